@@ -1,0 +1,98 @@
+#include "platform/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// A folder we made ourselves, owned by us and closed to others.
+bool IsPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+QString MakePrivateFolder()
+{
+    const QString base = QDir::tempPath();
+    const QString path = base + QStringLiteral("/orvanta-") + QString::number(::getuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) {
+        if (IsPrivateFolder(native))
+            return path;
+    }
+    // Someone else holds the usual name: take a fresh random one instead.
+    QByteArray templ = QFile::encodeName(base + QStringLiteral("/orvanta-XXXXXX"));
+    if (::mkdtemp(templ.data()))
+        return QFile::decodeName(templ);
+    return {};
+}
+
+} // namespace
+
+QString PrivateTempFolder()
+{
+    static std::mutex mutex;
+    static QString folder;
+    static QString madeFor;
+    std::lock_guard lock(mutex);
+    // Tests move TMPDIR between runs; follow it.
+    const QString base = QDir::tempPath();
+    if (folder.isEmpty() || madeFor != base || !QFile::exists(folder)) {
+        folder = MakePrivateFolder();
+        madeFor = base;
+    }
+    return folder;
+}
+
+QString CreateTempFileIn(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    if (folder.isEmpty())
+        return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString unique =
+            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+        const QString path = folder + QLatin1Char('/') + prefix + unique + suffix;
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+QString CreateTempFile(const QString& prefix, const QString& suffix)
+{
+    return CreateTempFileIn(PrivateTempFolder(), prefix, suffix);
+}
+
+int SweepTempFiles(const QString& pattern)
+{
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return 0;
+    QDir dir(folder);
+    int removed = 0;
+    const QStringList names = dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (dir.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace platform

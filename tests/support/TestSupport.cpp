@@ -1,0 +1,50 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing_support {
+
+QString SamplePath(const QString& name)
+{
+    return QStringLiteral(ORVANTA_SAMPLES_DIR "/") + name;
+}
+
+QString DataPath(const QString& name)
+{
+    return QStringLiteral(ORVANTA_TEST_DATA_DIR "/") + name;
+}
+
+QString LensNamesPath(const QString& name)
+{
+    return QStringLiteral(ORVANTA_LENS_NAMES_DIR "/") + name;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+TempDir::TempDir() = default;
+
+QString TempDir::Copy(const QString& source, const QString& name) const
+{
+    const QString target = File(name.isEmpty() ? QFileInfo(source).fileName() : name);
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return {};
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+} // namespace testing_support
