@@ -1,0 +1,287 @@
+#include "platform/FileOps.h"
+
+#include "platform/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kUnixEpochSeconds = 11644473600LL;
+
+FileTime FromTimestamp(const struct statx_timestamp& ts)
+{
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(ts.tv_sec) + kUnixEpochSeconds) * 10000000LL + ts.tv_nsec / 100;
+    return FileTime{ticks > 0 ? static_cast<std::uint64_t>(ticks) : 0};
+}
+
+bool StatX(const QString& path, struct statx& st)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    return ::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+}
+
+FileTime CreationOf(const struct statx& st)
+{
+    return (st.stx_mask & STATX_BTIME) ? FromTimestamp(st.stx_btime) : FromTimestamp(st.stx_mtime);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyContents(int in, int out)
+{
+    std::vector<char> buffer(1 << 18);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+// Renames without replacing; false with EEXIST when the target exists.
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link refuses an existing name too.
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::link(from.constData(), to.constData()) != 0)
+            return false;
+        ::unlink(from.constData());
+        return true;
+    }
+    if (::access(to.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool SameEntry(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa
+    {
+    }, sb{};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+FileTime FileTimeFromQDateTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const std::int64_t ticks = (time.toMSecsSinceEpoch() + kUnixEpochSeconds * 1000) * 10000;
+    return FileTime{ticks > 0 ? static_cast<std::uint64_t>(ticks) : 0};
+}
+
+QDateTime FileTimeToQDateTime(FileTime time)
+{
+    if (time.ticks == 0)
+        return {};
+    const auto msecs = static_cast<std::int64_t>(time.ticks / 10000) - kUnixEpochSeconds * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+bool GetFileAttributesEx(const QString& path, FileAttributeData* data)
+{
+    struct statx st
+    {
+    };
+    if (!StatX(path, st))
+        return false;
+    FileAttributeData d;
+    if (S_ISDIR(st.stx_mode))
+        d.attributes |= kAttributeDirectory;
+    if (!(st.stx_mode & S_IWUSR))
+        d.attributes |= kAttributeReadOnly;
+    if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
+        d.attributes |= kAttributeHidden;
+    if (d.attributes == 0)
+        d.attributes = kAttributeNormal;
+    d.creationTime = CreationOf(st);
+    d.lastAccessTime = FromTimestamp(st.stx_atime);
+    d.lastWriteTime = FromTimestamp(st.stx_mtime);
+    d.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
+    if (data)
+        *data = d;
+    return true;
+}
+
+QDateTime FileCreationTime(const QString& path)
+{
+    struct statx st
+    {
+    };
+    if (!StatX(path, st))
+        return {};
+    return FileTimeToQDateTime(CreationOf(st));
+}
+
+bool CopyFile(const QString& source, const QString& target, bool failIfExists)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    if (failIfExists && ::access(to.constData(), F_OK) == 0)
+        return false;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st
+    {
+    };
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString temp = CreateTempFileIn(folder, QStringLiteral(".~copy"), QStringLiteral(".tmp"));
+    if (temp.isEmpty()) {
+        ::close(in);
+        return false;
+    }
+    const QByteArray tempNative = QFile::encodeName(temp);
+    const int out = ::open(tempNative.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = out >= 0 && CopyContents(in, out);
+    if (ok) {
+        ::fchmod(out, st.st_mode & 07777);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+    }
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    ::close(in);
+    if (ok) {
+        ok = failIfExists ? RenameNoReplace(tempNative, to)
+                          : ::rename(tempNative.constData(), to.constData()) == 0;
+    }
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tempNative.constData());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    // Only the case changes (or the same entry under another spelling on a
+    // case-folding file system): a plain rename.
+    if (SameEntry(from, to)) {
+        if (source.compare(target, Qt::CaseInsensitive) == 0)
+            return ::rename(from.constData(), to.constData()) == 0;
+        // Two hard links of one file: rename would keep both names.
+        if (!replaceExisting) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::unlink(from.constData()) == 0;
+    }
+    const bool renamed = replaceExisting ? ::rename(from.constData(), to.constData()) == 0
+                                         : RenameNoReplace(from, to);
+    if (renamed)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EXDEV;
+        return false;
+    }
+    if (!CopyFile(source, target, !replaceExisting))
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(to.constData());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool MakeWritable(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return false;
+    if (st.st_mode & S_IWUSR)
+        return true;
+    return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+QString FindNameNoCase(const QString& folder, const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (QFileInfo::exists(QDir(dir).filePath(name)))
+        return name;
+    const QStringList entries = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
+QString FindPathNoCase(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString found = FindNameNoCase(info.path(), info.fileName());
+    if (found.isEmpty())
+        return {};
+    return QDir(info.path()).filePath(found);
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+// File primitives with the behaviour the program expects of its file system:
+// copies that replace a target only when complete, moves across file systems,
+// a case-insensitive name lookup on a case-sensitive file system, and file
+// times and attributes in one record.
+namespace platform {
+
+// A file time: 100-nanosecond ticks since 1601-01-01 UTC.
+struct FileTime
+{
+    std::uint64_t ticks = 0;
+    bool operator==(const FileTime&) const = default;
+    auto operator<=>(const FileTime&) const = default;
+};
+
+FileTime FileTimeFromQDateTime(const QDateTime& time);
+// A UTC QDateTime; invalid for a zero file time.
+QDateTime FileTimeToQDateTime(FileTime time);
+
+// Attribute bits, with the values the program's file-entry records carry.
+constexpr std::uint32_t kAttributeReadOnly = 0x01; // no owner write bit
+constexpr std::uint32_t kAttributeHidden = 0x02;   // the name starts with a dot
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::uint32_t kAttributeNormal = 0x80; // none of the above
+
+struct FileAttributeData
+{
+    std::uint32_t attributes = 0;
+    FileTime creationTime; // birth time where the file system has one, else last write
+    FileTime lastAccessTime;
+    FileTime lastWriteTime;
+    std::uint64_t size = 0;
+};
+
+// Fills data for the file or folder at path (symbolic links followed);
+// false, with data untouched, when it cannot be queried.
+bool GetFileAttributesEx(const QString& path, FileAttributeData* data);
+
+// The file's birth time where the system records one, else its last write
+// time; invalid when the file cannot be queried. It cannot be set.
+QDateTime FileCreationTime(const QString& path);
+
+// Copies a file. The copy is written to a temporary file in the target's
+// folder and renamed over the target when complete, so a failed copy leaves
+// the target as it was. With failIfExists an existing target is kept and the
+// copy fails. Permissions and the last write time travel with the copy.
+bool CopyFile(const QString& source, const QString& target, bool failIfExists);
+
+// Moves (renames) a file or folder. Across file systems a file is copied and
+// the source deleted; should the source stay, the copy is removed again and
+// the move fails. Without replaceExisting an existing target makes it fail.
+// A rename that changes only the case of the name is allowed.
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
+
+// Gives the owner the write permission (the counterpart of clearing a
+// read-only attribute). True when the file is writable for its owner after.
+bool MakeWritable(const QString& path);
+
+// The name of an entry of folder that equals name without regard to case:
+// name itself when it exists as written, else the first such entry in name
+// order; empty when there is none.
+QString FindNameNoCase(const QString& folder, const QString& name);
+
+// The path of the entry in path's folder whose name equals path's name
+// without regard to case; empty when there is none.
+QString FindPathNoCase(const QString& path);
+
+} // namespace platform

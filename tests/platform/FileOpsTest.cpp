@@ -1,0 +1,176 @@
+#include "platform/FileOps.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace platform;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+TEST(FileOps, CopyReplacesTheTargetAndKeepsTimeAndMode)
+{
+    TempDir dir;
+    const QString src = dir.File("a.jpg");
+    const QString dst = dir.File("b.jpg");
+    ASSERT_TRUE(WriteFile(src, "new contents"));
+    ASSERT_TRUE(WriteFile(dst, "old"));
+    const QDateTime old(QDate(2005, 6, 7), QTime(8, 9, 10), Qt::UTC);
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ::chmod(QFile::encodeName(src).constData(), 0444);
+    ::chmod(QFile::encodeName(dst).constData(), 0444); // a read-only target is replaced too
+
+    EXPECT_FALSE(CopyFile(src, dst, true));
+    EXPECT_EQ(ReadFile(dst), QByteArray("old"));
+    ASSERT_TRUE(CopyFile(src, dst, false));
+    EXPECT_EQ(ReadFile(dst), QByteArray("new contents"));
+    EXPECT_EQ(QFileInfo(dst).lastModified().toUTC(), old);
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(dst).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    // No temporary file is left behind.
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "b.jpg"}));
+}
+
+TEST(FileOps, FailedCopyLeavesTargetAndNoTemporaryFile)
+{
+    TempDir dir;
+    const QString dst = dir.File("b.jpg");
+    ASSERT_TRUE(WriteFile(dst, "old"));
+    EXPECT_FALSE(CopyFile(dir.File("missing.jpg"), dst, false));
+    EXPECT_FALSE(CopyFile(dir.Path(), dst, false)); // a folder is not copied
+    EXPECT_FALSE(CopyFile(dst, dir.File("no/such/folder.jpg"), false));
+    EXPECT_EQ(ReadFile(dst), QByteArray("old"));
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"b.jpg"}));
+}
+
+TEST(FileOps, MoveRenamesRefusesOrReplaces)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "a"));
+    ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "b"));
+    EXPECT_FALSE(MoveFile(dir.File("a.jpg"), dir.File("b.jpg"), false));
+    EXPECT_EQ(ReadFile(dir.File("b.jpg")), QByteArray("b"));
+    ASSERT_TRUE(MoveFile(dir.File("a.jpg"), dir.File("b.jpg"), true));
+    EXPECT_EQ(ReadFile(dir.File("b.jpg")), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(dir.File("a.jpg")));
+    // Only the case changes.
+    ASSERT_TRUE(MoveFile(dir.File("b.jpg"), dir.File("B.JPG"), false));
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"B.JPG"}));
+    EXPECT_FALSE(MoveFile(dir.File("gone.jpg"), dir.File("x.jpg"), true));
+}
+
+TEST(FileOps, MoveAcrossFileSystemsCopiesThenDeletes)
+{
+    // /dev/shm is a tmpfs on Linux; the test folder normally is not.
+    TempDir dir;
+    QTemporaryDir other(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    if (!other.isValid())
+        GTEST_SKIP() << "no second file system";
+    struct stat a
+    {
+    }, b{};
+    ::stat(QFile::encodeName(dir.Path()).constData(), &a);
+    ::stat(QFile::encodeName(other.path()).constData(), &b);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "both folders on one file system";
+    const QString src = dir.File("x.cr2");
+    ASSERT_TRUE(WriteFile(src, "raw bytes"));
+    const QString dst = other.filePath("x.cr2");
+    ASSERT_TRUE(WriteFile(dst, "in the way"));
+    EXPECT_FALSE(MoveFile(src, dst, false));
+    EXPECT_TRUE(QFileInfo::exists(src));
+    ASSERT_TRUE(MoveFile(src, dst, true));
+    EXPECT_FALSE(QFileInfo::exists(src));
+    EXPECT_EQ(ReadFile(dst), QByteArray("raw bytes"));
+}
+
+TEST(FileOps, MakeWritableAddsTheOwnerWriteBit)
+{
+    TempDir dir;
+    const QString path = dir.File("r.jpg");
+    ASSERT_TRUE(WriteFile(path, "x"));
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    FileAttributeData data;
+    ASSERT_TRUE(GetFileAttributesEx(path, &data));
+    EXPECT_EQ(data.attributes, kAttributeReadOnly);
+    ASSERT_TRUE(MakeWritable(path));
+    ASSERT_TRUE(GetFileAttributesEx(path, &data));
+    EXPECT_EQ(data.attributes, kAttributeNormal);
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(MakeWritable(dir.File("missing")));
+}
+
+TEST(FileOps, FindsNamesWithoutRegardToCase)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("IMG_0001.CR2"), "r"));
+    ASSERT_TRUE(WriteFile(dir.File("IMG_0001.THM"), "t"));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir("ps"));
+    EXPECT_EQ(FindNameNoCase(dir.Path(), "img_0001.thm"), QStringLiteral("IMG_0001.THM"));
+    EXPECT_EQ(FindNameNoCase(dir.Path(), "PS"), QStringLiteral("ps"));
+    EXPECT_EQ(FindNameNoCase(dir.Path(), "IMG_0001.CR2"), QStringLiteral("IMG_0001.CR2"));
+    EXPECT_TRUE(FindNameNoCase(dir.Path(), "IMG_0002.THM").isEmpty());
+    EXPECT_TRUE(FindNameNoCase(dir.Path(), "").isEmpty());
+    EXPECT_EQ(FindPathNoCase(dir.File("img_0001.Thm")), dir.File("IMG_0001.THM"));
+    EXPECT_TRUE(FindPathNoCase(dir.File("nope/x.thm")).isEmpty());
+    // An exact spelling wins over other spellings.
+    ASSERT_TRUE(WriteFile(dir.File("img_0001.thm"), "t2"));
+    EXPECT_EQ(FindNameNoCase(dir.Path(), "img_0001.thm"), QStringLiteral("img_0001.thm"));
+}
+
+TEST(FileOps, AttributesTimesAndSizes)
+{
+    TempDir dir;
+    const QString path = dir.File(".hidden");
+    ASSERT_TRUE(WriteFile(path, QByteArray(5000, 'x')));
+    FileAttributeData data;
+    ASSERT_TRUE(GetFileAttributesEx(path, &data));
+    EXPECT_EQ(data.size, 5000u);
+    EXPECT_EQ(data.attributes, kAttributeHidden);
+    const QDateTime written = QFileInfo(path).lastModified();
+    EXPECT_EQ(FileTimeToQDateTime(data.lastWriteTime).toMSecsSinceEpoch(),
+              written.toMSecsSinceEpoch());
+    EXPECT_LE(data.creationTime, data.lastWriteTime);
+    EXPECT_TRUE(FileCreationTime(path).isValid());
+    EXPECT_FALSE(FileCreationTime(dir.File("missing")).isValid());
+
+    ASSERT_TRUE(GetFileAttributesEx(dir.Path(), &data));
+    EXPECT_EQ(data.attributes & kAttributeDirectory, kAttributeDirectory);
+    FileAttributeData untouched;
+    untouched.size = 77;
+    EXPECT_FALSE(GetFileAttributesEx(dir.File("missing"), &untouched));
+    EXPECT_EQ(untouched.size, 77u);
+
+    // 1601-01-01 + 100 ns ticks.
+    const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(FileTimeFromQDateTime(epoch).ticks, 116444736000000000ULL);
+    EXPECT_EQ(FileTimeToQDateTime(FileTime{116444736000000000ULL}), epoch);
+}
