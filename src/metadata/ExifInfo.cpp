@@ -1,0 +1,192 @@
+#include "metadata/ExifInfo.h"
+
+#include "metadata/PropertyItems.h"
+
+#include <QIODevice>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Cuts a text to the longest one store entry keeps, without leaving half of a
+// surrogate pair at the end.
+void CutToStoreLength(QString& text)
+{
+    if (text.size() <= kMaxTagTextLength)
+        return;
+    qsizetype n = kMaxTagTextLength;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    text.truncate(n);
+}
+
+} // namespace
+
+void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const char* format, ...)
+{
+    // Formatted by the C library, so numbers read exactly as printf writes
+    // them; the buffer grows to the text, and the store then cuts it.
+    char small[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    QString text;
+    if (needed >= int(sizeof small)) {
+        std::vector<char> large(std::size_t(needed) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text = QString::fromUtf8(large.data(), needed);
+    } else if (needed > 0) {
+        text = QString::fromUtf8(small, needed);
+    }
+    va_end(again);
+    RecordTagText(info, group, key, text);
+}
+
+void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const QString& text)
+{
+    if (!info)
+        return;
+    TagTextMap* map = info->GroupMap(group);
+    if (!map)
+        return;
+    QString& slot = (*map)[key];
+    slot = text;
+    CutToStoreLength(slot);
+}
+
+void AddDumpSection(bool* sectionOpen, const QString* title, QStringList& names,
+                    QStringList& values)
+{
+    if (title) {
+        if (*sectionOpen)
+            return;
+        names << QString() << QString();
+        values << *title << QString();
+        *sectionOpen = true;
+    } else if (*sectionOpen) {
+        names << QString() << QString();
+        values << QString() << QString();
+    }
+}
+
+bool IsJpegFileName(const QString& name)
+{
+    return name.endsWith(u"jpg", Qt::CaseInsensitive) ||
+           name.endsWith(u"jpe", Qt::CaseInsensitive) ||
+           name.endsWith(u"jpeg", Qt::CaseInsensitive) ||
+           name.endsWith(u"jfif", Qt::CaseInsensitive);
+}
+
+bool IsTiffFileName(const QString& name)
+{
+    return name.endsWith(u"tif", Qt::CaseInsensitive) ||
+           name.endsWith(u"tiff", Qt::CaseInsensitive);
+}
+
+CExifInfo::CExifInfo(const QString& path, const CPropertyItems* image, CxImageRAW* raw)
+    : m_strPath(path), m_pImage(image), m_pRaw(raw)
+{}
+
+CExifInfo::CExifInfo(const CPropertyItems* image, QIODevice* file) : m_pFile(file), m_pImage(image)
+{}
+
+CExifInfo::CExifInfo(const QString& path, bool bQuick) : m_strPath(path), m_bQuick(bQuick)
+{
+    m_bHasGps = false;
+}
+
+CExifInfo::~CExifInfo() = default;
+
+TagTextMap* CExifInfo::GroupMap(unsigned group)
+{
+    switch (group) {
+    case GROUP_STANDARD:
+        return &m_mapStd;
+    case GROUP_MAKERNOTE:
+        return &m_mapMakerNote;
+    case GROUP_FILEINFO:
+        return &m_mapFileInfo;
+    case GROUP_PHOTOSHOP:
+        return &m_mapPhotoshop;
+    case GROUP_XMPSUMMARY:
+        return &m_mapXmpSummary;
+    case GROUP_ICC:
+        return &m_mapIcc;
+    default:
+        return nullptr;
+    }
+}
+
+const TagTextMap* CExifInfo::GroupMap(unsigned group) const
+{
+    return const_cast<CExifInfo*>(this)->GroupMap(group);
+}
+
+const QString* CExifInfo::FindText(unsigned group, std::uint32_t key) const
+{
+    const TagTextMap* map = GroupMap(group);
+    if (!map)
+        return nullptr;
+    auto it = map->find(key);
+    return it == map->end() ? nullptr : &it->second;
+}
+
+void CExifInfo::AddTagText(std::uint32_t tag, const QString& text)
+{
+    const std::uint32_t key = tag & 0xFFFF;
+    // The file-information keys with a non-zero second byte: the TIFF header
+    // values BitsPerSample, Compression, PhotometricInterpretation and
+    // SamplesPerPixel.
+    const bool fileInfo =
+        (key & 0xFF00) != 0 && (key == 0x102 || key == 0x103 || key == 0x106 || key == 0x115);
+    (fileInfo ? m_mapFileInfo : m_mapStd)[key] = text;
+}
+
+void CExifInfo::RecordLevelText(unsigned key, std::int16_t value)
+{
+    if (value == 32767)
+        RecordTagText(this, GROUP_MAKERNOTE, key, QStringLiteral("Undefined"));
+    else if (value == 0)
+        RecordTagText(this, GROUP_MAKERNOTE, key, QStringLiteral("Normal"));
+    else
+        RecordTagText(this, GROUP_MAKERNOTE, key, "%+i", int(value));
+}
+
+bool CExifInfo::IsEmpty() const
+{
+    if (!m_bLoaded)
+        return true;
+    return m_mapStd.empty() && m_mapMakerNote.empty() && m_mapPhotoshop.empty();
+}
+
+void CExifInfo::DetectMaker()
+{
+    if (m_strMake.isEmpty())
+        return;
+    struct MakerWord
+    {
+        const char16_t* word;
+        MakerCode code;
+    };
+    static constexpr MakerWord kWords[] = {
+        {u"canon", MakerCanon},         {u"nikon", MakerNikon},
+        {u"fuji", MakerFuji},           {u"sony", MakerSony},
+        {u"minolta", MakerMinolta},     {u"olympus", MakerOlympus},
+        {u"epson", MakerOlympus},       {u"pentax", MakerPentax},
+        {u"asahi", MakerPentax},        {u"sigma", MakerSigma},
+        {u"panasonic", MakerPanasonic}, {u"leica", MakerPanasonic},
+        {u"casio", MakerCasio},         {u"jvc", MakerJvc},
+        {u"victor", MakerJvc},
+    };
+    for (const MakerWord& w : kWords) {
+        if (m_strMake.contains(QStringView(w.word), Qt::CaseSensitive)) {
+            m_nMakerCode = w.code;
+            return;
+        }
+    }
+}

@@ -1,0 +1,449 @@
+#include "metadata/PropertyItems.h"
+
+#include "metadata/ByteReader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr std::uint16_t kTagExifIfd = 0x8769;
+constexpr std::uint16_t kTagGpsIfd = 0x8825;
+constexpr std::uint16_t kTagInteropIfd = 0xA005;
+constexpr std::uint16_t kTagJpegOffset = 0x0201;
+constexpr std::uint16_t kTagJpegLength = 0x0202;
+constexpr std::uint16_t kLastGpsTag = 0x1E;
+// Pages of a TIFF file counted at most; a longer chain is damaged.
+constexpr int kMaxPages = 10000;
+
+// The 0x50xx id under which a tag of the thumbnail directory (IFD1) is carried;
+// 0 for tags that are not carried.
+std::uint32_t ThumbnailItemId(std::uint16_t tag)
+{
+    struct Row
+    {
+        std::uint16_t tag;
+        std::uint16_t id;
+    };
+    static constexpr Row kRows[] = {
+        {0x0100, 0x5020}, {0x0101, 0x5021}, {0x0102, 0x5022}, {0x0103, 0x5023}, {0x0106, 0x5024},
+        {0x010E, 0x5025}, {0x010F, 0x5026}, {0x0110, 0x5027}, {0x0111, 0x5028}, {0x0112, 0x5029},
+        {0x0115, 0x502A}, {0x0116, 0x502B}, {0x0117, 0x502C}, {0x011A, 0x502D}, {0x011B, 0x502E},
+        {0x011C, 0x502F}, {0x0128, 0x5030}, {0x012D, 0x5031}, {0x0131, 0x5032}, {0x0132, 0x5033},
+        {0x013B, 0x5034}, {0x013E, 0x5035}, {0x013F, 0x5036}, {0x0211, 0x5037}, {0x0212, 0x5038},
+        {0x0213, 0x5039}, {0x0214, 0x503A}, {0x8298, 0x503B},
+    };
+    for (const Row& r : kRows)
+        if (r.tag == tag)
+            return r.id;
+    return 0;
+}
+
+// Bytes per unit that a value is stored in, for the swap to little-endian:
+// 2 for SHORT/SSHORT, 4 for LONG/SLONG/FLOAT and the halves of RATIONAL and
+// SRATIONAL, 8 for DOUBLE; 1 (no swap) for the byte types.
+std::uint32_t SwapUnit(std::uint16_t type)
+{
+    switch (type) {
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+        return 4;
+    case 12:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+// One directory entry whose value lies inside the TIFF block.
+struct Entry
+{
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::size_t valueOffset = 0; // within the TIFF block
+    std::size_t size = 0;        // type size x count
+};
+
+// The entries of the directory at off whose values are readable. Entries beyond
+// the block's end, of unknown types or with values outside the block are left
+// out.
+std::vector<Entry> ReadIfd(const ByteReader& tiff, std::size_t off, std::uint32_t* nextIfd)
+{
+    std::vector<Entry> entries;
+    if (nextIfd)
+        *nextIfd = 0;
+    const auto count = tiff.U16(off);
+    if (!count)
+        return entries;
+    const std::size_t first = off + 2;
+    std::size_t fitting = 0;
+    if (tiff.Size() > first)
+        fitting = std::min<std::size_t>(*count, (tiff.Size() - first) / 12);
+    entries.reserve(fitting);
+    for (std::size_t i = 0; i < fitting; ++i) {
+        const std::size_t at = first + 12 * i;
+        Entry e;
+        e.tag = *tiff.U16(at);
+        e.type = *tiff.U16(at + 2);
+        e.count = *tiff.U32(at + 4);
+        const std::uint64_t size = std::uint64_t(TiffTypeSize(e.type)) * e.count;
+        if (size == 0)
+            continue;
+        std::uint64_t valueOffset = at + 8;
+        if (size > 4)
+            valueOffset = *tiff.U32(at + 8);
+        if (!tiff.Has(valueOffset, size))
+            continue;
+        e.valueOffset = std::size_t(valueOffset);
+        e.size = std::size_t(size);
+        entries.push_back(e);
+    }
+    if (nextIfd && fitting == *count) {
+        if (auto next = tiff.U32(first + 12 * std::size_t(*count)))
+            *nextIfd = *next;
+    }
+    return entries;
+}
+
+PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const Entry& e)
+{
+    PropertyItem item;
+    item.id = id;
+    item.type = e.type;
+    item.count = e.count;
+    item.value =
+        QByteArray(reinterpret_cast<const char*>(tiff.Data() + e.valueOffset), qsizetype(e.size));
+    const std::uint32_t unit = SwapUnit(e.type);
+    if (unit > 1 && !tiff.IsLittleEndian()) {
+        char* p = item.value.data();
+        for (std::size_t i = 0; i + unit <= e.size; i += unit)
+            std::reverse(p + i, p + i + unit);
+    }
+    return item;
+}
+
+std::uint32_t EntryNumber(const ByteReader& tiff, const Entry& e)
+{
+    if (e.type == 3)
+        return *tiff.U16(e.valueOffset);
+    if (e.type == 4)
+        return *tiff.U32(e.valueOffset);
+    return 0;
+}
+
+} // namespace
+
+bool CPropertyItems::Load(const QByteArray& bytes)
+{
+    return Load(std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size()))));
+}
+
+bool CPropertyItems::LoadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Load(std::span<const std::byte>{});
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            const bool ok =
+                Load(std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size)));
+            file.unmap(mapped);
+            return ok;
+        }
+    }
+    return Load(file.readAll());
+}
+
+bool CPropertyItems::Load(std::span<const std::byte> bytes)
+{
+    m_items.clear();
+    m_size = QSize();
+    m_nFrameCount = 1;
+    m_wByteOrder = 0;
+    m_bValid = false;
+
+    const ByteReader r(bytes, kByteOrderMotorola);
+    if (r.Matches(0, "\xFF\xD8", 2)) {
+        m_bValid = true;
+        ReadJpeg(bytes);
+    } else if (r.Matches(0, "II*\0", 4) || r.Matches(0, "MM\0*", 4)) {
+        m_bValid = true;
+        ReadTiff(bytes, true);
+    } else if (r.Matches(0, "\x89PNG\r\n\x1A\n", 8)) {
+        m_bValid = true;
+        if (r.Matches(12, "IHDR", 4))
+            m_size = QSize(int(std::min<std::uint32_t>(*r.U32BE(16), INT32_MAX)),
+                           int(std::min<std::uint32_t>(r.U32BE(20).value_or(0), INT32_MAX)));
+    } else if (r.Matches(0, "GIF87a", 6) || r.Matches(0, "GIF89a", 6)) {
+        m_bValid = true;
+        ReadGif(bytes);
+    } else if (r.Matches(0, "BM", 2)) {
+        const ByteReader le(bytes, kByteOrderIntel);
+        const auto header = le.U32(14);
+        if (header && *header == 12 && le.Has(18, 4)) {
+            m_size = QSize(*le.U16(18), *le.U16(20));
+        } else if (header && le.Has(18, 8)) {
+            const auto w = std::int32_t(*le.U32(18));
+            const auto h = std::int32_t(*le.U32(22));
+            m_size = QSize(w < 0 ? 0 : w, h == INT32_MIN ? 0 : (h < 0 ? -h : h));
+        }
+        m_bValid = header.has_value();
+    } else if (r.Matches(0, "\xD7\xCD\xC6\x9A", 4)) {
+        // A placeable metafile: its frame in logical units and units per inch.
+        const ByteReader le(bytes, kByteOrderIntel);
+        if (le.Has(6, 10)) {
+            const int w = std::int16_t(*le.U16(10)) - std::int16_t(*le.U16(6));
+            const int h = std::int16_t(*le.U16(12)) - std::int16_t(*le.U16(8));
+            const int inch = *le.U16(14);
+            if (inch > 0 && w > 0 && h > 0)
+                m_size = QSize(w * 96 / inch, h * 96 / inch);
+            m_bValid = true;
+        }
+    } else if (r.Matches(0, "\x01\x00\x09\x00", 4) || r.Matches(0, "\x02\x00\x09\x00", 4)) {
+        m_bValid = true; // a metafile without placeable header: no size of its own
+    }
+    return m_bValid;
+}
+
+void CPropertyItems::ReadJpeg(std::span<const std::byte> bytes)
+{
+    const ByteReader r(bytes, kByteOrderMotorola);
+    bool exifSeen = false;
+    std::map<int, std::span<const std::byte>> iccChunks;
+    int iccTotal = 0;
+    std::size_t pos = 2;
+    while (true) {
+        const auto marker = r.U16(pos);
+        if (!marker || (*marker >> 8) != 0xFF)
+            break;
+        const std::uint16_t m = *marker;
+        if (m == 0xFFD9 || m == 0xFFDA)
+            break;
+        if (m == 0xFFFF) { // fill byte before a marker
+            ++pos;
+            continue;
+        }
+        if (m == 0xFF01 || (m >= 0xFFD0 && m <= 0xFFD8)) { // markers without a length
+            pos += 2;
+            continue;
+        }
+        const auto length = r.U16(pos + 2);
+        if (!length || *length < 2)
+            break;
+        const ByteReader seg = r.Sub(pos + 4, std::size_t(*length) - 2);
+        if (m == 0xFFE1 && !exifSeen && seg.Matches(0, "Exif\0\0", 6)) {
+            exifSeen = true;
+            ReadTiff(seg.Sub(6).Bytes(), false);
+        } else if (m == 0xFFE2 && seg.Matches(0, "ICC_PROFILE\0", 12) && seg.Size() > 14) {
+            const int seq = *seg.U8(12);
+            iccTotal = *seg.U8(13);
+            iccChunks.emplace(seq, seg.Sub(14).Bytes());
+        } else if ((m >= 0xFFC0 && m <= 0xFFCF) && m != 0xFFC4 && m != 0xFFC8 && m != 0xFFCC &&
+                   m_size.isEmpty() && seg.Has(0, 5)) {
+            m_size = QSize(*seg.U16(3), *seg.U16(1));
+        }
+        pos += 2 + std::size_t(*length);
+    }
+    // The profile is whole only when every chunk 1..n is there.
+    if (iccTotal > 0 && int(iccChunks.size()) == iccTotal && iccChunks.begin()->first == 1 &&
+        iccChunks.rbegin()->first == iccTotal) {
+        PropertyItem icc;
+        icc.id = kItemIccProfile;
+        icc.type = 7;
+        for (const auto& [seq, chunk] : iccChunks)
+            icc.value.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+        icc.count = icc.Length();
+        Set(icc);
+    }
+}
+
+void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
+{
+    ByteReader tiff(bytes, kByteOrderMotorola);
+    const auto order = tiff.U16(0);
+    if (!order || (*order != kByteOrderIntel && *order != kByteOrderMotorola))
+        return;
+    tiff.SetOrder(*order);
+    const auto magic = tiff.U16(2);
+    const auto ifd0 = tiff.U32(4);
+    if (!magic || *magic != 42 || !ifd0)
+        return;
+    m_wByteOrder = *order;
+
+    std::set<std::uint32_t> visited{*ifd0};
+    auto add = [this, &tiff](std::uint32_t id, const Entry& e) {
+        if (!Find(id))
+            m_items.push_back(MakeItem(tiff, id, e));
+    };
+
+    std::uint32_t next = 0;
+    const std::vector<Entry> ifd0Entries = ReadIfd(tiff, *ifd0, &next);
+    std::uint32_t exifOffset = 0;
+    std::uint32_t gpsOffset = 0;
+    for (const Entry& e : ifd0Entries) {
+        add(e.tag, e);
+        if (e.tag == kTagExifIfd)
+            exifOffset = EntryNumber(tiff, e);
+        else if (e.tag == kTagGpsIfd)
+            gpsOffset = EntryNumber(tiff, e);
+        else if (e.tag == 0x0100)
+            m_size.setWidth(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
+        else if (e.tag == 0x0101)
+            m_size.setHeight(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
+    }
+    if (exifOffset && visited.insert(exifOffset).second) {
+        for (const Entry& e : ReadIfd(tiff, exifOffset, nullptr))
+            add(e.tag, e);
+    }
+    if (gpsOffset && visited.insert(gpsOffset).second) {
+        for (const Entry& e : ReadIfd(tiff, gpsOffset, nullptr))
+            if (e.tag <= kLastGpsTag)
+                add(e.tag, e);
+    }
+
+    if (wholeFile) {
+        // Each further directory of a TIFF file is a page.
+        int pages = 1;
+        while (next && pages < kMaxPages && visited.insert(next).second) {
+            ReadIfd(tiff, next, &next);
+            ++pages;
+        }
+        m_nFrameCount = pages;
+        return;
+    }
+
+    // IFD1 of an EXIF block describes the thumbnail.
+    if (!next || !visited.insert(next).second)
+        return;
+    std::uint32_t jpegOffset = 0;
+    std::uint32_t jpegLength = 0;
+    for (const Entry& e : ReadIfd(tiff, next, nullptr)) {
+        if (e.tag == kTagJpegOffset)
+            jpegOffset = EntryNumber(tiff, e);
+        else if (e.tag == kTagJpegLength)
+            jpegLength = EntryNumber(tiff, e);
+        else if (const std::uint32_t id = ThumbnailItemId(e.tag))
+            add(id, e);
+    }
+    if (jpegOffset && jpegLength && tiff.Has(jpegOffset, jpegLength)) {
+        Entry data;
+        data.type = 1;
+        data.count = jpegLength;
+        data.valueOffset = jpegOffset;
+        data.size = jpegLength;
+        add(kItemThumbnailData, data);
+    }
+}
+
+void CPropertyItems::ReadGif(std::span<const std::byte> bytes)
+{
+    const ByteReader r(bytes, kByteOrderIntel);
+    m_size = QSize(r.U16(6).value_or(0), r.U16(8).value_or(0));
+    std::size_t pos = 13;
+    if (const auto flags = r.U8(10); flags && (*flags & 0x80))
+        pos += 3u << ((*flags & 7) + 1);
+
+    // Skips a chain of data sub-blocks; false when it runs off the end.
+    auto skipBlocks = [&r](std::size_t& at) {
+        while (true) {
+            const auto n = r.U8(at);
+            if (!n)
+                return false;
+            at += 1 + *n;
+            if (*n == 0)
+                return true;
+        }
+    };
+
+    std::vector<std::uint32_t> delays;
+    std::uint32_t pendingDelay = 0;
+    while (true) {
+        const auto block = r.U8(pos);
+        if (!block || *block == 0x3B)
+            break;
+        if (*block == 0x21) {
+            const auto label = r.U8(pos + 1);
+            if (!label)
+                break;
+            if (*label == 0xF9 && r.U8(pos + 2) == std::uint8_t(4) && r.Has(pos + 3, 4))
+                pendingDelay = *r.U16(pos + 4);
+            pos += 2;
+            if (!skipBlocks(pos))
+                break;
+        } else if (*block == 0x2C) {
+            const auto flags = r.U8(pos + 9);
+            if (!flags)
+                break;
+            pos += 10;
+            if (*flags & 0x80)
+                pos += 3u << ((*flags & 7) + 1);
+            pos += 1; // LZW minimum code size
+            delays.push_back(pendingDelay);
+            pendingDelay = 0;
+            if (!skipBlocks(pos))
+                break;
+        } else {
+            break;
+        }
+    }
+    m_nFrameCount = std::max<int>(1, int(delays.size()));
+    if (!delays.empty()) {
+        PropertyItem item;
+        item.id = kItemFrameDelay;
+        item.type = 4;
+        item.count = std::uint32_t(delays.size());
+        item.value.resize(qsizetype(4 * delays.size()));
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            const std::uint32_t d = delays[i];
+            for (int b = 0; b < 4; ++b)
+                item.value[qsizetype(4 * i + b)] = char((d >> (8 * b)) & 0xFF);
+        }
+        Set(item);
+    }
+}
+
+const PropertyItem* CPropertyItems::Find(std::uint32_t id) const
+{
+    for (const PropertyItem& item : m_items)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+void CPropertyItems::Set(const PropertyItem& item)
+{
+    for (PropertyItem& existing : m_items) {
+        if (existing.id == item.id) {
+            existing = item;
+            return;
+        }
+    }
+    m_items.push_back(item);
+}
+
+bool CPropertyItems::Remove(std::uint32_t id)
+{
+    auto it = std::find_if(m_items.begin(), m_items.end(),
+                           [id](const PropertyItem& item) { return item.id == id; });
+    if (it == m_items.end())
+        return false;
+    m_items.erase(it);
+    return true;
+}
+
+QByteArray CPropertyItems::Thumbnail() const
+{
+    const PropertyItem* item = Find(kItemThumbnailData);
+    return item ? item->value : QByteArray();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Identifiers of property items that are not plain TIFF or EXIF tags.
+constexpr std::uint32_t kItemThumbnailData = 0x501B; // IFD1 JPEG thumbnail bytes
+constexpr std::uint32_t kItemFrameDelay = 0x5100;    // GIF frame delays, 1/100 s each
+constexpr std::uint32_t kItemIccProfile = 0x8773;    // ICC profile (34675)
+constexpr std::uint32_t kItemXmp = 0x02BC;           // XMP packet (700)
+constexpr std::uint32_t kItemPhotoshop = 0x8649;     // Photoshop resources (34377)
+constexpr std::uint32_t kItemMakerNote = 0x927C;     // MakerNote (37500)
+
+// One property item as a decoded bitmap carries it: a tag id, a TIFF type, the
+// number of values and the value bytes. Multi-byte numbers (SHORT, LONG,
+// RATIONAL and their signed forms, FLOAT, DOUBLE) are in little-endian order
+// whatever the file's order; other types are the file's bytes.
+struct PropertyItem
+{
+    std::uint32_t id = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0; // number of values, not bytes
+    QByteArray value;
+
+    std::uint32_t Length() const { return std::uint32_t(value.size()); }
+    const std::uint8_t* Data() const
+    {
+        return reinterpret_cast<const std::uint8_t*>(value.constData());
+    }
+};
+
+// The property items of a picture file, read from its bytes without decoding
+// pixels: IFD0 and EXIF tags under their own numbers, GPS tags 0x00-0x1E, the
+// IFD1 thumbnail tags under their 0x50xx ids (the JPEG thumbnail itself as
+// kItemThumbnailData), a JPEG's APP2 ICC profile as kItemIccProfile and a GIF's
+// frame delays as kItemFrameDelay. Also the picture's pixel size and frame
+// count from its headers. The picture engine keeps one per decoded picture and
+// changes its items before saving with metadata.
+class CPropertyItems
+{
+public:
+    CPropertyItems() = default;
+
+    // Reads the items of a whole file's bytes. FALSE when the bytes are not a
+    // picture format this reader knows (JPEG, TIFF, PNG, GIF, BMP, WMF); the
+    // object then holds no items.
+    bool Load(std::span<const std::byte> bytes);
+    bool Load(const QByteArray& bytes);
+    // Reads a file: mapped into memory, or read whole when it cannot be mapped.
+    bool LoadFile(const QString& path);
+
+    // TRUE after a successful Load: the bytes were a known picture format.
+    bool IsValid() const { return m_bValid; }
+
+    const std::vector<PropertyItem>& Items() const { return m_items; }
+    const PropertyItem* Find(std::uint32_t id) const;
+    // Replaces the item with the same id, or appends it.
+    void Set(const PropertyItem& item);
+    // FALSE when there was no such item.
+    bool Remove(std::uint32_t id);
+    void RemoveAll() { m_items.clear(); }
+
+    // Pixel size from the picture's headers (0 x 0 when unknown).
+    QSize Size() const { return m_size; }
+    int Width() const { return m_size.width(); }
+    int Height() const { return m_size.height(); }
+    void SetSize(const QSize& size) { m_size = size; }
+    // Frames of an animated GIF or pages of a TIFF; 1 for other pictures.
+    int FrameCount() const { return m_nFrameCount; }
+    // Byte order of the EXIF or TIFF block, 0 when the file has none.
+    std::uint16_t ByteOrder() const { return m_wByteOrder; }
+    // The EXIF thumbnail (JPEG bytes), empty when there is none.
+    QByteArray Thumbnail() const;
+
+private:
+    void ReadJpeg(std::span<const std::byte> bytes);
+    void ReadTiff(std::span<const std::byte> bytes, bool wholeFile);
+    void ReadGif(std::span<const std::byte> bytes);
+
+    std::vector<PropertyItem> m_items;
+    QSize m_size;
+    int m_nFrameCount = 1;
+    std::uint16_t m_wByteOrder = 0;
+    bool m_bValid = false;
+};
