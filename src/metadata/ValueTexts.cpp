@@ -1,0 +1,404 @@
+#include "metadata/ValueTexts.h"
+
+#include <QStringDecoder>
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Reads 16- and 32-bit values of one entry, checking each read against the
+// bytes the caller has.
+class ValueReader
+{
+public:
+    ValueReader(std::span<const std::byte> bytes, bool bigEndian)
+        : m_bytes(bytes), m_bigEndian(bigEndian)
+    {}
+
+    bool Has(std::size_t offset, std::size_t n) const
+    {
+        return n <= m_bytes.size() && offset <= m_bytes.size() - n;
+    }
+
+    std::uint8_t U8(std::size_t offset) const
+    {
+        return std::to_integer<std::uint8_t>(m_bytes[offset]);
+    }
+
+    std::uint16_t U16(std::size_t offset) const
+    {
+        const unsigned a = U8(offset), b = U8(offset + 1);
+        return static_cast<std::uint16_t>(m_bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+
+    std::uint32_t U32(std::size_t offset) const
+    {
+        const std::uint32_t a = U16(offset), b = U16(offset + 2);
+        return m_bigEndian ? (a << 16) | b : (b << 16) | a;
+    }
+
+private:
+    std::span<const std::byte> m_bytes;
+    bool m_bigEndian;
+};
+
+QString UnsignedText(std::uint32_t v)
+{
+    return QString::number(v);
+}
+
+QString SignedText(std::int64_t v)
+{
+    return QString::number(v);
+}
+
+std::uint32_t Magnitude(std::int32_t v)
+{
+    return v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+}
+
+QString RationalText(std::uint32_t n, std::uint32_t d)
+{
+    if (d == 1 || d == 0xFFFFFFFFu)
+        return UnsignedText(n);
+    return UnsignedText(n) + QLatin1Char('/') + UnsignedText(d);
+}
+
+QString SignedRationalText(std::int32_t n, std::int32_t d, bool first)
+{
+    if (d == 1)
+        return SignedText(n);
+    // A further value over -1 is written as a whole number; 64 bits keep the
+    // negation of the smallest numerator exact.
+    if (!first && d == -1)
+        return SignedText(-static_cast<std::int64_t>(n));
+    const bool negative = (n < 0) != (d < 0);
+    return (negative ? QStringLiteral("-") : QString()) + UnsignedText(Magnitude(n)) +
+           QLatin1Char('/') + UnsignedText(Magnitude(d));
+}
+
+QString OneValue(const ValueReader& r, std::size_t offset, unsigned type, bool first)
+{
+    switch (type) {
+    case kTiffByte:
+        return SignedText(static_cast<std::int8_t>(r.U8(offset)));
+    case kTiffShort:
+        return UnsignedText(r.U16(offset));
+    case kTiffLong:
+        return UnsignedText(r.U32(offset));
+    case kTiffRational:
+        return RationalText(r.U32(offset), r.U32(offset + 4));
+    case kTiffSShort:
+        return SignedText(static_cast<std::int16_t>(r.U16(offset)));
+    case kTiffSLong:
+        return SignedText(static_cast<std::int32_t>(r.U32(offset)));
+    case kTiffSRational:
+        return SignedRationalText(static_cast<std::int32_t>(r.U32(offset)),
+                                  static_cast<std::int32_t>(r.U32(offset + 4)), first);
+    default:
+        return {};
+    }
+}
+
+// Strict conversion: nothing when a byte sequence is invalid in `codec`.
+bool ConvertStrict(const char* codec, const QByteArray& bytes, QString& out)
+{
+    iconv_t cd = iconv_open("UTF-16LE", codec);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string result(static_cast<std::size_t>(bytes.size()) * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
+    char* outPtr = result.data();
+    std::size_t outLeft = result.size();
+    const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || inLeft != 0)
+        return false;
+    const std::size_t produced = result.size() - outLeft;
+    out = QString::fromUtf16(reinterpret_cast<const char16_t*>(result.data()),
+                             static_cast<qsizetype>(produced / 2));
+    return true;
+}
+
+// GBK with every byte that does not decode replaced by U+FFFD.
+QString ConvertLenient(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(bytes);
+    QString out;
+    char* in = const_cast<char*>(bytes.constData());
+    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
+    char16_t buffer[256];
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(QStringView(buffer, static_cast<qsizetype>((sizeof buffer - outLeft) / 2)));
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out.append(QChar::ReplacementCharacter);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+QString Formatted(const char* format, double v)
+{
+    return QString::asprintf(format, v);
+}
+
+std::uint32_t ValueSize(unsigned type)
+{
+    switch (type) {
+    case kTiffByte:
+    case kTiffAscii:
+    case kTiffSByte:
+    case kTiffUndefined:
+        return 1;
+    case kTiffShort:
+    case kTiffSShort:
+        return 2;
+    case kTiffLong:
+    case kTiffSLong:
+    case kTiffFloat:
+        return 4;
+    case kTiffRational:
+    case kTiffSRational:
+    case kTiffDouble:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::uint32_t TiffCountFromLength(unsigned type, std::uint32_t byteLength)
+{
+    const std::uint32_t size = ValueSize(type);
+    return size == 0 ? 0 : byteLength / size;
+}
+
+QString& FormatTiffValue(QString& out, std::uint16_t byteOrder, std::span<const std::byte> value,
+                         std::uint32_t /*tag*/, unsigned type, std::uint32_t count, bool fileOrder,
+                         QChar separator)
+{
+    out.clear();
+    if (type == kTiffAscii) {
+        out = DecodeCameraText(value, count);
+        return out;
+    }
+    const std::uint32_t size = ValueSize(type);
+    if (size == 0 || type == kTiffSByte || type == kTiffUndefined || type > kTiffSRational)
+        return out;
+    const ValueReader reader(value, fileOrder && byteOrder != 0x4949);
+    if (!reader.Has(0, size))
+        return out;
+    out = OneValue(reader, 0, type, true);
+    if (separator.isNull())
+        return out;
+    const std::uint64_t available = value.size() / size;
+    const std::uint64_t n = std::min<std::uint64_t>(count, available);
+    for (std::uint64_t i = 1; i < n; ++i)
+        out += separator + OneValue(reader, static_cast<std::size_t>(i * size), type, false);
+    return out;
+}
+
+QString DecodeCameraText(std::span<const std::byte> bytes, std::uint32_t count)
+{
+    std::size_t length = bytes.size();
+    if (count != 0 && count < length)
+        length = count;
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    std::size_t end = 0;
+    while (end < length && data[end] != '\0')
+        ++end;
+    const QByteArray text(data, static_cast<qsizetype>(end));
+    if (IsValidUtf8(text))
+        return QString::fromUtf8(text);
+    QString decoded;
+    if (ConvertStrict("CP950", text, decoded) || ConvertStrict("GBK", text, decoded))
+        return decoded;
+    return ConvertLenient(text);
+}
+
+bool ParseRationalText(const QString& text, int* numerator, int* denominator)
+{
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'-' || u == u'/'))
+            return false;
+        ascii.push_back(static_cast<char>(u));
+    }
+    // The four forms in the order the C runtime's scanner tries them.
+    const char* s = ascii.c_str();
+    int n = 0, d = 1;
+    if (std::sscanf(s, "-%i/%i", &n, &d) == 2) {
+        n = -n;
+    } else if (d = 1; std::sscanf(s, "-%i", &n) == 1) {
+        n = -n;
+    } else if (std::sscanf(s, "%i/%i", &n, &d) == 2) {
+        // n and d as read
+    } else if (d = 1; std::sscanf(s, "%i", &n) != 1) {
+        return false;
+    }
+    *numerator = n;
+    *denominator = d;
+    return true;
+}
+
+QString& FormatApexAperture(QString& out, const QString& text)
+{
+    int n = 0, d = 1;
+    if (!ParseRationalText(text, &n, &d)) {
+        out = text;
+        return out;
+    }
+    out = Formatted("%.1f", std::pow(1.4142, static_cast<double>(n) / d));
+    return out;
+}
+
+QString& FormatExposureTime(QString& out, const QString& text)
+{
+    int n = 0, d = 1;
+    if (!ParseRationalText(text, &n, &d)) {
+        out = text;
+        return out;
+    }
+    if (n < d)
+        out = QStringLiteral("1/") + Formatted("%1.f", static_cast<double>(d) / n);
+    else
+        out = Formatted("%.1f", static_cast<double>(n) / d);
+    return out;
+}
+
+QString& FormatApexShutter(QString& out, const QString& text)
+{
+    int n = 0, d = 1;
+    if (!ParseRationalText(text, &n, &d)) {
+        out = text;
+        return out;
+    }
+    const float v = static_cast<float>(n) / static_cast<float>(d);
+    const float t = std::pow(2.0f, v);
+    if (t > 1.0f)
+        out = QStringLiteral("1/") + Formatted("%1.f", t);
+    else
+        out = Formatted("%.1f", 1.0f / t);
+    return out;
+}
+
+QString& FormatRationalList(QString& out, const QString& text, int decimals)
+{
+    int power = 1;
+    for (int i = 0; i < decimals && i < 9; ++i)
+        power *= 10;
+    const float addend = 0.49f / static_cast<float>(power);
+    const QByteArray format =
+        decimals <= 0 ? QByteArray("%.0f") : QByteArray("%.") + QByteArray::number(decimals) + 'f';
+    QStringList items;
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        int n = 0, d = 1;
+        if (!ParseRationalText(item, &n, &d)) {
+            out = text;
+            return out;
+        }
+        items << Formatted(format.constData(), static_cast<double>(n) / d + addend);
+    }
+    out = items.isEmpty() ? text : items.join(QLatin1Char(','));
+    return out;
+}
+
+QString& FormatRatioText(QString& out, const QString& text)
+{
+    int n = 0, d = 1;
+    if (!ParseRationalText(text, &n, &d))
+        out = QStringLiteral("不可用");
+    else if (n == 0 || d == 0)
+        out = QStringLiteral("未使用");
+    else
+        out = Formatted("%.1f", static_cast<double>(n) / d);
+    return out;
+}
+
+QString& FormatFlashText(QString& out, const QString& text)
+{
+    struct FlashName
+    {
+        int value;
+        const char* name;
+    };
+    static constexpr FlashName kFlashNames[] = {
+        {0x01, "打开"},
+        {0x05, "频闪光线未侦测到"},
+        {0x07, "频闪光线已侦测倒"},
+        {0x09, "打开(强制)"},
+        {0x0D, "打开(强制/不探测返回光线)"},
+        {0x0F, "打开(强制/探测返回光线)"},
+        {0x10, "关闭(强制)"},
+        {0x18, "关闭(自动)"},
+        {0x19, "打开(自动)"},
+        {0x1D, "打开(自动/不探测返回光线)"},
+        {0x1F, "打开(自动/探测返回光线)"},
+        {0x20, "无闪光功能"},
+        {0x30, "关闭(无闪光功能)"},
+        {0x41, "打开(防红眼)"},
+        {0x45, "打开(防红眼/不探测返回光线)"},
+        {0x47, "打开(防红眼/探测返回光线)"},
+        {0x49, "打开(强制/防红眼)"},
+        {0x4D, "打开(强制/防红眼/不探测返回光线)"},
+        {0x4F, "打开(强制/防红眼/探测返回光线)"},
+        {0x50, "关闭(防红眼)"},
+        {0x58, "关闭(自动/防红眼)"},
+        {0x59, "打开(自动/防红眼)"},
+        {0x5D, "打开(自动/防红眼/不探测返回光线)"},
+        {0x5F, "打开(自动/防红眼/探测返回光线)"},
+    };
+    const int value = LeadingInt(text);
+    out = QStringLiteral("关闭");
+    for (const FlashName& row : kFlashNames) {
+        if (row.value == value) {
+            out = QString::fromUtf8(row.name);
+            break;
+        }
+    }
+    return out;
+}
+
+int LeadingInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    std::int64_t value = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i++].unicode() - u'0');
+        if (value > static_cast<std::int64_t>(INT_MAX) + 1)
+            value = static_cast<std::int64_t>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
