@@ -101,7 +101,9 @@ char GetPinyinInitial(unsigned char b1, unsigned char b2)
     const int index = b1 * 94 + b2 - 20465;
     if (index >= 0 && index < static_cast<int>(kPinyinSecondLevel.size()))
         return kPinyinSecondLevel[static_cast<size_t>(index)];
-    return static_cast<char>(static_cast<unsigned char>(b1 + b2));
+    // Symbols and user-defined codes have no initial. (A truncated byte sum
+    // here would land on letters: 0xA1 + 0xA1, the full-width blank, is 'B'.)
+    return 0;
 }
 
 char GetExceptionInitial(QChar c)

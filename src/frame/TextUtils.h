@@ -28,7 +28,7 @@ std::optional<QString> GbkToUnicode(QByteArrayView bytes);
 
 // The upper-case pinyin initial of the GBK character b1 b2; an ASCII byte
 // returns itself, a character without a reading '[', and a code outside the
-// tables the byte sum b1 + b2 (which matches no letter).
+// tables (symbols, user-defined codes) 0, which matches no letter.
 char GetPinyinInitial(unsigned char b1, unsigned char b2);
 // The initial of a character whose table letter is wrong for its common
 // reading (重 -> 'C'); 0 for every other character.

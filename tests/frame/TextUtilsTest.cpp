@@ -93,8 +93,11 @@ TEST(Pinyin, InitialsOfBothLevelsAndOutsideThem)
     };
     for (const auto& [c, letter] : cases)
         EXPECT_EQ(initial(c), letter) << QString::fromUtf16(c).toStdString();
-    EXPECT_EQ(GetPinyinInitial('a', 0xB0), 'a');                      // ASCII returns itself
-    EXPECT_EQ(GetPinyinInitial(0xA1, 0xA1), static_cast<char>(0x42)); // symbol zone: byte sum
+    EXPECT_EQ(GetPinyinInitial('a', 0xB0), 'a'); // ASCII returns itself
+    // Symbols and user-defined codes have no initial, whatever their byte sum.
+    EXPECT_EQ(GetPinyinInitial(0xA1, 0xA1), 0);
+    EXPECT_EQ(GetPinyinInitial(0xA1, 0xA2), 0);
+    EXPECT_EQ(GetPinyinInitial(0xF8, 0xA1), 0);
     EXPECT_EQ(GetExceptionInitial(QChar(0x91CD)), 'C');
     EXPECT_EQ(GetExceptionInitial(QChar(u'中')), 0);
 }
@@ -113,7 +116,9 @@ TEST(Pinyin, MatchesInitial)
         {u"dsc_0001", 'D', true}, {u"DSC_0001", 'D', true},
         {u"1.jpg", '1', true},    {u"", 'A', false},
         {u"丨", '[', true},       {u"丨", 'G', false},
-        {u"한", '?', true}, // GBK cannot hold it: its '?' matches only '?'
+        {u"한", '?', true},   // GBK cannot hold it: its '?' matches only '?'
+        {u"　x", 'B', false}, // a full-width blank (A1A1) is no B
+        {u"、x", 'C', false}, // nor is the ideographic comma (A1A2) a C
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesInitial(QString::fromUtf16(c.text), c.letter), c.matches)
