@@ -1,13 +1,14 @@
 #include "metadata/ValueTexts.h"
 
-#include <QStringDecoder>
+#include "frame/TextUtils.h"
+#include "platform/Gbk.h"
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -106,12 +107,12 @@ QString OneValue(const ValueReader& r, std::size_t offset, unsigned type, bool f
     }
 }
 
-// Strict conversion: nothing when a byte sequence is invalid in `codec`.
-bool ConvertStrict(const char* codec, const QByteArray& bytes, QString& out)
+// Big5 (code page 950), strictly: nothing when a byte sequence is invalid.
+std::optional<QString> FromBig5(const QByteArray& bytes)
 {
-    iconv_t cd = iconv_open("UTF-16LE", codec);
+    iconv_t cd = iconv_open("UTF-16LE", "CP950");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
+        return std::nullopt;
     std::string result(static_cast<std::size_t>(bytes.size()) * 4 + 4, '\0');
     char* in = const_cast<char*>(bytes.constData());
     std::size_t inLeft = static_cast<std::size_t>(bytes.size());
@@ -120,43 +121,9 @@ bool ConvertStrict(const char* codec, const QByteArray& bytes, QString& out)
     const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
     if (rc == static_cast<std::size_t>(-1) || inLeft != 0)
-        return false;
-    const std::size_t produced = result.size() - outLeft;
-    out = QString::fromUtf16(reinterpret_cast<const char16_t*>(result.data()),
-                             static_cast<qsizetype>(produced / 2));
-    return true;
-}
-
-// GBK with every byte that does not decode replaced by U+FFFD.
-QString ConvertLenient(const QByteArray& bytes)
-{
-    iconv_t cd = iconv_open("UTF-16LE", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-    QString out;
-    char* in = const_cast<char*>(bytes.constData());
-    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
-    char16_t buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buffer);
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(QStringView(buffer, static_cast<qsizetype>((sizeof buffer - outLeft) / 2)));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            out.append(QChar::ReplacementCharacter);
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
+        return std::nullopt;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(result.data()),
+                              static_cast<qsizetype>((result.size() - outLeft) / 2));
 }
 
 QString Formatted(const char* format, double v)
@@ -231,12 +198,13 @@ QString DecodeCameraText(std::span<const std::byte> bytes, std::uint32_t count)
     while (end < length && data[end] != '\0')
         ++end;
     const QByteArray text(data, static_cast<qsizetype>(end));
-    if (IsValidUtf8(text))
-        return QString::fromUtf8(text);
-    QString decoded;
-    if (ConvertStrict("CP950", text, decoded) || ConvertStrict("GBK", text, decoded))
-        return decoded;
-    return ConvertLenient(text);
+    if (auto decoded = MultiByteToUnicode(kCodePageUtf8, text))
+        return *decoded;
+    if (auto decoded = FromBig5(text))
+        return *decoded;
+    if (auto decoded = MultiByteToUnicode(kCodePageGbk, text))
+        return *decoded;
+    return platform::FromGbkLenient(text);
 }
 
 bool ParseRationalText(const QString& text, int* numerator, int* denominator)
@@ -401,4 +369,212 @@ int LeadingInt(const QString& text)
     if (negative)
         value = -value;
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+namespace {
+
+struct EnumName
+{
+    int value;
+    const char* name;
+};
+
+// clang-format off
+constexpr EnumName kXmpColorSpace[] = {{1, "sRGB"}, {2, "Adobe RGB"}, {65535, "Uncalibrated"}};
+constexpr EnumName kXmpNormalLowHigh[] = {{0, "Normal"}, {1, "Low"}, {2, "High"}};
+constexpr EnumName kXmpCustomRendered[] = {{0, "Normal"}, {1, "Custom"}};
+constexpr EnumName kXmpExposureMode[] = {{0, "Auto"}, {1, "Manual"}, {2, "Auto bracket"}};
+constexpr EnumName kXmpExposureProgram[] = {
+    {1, "Manual"},
+    {2, "Program AE"},
+    {3, "Aperture-priority AE"},
+    {4, "Shutter speed priority AE"},
+    {5, "Creative (Slow speed)"},
+    {6, "Action (High speed)"},
+    {7, "Portrait"},
+    {8, "Landscape"},
+};
+constexpr EnumName kXmpFileSource[] = {
+    {1, "Film Scanner"},
+    {2, "Reflection Print Scanner"},
+    {3, "Digital Camera"},
+};
+constexpr EnumName kXmpFlashMode[] = {{0, "Unknown"}, {1, "On"}, {2, "Off"}, {3, "Auto"}};
+constexpr EnumName kXmpFlashReturn[] = {
+    {0, "No return detection"},
+    {2, "Return not detected"},
+    {3, "Return detected"},
+};
+constexpr EnumName kXmpFocalPlaneUnit[] = {
+    {1, "None"},
+    {2, "inches"},
+    {3, "cm"},
+    {4, "mm"},
+    {5, "um"},
+};
+constexpr EnumName kXmpGainControl[] = {
+    {0, "None"},
+    {1, "Low gain up"},
+    {2, "High gain up"},
+    {3, "Low gain down"},
+    {4, "High gain down"},
+};
+constexpr EnumName kXmpLightSource[] = {
+    {0, "Unknown"},
+    {1, "Daylight"},
+    {2, "Fluorescent"},
+    {3, "Tungsten"},
+    {4, "Flash"},
+    {9, "Fine Weather"},
+    {10, "Cloudy"},
+    {11, "Shade"},
+    {12, "Daylight Fluorescent"},
+    {13, "Day White Fluorescent"},
+    {14, "Cool White Fluorescent"},
+    {15, "White Fluorescent"},
+    {17, "Standard Light A"},
+    {18, "Standard Light B"},
+    {19, "Standard Light C"},
+    {20, "D55"},
+    {21, "D65"},
+    {22, "D75"},
+    {23, "D50"},
+    {24, "ISO Studio Tungsten"},
+    {255, "Other"},
+};
+constexpr EnumName kXmpMeteringMode[] = {
+    {1, "Average"},
+    {2, "Center-weighted average"},
+    {3, "Spot"},
+    {4, "Multi-spot"},
+    {5, "Multi-segment"},
+    {6, "Partial"},
+    {255, "Other"},
+};
+constexpr EnumName kXmpSceneCaptureType[] = {
+    {0, "Standard"},
+    {1, "Landscape"},
+    {2, "Portrait"},
+    {3, "Night"},
+};
+constexpr EnumName kXmpSceneType[] = {{1, "Directly photographed"}};
+constexpr EnumName kXmpSensingMethod[] = {
+    {1, "Not defined"},
+    {2, "One-chip color area"},
+    {3, "Two-chip color area"},
+    {4, "Three-chip color area"},
+    {5, "Color sequential area"},
+    {7, "Trilinear"},
+    {8, "Color sequential linear"},
+};
+constexpr EnumName kXmpSharpness[] = {{0, "Normal"}, {1, "Soft"}, {2, "Hard"}};
+constexpr EnumName kXmpSubjectDistanceRange[] = {
+    {0, "Unknown"},
+    {1, "Macro"},
+    {2, "Close"},
+    {3, "Distant"},
+};
+constexpr EnumName kXmpWhiteBalance[] = {{0, "Auto"}, {1, "Manual"}};
+constexpr EnumName kXmpCompression[] = {
+    {1, "Uncompressed"},
+    {2, "CCITT 1D"},
+    {3, "T4/Group 3 Fax"},
+    {4, "T6/Group 4 Fax"},
+    {5, "LZW"},
+    {6, "JPEG (old-style)"},
+    {7, "JPEG"},
+    {8, "Adobe Deflate"},
+    {9, "JBIG B&W"},
+    {10, "JBIG Color"},
+    {99, "JPEG"},
+    {262, "Kodak 262"},
+    {32766, "Next"},
+    {32767, "Sony ARW Compressed"},
+    {32769, "Epson ERF Compressed"},
+    {32771, "CCIRLEW"},
+    {32773, "PackBits"},
+    {32809, "Thunderscan"},
+    {32867, "Kodak KDC Compressed"},
+    {32895, "IT8CTPAD"},
+    {32896, "IT8LW"},
+    {32897, "IT8MP"},
+    {32898, "IT8BL"},
+    {32908, "PixarFilm"},
+    {32909, "PixarLog"},
+    {32946, "Deflate"},
+    {32947, "DCS"},
+    {34661, "JBIG"},
+    {34676, "SGILog"},
+    {34677, "SGILog24"},
+    {34712, "JPEG 2000"},
+    {34713, "Nikon NEF Compressed"},
+    {65000, "Kodak DCR Compressed"},
+    {65535, "Pentax PEF Compressed"},
+};
+constexpr EnumName kXmpOrientation[] = {
+    {1, "Horizontal (normal)"},
+    {2, "Mirror horizontal"},
+    {3, "Rotate 180"},
+    {4, "Mirror vertical"},
+    {5, "Mirror horizontal and rotate 270 CW"},
+    {6, "Rotate 90 CW"},
+    {7, "Mirror horizontal and rotate 90 CW"},
+    {8, "Rotate 270 CW"},
+};
+constexpr EnumName kXmpPhotometric[] = {
+    {0, "WhiteIsZero"},
+    {1, "BlackIsZero"},
+    {2, "RGB"},
+    {3, "RGB Palette"},
+    {4, "Transparency Mask"},
+    {5, "CMYK"},
+    {6, "YCbCr"},
+    {8, "CIELab"},
+    {9, "ICCLab"},
+    {10, "ITULab"},
+    {32803, "Color Filter Array"},
+    {32844, "Pixar LogL"},
+    {32845, "Pixar LogLuv"},
+    {34892, "Linear Raw"},
+};
+constexpr EnumName kXmpPlanar[] = {{1, "Chunky"}, {2, "Planar"}};
+constexpr EnumName kXmpResolutionUnit[] = {{1, "None"}, {2, "inches"}, {3, "cm"}};
+constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
+// clang-format on
+
+// The table of each kind, 1 to 25.
+constexpr std::span<const EnumName> kXmpKinds[] = {
+    kXmpColorSpace,       kXmpNormalLowHigh,        kXmpCustomRendered, kXmpExposureMode,
+    kXmpExposureProgram,  kXmpFileSource,           kXmpFlashMode,      kXmpFlashReturn,
+    kXmpFocalPlaneUnit,   kXmpGainControl,          kXmpLightSource,    kXmpMeteringMode,
+    kXmpNormalLowHigh,    kXmpSceneCaptureType,     kXmpSceneType,      kXmpSensingMethod,
+    kXmpSharpness,        kXmpSubjectDistanceRange, kXmpWhiteBalance,   kXmpCompression,
+    kXmpOrientation,      kXmpPhotometric,          kXmpPlanar,         kXmpResolutionUnit,
+    kXmpYCbCrPositioning,
+};
+
+} // namespace
+
+QString& FormatXmpEnumValue(QString& out, unsigned kind, const QString& value)
+{
+    out.clear();
+    if (kind == kXmpKindDecimal0 || kind == kXmpKindDecimal1) {
+        const QString text = value.trimmed();
+        if (!text.isEmpty())
+            FormatRationalList(out, text, kind == kXmpKindDecimal1 ? 1 : 0);
+        return out;
+    }
+    if (kind < 1 || kind > std::size(kXmpKinds))
+        return out;
+    bool ok = false;
+    const int v = value.trimmed().toInt(&ok);
+    if (!ok)
+        return out;
+    for (const EnumName& row : kXmpKinds[kind - 1]) {
+        if (row.value == v) {
+            out = QString::fromUtf8(row.name);
+            break;
+        }
+    }
+    return out;
 }

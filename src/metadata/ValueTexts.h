@@ -80,3 +80,19 @@ QString& FormatFlashText(QString& out, const QString& text);
 // A decimal integer at the start of a text as the C runtime's atoi reads it:
 // leading white space and a sign allowed, 0 when no digits follow.
 int LeadingInt(const QString& text);
+
+// Value kinds of XMP properties: 1 to 25 name an EXIF or TIFF enumeration,
+// the two largest write a list of rationals as decimals.
+constexpr unsigned kXmpKindDecimal1 = 0xFFFE; // one decimal place
+constexpr unsigned kXmpKindDecimal0 = 0xFFFF; // no decimal places
+
+// The English text of an enumerated XMP value (a decimal integer text) by its
+// kind; an empty text for a value outside the kind's table, a text that is not
+// an integer, or an unknown kind.
+QString& FormatXmpEnumValue(QString& out, unsigned kind, const QString& value);
+
+// A lens name shortened for narrow places: the longest word before the first
+// word ending in "mm", the last such word and the word after it
+// ("Canon EF 24-105mm f/4L IS USM" -> "Canon 24-105mm f/4L"); the name
+// unchanged when that focal word is first or last.
+QString ShortenLensName(const QString& name);
