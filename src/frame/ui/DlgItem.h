@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Controls that the program numbers keep their number as a property and get
+// a readable object name, so that code reaches them by number (as a dialog
+// template would) and tests by name.
+void SetDlgItemId(QWidget* item, int id, const QString& objectName);
+// The number of a control; 0 when it has none.
+int GetDlgItemId(const QWidget* item);
+// The control with that number inside the dialog, or null.
+QWidget* FindDlgItem(const QWidget* dialog, int id);
+
+// The text of a label, button, line edit, spin box or combo box control.
+QString GetDlgItemText(const QWidget* item);
+void SetDlgItemText(QWidget* item, const QString& text);
