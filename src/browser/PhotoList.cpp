@@ -1,0 +1,758 @@
+#include "browser/PhotoList.h"
+
+#include "browser/PendingUtils.h"
+#include "platform/Beep.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+std::mt19937& RandomGenerator()
+{
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+int RandomBelow(int count)
+{
+    return std::uniform_int_distribution<int>(0, count - 1)(RandomGenerator());
+}
+
+bool PathExists(const QString& path)
+{
+    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+}
+
+} // namespace
+
+bool NaturalNameLess::operator()(const QString& a, const QString& b) const
+{
+    const int order = CompareNatural(a, b);
+    if (order != 0)
+        return order < 0;
+    return a < b;
+}
+
+bool IsFontExt(const QString& ext)
+{
+    const QString last = ext.right(3).toLower();
+    return last == u"ttf" || last == u"ttc" || last == u"fon" || last == u"fnt";
+}
+
+QString JoinFolderPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter,
+                         QStringList* fontFiles)
+{
+    CScanMap map;
+    if (folder.isEmpty())
+        return map;
+    std::error_code error;
+    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return map;
+    // No attribute is tested: a folder named like a picture takes part as a file does.
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot < 0 || dot + 1 >= name.size())
+            continue;
+        const QString ext = name.mid(dot + 1);
+        if (fontFiles && IsFontExt(ext)) {
+            fontFiles->append(name);
+            continue;
+        }
+        const bool accepted = filter ? filter->count(ext.toLower()) != 0 : IsJpegFileName(name);
+        if (accepted)
+            map[name.left(dot)].insert(ext);
+    }
+    return map;
+}
+
+CPhotoList::CPhotoList()
+{
+    Clear();
+}
+
+CPhotoList::~CPhotoList()
+{
+    StopWatching();
+}
+
+int CPhotoList::GetCount() const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_baseNames.size());
+}
+
+QString CPhotoList::GetFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_folder;
+}
+
+QString CPhotoList::GetBaseName(int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (index < 1 || index > static_cast<int>(m_baseNames.size()))
+        return {};
+    return m_baseNames[index - 1];
+}
+
+QString CPhotoList::GetExt(int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (index < 1 || index > static_cast<int>(m_exts.size()))
+        return {};
+    return m_exts[index - 1];
+}
+
+QString CPhotoList::GetFileName(int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (index < 1 || index > static_cast<int>(m_baseNames.size()))
+        return {};
+    return m_baseNames[index - 1] + u'.' + m_exts[index - 1];
+}
+
+QString CPhotoList::GetFilePath(int index) const
+{
+    std::lock_guard lock(m_lock);
+    return PathOf(index);
+}
+
+QString CPhotoList::PathOf(int index) const
+{
+    if (index < 1 || index > static_cast<int>(m_baseNames.size()))
+        return {};
+    return JoinFolderPath(m_folder, m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
+}
+
+unsigned CPhotoList::GetMark(int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (index < 1 || index > static_cast<int>(m_marks.size()))
+        return 0;
+    return m_marks[index - 1];
+}
+
+void CPhotoList::SetMark(int index, unsigned mark)
+{
+    std::lock_guard lock(m_lock);
+    if (index >= 1 && index <= static_cast<int>(m_marks.size()))
+        m_marks[index - 1] = mark;
+}
+
+int CPhotoList::GetCurrent() const
+{
+    std::lock_guard lock(m_lock);
+    return m_current;
+}
+
+QString CPhotoList::GetCurrentBaseName()
+{
+    std::lock_guard lock(m_lock);
+    if (m_current != 0)
+        m_currentBaseName = m_baseNames[m_current - 1];
+    return m_currentBaseName;
+}
+
+QString CPhotoList::GetCurrentExt()
+{
+    std::lock_guard lock(m_lock);
+    if (m_current != 0)
+        m_currentExt = m_exts[m_current - 1];
+    return m_currentExt;
+}
+
+QString CPhotoList::GetCurrentFileName()
+{
+    std::lock_guard lock(m_lock);
+    return GetCurrentBaseName() + u'.' + GetCurrentExt();
+}
+
+QString CPhotoList::GetCurrentPath()
+{
+    std::lock_guard lock(m_lock);
+    return JoinFolderPath(m_folder, GetCurrentFileName());
+}
+
+bool CPhotoList::SetCurrent(int index)
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_baseNames.size());
+    m_current = (index >= 1 && index <= count) ? index : count;
+    return true;
+}
+
+int CPhotoList::GetSelectedCount() const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(std::count_if(m_marks.begin(), m_marks.end(),
+                                          [](unsigned mark) { return mark != 0; }));
+}
+
+void CPhotoList::SetAllMarks(unsigned mark)
+{
+    std::lock_guard lock(m_lock);
+    std::fill(m_marks.begin(), m_marks.end(), mark);
+}
+
+void CPhotoList::InvertMarks()
+{
+    std::lock_guard lock(m_lock);
+    for (unsigned& mark : m_marks)
+        mark = mark ? 0 : 1;
+}
+
+void CPhotoList::SelectByNames(const std::set<QString>& fileNames)
+{
+    std::lock_guard lock(m_lock);
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        if (fileNames.count(m_baseNames[i] + u'.' + m_exts[i]))
+            m_marks[i] = 1;
+    }
+}
+
+CPhotoList::Contents CPhotoList::GetContents() const
+{
+    std::lock_guard lock(m_lock);
+    Contents contents;
+    contents.folder = m_folder;
+    contents.baseNames = QStringList(m_baseNames.begin(), m_baseNames.end());
+    contents.exts = QStringList(m_exts.begin(), m_exts.end());
+    contents.current = m_current;
+    return contents;
+}
+
+void CPhotoList::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_current = 0;
+    m_folder.clear();
+    m_baseNames.clear();
+    m_exts.clear();
+    m_marks.clear();
+    m_filter.clear();
+}
+
+void CPhotoList::SetPictureFilter()
+{
+    std::lock_guard lock(m_lock);
+    m_filter.clear();
+    for (const QString& ext : PictureExtensions())
+        m_filter.insert(ext);
+    for (const QString& ext : RawExtensions())
+        m_filter.insert(ext);
+}
+
+void CPhotoList::SetExtensionFilter(const CExtensionSet& filter)
+{
+    std::lock_guard lock(m_lock);
+    m_filter.clear();
+    for (const QString& ext : filter)
+        m_filter.insert(ext.toLower());
+}
+
+CExtensionSet CPhotoList::GetExtensionFilter() const
+{
+    std::lock_guard lock(m_lock);
+    return m_filter;
+}
+
+void CPhotoList::AddExtension(const QString& ext)
+{
+    std::lock_guard lock(m_lock);
+    if (!ext.isEmpty())
+        m_filter.insert(ext.toLower());
+}
+
+void CPhotoList::WatchFolder(const QString& folder)
+{
+    std::lock_guard lock(m_lock);
+    m_folder = folder;
+    if (m_watching) {
+        StopWatching();
+        StartWatcher();
+    }
+}
+
+void CPhotoList::StartWatching()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_watching)
+        StartWatcher();
+}
+
+void CPhotoList::StartWatcher()
+{
+    // A watch that cannot be set up still counts as wanted, so that the list
+    // works on without change notices until another folder is watched.
+    m_watching = true;
+    m_changed = false;
+    m_watcher.Start(m_folder, [this] {
+        if (!m_watching)
+            return;
+        m_changed = true;
+        std::lock_guard lock(m_handlerLock);
+        if (m_changeHandler)
+            m_changeHandler();
+    });
+}
+
+void CPhotoList::SetChangeHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_handlerLock);
+    m_changeHandler = std::move(handler);
+}
+
+bool CPhotoList::StopWatching()
+{
+    if (m_watching) {
+        m_watching = false;
+        m_watcher.Stop();
+    }
+    m_watching = false;
+    return true;
+}
+
+bool CPhotoList::Load(QStringList* fontFiles)
+{
+    std::lock_guard lock(m_lock);
+    return LoadLocked(fontFiles);
+}
+
+bool CPhotoList::LoadLocked(QStringList* fontFiles)
+{
+    m_current = 0;
+    CScanMap map = ScanFolderFiles(m_folder, &m_filter, fontFiles);
+    std::set<QString, NaturalNameLess> marked;
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        if (m_marks[i])
+            marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
+    }
+    m_baseNames.clear();
+    m_exts.clear();
+    m_marks.clear();
+    for (auto& [baseName, exts] : map) {
+        for (const QString& ext : exts) {
+            m_baseNames.push_back(baseName);
+            m_exts.push_back(ext);
+            m_marks.push_back(marked.empty() ? 0 : (marked.count(baseName + u'.' + ext) ? 1 : 0));
+        }
+    }
+    m_current = m_baseNames.empty() ? 0 : 1;
+    return !m_baseNames.empty();
+}
+
+int CPhotoList::Refresh()
+{
+    std::lock_guard lock(m_lock);
+    const QString baseName = GetCurrentBaseName();
+    const QString ext = GetCurrentExt();
+    if (!LoadLocked(nullptr))
+        return 0;
+    for (int i = static_cast<int>(m_baseNames.size()); i >= 1; --i) {
+        if (m_baseNames[i - 1] == baseName && m_exts[i - 1] == ext) {
+            m_current = i;
+            return 1;
+        }
+    }
+    m_current = 1;
+    return 2;
+}
+
+bool CPhotoList::FindEntry(const QString& baseName, const QString& ext)
+{
+    std::lock_guard lock(m_lock);
+    return FindEntryLocked(baseName, ext);
+}
+
+bool CPhotoList::FindEntryLocked(const QString& baseName, const QString& ext)
+{
+    // Names that differ only in case are different files here: the exact one wins.
+    int caseless = 0;
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        if (m_baseNames[i] == baseName && m_exts[i] == ext) {
+            m_current = static_cast<int>(i) + 1;
+            return true;
+        }
+        if (caseless == 0 && m_baseNames[i].compare(baseName, Qt::CaseInsensitive) == 0 &&
+            m_exts[i].compare(ext, Qt::CaseInsensitive) == 0)
+            caseless = static_cast<int>(i) + 1;
+    }
+    if (caseless == 0)
+        return false;
+    m_current = caseless;
+    return true;
+}
+
+bool CPhotoList::EntryFileExists(int index) const
+{
+    return PathExists(PathOf(index));
+}
+
+void CPhotoList::EraseEntry(int index)
+{
+    m_baseNames.erase(m_baseNames.begin() + (index - 1));
+    m_exts.erase(m_exts.begin() + (index - 1));
+    m_marks.erase(m_marks.begin() + (index - 1));
+}
+
+int CPhotoList::RemoveEntry(int index)
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_baseNames.size());
+    if (index < 1 || index > count)
+        return m_baseNames.empty() ? 2 : 0;
+    if (index == m_current)
+        return RemoveCurrentEntry() == 2 ? 2 : 0;
+    EraseEntry(index);
+    // The current picture stays current: entries after the removed one move up.
+    if (index < m_current)
+        --m_current;
+    return m_baseNames.empty() ? 2 : 0;
+}
+
+int CPhotoList::RemoveCurrentEntry()
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_baseNames.size());
+    int found = 0;
+    for (int i = m_current + 1; i <= count && found == 0; ++i) {
+        if (EntryFileExists(i))
+            found = i;
+    }
+    for (int i = m_current - 1; i >= 1 && found == 0; --i) {
+        if (EntryFileExists(i))
+            found = i;
+    }
+    if (found == 0) {
+        m_current = 0;
+        m_baseNames.clear();
+        m_exts.clear();
+        m_marks.clear();
+        platform::Beep();
+        return 2;
+    }
+    const QString baseName = m_baseNames[found - 1];
+    const QString ext = m_exts[found - 1];
+    LoadLocked(nullptr);
+    m_current = 0;
+    if (FindEntryLocked(baseName, ext))
+        return 1;
+    platform::Beep();
+    return 2;
+}
+
+bool CPhotoList::PickRandomEntry(QString& folder, QString& baseName, QString& ext)
+{
+    std::unique_lock lock(m_lock);
+    if (m_baseNames.empty()) {
+        LoadLocked(nullptr);
+        return false;
+    }
+    m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
+    if (!EntryFileExists(m_randomIndex)) {
+        if (!LoadLocked(nullptr))
+            return false;
+        m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
+    }
+    folder = m_folder;
+    baseName = m_baseNames[m_randomIndex - 1];
+    ext = m_exts[m_randomIndex - 1];
+    return true;
+}
+
+int CPhotoList::GetRandomIndex() const
+{
+    std::lock_guard lock(m_lock);
+    return m_randomIndex;
+}
+
+int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QString& ext)
+{
+    if (!baseName.isEmpty() && !ext.isEmpty()) {
+        map[baseName].insert(ext);
+        return 1;
+    }
+    std::lock_guard lock(m_lock);
+    for (const auto& [name, exts] : map) {
+        for (const QString& e : exts) {
+            m_baseNames.push_back(name);
+            m_exts.push_back(e);
+            m_marks.push_back(0);
+        }
+    }
+    map.clear();
+    m_current = m_baseNames.empty() ? 0 : 1;
+    return m_current;
+}
+
+std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination,
+                                                      bool onlySelected, bool onlyCurrent)
+{
+    std::lock_guard lock(m_lock);
+    if (!destination.isEmpty() && !QFileInfo::exists(destination) &&
+        !QDir().mkdir(destination))
+        return nullptr;
+    auto list = std::make_unique<CPhotoList>();
+    list->WatchFolder(destination.isEmpty() ? m_folder : destination);
+    list->SetExtensionFilter(m_filter);
+    const auto copyTo = [&](int index) {
+        if (destination.isEmpty())
+            return true;
+        const QString target = JoinFolderPath(destination, m_baseNames[index - 1] + u'.' +
+                                                                m_exts[index - 1]);
+        return CopyPictureOver(PathOf(index), target);
+    };
+    if (!onlyCurrent) {
+        for (int i = 1; i <= static_cast<int>(m_baseNames.size()); ++i) {
+            if (onlySelected && m_marks[i - 1] == 0)
+                continue;
+            if (!copyTo(i))
+                continue;
+            list->m_baseNames.push_back(m_baseNames[i - 1]);
+            list->m_exts.push_back(m_exts[i - 1]);
+            list->m_marks.push_back(onlySelected ? 0 : m_marks[i - 1]);
+            list->m_current = 1;
+        }
+        return list;
+    }
+    if (m_current == 0 || !copyTo(m_current))
+        return list;
+    CScanMap map;
+    list->AddScannedEntry(map, m_baseNames[m_current - 1], m_exts[m_current - 1]);
+    list->AddScannedEntry(map);
+    return list;
+}
+
+int CPhotoList::GetPageStep() const
+{
+    const int count = GetCount();
+    return count >= 60 ? count / 10 : 5;
+}
+
+int CPhotoList::StepEnd(bool last)
+{
+    std::lock_guard lock(m_lock);
+    const QString before = PathOf(m_current);
+    if (m_changed) {
+        m_changed = false;
+        LoadLocked(nullptr);
+    }
+    if (m_baseNames.empty()) {
+        m_current = 0;
+        platform::Beep();
+        return kNothing;
+    }
+    m_current = last ? static_cast<int>(m_baseNames.size()) : 1;
+    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
+        platform::Beep();
+        return kNoMove;
+    }
+    return kMoved;
+}
+
+int CPhotoList::GoFirst()
+{
+    return StepEnd(false);
+}
+
+int CPhotoList::GoLast()
+{
+    return StepEnd(true);
+}
+
+int CPhotoList::StepNext(bool forward)
+{
+    std::lock_guard lock(m_lock);
+    if (m_current == 0)
+        return kNothing;
+    const QString before = PathOf(m_current);
+    const int count = static_cast<int>(m_baseNames.size());
+    int found = 0;
+    if (forward) {
+        for (int i = m_current + 1; i <= count && found == 0; ++i)
+            found = EntryFileExists(i) ? i : 0;
+        for (int i = m_current; i >= 1 && found == 0; --i)
+            found = EntryFileExists(i) ? i : 0;
+    } else {
+        for (int i = m_current - 1; i >= 1 && found == 0; --i)
+            found = EntryFileExists(i) ? i : 0;
+        for (int i = m_current; i <= count && found == 0; ++i)
+            found = EntryFileExists(i) ? i : 0;
+    }
+    if (found == 0)
+        return forward ? GoLast() : GoFirst();
+    const QString baseName = m_baseNames[found - 1];
+    const QString ext = m_exts[found - 1];
+    if (m_changed) {
+        m_changed = false;
+        LoadLocked(nullptr);
+    }
+    m_current = 0;
+    if (m_baseNames.empty()) {
+        platform::Beep();
+        return kNothing;
+    }
+    // When the picture vanished during the reload, its old place is taken instead,
+    // so that something is always current while the list is not empty.
+    if (!FindEntryLocked(baseName, ext))
+        m_current = std::min(found, static_cast<int>(m_baseNames.size()));
+    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
+        platform::Beep();
+        return kNoMove;
+    }
+    return kMoved;
+}
+
+int CPhotoList::GoNext()
+{
+    return StepNext(true);
+}
+
+int CPhotoList::GoPrev()
+{
+    return StepNext(false);
+}
+
+int CPhotoList::PageNext()
+{
+    std::lock_guard lock(m_lock);
+    const int step = GetPageStep();
+    const int result = GoNext();
+    if (result != kMoved) {
+        platform::Beep();
+        return result;
+    }
+    m_current = std::min(m_current + (step - 1), static_cast<int>(m_baseNames.size()));
+    return kMoved;
+}
+
+int CPhotoList::PagePrev()
+{
+    std::lock_guard lock(m_lock);
+    const int step = GetPageStep();
+    const int result = GoPrev();
+    if (result != kMoved) {
+        platform::Beep();
+        return result;
+    }
+    m_current = std::max(m_current - (step - 1), 1);
+    return kMoved;
+}
+
+int CPhotoList::GoRandom()
+{
+    std::lock_guard lock(m_lock);
+    if (m_baseNames.empty())
+        return kNothing;
+    m_current = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
+    return GoNext();
+}
+
+int CPhotoList::GoNextSelected()
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_marks.size());
+    for (int i = m_current + 1; i <= count; ++i) {
+        if (m_marks[i - 1]) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    if (m_current != 0)
+        m_rememberedMark = m_marks[m_current - 1];
+    return m_rememberedMark ? kNoMove : kNothing;
+}
+
+int CPhotoList::GoPrevSelected()
+{
+    std::lock_guard lock(m_lock);
+    for (int i = m_current - 1; i >= 1; --i) {
+        if (m_marks[i - 1]) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    if (m_current != 0)
+        m_rememberedMark = m_marks[m_current - 1];
+    return m_rememberedMark ? kNoMove : kNothing;
+}
+
+int CPhotoList::GoFirstSelected()
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_marks.size());
+    for (int i = 1; i <= count; ++i) {
+        if (m_marks[i - 1]) {
+            if (i == m_current)
+                return kNoMove;
+            m_current = i;
+            return kMoved;
+        }
+    }
+    return kNothing;
+}
+
+int CPhotoList::GoLastSelected()
+{
+    std::lock_guard lock(m_lock);
+    for (int i = static_cast<int>(m_marks.size()); i >= 1; --i) {
+        if (m_marks[i - 1]) {
+            if (i == m_current)
+                return kNoMove;
+            m_current = i;
+            return kMoved;
+        }
+    }
+    return kNothing;
+}
+
+int CPhotoList::GoNearestUnselected()
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_marks.size());
+    for (int i = m_current + 1; i <= count; ++i) {
+        if (m_marks[i - 1] == 0) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    for (int i = std::min(m_current - 1, count); i >= 1; --i) {
+        if (m_marks[i - 1] == 0) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    return kNothing;
+}
+
+bool CPhotoList::HasRawFile(int scope) const
+{
+    std::lock_guard lock(m_lock);
+    for (int i = 1; i <= static_cast<int>(m_exts.size()); ++i) {
+        if (scope == 1 && i != m_current)
+            continue;
+        if (scope == 2 && m_marks[i - 1] == 0)
+            continue;
+        if (IsRawFileName(m_exts[i - 1]))
+            return true;
+    }
+    return false;
+}

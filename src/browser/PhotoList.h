@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/FolderWatcher.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CExifInfo;
+
+// Orders base names as every name list of the program is ordered: the
+// natural order, and names that it holds equal by their code units, so that
+// no two names are ever taken for one.
+struct NaturalNameLess
+{
+    bool operator()(const QString& a, const QString& b) const;
+};
+
+// The result of one folder scan: base name -> its extensions (code-unit order).
+using CScanMap = std::map<QString, std::set<QString>, NaturalNameLess>;
+// Lower-case extensions without dot, ordered by code unit.
+using CExtensionSet = std::set<QString>;
+
+// Scans a folder: the picture files the filter accepts (without a filter:
+// the JPEG files), ordered by base name. With a font list, font files go
+// there instead of into the map.
+CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter,
+                         QStringList* fontFiles);
+
+// True when the extension's last three characters name a font file type.
+bool IsFontExt(const QString& ext);
+
+// Joins a folder and a name; the root folder keeps its single slash.
+QString JoinFolderPath(const QString& folder, const QString& name);
+
+// The pictures of one folder in natural order, each with a selection mark,
+// and a 1-based current position (0 = none). A watcher thread notices files
+// appearing, vanishing or being renamed and sets the "changed" flag; the next
+// navigation step reloads. Every operation may be called from any thread:
+// one recursive lock guards the entries.
+class CPhotoList
+{
+public:
+    // Navigation results.
+    static constexpr int kNoMove = 0;
+    static constexpr int kMoved = 1;
+    static constexpr int kNothing = 2;
+
+    CPhotoList();
+    virtual ~CPhotoList();
+    CPhotoList(const CPhotoList&) = delete;
+    CPhotoList& operator=(const CPhotoList&) = delete;
+
+    // Entries, 1-based. Out-of-range indexes give empty texts.
+    int GetCount() const;
+    QString GetFolder() const;
+    QString GetBaseName(int index) const;
+    QString GetExt(int index) const;
+    QString GetFileName(int index) const;
+    QString GetFilePath(int index) const;
+    unsigned GetMark(int index) const;
+    void SetMark(int index, unsigned mark);
+    int GetCurrent() const;
+    QString GetCurrentBaseName();
+    QString GetCurrentExt();
+    QString GetCurrentFileName();
+    QString GetCurrentPath();
+    // An index outside 1..count makes the last entry current (0 when empty).
+    bool SetCurrent(int index);
+    int GetSelectedCount() const;
+    void SetAllMarks(unsigned mark);
+    void InvertMarks();
+    // Marks every entry whose file name (base name + "." + extension) is in the set.
+    void SelectByNames(const std::set<QString>& fileNames);
+    // A consistent copy of the folder, names and current index.
+    struct Contents
+    {
+        QString folder;
+        QStringList baseNames;
+        QStringList exts;
+        int current = 0;
+    };
+    Contents GetContents() const;
+
+    void Clear();
+    // The picture and camera RAW extensions.
+    void SetPictureFilter();
+    void SetExtensionFilter(const CExtensionSet& filter);
+    CExtensionSet GetExtensionFilter() const;
+    // Admits one more extension (lower-cased) for the following loads.
+    void AddExtension(const QString& ext);
+
+    void WatchFolder(const QString& folder);
+    void StartWatching();
+    bool StopWatching();
+    bool IsWatching() const { return m_watching; }
+    // Set by the watcher when the folder reported a change.
+    bool IsChanged() const { return m_changed; }
+    // Called on the watcher's thread right after it set the flag.
+    void SetChangeHandler(std::function<void()> handler);
+
+    // Re-reads the folder; the first entry becomes current. True when not empty.
+    bool Load(QStringList* fontFiles = nullptr);
+    // Reload and return to the same file: 1 found again, 2 gone (entry 1
+    // current), 0 the folder is now empty.
+    int Refresh();
+    // Makes the entry current; an exact match wins over one that differs only
+    // in letter case. False when none.
+    bool FindEntry(const QString& baseName, const QString& ext);
+    bool SelectByName(const QString& baseName, const QString& ext) { return FindEntry(baseName, ext); }
+    // 0 while entries remain, 2 when the list became empty; the current entry
+    // goes through RemoveCurrentEntry.
+    int RemoveEntry(int index);
+    // Moves to the nearest neighbour whose file exists: 1, or 2 when none is left.
+    int RemoveCurrentEntry();
+    // A new list of copies (see the definition); null when the destination
+    // folder cannot be created.
+    std::unique_ptr<CPhotoList> CloneToFolder(const QString& destination, bool onlySelected,
+                                              bool onlyCurrent);
+    bool PickRandomEntry(QString& folder, QString& baseName, QString& ext);
+    int GetRandomIndex() const;
+    // With both names: adds the pair to the map, 1. With neither: appends the
+    // map to the list and empties it; 1 when the list is not empty, else 0.
+    int AddScannedEntry(CScanMap& map, const QString& baseName = {}, const QString& ext = {});
+
+    // Navigation: kMoved, kNoMove (the end reached; beeps) or kNothing.
+    int GoFirst();
+    int GoLast();
+    int GoPrev();
+    int GoNext();
+    int PagePrev();
+    int PageNext();
+    int GoRandom();
+    int GoNextSelected();
+    int GoPrevSelected();
+    int GoFirstSelected();
+    int GoLastSelected();
+    int GoNearestUnselected();
+    // The page step: count / 10 from 60 pictures on, else 5.
+    int GetPageStep() const;
+    // 0 all pictures, 1 the current one, 2 the marked ones.
+    bool HasRawFile(int scope) const;
+
+private:
+    bool LoadLocked(QStringList* fontFiles);
+    bool FindEntryLocked(const QString& baseName, const QString& ext);
+    bool EntryFileExists(int index) const;
+    QString PathOf(int index) const;
+    void EraseEntry(int index);
+    void StartWatcher();
+    int StepNext(bool forward);
+    int StepEnd(bool last);
+
+    mutable std::recursive_mutex m_lock;
+    platform::CFolderWatcher m_watcher;
+    std::atomic<bool> m_watching{false};
+    std::atomic<bool> m_changed{false};
+    std::mutex m_handlerLock;
+    std::function<void()> m_changeHandler;
+    std::map<QString, int> m_declineCounts;
+    QString m_folder;
+    QString m_currentBaseName;
+    QString m_currentExt;
+    unsigned m_rememberedMark = 0;
+    std::vector<QString> m_baseNames;
+    std::vector<QString> m_exts;
+    std::vector<unsigned> m_marks;
+    int m_current = 0;
+    CExtensionSet m_filter;
+    int m_randomIndex = 0;
+};

@@ -1,0 +1,118 @@
+#include "browser/FolderHistory.h"
+#include "browser/PhotoHistory.h"
+
+#include "platform/Profile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+CExtensionSet JpegFilter()
+{
+    return {QStringLiteral("jpg")};
+}
+
+void ClearPhotoHistoryProfile()
+{
+    for (int i = 0; i < CPhotoHistory::kMaxFolders; ++i)
+        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
+}
+
+} // namespace
+
+TEST(FolderHistory, NewVisitCutsTheForwardHistory)
+{
+    CFolderHistory history;
+    for (const char* folder : {"/A", "/B", "/C"})
+        EXPECT_TRUE(history.Visit(QString::fromLatin1(folder)));
+    EXPECT_EQ(history.GoPrev(), QStringLiteral("/B"));
+    EXPECT_EQ(history.GoPrev(), QStringLiteral("/A"));
+    EXPECT_FALSE(history.CanGoPrev());
+    EXPECT_EQ(history.GoPrev(), QString());
+    EXPECT_EQ(history.PeekNext(), QStringLiteral("/B"));
+    EXPECT_TRUE(history.Visit(QStringLiteral("/D")));
+    EXPECT_EQ(history.GetFolders(), std::vector<QString>({"/A", "/D"}));
+    EXPECT_EQ(history.GetCursor(), 1);
+    EXPECT_FALSE(history.CanGoNext());
+    // Revisiting the current folder, in another letter case, records nothing.
+    EXPECT_FALSE(history.Visit(QStringLiteral("/d")));
+    EXPECT_FALSE(history.Visit(QString()));
+}
+
+TEST(FolderHistory, KeepsAtMostThirtyThreeFolders)
+{
+    CFolderHistory history;
+    for (int i = 0; i < 40; ++i)
+        history.Visit(QStringLiteral("/f%1").arg(i));
+    ASSERT_EQ(history.GetFolders().size(), 33u);
+    EXPECT_EQ(history.GetFolders().front(), QStringLiteral("/f7"));
+    EXPECT_EQ(history.PeekPrev(), QStringLiteral("/f38"));
+}
+
+TEST(FolderHistory, ViewedStepsPassOverBrowsedAndEmptiedFolders)
+{
+    TempDir dir;
+    const QStringList names = {"viewed", "browsed", "emptied", "current"};
+    for (const QString& name : names) {
+        QDir(dir.Path()).mkdir(name);
+        ASSERT_TRUE(WriteFile(dir.File(name + "/a.jpg"), {}));
+    }
+    CFolderHistory history;
+    for (const QString& name : names)
+        history.Visit(dir.File(name));
+    history.MarkViewed(dir.File("viewed"));
+    history.MarkViewed(dir.File("emptied"));
+    QFile::remove(dir.File("emptied/a.jpg"));
+    EXPECT_EQ(history.GoPrevViewedFolder(JpegFilter()), dir.File("viewed"));
+    EXPECT_EQ(history.GetCursor(), 0);
+    EXPECT_EQ(history.GoPrevViewedFolder(JpegFilter()), QString());
+    EXPECT_EQ(history.GoNextViewedFolder(JpegFilter()), QString());
+    EXPECT_EQ(history.GetCursor(), 0);
+}
+
+TEST(PhotoHistory, DropsTheLeastRecentFolderAndSharesOneEntryPerFolder)
+{
+    ClearPhotoHistoryProfile();
+    CPhotoHistory history;
+    for (int i = 0; i < 31; ++i)
+        history.Set(QStringLiteral("/f%1").arg(i), QStringLiteral("x.jpg"));
+    EXPECT_EQ(history.GetCount(), 30);
+    EXPECT_EQ(history.GetLastPhoto("/f0"), QString());
+    history.Set("/F1", "y.jpg"); // moves f1 to the most recent place
+    history.Set("/f31", "z.jpg");
+    EXPECT_EQ(history.GetLastPhoto("/f1"), QStringLiteral("y.jpg"));
+    EXPECT_EQ(history.GetLastPhoto("/f2"), QString());
+    EXPECT_FALSE(history.Set(QString(), "a.jpg"));
+}
+
+TEST(PhotoHistory, SurvivesARestartForAFolderWithCapitals)
+{
+    ClearPhotoHistoryProfile();
+    TempDir dir;
+    const QString folder = dir.File("Holiday Photos");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(WriteFile(folder + "/IMG_0002.JPG", {}));
+    ASSERT_TRUE(WriteFile(dir.File("gone.jpg"), {}));
+    {
+        CPhotoHistory history;
+        history.Remember(folder, "IMG_0002", "JPG");
+        history.Remember(dir.Path(), "gone", "jpg");
+    }
+    EXPECT_EQ(CProfile::GetString("HistroyPhoto0"), folder + "/IMG_0002.JPG");
+    QFile::remove(dir.File("gone.jpg"));
+    {
+        CPhotoHistory history;
+        EXPECT_EQ(history.GetLastPhoto(folder), QStringLiteral("IMG_0002.JPG"));
+        EXPECT_EQ(history.GetLastPhoto(folder.toLower()), QStringLiteral("IMG_0002.JPG"));
+        EXPECT_EQ(history.GetLastPhoto(dir.Path()), QString());
+        EXPECT_EQ(history.GetCount(), 1);
+    }
+    EXPECT_EQ(CProfile::GetString("HistroyPhoto1"), QString());
+}
