@@ -1,0 +1,27 @@
+#include "browser/FolderRename.h"
+
+#include "browser/PendingUtils.h"
+#include "browser/PhotoList.h"
+
+#include <QFileInfo>
+
+bool IsValidFolderName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
+QString RenameFolder(const QString& folder, const QString& newName)
+{
+    if (!IsValidFolderName(newName) || folder.isEmpty() || folder == u"/")
+        return {};
+    const QString parent = GetParentFolder(folder);
+    if (parent.isEmpty())
+        return {};
+    const QString target = JoinFolderPath(parent, newName);
+    if (target == folder || !QFileInfo(folder).isDir())
+        return {};
+    if (!MoveFolderNoReplace(folder, target))
+        return {};
+    return target;
+}

@@ -1,0 +1,304 @@
+#include "browser/FolderTreeModel.h"
+
+#include "browser/PhotoList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Mounts that hold no user files: kernel and run-time file systems.
+bool IsSystemMount(const QStorageInfo& volume)
+{
+    const QString root = volume.rootPath();
+    const QByteArray type = volume.fileSystemType();
+    static const char* const kSystemTypes[] = {"tmpfs", "devtmpfs", "proc", "sysfs", "overlay",
+                                              "squashfs", "cgroup", "cgroup2", "devpts"};
+    for (const char* system : kSystemTypes) {
+        if (type == system)
+            return true;
+    }
+    for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot"}) {
+        const QString p = QString::fromLatin1(prefix);
+        if (root == p || root.startsWith(p + u'/'))
+            return true;
+    }
+    return false;
+}
+
+QStringList SubfolderNames(const QString& folder)
+{
+    QStringList names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return names;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        std::error_code typeError;
+        if (!it->is_directory(typeError) || typeError)
+            continue;
+        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+        if (!name.startsWith(u'.'))
+            names << name;
+    }
+    std::sort(names.begin(), names.end(), NaturalNameLess());
+    return names;
+}
+
+QString TrimFolder(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    Init();
+}
+
+CFolderTreeModel::~CFolderTreeModel() = default;
+
+void CFolderTreeModel::Init()
+{
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    m_root->text = QStringLiteral("我的电脑");
+    m_root->icon = QStringLiteral("computer");
+    m_root->filled = true;
+    const auto location = [](QStandardPaths::StandardLocation which) {
+        return TrimFolder(QStandardPaths::writableLocation(which));
+    };
+    AddPlace(QStringLiteral("主文件夹"), location(QStandardPaths::HomeLocation),
+             QStringLiteral("user-home"));
+    AddPlace(QStringLiteral("图片"), location(QStandardPaths::PicturesLocation),
+             QStringLiteral("folder-pictures"));
+    AddPlace(QStringLiteral("桌面"), location(QStandardPaths::DesktopLocation),
+             QStringLiteral("user-desktop"));
+    AddPlace(QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("drive-harddisk"));
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || volume.isRoot() || IsSystemMount(volume))
+            continue;
+        const QString name = volume.displayName();
+        AddPlace(name.isEmpty() ? volume.rootPath() : name, TrimFolder(volume.rootPath()),
+                 QStringLiteral("drive-removable-media"));
+    }
+    endResetModel();
+}
+
+void CFolderTreeModel::AddPlace(const QString& text, const QString& path, const QString& icon)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return;
+    for (const auto& place : m_root->children) {
+        if (place->path == path)
+            return;
+    }
+    auto node = std::make_unique<Node>();
+    node->text = text;
+    node->path = path;
+    node->icon = icon;
+    node->parent = m_root.get();
+    m_root->children.push_back(std::move(node));
+}
+
+QModelIndex CFolderTreeModel::RootIndex() const
+{
+    return createIndex(0, 0, m_root.get());
+}
+
+CFolderTreeModel::Node* CFolderTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex CFolderTreeModel::IndexOf(Node* node) const
+{
+    if (!node)
+        return {};
+    if (!node->parent)
+        return RootIndex();
+    const auto& siblings = node->parent->children;
+    for (size_t row = 0; row < siblings.size(); ++row) {
+        if (siblings[row].get() == node)
+            return createIndex(static_cast<int>(row), 0, node);
+    }
+    return {};
+}
+
+QString CFolderTreeModel::PathOf(const QModelIndex& index) const
+{
+    const Node* node = NodeOf(index);
+    return node ? node->path : QString();
+}
+
+QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? RootIndex() : QModelIndex();
+    const Node* node = NodeOf(parent);
+    if (row >= static_cast<int>(node->children.size()))
+        return {};
+    return createIndex(row, 0, node->children[row].get());
+}
+
+QModelIndex CFolderTreeModel::parent(const QModelIndex& index) const
+{
+    const Node* node = NodeOf(index);
+    if (!node || !node->parent)
+        return {};
+    return IndexOf(node->parent);
+}
+
+int CFolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    return static_cast<int>(NodeOf(parent)->children.size());
+}
+
+int CFolderTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    const Node* node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->text;
+    case Qt::ToolTipRole:
+    case PathRole:
+        return node->path;
+    case Qt::DecorationRole:
+        return QIcon::fromTheme(node->icon.isEmpty() ? QStringLiteral("folder") : node->icon);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const
+{
+    const Node* node = NodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Only plain folders can be renamed in place, not the places themselves.
+    if (node->parent && node->parent->parent)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* node = NodeOf(parent);
+    if (!node)
+        return true;
+    return !node->filled || !node->children.empty();
+}
+
+bool CFolderTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* node = NodeOf(parent);
+    return node && !node->filled;
+}
+
+void CFolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    Fill(parent);
+}
+
+void CFolderTreeModel::Fill(const QModelIndex& index)
+{
+    Node* node = NodeOf(index);
+    if (!node || node->filled)
+        return;
+    node->filled = true;
+    const QStringList names = SubfolderNames(node->path);
+    if (names.isEmpty()) {
+        // The expand arrow goes away.
+        Q_EMIT dataChanged(index, index);
+        return;
+    }
+    beginInsertRows(index, 0, static_cast<int>(names.size()) - 1);
+    for (const QString& name : names) {
+        auto child = std::make_unique<Node>();
+        child->text = name;
+        child->path = JoinFolderPath(node->path, name);
+        child->parent = node;
+        node->children.push_back(std::move(child));
+    }
+    endInsertRows();
+}
+
+QModelIndex CFolderTreeModel::FindPath(const QString& wanted, bool* exact)
+{
+    if (exact)
+        *exact = false;
+    const QString path = TrimFolder(wanted);
+    if (path.isEmpty())
+        return {};
+    // The place that holds the path most closely: a picture below the picture
+    // folder is found there rather than below the home folder.
+    Node* anchor = nullptr;
+    for (const auto& place : m_root->children) {
+        const QString& p = place->path;
+        const bool holds = path == p || p == u"/" || path.startsWith(p + u'/');
+        if (holds && (!anchor || p.size() > anchor->path.size()))
+            anchor = place.get();
+    }
+    if (!anchor)
+        return {};
+    Node* node = anchor;
+    const QString rest = anchor->path == u"/" ? path.mid(1) : path.mid(anchor->path.size() + 1);
+    const QStringList parts = rest.split(u'/', Qt::SkipEmptyParts);
+    int matched = 0;
+    for (const QString& part : parts) {
+        Fill(IndexOf(node));
+        Node* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->text == part) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next) {
+            // A hidden folder is not listed, but it is shown when asked for.
+            const QString childPath = JoinFolderPath(node->path, part);
+            if (!QFileInfo(childPath).isDir())
+                break;
+            const QModelIndex parentIndex = IndexOf(node);
+            const int row = static_cast<int>(node->children.size());
+            beginInsertRows(parentIndex, row, row);
+            auto child = std::make_unique<Node>();
+            child->text = part;
+            child->path = childPath;
+            child->parent = node;
+            next = child.get();
+            node->children.push_back(std::move(child));
+            endInsertRows();
+        }
+        node = next;
+        ++matched;
+    }
+    if (exact)
+        *exact = matched == parts.size();
+    return IndexOf(node);
+}

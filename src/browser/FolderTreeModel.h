@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The folder tree of the main dialog: a root without a path, then the home
+// folder, the picture folder, the desktop, the file-system root and the
+// mounted volumes. A folder's sub-folders are read the first time it is
+// expanded. Hidden folders (names starting with a dot) are left out, as a
+// file manager leaves them out.
+class CFolderTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles
+    {
+        PathRole = Qt::UserRole + 1,
+    };
+
+    explicit CFolderTreeModel(QObject* parent = nullptr);
+    ~CFolderTreeModel() override;
+
+    // Rebuilds the top level from the places of this machine.
+    void Init();
+    QModelIndex RootIndex() const;
+    // The file-system path of a node; empty for the root.
+    QString PathOf(const QModelIndex& index) const;
+    // The deepest node on the way to the path, its ancestors filled; invalid
+    // when no top-level place holds the path. exact tells whether it is the
+    // node of the path itself.
+    QModelIndex FindPath(const QString& path, bool* exact = nullptr);
+    // Reads the sub-folders of a node now, unless done before.
+    void Fill(const QModelIndex& index);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    struct Node
+    {
+        QString text;
+        QString path;
+        QString icon;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        bool filled = false;
+    };
+
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(Node* node) const;
+    void AddPlace(const QString& text, const QString& path, const QString& icon);
+
+    std::unique_ptr<Node> m_root;
+};

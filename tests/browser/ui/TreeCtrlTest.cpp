@@ -1,0 +1,212 @@
+#include "browser/FolderTreeModel.h"
+#include "browser/ui/HistoryTreeCtrl.h"
+#include "browser/ui/ShellTreeCtrl.h"
+
+#include "platform/Beep.h"
+#include "platform/Profile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+using testing_support::TempDir;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+// Answers the next modal dialog and hands back the texts it showed.
+class CModalWatcher
+{
+public:
+    CModalWatcher()
+    {
+        QTimer::singleShot(0, [this] { Poll(); });
+    }
+    QStringList Texts() const { return m_texts; }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (++m_tries < 200)
+                QTimer::singleShot(5, [this] { Poll(); });
+            return;
+        }
+        for (const QLabel* label : modal->findChildren<QLabel*>())
+            m_texts << label->text();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->accept();
+        else
+            modal->close();
+    }
+
+    QStringList m_texts;
+    int m_tries = 0;
+};
+
+QStringList MakeFolders(const TempDir& dir, int count)
+{
+    QStringList folders;
+    for (int i = 0; i < count; ++i) {
+        folders << dir.File(QStringLiteral("h%1").arg(i));
+        QDir().mkpath(folders.back());
+    }
+    return folders;
+}
+
+void ClearHistoryProfile()
+{
+    for (int i = 0; i < CHistoryList::kLimit; ++i)
+        CProfile::Remove(QStringLiteral("HistroyTree%1").arg(i));
+}
+
+QString Selected(const CFolderTreeCtrl& tree)
+{
+    QString path;
+    tree.GetSelectedPath(path);
+    return path;
+}
+
+} // namespace
+
+TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
+{
+    ClearHistoryProfile();
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 2);
+    CHistoryTreeCtrl tree;
+    tree.Init();
+    tree.show();
+    tree.AddFolder(folders[0], false);
+    tree.AddFolder(folders[1], true);
+    ASSERT_TRUE(tree.SelectPath(folders[0]));
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(Selected(tree), CHistoryTreeCtrl::FontFolder());
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(Selected(tree), folders[0]);
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(Selected(tree), folders[1]);
+    const QModelIndex myComputer = tree.currentIndex().parent();
+    // Left goes up to "我的电脑", which is never selected, and does not collapse it.
+    QTest::keyClick(&tree, Qt::Key_Left);
+    EXPECT_EQ(Selected(tree), CHistoryTreeCtrl::FontFolder());
+    EXPECT_TRUE(tree.isExpanded(myComputer));
+}
+
+TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
+{
+    ClearHistoryProfile();
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 20);
+    CHistoryTreeCtrl tree;
+    tree.Init();
+    for (const QString& folder : folders)
+        tree.AddFolder(folder, false);
+    for (int i = 0; i < 19; ++i) {
+        tree.SelectPath(folders[i]);
+        tree.ToggleFavourite();
+    }
+    tree.SelectPath(folders[0]);
+    EXPECT_TRUE(tree.currentIndex().data().toString().startsWith(QStringLiteral("[收藏] ")));
+    {
+        CModalWatcher watcher;
+        tree.SelectPath(folders[19]);
+        tree.ToggleFavourite();
+        EXPECT_TRUE(watcher.Texts().contains(QStringLiteral("收藏夹已经全部使用！")));
+    }
+    {
+        CModalWatcher watcher;
+        tree.SelectPath(folders[3]);
+        tree.RemoveSelected();
+        EXPECT_TRUE(watcher.Texts().contains(
+            QStringLiteral("被收藏的文件夹不能直接删除！请点击右键先取消收藏")));
+        EXPECT_TRUE(tree.Lists().IsKnown(folders[3]));
+    }
+    tree.SelectPath(folders[19]);
+    tree.RemoveSelected();
+    EXPECT_FALSE(tree.Lists().IsKnown(folders[19]));
+}
+
+TEST(HistoryTreeCtrl, RebuildKeepsTheFoldersRecordedSinceStartUp)
+{
+    ClearHistoryProfile();
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 3);
+    CHistoryTreeCtrl tree;
+    tree.Init();
+    tree.AddFolder(folders[0], false);
+    tree.AddFolder(folders[1], false);
+    tree.Rebuild(folders[2]);
+    EXPECT_TRUE(tree.Lists().IsKnown(folders[0]));
+    EXPECT_TRUE(tree.Lists().IsKnown(folders[1]));
+    EXPECT_EQ(Selected(tree), folders[2]);
+
+    CHistoryTreeCtrl copy;
+    copy.Init(&tree);
+    EXPECT_EQ(copy.Lists().Recent(), tree.Lists().Recent());
+    ASSERT_TRUE(copy.model()->rowCount() == 1); // no font node
+}
+
+TEST(ShellTreeCtrl, F2RenamesTheFolderAndRefusesAPath)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir(pictures).mkpath("rename/old");
+    QDir(pictures).mkpath("rename/other");
+    CShellTreeCtrl tree;
+    tree.Init();
+    tree.show();
+    QString renamed;
+    QObject::connect(&tree, &CFolderTreeCtrl::FolderRenamed,
+                     [&](const QString& path) { renamed = path; });
+    ASSERT_TRUE(tree.SelectPath(pictures + "/rename/old"));
+    tree.setFocus();
+
+    const auto typeName = [&](const QString& name) {
+        QTest::keyClick(&tree, Qt::Key_F2);
+        auto* editor = tree.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        // Typed as an input method would hand it over (key clicks are ASCII only).
+        editor->insert(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits the typed name from the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(tree.IsEditingLabel());
+    };
+    platform::ResetBeepCount();
+    typeName("../escape");
+    EXPECT_EQ(platform::BeepCount(), 1);
+    typeName("other");
+    EXPECT_EQ(platform::BeepCount(), 2);
+    EXPECT_TRUE(renamed.isEmpty());
+    typeName(QStringLiteral("新的"));
+    EXPECT_EQ(renamed, pictures + QStringLiteral("/rename/新的"));
+    EXPECT_TRUE(QDir(renamed).exists());
+
+    // F5 rebuilds and keeps the selection; F2 on the root does nothing.
+    tree.Refresh();
+    tree.SelectPath(renamed);
+    QTest::keyClick(&tree, Qt::Key_F5);
+    EXPECT_EQ(Selected(tree), renamed);
+    tree.setCurrentIndex(tree.Model()->RootIndex());
+    QTest::keyClick(&tree, Qt::Key_F2);
+    EXPECT_FALSE(tree.IsEditingLabel());
+    ASSERT_TRUE(tree.SelectPath(renamed));
+    EXPECT_TRUE(tree.SelectParent());
+    EXPECT_EQ(Selected(tree), pictures + "/rename");
+}
