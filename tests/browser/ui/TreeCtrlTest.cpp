@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -194,8 +195,11 @@ TEST(ShellTreeCtrl, F2RenamesTheFolderAndRefusesAPath)
     typeName("other");
     EXPECT_EQ(platform::BeepCount(), 2);
     EXPECT_TRUE(renamed.isEmpty());
+    QSignalSpy renamedSpy(&tree, &CFolderTreeCtrl::FolderRenamed);
     typeName(QStringLiteral("新的"));
+    ASSERT_TRUE(renamedSpy.count() == 1 || renamedSpy.wait(5000));
     EXPECT_EQ(renamed, pictures + QStringLiteral("/rename/新的"));
+    EXPECT_EQ(Selected(tree), renamed);
     EXPECT_TRUE(QDir(renamed).exists());
 
     // F5 rebuilds and keeps the selection; F2 on the root does nothing.
