@@ -1,7 +1,8 @@
 #include "browser/FolderRename.h"
 
-#include "browser/PendingUtils.h"
+#include "frame/PathUtils.h"
 #include "browser/PhotoList.h"
+#include "platform/FileOps.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ QString RenameFolder(const QString& folder, const QString& newName)
     const QString target = JoinFolderPath(parent, newName);
     if (target == folder || !QFileInfo(folder).isDir())
         return {};
-    if (!MoveFolderNoReplace(folder, target))
+    if (!platform::MoveFile(folder, target, false))
         return {};
     return target;
 }

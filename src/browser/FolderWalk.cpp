@@ -1,6 +1,6 @@
 #include "browser/FolderWalk.h"
 
-#include "browser/PendingUtils.h"
+#include "frame/PathUtils.h"
 
 #include <QFile>
 

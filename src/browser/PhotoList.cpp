@@ -1,6 +1,10 @@
 #include "browser/PhotoList.h"
 
-#include "browser/PendingUtils.h"
+#include "frame/PathUtils.h"
+#include "frame/Extensions.h"
+#include "frame/TextUtils.h"
+#include "metadata/ExifInfo.h"
+#include "platform/FileOps.h"
 #include "platform/Beep.h"
 
 #include <QDir>
@@ -518,7 +522,7 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
             return true;
         const QString target = JoinFolderPath(destination, m_baseNames[index - 1] + u'.' +
                                                                 m_exts[index - 1]);
-        return CopyPictureOver(PathOf(index), target);
+        return platform::CopyFile(PathOf(index), target, false);
     };
     if (!onlyCurrent) {
         for (int i = 1; i <= static_cast<int>(m_baseNames.size()); ++i) {

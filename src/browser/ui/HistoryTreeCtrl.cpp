@@ -1,6 +1,7 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 
 #include "browser/PhotoList.h"
+#include "frame/PathUtils.h"
 #include "browser/ui/PendingUi.h"
 
 #include <QDesktopServices>
@@ -34,8 +35,7 @@ CHistoryTreeCtrl::~CHistoryTreeCtrl() = default;
 
 QString CHistoryTreeCtrl::FontFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/fonts");
+    return GetFontsFolder();
 }
 
 void CHistoryTreeCtrl::Init(CHistoryTreeCtrl* source)
