@@ -1,19 +1,215 @@
 #pragma once
 
-#include <QDialog>
+#include "browser/FolderHistory.h"
+#include "browser/PhotoHistory.h"
+#include "browser/PhotoList.h"
+#include "browser/ui/PendingUi.h"
+#include "frame/MainStatus.h"
+
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
-// The main dialog: folder tree, history, photo list and the road to the viewer.
-class COrvantaDlg : public QDialog
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CHistoryTreeCtrl;
+class CPhotoView;
+class CPictureBox;
+class CShellTreeCtrl;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The main dialog: the folder trees, a preview of a random picture of the
+// current folder, the navigation and command buttons; it owns the photo
+// list of the current folder and the viewer. Its modal loop is the
+// program's main loop; it hides while the viewer shows.
+class COrvantaDlg : public CSkinDialog
 {
     Q_OBJECT
 
 public:
+    // Control numbers (also the widgets' object names, see below).
+    static constexpr int IDC_SHELL_TREE = 1001;
+    static constexpr int IDC_EXIT = 1002;
+    static constexpr int IDC_GROUP = 1010;
+    static constexpr int IDC_BROWSE = 1011;
+    static constexpr int IDC_SLIDESHOW = 1012;
+    static constexpr int IDC_OPTIONS = 1013;
+    static constexpr int IDC_JUMP = 1014;
+    static constexpr int IDC_PREVIEW = 1060;
+    static constexpr int IDC_UP = 1068;
+    static constexpr int IDC_BACK = 1123;
+    static constexpr int IDC_FORWARD = 1124;
+    static constexpr int IDC_HISTORY = 1125;
+    static constexpr int IDC_HISTORY_TREE = 1126;
+    static constexpr int IDC_PIN = 1173;
+    static constexpr int ID_APP_ABOUT = 32786;
+    static constexpr int ID_REFRESH = 32772;
+    static constexpr int ID_APP_EXIT = 32788;
+    // Show commands.
+    static constexpr int SW_HIDE = 0;
+    static constexpr int SW_SHOW = 5;
+    // OpenFolder flags.
+    static constexpr int kOpenAsIs = 0;
+    static constexpr int kOpenRebuildFilter = 1;
+    static constexpr int kOpenAdmitExtension = 2;
+    // Preview kinds.
+    static constexpr int kPreviewNothing = 0;
+    static constexpr int kPreviewPicture = 1;
+    static constexpr int kPreviewStatus = 2;
+
     explicit COrvantaDlg(const QString& commandLine, QWidget* parent = nullptr);
+    ~COrvantaDlg() override;
 
     // Runs the dialog modally; its loop is the program's main loop.
     int DoModal();
+    bool ShowDialog(int showCommand);
+    void SetToolBusy(bool busy) { m_toolBusy = busy; }
+    QString GetCurrentFolder() const;
+    CPhotoList& GetPhotoList() { return m_photoList; }
+    CPhotoView* GetPhotoView() const { return m_photoView.get(); }
+    bool IsSlideshowRunning() const { return m_slideTimer != 0; }
+    CPhotoHistory& GetPhotoHistory() { return m_photoHistory; }
+    CFolderHistory& GetFolderHistory() { return m_folderHistory; }
+    CHistoryTreeCtrl* GetHistoryTree() const { return m_historyTree; }
+    CShellTreeCtrl* GetShellTree() const { return m_shellTree; }
+    const CExtensionSet& GetPictureFilter() const { return m_pictureFilter; }
+    CPictureBox* GetPreviewBox() const { return m_previewBox; }
+    int GetPreviewKind() const { return m_previewKind; }
+    int GetShowState() const { return m_showState; }
+    bool IsPinned() const { return m_pinned; }
+    bool IsShellTreeShown() const;
+
+    // Browsing.
+    bool OpenFolder(const QString& folder, const QString& name, const QString& ext, int flags);
+    bool OpenPath(const QString& path, int flags);
+    void OpenPhotoView();
+    bool OpenPhotoViewAt(int index);
+    void OpenFontView();
+    bool OpenCurrentFolder(bool quiet);
+    bool PrepareList(bool quiet);
+    bool LoadCurrentFolder(bool force);
+    void PreloadFirstPicture();
+    int ShowNavigationResult(int result, int end, bool notice);
+    bool PushHistory(const QString& folder, bool replace);
+    bool SetCurrentFolder(const QString& folder);
+    // Opens the first usable dropped file; a beep when none is.
+    bool OpenDroppedFiles(const QStringList& paths);
+
+    // Commands.
+    void OnBrowse();
+    void OnStopOrClose();
+    void OnSlideshow();
+    void OnOptions();
+    void OnJump();
+    void OnBack();
+    void OnForward();
+    void OnUp();
+    void OnSwitchTree();
+    void OnPin();
+    void OnAbout();
+    void OnRefresh();
+    // One tick of the slideshow timer.
+    void OnSlideTimer();
+
+protected:
+    bool PreTranslateMessage(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+public Q_SLOTS:
+    // Enter never ends the dialog.
+    void accept() override {}
+    void reject() override;
 
 private:
+    void BuildControls();
+    void OnInitDialog();
+    void StartSlideshow(const QString& message);
+    void StopSlideshow();
+    void RebuildPictureFilter();
+    void RefreshBackForward();
+    void ShowTree(bool shell);
+    void FocusVisibleTree();
+    void UpdateExitText();
+    void ApplyPin();
+    void OnShellSelChanged(const QString& path);
+    void OnHistorySelChanged(const QString& path);
+    void OnFolderRenamed(const QString& path);
+    void OpenHistoryFolder(const QString& folder, bool fromViewer);
+    void ShowContextMenu(const QPoint& position);
+    QWidget* VisibleTree() const;
+    bool IsTreeEditing() const;
+    void SetCurrentFolderValue(const QString& folder);
+    // Registered messages.
+    void OnViewClose();
+    void OnViewStop();
+    void OnViewRefresh(qintptr again, qintptr index);
+    void OnMainShow();
+    void OnHistoryPrevNext(bool next);
+    void OnHistoryUp();
+    // The status thread and what it hands back to this thread.
+    void StatusThreadProc();
+    void StopStatusThread();
+    void ApplyStatus(const MainStatus& status);
+    void ApplyPreviewPicture(const QImage& image, const QString& path);
+    void OnFolderGone();
+    // Seams for the tools that come with their own issues.
+    void RunOptionsSheet();
+    void RunJumpDialog();
+    void RunAboutDialog(int page);
+
+    bool m_firstActivation = true;
     QString m_commandLine;
+    CShellTreeCtrl* m_shellTree = nullptr;
+    CHistoryTreeCtrl* m_historyTree = nullptr;
+    CPhotoHistory m_photoHistory;
+    CPhotoList m_photoList;
+    CExtensionSet m_pictureFilter;
+    std::unique_ptr<CPhotoView> m_photoView;
+    int m_slideTimer = 0;
+    bool m_folderHasFonts = false;
+    QPointer<QWidget> m_fontView;
+    CFolderHistory m_folderHistory;
+    QToolButton* m_backButton = nullptr;
+    QToolButton* m_forwardButton = nullptr;
+    QToolButton* m_upButton = nullptr;
+    QToolButton* m_historyButton = nullptr;
+    QToolButton* m_pinButton = nullptr;
+    bool m_pinned = false;
+    QPushButton* m_browseButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QPushButton* m_optionsButton = nullptr;
+    QPushButton* m_slideshowButton = nullptr;
+    QPushButton* m_jumpButton = nullptr;
+    QStackedWidget* m_trees = nullptr;
+    QWidget* m_previewPlaceholder = nullptr;
+    CPictureBox* m_previewBox = nullptr;
+    std::atomic<int> m_previewKind{kPreviewNothing};
+    QRect m_previewRect;
+    mutable std::mutex m_folderLock;
+    QString m_currentFolder;
+    std::atomic<bool> m_toolBusy{false};
+    std::atomic<bool> m_slideshowRunning{false};
+    std::atomic<bool> m_canBrowse{false};
+    std::atomic<bool> m_folderNoticePending{false};
+    int m_showState = SW_HIDE;
+    // The status thread.
+    std::thread m_statusThread;
+    std::mutex m_statusLock;
+    std::condition_variable m_statusWake;
+    bool m_statusStop = false;
 };

@@ -1,0 +1,49 @@
+#include "frame/OpenTarget.h"
+
+#include "browser/PhotoList.h"
+#include "frame/Extensions.h"
+#include "frame/PathUtils.h"
+#include "platform/FileOps.h"
+
+#include <QFileInfo>
+
+bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, OpenTarget& target)
+{
+    if (path.isEmpty())
+        return false;
+    QString title;
+    QString ext;
+    SplitTitleAndExt(path, title, ext);
+    const QString folder = GetFileFolder(path);
+    if (!ext.isEmpty() && (IsPictureExtension(ext) || IsRawExtension(ext))) {
+        target = {folder, title, ext};
+        return true;
+    }
+    if (ext.compare(u"thm", Qt::CaseInsensitive) == 0) {
+        // The camera's companion names the RAW picture in any letter case.
+        for (const char* raw : {"crw", "cr2"}) {
+            const QString found = platform::FindNameNoCase(
+                folder, title + u'.' + QString::fromLatin1(raw));
+            if (!found.isEmpty()) {
+                QString foundTitle;
+                QString foundExt;
+                SplitTitleAndExt(found, foundTitle, foundExt);
+                target = {folder, foundTitle, foundExt};
+                return true;
+            }
+        }
+    }
+    if (QFileInfo(path).isDir()) {
+        CPhotoList list;
+        list.SetExtensionFilter(filter);
+        QString dir = path;
+        while (dir.size() > 1 && dir.endsWith(u'/'))
+            dir.chop(1);
+        list.WatchFolder(dir);
+        if (list.Load()) {
+            target = {dir, QString(), QString()};
+            return true;
+        }
+    }
+    return false;
+}

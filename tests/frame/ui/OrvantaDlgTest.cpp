@@ -1,0 +1,258 @@
+#include "frame/ui/OrvantaDlg.h"
+
+#include "browser/ui/HistoryTreeCtrl.h"
+#include "browser/ui/ShellTreeCtrl.h"
+#include "browser/FolderTreeModel.h"
+#include "platform/Beep.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+#include "support/TestSupport.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+void ResetProfile()
+{
+    for (const char* name : {"DirSelected", "ShowTree", "Nailed", "AnotherPhoto", "SlideLoop",
+                             "SlideRandom", "FileTypeSupport"})
+        CProfile::Remove(QString::fromLatin1(name));
+    for (int i = 0; i < 30; ++i)
+        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
+}
+
+// A folder with count pictures p1.jpg .. pN.jpg.
+QString MakePictureFolder(const TempDir& dir, const QString& name, int count)
+{
+    const QString folder = dir.File(name);
+    QDir().mkpath(folder);
+    for (int i = 1; i <= count; ++i)
+        WriteFile(folder + QStringLiteral("/p%1.jpg").arg(i), {});
+    return folder;
+}
+
+QString PreviewText(const COrvantaDlg& dialog)
+{
+    return dialog.GetPreviewBox()->GetStatusText();
+}
+
+QPushButton* Button(const COrvantaDlg& dialog, const char* name)
+{
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Drags the files onto the dialog and drops them there, as the window system does.
+bool DropFiles(COrvantaDlg& dialog, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    const QPoint point(50, 50);
+    QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &drop);
+    return drop.isAccepted();
+}
+
+void Key(COrvantaDlg& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != &dialog)
+        target = dialog.GetShellTree()->isVisible() ? static_cast<QWidget*>(dialog.GetShellTree())
+                                                    : dialog.GetHistoryTree();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+} // namespace
+
+TEST(OrvantaDlg, FirstStartOpensThePictureFolder)
+{
+    ResetProfile();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir().mkpath(pictures);
+    WriteFile(pictures + "/first.jpg", {});
+    COrvantaDlg dialog(QString(), nullptr);
+    EXPECT_EQ(dialog.GetCurrentFolder(), pictures);
+    EXPECT_EQ(dialog.GetPhotoList().GetFolder(), pictures);
+    EXPECT_GE(dialog.GetPhotoList().GetCount(), 1);
+    EXPECT_TRUE(dialog.IsShellTreeShown());
+    QString selected;
+    dialog.GetShellTree()->GetSelectedPath(selected);
+    EXPECT_EQ(selected, pictures);
+}
+
+TEST(OrvantaDlg, ClosingStoresTheFolderAndTreeAndTheNextStartRestoresThem)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "Trip", 2);
+    CProfile::WriteString("DirSelected", folder);
+    {
+        COrvantaDlg dialog(QString(), nullptr);
+        dialog.show();
+        EXPECT_EQ(dialog.GetCurrentFolder(), folder);
+        Key(dialog, Qt::Key_H, Qt::ControlModifier);
+        EXPECT_FALSE(dialog.IsShellTreeShown());
+        QString selected;
+        dialog.GetHistoryTree()->GetSelectedPath(selected);
+        EXPECT_EQ(selected, folder);
+        // Escape without a viewer closes the dialog as the exit command does.
+        Key(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(CProfile::GetString("DirSelected"), folder);
+    EXPECT_EQ(CProfile::GetInt("ShowTree", 1), 0);
+    EXPECT_EQ(CProfile::GetInt("Nailed", 1), 0);
+    COrvantaDlg again(QString(), nullptr);
+    EXPECT_FALSE(again.IsShellTreeShown());
+    EXPECT_EQ(again.GetCurrentFolder(), folder);
+    EXPECT_TRUE(again.GetHistoryTree()->Lists().IsKnown(folder));
+}
+
+TEST(OrvantaDlg, StatusTellsAnEmptyFolderAndAVirtualFolder)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString empty = MakePictureFolder(dir, "empty", 0);
+    CProfile::WriteString("DirSelected", empty);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewText(dialog) == QStringLiteral("没有可见图片"); },
+                                10000));
+    EXPECT_EQ(dialog.GetPreviewKind(), COrvantaDlg::kPreviewStatus);
+    // The root of the folder tree has no path: a virtual folder.
+    dialog.GetShellTree()->setCurrentIndex(dialog.GetShellTree()->Model()->RootIndex());
+    EXPECT_EQ(dialog.GetCurrentFolder(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewText(dialog) == QStringLiteral("虚拟文件夹"); },
+                                10000));
+}
+
+TEST(OrvantaDlg, EnterOpensTheViewerWhichStepsAndEscapeReturnsToIt)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "steps", 3);
+    CProfile::WriteString("DirSelected", folder);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    Key(dialog, Qt::Key_Return);
+    CPhotoView* view = dialog.GetPhotoView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(view->GetFullPath(), folder + "/p1.jpg");
+    EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->GetFullPath(), folder + "/p3.jpg");
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->GetTransientMessage(), QStringLiteral("最后一张"));
+    // Enter in the viewer shows the dialog; Escape there returns to the viewer.
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    Key(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    // Closing the viewer brings the dialog back; the folder remembers p3.
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() == nullptr; }, 5000));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("退出(&Q)"));
+    EXPECT_EQ(dialog.GetPhotoHistory().GetLastPhoto(folder), QStringLiteral("p3.jpg"));
+    Key(dialog, Qt::Key_Return);
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), folder + "/p3.jpg");
+}
+
+TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "slides", 3);
+    CProfile::WriteString("DirSelected", folder);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    Key(dialog, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(dialog.IsSlideshowRunning());
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    EXPECT_FALSE(Button(dialog, "slideshowButton")->isEnabled());
+    EXPECT_FALSE(Button(dialog, "browseButton")->isEnabled());
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.OnSlideTimer();
+    dialog.OnSlideTimer();
+    EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), folder + "/p3.jpg");
+    EXPECT_TRUE(dialog.IsSlideshowRunning());
+    dialog.OnSlideTimer();
+    EXPECT_FALSE(dialog.IsSlideshowRunning());
+    EXPECT_EQ(dialog.GetPhotoView()->GetTransientMessage(), QStringLiteral("幻灯片放映结束"));
+    for (const char* name : {"slideshowButton", "browseButton", "jumpButton", "optionsButton"})
+        EXPECT_TRUE(Button(dialog, name)->isEnabled()) << name;
+    EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
+}
+
+TEST(OrvantaDlg, DroppedCameraThumbnailOpensItsRawPicture)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString home = MakePictureFolder(dir, "home", 1);
+    const QString raw = MakePictureFolder(dir, "raw", 0);
+    WriteFile(raw + "/IMG_0001.CR2", {});
+    WriteFile(raw + "/IMG_0001.THM", {});
+    WriteFile(raw + "/IMG_0002.CR2", {});
+    CProfile::WriteString("DirSelected", home);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(DropFiles(dialog, {raw + "/IMG_0001.THM"}));
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), raw + "/IMG_0001.CR2");
+    EXPECT_EQ(dialog.GetCurrentFolder(), raw);
+
+    platform::ResetBeepCount();
+    DropFiles(dialog, {raw + "/notes.txt"});
+    EXPECT_EQ(platform::BeepCount(), 1);
+}
+
+TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString home = MakePictureFolder(dir, "home", 1);
+    const QString other = MakePictureFolder(dir, "other", 2);
+    CProfile::WriteString("DirSelected", home);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    CProfile::Sync();
+    {
+        // Written by the other process, straight into the file.
+        QSettings file(CProfile::FilePath(), QSettings::IniFormat);
+        file.setValue("Orvanta/AnotherPhoto", QString('"' + other + "/p2.jpg\""));
+    }
+    PostRegisteredMessage(&dialog, WM_MAIN_SHOW);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() != nullptr; }, 5000));
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), other + "/p2.jpg");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+}
