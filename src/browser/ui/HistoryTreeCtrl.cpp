@@ -2,7 +2,8 @@
 
 #include "browser/PhotoList.h"
 #include "frame/PathUtils.h"
-#include "browser/ui/PendingUi.h"
+#include "frame/MessageBoxCodes.h"
+#include "frame/ui/MessageDlg.h"
 
 #include <QDesktopServices>
 #include <QDir>

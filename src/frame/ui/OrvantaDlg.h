@@ -3,7 +3,7 @@
 #include "browser/FolderHistory.h"
 #include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
-#include "browser/ui/PendingUi.h"
+#include "frame/ui/SkinDialog.h"
 #include "frame/MainStatus.h"
 
 #include <QPointer>

@@ -115,6 +115,7 @@ TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
     const QStringList folders = MakeFolders(dir, 20);
     CHistoryTreeCtrl tree;
     tree.Init();
+    tree.show(); // the notices need an owner with a window
     for (const QString& folder : folders)
         tree.AddFolder(folder, false);
     for (int i = 0; i < 19; ++i) {
