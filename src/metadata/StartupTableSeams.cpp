@@ -11,4 +11,4 @@ void InitMinoltaLensTable() {}
 void InitOlympusLensTables() {}
 void InitXmpDictionaries() {}
 void InitPentaxLensTable() {}
-void InitIccSignatureTables() {}
+void InitIccTables() {}

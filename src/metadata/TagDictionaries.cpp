@@ -1046,7 +1046,7 @@ void BuildDictionaries()
     InitOlympusLensTables();
     InitXmpDictionaries();
     InitPentaxLensTable();
-    InitIccSignatureTables();
+    InitIccTables();
 }
 
 } // namespace

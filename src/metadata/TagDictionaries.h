@@ -44,4 +44,4 @@ void InitMinoltaLensTable();
 void InitOlympusLensTables();
 void InitXmpDictionaries();
 void InitPentaxLensTable();
-void InitIccSignatureTables();
+void InitIccTables();
