@@ -1,7 +1,9 @@
 #include "frame/PathUtils.h"
 
+#include "browser/FormattedNames.h"
 #include "frame/Extensions.h"
 #include "frame/TextUtils.h"
+#include "metadata/ExifInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +235,44 @@ bool IsOnRemovableMedia(const QString& path)
 COleDateTime FileTimeToOleDate(platform::FileTime time)
 {
     return COleDateTime::FromQDateTime(platform::FileTimeToQDateTime(time));
+}
+
+namespace {
+
+bool ParseDateTaken(const CExifInfo& info, COleDateTime& out)
+{
+    QString text;
+    info.GetDateTakenText(text, false);
+    return ParseDateTime(text, out);
+}
+
+} // namespace
+
+bool ReadExifShootingTime(const QString& path, COleDateTime& out)
+{
+    {
+        // The quick read skips the maker detection and the file walk.
+        const CExifInfo quick(path, true);
+        if (quick.IsEmpty())
+            return false;
+        if (ParseDateTaken(quick, out))
+            return true;
+    }
+    const CExifInfo full(path, false);
+    return ParseDateTaken(full, out);
+}
+
+bool GetShootingDateText(const CExifInfo& info, QString& out)
+{
+    QString text;
+    info.GetDateTakenText(text, false);
+    COleDateTime date;
+    if (!ParseDateTime(text, date)) {
+        out.clear();
+        return false;
+    }
+    out = date.Format(u"%Y-%m-%d");
+    return true;
 }
 
 QString FormatFileSize(std::uint64_t bytes)

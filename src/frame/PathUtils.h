@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CExifInfo;
+
 // The file-level vocabulary of the program: cutting a path into folder,
 // title and extension, the backup and companion paths of a picture, size and
 // time texts, and the icon of a file type.
@@ -77,6 +79,14 @@ bool IsOnRemovableMedia(const QString& path);
 
 // A file time as a local date; invalid for a zero file time.
 COleDateTime FileTimeToOleDate(platform::FileTime time);
+
+// The picture's date taken: from a quick metadata read, else from a full
+// one. False (out untouched) when the file has no metadata, neither read
+// gives a date taken, or its text does not read as a date.
+bool ReadExifShootingTime(const QString& path, COleDateTime& out);
+// The date taken of a metadata object as "%Y-%m-%d"; false with out emptied
+// when it has none or it does not read as a date.
+bool GetShootingDateText(const CExifInfo& info, QString& out);
 
 // "1023BYTE", "1.5K", "1.0M", "4.0G": below 1024 the byte count, below
 // 1 MiB kilobytes, below 1 GiB megabytes, else gigabytes, one decimal.

@@ -1,5 +1,6 @@
 #include "frame/TextUtils.h"
 
+#include "browser/FormattedNames.h"
 #include "frame/PinyinTable.h"
 #include "platform/Collator.h"
 #include "platform/Gbk.h"
@@ -134,6 +135,15 @@ bool MatchesInitial(QStringView text, char letter)
     if (gbk.size() >= 2 && GetPinyinInitial(b1, static_cast<unsigned char>(gbk[1])) == letter)
         return true;
     return GetExceptionInitial(text.front()) == letter;
+}
+
+bool NameMatchesInitial(const QString& name, char letter)
+{
+    unsigned sequence = 0;
+    QString summary, detail;
+    if (ParseUndatedFormattedName(name, sequence, summary, detail))
+        return MatchesInitial(summary, letter) || MatchesInitial(detail, letter);
+    return MatchesInitial(name, letter);
 }
 
 int CompareNatural(QStringView a, QStringView b)

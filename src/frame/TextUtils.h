@@ -37,6 +37,9 @@ char GetExceptionInitial(QChar c);
 // initial: the letter itself in either case, its pinyin initial, or its
 // exception initial.
 bool MatchesInitial(QStringView text, char letter);
+// MatchesInitial for a picture's base name: an undated formatted name
+// matches by its summary or its detail, any other name as a whole.
+bool NameMatchesInitial(const QString& name, char letter);
 
 // The natural order of names: -1, 0 or 1. Runs of digits at the same place
 // compare as numbers (x2 before x10); everything else by the Chinese

@@ -125,6 +125,30 @@ TEST(Pinyin, MatchesInitial)
             << QString::fromUtf16(c.text).toStdString() << " " << c.letter;
 }
 
+TEST(NameMatchesInitial, UndatedNamesMatchBySummaryOrDetail)
+{
+    const struct
+    {
+        const char16_t* name;
+        char letter;
+        bool matches;
+    } cases[] = {
+        {u"（西湖：断桥+0002）", 'X', true}, // summary
+        {u"（西湖：断桥+0002）", 'D', true}, // detail
+        {u"（西湖：断桥）", 'H', false},
+        // A dated name with a description reads as undated too: its
+        // summary and detail decide, not its date.
+        {u"2008-05-01+0003（西湖：断桥）", 'X', true},
+        {u"2008-05-01+0003（西湖：断桥）", '2', false},
+        {u"2008-05-01+0003", '2', true},
+        {u"DSC_0012", 'D', true},
+        {u"重庆", 'C', true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameMatchesInitial(QString::fromUtf16(c.name), c.letter), c.matches)
+            << QString::fromUtf16(c.name).toStdString() << " " << c.letter;
+}
+
 TEST(SystemUtils, ModifierKeysAndFiles)
 {
     for (unsigned key : {16u, 17u, 18u, 20u, 91u, 92u, 144u, 145u, 136u, 186u, 255u})
