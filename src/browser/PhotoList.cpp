@@ -603,21 +603,24 @@ int CPhotoList::StepNext(bool forward)
     }
     if (found == 0)
         return forward ? GoLast() : GoFirst();
-    const QString baseName = m_baseNames[found - 1];
-    const QString ext = m_exts[found - 1];
     if (m_changed) {
+        // The entry is found again by name in the reloaded list.
+        const QString baseName = m_baseNames[found - 1];
+        const QString ext = m_exts[found - 1];
         m_changed = false;
         LoadLocked(nullptr);
+        m_current = 0;
+        if (m_baseNames.empty()) {
+            platform::Beep();
+            return kNothing;
+        }
+        // When the picture vanished during the reload, its old place is taken
+        // instead, so that something is current while the list is not empty.
+        if (!FindEntryLocked(baseName, ext))
+            m_current = std::min(found, static_cast<int>(m_baseNames.size()));
+    } else {
+        m_current = found;
     }
-    m_current = 0;
-    if (m_baseNames.empty()) {
-        platform::Beep();
-        return kNothing;
-    }
-    // When the picture vanished during the reload, its old place is taken instead,
-    // so that something is always current while the list is not empty.
-    if (!FindEntryLocked(baseName, ext))
-        m_current = std::min(found, static_cast<int>(m_baseNames.size()));
     if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
         platform::Beep();
         return kNoMove;
