@@ -256,3 +256,34 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), other + "/p2.jpg");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
 }
+
+// The dialog's Chinese texts are drawn with a font that has their glyphs.
+// With ORVANTA_SCREENSHOT_DIR set (a run under xvfb-run) it also leaves a
+// picture of the dialog there to look at.
+TEST(OrvantaDlg, ChineseTextsRenderWithACjkFont)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "照片", 0);
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    ASSERT_TRUE(picture.save(folder + "/sky.jpg"));
+    CProfile::WriteString("DirSelected", folder);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.GetPreviewKind() == COrvantaDlg::kPreviewPicture; }, 10000));
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        const QFontMetrics metrics(button->font());
+        for (const QChar c : button->text()) {
+            if (c.unicode() >= 0x4E00)
+                EXPECT_TRUE(metrics.inFontUcs4(c.unicode())) << button->text().toStdString();
+        }
+    }
+    const QPixmap shot = dialog.grab();
+    EXPECT_FALSE(shot.isNull());
+    const QString target = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!target.isEmpty())
+        EXPECT_TRUE(shot.save(target + "/orvanta-main-dialog.png"));
+}
