@@ -902,19 +902,19 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
             return false;
         }
     }
-    if (modifiers == Qt::AltModifier && IsShellTreeShown()) {
-        if (key == Qt::Key_Left && m_folderHistory.CanGoPrev()) {
-            OnBack();
-            return true;
+    if (modifiers == Qt::AltModifier &&
+        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up)) {
+        // The folder moves belong to the shell tree; with the history tree
+        // shown they do nothing (and never move the tree's selection).
+        if (IsShellTreeShown()) {
+            if (key == Qt::Key_Left && m_folderHistory.CanGoPrev())
+                OnBack();
+            else if (key == Qt::Key_Right && m_folderHistory.CanGoNext())
+                OnForward();
+            else if (key == Qt::Key_Up)
+                OnUp();
         }
-        if (key == Qt::Key_Right && m_folderHistory.CanGoNext()) {
-            OnForward();
-            return true;
-        }
-        if (key == Qt::Key_Up) {
-            OnUp();
-            return true;
-        }
+        return true;
     }
     return false;
 }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -286,4 +288,62 @@ TEST(OrvantaDlg, ChineseTextsRenderWithACjkFont)
     const QString target = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     if (!target.isEmpty())
         EXPECT_TRUE(shot.save(target + "/orvanta-main-dialog.png"));
+}
+
+TEST(OrvantaDlg, BackAndForwardFollowTheShellTreeOnly)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString first = MakePictureFolder(dir, "first", 1);
+    const QString second = MakePictureFolder(dir, "second", 1);
+    CProfile::WriteString("DirSelected", first);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(dialog.GetShellTree()->SelectPath(second));
+    EXPECT_EQ(dialog.GetCurrentFolder(), second);
+    EXPECT_EQ(dialog.GetPhotoList().GetFolder(), second);
+    Key(dialog, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), first);
+    EXPECT_EQ(dialog.GetPhotoList().GetFolder(), first);
+    Key(dialog, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), second);
+    // The Delete key never deletes anything from the shell tree.
+    Key(dialog, Qt::Key_Delete);
+    EXPECT_TRUE(QDir(second).exists());
+    EXPECT_EQ(dialog.GetCurrentFolder(), second);
+    // With the history tree shown, Alt+Left does nothing.
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    Key(dialog, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), second);
+    // Alt+Up goes to the parent folder in the shell tree.
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    Key(dialog, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), dir.Path());
+}
+
+TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "going", 1);
+    CProfile::WriteString("DirSelected", folder);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    Key(dialog, Qt::Key_Return);
+    ASSERT_NE(dialog.GetPhotoView(), nullptr);
+    QFile::remove(folder + "/p1.jpg");
+    QStringList shown;
+    // The notice is modal: answer it as the user would.
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                shown << label->text();
+            box->accept();
+        }
+    });
+    SendRegisteredMessage(&dialog, WM_VIEW_REFRESH, 1, 0);
+    EXPECT_TRUE(shown.join("").contains(QStringLiteral("没有发现可以显示的图形格式文件")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() == nullptr; }, 5000));
+    EXPECT_TRUE(dialog.isVisible());
 }
