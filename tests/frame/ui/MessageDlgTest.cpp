@@ -20,7 +20,7 @@ QPushButton* ButtonOf(QWidget* box, const char* name)
 void PressKey(QWidget* box, Qt::Key key, const char* focusName = nullptr)
 {
     box->activateWindow();
-    QTest::qWaitForWindowActive(box);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
     QWidget* target = box;
     if (focusName) {
         target = ButtonOf(box, focusName);
