@@ -1,6 +1,6 @@
 #include "frame/ui/InputDlg.h"
 #include "frame/MessageBoxCodes.h"
-#include "frame/ui/ModalHelper.h"
+#include "support/ModalHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "frame/ui/MessageDlg.h"
 #include "frame/MessageBoxCodes.h"
 #include "frame/MetadataViewerFlag.h"
-#include "frame/ui/ModalHelper.h"
+#include "support/ModalHelper.h"
 
 #include <gtest/gtest.h>
 

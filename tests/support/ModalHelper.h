@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-// Runs action on the modal dialog that the code under test is about to open,
+// Widget tests only. Runs action on the modal dialog that the code under test is about to open,
 // from inside that dialog's own event loop, as soon as it is up.
 inline void WhenModal(std::function<void(QWidget*)> action)
 {
