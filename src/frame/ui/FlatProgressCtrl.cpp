@@ -2,8 +2,8 @@
 
 #include "frame/GradientBitmap.h"
 #include "frame/OffscreenDC.h"
+#include "frame/TextUtils.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPalette>
 
@@ -69,7 +69,7 @@ int CFlatProgressCtrl::SetPos(int pos)
     m_paintedWidth = width;
     update();
     // Let the bar paint and the dialog answer while the caller keeps working.
-    QCoreApplication::processEvents();
+    PumpMessages();
     return old;
 }
 

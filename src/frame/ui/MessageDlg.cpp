@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -123,6 +124,15 @@ bool CMessageDlg::PreTranslateMessage(QKeyEvent* e)
 
 int ShowMessageDlg(QWidget* owner, const QString& text, const QString& caption, unsigned style)
 {
+    // A worker that has something to say waits while the user-interface
+    // thread shows the box: widgets live on that thread only.
+    if (QThread::currentThread() != qApp->thread()) {
+        int result = IDOK;
+        QMetaObject::invokeMethod(
+            qApp, [&] { result = ShowMessageDlg(owner, text, caption, style); },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
     if (owner && !owner->window()->testAttribute(Qt::WA_WState_Created))
         return IDOK;
     CMessageDlg dlg(owner, caption, text, style);

@@ -53,7 +53,8 @@ private:
 
 // Shows the program's message box with the caller's caption and returns the
 // button code. An owner that has no window yet (never shown) gets IDOK at
-// once and nothing is shown.
+// once and nothing is shown. From another thread the call waits while the
+// user-interface thread shows the box.
 int ShowMessageDlg(QWidget* owner, const QString& text, const QString& caption, unsigned style);
 // The same with the caption "请注意！".
 int ShowNotice(QWidget* owner, const QString& text, unsigned style);

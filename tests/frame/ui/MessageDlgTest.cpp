@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QPushButton* ButtonOf(QWidget* box, const char* name)
@@ -122,6 +125,17 @@ TEST(MessageDlg, ClosingByTheIconLeavesNoResult)
 {
     WhenModal([](QWidget* box) { QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(10, 10)); });
     EXPECT_EQ(ShowNotice(nullptr, QStringLiteral("x"), MB_OKCANCEL), -1);
+}
+
+TEST(MessageDlg, AWorkerThreadWaitsForTheAnswer)
+{
+    std::atomic<int> answer{0};
+    WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    std::thread worker(
+        [&] { answer = ShowNotice(nullptr, QStringLiteral("重命名失败！"), MB_OKCANCEL); });
+    QTRY_VERIFY_WITH_TIMEOUT(answer != 0, 10000);
+    worker.join();
+    EXPECT_EQ(answer, IDCANCEL);
 }
 
 TEST(MessageDlg, TopmostOnlyForTheMetadataViewer)
