@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class CPropertyItems;
 class CxImageRAW;
 class QIODevice;
+struct MakerNoteEntry;
+struct MakerNoteWalkContext;
 
 // The groups of texts a metadata object holds. Texts recorded under GROUP_NONE,
 // or under any number above GROUP_ICC, are dropped.
@@ -133,17 +137,86 @@ public:
     void DetectMaker();
 
     // --- Maker notes (defined in makernotes/) ----------------------------
-    // Recognises the maker-note header and decodes the note into group 1.
-    // FALSE only for a Nikon note whose own TIFF header is bad.
+    // Every read of a maker note goes through a ByteReader over the note's own
+    // bytes, so no stored offset reaches outside it. A position counts from the
+    // directory base; a correction is subtracted (modulo 2^32) from each stored
+    // out-of-line offset to make it a position.
+
+    // Recognises the maker-note header and decodes the note into group 1; may
+    // change m_nMakerCode and m_wByteOrder as the header says. FALSE only for
+    // a note that begins "Nikon" without a valid TIFF header of its own.
     bool ParseMakerNote(const std::uint8_t* data, std::uint32_t size);
-    // One CanonRaw (CIFF) record of a .CRW file.
-    bool DecodeCanonRawTag(const std::uint8_t* value, unsigned tag, unsigned size);
-    // One Pentax maker-note entry (value = the entry's 4-byte value field).
-    bool DecodePentaxMakerNote(const std::uint8_t* value, unsigned tag, unsigned type,
-                               unsigned count);
-    // The integer value of one directory entry (first value only).
+    // Reads the entry count at position, works out the correction of the
+    // directory (probing a known value where the maker has one) and walks it;
+    // position then stands past the entries. FALSE when the entry table does
+    // not fit in base after the count, or a probe the maker needs failed.
+    bool FindMakerNoteBase(const ByteReader& base, std::size_t& position,
+                           MakerNoteWalkContext& context);
+    // FindMakerNoteBase from headerLength in the object's byte order and, when
+    // that fails, once more in the other; the object keeps its own order.
+    bool FindMakerNoteBaseAnyOrder(const ByteReader& base, std::size_t headerLength,
+                                   MakerNoteWalkContext& context);
+    // The correction from a known value (probe) of a known tag: the probe is
+    // searched for after the entry table, and the tag's stored offset is
+    // compared with where it was found (less baseAdjust). With outCorrection
+    // the correction is stored there; without, the directory is walked with it.
+    bool RepairSubIfdOffset(const ByteReader& base, unsigned tag, std::span<const std::byte> probe,
+                            unsigned entryCount, std::size_t& position,
+                            std::uint32_t* outCorrection, std::uint32_t baseAdjust,
+                            const MakerNoteWalkContext& context);
+    bool RepairSubIfdOffsetByText(const ByteReader& base, unsigned tag, std::string_view probe,
+                                  unsigned entryCount, std::size_t& position,
+                                  std::uint32_t baseAdjust, const MakerNoteWalkContext& context);
+    // Walks entryCount entries from position under a maker code, handing each
+    // to the maker's decoder; an entry no decoder claims gets its generic row.
+    // FALSE only for a Canon directory that broke off at an entry whose tag is
+    // not 0, or a walk nested too deep.
+    bool DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base,
+                            std::size_t& position, unsigned entryCount, std::uint32_t correction,
+                            MakerNoteWalkContext& context);
+    // One 12-byte entry at position (which then advances by 12). FALSE for an
+    // invalid type or a value that does not lie inside base.
+    bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
+                      MakerNoteEntry& entry) const;
+    // The integer value of one directory entry (first value only): BYTE,
+    // SHORT, LONG, SSHORT, SLONG, and the truncated quotient of a RATIONAL or
+    // SRATIONAL (0 for a zero denominator); 0 for any other type. objectOrder
+    // reads in m_wByteOrder, else little-endian.
+    int GetIntValue(const ByteReader& value, int type, bool objectOrder = true) const;
+    // The same at a pointer that holds at least the first value's bytes.
     int GetIntValue(const std::uint8_t* value, unsigned ignored, int type, unsigned count,
                     bool objectOrder) const;
+
+    // The makers' decoders (the decoder shape of MakerNoteDecoder) and their
+    // finishing steps.
+    bool DecodeNikonMakerNote(MakerNoteEntry& entry);
+    bool DecodeCanonMakerNote(MakerNoteEntry& entry);
+    bool ResolveCanonLens();
+    // One CanonRaw (CIFF) record of a .CRW file.
+    bool DecodeCanonRawTag(const std::uint8_t* value, unsigned tag, unsigned size);
+    bool DecodeFujiMakerNote(MakerNoteEntry& entry);
+    void RecordFujiLensText();
+    bool DecodeSonyMakerNote(MakerNoteEntry& entry);
+    bool DecodeMinoltaMakerNote(MakerNoteEntry& entry);
+    bool DecodeOlympusMakerNote(MakerNoteEntry& entry);
+    // The Olympus directory locator (reads the start of the picture file) and
+    // the Olympus entry reader for tables with entries of invalid type.
+    bool LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader& base,
+                                   std::size_t& position, std::string_view cameraText);
+    bool ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCount, std::size_t position,
+                               std::uint32_t correction);
+    bool DecodePentaxMakerNote(MakerNoteEntry& entry);
+    // One Pentax maker-note entry of a DNG private-data block (value = the
+    // entry's 4-byte value field).
+    bool DecodePentaxMakerNote(const std::uint8_t* value, unsigned tag, unsigned type,
+                               unsigned count);
+    bool DecodeSigmaMakerNote(MakerNoteEntry& entry);
+    bool DecodePanasonicMakerNote(MakerNoteEntry& entry);
+    // entry.key is the tag, or tag | 0x20000 in the second layout.
+    bool DecodeCasioMakerNote(MakerNoteEntry& entry);
+    bool DecodeJvcMakerNote(MakerNoteEntry& entry);
+    // A JVC note of "KEY:value" texts (begins "VER:").
+    bool DecodeJvcTextNote(const ByteReader& note);
 
     // --- Value texts and summary (defined by the value-text sources) -----
     QString& FormatStdExifValue(QString& out, std::uint32_t tag, const QString& stored) const;

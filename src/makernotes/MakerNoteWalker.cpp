@@ -1,0 +1,307 @@
+// The maker-note directory walker: reads each 12-byte entry and hands it to
+// the decoder of the maker. An entry that no decoder claims still becomes a
+// row, the generic text of its raw value.
+
+#include "browser/FormattedNames.h"
+#include "makernotes/MakerNoteEntry.h"
+#include "metadata/ExifInfo.h"
+#include "metadata/ValueTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+// The decoder of each maker. The walker's own handling of the Nikon, Sony,
+// Minolta, Pentax and Casio notes comes on top of it (below).
+struct MakerNoteDecoderRow
+{
+    std::uint32_t maker;
+    MakerNoteDecoder decode;
+};
+
+constexpr MakerNoteDecoderRow kMakerNoteDecoders[] = {
+    {MakerNikon, &CExifInfo::DecodeNikonMakerNote},
+    {MakerCanon, &CExifInfo::DecodeCanonMakerNote},
+    {MakerFuji, &CExifInfo::DecodeFujiMakerNote},
+    {MakerSony, &CExifInfo::DecodeSonyMakerNote},
+    {MakerMinolta, &CExifInfo::DecodeMinoltaMakerNote},
+    {MakerOlympus, &CExifInfo::DecodeOlympusMakerNote},
+    {MakerPentax, &CExifInfo::DecodePentaxMakerNote},
+    {MakerSigma, &CExifInfo::DecodeSigmaMakerNote},
+    {MakerPanasonic, &CExifInfo::DecodePanasonicMakerNote},
+    {MakerCasio, &CExifInfo::DecodeCasioMakerNote},
+    {MakerJvc, &CExifInfo::DecodeJvcMakerNote},
+};
+
+MakerNoteDecoder DecoderOf(std::uint32_t makerCode)
+{
+    for (const MakerNoteDecoderRow& row : kMakerNoteDecoders)
+        if (row.maker == makerCode)
+            return row.decode;
+    return nullptr;
+}
+
+// Sony notes of some models embed a directory of the Minolta layout; its
+// first entry is always this one (tag 0, UNDEFINED, 4 bytes "MLT0").
+constexpr std::uint16_t kSonyMinoltaTag = 0xB028;
+constexpr std::uint8_t kMinoltaFirstEntry[12] = {0x00, 0x00, 0x00, 0x07, 0x00, 0x00,
+                                                 0x00, 0x04, 'M',  'L',  'T',  '0'};
+// Casio's second layout ("QVC" header) keeps its rows apart from the first.
+constexpr std::uint32_t kCasioSecondLayout = 0x20000;
+// The date field of a Minolta camera-settings array (field 21).
+constexpr std::size_t kMinoltaDateOffset = 0x54;
+
+bool IsOutOfLine(const MakerNoteEntry& entry)
+{
+    return std::uint64_t(TiffTypeSize(entry.type)) * entry.count > 4;
+}
+
+void RecordGenericRow(CExifInfo& info, const MakerNoteEntry& entry)
+{
+    QString text;
+    FormatTiffValue(text, info.m_wByteOrder, entry.value.Bytes(), entry.tag, entry.type,
+                    entry.count, true, QChar());
+    RecordTagText(&info, GROUP_MAKERNOTE, entry.key, text);
+}
+
+void DecodeOrGenericRow(CExifInfo& info, MakerNoteDecoder decode, MakerNoteEntry& entry)
+{
+    if (!decode || !(info.*decode)(entry))
+        RecordGenericRow(info, entry);
+}
+
+void WalkNikonEntry(CExifInfo& info, MakerNoteEntry& entry, MakerNoteWalkContext& context)
+{
+    entry.mayDefer = true;
+    if (info.DecodeNikonMakerNote(entry))
+        return;
+    if (!entry.mayDefer && context.deferred) {
+        context.deferred->push_back(entry);
+        return;
+    }
+    RecordGenericRow(info, entry);
+}
+
+// The Minolta directory inside a Sony note: its first entry is searched for
+// in the bytes right after the Sony entries.
+void WalkSonyMinoltaIfd(CExifInfo& info, const ByteReader& dir, unsigned entryCount,
+                        const MakerNoteWalkContext& context)
+{
+    const std::uint64_t start = 12 * std::uint64_t(entryCount);
+    const std::uint64_t limit = std::min<std::uint64_t>(dir.Size(), start + 0x40);
+    for (std::uint64_t i = start; i < limit; i += 2) {
+        if (i < 2 || !dir.Matches(i, kMinoltaFirstEntry, sizeof kMinoltaFirstEntry))
+            continue;
+        const auto count = dir.U16(i - 2);
+        if (!count || !dir.Has(i, 12 * std::uint64_t(*count)))
+            continue;
+        std::size_t position = i;
+        MakerNoteWalkContext nested = context.Nested();
+        info.DecodeMakerNoteIfd(MakerMinolta, dir, position, *count, 0, nested);
+        return;
+    }
+}
+
+void WalkSonyEntry(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+                   unsigned entryCount, const MakerNoteWalkContext& context)
+{
+    if (entry.tag == kSonyMinoltaTag && entry.count > 0) {
+        WalkSonyMinoltaIfd(info, dir, entryCount, context);
+        return;
+    }
+    if (info.DecodeSonyMakerNote(entry))
+        return;
+    if (entry.tag < 0xE00 && info.DecodeMinoltaMakerNote(entry))
+        return;
+    RecordGenericRow(info, entry);
+}
+
+// Minolta's camera settings (tags 1 and 3) are found in the note by the date
+// taken that the array holds, not through the entry's own offset. The array
+// is big-endian whatever the note's byte order.
+void WalkMinoltaSettings(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+                         unsigned entryCount)
+{
+    QString taken;
+    info.GetDateTakenText(taken, false);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!ScanDateTimeFields(taken, &year, &month, &day, &hour, &minute, &second))
+        return;
+    const bool anyDate = year == 0 && month == 0 && day == 0;
+    const std::uint64_t start = 12 * std::uint64_t(entryCount);
+    const std::uint64_t limit = std::min<std::uint64_t>(dir.Size(), start + 0x80);
+    for (std::uint64_t i = start; i < limit; ++i) {
+        // An array whose date field lies past the note is no array; nor is
+        // any that starts later.
+        const auto date = dir.U32BE(i + kMinoltaDateOffset);
+        if (!date)
+            return;
+        const bool match = anyDate || ((*date >> 16) == std::uint32_t(year) &&
+                                       ((*date >> 8) & 0xFF) == std::uint32_t(month) &&
+                                       (*date & 0xFF) == std::uint32_t(day));
+        if (!match)
+            continue;
+        const std::uint64_t length = std::uint64_t(TiffTypeSize(entry.type)) * entry.count;
+        MakerNoteEntry array = entry;
+        array.value = dir.Sub(i, std::min<std::uint64_t>(length, dir.Size() - i));
+        array.value.SetOrder(kByteOrderMotorola);
+        const std::uint16_t own = info.m_wByteOrder;
+        info.m_wByteOrder = kByteOrderMotorola;
+        const bool decoded = info.DecodeMinoltaMakerNote(array);
+        info.m_wByteOrder = own;
+        if (!decoded)
+            RecordGenericRow(info, entry);
+        return;
+    }
+}
+
+// Pentax notes count their offsets from the EXIF block. Until the walk has
+// found how (from the entry of tag 5, whose value recurs in the entry of tag
+// 0x215), out-of-line values cannot be placed and are left out.
+void WalkPentaxEntry(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+                     std::size_t firstEntry, unsigned entryCount, std::uint32_t& correction,
+                     const MakerNoteWalkContext& context)
+{
+    if (correction == 0 && IsOutOfLine(entry))
+        return;
+    if (!info.DecodePentaxMakerNote(entry)) {
+        RecordGenericRow(info, entry);
+        return;
+    }
+    if (entry.tag != 5 || info.m_strMake.contains(QLatin1String("asahi")))
+        return;
+    std::size_t position = firstEntry;
+    std::uint32_t found = 0;
+    if (info.RepairSubIfdOffset(dir, 0x215, entry.value.Span(0, 4), entryCount, position, &found, 0,
+                                context))
+        correction = found;
+}
+
+} // namespace
+
+bool CExifInfo::ReadIfdEntry(const ByteReader& base, std::size_t& position,
+                             std::uint32_t correction, MakerNoteEntry& entry) const
+{
+    const std::size_t at = position;
+    position += 12;
+    entry = MakerNoteEntry();
+    const auto tag = base.U16(at);
+    const auto type = base.U16(at + 2);
+    const auto count = base.U32(at + 4);
+    const auto stored = base.U32(at + 8);
+    if (!tag || !type || !count || !stored)
+        return false;
+    entry.key = entry.tag = *tag;
+    entry.type = *type;
+    entry.count = *count;
+
+    const std::uint32_t typeSize = TiffTypeSize(*type);
+    if (typeSize == 0)
+        return false;
+    const std::uint64_t length = std::uint64_t(typeSize) * *count;
+    if (length <= 4) {
+        entry.value = base.Sub(at + 8, 4);
+        return true;
+    }
+    // Modulo 2^32: a correction may exceed the stored offset.
+    const std::uint32_t offset = *stored - correction;
+    if (!base.Has(offset, length))
+        return false;
+    entry.value = base.Sub(offset, length);
+    return true;
+}
+
+bool CExifInfo::DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base,
+                                   std::size_t& position, unsigned entryCount,
+                                   std::uint32_t correction, MakerNoteWalkContext& context)
+{
+    if (context.depth > kMaxMakerNoteDepth)
+        return false;
+    ByteReader dir = base;
+    dir.SetOrder(m_wByteOrder);
+    const std::size_t firstEntry = position;
+    entryCount &= 0xFFFF;
+    const MakerNoteDecoder decode = DecoderOf(makerCode);
+
+    for (unsigned i = 0; i < entryCount; ++i) {
+        // A table that runs past the note ends here: no later entry can be read.
+        if (!dir.Has(position, 12))
+            return makerCode != MakerCanon;
+        MakerNoteEntry entry;
+        if (!ReadIfdEntry(dir, position, correction, entry)) {
+            // A Canon table ends in an entry of tag 0; any other broken entry
+            // means the walk went wrong (the other byte order may fit).
+            if (makerCode == MakerCanon)
+                return entry.tag == 0;
+            continue;
+        }
+        switch (makerCode) {
+        case MakerNikon:
+            WalkNikonEntry(*this, entry, context);
+            break;
+        case MakerSony:
+            WalkSonyEntry(*this, dir, entry, entryCount, context);
+            break;
+        case MakerMinolta:
+            if (entry.tag == 1 || entry.tag == 3)
+                WalkMinoltaSettings(*this, dir, entry, entryCount);
+            else
+                DecodeOrGenericRow(*this, decode, entry);
+            break;
+        case MakerPentax:
+            WalkPentaxEntry(*this, dir, entry, firstEntry, entryCount, correction, context);
+            break;
+        case MakerCasio:
+            if (context.casioHeader)
+                entry.key |= kCasioSecondLayout;
+            DecodeOrGenericRow(*this, decode, entry);
+            break;
+        default:
+            DecodeOrGenericRow(*this, decode, entry);
+            break;
+        }
+    }
+    return true;
+}
+
+int CExifInfo::GetIntValue(const ByteReader& value, int type, bool objectOrder) const
+{
+    ByteReader v = value;
+    v.SetOrder(objectOrder ? m_wByteOrder : kByteOrderIntel);
+    switch (type) {
+    case 1:
+        return v.U8(0).value_or(0);
+    case 3:
+        return v.U16(0).value_or(0);
+    case 8:
+        return std::int16_t(v.U16(0).value_or(0));
+    case 4:
+    case 9:
+        return int(v.U32(0).value_or(0));
+    case 5: {
+        const std::uint32_t denominator = v.U32(4).value_or(0);
+        if (denominator == 0)
+            return 0;
+        return int(v.U32(0).value_or(0) / denominator);
+    }
+    case 10: {
+        const std::int32_t denominator = std::int32_t(v.U32(4).value_or(0));
+        if (denominator == 0)
+            return 0;
+        // In 64 bits: the lowest numerator over -1 has no 32-bit quotient.
+        const std::int64_t quotient =
+            std::int64_t(std::int32_t(v.U32(0).value_or(0))) / denominator;
+        return int(quotient);
+    }
+    default:
+        return 0;
+    }
+}
+
+int CExifInfo::GetIntValue(const std::uint8_t* value, unsigned, int type, unsigned,
+                           bool objectOrder) const
+{
+    // Callers hand over a whole directory value; its first value is what is read.
+    const std::size_t size = value && type >= 1 && type <= 12 ? TiffTypeSize(type) : 0;
+    return GetIntValue(ByteReader(value, size), type, objectOrder);
+}
