@@ -1,0 +1,5 @@
+#include "options/ShellIntegration.h"
+
+void SaveOriginalAssociations() {}
+
+void RefreshShellIntegration() {}

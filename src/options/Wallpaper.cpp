@@ -1,0 +1,6 @@
+#include "options/Wallpaper.h"
+
+void SetRandomWallpaper(bool interactive)
+{
+    (void)interactive;
+}
