@@ -7,6 +7,7 @@
 #include "frame/OpenTarget.h"
 #include "frame/PathUtils.h"
 #include "frame/ui/DlgItem.h"
+#include "frame/ui/ImageButton.h"
 #include "frame/ui/MessageDlg.h"
 #include "options/SupportedExtensions.h"
 #include "platform/Beep.h"
@@ -29,8 +30,9 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimerEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -62,15 +64,21 @@ QString DefaultFolder()
     return QDir::homePath();
 }
 
-QToolButton* MakeToolButton(QWidget* parent, int id, const QString& name, const QString& text,
-                            const QString& icon)
+// A picture button with the program's icons (idle, hover-out, disabled); the
+// desktop theme's icon stands in where the program has none.
+CImageButton* MakePictureButton(QWidget* parent, int id, const QString& name,
+                                const QString& text, const std::array<int, 3>& icons,
+                                const QString& themeIcon)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new CImageButton(text, parent);
     SetDlgItemId(button, id, name);
-    button->setText(text);
-    button->setIcon(QIcon::fromTheme(icon));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
+    button->SetFlat(true);
+    if (button->SetIconIds(icons[0], icons[2], icons[1]) != 0) {
+        const QIcon icon = QIcon::fromTheme(themeIcon);
+        if (!icon.isNull())
+            button->SetIcons(icon.pixmap(16, 16), icon.pixmap(16, 16, QIcon::Disabled));
+    }
+    button->ShadeColor(CImageButton::kColorBackgroundIn, 5, true);
     return button;
 }
 
@@ -113,18 +121,21 @@ void COrvantaDlg::BuildControls()
     SetDlgItemId(group, IDC_GROUP, QStringLiteral("folderGroup"));
     auto* groupLayout = new QVBoxLayout(group);
     auto* navigation = new QHBoxLayout;
-    m_backButton = MakeToolButton(group, IDC_BACK, QStringLiteral("backButton"),
-                                  QStringLiteral("后退"), QStringLiteral("go-previous"));
-    m_forwardButton = MakeToolButton(group, IDC_FORWARD, QStringLiteral("forwardButton"),
-                                     QStringLiteral("前进"), QStringLiteral("go-next"));
-    m_upButton = MakeToolButton(group, IDC_UP, QStringLiteral("upButton"), QStringLiteral("向上"),
-                                QStringLiteral("go-up"));
-    m_historyButton = MakeToolButton(group, IDC_HISTORY, QStringLiteral("historyButton"),
-                                     QStringLiteral("历史(&H)"), QStringLiteral("document-open-recent"));
-    m_pinButton = MakeToolButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(),
-                                 QStringLiteral("window-pin"));
-    m_pinButton->setCheckable(true);
-    for (QToolButton* button :
+    m_backButton = MakePictureButton(group, IDC_BACK, QStringLiteral("backButton"),
+                                     QStringLiteral("后退"), {168, 165, 200},
+                                     QStringLiteral("go-previous"));
+    m_forwardButton = MakePictureButton(group, IDC_FORWARD, QStringLiteral("forwardButton"),
+                                        QStringLiteral("前进"), {169, 164, 201},
+                                        QStringLiteral("go-next"));
+    m_upButton = MakePictureButton(group, IDC_UP, QStringLiteral("upButton"),
+                                   QStringLiteral("向上"), {170, 166, 203},
+                                   QStringLiteral("go-up"));
+    m_historyButton = MakePictureButton(group, IDC_HISTORY, QStringLiteral("historyButton"),
+                                        QStringLiteral("历史(&H)"), {163, 163, 172},
+                                        QStringLiteral("document-open-recent"));
+    m_pinButton = MakePictureButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(),
+                                    {204, 204, 205}, QStringLiteral("window-pin"));
+    for (CImageButton* button :
          {m_backButton, m_forwardButton, m_upButton, m_historyButton, m_pinButton})
         navigation->addWidget(button);
     navigation->addStretch();
@@ -166,11 +177,11 @@ void COrvantaDlg::BuildControls()
     connect(m_slideshowButton, &QPushButton::clicked, this, &COrvantaDlg::OnSlideshow);
     connect(m_optionsButton, &QPushButton::clicked, this, &COrvantaDlg::OnOptions);
     connect(m_jumpButton, &QPushButton::clicked, this, &COrvantaDlg::OnJump);
-    connect(m_backButton, &QToolButton::clicked, this, &COrvantaDlg::OnBack);
-    connect(m_forwardButton, &QToolButton::clicked, this, &COrvantaDlg::OnForward);
-    connect(m_upButton, &QToolButton::clicked, this, &COrvantaDlg::OnUp);
-    connect(m_historyButton, &QToolButton::clicked, this, &COrvantaDlg::OnSwitchTree);
-    connect(m_pinButton, &QToolButton::clicked, this, &COrvantaDlg::OnPin);
+    connect(m_backButton, &QPushButton::clicked, this, &COrvantaDlg::OnBack);
+    connect(m_forwardButton, &QPushButton::clicked, this, &COrvantaDlg::OnForward);
+    connect(m_upButton, &QPushButton::clicked, this, &COrvantaDlg::OnUp);
+    connect(m_historyButton, &QPushButton::clicked, this, &COrvantaDlg::OnSwitchTree);
+    connect(m_pinButton, &QPushButton::clicked, this, &COrvantaDlg::OnPin);
     connect(m_shellTree, &CFolderTreeCtrl::SelectedPathChanged, this,
             &COrvantaDlg::OnShellSelChanged);
     connect(m_historyTree, &CFolderTreeCtrl::SelectedPathChanged, this,
@@ -764,9 +775,12 @@ void COrvantaDlg::ShowTree(bool shell)
 
 void COrvantaDlg::ApplyPin()
 {
-    m_pinButton->setChecked(m_pinned);
-    m_pinButton->setIcon(QIcon::fromTheme(m_pinned ? QStringLiteral("window-unpin")
-                                                   : QStringLiteral("window-pin")));
+    // The two icon sets of the pin change places with the state.
+    if (m_pinned)
+        m_pinButton->SetIconIds(205, 205, 204);
+    else
+        m_pinButton->SetIconIds(204, 204, 205);
+    m_pinButton->SetPushed(m_pinned);
     m_pinButton->setToolTip(m_pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"));
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, m_pinned);

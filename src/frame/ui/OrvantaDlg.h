@@ -22,7 +22,7 @@ class CPictureBox;
 class CShellTreeCtrl;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class CImageButton;
 
 // The main dialog: the folder trees, a preview of a random picture of the
 // current folder, the navigation and command buttons; it owns the photo
@@ -184,11 +184,11 @@ private:
     std::atomic<bool> m_folderHasFonts{false};
     QPointer<QWidget> m_fontView;
     CFolderHistory m_folderHistory;
-    QToolButton* m_backButton = nullptr;
-    QToolButton* m_forwardButton = nullptr;
-    QToolButton* m_upButton = nullptr;
-    QToolButton* m_historyButton = nullptr;
-    QToolButton* m_pinButton = nullptr;
+    CImageButton* m_backButton = nullptr;
+    CImageButton* m_forwardButton = nullptr;
+    CImageButton* m_upButton = nullptr;
+    CImageButton* m_historyButton = nullptr;
+    CImageButton* m_pinButton = nullptr;
     bool m_pinned = false;
     QPushButton* m_browseButton = nullptr;
     QPushButton* m_exitButton = nullptr;
