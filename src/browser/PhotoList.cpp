@@ -1,5 +1,7 @@
 #include "browser/PhotoList.h"
 
+#include "browser/FormattedNames.h"
+
 #include "frame/PathUtils.h"
 #include "frame/Extensions.h"
 #include "frame/TextUtils.h"
@@ -762,4 +764,176 @@ bool CPhotoList::HasRawFile(int scope) const
             return true;
     }
     return false;
+}
+
+int CPhotoList::FindNextByInitial(char letter)
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_baseNames.size());
+    const auto matches = [&](int i) { return NameMatchesInitial(m_baseNames[i - 1], letter); };
+    for (int i = m_current + 1; i <= count; ++i) {
+        if (matches(i)) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    for (int i = 1; i < m_current; ++i) {
+        if (matches(i)) {
+            m_current = i;
+            return kMoved;
+        }
+    }
+    return kNothing;
+}
+
+bool CPhotoList::GoNextUnformatted(const CExifInfo* info)
+{
+    std::lock_guard lock(m_lock);
+    const int start = std::max(m_current, 1);
+    for (int i = start; i <= static_cast<int>(m_baseNames.size()); ++i) {
+        // The metadata belongs to the current picture: other pictures are
+        // judged by their names alone.
+        QString summary;
+        QString detail;
+        if (!GetNameInfo(i == m_current ? info : nullptr, m_baseNames[i - 1], summary, detail)) {
+            m_current = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The summary or detail of a name; a name that is no formatted name has an
+// empty summary and is its own detail.
+QString NamePart(const QString& baseName, bool summaryPart)
+{
+    QString date;
+    unsigned sequence = 0;
+    QString summary;
+    QString detail;
+    if (!ParseFormattedName(baseName, date, sequence, summary, detail))
+        ParseUndatedFormattedName(baseName, sequence, summary, detail);
+    return summaryPart ? summary : detail;
+}
+
+} // namespace
+
+bool CPhotoList::StepDifferent(bool forward, bool bySummary)
+{
+    std::lock_guard lock(m_lock);
+    if (m_current == 0 || !IsFormattedName(m_baseNames[m_current - 1]))
+        return false;
+    const QString key = NamePart(m_baseNames[m_current - 1], bySummary);
+    const int count = static_cast<int>(m_baseNames.size());
+    const int step = forward ? 1 : -1;
+    for (int i = m_current + step; i >= 1 && i <= count; i += step) {
+        if (NamePart(m_baseNames[i - 1], bySummary) != key) {
+            m_current = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPhotoList::GoNextDifferentSummary()
+{
+    return StepDifferent(true, true);
+}
+
+bool CPhotoList::GoPrevDifferentSummary()
+{
+    return StepDifferent(false, true);
+}
+
+bool CPhotoList::GoNextDifferentDetail()
+{
+    return StepDifferent(true, false);
+}
+
+bool CPhotoList::GoPrevDifferentDetail()
+{
+    return StepDifferent(false, false);
+}
+
+bool CPhotoList::StepDay(bool forward, const CExifInfo* info)
+{
+    std::lock_guard lock(m_lock);
+    if (m_current == 0)
+        return false;
+    const int count = static_cast<int>(m_baseNames.size());
+    const int step = forward ? 1 : -1;
+    QString key;
+    unsigned sequence = 0;
+    QString summary;
+    QString detail;
+    if (ParseFormattedName(m_baseNames[m_current - 1], key, sequence, summary, detail)) {
+        // A name that is no formatted name keeps the day of the name before it.
+        QString date;
+        for (int i = m_current + step; i >= 1 && i <= count; i += step) {
+            QString parsed;
+            if (ParseFormattedName(m_baseNames[i - 1], parsed, sequence, summary, detail))
+                date = parsed;
+            if (date != key) {
+                m_current = i;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!info || !GetShootingDateText(*info, key)) {
+        const CExifInfo own(PathOf(m_current), false);
+        GetShootingDateText(own, key);
+    }
+    if (key.isEmpty())
+        return false;
+    for (int i = m_current + step; i >= 1 && i <= count; i += step) {
+        const CExifInfo other(PathOf(i), false);
+        QString date;
+        if (GetShootingDateText(other, date) && date != key) {
+            m_current = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPhotoList::GoNextDay(const CExifInfo* info)
+{
+    return StepDay(true, info);
+}
+
+bool CPhotoList::GoPrevDay(const CExifInfo* info)
+{
+    return StepDay(false, info);
+}
+
+bool CPhotoList::HasUnformattedNames()
+{
+    std::lock_guard lock(m_lock);
+    if (m_current != 0 && IsFormattedName(m_baseNames[m_current - 1]))
+        return false;
+    const auto declined = m_declineCounts.find(m_folder.toLower());
+    if (declined != m_declineCounts.end() && declined->second >= 3)
+        return false;
+    // The batch tools show this walk with a progress bar when they come.
+    CAutoNamingVerdict verdict;
+    for (int i = 1; i <= static_cast<int>(m_baseNames.size()); ++i) {
+        if (!verdict.Add(CheckNameForAutoNaming(m_baseNames[i - 1], PathOf(i))))
+            break;
+    }
+    return verdict.Result();
+}
+
+void CPhotoList::MarkFolderDeclined()
+{
+    std::lock_guard lock(m_lock);
+    ++m_declineCounts[m_folder.toLower()];
+}
+
+int CPhotoList::FindNamePosition(const QString& dateKey, unsigned sequence) const
+{
+    std::lock_guard lock(m_lock);
+    return ::FindNamePosition(std::span<const QString>(m_baseNames), dateKey, sequence);
 }

@@ -144,6 +144,28 @@ public:
     int GoFirstSelected();
     int GoLastSelected();
     int GoNearestUnselected();
+    // The next picture, wrapping, whose name begins with the letter (upper
+    // case; a leading Chinese character by its pinyin initial): 1, or 2 when none.
+    int FindNextByInitial(char letter);
+    // From the current picture on (the first with none current), the first
+    // whose name gives no summary and detail.
+    bool GoNextUnformatted(const CExifInfo* info);
+    // The next / previous picture whose formatted-name summary / detail differs
+    // from the current one's; false when the current name is not formatted.
+    bool GoNextDifferentSummary();
+    bool GoPrevDifferentSummary();
+    bool GoNextDifferentDetail();
+    bool GoPrevDifferentDetail();
+    // The first picture of the next shooting day; backwards the last picture of
+    // the previous one. info is the current picture's metadata, or null.
+    bool GoNextDay(const CExifInfo* info);
+    bool GoPrevDay(const CExifInfo* info);
+    // Whether the rename command should offer automatic naming for the folder.
+    bool HasUnformattedNames();
+    // One more No to the automatic-naming question for the current folder.
+    void MarkFolderDeclined();
+    // The 1-based position where a name of the date key and number goes.
+    int FindNamePosition(const QString& dateKey, unsigned sequence) const;
     // The page step: count / 10 from 60 pictures on, else 5.
     int GetPageStep() const;
     // 0 all pictures, 1 the current one, 2 the marked ones.
@@ -158,6 +180,8 @@ private:
     void StartWatcher();
     int StepNext(bool forward);
     int StepEnd(bool last);
+    bool StepDifferent(bool forward, bool bySummary);
+    bool StepDay(bool forward, const CExifInfo* info);
 
     mutable std::recursive_mutex m_lock;
     platform::CFolderWatcher m_watcher;
