@@ -1,7 +1,8 @@
-#include <QApplication>
+#include "frame/ui/OrvantaApp.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    COrvantaApp app(argc, argv);
+    app.InitInstance();
     return 0;
 }

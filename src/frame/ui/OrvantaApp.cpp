@@ -1,0 +1,221 @@
+#include "frame/ui/OrvantaApp.h"
+
+#include "frame/CommandLine.h"
+#include "frame/WallpaperMode.h"
+#include "frame/ui/AboutDlg.h"
+#include "frame/ui/CommandLineMetadata.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "options/ShellIntegration.h"
+#include "options/Wallpaper.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/SessionEnd.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+// Stand-in until the metadata engine's dictionaries arrive: the tag
+// dictionaries and lens tables are built here, once, before the command line
+// is looked at.
+void BuildMetadataDictionaries() {}
+
+// Stand-ins until the picture engine's pre-loader arrives: the program then
+// runs without pre-loading, as it does when the pre-loader cannot be made.
+CPictureLoader* CreatePictureLoader()
+{
+    return nullptr;
+}
+
+void DestroyPictureLoader(CPictureLoader* loader)
+{
+    (void)loader;
+}
+
+// The start-up thread: the executable's path as the profile's default value
+// (the browser integration finds the program by it), then the desktop
+// integration's upkeep.
+void StartupThreadProc()
+{
+    CProfile::WriteString(QString::fromLatin1(CProfile::kDefaultValueName),
+                          QCoreApplication::applicationFilePath());
+    SaveOriginalAssociations();
+    RefreshShellIntegration();
+}
+
+// Marks the main dialog for second starts once it shows. With
+// ORVANTA_TEST_EVENT_LOG set (tests only), it also writes what the dialog
+// receives from second starts into that file, one line each.
+class CMainWindowWatch : public QObject
+{
+public:
+    explicit CMainWindowWatch(QWidget* dialog)
+        : QObject(dialog), m_logPath(qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG"))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_marked) {
+            m_marked =
+                CInstanceGuard::MarkWindow(QString::fromLatin1(CInstanceGuard::kAppName), watched);
+            Log(m_marked ? QStringLiteral("marked") : QStringLiteral("not marked"));
+        } else if (event->type() == WM_MAIN_SHOW) {
+            Log(QStringLiteral("WM_MAIN_SHOW ") +
+                CProfile::GetString(QStringLiteral("AnotherPhoto")));
+        }
+        return false;
+    }
+
+private:
+    void Log(const QString& line) const
+    {
+        if (m_logPath.isEmpty())
+            return;
+        QFile file(m_logPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line.toUtf8() + '\n');
+    }
+
+    QString m_logPath;
+    bool m_marked = false;
+};
+
+} // namespace
+
+COrvantaApp::COrvantaApp(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance())
+        m_ownApp = std::make_unique<QApplication>(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    m_commandLine = CommandLineFromArguments(arguments);
+    CInstanceGuard::SetFrontHandler(&COrvantaApp::BringToFront);
+}
+
+COrvantaApp::~COrvantaApp()
+{
+    if (m_startupThread.joinable())
+        m_startupThread.join();
+    CInstanceGuard::SetFrontHandler({});
+}
+
+COrvantaApp* COrvantaApp::Current()
+{
+    return static_cast<COrvantaApp*>(CAppState::Current());
+}
+
+void COrvantaApp::StartStartupThread()
+{
+    if (!m_startupThread.joinable())
+        m_startupThread = std::thread(&StartupThreadProc);
+}
+
+bool COrvantaApp::InitInstance()
+{
+    BuildMetadataDictionaries();
+    if (ShowCommandLineMetadata(*this))
+        return false;
+
+    const QString versionKey = QStringLiteral("Version");
+    if (CProfile::GetString(versionKey).isEmpty()) {
+        CAboutDlg introduction(0, nullptr);
+        introduction.DoModal();
+        CProfile::WriteString(versionKey, QString::fromLatin1(kVersionText));
+    }
+
+    StartStartupThread();
+    m_downloadReady = IsDownloadReady(Downloader());
+
+    if (IsRandDesktopCommandLine(m_commandLine)) {
+        RunWallpaperMode(m_downloadReady,
+                         {[this] { return Downloader().DownloadToday(); }, &SetRandomWallpaper});
+        return false;
+    }
+
+    if (!m_guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(),
+                         &m_commandLine)) {
+        m_guard.Release();
+        return false;
+    }
+
+    // The update check runs through the proxy even when the download is off;
+    // the keyring is asked here, on this thread.
+    if (!m_downloadReady)
+        Downloader().LoadProxySettings();
+    UpdateCheck().ClearExitRequest();
+    UpdateCheck().Start(Downloader(), m_updatePauseMs);
+
+    RunMainDialog();
+
+    m_guard.Release();
+    UpdateCheck().RequestExit();
+    Downloader().Stop();
+    UpdateCheck().Wait();
+    DestroyPictureLoader(m_pictureLoader);
+    m_pictureLoader = nullptr;
+    return false;
+}
+
+void COrvantaApp::RunMainDialog()
+{
+    SetShowState(SW_SHOW);
+    COrvantaDlg dialog(m_commandLine, nullptr);
+    m_mainWnd = &dialog;
+    new CMainWindowWatch(&dialog);
+    m_sessionEnd = std::make_unique<CSessionEndWatcher>();
+    QObject::connect(m_sessionEnd.get(), &CSessionEndWatcher::SessionEnding, &dialog,
+                     [this] { OnSessionEnd(); });
+    if (m_downloadReady)
+        Downloader().Start();
+    m_pictureLoader = CreatePictureLoader();
+
+    dialog.DoModal();
+
+    m_sessionEnd.reset();
+    m_mainWnd = nullptr;
+}
+
+// The session is ending: the main dialog closes as for a log-off. A dialog
+// that handles the end itself offers the slot OnQueryEndSession; otherwise
+// it is closed, after any modal dialog above it.
+void COrvantaApp::OnSessionEnd()
+{
+    QWidget* main = m_mainWnd;
+    if (!main)
+        return;
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == main || !modal->close())
+            break;
+    }
+    if (main->metaObject()->indexOfMethod("OnQueryEndSession()") >= 0)
+        QMetaObject::invokeMethod(main, "OnQueryEndSession");
+    else
+        main->close();
+}
+
+void COrvantaApp::BringToFront(QObject* window)
+{
+    auto* widget = qobject_cast<QWidget*>(window);
+    if (!widget)
+        return;
+    if (widget->isMinimized())
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    if (widget->isVisible()) {
+        widget->raise();
+        widget->activateWindow();
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != widget) {
+        if (modal->isMinimized())
+            modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+        modal->raise();
+        modal->activateWindow();
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "frame/AppState.h"
+#include "platform/InstanceGuard.h"
+
+#include <QString>
+
+#include <memory>
+#include <thread>
+
+class QApplication;
+class QWidget;
+class CSessionEndWatcher;
+
+// The application object: owns the QApplication and runs the program's whole
+// life in InitInstance.
+class COrvantaApp : public CAppState
+{
+public:
+    static constexpr const char* kVersionText = "4.4d";
+
+    // Makes the QApplication unless one exists already (tests make their own).
+    // The command line is the arguments after the program's path.
+    COrvantaApp(int& argc, char** argv);
+    ~COrvantaApp() override;
+
+    // The running application; null outside its lifetime.
+    static COrvantaApp* Current();
+
+    // The start-up sequence, the main dialog's run and the shut-down.
+    // Always FALSE: the process ends when it returns.
+    bool InitInstance();
+
+    const QString& CommandLine() const { return m_commandLine; }
+    // The main dialog while it exists, else null.
+    QWidget* GetMainWnd() const { return m_mainWnd; }
+    CInstanceGuard& InstanceGuard() { return m_guard; }
+
+    // How long the update check pauses between two tries (tests shorten it).
+    void SetUpdatePause(int ms) { m_updatePauseMs = ms; }
+
+    // Brings a marked main window forward for a second start: restored when
+    // minimised, raised and activated, and its open modal dialog above it.
+    static void BringToFront(QObject* window);
+
+private:
+    void StartStartupThread();
+    void RunMainDialog();
+    void OnSessionEnd();
+
+    std::unique_ptr<QApplication> m_ownApp;
+    QString m_commandLine;
+    CInstanceGuard m_guard;
+    QWidget* m_mainWnd = nullptr;
+    std::thread m_startupThread;
+    std::unique_ptr<CSessionEndWatcher> m_sessionEnd;
+    int m_updatePauseMs = CUpdateCheck::kPauseMs;
+    bool m_downloadReady = false;
+};

@@ -1,0 +1,120 @@
+#include "frame/ui/OrvantaApp.h"
+#include "frame/ui/AboutDlg.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "options/VersionCheck.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Profile.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// Closes every modal dialog that comes up and notes which it was.
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (auto* about = qobject_cast<CAboutDlg*>(modal))
+                seen << QStringLiteral("about:%1").arg(about->Page());
+            else if (qobject_cast<COrvantaDlg*>(modal))
+                seen << QStringLiteral("main");
+            else
+                seen << modal->metaObject()->className();
+            modal->close();
+        });
+        m_timer.start(20);
+    }
+
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+class OrvantaAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"Version", "Default", "DownloadEnable", "AnotherPhoto"})
+            CProfile::Remove(QString::fromLatin1(key));
+        CProfile::WriteString(QString::fromLatin1(kVersionUrlKey),
+                              QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp")
+                                  .arg(testing_support::UnusedLoopbackPort()));
+    }
+
+    // Runs the program's life in this process with the given arguments.
+    static bool Run(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "orvanta");
+        int argc = static_cast<int>(arguments.size());
+        COrvantaApp app(argc, const_cast<char**>(arguments.data()));
+        EXPECT_EQ(COrvantaApp::Current(), &app);
+        app.SetUpdatePause(10);
+        return app.InitInstance();
+    }
+};
+
+TEST_F(OrvantaAppTest, FirstRunShowsTheIntroductionThenTheMainDialog)
+{
+    ModalCloser closer;
+    EXPECT_FALSE(Run({}));
+    EXPECT_EQ(closer.seen, (QStringList{QStringLiteral("about:0"), QStringLiteral("main")}));
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("Version")), QStringLiteral("4.4d"));
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("Default")),
+              QCoreApplication::applicationFilePath());
+    EXPECT_EQ(COrvantaApp::Current(), nullptr);
+
+    // The program gave its role up on the way out.
+    CInstanceGuard guard;
+    EXPECT_TRUE(guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(), nullptr));
+}
+
+TEST_F(OrvantaAppTest, LaterRunKeepsAnyVersion)
+{
+    CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.2"));
+    ModalCloser closer;
+    EXPECT_FALSE(Run({"/photos/a.jpg"}));
+    EXPECT_EQ(closer.seen, QStringList{QStringLiteral("main")});
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("Version")), QStringLiteral("4.2"));
+}
+
+TEST_F(OrvantaAppTest, AddressOnTheCommandLineLeavesTheFirstRunForLater)
+{
+    ModalCloser closer;
+    EXPECT_FALSE(Run({"http://127.0.0.1:1/photo.jpg"}));
+    EXPECT_TRUE(closer.seen.isEmpty());
+    EXPECT_FALSE(CProfile::Contains(QStringLiteral("Version")));
+    EXPECT_FALSE(CProfile::Contains(QStringLiteral("Default")));
+}
+
+TEST_F(OrvantaAppTest, RandDesktopShowsNoWindowAndTakesNoRole)
+{
+    CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.4d"));
+    CInstanceGuard running;
+    ASSERT_TRUE(running.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(), nullptr));
+    ModalCloser closer;
+    EXPECT_FALSE(Run({"RandDesktop"}));
+    EXPECT_TRUE(closer.seen.isEmpty());
+    EXPECT_FALSE(CProfile::Contains(QStringLiteral("AnotherPhoto")));
+}
+
+TEST_F(OrvantaAppTest, BringToFrontRestoresAMinimisedWindow)
+{
+    QWidget window;
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    COrvantaApp::BringToFront(&window);
+    EXPECT_FALSE(window.isMinimized());
+}
+
+} // namespace
