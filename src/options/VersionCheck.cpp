@@ -4,6 +4,7 @@
 #include "options/HttpGet.h"
 #include "options/HttpSession.h"
 #include "options/ProxySettings.h"
+#include "platform/Gbk.h"
 #include "platform/Profile.h"
 
 #include <QIODevice>
@@ -21,7 +22,7 @@ bool FindQuotedValue(const QByteArray& body, QByteArrayView key, QString& value)
     const qsizetype end = body.indexOf('"', from);
     if (end < 0)
         return false;
-    value = QString::fromLatin1(body.mid(from, end - from));
+    value = platform::FromGbkLenient(QByteArrayView(body).sliced(from, end - from));
     return true;
 }
 

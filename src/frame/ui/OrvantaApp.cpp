@@ -5,6 +5,7 @@
 #include "frame/ui/AboutDlg.h"
 #include "frame/ui/CommandLineMetadata.h"
 #include "frame/ui/OrvantaDlg.h"
+#include "metadata/TagDictionaries.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
 #include "platform/Profile.h"
@@ -16,11 +17,6 @@
 #include <QWidget>
 
 namespace {
-
-// Stand-in until the metadata engine's dictionaries arrive: the tag
-// dictionaries and lens tables are built here, once, before the command line
-// is looked at.
-void BuildMetadataDictionaries() {}
 
 // Stand-ins until the picture engine's pre-loader arrives: the program then
 // runs without pre-loading, as it does when the pre-loader cannot be made.
@@ -118,7 +114,7 @@ void COrvantaApp::StartStartupThread()
 
 bool COrvantaApp::InitInstance()
 {
-    BuildMetadataDictionaries();
+    InitMetadataDictionaries();
     if (ShowCommandLineMetadata(*this))
         return false;
 
