@@ -1,6 +1,7 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "frame/CommandLine.h"
+#include "frame/CursorHider.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/AboutDlg.h"
 #include "frame/ui/CommandLineMetadata.h"
@@ -41,14 +42,15 @@ void StartupThreadProc()
     RefreshShellIntegration();
 }
 
-// Marks the main dialog for second starts once it shows. With
+// Marks the main dialog for second starts once it shows, and keeps the
+// application's show state with the dialog's showing and hiding. With
 // ORVANTA_TEST_EVENT_LOG set (tests only), it also writes what the dialog
 // receives from second starts into that file, one line each.
 class CMainWindowWatch : public QObject
 {
 public:
-    explicit CMainWindowWatch(QWidget* dialog)
-        : QObject(dialog), m_logPath(qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG"))
+    CMainWindowWatch(QWidget* dialog, CAppState& app)
+        : QObject(dialog), m_app(app), m_logPath(qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG"))
     {
         dialog->installEventFilter(this);
     }
@@ -56,6 +58,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            !event->spontaneous()) {
+            m_app.SetShowState(event->type() == QEvent::Show ? CAppState::SW_SHOW
+                                                             : CAppState::SW_HIDE);
+        }
         if (event->type() == QEvent::Show && !m_marked) {
             m_marked =
                 CInstanceGuard::MarkWindow(QString::fromLatin1(CInstanceGuard::kAppName), watched);
@@ -77,6 +84,7 @@ private:
             file.write(line.toUtf8() + '\n');
     }
 
+    CAppState& m_app;
     QString m_logPath;
     bool m_marked = false;
 };
@@ -163,7 +171,8 @@ void COrvantaApp::RunMainDialog()
     SetShowState(SW_SHOW);
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
-    new CMainWindowWatch(&dialog);
+    new CMainWindowWatch(&dialog, *this);
+    CCursorHider::Instance().SetMainShownQuery([this] { return GetShowState() == SW_SHOW; });
     m_sessionEnd = std::make_unique<CSessionEndWatcher>();
     QObject::connect(m_sessionEnd.get(), &CSessionEndWatcher::SessionEnding, &dialog,
                      [this] { OnSessionEnd(); });
@@ -174,6 +183,7 @@ void COrvantaApp::RunMainDialog()
     dialog.DoModal();
 
     m_sessionEnd.reset();
+    CCursorHider::Instance().SetMainShownQuery({});
     m_mainWnd = nullptr;
 }
 

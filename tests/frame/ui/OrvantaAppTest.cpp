@@ -108,6 +108,29 @@ TEST_F(OrvantaAppTest, RandDesktopShowsNoWindowAndTakesNoRole)
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("AnotherPhoto")));
 }
 
+TEST_F(OrvantaAppTest, ShowStateFollowsTheMainDialog)
+{
+    CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.4d"));
+    QList<int> states;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* app = COrvantaApp::Current();
+        auto* dialog = app ? qobject_cast<COrvantaDlg*>(app->GetMainWnd()) : nullptr;
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer.stop();
+        states << app->GetShowState();
+        dialog->ShowDialog(COrvantaDlg::SW_HIDE);
+        states << app->GetShowState();
+        dialog->ShowDialog(COrvantaDlg::SW_SHOW);
+        states << app->GetShowState();
+        dialog->close();
+    });
+    timer.start(20);
+    EXPECT_FALSE(Run({}));
+    EXPECT_EQ(states, (QList<int>{CAppState::SW_SHOW, CAppState::SW_HIDE, CAppState::SW_SHOW}));
+}
+
 TEST_F(OrvantaAppTest, BringToFrontRestoresAMinimisedWindow)
 {
     QWidget window;
