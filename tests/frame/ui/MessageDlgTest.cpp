@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -104,10 +105,13 @@ TEST(MessageDlg, ButtonsShowTheirTextsAndGiveTheirCodes)
 TEST(MessageDlg, OwnerWithoutWindowGetsOkAtOnce)
 {
     QWidget neverShown;
+    // One look, no lasting poll: a box that did open would be closed here.
     bool opened = false;
-    WhenModal([&](QWidget* box) {
-        opened = true;
-        QTest::keyClick(box, Qt::Key_Escape);
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            opened = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
     });
     EXPECT_EQ(ShowNotice(&neverShown, QStringLiteral("x"), MB_YESNO), IDOK);
     QApplication::processEvents();
