@@ -320,3 +320,22 @@ TEST(PhotoList, RandomEntryComesFromTheFolder)
         EXPECT_EQ(list.GetBaseName(list.GetRandomIndex()), name);
     }
 }
+
+TEST(PhotoList, NamesTheLocaleHoldsEqualAreStillTwoPictures)
+{
+    // The precomposed and the decomposed é are two files here, though the
+    // locale's comparison calls them equal.
+    TempDir dir;
+    const QString composed = QString::fromUtf16(u"caf\u00e9");
+    const QString decomposed = QString::fromUtf16(u"cafe\u0301");
+    Touch(dir.File(composed + ".jpg"));
+    Touch(dir.File(decomposed + ".jpg"));
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_NE(list.GetBaseName(1), list.GetBaseName(2));
+    ASSERT_TRUE(list.FindEntry(decomposed, "jpg"));
+    EXPECT_EQ(list.GetCurrentBaseName(), decomposed);
+}
