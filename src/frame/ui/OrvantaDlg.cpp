@@ -90,12 +90,20 @@ QPushButton* MakeButton(QWidget* parent, int id, const QString& name, const QStr
     return button;
 }
 
+COrvantaDlg* g_instance = nullptr;
+
 } // namespace
+
+COrvantaDlg* COrvantaDlg::Instance()
+{
+    return g_instance;
+}
 
 COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
     : CSkinDialog(102, parent), m_commandLine(commandLine)
 {
     m_commandLine.remove(u'"');
+    g_instance = this;
     SetTitle(QStringLiteral("Mar  1 2009;  Orvanta 4.4d"));
     BuildControls();
     OnInitDialog();
@@ -103,6 +111,8 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
 
 COrvantaDlg::~COrvantaDlg()
 {
+    if (g_instance == this)
+        g_instance = nullptr;
     StopStatusThread();
     m_photoView.reset();
     delete m_fontView;
@@ -111,6 +121,15 @@ COrvantaDlg::~COrvantaDlg()
 int COrvantaDlg::DoModal()
 {
     return CSkinDialog::DoModal();
+}
+
+bool COrvantaDlg::OnQueryEndSession()
+{
+    if (IsSlideshowRunning())
+        SendRegisteredMessage(this, WM_VIEW_STOP);
+    SendRegisteredMessage(this, WM_VIEW_CLOSE);
+    close();
+    return true;
 }
 
 void COrvantaDlg::BuildControls()
@@ -1043,8 +1062,14 @@ bool COrvantaDlg::event(QEvent* event)
 
 void COrvantaDlg::OnViewClose()
 {
-    m_photoView.reset();
-    delete m_fontView;
+    // The viewer may be the sender, still inside its own handler: it goes
+    // once control is back in the event loop.
+    if (m_photoView) {
+        m_photoView->hide();
+        m_photoView.release()->deleteLater();
+    }
+    if (m_fontView)
+        m_fontView->deleteLater();
     m_exitButton->setText(QStringLiteral("退出(&Q)"));
     ShowDialog(SW_SHOW);
 }

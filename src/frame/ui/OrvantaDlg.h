@@ -66,8 +66,16 @@ public:
     explicit COrvantaDlg(const QString& commandLine, QWidget* parent = nullptr);
     ~COrvantaDlg() override;
 
+    // The main dialog of the running program (the application's main
+    // window), through which the viewer, the tools and the options reach the
+    // photo list; null when there is none.
+    static COrvantaDlg* Instance();
+
     // Runs the dialog modally; its loop is the program's main loop.
     int DoModal();
+    // The end of the user's session: a running slideshow is stopped, the
+    // viewer closed and the dialog closed; true (the session may end).
+    bool OnQueryEndSession();
     bool ShowDialog(int showCommand);
     void SetToolBusy(bool busy) { m_toolBusy = busy; }
     QString GetCurrentFolder() const;

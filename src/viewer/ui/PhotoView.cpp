@@ -20,7 +20,7 @@ CPhotoView::CPhotoView(COrvantaDlg* mainDialog)
 
 CPhotoView::~CPhotoView()
 {
-    if (!m_folder.isEmpty())
+    if (m_main && !m_folder.isEmpty())
         m_main->GetPhotoHistory().Remember(m_folder, m_name, m_ext);
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 
 class COrvantaDlg;
@@ -51,7 +52,7 @@ protected:
 private:
     void Step(int result, int end);
 
-    COrvantaDlg* m_main;
+    QPointer<COrvantaDlg> m_main;
     QString m_folder;
     QString m_name;
     QString m_ext;
