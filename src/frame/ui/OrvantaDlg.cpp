@@ -2,13 +2,18 @@
 
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
+#include "frame/AppState.h"
 #include "frame/Extensions.h"
 #include "frame/MessageBoxCodes.h"
 #include "frame/OpenTarget.h"
 #include "frame/PathUtils.h"
+#include "frame/ui/AboutDlg.h"
 #include "frame/ui/DlgItem.h"
 #include "frame/ui/ImageButton.h"
 #include "frame/ui/MessageDlg.h"
+#include "frame/ui/ResourceIcon.h"
+#include "options/VersionCheck.h"
+#include "platform/InstanceGuard.h"
 #include "options/SupportedExtensions.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
@@ -16,6 +21,10 @@
 #include "viewer/ui/PhotoView.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QUrl>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -91,6 +100,18 @@ QPushButton* MakeButton(QWidget* parent, int id, const QString& name, const QStr
 }
 
 COrvantaDlg* g_instance = nullptr;
+
+int UpdateResult()
+{
+    CAppState* app = CAppState::Current();
+    return app ? app->GetUpdateResult() : CUpdateCheck::kNoResult;
+}
+
+QString UpdateText()
+{
+    CAppState* app = CAppState::Current();
+    return app ? app->GetUpdateText() : QString();
+}
 
 } // namespace
 
@@ -225,6 +246,8 @@ void COrvantaDlg::OnInitDialog()
     m_upButton->setToolTip(QStringLiteral("上级目录"));
     m_pinned = CProfile::GetInt(QStringLiteral("Nailed"), 0) != 0;
     ApplyPin();
+    // A second start hands its picture to this window.
+    CInstanceGuard::MarkWindow(QString::fromLatin1(CInstanceGuard::kAppName), this);
     setAcceptDrops(true);
 
     m_historyTree->Init();
@@ -320,6 +343,8 @@ void COrvantaDlg::UpdateExitText()
 bool COrvantaDlg::ShowDialog(int showCommand)
 {
     m_showState = showCommand;
+    if (CAppState* app = CAppState::Current())
+        app->SetShowState(showCommand);
     m_canBrowse = showCommand != SW_HIDE;
     setVisible(showCommand != SW_HIDE);
     if (showCommand != SW_HIDE) {
@@ -717,13 +742,13 @@ void COrvantaDlg::RunJumpDialog()
 
 void COrvantaDlg::RunAboutDialog(int page)
 {
-    // The about dialog comes with the application frame's issue.
-    Q_UNUSED(page);
+    CAboutDlg about(page, this);
+    about.DoModal();
 }
 
 void COrvantaDlg::OnAbout()
 {
-    RunAboutDialog(1);
+    RunAboutDialog(0);
 }
 
 void COrvantaDlg::OnBack()
@@ -989,6 +1014,12 @@ void COrvantaDlg::ShowContextMenu(const QPoint& position)
 
 void COrvantaDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && GetIconRect().contains(event->position().toPoint()) &&
+        UpdateResult() == CUpdateCheck::kNewer) {
+        // A newer version is known: the icon leads to the download page.
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPageUrl)));
+        return;
+    }
     const QPoint point = m_previewPlaceholder->mapFrom(this, event->position().toPoint());
     if (event->button() == Qt::LeftButton && m_previewPlaceholder->rect().contains(point) &&
         m_previewKind == kPreviewPicture) {
@@ -1032,6 +1063,14 @@ void COrvantaDlg::closeEvent(QCloseEvent* event)
 bool COrvantaDlg::event(QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ToolTip) {
+        // The icon tells the update status.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (GetIconRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), UpdateText(), this, GetIconRect());
+            return true;
+        }
+    }
     if (!IsRegisteredMessage(type))
         return CSkinDialog::event(event);
     const auto* message = static_cast<CMessageEvent*>(event);
@@ -1238,8 +1277,9 @@ void COrvantaDlg::StatusThreadProc()
         if (m_statusWake.wait_for(lock, std::chrono::milliseconds(500),
                                   [this] { return m_statusStop; }))
             break;
-        // The window icon blinks here while a newer version is known, once
-        // the update check is in the application.
+        if (UpdateResult() == CUpdateCheck::kNewer)
+            QMetaObject::invokeMethod(this, [this] { ToggleWindowIcon(); },
+                                      Qt::QueuedConnection);
         m_statusWake.wait_for(lock, std::chrono::milliseconds(500),
                               [this] { return m_statusStop; });
     }
@@ -1273,6 +1313,16 @@ void COrvantaDlg::ApplyPreviewPicture(const QImage& image, const QString& path)
         m_previewKind = kPreviewPicture;
         m_previewBox->update();
     }
+}
+
+void COrvantaDlg::ToggleWindowIcon()
+{
+    m_blinkIcon = !m_blinkIcon;
+    const QPixmap icon = LoadResourceIcon(m_blinkIcon ? 285 : 128);
+    if (icon.isNull())
+        return;
+    SetIcon(icon);
+    update(GetIconRect());
 }
 
 void COrvantaDlg::OnFolderGone()

@@ -75,7 +75,7 @@ public:
     int DoModal();
     // The end of the user's session: a running slideshow is stopped, the
     // viewer closed and the dialog closed; true (the session may end).
-    bool OnQueryEndSession();
+    Q_INVOKABLE bool OnQueryEndSession();
     bool ShowDialog(int showCommand);
     void SetToolBusy(bool busy) { m_toolBusy = busy; }
     QString GetCurrentFolder() const;
@@ -174,6 +174,7 @@ private:
     void StopStatusThread();
     void ApplyStatus(const MainStatus& status);
     void ApplyPreviewPicture(const QImage& image, const QString& path);
+    void ToggleWindowIcon();
     void OnFolderGone();
     // Seams for the tools that come with their own issues.
     void RunOptionsSheet();
@@ -220,4 +221,5 @@ private:
     std::mutex m_statusLock;
     std::condition_variable m_statusWake;
     bool m_statusStop = false;
+    bool m_blinkIcon = false;
 };
