@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <ctime>
+
+class CPropertyItems;
+
+// Metadata of a saved picture travels as the property items of the image that
+// is encoded: copied, stripped, set and stamped before encoding, then written
+// into the new JPEG file by our own writer together with the XMP and IPTC
+// segments carried over from the source file.
+
+// The host name in the Software stamp.
+inline constexpr const char* kStampDomain = "www.orvanta.com";
+
+// "Orvanta 4.4d(www.orvanta.com)" and, with a quality, "; ImgQuality:%i,%i"
+// (user quality, encoder quality).
+QString SoftwareStampText(int nEncoderQuality);
+
+// Removes every item. True.
+bool StripAllPropertyItems(CPropertyItems* image);
+// Copies the items of src onto dst in src's order; with bKnownOnly only items
+// the standard and GPS tag dictionary names. PixelXDimension and
+// PixelYDimension take dst's size. True.
+bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKnownOnly);
+// An ASCII item of the text in GBK with its NUL; nothing for an empty text.
+void SetAsciiProperty(CPropertyItems* image, std::uint32_t tag, const QString& text);
+// SHORT: the value truncated; RATIONAL and SRATIONAL: value x 100 / 100 when
+// value >= 1, else value x 1,000,000 / 1,000,000. Other types set nothing.
+// Returns 0, or 2 for a type it does not write.
+int SetNumericProperty(CPropertyItems* image, std::uint32_t tag, std::uint16_t type, double value);
+// The time as "%Y:%m:%d %H:%M:%S" in an ASCII item.
+void SetDateTimeProperty(CPropertyItems* image, std::uint32_t tag, const QDateTime& time);
+// Sets Software (305) to the stamp and DateTime (306) to the local time now.
+bool StampSoftware(CPropertyItems* image, int nEncoderQuality);
+// Reads the quality numbers back from a Software item written by StampSoftware.
+bool ReadQualityStamp(const CPropertyItems& image, int* pQuality, int* pEncoderQuality);
+// "%4d:%.2d:%.2d %.2d:%.2d:%.2d" of t taken as UTC; "0000:00:00 00:00:00" for 0.
+QString FormatExifDateTime(std::time_t t);
+
+// The XMP and IPTC segments of a source JPEG, kept as they are, with the
+// number of segments in front of each (as the segment walker counts them).
+struct CarriedSegments
+{
+    QByteArray xmp;  // the XMP APP1 segment(s), markers included
+    std::uint32_t nXmpSegment = 0;
+    QByteArray iptc; // the APP13 segment(s), markers included
+    std::uint32_t nIptcSegment = 0;
+};
+
+// Collects the segments to carry from a JPEG file's bytes; empty members when
+// the source has none or is no JPEG.
+CarriedSegments CollectCarriedSegments(const QByteArray& sourceJpeg);
+
+// Builds the JPEG file to write from the encoder's output: SOI, the EXIF APP1
+// segment made from the items (with the pixel dimensions of imageSize), the ICC
+// profile as APP2 segments, the encoder's own segments, and the carried XMP and
+// IPTC segments put behind the same number of segments as in the source plus
+// one (never past the start of scan). Empty when the encoder's output is no
+// JPEG.
+QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
+                         const QSize& imageSize, const CarriedSegments* carried);
+
+// The TIFF block of an EXIF APP1 segment ("II" order) holding the items in IFD0,
+// the EXIF directory and the GPS directory; empty when no item is written.
+QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// JPEG encoding and lossless transformation through libjpeg-turbo.
+namespace jpeg_codec {
+
+// The encoder quality used when none is given (the encoder's own default).
+constexpr int kDefaultQuality = 75;
+
+// Encodes the picture (alpha is dropped) at quality 1..100, or at
+// kDefaultQuality when quality is 0 or out of range. Empty on failure.
+QByteArray Encode(const QImage& image, int quality);
+
+// Turns a JPEG by 90, 180 or 270 degrees clockwise without decoding it, when the
+// picture's size is a whole number of MCU blocks in the turned directions so
+// that no pixel is lost. The extra markers (APPn, COM) are not copied. Empty
+// when the transformation is not possible.
+QByteArray RotateLossless(const QByteArray& jpeg, int angle);
+
+// Pixel size of a JPEG from its header; invalid when it is no JPEG.
+QSize ImageSize(const QByteArray& jpeg);
+
+// Decodes a JPEG at the largest of the scales 1/8, 1/4, 1/2, 1 (the smallest
+// decode) that keeps at least minSize; a null image on failure.
+QImage DecodeScaled(const QByteArray& jpeg, QSize minSize);
+
+} // namespace jpeg_codec

@@ -1,0 +1,732 @@
+#include "picture/Picture.h"
+
+#include "frame/Extensions.h"
+#include "metadata/MetadataWriteBack.h"
+#include "picture/JpegCodec.h"
+#include "picture/JpegQuality.h"
+#include "picture/PictureLoader.h"
+#include "picture/ShrinkFit.h"
+#include "picture/WmfPlayer.h"
+#include "picture/xImageRAW.h"
+#include "platform/FileOps.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace {
+
+constexpr std::uint32_t kTagOrientation = 274;
+// Largest image Qt's readers may allocate, in MB: a 100-megapixel picture.
+constexpr int kAllocationLimitMb = 1024;
+
+bool IsJpegData(const QByteArray& data)
+{
+    return data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
+           static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
+}
+
+QString Extension(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot + 1) : QString();
+}
+
+// The camera's thumbnail beside a .crw or .cr2 file (any letter case of "thm");
+// empty when there is none.
+QString CompanionThumbnail(const QString& path)
+{
+    const QString ext = Extension(path).toLower();
+    if (ext != QLatin1String("crw") && ext != QLatin1String("cr2"))
+        return {};
+    return platform::FindPathNoCase(path.left(path.size() - 3) + QStringLiteral("thm"));
+}
+
+int AngleOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 3: return 180;
+    case 6: return 90;
+    case 8: return 270;
+    default: return 0;
+    }
+}
+
+// Writes the whole file to a temporary file beside the target and renames it
+// over the target only when every byte is written.
+bool WriteFileAtomic(const QString& target, const QByteArray& bytes)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// A name in the folder that no file has yet: base + ext, else base(n) + ext.
+QString FreeName(const QString& folder, const QString& base, const QString& ext)
+{
+    QString candidate = folder + QLatin1Char('/') + base + ext;
+    for (int n = 1; QFileInfo::exists(candidate) && n < 100000; ++n)
+        candidate = folder + QLatin1Char('/') + base + QStringLiteral("(%1)").arg(n) + ext;
+    return candidate;
+}
+
+// Checks an encoded file before it replaces anything: it must be a picture of
+// the expected size in the expected format.
+bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, const QSize& size)
+{
+    if (format == "jpeg")
+        return jpeg_codec::ImageSize(bytes) == size;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer, format);
+    return reader.canRead() && reader.size() == size;
+}
+
+} // namespace
+
+// Reads the frames of an animation or the pages of a TIFF one after the other.
+struct CPicture::FrameReader
+{
+    explicit FrameReader(const QByteArray& data)
+    {
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setAutoTransform(false);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+    int next = 0; // index of the frame the next read returns
+};
+
+CPicture::CPicture(const QString& path, int cx, int cy, bool bAutoRotate)
+    : m_bAutoRotate(bAutoRotate)
+{
+    Load(path, cx, cy, bAutoRotate);
+}
+
+CPicture::CPicture(QIODevice* file)
+{
+    if (!file || (!file->isOpen() && !file->open(QIODevice::ReadOnly)))
+        return;
+    if (!file->isSequential())
+        file->seek(0);
+    if (LoadFromBytes(file->readAll(), 0, 0))
+        Finish(false);
+}
+
+CPicture::CPicture(const void* data, qsizetype size)
+{
+    if (!data || size <= 0)
+        return;
+    if (LoadFromBytes(QByteArray(static_cast<const char*>(data), size), 0, 0))
+        Finish(false);
+}
+
+CPicture::~CPicture() = default;
+
+void CPicture::Reset()
+{
+    m_nStatus = kNotLoaded;
+    m_nFrameCount = 1;
+    m_nFrame = 0;
+    m_nFrameDelay = 0;
+    m_image = QImage();
+    m_displayCache = QImage();
+    m_pRaw.reset();
+    m_frames.reset();
+    m_items = CPropertyItems();
+    m_data.clear();
+    m_bRotated = false;
+    m_bPixelsChanged = false;
+    m_histogram.dwMaxGrey = 0;
+}
+
+int CPicture::Load(const QString& path, int cx, int cy, bool bAutoRotate)
+{
+    Reset();
+    m_strPath = path;
+    m_bAutoRotate = bAutoRotate;
+    if (cx == 0 || cy == 0)
+        cx = cy = 0;
+
+    if (!IsRawFileName(path)) {
+        if (!LoadWithRetries(cx, cy, 3))
+            return m_nStatus = kNotLoaded;
+        return Finish(bAutoRotate);
+    }
+
+    // A preview of a RAW file: first the camera's companion thumbnail, or
+    // whatever picture the reader finds in the RAW file itself.
+    if (cx != 0) {
+        const QString companion = CompanionThumbnail(path);
+        if (!companion.isEmpty())
+            m_strPath = companion;
+        if (LoadWithRetries(cx, cy, 1) && !m_image.isNull())
+            return Finish(bAutoRotate);
+        const QString kept = m_strPath;
+        Reset();
+        m_strPath = kept;
+    }
+
+    m_nStatus = LoadRaw(path, cx != 0);
+    if (m_nStatus == kNotLoaded || m_nStatus == kRawOutOfMemory)
+        return m_nStatus;
+    return Finish(bAutoRotate);
+}
+
+int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
+{
+    auto raw = std::make_unique<CxImageRAW>();
+    const int result = raw->Load(path, bSizeRequested, false);
+    if (result == CxImageRAW::kFailed)
+        return kNotLoaded;
+    m_pRaw = std::move(raw);
+    m_ftLastWrite = QFileInfo(m_strPath).lastModified();
+    if (result == CxImageRAW::kOutOfMemory) {
+        m_image = QImage();
+        return kRawOutOfMemory;
+    }
+    m_image = m_pRaw->Image();
+    NormalizeFormat();
+    return kLoaded;
+}
+
+bool CPicture::ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The time of the bytes we read: a change after this point shows as a newer
+    // time than the one kept, so the pre-loader decodes again.
+    lastWrite = file.fileTime(QFileDevice::FileModificationTime);
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool CPicture::LoadWithRetries(int cx, int cy, int tries)
+{
+    QByteArray failed;
+    bool haveFailed = false;
+    for (int attempt = 0; attempt <= tries; ++attempt) {
+        QByteArray data;
+        QDateTime lastWrite;
+        if (!ReadFile(m_strPath, data, lastWrite))
+            continue;
+        // The same bytes decode the same way; only changed bytes are worth a try.
+        if (haveFailed && data == failed)
+            continue;
+        m_ftLastWrite = lastWrite;
+        if (LoadFromBytes(data, cx, cy))
+            return true;
+        failed = data;
+        haveFailed = true;
+        m_image = QImage();
+        m_frames.reset();
+    }
+    return false;
+}
+
+bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
+{
+    m_data = std::move(data);
+    m_items.Load(m_data);
+    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    const bool ok = (cx != 0 && cy != 0) ? DecodeThumbnail(cx, cy) : DecodeFull();
+    if (!ok)
+        m_image = QImage();
+    return ok && !m_image.isNull();
+}
+
+void CPicture::NormalizeFormat()
+{
+    if (m_image.isNull())
+        return;
+    const QImage::Format f = m_image.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
+        return;
+    m_image.convertTo(m_image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+bool CPicture::DecodeFull()
+{
+    const bool wmfName = Extension(m_strPath).compare(QLatin1String("wmf"), Qt::CaseInsensitive) == 0;
+    if (wmfName && CWmfPlayer::IsMetafile(m_data)) {
+        m_image = CWmfPlayer::Render(m_data);
+        return !m_image.isNull();
+    }
+
+    QBuffer buffer;
+    buffer.setData(m_data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // Counted before the read: some handlers count only from the start.
+    const int count = reader.imageCount();
+    QImage image;
+    if (!reader.read(&image)) {
+        if (CWmfPlayer::IsMetafile(m_data)) {
+            m_image = CWmfPlayer::Render(m_data);
+            return !m_image.isNull();
+        }
+        return false;
+    }
+    m_nFrameDelay = reader.supportsAnimation() ? std::max(0, reader.nextImageDelay()) : 0;
+    m_nFrameCount = count > 1 ? count : 1;
+    m_image = std::move(image);
+    NormalizeFormat();
+    return !m_image.isNull();
+}
+
+bool CPicture::DecodeThumbnail(int cx, int cy)
+{
+    QSize full = m_items.Size();
+    if (full.isEmpty() && IsJpegData(m_data))
+        full = jpeg_codec::ImageSize(m_data);
+    const QSize box(cx, cy);
+    auto scaleTo = [](const QImage& image, const QSize& size) {
+        return image.size() == size
+                   ? image
+                   : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+
+    if (!full.isEmpty()) {
+        const QSize target = ShrinkFitSize(box, full);
+        // The camera's own small picture is enough for a box.
+        const QByteArray thumbnail = m_items.Thumbnail();
+        if (!thumbnail.isEmpty()) {
+            const QImage small = jpeg_codec::DecodeScaled(thumbnail, target);
+            if (!small.isNull()) {
+                m_image = scaleTo(small, target);
+                NormalizeFormat();
+                m_bPixelsChanged = true;
+                return !m_image.isNull();
+            }
+        }
+        // Decode at a reduced DCT scale that keeps twice the target, then
+        // smooth-scale the rest of the way.
+        if (IsJpegData(m_data)) {
+            const QImage reduced = jpeg_codec::DecodeScaled(m_data, target * 2);
+            if (!reduced.isNull()) {
+                m_image = scaleTo(reduced, target);
+                m_bPixelsChanged = m_image.size() != full;
+                return !m_image.isNull();
+            }
+        }
+    }
+
+    if (!DecodeFull())
+        return false;
+    m_nFrameCount = 1;
+    const QSize target = ShrinkFitSize(box, m_image.size());
+    if (target != m_image.size()) {
+        m_image = scaleTo(m_image, target);
+        m_bPixelsChanged = true;
+    }
+    return !m_image.isNull();
+}
+
+int CPicture::Finish(bool bAutoRotate)
+{
+    m_bRotated = bAutoRotate ? AutoRotate() : false;
+    m_displayCache = QImage();
+    if (m_nFrameCount < 1)
+        m_nFrameCount = 1;
+    m_nStatus = (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0) ? kLoaded
+                                                                                    : kNotLoaded;
+    return m_nStatus;
+}
+
+void CPicture::ImageChanged()
+{
+    m_bPixelsChanged = true;
+    m_displayCache = QImage();
+}
+
+int CPicture::NextFrame()
+{
+    if (m_image.isNull())
+        return StatusInvalidParameter;
+    if (m_nFrameCount <= 1)
+        return StatusOk;
+    const int next = m_nFrame + 1 >= m_nFrameCount ? 0 : m_nFrame + 1;
+    if (!m_frames || next < m_frames->next)
+        m_frames = std::make_unique<FrameReader>(m_data);
+    QImageReader& reader = m_frames->reader;
+    if (next != m_frames->next && reader.jumpToImage(next))
+        m_frames->next = next;
+    while (m_frames->next < next) {
+        QImage skipped;
+        if (!reader.read(&skipped)) {
+            m_frames.reset();
+            return StatusGenericError;
+        }
+        ++m_frames->next;
+    }
+    QImage frame;
+    if (!reader.read(&frame)) {
+        m_frames.reset();
+        return StatusGenericError;
+    }
+    m_frames->next = next + 1;
+    m_nFrameDelay = std::max(0, reader.nextImageDelay());
+    m_image = std::move(frame);
+    NormalizeFormat();
+    m_nFrame = next;
+    m_displayCache = QImage();
+    m_bPixelsChanged = next != 0;
+    return StatusOk;
+}
+
+int CPicture::GetFrameDelay() const
+{
+    // The file's own delays (1/100 s per frame) when the reader found them.
+    if (const PropertyItem* item = m_items.Find(kItemFrameDelay)) {
+        const std::size_t at = static_cast<std::size_t>(m_nFrame) * 4;
+        if (item->value.size() >= static_cast<qsizetype>(at + 4)) {
+            const std::uint8_t* p = item->Data() + at;
+            const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+            return static_cast<int>(std::min<std::uint32_t>(v, 1u << 20) * 10);
+        }
+    }
+    return m_nFrameDelay;
+}
+
+int CPicture::GetOrientation() const
+{
+    if (m_image.isNull())
+        return 0;
+    const PropertyItem* item = m_items.Find(kTagOrientation);
+    if (!item || item->value.size() < 2)
+        return 0;
+    return item->Data()[0] | (item->Data()[1] << 8);
+}
+
+bool CPicture::TurnImage(int angle)
+{
+    if (m_image.isNull() || (angle != 90 && angle != 180 && angle != 270))
+        return false;
+    QImage turned = m_image.transformed(QTransform().rotate(angle));
+    if (turned.isNull())
+        return false;
+    m_image = std::move(turned);
+    NormalizeFormat();
+    m_displayCache = QImage();
+    m_bPixelsChanged = true;
+    return true;
+}
+
+bool CPicture::AutoRotate()
+{
+    const int angle = AngleOfOrientation(GetOrientation());
+    return angle != 0 && TurnImage(angle);
+}
+
+// Drawing ----------------------------------------------------------------
+
+int CPicture::Draw(QPainter* painter, const QRect& rect)
+{
+    if (m_image.isNull())
+        return StatusGenericError;
+    if (!painter || !painter->isActive())
+        return StatusInvalidParameter;
+    if (m_nFrameCount >= 2 || m_image.size() == rect.size()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(rect, m_image);
+        painter->restore();
+        return StatusOk;
+    }
+    if (m_displayCache.isNull() || m_displayCache.size() != rect.size()) {
+        m_displayCache = m_image.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (m_displayCache.format() == QImage::Format_ARGB32)
+            m_displayCache.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (m_displayCache.isNull()) {
+        painter->drawImage(rect, m_image);
+        return StatusOk;
+    }
+    painter->drawImage(rect.topLeft(), m_displayCache);
+    return StatusOk;
+}
+
+bool CPicture::CopyToClipboard(const QColor& background) const
+{
+    if (m_image.isNull())
+        return true;
+    QImage canvas(m_image.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        return true;
+    canvas.fill(background);
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, m_image);
+    painter.end();
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(canvas);
+    return true;
+}
+
+// Saving -----------------------------------------------------------------
+
+int CPicture::GetEncoderFormat(QByteArray* format, bool bForceJpeg) const
+{
+    QByteArray chosen;
+    if (bForceJpeg) {
+        chosen = "jpeg";
+    } else {
+        const int slash = m_strPath.lastIndexOf(QLatin1Char('/'));
+        const int dot = m_strPath.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || dot < slash)
+            return -1;
+        const QString ext = m_strPath.mid(dot + 1).toLower();
+        if (ext == QLatin1String("bmp") || ext == QLatin1String("dib") || ext == QLatin1String("rle"))
+            chosen = "bmp";
+        else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
+                 ext == QLatin1String("jpe") || ext == QLatin1String("jfif"))
+            chosen = "jpeg";
+        else if (ext == QLatin1String("png"))
+            chosen = "png";
+        else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+            chosen = "tiff";
+        else
+            return -1;
+    }
+    if (format)
+        *format = chosen;
+    static const QByteArray kEncoders[] = {"jpeg", "bmp", "png", "tiff"};
+    for (int i = 0; i < 4; ++i)
+        if (kEncoders[i] == chosen)
+            return i;
+    return -1;
+}
+
+int CPicture::Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
+                     bool bCarryMetadata, QByteArray& out)
+{
+    QSize savedSize = m_image.size();
+    if (format == "jpeg") {
+        QByteArray encoded;
+        if (pParams && pParams->transform != 0) {
+            const int angle = pParams->transform == EncoderValueTransformRotate90    ? 90
+                              : pParams->transform == EncoderValueTransformRotate180 ? 180
+                              : pParams->transform == EncoderValueTransformRotate270 ? 270
+                                                                                      : 0;
+            // Only the file's own DCT data can be turned losslessly, and only
+            // when the image still stands for it.
+            if (angle == 0 || m_bPixelsChanged || !IsJpegData(m_data))
+                return StatusInvalidParameter;
+            encoded = jpeg_codec::RotateLossless(m_data, angle);
+            if (encoded.isEmpty())
+                return StatusInvalidParameter;
+            if (angle != 180)
+                savedSize.transpose();
+        } else {
+            encoded = jpeg_codec::Encode(m_image, quality);
+            if (encoded.isEmpty())
+                return StatusGenericError;
+        }
+        CarriedSegments carried;
+        if (bCarryMetadata && IsJpegData(m_data))
+            carried = CollectCarriedSegments(m_data);
+        out = BuildJpegFile(encoded, &m_items, savedSize, &carried);
+    } else {
+        if (pParams && pParams->transform != 0)
+            return StatusInvalidParameter;
+        QBuffer buffer(&out);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return StatusGenericError;
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(m_image))
+            return StatusGenericError;
+    }
+    if (out.isEmpty() || !EncodedPictureIsSound(out, format, savedSize))
+        return StatusGenericError;
+    return StatusOk;
+}
+
+QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool raw) const
+{
+    const QFileInfo info(m_strPath);
+    if (raw) {
+        const QString base = prefix + info.completeBaseName();
+        if (!dir.isEmpty())
+            return QDir(dir).filePath(base + QStringLiteral(".jpg"));
+        // Beside the RAW file: never over a file that is not the source.
+        return FreeName(info.absolutePath(), base, QStringLiteral(".jpg"));
+    }
+    return QDir(dir).filePath(prefix + info.fileName());
+}
+
+int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
+                       std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
+                       bool bCarryMetadata, const QString& pszPrefix, SaveMode mode)
+{
+    if (m_image.isNull())
+        return StatusGenericError;
+    const bool raw = IsRaw();
+    if (pdwOldSize)
+        *pdwOldSize = static_cast<std::uint32_t>(QFileInfo(m_strPath).size());
+    const bool useQuality = !pParams && nEncoderQuality >= 1 && nEncoderQuality <= 100;
+
+    QByteArray format;
+    if (GetEncoderFormat(&format, raw) < 0)
+        return StatusGenericError;
+    StampSoftware(&m_items, useQuality ? nEncoderQuality : 0);
+
+    QByteArray bytes;
+    const int status =
+        Encode(format, useQuality ? nEncoderQuality : 0, useQuality ? nullptr : pParams,
+               bCarryMetadata, bytes);
+    if (status != StatusOk)
+        return status;
+    const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.size());
+    const bool keepSmaller = mode == SaveMode::KeepSmaller && pdwOldSize && pdwNewSize && !raw;
+
+    if (!raw && pszDir.isEmpty()) {
+        if (pdwNewSize)
+            *pdwNewSize = newSize;
+        if (keepSmaller && newSize >= *pdwOldSize) {
+            *pdwNewSize = *pdwOldSize;
+            return StatusOk;
+        }
+        CPictureLoader::WaitIdleShared(m_strPath);
+        if (QFileInfo::exists(m_strPath))
+            platform::MakeWritable(m_strPath);
+        if (!WriteFileAtomic(m_strPath, bytes))
+            return StatusWin32Error;
+        // A lossless turn leaves new DCT data that the next turn starts from.
+        if (pParams && pParams->transform != 0 && !useQuality)
+            m_data = std::move(bytes);
+        return StatusOk;
+    }
+
+    const QString target = FolderTarget(pszDir, pszPrefix, raw);
+    CPictureLoader::WaitIdleShared(target);
+    if (pdwNewSize)
+        *pdwNewSize = newSize;
+    if (keepSmaller && newSize >= *pdwOldSize) {
+        // Not smaller: the output folder gets the picture file as it is.
+        *pdwNewSize = *pdwOldSize;
+        return platform::CopyFile(m_strPath, target, false) ? StatusOk : StatusWin32Error;
+    }
+    if (QFileInfo::exists(target))
+        platform::MakeWritable(target);
+    return WriteFileAtomic(target, bytes) ? StatusOk : StatusWin32Error;
+}
+
+int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams,
+                   std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
+                   CExifInfo* pExif, const QString& pszPrefix, SaveMode mode)
+{
+    return SaveImpl(nEncoderQuality, pParams, pdwOldSize, pdwNewSize, pszDir, pExif != nullptr,
+                    pszPrefix, mode);
+}
+
+int CPicture::EditEncoderQuality() const
+{
+    int quality = 0;
+    int encoder = 0;
+    if (ReadQualityStamp(m_items, &quality, &encoder) && encoder >= 1 && encoder <= 100)
+        return encoder;
+    return QualityToEncoderValue(GetImageQuality());
+}
+
+int CPicture::RotateAndSave(int nAngle)
+{
+    if (m_image.isNull() || IsRaw())
+        return StatusGenericError;
+    if (nAngle != 90 && nAngle != 180 && nAngle != 270)
+        return StatusGenericError;
+    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
+    const int quality = EditEncoderQuality();
+
+    // A turn keeps the picture's XMP and IPTC: it is the same picture.
+    EncoderParameters params;
+    params.transform = nAngle == 90    ? EncoderValueTransformRotate90
+                       : nAngle == 180 ? EncoderValueTransformRotate180
+                                       : EncoderValueTransformRotate270;
+    if (SaveImpl(0, &params, nullptr, nullptr, {}, true, {}, SaveMode::Replace) == StatusOk) {
+        // The file now holds the turned DCT data; the image follows it exactly.
+        TurnImage(nAngle);
+        m_bPixelsChanged = false;
+        return StatusOk;
+    }
+    if (!TurnImage(nAngle))
+        return StatusGenericError;
+    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, true, {}, SaveMode::Replace);
+}
+
+int CPicture::SaveUpright()
+{
+    const int angle = AngleOfOrientation(GetOrientation());
+    if (angle == 0)
+        return 2;
+    if (!m_bRotated)
+        return RotateAndSave(angle) == StatusOk ? 0 : 1;
+    const int quality = EditEncoderQuality();
+    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
+    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, true, {}, SaveMode::Replace) == StatusOk
+               ? 0
+               : 1;
+}
+
+int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,
+                            std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize,
+                            const QString& pszDir, const QString& pszPrefix, SaveMode mode)
+{
+    if (m_image.isNull() || IsRaw() || newImage.isNull())
+        return StatusGenericError;
+    const CPropertyItems oldItems = m_items;
+    CPropertyItems newItems;
+    newItems.SetSize(newImage.size());
+    if (pExif)
+        CopyPropertyItems(&newItems, oldItems, false);
+
+    m_image = std::move(newImage);
+    NormalizeFormat();
+    m_items = std::move(newItems);
+    m_displayCache = QImage();
+    m_bPixelsChanged = true;
+    m_nFrameCount = 1;
+    m_nFrame = 0;
+    m_frames.reset();
+
+    int status = Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix,
+                      mode);
+    if (status == StatusOk)
+        return StatusOk;
+    if (!pExif)
+        return StatusGenericError;
+    // Some item may be what the encoder refused: keep only the known ones.
+    CPropertyItems known;
+    known.SetSize(m_image.size());
+    CopyPropertyItems(&known, oldItems, true);
+    m_items = std::move(known);
+    return Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
+}
+
+int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
+                         std::uint32_t* pdwNewSize, const QString& pszDir,
+                         const QString& pszPrefix)
+{
+    if (m_image.isNull() || IsRaw())
+        return StatusGenericError;
+    return SaveNewBitmap(pExif, m_image.copy(), nEncoderQuality, pdwOldSize, pdwNewSize, pszDir,
+                         pszPrefix, SaveMode::KeepSmaller);
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "metadata/PropertyItems.h"
+#include "picture/Histogram.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CExifInfo;
+class CxImageRAW;
+class QColor;
+class QIODevice;
+class QPainter;
+class QRect;
+
+// Status codes of the picture operations, numbered as the program has always
+// reported them (0 success; the viewer shows other values in its messages).
+enum PictureStatus : int {
+    StatusOk = 0,
+    StatusGenericError = 1,
+    StatusInvalidParameter = 2,
+    StatusOutOfMemory = 3,
+    StatusWin32Error = 7,
+    StatusFileNotFound = 10,
+    StatusUnknownImageFormat = 13,
+};
+
+// The lossless turns a JPEG save may be asked for.
+enum EncoderTransform : int {
+    EncoderValueTransformRotate90 = 13,
+    EncoderValueTransformRotate180 = 14,
+    EncoderValueTransformRotate270 = 15,
+};
+
+// Encoder parameters of a save: a lossless turn (0 for none).
+struct EncoderParameters
+{
+    int transform = 0;
+};
+
+// What an in-place save may do with a result that is not smaller than the file.
+enum class SaveMode {
+    Replace,     // an edit: the file always gets the new picture
+    KeepSmaller, // recompression to save space: a larger result leaves the file
+};
+
+// One decoded picture: the program's single way of turning a picture file (or
+// a block of picture bytes) into an image. The whole file is read into memory
+// first, so the file itself is closed at once. A picture belongs to one thread
+// at a time.
+class CPicture
+{
+public:
+    // Decodes path at once. cx and cy both non-zero ask for a reduced picture
+    // that fits a cx x cy box (a thumbnail); 0, 0 for the full picture.
+    explicit CPicture(const QString& path, int cx = 0, int cy = 0, bool bAutoRotate = false);
+    // Decodes the whole content of an open device (no automatic rotation).
+    explicit CPicture(QIODevice* file);
+    // Decodes a block of picture bytes.
+    CPicture(const void* data, qsizetype size);
+    ~CPicture();
+
+    CPicture(const CPicture&) = delete;
+    CPicture& operator=(const CPicture&) = delete;
+
+    // Load statuses: 0 not decoded; 1 decoded with a non-zero width and height;
+    // 2 the RAW decoder could not get its working memory (a 0 x 0 image).
+    static constexpr int kNotLoaded = 0;
+    static constexpr int kLoaded = 1;
+    static constexpr int kRawOutOfMemory = 2;
+
+    // Drops what the object held and decodes path again; returns the status.
+    int Load(const QString& path, int cx, int cy, bool bAutoRotate);
+
+    int GetStatus() const { return m_nStatus; }
+    QSize GetSize() const { return m_image.size(); }
+    QString GetPath() const { return m_strPath; }
+    // Last-write time of the decoded file, taken when it was read.
+    QDateTime GetLastWriteTime() const { return m_ftLastWrite; }
+    bool GetAutoRotate() const { return m_bAutoRotate; }
+    // The image was turned upright by its EXIF orientation on load.
+    bool IsRotated() const { return m_bRotated; }
+    // Decoded through the camera RAW decoder.
+    bool IsRaw() const { return m_pRaw != nullptr; }
+    CxImageRAW* GetRaw() const { return m_pRaw.get(); }
+
+    // The decoded image; null when decoding failed. Effects change it in place.
+    QImage* GetImage() { return m_image.isNull() && m_nStatus != kRawOutOfMemory ? nullptr : &m_image; }
+    const QImage* GetImage() const { return const_cast<CPicture*>(this)->GetImage(); }
+    // Tells the picture that its image was changed in place (effects), so that
+    // the encoded file bytes no longer stand for it.
+    void ImageChanged();
+
+    // The EXIF and other property items of the picture, read from its bytes.
+    CPropertyItems& GetPropertyItems() { return m_items; }
+    const CPropertyItems& GetPropertyItems() const { return m_items; }
+    // The file's bytes as read.
+    const QByteArray& GetFileData() const { return m_data; }
+
+    // Frames: animated GIF frames or TIFF pages; 1 for other pictures.
+    int GetFrameCount() const { return m_nFrameCount; }
+    int GetFrame() const { return m_nFrame; }
+    // Makes the next frame active, wrapping to 0 after the last one.
+    int NextFrame();
+    // Delay of the active frame of an animation, in milliseconds (0 when none).
+    int GetFrameDelay() const;
+
+    // EXIF orientation (tag 274); 0 when there is none.
+    int GetOrientation() const;
+    // Turns the image upright by its orientation (3, 6, 8); true when turned.
+    bool AutoRotate();
+
+    // Drawing, histogram and clipboard.
+    // Draws the active frame so that it fills rect exactly; a still picture at
+    // another size goes through a cached scaled copy. StatusOk when drawn.
+    int Draw(QPainter* painter, const QRect& rect);
+    // Forgets the scaled copy, so that the next Draw builds it again.
+    void DropDisplayCache() { m_displayCache = QImage(); }
+    // The scaled copy (null until a scaled Draw).
+    const QImage& GetDisplayCache() const { return m_displayCache; }
+    // Puts the picture on the clipboard, over the given background colour.
+    bool CopyToClipboard(const QColor& background) const;
+    CHistogram& GetHistogram() { return m_histogram; }
+
+    // Saving. The encoder follows the extension: "jpeg", "bmp", "png" or
+    // "tiff" into format; -1 (and empty) when the extension has no encoder.
+    int GetEncoderFormat(QByteArray* format, bool bForceJpeg) const;
+    // Encodes the picture and writes it in place, or into pszDir under its own
+    // name with the prefix; RAW pictures become JPEG files. nEncoderQuality
+    // 1..100 applies when pParams is null. With pExif the picture's XMP and
+    // IPTC go back into a saved JPEG. With both size pointers the old and new
+    // sizes are reported; in SaveMode::KeepSmaller a result that is not smaller
+    // leaves the file as it was. The file is replaced only by a complete,
+    // checked new file.
+    int Save(int nEncoderQuality, const EncoderParameters* pParams = nullptr,
+             std::uint32_t* pdwOldSize = nullptr, std::uint32_t* pdwNewSize = nullptr,
+             const QString& pszDir = {}, CExifInfo* pExif = nullptr, const QString& pszPrefix = {},
+             SaveMode mode = SaveMode::Replace);
+    // Turns the picture by 90, 180 or 270 degrees clockwise and saves it in
+    // place: losslessly when the JPEG allows it, else re-encoded.
+    int RotateAndSave(int nAngle);
+    // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do.
+    int SaveUpright();
+    // Removes every property item and saves in place (unless bForce, only when
+    // the picture has shooting information).
+    int StripMetadata(bool bForce);
+    // Puts a new image in place of the picture and saves it (resize, crop).
+    int SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,
+                      std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
+                      const QString& pszPrefix, SaveMode mode = SaveMode::Replace);
+    // Saves with every item, then dropping metadata step by step until a save
+    // succeeds (the convert-to-JPEG job).
+    int SaveDroppingMetadata(int nEncoderQuality);
+    // Re-encodes the picture at its own size; the file is replaced only when
+    // the result is smaller. RAW pictures are refused.
+    int Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
+                   std::uint32_t* pdwNewSize, const QString& pszDir, const QString& pszPrefix);
+
+private:
+    void Reset();
+    bool LoadFromBytes(QByteArray data, int cx, int cy);
+    bool LoadWithRetries(int cx, int cy, int tries);
+    bool ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite) const;
+    bool DecodeFull();
+    bool DecodeThumbnail(int cx, int cy);
+    int LoadRaw(const QString& path, bool bSizeRequested);
+    int Finish(bool bAutoRotate);
+    void NormalizeFormat();
+    bool TurnImage(int angle);
+    // The quality to save an edit with: the file's own stamp, else the profile's.
+    int EditEncoderQuality() const;
+    int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
+                 std::uint32_t* pdwNewSize, const QString& pszDir, bool bCarryMetadata,
+                 const QString& pszPrefix, SaveMode mode);
+    int Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
+               bool bCarryMetadata, QByteArray& out);
+    QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
+
+    QByteArray m_data;              // every byte of the picture file
+    QImage m_image;                 // the decoded picture (active frame)
+    QImage m_displayCache;          // the picture scaled to the last drawing size
+    std::unique_ptr<CxImageRAW> m_pRaw; // the RAW decoder of a RAW picture
+    CPropertyItems m_items;         // EXIF and other items of the file
+    QString m_strPath;
+    QDateTime m_ftLastWrite;
+    bool m_bRotated = false;
+    bool m_bAutoRotate = false;
+    bool m_bPixelsChanged = false;  // the image no longer stands for m_data
+    int m_nStatus = kNotLoaded;
+    int m_nFrameCount = 1;
+    int m_nFrame = 0;
+    int m_nFrameDelay = 0;          // ms, of the active frame
+    struct FrameReader;
+    std::unique_ptr<FrameReader> m_frames; // sequential reader for NextFrame
+    CHistogram m_histogram;
+};

@@ -1,0 +1,336 @@
+#include "picture/PictureLoader.h"
+
+#include "metadata/ExifInfo.h"
+#include "picture/Picture.h"
+
+#include <QFileInfo>
+
+#include <new>
+
+namespace {
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QDateTime FileWriteTime(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+// The application's pre-loader, for the saves and file operations that must
+// wait for it; the first one constructed.
+std::mutex g_sharedMutex;
+CPictureLoader* g_shared = nullptr;
+
+} // namespace
+
+CPictureLoader::CPictureLoader()
+{
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (!g_shared)
+            g_shared = this;
+    }
+    m_worker = std::thread([this] { WorkerProc(); });
+}
+
+CPictureLoader::~CPictureLoader()
+{
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (g_shared == this)
+            g_shared = nullptr;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CPictureLoader::WaitIdleShared(const QString& path)
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (g_shared)
+        g_shared->WaitIdle(path);
+}
+
+std::unique_ptr<CPicture> CPictureLoader::LoadNow(const QString& path, bool bAutoRotate)
+{
+    try {
+        return std::make_unique<CPicture>(path, 0, 0, bAutoRotate);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CExifInfo> CPictureLoader::BuildMetadata(CPicture* picture)
+{
+    if (!picture || picture->GetStatus() != CPicture::kLoaded || !picture->GetImage())
+        return nullptr;
+    try {
+        return std::make_unique<CExifInfo>(picture->GetPath(), &picture->GetPropertyItems(),
+                                           picture->GetRaw());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void CPictureLoader::Request(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    // Objects dropped from slot 1 are deleted after the lock is let go.
+    std::unique_ptr<CPicture> oldPicture;
+    std::unique_ptr<CExifInfo> oldMetadata;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop || SamePath(path, m_pictures[0].path) || SamePath(path, m_pictures[1].path))
+            return;
+        if (m_busy) {
+            m_pending = path;
+            return;
+        }
+        m_busy = true;
+        m_pending.clear();
+        m_request = path;
+        oldPicture = std::move(m_pictures[1].object);
+        oldMetadata = std::move(m_metadata[1].object);
+        // Slot 1 names the request at once, so that a TakePicture right after
+        // waits for this decode instead of decoding the file a second time.
+        m_pictures[1].path = path;
+        m_metadata[1].path = path;
+        m_hasWork = true;
+    }
+    m_wake.notify_one();
+}
+
+void CPictureLoader::WorkerProc()
+{
+    while (true) {
+        QString path;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_hasWork; });
+            if (m_stop)
+                return;
+            m_hasWork = false;
+            path = m_request;
+        }
+        Work(path);
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_idle.notify_all();
+    }
+}
+
+bool CPictureLoader::TakePending(QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    const bool newer = !m_pending.isEmpty() && !SamePath(m_pending, m_pictures[1].path);
+    m_request = m_pending;
+    m_pending.clear();
+    if (newer)
+        path = m_request;
+    return newer;
+}
+
+void CPictureLoader::Work(QString path)
+{
+    while (true) {
+        bool needPicture = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return;
+            m_pictures[1].path = path;
+            m_metadata[1].path = path;
+            needPicture = !m_pictures[1].object;
+        }
+        if (needPicture) {
+            std::unique_ptr<CPicture> picture = LoadNow(path, m_autoRotate);
+            std::lock_guard lock(m_mutex);
+            m_pictures[1].object = std::move(picture);
+        }
+
+        // Slot 1 belongs to this thread while it is busy, so the picture can be
+        // read without the lock; the lock guards the paths others compare.
+        CPicture* picture = m_pictures[1].object.get();
+        if (!picture || picture->GetStatus() != CPicture::kLoaded) {
+            std::unique_ptr<CPicture> dropped;
+            {
+                std::lock_guard lock(m_mutex);
+                dropped = std::move(m_pictures[1].object);
+                m_metadata[1].object.reset();
+                m_pictures[1].path.clear();
+                m_metadata[1].path.clear();
+            }
+            // A request that came meanwhile is decoded rather than forgotten.
+            if (TakePending(path))
+                continue;
+            return;
+        }
+
+        if (TakePending(path)) {
+            std::lock_guard lock(m_mutex);
+            m_pictures[1].object.reset();
+            continue;
+        }
+
+        bool needMetadata = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return;
+            needMetadata = !m_metadata[1].object;
+        }
+        if (needMetadata) {
+            std::unique_ptr<CExifInfo> info = BuildMetadata(picture);
+            std::lock_guard lock(m_mutex);
+            m_metadata[1].object = std::move(info);
+        }
+
+        if (TakePending(path)) {
+            std::lock_guard lock(m_mutex);
+            m_pictures[1].object.reset();
+            m_metadata[1].object.reset();
+            continue;
+        }
+        return;
+    }
+}
+
+std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool bAutoRotate,
+                                                      bool bNoCache)
+{
+    if (bNoCache)
+        return LoadNow(path, bAutoRotate);
+    const QDateTime writeTime = FileWriteTime(path);
+
+    std::unique_ptr<CPicture> cached;
+    std::unique_ptr<CPicture> stale;
+    std::unique_ptr<CExifInfo> staleMetadata;
+    {
+        std::unique_lock lock(m_mutex);
+        int index = -1;
+        if (SamePath(path, m_pictures[0].path)) {
+            index = 0;
+        } else if (SamePath(path, m_pictures[1].path)) {
+            m_idle.wait(lock, [this] { return !m_busy; });
+            if (SamePath(path, m_pictures[1].path))
+                index = 1;
+        }
+        if (index >= 0) {
+            cached = std::move(m_pictures[index].object);
+            m_pictures[index].path.clear();
+            const bool sameFile = cached && cached->GetLastWriteTime() == writeTime;
+            if (!sameFile || cached->GetAutoRotate() != bAutoRotate) {
+                stale = std::move(cached);
+                // Only a changed file makes its metadata stale too.
+                if (!sameFile) {
+                    staleMetadata = std::move(m_metadata[index].object);
+                    m_metadata[index].path.clear();
+                }
+            }
+        }
+    }
+    if (cached)
+        return cached;
+    return LoadNow(path, bAutoRotate);
+}
+
+std::unique_ptr<CExifInfo> CPictureLoader::TakeMetadata(CPicture* picture, bool bNoCache)
+{
+    std::unique_ptr<CExifInfo> taken;
+    if (!bNoCache && picture) {
+        const QString path = picture->GetPath();
+        std::unique_lock lock(m_mutex);
+        int index = -1;
+        if (SamePath(path, m_metadata[0].path)) {
+            index = 0;
+        } else if (SamePath(path, m_metadata[1].path)) {
+            m_idle.wait(lock, [this] { return !m_busy; });
+            if (SamePath(path, m_metadata[1].path))
+                index = 1;
+        }
+        if (index >= 0) {
+            taken = std::move(m_metadata[index].object);
+            m_metadata[index].path.clear();
+        }
+    }
+    RecycleCurrent();
+    if (taken)
+        return taken;
+    return BuildMetadata(picture);
+}
+
+void CPictureLoader::KeepPicture(std::unique_ptr<CPicture>& picture, bool bDiscard)
+{
+    if (!picture)
+        return;
+    std::unique_ptr<CPicture> old;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::move(m_heldPicture);
+        if (!bDiscard)
+            m_heldPicture = std::move(picture);
+    }
+    picture.reset();
+}
+
+void CPictureLoader::KeepMetadata(std::unique_ptr<CExifInfo>& info, bool bDiscard)
+{
+    if (!info)
+        return;
+    std::unique_ptr<CExifInfo> old;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::move(m_heldMetadata);
+        if (!bDiscard)
+            m_heldMetadata = std::move(info);
+    }
+    info.reset();
+}
+
+void CPictureLoader::RecycleCurrent()
+{
+    std::unique_ptr<CPicture> oldPicture;
+    std::unique_ptr<CExifInfo> oldMetadata;
+    std::unique_ptr<CPicture> duplicatePicture;
+    std::unique_ptr<CExifInfo> duplicateMetadata;
+    std::lock_guard lock(m_mutex);
+    if (!m_heldPicture || !m_heldMetadata ||
+        !SamePath(m_heldPicture->GetPath(), m_heldMetadata->m_strPath))
+        return;
+    const QString path = m_heldPicture->GetPath();
+    // Slot 1 already holds this file: keep no second copy of it.
+    const bool duplicate = m_pictures[1].object && SamePath(m_pictures[1].path, path);
+
+    oldPicture = std::move(m_pictures[0].object);
+    oldMetadata = std::move(m_metadata[0].object);
+    if (duplicate) {
+        m_pictures[0].path.clear();
+        m_metadata[0].path.clear();
+        duplicatePicture = std::move(m_heldPicture);
+        duplicateMetadata = std::move(m_heldMetadata);
+    } else {
+        m_pictures[0].path = path;
+        m_pictures[0].object = std::move(m_heldPicture);
+        m_metadata[0].path = m_heldMetadata->m_strPath;
+        m_metadata[0].object = std::move(m_heldMetadata);
+    }
+}
+
+void CPictureLoader::WaitIdle(const QString& path)
+{
+    std::unique_lock lock(m_mutex);
+    if (!SamePath(path, m_pictures[1].path))
+        return;
+    m_idle.wait(lock, [this] { return !m_busy; });
+}

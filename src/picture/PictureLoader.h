@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CExifInfo;
+class CPicture;
+
+// The application's pre-loader of the next picture: a worker thread decodes the
+// picture the user is expected to look at next, with its metadata object, so
+// that the viewer can show it at once. Two slots per kind: slot 0 keeps the
+// picture shown before (going back costs nothing), slot 1 the worker's result.
+// Every public operation is for the user-interface thread; all state is
+// guarded by one mutex, never held while a picture is decoded.
+class CPictureLoader
+{
+public:
+    CPictureLoader();
+    // Stops the worker and waits for it before anything is deleted.
+    ~CPictureLoader();
+
+    CPictureLoader(const CPictureLoader&) = delete;
+    CPictureLoader& operator=(const CPictureLoader&) = delete;
+
+    // Asks for path to be decoded ahead. Ignored when empty or already held;
+    // while the worker is busy, the newest request waits (older ones drop).
+    void Request(const QString& path);
+    // The decoded picture of path, owned by the caller: the cached one when the
+    // file is unchanged and it was decoded with the same bAutoRotate (waiting
+    // for the worker when it is still decoding it), else one decoded now.
+    std::unique_ptr<CPicture> TakePicture(const QString& path, bool bAutoRotate, bool bNoCache);
+    // The metadata object of the picture's path, owned by the caller; built
+    // now when none is cached. Null when the picture is missing or not loaded.
+    std::unique_ptr<CExifInfo> TakeMetadata(CPicture* picture, bool bNoCache);
+    // Hand an object back: it becomes the held one (the one held before is
+    // deleted), or is deleted with bDiscard. The caller's pointer is cleared.
+    void KeepPicture(std::unique_ptr<CPicture>& picture, bool bDiscard);
+    void KeepMetadata(std::unique_ptr<CExifInfo>& info, bool bDiscard);
+    // Moves the held picture and metadata into slot 0 when both belong to the
+    // same file.
+    void RecycleCurrent();
+    // Returns once the worker does not work on path.
+    void WaitIdle(const QString& path);
+
+    // The application's automatic upright setting, used by the worker.
+    void SetAutoRotate(bool on) { m_autoRotate = on; }
+    bool GetAutoRotate() const { return m_autoRotate; }
+
+    // A metadata object built from a loaded picture; null otherwise.
+    static std::unique_ptr<CExifInfo> BuildMetadata(CPicture* picture);
+    // A full-size picture decoded now; null when memory runs out.
+    static std::unique_ptr<CPicture> LoadNow(const QString& path, bool bAutoRotate);
+    // WaitIdle on the application's pre-loader (the first one constructed),
+    // when there is one: every save, copy, move and delete of a picture file
+    // calls it first.
+    static void WaitIdleShared(const QString& path);
+
+private:
+    struct PictureSlot
+    {
+        QString path;
+        std::unique_ptr<CPicture> object;
+    };
+    struct MetadataSlot
+    {
+        QString path;
+        std::unique_ptr<CExifInfo> object;
+    };
+
+    void WorkerProc();
+    // Decodes and builds the request; false when the loader is stopping.
+    void Work(QString path);
+    bool TakePending(QString& path);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a request for the worker, or stop
+    std::condition_variable m_idle; // the worker let go of slot 1
+    bool m_busy = false;            // the worker owns the request and slot 1
+    bool m_hasWork = false;
+    bool m_stop = false;
+    QString m_pending; // newest request that came while the worker was busy
+    QString m_request;
+    PictureSlot m_pictures[2];
+    MetadataSlot m_metadata[2];
+    std::unique_ptr<CPicture> m_heldPicture;
+    std::unique_ptr<CExifInfo> m_heldMetadata;
+    std::atomic<bool> m_autoRotate{true};
+    std::thread m_worker;
+};
