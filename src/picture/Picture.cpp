@@ -1,7 +1,9 @@
 #include "picture/Picture.h"
 
 #include "frame/Extensions.h"
+#include "metadata/ExifInfo.h"
 #include "metadata/MetadataWriteBack.h"
+#include "metadata/TagDictionaries.h"
 #include "picture/JpegCodec.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
@@ -21,9 +23,12 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <atomic>
+
 namespace {
 
 constexpr std::uint32_t kTagOrientation = 274;
+constexpr std::uint32_t kTagIptc = 0x83BB;
 // Largest image Qt's readers may allocate, in MB: a 100-megapixel picture.
 constexpr int kAllocationLimitMb = 1024;
 
@@ -61,13 +66,15 @@ int AngleOfOrientation(int orientation)
 }
 
 // Writes the whole file to a temporary file beside the target and renames it
-// over the target only when every byte is written.
+// over the target only when every byte is written. Unbuffered, so that a short
+// write shows in the count here instead of being lost in a later flush.
 bool WriteFileAtomic(const QString& target, const QByteArray& bytes)
 {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||
+        file.size() != bytes.size()) {
         file.cancelWriting();
         return false;
     }
@@ -96,6 +103,8 @@ bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, co
     QImageReader reader(&buffer, format);
     return reader.canRead() && reader.size() == size;
 }
+
+std::atomic<int> g_decodeCount{0};
 
 } // namespace
 
@@ -242,8 +251,14 @@ bool CPicture::LoadWithRetries(int cx, int cy, int tries)
     return false;
 }
 
+int CPicture::DecodeCount()
+{
+    return g_decodeCount.load();
+}
+
 bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
 {
+    ++g_decodeCount;
     m_data = std::move(data);
     m_items.Load(m_data);
     QImageReader::setAllocationLimit(kAllocationLimitMb);
@@ -729,4 +744,46 @@ int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* p
         return StatusGenericError;
     return SaveNewBitmap(pExif, m_image.copy(), nEncoderQuality, pdwOldSize, pdwNewSize, pszDir,
                          pszPrefix, SaveMode::KeepSmaller);
+}
+
+int CPicture::StripMetadata(bool bForce)
+{
+    if (m_image.isNull() || IsRaw())
+        return StatusGenericError;
+    if (!bForce) {
+        const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(this);
+        if (!info || info->IsShootingInfoEmpty())
+            return StatusOk;
+    }
+    StripAllPropertyItems(&m_items);
+    return Save(0);
+}
+
+int CPicture::SaveDroppingMetadata(int nEncoderQuality)
+{
+    if (m_image.isNull() && !IsRaw())
+        return StatusGenericError;
+    auto save = [&] { return Save(nEncoderQuality); };
+    if (save() == StatusOk)
+        return StatusOk;
+
+    // Items the dictionary does not know go first, then one block after another.
+    std::vector<std::uint32_t> unknown;
+    for (const PropertyItem& item : m_items.Items()) {
+        const bool block = item.id == kItemIccProfile || item.id == kItemXmp ||
+                           item.id == kTagIptc || item.id == kItemMakerNote;
+        if (!block && !ExifTagName(item.id))
+            unknown.push_back(item.id);
+    }
+    for (std::uint32_t id : unknown)
+        m_items.Remove(id);
+    if (save() == StatusOk)
+        return StatusOk;
+    for (std::uint32_t id : {kTagIptc, kItemXmp, kItemIccProfile, kItemMakerNote}) {
+        m_items.Remove(id);
+        if (save() == StatusOk)
+            return StatusOk;
+    }
+    StripAllPropertyItems(&m_items);
+    return save();
 }

@@ -74,6 +74,10 @@ public:
     static constexpr int kLoaded = 1;
     static constexpr int kRawOutOfMemory = 2;
 
+    // How many times this process has decoded picture bytes (all pictures):
+    // the pre-loader's tests and benchmarks read it to see work not repeated.
+    static int DecodeCount();
+
     // Drops what the object held and decodes path again; returns the status.
     int Load(const QString& path, int cx, int cy, bool bAutoRotate);
 

@@ -221,7 +221,8 @@ std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool 
         int index = -1;
         if (SamePath(path, m_pictures[0].path)) {
             index = 0;
-        } else if (SamePath(path, m_pictures[1].path)) {
+        } else if (SamePath(path, m_pictures[1].path) || SamePath(path, m_pending)) {
+            // In work, or next in line: the worker finishes it before it rests.
             m_idle.wait(lock, [this] { return !m_busy; });
             if (SamePath(path, m_pictures[1].path))
                 index = 1;
@@ -232,10 +233,14 @@ std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool 
             const bool sameFile = cached && cached->GetLastWriteTime() == writeTime;
             if (!sameFile || cached->GetAutoRotate() != bAutoRotate) {
                 stale = std::move(cached);
-                // Only a changed file makes its metadata stale too.
+                // Only a changed file makes its metadata stale too. Kept
+                // metadata no longer has the picture whose items it borrowed.
                 if (!sameFile) {
                     staleMetadata = std::move(m_metadata[index].object);
                     m_metadata[index].path.clear();
+                } else if (m_metadata[index].object) {
+                    m_metadata[index].object->m_pImage = nullptr;
+                    m_metadata[index].object->m_pRaw = nullptr;
                 }
             }
         }
@@ -330,7 +335,7 @@ void CPictureLoader::RecycleCurrent()
 void CPictureLoader::WaitIdle(const QString& path)
 {
     std::unique_lock lock(m_mutex);
-    if (!SamePath(path, m_pictures[1].path))
+    if (!SamePath(path, m_pictures[1].path) && !SamePath(path, m_pending))
         return;
     m_idle.wait(lock, [this] { return !m_busy; });
 }

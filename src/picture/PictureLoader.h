@@ -32,7 +32,8 @@ public:
     void Request(const QString& path);
     // The decoded picture of path, owned by the caller: the cached one when the
     // file is unchanged and it was decoded with the same bAutoRotate (waiting
-    // for the worker when it is still decoding it), else one decoded now.
+    // for the worker when it is decoding it or has it next in line), else one
+    // decoded now.
     std::unique_ptr<CPicture> TakePicture(const QString& path, bool bAutoRotate, bool bNoCache);
     // The metadata object of the picture's path, owned by the caller; built
     // now when none is cached. Null when the picture is missing or not loaded.
@@ -44,7 +45,7 @@ public:
     // Moves the held picture and metadata into slot 0 when both belong to the
     // same file.
     void RecycleCurrent();
-    // Returns once the worker does not work on path.
+    // Returns once the worker neither works on path nor has it next in line.
     void WaitIdle(const QString& path);
 
     // The application's automatic upright setting, used by the worker.

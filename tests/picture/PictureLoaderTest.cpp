@@ -1,0 +1,220 @@
+#include "metadata/ExifInfo.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+// A named pipe in place of a picture: the worker that opens it waits until the
+// test writes the picture's bytes, so the test decides when that decode ends.
+class PipePicture
+{
+public:
+    PipePicture(const QString& path, const QByteArray& bytes) : m_path(path), m_bytes(bytes)
+    {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    }
+    // Blocks until the reader has opened the pipe, then hands it the bytes.
+    void Release()
+    {
+        QFile pipe(m_path);
+        if (pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            pipe.write(m_bytes);
+    }
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+QByteArray Jpeg(const char* name)
+{
+    return ReadFile(DataPath(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST(PictureLoader, TakingThePictureBeingDecodedWaitsForIt)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("a.jpg"));
+    CPictureLoader loader;
+    const int before = CPicture::DecodeCount();
+    loader.Request(path);
+    std::unique_ptr<CPicture> picture = loader.TakePicture(path, true, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetStatus(), 1);
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+
+    // Its metadata was built on the worker too, and is handed over once.
+    std::unique_ptr<CExifInfo> info = loader.TakeMetadata(picture.get(), false);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->m_strPath, path);
+}
+
+TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
+{
+    TempDir dir;
+    const QString first = dir.File(QStringLiteral("first.jpg"));
+    PipePicture pipe(first, Jpeg("BlueSquare.jpg"));
+    const QString second = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
+    const QString third = dir.Copy(DataPath(QStringLiteral("exif_thumbnail.jpg")), QStringLiteral("c.jpg"));
+
+    CPictureLoader loader;
+    const int before = CPicture::DecodeCount();
+    loader.Request(first); // the worker now waits on the pipe
+    loader.Request(second);
+    loader.Request(third);
+    pipe.Release();
+    loader.WaitIdle(third);
+    std::unique_ptr<CPicture> picture = loader.TakePicture(third, true, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetSize(), QSize(320, 240));
+    EXPECT_EQ(CPicture::DecodeCount() - before, 2); // first and third only
+
+    // The second was never decoded ahead: taking it decodes it now.
+    const int now = CPicture::DecodeCount();
+    EXPECT_EQ(loader.TakePicture(second, true, false)->GetStatus(), 1);
+    EXPECT_EQ(CPicture::DecodeCount() - now, 1);
+}
+
+TEST(PictureLoader, WaitIdleWaitsOnlyForTheFileInWork)
+{
+    TempDir dir;
+    const QString busy = dir.File(QStringLiteral("busy.jpg"));
+    PipePicture pipe(busy, Jpeg("orientation6.jpg"));
+    const QString other = dir.Copy(DataPath(QStringLiteral("PNG.png")));
+    CPictureLoader loader;
+    loader.Request(busy);
+
+    loader.WaitIdle(other); // returns although the worker is stuck on the pipe
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        loader.WaitIdle(busy);
+        waited = true;
+    });
+    EXPECT_FALSE(waited.load());
+    pipe.Release();
+    waiter.join();
+    EXPECT_TRUE(waited.load());
+}
+
+TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("o.jpg"));
+    CPictureLoader loader;
+    loader.SetAutoRotate(true);
+
+    // A request for a path already held does nothing.
+    loader.Request(path);
+    loader.WaitIdle(path);
+    int before = CPicture::DecodeCount();
+    loader.Request(path);
+    loader.WaitIdle(path);
+    EXPECT_EQ(CPicture::DecodeCount(), before);
+
+    // Another rotation setting decodes again.
+    std::unique_ptr<CPicture> unturned = loader.TakePicture(path, false, false);
+    EXPECT_EQ(unturned->GetSize(), QSize(64, 48));
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+
+    // A file rewritten after it was pre-loaded is decoded again.
+    loader.Request(path);
+    loader.WaitIdle(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Jpeg("exif_thumbnail.jpg"));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    before = CPicture::DecodeCount();
+    std::unique_ptr<CPicture> fresh = loader.TakePicture(path, true, false);
+    EXPECT_EQ(fresh->GetSize(), QSize(320, 240));
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+
+    // bNoCache always decodes.
+    before = CPicture::DecodeCount();
+    EXPECT_EQ(loader.TakePicture(path, true, true)->GetStatus(), 1);
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+}
+
+TEST(PictureLoader, HandedBackPairGoesIntoSlotZero)
+{
+    TempDir dir;
+    const QString a = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("a.jpg"));
+    const QString b = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("b.jpg"));
+    CPictureLoader loader;
+
+    // A pair of different files stays held and is not recycled.
+    std::unique_ptr<CPicture> picture = CPictureLoader::LoadNow(a, true);
+    std::unique_ptr<CPicture> pictureB = CPictureLoader::LoadNow(b, true);
+    std::unique_ptr<CExifInfo> infoB = CPictureLoader::BuildMetadata(pictureB.get());
+    loader.KeepPicture(picture, false);
+    loader.KeepMetadata(infoB, false);
+    EXPECT_FALSE(picture);
+    EXPECT_FALSE(infoB);
+    loader.RecycleCurrent();
+    int before = CPicture::DecodeCount();
+    loader.TakePicture(a, true, false);
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+
+    // A matching pair is kept in slot 0: going back costs nothing.
+    picture = std::move(pictureB);
+    std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(picture.get());
+    loader.KeepPicture(picture, false);
+    loader.KeepMetadata(info, false);
+    loader.RecycleCurrent();
+    before = CPicture::DecodeCount();
+    loader.Request(b); // held in slot 0: ignored
+    std::unique_ptr<CPicture> back = loader.TakePicture(b, true, false);
+    EXPECT_EQ(back->GetPath(), b);
+    EXPECT_EQ(CPicture::DecodeCount(), before);
+    std::unique_ptr<CExifInfo> backInfo = loader.TakeMetadata(back.get(), false);
+    EXPECT_EQ(backInfo->m_strPath, b);
+
+    // Discarding deletes at once.
+    loader.KeepPicture(back, true);
+    EXPECT_FALSE(back);
+}
+
+TEST(PictureLoader, MissingOrBrokenPicturesGiveNothing)
+{
+    TempDir dir;
+    CPictureLoader loader;
+    const QString missing = dir.File(QStringLiteral("gone.jpg"));
+    loader.Request(missing);
+    loader.WaitIdle(missing);
+    std::unique_ptr<CPicture> picture = loader.TakePicture(missing, true, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetStatus(), 0);
+    EXPECT_FALSE(loader.TakeMetadata(picture.get(), false));
+    EXPECT_FALSE(CPictureLoader::BuildMetadata(nullptr));
+    loader.Request(QString());
+}
+
+TEST(PictureLoader, DestroyedWhileTheWorkerDecodes)
+{
+    // The worker is stopped and joined before the slots go; nothing leaks or
+    // touches freed memory (the sanitizer build checks).
+    for (int i = 0; i < 3; ++i) {
+        CPictureLoader loader;
+        loader.Request(DataPath(QStringLiteral("BlueSquare.jpg")));
+        loader.Request(DataPath(QStringLiteral("orientation6.jpg")));
+    }
+    // The first loader alive is the one saves wait for.
+    CPictureLoader first;
+    CPictureLoader second;
+    CPictureLoader::WaitIdleShared(DataPath(QStringLiteral("PNG.png")));
+}

@@ -1,0 +1,388 @@
+#include "metadata/ExifInfo.h"
+#include "metadata/MetadataWriteBack.h"
+#include "metadata/PropertyItems.h"
+#include "picture/JpegCodec.h"
+#include "picture/JpegQuality.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "platform/Profile.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace testing_support;
+
+namespace {
+
+// The quantization tables of a JPEG: what its encoder quality decided.
+QByteArray QuantizationTables(const QByteArray& jpeg)
+{
+    QByteArray tables;
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(jpeg[pos + 1]);
+        if (marker == 0xDA)
+            break;
+        const int length = (static_cast<unsigned char>(jpeg[pos + 2]) << 8) |
+                           static_cast<unsigned char>(jpeg[pos + 3]);
+        if (marker == 0xDB)
+            tables += jpeg.mid(pos + 4, length - 2);
+        pos += 2 + length;
+    }
+    return tables;
+}
+
+QImage Decode(const QString& path)
+{
+    QImage image(path);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Largest channel difference of two pictures of one size; 255 when the sizes differ.
+int MaxDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+// exiftool's value of one tag (-s3: the value only), empty when absent.
+QString ExifTool(const QString& path, const QString& tag)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                               QStringLiteral("-") + tag, path});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QImage Quadrants(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                           : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    return image;
+}
+
+// The fixture with its orientation value changed (big-endian SHORT 274).
+QByteArray WithOrientation(int orientation)
+{
+    QByteArray bytes = ReadFile(DataPath(QStringLiteral("orientation6.jpg")));
+    const QByteArray entry("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06", 10);
+    const qsizetype at = bytes.indexOf(entry);
+    if (at >= 0)
+        bytes[at + 9] = char(orientation);
+    return bytes;
+}
+
+int OrientationOf(const QString& path)
+{
+    CPropertyItems items;
+    items.LoadFile(path);
+    const PropertyItem* item = items.Find(274);
+    return item && item->value.size() >= 2 ? item->Data()[0] | (item->Data()[1] << 8) : 0;
+}
+
+} // namespace
+
+TEST(PictureSave, EncoderFollowsTheExtension)
+{
+    TempDir dir;
+    struct Row
+    {
+        const char* name;
+        const char* format; // null: no encoder
+    };
+    const Row rows[] = {{"a.jpg", "jpeg"},  {"a.JPEG", "jpeg"}, {"a.jpe", "jpeg"}, {"a.jfif", "jpeg"},
+                        {"a.bmp", "bmp"},   {"a.dib", "bmp"},   {"a.rle", "bmp"},  {"a.png", "png"},
+                        {"a.TIF", "tiff"},  {"a.tiff", "tiff"}, {"a.gif", nullptr}, {"a.wmf", nullptr}};
+    const QByteArray png = ReadFile(DataPath(QStringLiteral("PNG.png")));
+    for (const Row& r : rows) {
+        const QString path = dir.File(QString::fromLatin1(r.name));
+        ASSERT_TRUE(WriteFile(path, png));
+        CPicture picture(path);
+        ASSERT_EQ(picture.GetStatus(), 1) << r.name;
+        QByteArray format;
+        const int index = picture.GetEncoderFormat(&format, false);
+        if (!r.format) {
+            EXPECT_EQ(index, -1) << r.name;
+            EXPECT_EQ(picture.Save(90), StatusGenericError) << r.name;
+            EXPECT_EQ(ReadFile(path), png) << r.name;
+            continue;
+        }
+        EXPECT_EQ(format, QByteArray(r.format)) << r.name;
+        ASSERT_EQ(picture.Save(90), StatusOk) << r.name;
+        EXPECT_EQ(CPicture(path).GetSize(), QSize(16, 16)) << r.name;
+    }
+    CPicture gif(DataPath(QStringLiteral("GIF.gif")));
+    QByteArray forced;
+    EXPECT_EQ(gif.GetEncoderFormat(&forced, true), 0);
+    EXPECT_EQ(forced, QByteArray("jpeg"));
+}
+
+TEST(PictureSave, JpegUsesTheEncoderQualityAndStampsIt)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("q.jpg"));
+    CPicture picture(path);
+    ASSERT_EQ(picture.GetStatus(), 1);
+    const QImage decoded = *picture.GetImage();
+
+    // User quality 80 is encoder quality 90, as libjpeg-turbo compresses it.
+    ASSERT_EQ(picture.Save(QualityToEncoderValue(80)), StatusOk);
+    const QByteArray saved = ReadFile(path);
+    EXPECT_EQ(QuantizationTables(saved), QuantizationTables(jpeg_codec::Encode(decoded, 90)));
+    EXPECT_NE(QuantizationTables(saved), QuantizationTables(jpeg_codec::Encode(decoded, 89)));
+
+    CPropertyItems items;
+    ASSERT_TRUE(items.LoadFile(path));
+    int quality = 0, encoder = 0;
+    ASSERT_TRUE(ReadQualityStamp(items, &quality, &encoder));
+    EXPECT_EQ(quality, 80);
+    EXPECT_EQ(encoder, 90);
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")),
+              QStringLiteral("Orvanta 4.4d(www.orvanta.com); ImgQuality:80,90"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("ModifyDate")).size(), 19);
+
+    QProcess exiv2;
+    exiv2.start(QStringLiteral("exiv2"), {QStringLiteral("-pa"), QStringLiteral("-K"),
+                                          QStringLiteral("Exif.Image.Software"), path});
+    exiv2.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(exiv2.readAllStandardOutput()).contains(QStringLiteral("ImgQuality:80,90")));
+
+    // Without a quality parameter: the encoder's default and no quality part.
+    ASSERT_EQ(picture.Save(0), StatusOk);
+    CPropertyItems plain;
+    plain.LoadFile(path);
+    EXPECT_FALSE(ReadQualityStamp(plain, nullptr, nullptr));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")), QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+}
+
+TEST(PictureSave, AlignedJpegTurnsLosslessly)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("t.jpg"));
+    const QImage original = Decode(path);
+    CPicture picture(path);
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+
+    // The DCT data was turned, not decoded and encoded again: the picture
+    // matches up to the decoder's rounding.
+    EXPECT_LE(MaxDifference(Decode(path), original.transformed(QTransform().rotate(90))), 3);
+    EXPECT_EQ(OrientationOf(path), 1);
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Orientation")), QStringLiteral("1"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Make")), QStringLiteral("Orvanta"));
+    EXPECT_EQ(picture.GetSize(), QSize(48, 64));
+
+    // Further turns on the same object start from the turned file; four
+    // quarter turns give back exactly the original coefficients.
+    ASSERT_EQ(picture.RotateAndSave(180), StatusOk);
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+    EXPECT_EQ(Decode(path), original);
+    EXPECT_EQ(picture.RotateAndSave(45), StatusGenericError);
+}
+
+TEST(PictureSave, UnalignedJpegTurnsByReEncoding)
+{
+    TempDir dir;
+    CProfile::Remove(QStringLiteral("ImageQuality"));
+    const QString path = dir.File(QStringLiteral("odd.jpg"));
+    const QImage source = Quadrants(60, 44);
+    ASSERT_TRUE(WriteFile(path, jpeg_codec::Encode(source, 95)));
+    CPicture picture(path);
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+
+    const QByteArray saved = ReadFile(path);
+    EXPECT_EQ(jpeg_codec::ImageSize(saved), QSize(44, 60));
+    // No quality stamp in the file: the profile's quality (80, encoder 90).
+    EXPECT_EQ(QuantizationTables(saved), QuantizationTables(jpeg_codec::Encode(source, 90)));
+    const QImage turned = Decode(path);
+    EXPECT_GT(qBlue(turned.pixel(5, 5)), 200);  // was bottom-left
+    EXPECT_GT(qRed(turned.pixel(38, 5)), 200);  // was top-left
+
+    // A picture that is no JPEG turns in memory and keeps its format.
+    const QString png = dir.File(QStringLiteral("q.png"));
+    ASSERT_TRUE(source.save(png));
+    CPicture pngPicture(png);
+    ASSERT_EQ(pngPicture.RotateAndSave(180), StatusOk);
+    EXPECT_EQ(Decode(png), source.transformed(QTransform().rotate(180)));
+}
+
+TEST(PictureSave, SaveUprightMakesTheOrientationPermanent)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("o3.jpg"));
+    ASSERT_TRUE(WriteFile(path, WithOrientation(3)));
+    const QImage stored = Decode(path);
+
+    CPicture picture(path, 0, 0, false);
+    ASSERT_EQ(picture.GetOrientation(), 3);
+    ASSERT_EQ(picture.SaveUpright(), 0);
+    EXPECT_LE(MaxDifference(Decode(path), stored.transformed(QTransform().rotate(180))), 3);
+    EXPECT_EQ(OrientationOf(path), 1);
+
+    // Nothing to do for orientation 1.
+    CPicture again(path);
+    EXPECT_EQ(again.SaveUpright(), 2);
+
+    // Turned on load: saved as shown, re-encoded, with orientation 1.
+    const QString six = dir.File(QStringLiteral("o6.jpg"));
+    ASSERT_TRUE(WriteFile(six, WithOrientation(6)));
+    CPicture shown(six, 0, 0, true);
+    ASSERT_TRUE(shown.IsRotated());
+    ASSERT_EQ(shown.SaveUpright(), 0);
+    EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(six)), QSize(48, 64));
+    EXPECT_EQ(OrientationOf(six), 1);
+}
+
+TEST(PictureSave, OnlyRecompressionKeepsAFileThatWouldGrow)
+{
+    TempDir dir;
+    const QImage source = Quadrants(64, 64);
+    const QByteArray small = jpeg_codec::Encode(source, 20);
+    const QString path = dir.File(QStringLiteral("small.jpg"));
+    ASSERT_TRUE(WriteFile(path, small));
+
+    // Recompressing into a larger file keeps the picture byte for byte.
+    std::uint32_t oldSize = 0, newSize = 0;
+    {
+        CPicture picture(path);
+        ASSERT_EQ(picture.Recompress(100, nullptr, &oldSize, &newSize, {}, {}), StatusOk);
+    }
+    EXPECT_EQ(oldSize, std::uint32_t(small.size()));
+    EXPECT_EQ(newSize, oldSize);
+    EXPECT_EQ(ReadFile(path), small);
+
+    // An edit always replaces the file, larger or not.
+    {
+        CPicture picture(path);
+        ASSERT_EQ(picture.Save(100, nullptr, &oldSize, &newSize), StatusOk);
+    }
+    EXPECT_GT(newSize, oldSize);
+    EXPECT_EQ(std::uint32_t(ReadFile(path).size()), newSize);
+
+    // Recompressing into a smaller file replaces it.
+    {
+        CPicture picture(path);
+        ASSERT_EQ(picture.Recompress(20, nullptr, &oldSize, &newSize, {}, {}), StatusOk);
+    }
+    EXPECT_LT(newSize, oldSize);
+    EXPECT_EQ(std::uint32_t(ReadFile(path).size()), newSize);
+}
+
+TEST(PictureSave, ReadOnlyPictureIsOverwritten)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("ro.jpg"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    CPicture picture(path);
+    ASSERT_EQ(picture.Save(70), StatusOk);
+    EXPECT_NE(ReadFile(path), ReadFile(DataPath(QStringLiteral("BlueSquare.jpg"))));
+}
+
+TEST(PictureSave, FailedWriteKeepsTheOriginalAndReportsIt)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("keep.jpg"));
+    const QByteArray original = ReadFile(path);
+    CPicture picture(path);
+    ASSERT_EQ(picture.GetStatus(), 1);
+
+    // Files may grow to 4 KB only: the new picture cannot be written whole.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = picture.Save(95);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_NE(status, StatusOk);
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.jpg")});
+}
+
+TEST(PictureSave, IntoAFolderWithAPrefix)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("PNG.png")), QStringLiteral("p.png"));
+    const QString out = dir.File(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(WriteFile(out + QStringLiteral("/s_p.png"), "old"));
+    CPicture picture(path);
+    ASSERT_EQ(picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_")), StatusOk);
+    EXPECT_EQ(CPicture(out + QStringLiteral("/s_p.png")).GetSize(), QSize(16, 16));
+    EXPECT_EQ(ReadFile(path), ReadFile(DataPath(QStringLiteral("PNG.png"))));
+}
+
+TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
+{
+    TempDir dir;
+    const QString source = DataPath(QStringLiteral("BlueSquare.jpg"));
+    const QString with = dir.Copy(source, QStringLiteral("with.jpg"));
+    const QString without = dir.Copy(source, QStringLiteral("without.jpg"));
+    {
+        CPicture picture(with);
+        std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+        ASSERT_TRUE(info);
+        ASSERT_EQ(picture.Save(90, nullptr, nullptr, nullptr, {}, info.get()), StatusOk);
+    }
+    {
+        CPicture picture(without);
+        ASSERT_EQ(picture.Save(90), StatusOk);
+    }
+    for (const char* tag : {"XMP-dc:Title", "IPTC:Keywords", "IPTC:ObjectName", "ICC_Profile:ProfileDescription",
+                            "EXIF:ImageDescription", "EXIF:ExifImageWidth"}) {
+        const QString original = ExifTool(source, QString::fromLatin1(tag));
+        ASSERT_FALSE(original.isEmpty()) << tag;
+        EXPECT_EQ(ExifTool(with, QString::fromLatin1(tag)), original) << tag;
+    }
+    EXPECT_TRUE(ExifTool(without, QStringLiteral("XMP-dc:Title")).isEmpty());
+    EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());
+    EXPECT_EQ(ExifTool(without, QStringLiteral("EXIF:ImageDescription")),
+              ExifTool(source, QStringLiteral("EXIF:ImageDescription")));
+    // The old EXIF thumbnail does not travel into an edited picture.
+    EXPECT_TRUE(ExifTool(with, QStringLiteral("ThumbnailLength")).isEmpty());
+}
+
+TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
+    CPicture picture(path);
+    ASSERT_EQ(picture.StripMetadata(true), StatusOk);
+    EXPECT_TRUE(ExifTool(path, QStringLiteral("Make")).isEmpty());
+    EXPECT_TRUE(ExifTool(path, QStringLiteral("Orientation")).isEmpty());
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")), QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+}
+
+TEST(PictureSave, NewBitmapTakesTheOldItemsWithItsOwnSize)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("r.jpg"));
+    CPicture picture(path);
+    std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    const QImage smaller = picture.GetImage()->scaled(180, 108);
+    ASSERT_EQ(picture.SaveNewBitmap(info.get(), smaller, 90, nullptr, nullptr, {}, {}), StatusOk);
+    EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(path)), QSize(180, 108));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("ExifImageWidth")), QStringLiteral("180"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("ExifImageHeight")), QStringLiteral("108"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("ColorSpace")), QStringLiteral("1"));
+}

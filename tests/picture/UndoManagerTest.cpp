@@ -1,0 +1,173 @@
+#include "picture/UndoManager.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+QStringList Copies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("~ex*.tmp")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(UndoManager, TwoEditsUndoneAndRedone)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    ASSERT_TRUE(WriteFile(f, "state 0"));
+    CUndoManager undo(temp.Path());
+
+    EXPECT_EQ(undo.Push(f), CUndoManager::kCopied);
+    WriteFile(f, "state 1 is longer");
+    EXPECT_EQ(undo.Push(f), CUndoManager::kCopied);
+    WriteFile(f, "state 2");
+
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "state 1 is longer");
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "state 0");
+    EXPECT_FALSE(undo.CanUndo(f));
+    EXPECT_TRUE(undo.CanRedo(f));
+    EXPECT_FALSE(undo.Undo(f));
+
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_EQ(ReadFile(f), "state 1 is longer");
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_EQ(ReadFile(f), "state 2");
+    EXPECT_FALSE(undo.CanRedo(f));
+    EXPECT_FALSE(undo.Redo(f));
+    // And back once more, as before the redo.
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "state 1 is longer");
+}
+
+TEST(UndoManager, AnEditOfTheSameSizeIsStillAnEdit)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    ASSERT_TRUE(WriteFile(f, "AAAA"));
+    CUndoManager undo(temp.Path());
+    ASSERT_EQ(undo.Push(f), CUndoManager::kCopied);
+    WriteFile(f, "BBBB");
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "AAAA");
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_EQ(ReadFile(f), "BBBB");
+}
+
+TEST(UndoManager, AnEditThatChangedNothingIsDropped)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    ASSERT_TRUE(WriteFile(f, "same"));
+    CUndoManager undo(temp.Path());
+    ASSERT_EQ(undo.Push(f), CUndoManager::kCopied);
+    // The save failed: the file is as it was. Undo drops the step only.
+    EXPECT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "same");
+    EXPECT_FALSE(undo.CanUndo(f));
+    EXPECT_FALSE(undo.CanRedo(f));
+}
+
+TEST(UndoManager, NewEditAfterUndoDropsTheRedoStates)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    ASSERT_TRUE(WriteFile(f, "0"));
+    CUndoManager undo(temp.Path());
+    undo.Push(f);
+    WriteFile(f, "11");
+    ASSERT_TRUE(undo.Undo(f));
+    ASSERT_TRUE(undo.CanRedo(f));
+    // The file equals the copy at the index: no new copy, redo gone.
+    EXPECT_EQ(undo.Push(f), CUndoManager::kUnchanged);
+    EXPECT_FALSE(undo.CanRedo(f));
+    WriteFile(f, "222");
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "0");
+}
+
+TEST(UndoManager, HistoriesArePerPathWithCase)
+{
+    TempDir dir, temp;
+    const QString upper = dir.File(QStringLiteral("A.jpg"));
+    const QString lower = dir.File(QStringLiteral("a.jpg"));
+    WriteFile(upper, "upper");
+    WriteFile(lower, "lower");
+    CUndoManager undo(temp.Path());
+    undo.Push(upper);
+    EXPECT_TRUE(undo.CanUndo(upper));
+    EXPECT_FALSE(undo.CanUndo(lower));
+
+    const QString renamed = dir.File(QStringLiteral("B.jpg"));
+    EXPECT_TRUE(undo.Rename(upper, renamed));
+    EXPECT_FALSE(undo.CanUndo(upper));
+    EXPECT_TRUE(undo.CanUndo(renamed));
+    EXPECT_FALSE(undo.Rename(upper, renamed));
+    EXPECT_TRUE(undo.DropLast(renamed));
+    EXPECT_FALSE(undo.CanUndo(renamed));
+    EXPECT_FALSE(undo.DropLast(renamed));
+    undo.Push(lower);
+    EXPECT_TRUE(undo.Remove(lower));
+    EXPECT_FALSE(undo.Remove(lower));
+}
+
+TEST(UndoManager, FailuresLeaveTheHistoryWhereItWas)
+{
+    TempDir dir, temp;
+    CUndoManager undo(temp.Path());
+    EXPECT_EQ(undo.Push(dir.File(QStringLiteral("missing.jpg"))), CUndoManager::kFailed);
+
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    WriteFile(f, "first");
+    undo.Push(f);
+    WriteFile(f, "second");
+    undo.Push(f);
+    WriteFile(f, "third");
+    ASSERT_TRUE(undo.Undo(f));
+    // The older copy is gone: the next undo cannot set the file back.
+    for (const QString& name : Copies(temp.Path())) {
+        if (ReadFile(temp.File(name)) == "first")
+            QFile::remove(temp.File(name));
+    }
+    EXPECT_FALSE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "second");
+    EXPECT_TRUE(undo.CanUndo(f));
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_EQ(ReadFile(f), "third");
+}
+
+TEST(UndoManager, CopiesAreDeletedWithTheStore)
+{
+    TempDir dir, temp;
+    WriteFile(temp.File(QStringLiteral("~exleftover.tmp")), "old run");
+    WriteFile(temp.File(QStringLiteral("keep.tmp")), "not ours");
+    {
+        CUndoManager undo(temp.Path());
+        std::vector<std::thread> workers;
+        for (int i = 0; i < 8; ++i) {
+            const QString f = dir.File(QStringLiteral("p%1.jpg").arg(i));
+            WriteFile(f, QByteArray(100 + i, 'x'));
+            workers.emplace_back([&undo, f] { undo.Push(f); });
+        }
+        for (auto& w : workers)
+            w.join();
+        EXPECT_EQ(Copies(temp.Path()).size(), 9);
+    }
+    EXPECT_TRUE(Copies(temp.Path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(temp.File(QStringLiteral("keep.tmp"))));
+
+    // By default the copies go to the private temporary folder.
+    CUndoManager store;
+    EXPECT_FALSE(store.TempFolder().isEmpty());
+}
