@@ -422,14 +422,14 @@ QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
     return BuildTiff(items, imageSize, false);
 }
 
-QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
-                         const QSize& imageSize, const CarriedSegments* carried)
+bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
+                   const CarriedSegments* carried, QByteArray* head, qsizetype* scanStart)
 {
     const ByteReader r(encoded.constData(), std::size_t(encoded.size()));
     std::vector<Segment> segments;
     std::size_t scan = 0;
     if (!WalkSegments(r, segments, scan))
-        return {};
+        return false;
 
     std::vector<QByteArray> header;
     const QByteArray exif = items ? ExifSegment(*items, imageSize) : QByteArray();
@@ -458,7 +458,7 @@ QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
     }
 
     QByteArray out;
-    qsizetype total = 2 + (encoded.size() - qsizetype(scan));
+    qsizetype total = 2;
     for (const QByteArray& h : header)
         total += h.size();
     out.reserve(total);
@@ -466,6 +466,19 @@ QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
     out.append(char(0xD8));
     for (const QByteArray& h : header)
         out.append(h);
-    out.append(encoded.constData() + scan, encoded.size() - qsizetype(scan));
-    return out;
+    if (head)
+        *head = std::move(out);
+    if (scanStart)
+        *scanStart = qsizetype(scan);
+    return true;
+}
+
+QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
+                         const QSize& imageSize, const CarriedSegments* carried)
+{
+    QByteArray head;
+    qsizetype scan = 0;
+    if (!BuildJpegHead(encoded, items, imageSize, carried, &head, &scan))
+        return {};
+    return head + encoded.mid(scan);
 }

@@ -66,6 +66,12 @@ CarriedSegments CollectCarriedSegments(const QByteArray& sourceJpeg);
 QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
                          const QSize& imageSize, const CarriedSegments* carried);
 
+// The same file as a new head (SOI and every segment) followed by the
+// encoder's bytes from scanStart on, so that a large picture is not copied
+// once more before it is written. False when the encoder's output is no JPEG.
+bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
+                   const CarriedSegments* carried, QByteArray* head, qsizetype* scanStart);
+
 // The TIFF block of an EXIF APP1 segment ("II" order) holding the items in IFD0,
 // the EXIF directory and the GPS directory; empty when no item is written.
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);

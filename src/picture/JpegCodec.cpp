@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <climits>
 #include <memory>
 
 namespace jpeg_codec {
@@ -57,15 +58,19 @@ QByteArray Encode(const QImage& image, int quality)
     Handle handle(tjInitCompress());
     if (!handle)
         return {};
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(handle.get(), source.constBits(), source.width(),
-                               int(source.bytesPerLine()), source.height(), pixelFormat, &out,
-                               &size, subsampling, quality, 0);
-    Buffer owned(out);
-    if (rc != 0 || !out)
+    // Encoded straight into the result: a big picture is not copied again.
+    const unsigned long bound = tjBufSize(source.width(), source.height(), subsampling);
+    if (bound == static_cast<unsigned long>(-1) || bound > static_cast<unsigned long>(INT_MAX))
         return {};
-    return QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    QByteArray result(qsizetype(bound), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(result.data());
+    unsigned long size = bound;
+    if (tjCompress2(handle.get(), source.constBits(), source.width(), int(source.bytesPerLine()),
+                    source.height(), pixelFormat, &out, &size, subsampling, quality,
+                    TJFLAG_NOREALLOC) != 0)
+        return {};
+    result.truncate(qsizetype(size));
+    return result;
 }
 
 QByteArray RotateLossless(const QByteArray& jpeg, int angle)
@@ -105,6 +110,11 @@ QSize ImageSize(const QByteArray& jpeg)
     return QSize(w, h);
 }
 
+QImage Decode(const QByteArray& jpeg)
+{
+    return DecodeScaled(jpeg, QSize(INT_MAX, INT_MAX));
+}
+
 QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
 {
     Handle handle(tjInitDecompress());
@@ -127,8 +137,10 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
     QImage image(outW, outH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    // A warning (damaged data that the decoder got past) still gives a picture.
     if (tjDecompress2(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()),
-                      image.bits(), outW, int(image.bytesPerLine()), outH, kPixelFormat32, 0) != 0)
+                      image.bits(), outW, int(image.bytesPerLine()), outH, kPixelFormat32, 0) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING)
         return {};
     return image;
 }

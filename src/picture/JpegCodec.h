@@ -22,6 +22,10 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle);
 // Pixel size of a JPEG from its header; invalid when it is no JPEG.
 QSize ImageSize(const QByteArray& jpeg);
 
+// Decodes a JPEG at full size into a 32-bit picture; null when libjpeg-turbo
+// cannot (damaged beyond use, or colours it does not turn into RGB).
+QImage Decode(const QByteArray& jpeg);
+
 // Decodes a JPEG at the largest of the scales 1/8, 1/4, 1/2, 1 (the smallest
 // decode) that keeps at least minSize; a null image on failure.
 QImage DecodeScaled(const QByteArray& jpeg, QSize minSize);

@@ -38,6 +38,20 @@ bool IsJpegData(const QByteArray& data)
            static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
+} // namespace
+
+// A file to write: a head followed by the body's bytes from bodyFrom on (a
+// JPEG's new segments, then the encoder's scan without another copy of it).
+struct EncodedFile
+{
+    QByteArray head;
+    QByteArray body;
+    qsizetype bodyFrom = 0;
+    qsizetype Size() const { return head.size() + body.size() - bodyFrom; }
+};
+
+namespace {
+
 QString Extension(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -68,17 +82,19 @@ int AngleOfOrientation(int orientation)
 // Writes the whole file to a temporary file beside the target and renames it
 // over the target only when every byte is written. Unbuffered, so that a short
 // write shows in the count here instead of being lost in a later flush.
-bool WriteFileAtomic(const QString& target, const QByteArray& bytes)
+bool WriteFileAtomic(const QString& target, const EncodedFile& file)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||
-        file.size() != bytes.size()) {
-        file.cancelWriting();
+    const qsizetype bodySize = file.body.size() - file.bodyFrom;
+    if (out.write(file.head) != file.head.size() ||
+        out.write(file.body.constData() + file.bodyFrom, bodySize) != bodySize ||
+        out.error() != QFileDevice::NoError || out.size() != file.Size()) {
+        out.cancelWriting();
         return false;
     }
-    return file.commit();
+    return out.commit();
 }
 
 // A name in the folder that no file has yet: base + ext, else base(n) + ext.
@@ -90,8 +106,8 @@ QString FreeName(const QString& folder, const QString& base, const QString& ext)
     return candidate;
 }
 
-// Checks an encoded file before it replaces anything: it must be a picture of
-// the expected size in the expected format.
+// Checks an encoded picture before it replaces anything: it must be a picture
+// of the expected size in the expected format.
 bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, const QSize& size)
 {
     if (format == "jpeg")
@@ -284,6 +300,16 @@ bool CPicture::DecodeFull()
     if (wmfName && CWmfPlayer::IsMetafile(m_data)) {
         m_image = CWmfPlayer::Render(m_data);
         return !m_image.isNull();
+    }
+
+    // JPEG straight through libjpeg-turbo; what it cannot turn into RGB
+    // (CMYK, for one) goes to Qt's reader below.
+    if (IsJpegData(m_data)) {
+        QImage decoded = jpeg_codec::Decode(m_data);
+        if (!decoded.isNull()) {
+            m_image = std::move(decoded);
+            return true;
+        }
     }
 
     QBuffer buffer;
@@ -532,7 +558,7 @@ int CPicture::GetEncoderFormat(QByteArray* format, bool bForceJpeg) const
 }
 
 int CPicture::Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
-                     bool bCarryMetadata, QByteArray& out)
+                     bool bCarryMetadata, EncodedFile& out)
 {
     QSize savedSize = m_image.size();
     if (format == "jpeg") {
@@ -556,21 +582,26 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             if (encoded.isEmpty())
                 return StatusGenericError;
         }
+        if (!EncodedPictureIsSound(encoded, format, savedSize))
+            return StatusGenericError;
         CarriedSegments carried;
         if (bCarryMetadata && IsJpegData(m_data))
             carried = CollectCarriedSegments(m_data);
-        out = BuildJpegFile(encoded, &m_items, savedSize, &carried);
-    } else {
-        if (pParams && pParams->transform != 0)
-            return StatusInvalidParameter;
-        QBuffer buffer(&out);
-        if (!buffer.open(QIODevice::WriteOnly))
+        if (!BuildJpegHead(encoded, &m_items, savedSize, &carried, &out.head, &out.bodyFrom))
             return StatusGenericError;
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(m_image))
-            return StatusGenericError;
+        out.body = std::move(encoded);
+        return StatusOk;
     }
-    if (out.isEmpty() || !EncodedPictureIsSound(out, format, savedSize))
+    if (pParams && pParams->transform != 0)
+        return StatusInvalidParameter;
+    QBuffer buffer(&out.body);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return StatusGenericError;
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(m_image))
+        return StatusGenericError;
+    buffer.close();
+    if (out.body.isEmpty() || !EncodedPictureIsSound(out.body, format, savedSize))
         return StatusGenericError;
     return StatusOk;
 }
@@ -604,13 +635,13 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         return StatusGenericError;
     StampSoftware(&m_items, useQuality ? nEncoderQuality : 0);
 
-    QByteArray bytes;
+    EncodedFile bytes;
     const int status =
         Encode(format, useQuality ? nEncoderQuality : 0, useQuality ? nullptr : pParams,
                bCarryMetadata, bytes);
     if (status != StatusOk)
         return status;
-    const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
     const bool keepSmaller = mode == SaveMode::KeepSmaller && pdwOldSize && pdwNewSize && !raw;
 
     if (!raw && pszDir.isEmpty()) {
@@ -627,7 +658,7 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
             return StatusWin32Error;
         // A lossless turn leaves new DCT data that the next turn starts from.
         if (pParams && pParams->transform != 0 && !useQuality)
-            m_data = std::move(bytes);
+            m_data = bytes.head + bytes.body.mid(bytes.bodyFrom);
         return StatusOk;
     }
 

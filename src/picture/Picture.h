@@ -13,6 +13,7 @@
 
 class CExifInfo;
 class CxImageRAW;
+struct EncodedFile;
 class QColor;
 class QIODevice;
 class QPainter;
@@ -182,7 +183,7 @@ private:
                  std::uint32_t* pdwNewSize, const QString& pszDir, bool bCarryMetadata,
                  const QString& pszPrefix, SaveMode mode);
     int Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
-               bool bCarryMetadata, QByteArray& out);
+               bool bCarryMetadata, EncodedFile& out);
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
 
     QByteArray m_data;              // every byte of the picture file

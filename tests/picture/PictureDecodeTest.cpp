@@ -270,6 +270,6 @@ TEST(PictureDecode, FromMemoryAndFromAnOpenDevice)
     ASSERT_EQ(device.GetStatus(), 1);
     EXPECT_EQ(device.GetFrameCount(), 5);
 
-    CPicture nothing(nullptr, 0);
+    CPicture nothing(static_cast<const void*>(nullptr), 0);
     EXPECT_EQ(nothing.GetStatus(), 0);
 }

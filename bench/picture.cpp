@@ -1,0 +1,280 @@
+// Speed and memory of the picture engine against libjpeg-turbo itself.
+// The big test pictures are generated at run time into a temporary folder.
+#include "metadata/MetadataWriteBack.h"
+#include "metadata/PropertyItems.h"
+#include "picture/JpegCodec.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 6000; // 24 megapixels
+constexpr int kHeight = 4000;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A photo-like picture: smooth gradients with some texture, so that the JPEG
+// has a camera-like size.
+QImage MakePhoto(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int n = int(noise >> 28);
+            line[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 30 + n) & 255);
+        }
+    }
+    return image;
+}
+
+// An EXIF APP1 segment whose IFD1 carries a JPEG thumbnail, as cameras write it.
+QByteArray ExifWithThumbnail(const QByteArray& thumbnail)
+{
+    QByteArray tiff("II\x2A\0\x08\0\0\0", 8);
+    auto u16 = [&](int v) { tiff.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            tiff.append(char((v >> (8 * i)) & 0xFF));
+    };
+    u16(1); // IFD0: Orientation 1
+    u16(274), u16(3), u32(1), u16(1), u16(0);
+    u32(8 + 2 + 12 + 4); // next: IFD1
+    u16(2);
+    const std::uint32_t data = 8 + 18 + 2 + 24 + 4;
+    u16(0x201), u16(4), u32(1), u32(data);
+    u16(0x202), u16(4), u32(1), u32(std::uint32_t(thumbnail.size()));
+    u32(0);
+    tiff.append(thumbnail);
+    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+struct Fixtures
+{
+    QTemporaryDir dir;
+    QString plain;     // 24-megapixel JPEG, no EXIF thumbnail
+    QString camera;    // the same with an EXIF thumbnail
+    QString small;     // a small JPEG for the pre-loader
+    QImage photo;
+
+    Fixtures()
+    {
+        photo = MakePhoto(kWidth, kHeight);
+        const QByteArray jpeg = jpeg_codec::Encode(photo, 90);
+        plain = dir.filePath(QStringLiteral("plain.jpg"));
+        QFile out(plain);
+        out.open(QIODevice::WriteOnly);
+        out.write(jpeg);
+        out.close();
+
+        const QByteArray thumb = jpeg_codec::Encode(photo.scaled(160, 120), 80);
+        camera = dir.filePath(QStringLiteral("camera.jpg"));
+        QFile cam(camera);
+        cam.open(QIODevice::WriteOnly);
+        cam.write(jpeg.left(2) + ExifWithThumbnail(thumb) + jpeg.mid(2));
+        cam.close();
+
+        small = dir.filePath(QStringLiteral("small.jpg"));
+        QFile s(small);
+        s.open(QIODevice::WriteOnly);
+        s.write(jpeg_codec::Encode(photo.scaled(640, 480), 90));
+    }
+};
+
+Fixtures& Get()
+{
+    static Fixtures fixtures;
+    return fixtures;
+}
+
+void BM_DecodeFull_CPicture(benchmark::State& state)
+{
+    const QString path = Get().plain;
+    for (auto _ : state) {
+        CPicture picture(path);
+        benchmark::DoNotOptimize(picture.GetImage());
+    }
+}
+
+void BM_DecodeFull_TurboJpeg(benchmark::State& state)
+{
+    const QString path = Get().plain;
+    tjhandle handle = tjInitDecompress();
+    for (auto _ : state) {
+        const QByteArray bytes = ReadAll(path);
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      static_cast<unsigned long>(bytes.size()), image.bits(), kWidth,
+                      int(image.bytesPerLine()), kHeight, TJPF_BGRX, 0);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    tjDestroy(handle);
+}
+
+void BM_Thumbnail_ExifThumbnail_CPicture(benchmark::State& state)
+{
+    const QString path = Get().camera;
+    for (auto _ : state) {
+        CPicture picture(path, 160, 120);
+        benchmark::DoNotOptimize(picture.GetImage());
+    }
+}
+
+void BM_Thumbnail_ScaledDecode_CPicture(benchmark::State& state)
+{
+    const QString path = Get().plain;
+    for (auto _ : state) {
+        CPicture picture(path, 160, 120);
+        benchmark::DoNotOptimize(picture.GetImage());
+    }
+}
+
+void BM_Thumbnail_ScaledDecode_TurboJpeg(benchmark::State& state)
+{
+    // libjpeg-turbo's own 1/8 decode, the scale CPicture picks for this box.
+    const QString path = Get().plain;
+    tjhandle handle = tjInitDecompress();
+    const int w = (kWidth + 7) / 8, h = (kHeight + 7) / 8;
+    for (auto _ : state) {
+        const QByteArray bytes = ReadAll(path);
+        QImage image(w, h, QImage::Format_RGB32);
+        tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      static_cast<unsigned long>(bytes.size()), image.bits(), w,
+                      int(image.bytesPerLine()), h, TJPF_BGRX, 0);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    tjDestroy(handle);
+}
+
+void BM_SaveJpeg90_CPicture(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.jpg"));
+    QFile::copy(Get().plain, path);
+    CPicture picture(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(picture.Save(90));
+}
+
+void BM_SaveJpeg90_TurboJpeg(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.jpg"));
+    const QImage photo = CPicture(Get().plain).GetImage()->copy(); // the pixels CPicture saves
+    tjhandle handle = tjInitCompress();
+    for (auto _ : state) {
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight, TJPF_BGRX,
+                    &out, &size, TJSAMP_420, 90, 0);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(reinterpret_cast<const char*>(out), qint64(size));
+        file.close();
+        tjFree(out);
+    }
+    tjDestroy(handle);
+}
+
+void BM_PreloaderHit(benchmark::State& state)
+{
+    const QString path = Get().small;
+    CPictureLoader loader;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loader.Request(path);
+        loader.WaitIdle(path);
+        state.ResumeTiming();
+        std::unique_ptr<CPicture> picture = loader.TakePicture(path, true, false);
+        benchmark::DoNotOptimize(picture.get());
+        state.PauseTiming();
+        picture.reset();
+        state.ResumeTiming();
+    }
+}
+
+long PeakRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_PeakMemory24Mp(benchmark::State& state)
+{
+    const QString path = Get().plain;
+    const double fileMb = double(QFile(path).size()) / (1024 * 1024);
+    for (auto _ : state) {
+        ResetPeakRss();
+        const long before = PeakRssKb();
+        {
+            CPicture picture(path);
+            benchmark::DoNotOptimize(picture.GetImage());
+        }
+        state.counters["peak_MB"] = double(PeakRssKb() - before) / 1024.0;
+    }
+    state.counters["image_MB"] = double(kWidth) * kHeight * 4 / (1024 * 1024);
+    state.counters["file_MB"] = fileMb;
+}
+
+} // namespace
+
+// The machine may be shared: with --benchmark_repetitions the fastest run is
+// reported too, the one least disturbed by others.
+double Fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+#define PICTURE_BENCHMARK(name) BENCHMARK(name)->ComputeStatistics("min", Fastest)
+
+PICTURE_BENCHMARK(BM_DecodeFull_CPicture)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_DecodeFull_TurboJpeg)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_Thumbnail_ExifThumbnail_CPicture)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_Thumbnail_ScaledDecode_CPicture)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_Thumbnail_ScaledDecode_TurboJpeg)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_SaveJpeg90_CPicture)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_SaveJpeg90_TurboJpeg)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_PreloaderHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakMemory24Mp)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
