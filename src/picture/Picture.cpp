@@ -1,6 +1,7 @@
 #include "picture/Picture.h"
 
 #include "frame/Extensions.h"
+#include "frame/PathUtils.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/MetadataWriteBack.h"
 #include "metadata/TagDictionaries.h"
@@ -59,16 +60,6 @@ QString Extension(const QString& path)
     return dot > slash ? path.mid(dot + 1) : QString();
 }
 
-// The camera's thumbnail beside a .crw or .cr2 file (any letter case of "thm");
-// empty when there is none.
-QString CompanionThumbnail(const QString& path)
-{
-    const QString ext = Extension(path).toLower();
-    if (ext != QLatin1String("crw") && ext != QLatin1String("cr2"))
-        return {};
-    return platform::FindPathNoCase(path.left(path.size() - 3) + QStringLiteral("thm"));
-}
-
 int AngleOfOrientation(int orientation)
 {
     switch (orientation) {
@@ -121,6 +112,19 @@ bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, co
 }
 
 std::atomic<int> g_decodeCount{0};
+
+// No shooting data worth keeping: nothing loaded, or neither exposure time,
+// aperture, white balance nor a camera model.
+bool ShootingInfoEmpty(CExifInfo& info)
+{
+    if (!info.m_bLoaded || info.m_mapStd.empty())
+        return true;
+    QString field;
+    for (int index : {3, 4, 9})
+        if (!info.GetSummaryField(field, index).isEmpty())
+            return false;
+    return info.m_strModel.isEmpty();
+}
 
 } // namespace
 
@@ -199,7 +203,7 @@ int CPicture::Load(const QString& path, int cx, int cy, bool bAutoRotate)
     // A preview of a RAW file: first the camera's companion thumbnail, or
     // whatever picture the reader finds in the RAW file itself.
     if (cx != 0) {
-        const QString companion = CompanionThumbnail(path);
+        const QString companion = FindCompanionFile(path);
         if (!companion.isEmpty())
             m_strPath = companion;
         if (LoadWithRetries(cx, cy, 1) && !m_image.isNull())
@@ -783,7 +787,7 @@ int CPicture::StripMetadata(bool bForce)
         return StatusGenericError;
     if (!bForce) {
         const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(this);
-        if (!info || info->IsShootingInfoEmpty())
+        if (!info || ShootingInfoEmpty(*info))
             return StatusOk;
     }
     StripAllPropertyItems(&m_items);
