@@ -5,6 +5,7 @@
 #include "makernotes/MakerNoteEntry.h"
 #include "makernotes/MakerNoteHeaders.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ValueTexts.h"
 
 #include <algorithm>
 #include <array>
@@ -18,18 +19,6 @@ namespace {
 std::uint16_t OtherByteOrder(std::uint16_t order)
 {
     return order == kByteOrderMotorola ? kByteOrderIntel : kByteOrderMotorola;
-}
-
-// The unsigned decimal number a text begins with, as the rows hold them.
-std::uint32_t LeadingDecimal(const QString& text)
-{
-    std::uint32_t value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
 }
 
 bool BeginsWithDigit(const QString& text)
@@ -88,10 +77,10 @@ bool ParseNikonTiffNote(CExifInfo& info, const ByteReader& note)
     const QString* shutterCount = info.FindText(GROUP_MAKERNOTE, 0xA7);
     if (!shutterCount)
         return true;
-    info.m_nShutterCount = LeadingDecimal(*shutterCount);
+    info.m_nShutterCount = std::uint32_t(LeadingInt(*shutterCount));
     info.m_nSerial = 0;
     if (const QString* serial = info.FindText(GROUP_MAKERNOTE, 0x1D))
-        info.m_nSerial = LeadingDecimal(*serial);
+        info.m_nSerial = std::uint32_t(LeadingInt(*serial));
     if (info.m_nSerial == 0)
         info.m_nSerial = info.m_strModel.contains(QLatin1String("d50")) ? 0x22 : 0x60;
     for (MakerNoteEntry& entry : deferred) {
