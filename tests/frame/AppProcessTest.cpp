@@ -105,7 +105,7 @@ TEST_F(AppProcessTest, SecondStartHandsItsPictureToTheFirst)
 {
     const QString log = temp.File(QStringLiteral("first.log"));
     QProcess& first = Start({}, log);
-    ASSERT_TRUE(LogHas(log, "marked"));
+    ASSERT_TRUE(LogHas(log, "shown"));
 
     const QString picture = temp.File(QStringLiteral("second picture.jpg"));
     QProcess& second = Start({picture});

@@ -42,31 +42,23 @@ void StartupThreadProc()
     RefreshShellIntegration();
 }
 
-// Marks the main dialog for second starts once it shows, and keeps the
-// application's show state with the dialog's showing and hiding. With
-// ORVANTA_TEST_EVENT_LOG set (tests only), it also writes what the dialog
-// receives from second starts into that file, one line each.
-class CMainWindowWatch : public QObject
+// Tests only (ORVANTA_TEST_EVENT_LOG names a file): writes into that file
+// when the main dialog shows and what it receives from second starts, one
+// line each, so that a test in another process can follow them.
+class CTestEventLog : public QObject
 {
 public:
-    CMainWindowWatch(QWidget* dialog, CAppState& app)
-        : QObject(dialog), m_app(app), m_logPath(qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG"))
+    CTestEventLog(QWidget* dialog, const QString& path) : QObject(dialog), m_path(path)
     {
         dialog->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
-            !event->spontaneous()) {
-            m_app.SetShowState(event->type() == QEvent::Show ? CAppState::SW_SHOW
-                                                             : CAppState::SW_HIDE);
-        }
-        if (event->type() == QEvent::Show && !m_marked) {
-            m_marked =
-                CInstanceGuard::MarkWindow(QString::fromLatin1(CInstanceGuard::kAppName), watched);
-            Log(m_marked ? QStringLiteral("marked") : QStringLiteral("not marked"));
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            Log(QStringLiteral("shown"));
         } else if (event->type() == WM_MAIN_SHOW) {
             Log(QStringLiteral("WM_MAIN_SHOW ") +
                 CProfile::GetString(QStringLiteral("AnotherPhoto")));
@@ -77,16 +69,13 @@ protected:
 private:
     void Log(const QString& line) const
     {
-        if (m_logPath.isEmpty())
-            return;
-        QFile file(m_logPath);
+        QFile file(m_path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
             file.write(line.toUtf8() + '\n');
     }
 
-    CAppState& m_app;
-    QString m_logPath;
-    bool m_marked = false;
+    QString m_path;
+    bool m_shown = false;
 };
 
 } // namespace
@@ -171,7 +160,9 @@ void COrvantaApp::RunMainDialog()
     SetShowState(SW_SHOW);
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
-    new CMainWindowWatch(&dialog, *this);
+    const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
+    if (!testLog.isEmpty())
+        new CTestEventLog(&dialog, testLog);
     CCursorHider::Instance().SetMainShownQuery([this] { return GetShowState() == SW_SHOW; });
     m_sessionEnd = std::make_unique<CSessionEndWatcher>();
     QObject::connect(m_sessionEnd.get(), &CSessionEndWatcher::SessionEnding, &dialog,
@@ -187,12 +178,11 @@ void COrvantaApp::RunMainDialog()
     m_mainWnd = nullptr;
 }
 
-// The session is ending: the main dialog closes as for a log-off. A dialog
-// that handles the end itself offers the slot OnQueryEndSession; otherwise
-// it is closed, after any modal dialog above it.
+// The session is ending: the modal dialogs above the main dialog close,
+// then the main dialog ends as for a log-off.
 void COrvantaApp::OnSessionEnd()
 {
-    QWidget* main = m_mainWnd;
+    COrvantaDlg* main = m_mainWnd;
     if (!main)
         return;
     for (int i = 0; i < 16; ++i) {
@@ -200,10 +190,7 @@ void COrvantaApp::OnSessionEnd()
         if (!modal || modal == main || !modal->close())
             break;
     }
-    if (main->metaObject()->indexOfMethod("OnQueryEndSession()") >= 0)
-        QMetaObject::invokeMethod(main, "OnQueryEndSession");
-    else
-        main->close();
+    main->OnQueryEndSession();
 }
 
 void COrvantaApp::BringToFront(QObject* window)

@@ -9,7 +9,7 @@
 #include <thread>
 
 class QApplication;
-class QWidget;
+class COrvantaDlg;
 class CSessionEndWatcher;
 
 // The application object: owns the QApplication and runs the program's whole
@@ -33,7 +33,7 @@ public:
 
     const QString& CommandLine() const { return m_commandLine; }
     // The main dialog while it exists, else null.
-    QWidget* GetMainWnd() const { return m_mainWnd; }
+    COrvantaDlg* GetMainWnd() const { return m_mainWnd; }
     CInstanceGuard& InstanceGuard() { return m_guard; }
 
     // How long the update check pauses between two tries (tests shorten it).
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<QApplication> m_ownApp;
     QString m_commandLine;
     CInstanceGuard m_guard;
-    QWidget* m_mainWnd = nullptr;
+    COrvantaDlg* m_mainWnd = nullptr;
     std::thread m_startupThread;
     std::unique_ptr<CSessionEndWatcher> m_sessionEnd;
     int m_updatePauseMs = CUpdateCheck::kPauseMs;

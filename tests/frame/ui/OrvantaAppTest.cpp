@@ -115,7 +115,7 @@ TEST_F(OrvantaAppTest, ShowStateFollowsTheMainDialog)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* app = COrvantaApp::Current();
-        auto* dialog = app ? qobject_cast<COrvantaDlg*>(app->GetMainWnd()) : nullptr;
+        auto* dialog = app ? app->GetMainWnd() : nullptr;
         if (!dialog || !dialog->isVisible())
             return;
         timer.stop();
