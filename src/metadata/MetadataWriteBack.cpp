@@ -1,10 +1,16 @@
 #include "metadata/MetadataWriteBack.h"
 
+#include "browser/FormattedNames.h"
 #include "metadata/ByteReader.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 #include "picture/JpegQuality.h"
+#include "picture/PictureLoader.h"
 #include "platform/Gbk.h"
+#include "platform/OleDateTime.h"
+#include "platform/SafeWrite.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -391,6 +397,90 @@ QString FormatExifDateTime(std::time_t t)
         return QStringLiteral("0000:00:00 00:00:00");
     return QString::asprintf("%4d:%.2d:%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900, parts.tm_mon + 1,
                              parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+namespace {
+
+QByteArray ReadWholeFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    QByteArray bytes = *ok ? file.readAll() : QByteArray();
+    *ok = *ok && file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+} // namespace
+
+bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
+{
+    bool ok = false;
+    const QByteArray bytes = ReadWholeFile(path, &ok);
+    constexpr std::size_t kScan = 1024;
+    if (!ok || std::size_t(bytes.size()) < kScan)
+        return false;
+    const ByteReader r(bytes.constData(), kScan);
+
+    // DateTimeOriginal's directory entry (36867, ASCII, 20 characters) in
+    // either byte order; its value offset counts from the EXIF TIFF header.
+    static constexpr std::uint8_t kBig[8] = {0x90, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x14};
+    static constexpr std::uint8_t kLittle[8] = {0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00};
+    std::size_t base = 0;
+    std::uint32_t offset = 0;
+    for (std::size_t i = 2; i <= 1003 && offset == 0; ++i) {
+        if (base == 0 && r.U16BE(i) == 0xFFE1 && r.Matches(i + 4, kExifHeader, sizeof kExifHeader))
+            base = i + 10;
+        if (r.Matches(i, kBig, 8))
+            offset = r.U32BE(i + 8).value_or(0);
+        else if (r.Matches(i, kLittle, 8))
+            offset = ByteReader(bytes.constData(), kScan, kByteOrderIntel).U32(i + 8).value_or(0);
+        if (r.Matches(i, kBig, 8) || r.Matches(i, kLittle, 8))
+            break;
+    }
+    const std::uint64_t at = std::uint64_t(base) + offset;
+    if (base == 0 || offset == 0 || at + 20 > std::uint64_t(bytes.size()))
+        return false;
+
+    const QString text = QString::fromLatin1(bytes.constData() + at, 19);
+    COleDateTime time;
+    if (!ParseDateTime(text, time))
+        return false;
+    time = bForward ? time + span : time - span;
+    if (time.GetStatus() != COleDateTime::valid)
+        return false;
+    const QByteArray stamp =
+        QString::asprintf("%4d:%02d:%02d %02d:%02d:%02d", time.GetYear(), time.GetMonth(),
+                          time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond())
+            .toLatin1()
+            .left(19);
+    if (stamp.size() != 19)
+        return false;
+    QByteArray changed = bytes;
+    changed.replace(qsizetype(at), 19, stamp);
+    changed[qsizetype(at + 19)] = '\0';
+    CPictureLoader::WaitIdleShared(path);
+    return platform::WriteFileAtomic(path, {changed});
+}
+
+bool RemoveXmpFromJpeg(const QString& path)
+{
+    bool ok = false;
+    const QByteArray bytes = ReadWholeFile(path, &ok);
+    if (!ok)
+        return false;
+    const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
+    std::vector<Segment> segments;
+    std::size_t scan = 0;
+    WalkSegments(r, segments, scan);
+    for (const Segment& s : segments) {
+        if (s.marker != 0xE1 || !StartsWith(r, s.offset + 4, kXmpSignature, sizeof kXmpSignature))
+            continue;
+        const QByteArrayView all(bytes);
+        CPictureLoader::WaitIdleShared(path);
+        return platform::WriteFileAtomic(
+            path, {all.first(qsizetype(s.offset)), all.sliced(qsizetype(s.offset + s.size))});
+    }
+    return false;
 }
 
 CarriedSegments CollectCarriedSegments(const QByteArray& sourceJpeg)

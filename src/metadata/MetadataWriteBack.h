@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
+class COleDateTimeSpan;
 class CPropertyItems;
 
 // Metadata of a saved picture travels as the property items of the image that
@@ -42,6 +43,17 @@ bool StampSoftware(CPropertyItems* image, int nEncoderQuality);
 bool ReadQualityStamp(const CPropertyItems& image, int* pQuality, int* pEncoderQuality);
 // "%4d:%.2d:%.2d %.2d:%.2d:%.2d" of t taken as UTC; "0000:00:00 00:00:00" for 0.
 QString FormatExifDateTime(std::time_t t);
+
+// Moves the DateTimeOriginal text found in the first kilobyte of a JPEG by the
+// span (forward or back). The file is replaced whole through a temporary file,
+// so a failed write leaves it as it was. False when the date is not there,
+// does not parse, or the file cannot be read or written.
+bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span);
+
+// Removes the first XMP segment of a JPEG file, replacing the file whole
+// through a temporary file. False (file untouched) when it has none or cannot
+// be read or written.
+bool RemoveXmpFromJpeg(const QString& path);
 
 // The XMP and IPTC segments of a source JPEG, kept as they are, with the
 // number of segments in front of each (as the segment walker counts them).

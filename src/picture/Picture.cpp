@@ -12,6 +12,7 @@
 #include "picture/WmfPlayer.h"
 #include "picture/xImageRAW.h"
 #include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -22,7 +23,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <atomic>
 
@@ -53,6 +53,12 @@ struct EncodedFile
 
 namespace {
 
+bool WriteEncoded(const QString& target, const EncodedFile& file)
+{
+    return platform::WriteFileAtomic(
+        target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
+}
+
 QString Extension(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -68,24 +74,6 @@ int AngleOfOrientation(int orientation)
     case 8: return 270;
     default: return 0;
     }
-}
-
-// Writes the whole file to a temporary file beside the target and renames it
-// over the target only when every byte is written. Unbuffered, so that a short
-// write shows in the count here instead of being lost in a later flush.
-bool WriteFileAtomic(const QString& target, const EncodedFile& file)
-{
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const qsizetype bodySize = file.body.size() - file.bodyFrom;
-    if (out.write(file.head) != file.head.size() ||
-        out.write(file.body.constData() + file.bodyFrom, bodySize) != bodySize ||
-        out.error() != QFileDevice::NoError || out.size() != file.Size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 // A name in the folder that no file has yet: base + ext, else base(n) + ext.
@@ -656,9 +644,7 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
             return StatusOk;
         }
         CPictureLoader::WaitIdleShared(m_strPath);
-        if (QFileInfo::exists(m_strPath))
-            platform::MakeWritable(m_strPath);
-        if (!WriteFileAtomic(m_strPath, bytes))
+        if (!WriteEncoded(m_strPath, bytes))
             return StatusWin32Error;
         // A lossless turn leaves new DCT data that the next turn starts from.
         if (pParams && pParams->transform != 0 && !useQuality)
@@ -675,9 +661,7 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         *pdwNewSize = *pdwOldSize;
         return platform::CopyFile(m_strPath, target, false) ? StatusOk : StatusWin32Error;
     }
-    if (QFileInfo::exists(target))
-        platform::MakeWritable(target);
-    return WriteFileAtomic(target, bytes) ? StatusOk : StatusWin32Error;
+    return WriteEncoded(target, bytes) ? StatusOk : StatusWin32Error;
 }
 
 int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams,

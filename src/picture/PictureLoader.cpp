@@ -1,5 +1,6 @@
 #include "picture/PictureLoader.h"
 
+#include "frame/AppState.h"
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
 
@@ -12,6 +13,13 @@ namespace {
 bool SamePath(const QString& a, const QString& b)
 {
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The application's automatic upright setting (on when there is no application).
+bool AutoUpright()
+{
+    const CAppState* app = CAppState::Current();
+    return app ? app->GetAutoUpright() : true;
 }
 
 QDateTime FileWriteTime(const QString& path)
@@ -154,7 +162,7 @@ void CPictureLoader::Work(QString path)
             needPicture = !m_pictures[1].object;
         }
         if (needPicture) {
-            std::unique_ptr<CPicture> picture = LoadNow(path, m_autoRotate);
+            std::unique_ptr<CPicture> picture = LoadNow(path, AutoUpright());
             std::lock_guard lock(m_mutex);
             m_pictures[1].object = std::move(picture);
         }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -48,10 +47,6 @@ public:
     // Returns once the worker neither works on path nor has it next in line.
     void WaitIdle(const QString& path);
 
-    // The application's automatic upright setting, used by the worker.
-    void SetAutoRotate(bool on) { m_autoRotate = on; }
-    bool GetAutoRotate() const { return m_autoRotate; }
-
     // A metadata object built from a loaded picture; null otherwise.
     static std::unique_ptr<CExifInfo> BuildMetadata(CPicture* picture);
     // A full-size picture decoded now; null when memory runs out.
@@ -90,6 +85,5 @@ private:
     MetadataSlot m_metadata[2];
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
-    std::atomic<bool> m_autoRotate{true};
     std::thread m_worker;
 };

@@ -2,12 +2,16 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 #include "picture/JpegCodec.h"
+#include "platform/OleDateTime.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace testing_support;
 
@@ -230,4 +234,56 @@ TEST(MetadataWriteBack, OversizedItemsAreLeftOutRatherThanBreakingTheFile)
     ASSERT_TRUE(back.Load(out));
     EXPECT_TRUE(back.Find(271));
     EXPECT_FALSE(back.Find(37500));
+}
+
+TEST(MetadataWriteBack, ShiftingTheShootingDateRewritesTheWholeFileSafely)
+{
+    TempDir dir;
+    const QString path = dir.Copy(SamplePath(QStringLiteral("GPS.jpg")));
+    const QByteArray before = ReadFile(path);
+    ASSERT_TRUE(ShiftExifDateInFile(path, true, COleDateTimeSpan(1, 2, 0, 0)));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("DateTimeOriginal")), QStringLiteral("2002:07:14 17:58:28"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("ModifyDate")), QStringLiteral("2002:07:19 13:28:10"));
+    EXPECT_EQ(ReadFile(path).size(), before.size());
+    ASSERT_TRUE(ShiftExifDateInFile(path, false, COleDateTimeSpan(1, 2, 0, 0)));
+    EXPECT_EQ(ReadFile(path), before);
+
+    // The EXIF block beyond the first kilobyte is not searched for.
+    const QString late = dir.File(QStringLiteral("late.jpg"));
+    QByteArray comment("\xFF\xFE\x07\xD2", 4);
+    comment.append(QByteArray(2000, ' '));
+    ASSERT_TRUE(WriteFile(late, before.left(2) + comment + before.mid(2)));
+    EXPECT_FALSE(ShiftExifDateInFile(late, true, COleDateTimeSpan(1, 0, 0, 0)));
+    EXPECT_EQ(ReadFile(late), before.left(2) + comment + before.mid(2));
+
+    // A write that cannot complete leaves the file as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool shifted = ShiftExifDateInFile(path, true, COleDateTimeSpan(0, 1, 0, 0));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(shifted);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(MetadataWriteBack, RemovingXmpTakesOnlyTheFirstPacket)
+{
+    TempDir dir;
+    const QByteArray source = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
+    const CarriedSegments carried = CollectCarriedSegments(source);
+    // The same packet twice: the first goes, the second stays.
+    const QString path = dir.File(QStringLiteral("two.jpg"));
+    ASSERT_TRUE(WriteFile(path, source.left(2) + carried.xmp + source.mid(2)));
+    ASSERT_TRUE(RemoveXmpFromJpeg(path));
+    EXPECT_EQ(ReadFile(path), source);
+    ASSERT_TRUE(RemoveXmpFromJpeg(path));
+    EXPECT_TRUE(ExifTool(path, QStringLiteral("XMP-dc:Title")).isEmpty());
+    EXPECT_EQ(ExifTool(path, QStringLiteral("IPTC:ObjectName")),
+              ExifTool(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IPTC:ObjectName")));
+    const QByteArray stripped = ReadFile(path);
+    EXPECT_FALSE(RemoveXmpFromJpeg(path));
+    EXPECT_EQ(ReadFile(path), stripped);
 }

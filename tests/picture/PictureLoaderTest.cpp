@@ -114,8 +114,7 @@ TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("o.jpg"));
-    CPictureLoader loader;
-    loader.SetAutoRotate(true);
+    CPictureLoader loader; // decodes upright: no application says otherwise
 
     // A request for a path already held does nothing.
     loader.Request(path);
