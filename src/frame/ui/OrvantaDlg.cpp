@@ -15,6 +15,7 @@
 #include "options/VersionCheck.h"
 #include "platform/InstanceGuard.h"
 #include "options/SupportedExtensions.h"
+#include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -410,9 +411,10 @@ void COrvantaDlg::PreloadFirstPicture()
         path = JoinFolderPath(folder, remembered);
     else if (m_photoList.GetFolder() == folder && m_photoList.GetCount() > 0)
         path = m_photoList.GetFilePath(1);
-    // The pre-loader takes the path once the picture engine's worker is in
-    // the application.
-    Q_UNUSED(path);
+    CAppState* app = CAppState::Current();
+    CPictureLoader* loader = app ? app->GetPictureLoader() : nullptr;
+    if (loader && !path.isEmpty())
+        loader->Request(path);
 }
 
 bool COrvantaDlg::PushHistory(const QString& folder, bool replace)

@@ -1,10 +1,10 @@
 #include "viewer/ui/PictureBox.h"
 
 #include "browser/PhotoList.h"
+#include "picture/Picture.h"
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 
 CPictureBox::CPictureBox(bool viewer, QWidget* parent) : QWidget(parent), m_viewer(viewer)
@@ -14,15 +14,11 @@ CPictureBox::CPictureBox(bool viewer, QWidget* parent) : QWidget(parent), m_view
 
 QImage CPictureBox::DecodeFile(const QString& path, const QSize* thumbnail, bool autoUpright)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(autoUpright);
-    if (thumbnail && thumbnail->isValid()) {
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > thumbnail->width() ||
-                               size.height() > thumbnail->height()))
-            reader.setScaledSize(size.scaled(*thumbnail, Qt::KeepAspectRatio));
-    }
-    return reader.read();
+    const bool reduced = thumbnail && thumbnail->isValid();
+    CPicture picture(path, reduced ? thumbnail->width() : 0, reduced ? thumbnail->height() : 0,
+                     autoUpright);
+    const QImage* image = picture.GetStatus() == CPicture::kLoaded ? picture.GetImage() : nullptr;
+    return image ? image->copy() : QImage();
 }
 
 bool CPictureBox::ShowFile(const QString& folder, const QString& name, const QString& ext,
