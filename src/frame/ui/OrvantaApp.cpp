@@ -9,6 +9,7 @@
 #include "metadata/TagDictionaries.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
+#include "picture/PictureLoader.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
@@ -18,18 +19,6 @@
 #include <QWidget>
 
 namespace {
-
-// Stand-ins until the picture engine's pre-loader arrives: the program then
-// runs without pre-loading, as it does when the pre-loader cannot be made.
-CPictureLoader* CreatePictureLoader()
-{
-    return nullptr;
-}
-
-void DestroyPictureLoader(CPictureLoader* loader)
-{
-    (void)loader;
-}
 
 // The start-up thread: the executable's path as the profile's default value
 // (the browser integration finds the program by it), then the desktop
@@ -150,14 +139,24 @@ bool COrvantaApp::InitInstance()
     UpdateCheck().RequestExit();
     Downloader().Stop();
     UpdateCheck().Wait();
-    DestroyPictureLoader(m_pictureLoader);
     m_pictureLoader = nullptr;
+    m_ownLoader.reset();
     return false;
 }
 
 void COrvantaApp::RunMainDialog()
 {
     SetShowState(SW_SHOW);
+    // The dialog initialises itself as it is made and then asks the
+    // pre-loader for its first picture, so the pre-loader comes first.
+    // Without one the program runs on, decoding each picture when shown.
+    try {
+        m_ownLoader = std::make_unique<CPictureLoader>();
+    } catch (const std::exception&) {
+        m_ownLoader.reset();
+    }
+    m_pictureLoader = m_ownLoader.get();
+
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
     const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
@@ -169,8 +168,6 @@ void COrvantaApp::RunMainDialog()
                      [this] { OnSessionEnd(); });
     if (m_downloadReady)
         Downloader().Start();
-    m_pictureLoader = CreatePictureLoader();
-
     dialog.DoModal();
 
     m_sessionEnd.reset();

@@ -10,6 +10,7 @@
 
 class QApplication;
 class COrvantaDlg;
+class CPictureLoader;
 class CSessionEndWatcher;
 
 // The application object: owns the QApplication and runs the program's whole
@@ -54,6 +55,7 @@ private:
     COrvantaDlg* m_mainWnd = nullptr;
     std::thread m_startupThread;
     std::unique_ptr<CSessionEndWatcher> m_sessionEnd;
+    std::unique_ptr<CPictureLoader> m_ownLoader;
     int m_updatePauseMs = CUpdateCheck::kPauseMs;
     bool m_downloadReady = false;
 };

@@ -108,9 +108,10 @@ TEST_F(OrvantaAppTest, RandDesktopShowsNoWindowAndTakesNoRole)
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("AnotherPhoto")));
 }
 
-TEST_F(OrvantaAppTest, ShowStateFollowsTheMainDialog)
+TEST_F(OrvantaAppTest, MainDialogRunsWithThePreloaderAndTheApplicationsShowState)
 {
     CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.4d"));
+    bool hadPreloader = false;
     QList<int> states;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -119,6 +120,7 @@ TEST_F(OrvantaAppTest, ShowStateFollowsTheMainDialog)
         if (!dialog || !dialog->isVisible())
             return;
         timer.stop();
+        hadPreloader = app->GetPictureLoader() != nullptr;
         states << app->GetShowState();
         dialog->ShowDialog(COrvantaDlg::SW_HIDE);
         states << app->GetShowState();
@@ -128,6 +130,7 @@ TEST_F(OrvantaAppTest, ShowStateFollowsTheMainDialog)
     });
     timer.start(20);
     EXPECT_FALSE(Run({}));
+    EXPECT_TRUE(hadPreloader);
     EXPECT_EQ(states, (QList<int>{CAppState::SW_SHOW, CAppState::SW_HIDE, CAppState::SW_SHOW}));
 }
 
