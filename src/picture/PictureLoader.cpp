@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <new>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,9 @@ QDateTime FileWriteTime(const QString& path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
 }
+
+// Added to the worker thread's nice value.
+constexpr int kWorkerNice = 5;
 
 // The application's pre-loader, for the saves and file operations that must
 // wait for it; the first one constructed.
@@ -119,6 +124,10 @@ void CPictureLoader::Request(const QString& path)
 
 void CPictureLoader::WorkerProc()
 {
+    // The user-interface thread must never wait for a decode ahead: the
+    // worker runs at a lower priority instead of raising that thread.
+    const auto self = static_cast<id_t>(::gettid());
+    ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
     while (true) {
         QString path;
         {
