@@ -2,6 +2,7 @@
 
 #include "metadata/PropertyItems.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <cstdarg>
@@ -90,13 +91,45 @@ bool IsTiffFileName(const QString& name)
 
 CExifInfo::CExifInfo(const QString& path, const CPropertyItems* image, CxImageRAW* raw)
     : m_strPath(path), m_pImage(image), m_pRaw(raw)
-{}
+{
+    // A camera RAW picture is read from its decoder's records (LoadFromRaw),
+    // which come with the RAW decoder; until then m_pRaw is always null.
+    m_bLoaded = LoadFromImage();
+}
 
 CExifInfo::CExifInfo(const CPropertyItems* image, QIODevice* file) : m_pFile(file), m_pImage(image)
-{}
+{
+    m_bLoaded = LoadFromImage();
+}
 
 CExifInfo::CExifInfo(const QString& path, bool bQuick) : m_strPath(path), m_bQuick(bQuick)
 {
+    // The file is mapped once: the property items and the container walk both
+    // read the same bytes, and no pixels are decoded.
+    m_ownedImage = std::make_unique<CPropertyItems>();
+    m_pImage = m_ownedImage.get();
+    m_bOwnsImage = true;
+
+    QFile file(path);
+    QByteArray copy;
+    uchar* mapped = nullptr;
+    std::span<const std::byte> bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        const qint64 size = file.size();
+        mapped = size > 0 ? file.map(0, size) : nullptr;
+        if (mapped) {
+            bytes = std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size));
+        } else {
+            copy = file.readAll();
+            bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
+        }
+    }
+    m_ownedImage->Load(bytes);
+    m_fileBytes = bytes;
+    m_bLoaded = LoadFromImage();
+    m_fileBytes = {};
+    if (mapped)
+        file.unmap(mapped);
     m_bHasGps = false;
 }
 
@@ -189,4 +222,15 @@ void CExifInfo::DetectMaker()
             return;
         }
     }
+}
+
+bool CExifInfo::IsShootingInfoEmpty()
+{
+    if (!m_bLoaded || m_mapStd.empty())
+        return true;
+    QString field;
+    for (int number : {3, 4, 9})
+        if (!GetSummaryField(field, number).isEmpty())
+            return false;
+    return m_strModel.isEmpty();
 }

@@ -124,6 +124,10 @@ public:
     // count bytes.
     QString& FormatRawValue(QString& out, const std::uint8_t* value, unsigned tag, unsigned type,
                             unsigned count, bool fileOrder, char16_t separator) const;
+    // The same over the value's bytes; nothing beyond them is read.
+    QString& FormatRawValue(QString& out, std::span<const std::byte> value, unsigned tag,
+                            unsigned type, unsigned count, bool fileOrder,
+                            char16_t separator) const;
     // TRUE when not loaded, or when the standard, maker-note and Photoshop
     // groups are all empty.
     bool IsEmpty() const;
@@ -132,9 +136,63 @@ public:
     std::uint16_t ReadUShort(const void* p) const { return ReadUShortOrdered(p, m_wByteOrder); }
     std::uint32_t ReadULong(const void* p) const { return ReadULongOrdered(p, m_wByteOrder); }
 
-    // --- Maker detection -------------------------------------------------
-    // m_nMakerCode from m_strMake (lower-cased); nothing when m_strMake is empty.
+    // --- Readers ---------------------------------------------------------
+    // Reads the property items of m_pImage, then (unless quick) walks the file
+    // by the extension of m_strPath, then hands the maker-note, XMP, Photoshop
+    // and ICC items to their readers. FALSE only when there is no readable image.
+    bool LoadFromImage();
+    // Walks a JPEG file's segments up to SOS: file facts, JFIF, Adobe and Ducky
+    // facts, the XMP packet, ICC profile and Photoshop resources, and the
+    // segment counts before the XMP and first APP13 segments. TRUE when the
+    // walk reached SOS or EOI.
+    bool ParseJpegMarkers(const ByteReader& file);
+    // Reads a TIFF file's first directory and its Exif directory. TRUE when the
+    // first directory was walked.
+    bool ParseTiffFile(const ByteReader& file);
+    // The read-time text of one standard value. value holds the value's bytes
+    // (nothing beyond them is read); count is the number of values. fileOrder:
+    // the bytes are in m_wByteOrder rather than little-endian.
+    QString& FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
+                               unsigned type, std::uint32_t count, bool fileOrder);
+
+    // The entries of a Pentax or Samsung DNGPrivateData block (a RAW file's
+    // tag 50740) go to the Pentax maker-note decoder, and the maker becomes
+    // Pentax. Entries are read only when their count and the block agree.
+    void ReadDngPrivateData(std::span<const std::byte> block);
+
+    // --- Readers of embedded blocks ----------------------------------------
+    // XMP packet (kept raw for the save path, and parsed).
+    bool LoadXmp(std::span<const std::byte> packet);
+    // IPTC-IIM record.
+    void ParseIptc(std::span<const std::byte> record);
+    // Photoshop image resources (an APP13 segment's data, or the 34377 item).
+    void WalkImageResources(std::span<const std::byte> block);
+    // ICC profile, from its first byte (the profile's size field).
+    void DecodeIccProfile(std::span<const std::byte> profile);
+
+    // --- Dumps -------------------------------------------------------------
+    // The brief property list and the full sectioned dump: rows appended to two
+    // parallel columns (a blank row is an empty name with an empty value).
+    void GetBriefList(QStringList& names, QStringList& values);
+    void GetFullDump(QStringList& names, QStringList& values);
+    // The maker-note section under a maker code: clears *sectionOpen and sets it
+    // when the section's header was written; does not close the section.
+    void DumpMakerNote(QStringList& names, QStringList& values, std::uint32_t makerCode,
+                       bool* sectionOpen, const QString& title);
+    // The IPTC and XMP sections; TRUE when they wrote any row.
+    bool DumpIptc(QStringList& names, QStringList& values);
+    bool DumpXmp(QStringList& names, QStringList& values);
+
+    // --- Maker detection and the shooting-information query ---------------
+    // m_nMakerCode from m_strMake (lower-cased): the first of the words canon,
+    // nikon, fuji, sony, minolta, olympus, epson, pentax, asahi, sigma,
+    // panasonic, leica, casio, jvc, victor found in it decides; nothing changes
+    // when m_strMake is empty or holds none of them.
     void DetectMaker();
+    // TRUE when nothing worth showing as shooting information was read: not
+    // loaded, no standard tags, or no exposure time, aperture, white balance
+    // and model.
+    bool IsShootingInfoEmpty();
 
     // --- Maker notes (defined in makernotes/) ----------------------------
     // Every read of a maker note goes through a ByteReader over the note's own
@@ -258,5 +316,10 @@ public:
     std::uint16_t m_wByteOrder = kByteOrderIntel;
 
 private:
+    // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as
+    // its extension says: ParseJpegMarkers or ParseTiffFile.
+    void WalkFile();
+
     std::unique_ptr<CPropertyItems> m_ownedImage; // the path constructor's image
+    std::span<const std::byte> m_fileBytes; // the file's bytes while the path constructor loads
 };

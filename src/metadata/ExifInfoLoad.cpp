@@ -1,0 +1,585 @@
+#include "metadata/ExifInfo.h"
+
+#include "metadata/PropertyItems.h"
+#include "metadata/ValueTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <cmath>
+
+// Reading a picture's property items and turning each standard value into its
+// read-time text.
+
+namespace {
+
+struct EnumText
+{
+    int value;
+    const char* text;
+};
+
+constexpr EnumText kNewSubfileType[] = {
+    {0, "Full-resolution Image"},
+    {1, "Reduced-resolution image"},
+    {2, "Single page of multi-page image"},
+    {3, "Single page of multi-page reduced-resolution image"},
+    {4, "Transparency mask"},
+    {5, "Transparency mask of reduced-resolution image"},
+    {6, "Transparency mask of multi-page image"},
+    {7, "Transparency mask of reduced-resolution multi-page image"},
+};
+
+constexpr EnumText kCompression[] = {
+    {1, "Uncompressed"},
+    {2, "CCITT 1D"},
+    {3, "T4/Group 3 Fax"},
+    {4, "T6/Group 4 Fax"},
+    {5, "LZW"},
+    {6, "JPEG (old-style)"},
+    {7, "JPEG"},
+    {8, "Adobe Deflate"},
+    {9, "JBIG B&W"},
+    {10, "JBIG Color"},
+    {99, "JPEG"},
+    {262, "Kodak 262"},
+    {32766, "Next"},
+    {32767, "Sony ARW Compressed"},
+    {32769, "Epson ERF Compressed"},
+    {32771, "CCIRLEW"},
+    {32773, "PackBits"},
+    {32809, "Thunderscan"},
+    {32867, "Kodak KDC Compressed"},
+    {32895, "IT8CTPAD"},
+    {32896, "IT8LW"},
+    {32897, "IT8MP"},
+    {32898, "IT8BL"},
+    {32908, "PixarFilm"},
+    {32909, "PixarLog"},
+    {32946, "Deflate"},
+    {32947, "DCS"},
+    {34661, "JBIG"},
+    {34676, "SGILog"},
+    {34677, "SGILog24"},
+    {34712, "JPEG 2000"},
+    {34713, "Nikon NEF Compressed"},
+    {65000, "Kodak DCR Compressed"},
+    {65535, "Pentax PEF Compressed"},
+};
+
+constexpr EnumText kPhotometric[] = {
+    {0, "WhiteIsZero"},
+    {1, "BlackIsZero"},
+    {2, "RGB"},
+    {3, "RGB Palette"},
+    {4, "Transparency Mask"},
+    {5, "CMYK"},
+    {6, "YCbCr"},
+    {8, "CIELab"},
+    {9, "ICCLab"},
+    {10, "ITULab"},
+    {32803, "Color Filter Array"},
+    {32844, "Pixar LogL"},
+    {32845, "Pixar LogLuv"},
+    {34892, "Linear Raw"},
+};
+
+constexpr EnumText kPlanarConfiguration[] = {
+    {1, "Chunky"},
+    {2, "Planar"},
+};
+
+constexpr EnumText kCfaLayout[] = {
+    {1, "Rectangular"},
+    {2, "Even columns offset down 1/2 ro"},
+    {3, "Even columns offset up 1/2 ro"},
+    {4, "Even rows offset right 1/2 column"},
+    {5, "Even rows offset left 1/2 column"},
+};
+
+constexpr EnumText kCalibrationIlluminant[] = {
+    {0, "Unknown"},
+    {1, "Daylight"},
+    {2, "Fluorescent"},
+    {3, "Tungsten"},
+    {4, "Flash"},
+    {9, "Fine Weather"},
+    {10, "Cloudy"},
+    {11, "Shade"},
+    {12, "Daylight Fluorescent"},
+    {13, "Day White Fluorescent"},
+    {14, "Cool White Fluorescent"},
+    {15, "White Fluorescent"},
+    {17, "Standard Light A"},
+    {18, "Standard Light B"},
+    {19, "Standard Light C"},
+    {20, "D55"},
+    {21, "D65"},
+    {22, "D75"},
+    {23, "D50"},
+    {24, "ISO Studio Tungsten"},
+};
+
+struct SubSampling
+{
+    int h;
+    int v;
+    const char* text;
+};
+
+constexpr SubSampling kYCbCrSubSampling[] = {
+    {4, 2, "YCbCr4:1:0 (4 2)"}, {4, 1, "YCbCr4:1:1 (4 1)"}, {2, 4, "YCbCr4:2:1 (2 4)"},
+    {2, 2, "YCbCr4:2:0 (2 2)"}, {2, 1, "YCbCr4:2:2 (2 1)"}, {1, 4, "YCbCr4:4:1 (1 4)"},
+    {1, 2, "YCbCr4:4:0 (1 2)"}, {1, 1, "YCbCr4:4:4 (1 1)"},
+};
+
+// A letter of a GPS reference and its text.
+struct LetterText
+{
+    char letter;
+    const char* text;
+};
+
+constexpr LetterText kLatLongRef[] = {{'N', "北纬"}, {'S', "南纬"}, {'E', "东经"}, {'W', "西经"}};
+constexpr LetterText kGpsStatus[] = {{'A', "步进式测量"}, {'V', "交互式测量"}};
+constexpr LetterText kMeasureMode[] = {{'2', "2维测量"}, {'3', "3维测量"}};
+constexpr LetterText kSpeedRef[] = {{'K', "km/h"}, {'M', "mph"}, {'N', "knots"}};
+constexpr LetterText kNorthRef[] = {{'T', "正北极"}, {'M', "磁场北极"}};
+constexpr LetterText kDistanceRef[] = {{'K', "公里"}, {'M', "英里"}, {'N', "Nautical Miles"}};
+
+template <std::size_t N> const char* Lookup(const EnumText (&table)[N], int value)
+{
+    for (const EnumText& row : table)
+        if (row.value == value)
+            return row.text;
+    return nullptr;
+}
+
+template <std::size_t N> const char* LookupLetter(const LetterText (&table)[N], char letter)
+{
+    for (const LetterText& row : table)
+        if (row.letter == letter)
+            return row.text;
+    return nullptr;
+}
+
+const std::uint8_t* Bytes(std::span<const std::byte> value)
+{
+    return reinterpret_cast<const std::uint8_t*>(value.data());
+}
+
+// The i-th rational of a value as numerator and denominator; false when the
+// value has no such rational.
+bool RationalAt(std::span<const std::byte> value, std::uint32_t i, std::uint16_t order,
+                std::uint32_t& num, std::uint32_t& den)
+{
+    const ByteReader r(value, order);
+    const auto n = r.U32(8 * std::size_t(i));
+    const auto d = r.U32(8 * std::size_t(i) + 4);
+    if (!n || !d)
+        return false;
+    num = *n;
+    den = *d;
+    return true;
+}
+
+std::uint32_t Quotient(std::uint32_t num, std::uint32_t den)
+{
+    return den ? num / den : 0;
+}
+
+// The text of a GPS tag 1 to 30, or nothing when the table does not cover it.
+std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, unsigned type,
+                               std::uint32_t count, std::uint16_t order, int intValue)
+{
+    const char letter = value.empty() ? '\0' : char(value[0]);
+    const char* text = nullptr;
+    switch (tag) {
+    case 1:
+    case 3:
+    case 19:
+    case 21:
+        text = LookupLetter(kLatLongRef, letter);
+        break;
+    case 2:
+    case 4:
+    case 20:
+    case 22: {
+        std::uint32_t dn = 0, dd = 0, mn = 0, md = 0, sn = 0, sd = 0;
+        if (count >= 3 && RationalAt(value, 0, order, dn, dd) &&
+            RationalAt(value, 1, order, mn, md) && RationalAt(value, 2, order, sn, sd)) {
+            const double seconds = sd ? double(sn) / double(sd) : 0.0;
+            return QString::asprintf("%u\u00B0 %u' %.2f\"", Quotient(dn, dd), Quotient(mn, md),
+                                     seconds);
+        }
+        return std::nullopt;
+    }
+    case 5:
+        if (value.empty())
+            return std::nullopt;
+        return QString::fromUtf8(value[0] == std::byte{0} ? "海平面以上" : "海平面以下");
+    case 7: {
+        std::uint32_t hn = 0, hd = 0, mn = 0, md = 0, sn = 0, sd = 0;
+        // Zero denominators read as 0 rather than dividing by zero.
+        if (count >= 3 && RationalAt(value, 0, order, hn, hd) &&
+            RationalAt(value, 1, order, mn, md) && RationalAt(value, 2, order, sn, sd))
+            return QString::asprintf("%u:%u:%u", Quotient(hn, hd), Quotient(mn, md),
+                                     Quotient(sn, sd));
+        return std::nullopt;
+    }
+    case 9:
+        text = LookupLetter(kGpsStatus, letter);
+        break;
+    case 10:
+        text = LookupLetter(kMeasureMode, letter);
+        break;
+    case 12:
+        text = LookupLetter(kSpeedRef, letter);
+        break;
+    case 14:
+    case 16:
+    case 23:
+        text = LookupLetter(kNorthRef, letter);
+        break;
+    case 25:
+        text = LookupLetter(kDistanceRef, letter);
+        break;
+    case 30:
+        if (type != 2 && intValue == 0)
+            text = "未校正";
+        else if (type != 2 && intValue == 1)
+            text = "差异校正";
+        break;
+    default:
+        break;
+    }
+    if (!text)
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+// The text of an UNDEFINED value of the tags that have one; empty for others.
+QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint32_t count,
+                      std::uint16_t order)
+{
+    const auto* b = Bytes(value);
+    const std::size_t n = std::min<std::size_t>(value.size(), count);
+    switch (tag) {
+    case 36864: { // ExifVersion
+        QString s;
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
+            s += QChar(b[i]);
+        return s;
+    }
+    case 40960: { // FlashpixVersion
+        if (n < 4)
+            return QString();
+        return QStringLiteral("V") + QChar(b[0]) + QChar(b[1]) + u'.' + QChar(b[2]) + QChar(b[3]);
+    }
+    case 37121: { // ComponentsConfiguration
+        QString s;
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
+            s += QChar(char16_t((b[i] + '0') & 0xFF));
+        return s;
+    }
+    case 37510: { // UserComment
+        if (n < 8)
+            return DecodeCameraText(value.first(n), std::uint32_t(n));
+        if (std::memcmp(b, "UNICODE\0", 8) == 0) {
+            QString s;
+            const ByteReader r(value.first(n), order);
+            for (std::size_t i = 8; i + 2 <= n; i += 2) {
+                const char16_t c = *r.U16(i);
+                if (c == 0)
+                    break;
+                s += QChar(c);
+            }
+            return s;
+        }
+        return DecodeCameraText(value.subspan(8, n - 8), std::uint32_t(n - 8));
+    }
+    case 41728: // FileSource
+        if (n < 1)
+            return QString();
+        switch (b[0]) {
+        case 1:
+            return QString::fromUtf8("透明片扫描");
+        case 2:
+            return QString::fromUtf8("反射片扫描");
+        case 3:
+            return QString::fromUtf8("DSC数码相机");
+        default:
+            return QString::fromUtf8("其他");
+        }
+    case 41729: // SceneType
+        if (n < 1)
+            return QString();
+        return QString::fromUtf8(b[0] == 1 ? "直接拍摄" : "未定义");
+    default:
+        return QString();
+    }
+}
+
+// The separator of the generic text of a tag without a value text of its own.
+char16_t GenericSeparator(unsigned tag)
+{
+    switch (tag) {
+    case 318:   // WhitePoint
+    case 37396: // SubjectArea
+        return u',';
+    case 50706: // DNGVersion
+    case 50707: // DNGBackwardVersion
+        return u'.';
+    case 50719: // DefaultCropOrigin
+    case 50720: // DefaultCropSize
+        return u'*';
+    case 50781: // RawDataUniqueID
+    case 50710: // CFAPlaneColor
+        return u'-';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString& CExifInfo::FormatRawValue(QString& out, std::span<const std::byte> value, unsigned tag,
+                                   unsigned type, unsigned count, bool fileOrder,
+                                   char16_t separator) const
+{
+    return FormatTiffValue(out, m_wByteOrder, value, tag, type, count, fileOrder, QChar(separator));
+}
+
+QString& CExifInfo::FormatRawValue(QString& out, const std::uint8_t* value, unsigned tag,
+                                   unsigned type, unsigned count, bool fileOrder,
+                                   char16_t separator) const
+{
+    // The caller vouches for type size x count bytes at value.
+    const std::uint64_t size = std::uint64_t(TiffTypeSize(type)) * count;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(value),
+                                           value ? std::size_t(size) : 0);
+    return FormatRawValue(out, bytes, tag, type, count, fileOrder, separator);
+}
+
+QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
+                                      unsigned type, std::uint32_t count, bool fileOrder)
+{
+    out.clear();
+    const std::uint32_t typeSize = TiffTypeSize(type);
+    // Never more values than the bytes hold.
+    if (typeSize)
+        count = std::uint32_t(std::min<std::uint64_t>(count, value.size() / typeSize));
+    const std::uint16_t order = fileOrder ? m_wByteOrder : kByteOrderIntel;
+
+    if (tag == 0) { // GPS version
+        if (std::uint64_t(typeSize) * count == 4 && value.size() >= 4) {
+            const auto* b = Bytes(value);
+            out = QString::asprintf("%u%u%u%u", b[0], b[1], b[2], b[3]);
+            m_bHasGps = true;
+        }
+        return out;
+    }
+
+    // The integer value of the first value, read only when its bytes are there.
+    int intValue = 0;
+    if (typeSize && value.size() >= typeSize && type >= 1 && type <= 10)
+        intValue = GetIntValue(Bytes(value), 0, int(type), count, fileOrder);
+
+    if (m_bHasGps && tag >= 1 && tag <= 30) {
+        if (auto text = GpsText(value, tag, type, count, order, intValue)) {
+            out = *text;
+            return out;
+        }
+    }
+
+    if (type == 7) {
+        out = UndefinedText(value, tag, count, m_wByteOrder);
+        return out;
+    }
+
+    const char* text = nullptr;
+    bool enumerated = true;
+    switch (tag) {
+    case 254:
+        text = Lookup(kNewSubfileType, intValue);
+        break;
+    case 259:
+        text = Lookup(kCompression, intValue);
+        break;
+    case 262:
+        text = Lookup(kPhotometric, intValue);
+        break;
+    case 284:
+        text = Lookup(kPlanarConfiguration, intValue);
+        break;
+    case 530: { // YCbCrSubSampling: two values
+        const ByteReader r(value, order);
+        std::optional<std::uint16_t> h, v;
+        if (type == 3 && count >= 2) {
+            h = r.U16(0);
+            v = r.U16(2);
+        }
+        for (const SubSampling& row : kYCbCrSubSampling) {
+            if (h && v && row.h == *h && row.v == *v) {
+                out = QString::fromUtf8(row.text);
+                return out;
+            }
+        }
+        enumerated = false;
+        break;
+    }
+    case 50711:
+        text = Lookup(kCfaLayout, intValue);
+        break;
+    case 50778:
+    case 50779:
+        text = Lookup(kCalibrationIlluminant, intValue);
+        if (!text)
+            text = "Other";
+        break;
+    case 40091:
+    case 40092:
+    case 40093:
+    case 40094:
+    case 40095:
+        if (intValue >= 0x20 && intValue < 0x7F)
+            out = QString(QChar(char16_t(intValue)));
+        return out;
+    default:
+        enumerated = false;
+        break;
+    }
+    if (enumerated) {
+        out = QString::fromUtf8(text ? text : "未知");
+        return out;
+    }
+    return FormatRawValue(out, value, tag, type, count, fileOrder, GenericSeparator(tag));
+}
+
+bool CExifInfo::LoadFromImage()
+{
+    m_nIptcSegment = 0;
+    m_nXmpSegment = 0;
+    if (!m_pImage || !m_pImage->IsValid())
+        return false;
+    // The maker note is in the EXIF block's byte order; it is known here even
+    // when the file walk, which also records it, does not run.
+    if (m_pImage->ByteOrder())
+        m_wByteOrder = m_pImage->ByteOrder();
+
+    const PropertyItem* icc = nullptr;
+    const PropertyItem* makerNote = nullptr;
+    const PropertyItem* xmp = nullptr;
+    const PropertyItem* photoshop = nullptr;
+    QString text;
+    for (const PropertyItem& item : m_pImage->Items()) {
+        switch (item.id) {
+        case kItemIccProfile:
+            icc = &item;
+            continue;
+        case kItemMakerNote:
+            makerNote = &item;
+            continue;
+        case kItemXmp:
+            xmp = &item;
+            continue;
+        case kItemPhotoshop:
+            photoshop = &item;
+            continue;
+        default:
+            break;
+        }
+        if (item.value.isEmpty())
+            continue;
+        const auto bytes = std::as_bytes(std::span(item.value.constData(), item.value.size()));
+        FormatStandardTag(text, bytes, item.id, item.type, item.count, false);
+        AddTagText(item.id, text);
+    }
+
+    if (const PropertyItem* delays = m_pImage->Find(kItemFrameDelay); delays && delays->Length())
+        RecordTagText(this, GROUP_STANDARD, kItemFrameDelay, "%i", m_pImage->FrameCount());
+
+    if (const QString* make = FindText(GROUP_STANDARD, 271))
+        m_strMake = make->toLower();
+    if (const QString* model = FindText(GROUP_STANDARD, 272))
+        m_strModel = model->toLower();
+
+    m_nMakerCode = MakerUnknown;
+    if (!m_bQuick) {
+        DetectMaker();
+        WalkFile();
+    }
+
+    auto bytesOf = [](const PropertyItem* item) {
+        return std::as_bytes(std::span(item->value.constData(), item->value.size()));
+    };
+    if (makerNote && makerNote->Length())
+        ParseMakerNote(makerNote->Data(), makerNote->Length());
+    if (xmp && xmp->Length() && m_pXmpPacket.isEmpty())
+        LoadXmp(bytesOf(xmp));
+    if (photoshop && photoshop->Length())
+        WalkImageResources(bytesOf(photoshop));
+    if (icc && icc->Length())
+        DecodeIccProfile(bytesOf(icc));
+    return true;
+}
+
+void CExifInfo::WalkFile()
+{
+    const bool jpeg = IsJpegFileName(m_strPath);
+    const bool tiff = !jpeg && IsTiffFileName(m_strPath);
+
+    QByteArray copy;
+    std::span<const std::byte> bytes = m_fileBytes;
+    QFile file;
+    uchar* mapped = nullptr;
+    if (m_pFile) {
+        if (!jpeg && !tiff)
+            return;
+        if (!m_pFile->seek(0))
+            return;
+        copy = m_pFile->readAll();
+        bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
+    } else {
+        m_ftWrite = QFileInfo(m_strPath).lastModified();
+        if (!jpeg && !tiff)
+            return;
+        if (bytes.empty()) {
+            file.setFileName(m_strPath);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            const qint64 size = file.size();
+            mapped = size > 0 ? file.map(0, size) : nullptr;
+            if (mapped) {
+                bytes = std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size));
+            } else {
+                copy = file.readAll();
+                bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
+            }
+        }
+    }
+
+    const ByteReader reader(bytes, kByteOrderMotorola);
+    if (jpeg)
+        ParseJpegMarkers(reader);
+    else
+        ParseTiffFile(reader);
+    if (mapped)
+        file.unmap(mapped);
+}
+
+void CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
+{
+    m_nMakerCode = MakerPentax;
+    // The entry count stands at bytes 10-11 and the 12-byte entries from byte
+    // 12 on; the block must hold all of them.
+    const ByteReader r(block, m_wByteOrder);
+    const auto n = r.U16(10);
+    if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
+        return;
+    for (std::size_t i = 0; i < *n; ++i) {
+        const std::size_t at = 12 + 12 * i;
+        DecodePentaxMakerNote(r.Data() + at + 8, *r.U16(at), *r.U16(at + 2), *r.U32(at + 4));
+    }
+}

@@ -1,0 +1,287 @@
+#include "metadata/ExifInfo.h"
+
+#include <cstring>
+
+// The container walks: a JPEG file segment by segment up to its scan, a TIFF
+// file through its first directory. Every read goes through the file's
+// ByteReader; a read that would leave the file is a short read.
+
+namespace {
+
+const char* CodingProcessName(std::uint16_t marker)
+{
+    switch (marker) {
+    case 0xFFC0:
+        return "Baseline DCT, Huffman coding";
+    case 0xFFC1:
+        return "Extended sequential DCT, Huffman coding";
+    case 0xFFC2:
+        return "Progressive DCT, Huffman coding";
+    case 0xFFC3:
+        return "Lossless, Huffman coding";
+    case 0xFFC5:
+        return "Sequential DCT, differential Huffman coding";
+    case 0xFFC6:
+        return "Progressive DCT, differential Huffman coding";
+    case 0xFFC7:
+        return "Lossless, Differential Huffman coding";
+    case 0xFFC9:
+        return "Extended sequential DCT, arithmetic coding";
+    case 0xFFCA:
+        return "Progressive DCT, arithmetic coding";
+    case 0xFFCB:
+        return "Lossless, arithmetic coding";
+    case 0xFFCD:
+        return "Sequential DCT, differential arithmetic coding";
+    case 0xFFCE:
+        return "Progressive DCT, differential arithmetic coding";
+    case 0xFFCF:
+        return "Lossless, differential arithmetic coding";
+    default:
+        return nullptr;
+    }
+}
+
+// The namespace identifier that opens a JPEG APP1 XMP segment, with its NUL.
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
+constexpr std::size_t kXmpSignatureLength = sizeof kXmpSignature; // 29, NUL included
+// Marker, length field and signature in front of the packet.
+constexpr std::uint32_t kXmpHeaderLength = 2 + kXmpSignatureLength;
+
+constexpr std::uint16_t kTagIptc = 33723;
+constexpr std::uint16_t kTagExifIfd = 34665;
+constexpr std::uint16_t kTagMakerNote = 37500;
+// An Exif directory that states more entries than this is not read.
+constexpr std::uint16_t kMaxExifEntries = 101;
+
+} // namespace
+
+bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
+{
+    if (!file.Matches(0, "\xFF\xD8", 2))
+        return false;
+    bool xmpMark = false;
+    bool app13Mark = false;
+    std::size_t pos = 2;
+    while (true) {
+        if (pos == file.Size())
+            return false;
+        const auto marker = file.U16BE(pos);
+        if (!marker || (*marker >> 8) != 0xFF)
+            return false;
+        const std::uint16_t m = *marker;
+        if (m == 0xFFD9 || m == 0xFFDA)
+            return true;
+        const std::size_t afterMarker = pos + 2;
+        const auto length = file.U16BE(afterMarker);
+        // A length below 2 would not even cover itself.
+        if (!length || *length < 2)
+            return false;
+        const std::uint32_t L = *length;
+        const std::size_t data = afterMarker + 2; // first byte of the segment's data
+
+        if (const char* process = CodingProcessName(m)) {
+            if (L >= 6) {
+                const auto precision = file.U8(data);
+                const auto height = file.U16BE(data + 1);
+                const auto width = file.U16BE(data + 3);
+                const auto components = file.U8(data + 5);
+                if (!components)
+                    return false;
+                RecordTagText(this, GROUP_FILEINFO, 1, "%s", process);
+                RecordTagText(this, GROUP_FILEINFO, 4, "%u", unsigned(*width));
+                RecordTagText(this, GROUP_FILEINFO, 3, "%u", unsigned(*height));
+                RecordTagText(this, GROUP_FILEINFO, 0x102, "%u", unsigned(*precision));
+                RecordTagText(this, GROUP_FILEINFO, 2, "%u", unsigned(*components));
+            }
+        } else if (m == 0xFFE0) { // APP0
+            if (L >= 12) {
+                if (!file.Has(data, 5))
+                    return false;
+                if (file.Matches(data, "JFIF\0", 5)) {
+                    if (!file.Has(data + 5, 7))
+                        return false;
+                    const unsigned major = *file.U8(data + 5);
+                    const unsigned minor = *file.U8(data + 6);
+                    const unsigned units = *file.U8(data + 7);
+                    RecordTagText(this, GROUP_FILEINFO, 0x10, "%d.%.2d", major, minor);
+                    if (units == 0)
+                        RecordTagText(this, GROUP_FILEINFO, 0x11, "None");
+                    else if (units == 1)
+                        RecordTagText(this, GROUP_FILEINFO, 0x11, "inches");
+                    else if (units == 2)
+                        RecordTagText(this, GROUP_FILEINFO, 0x11, "cm");
+                    RecordTagText(this, GROUP_FILEINFO, 0x12, "%u",
+                                  unsigned(*file.U16BE(data + 8)));
+                    RecordTagText(this, GROUP_FILEINFO, 0x13, "%u",
+                                  unsigned(*file.U16BE(data + 10)));
+                }
+            }
+        } else if (m == 0xFFE1) { // APP1: EXIF or XMP
+            if (!file.Has(data, 6))
+                return false;
+            if (file.Matches(data, "Exif\0", 5)) {
+                const auto order = file.U16BE(data + 6);
+                if (!order)
+                    return false;
+                m_wByteOrder = *order;
+                if (m_wByteOrder != kByteOrderIntel && m_wByteOrder != kByteOrderMotorola)
+                    return false;
+                RecordTagText(this, GROUP_FILEINFO, 0, "%c%c", char(m_wByteOrder >> 8),
+                              char(m_wByteOrder & 0xFF));
+            } else {
+                if (!file.Has(data, kXmpSignatureLength))
+                    return false;
+                // A segment too short to hold the signature has no packet.
+                if (file.Matches(data, kXmpSignature, kXmpSignatureLength) &&
+                    L >= kXmpHeaderLength) {
+                    const std::size_t size = L - kXmpHeaderLength;
+                    if (!file.Has(data + kXmpSignatureLength, size))
+                        return false;
+                    LoadXmp(file.Span(data + kXmpSignatureLength, size));
+                    xmpMark = true;
+                }
+            }
+        } else if (m == 0xFFE2) { // APP2: ICC profile
+            if (L > 144 && file.Matches(data, "ICC_PROFILE\0", 12)) {
+                // Chunk number and count, then the profile, which begins with
+                // its own size. Only a profile that lies whole inside this one
+                // segment is read.
+                const std::size_t profile = data + 14;
+                const auto size = file.U32BE(profile);
+                if (size && *size < L && *size <= L - 16 && file.Has(profile, *size))
+                    DecodeIccProfile(file.Span(profile, *size));
+            }
+        } else if (m == 0xFFEC) { // APP12: Ducky
+            if (L >= 14) {
+                if (!file.Has(data, 6))
+                    return false;
+                if (file.Matches(data, "Ducky", 5)) {
+                    // The records follow the five signature bytes.
+                    const auto tag = file.U16BE(data + 5);
+                    const auto n = file.U16BE(data + 7);
+                    if (!tag || !n)
+                        return false;
+                    // A quality record holds four bytes; a shorter one is ignored.
+                    if (*n < L - 10 && *n >= 4) {
+                        if (!file.Has(data + 9, *n))
+                            return false;
+                        if (*tag == 1)
+                            RecordTagText(this, GROUP_PHOTOSHOP, 1, "%u",
+                                          unsigned(*file.U16BE(data + 9 + 2)));
+                    }
+                }
+            }
+        } else if (m == 0xFFED) { // APP13: Photoshop resources
+            app13Mark = true;
+            // The segment's data is the L - 2 bytes after the length field.
+            if (file.Has(data, L - 2))
+                WalkImageResources(file.Span(data, L - 2));
+        } else if (m == 0xFFEE) { // APP14: Adobe
+            if (L >= 13) {
+                if (!file.Has(data, 5))
+                    return false;
+                if (file.Matches(data, "Adobe", 5)) {
+                    if (!file.Has(data + 5, 7))
+                        return false;
+                    const unsigned version = *file.U16BE(data + 5);
+                    const unsigned flags0 = *file.U16BE(data + 7);
+                    const unsigned transform = *file.U8(data + 11);
+                    RecordTagText(this, GROUP_PHOTOSHOP, 0x1000, "%u", version);
+                    if (flags0 & 0x4000)
+                        RecordTagText(this, GROUP_PHOTOSHOP, 0x1001,
+                                      "Encoded with Blend=1 downsampling");
+                    if (transform == 0)
+                        RecordTagText(this, GROUP_PHOTOSHOP, 0x1003, "Unknown (RGB or CMYK)");
+                    else if (transform == 1)
+                        RecordTagText(this, GROUP_PHOTOSHOP, 0x1003, "YCbCr");
+                    else if (transform == 2)
+                        RecordTagText(this, GROUP_PHOTOSHOP, 0x1003, "YCCK");
+                }
+            }
+        }
+
+        if (!xmpMark)
+            ++m_nXmpSegment;
+        if (!app13Mark)
+            ++m_nIptcSegment;
+        pos = afterMarker + L;
+    }
+}
+
+bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
+{
+    const auto order = bytes.U16BE(0);
+    if (!order)
+        return false;
+    m_wByteOrder = *order;
+    if (m_wByteOrder != kByteOrderIntel && m_wByteOrder != kByteOrderMotorola)
+        return false;
+    RecordTagText(this, GROUP_FILEINFO, 0, "%c%c", char(m_wByteOrder >> 8),
+                  char(m_wByteOrder & 0xFF));
+    const ByteReader file(bytes.Bytes(), m_wByteOrder);
+    const auto magic = file.U16(2);
+    const auto first = file.U32(4);
+    if (!magic || *magic != 42 || !first || *first >= file.Size())
+        return false;
+
+    // One entry's value: in the value field when it fits in 4 bytes, else at
+    // its offset. Sizes are taken in 64 bits and must lie inside the file.
+    struct Value
+    {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t count;
+        std::span<const std::byte> bytes;
+        std::uint32_t offset;
+    };
+    auto readEntry = [&file](std::size_t at) -> std::optional<Value> {
+        if (!file.Has(at, 12))
+            return std::nullopt;
+        Value v{*file.U16(at), *file.U16(at + 2), *file.U32(at + 4), {}, *file.U32(at + 8)};
+        const std::uint64_t size = std::uint64_t(TiffTypeSize(v.type)) * v.count;
+        if (size <= 4)
+            v.bytes = file.Span(at + 8, std::size_t(size));
+        else if (file.Has(v.offset, size))
+            v.bytes = file.Span(v.offset, std::size_t(size));
+        return v;
+    };
+    QString text;
+    auto format = [this, &text](const Value& v) {
+        if (v.bytes.empty())
+            return;
+        FormatStandardTag(text, v.bytes, v.tag, v.type, v.count, true);
+        AddTagText(v.tag, text);
+    };
+
+    const auto count = file.U16(*first);
+    if (!count)
+        return false;
+    for (std::size_t i = 0; i < *count; ++i) {
+        const auto entry = readEntry(*first + 2 + 12 * i);
+        if (!entry)
+            return false;
+        if (entry->tag == kTagIptc) {
+            if (!entry->bytes.empty())
+                ParseIptc(entry->bytes);
+        } else if (entry->tag == kTagExifIfd) {
+            const std::uint32_t exif = entry->offset;
+            const auto exifCount = file.U16(exif);
+            if (!exifCount || *exifCount >= kMaxExifEntries)
+                continue;
+            for (std::size_t j = 0; j < *exifCount; ++j) {
+                const auto e = readEntry(exif + 2 + 12 * j);
+                if (!e)
+                    break;
+                if (e->tag == kTagMakerNote && !e->bytes.empty() && e->bytes.size() > 4)
+                    ParseMakerNote(reinterpret_cast<const std::uint8_t*>(e->bytes.data()),
+                                   std::uint32_t(e->bytes.size()));
+                else
+                    format(*e);
+            }
+        } else {
+            format(*entry);
+        }
+    }
+    return true;
+}
