@@ -1,5 +1,6 @@
 #include "metadata/ExifInfo.h"
 
+#include "metadata/FileBytes.h"
 #include "metadata/PropertyItems.h"
 
 #include <QFile>
@@ -104,32 +105,17 @@ CExifInfo::CExifInfo(const CPropertyItems* image, QIODevice* file) : m_pFile(fil
 
 CExifInfo::CExifInfo(const QString& path, bool bQuick) : m_strPath(path), m_bQuick(bQuick)
 {
-    // The file is mapped once: the property items and the container walk both
+    // The file is read once: the property items and the container walk both
     // read the same bytes, and no pixels are decoded.
     m_ownedImage = std::make_unique<CPropertyItems>();
     m_pImage = m_ownedImage.get();
     m_bOwnsImage = true;
 
-    QFile file(path);
-    QByteArray copy;
-    uchar* mapped = nullptr;
-    std::span<const std::byte> bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        const qint64 size = file.size();
-        mapped = size > 0 ? file.map(0, size) : nullptr;
-        if (mapped) {
-            bytes = std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size));
-        } else {
-            copy = file.readAll();
-            bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
-        }
-    }
-    m_ownedImage->Load(bytes);
-    m_fileBytes = bytes;
+    const CFileBytes file(path);
+    m_ownedImage->Load(file.Bytes());
+    m_fileBytes = file.Bytes();
     m_bLoaded = LoadFromImage();
     m_fileBytes = {};
-    if (mapped)
-        file.unmap(mapped);
     m_bHasGps = false;
 }
 

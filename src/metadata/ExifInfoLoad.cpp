@@ -1,5 +1,6 @@
 #include "metadata/ExifInfo.h"
 
+#include "metadata/FileBytes.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/ValueTexts.h"
 
@@ -531,9 +532,8 @@ void CExifInfo::WalkFile()
     const bool tiff = !jpeg && IsTiffFileName(m_strPath);
 
     QByteArray copy;
+    CFileBytes file;
     std::span<const std::byte> bytes = m_fileBytes;
-    QFile file;
-    uchar* mapped = nullptr;
     if (m_pFile) {
         if (!jpeg && !tiff)
             return;
@@ -545,19 +545,8 @@ void CExifInfo::WalkFile()
         m_ftWrite = QFileInfo(m_strPath).lastModified();
         if (!jpeg && !tiff)
             return;
-        if (bytes.empty()) {
-            file.setFileName(m_strPath);
-            if (!file.open(QIODevice::ReadOnly))
-                return;
-            const qint64 size = file.size();
-            mapped = size > 0 ? file.map(0, size) : nullptr;
-            if (mapped) {
-                bytes = std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size));
-            } else {
-                copy = file.readAll();
-                bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
-            }
-        }
+        if (bytes.empty() && file.Open(m_strPath))
+            bytes = file.Bytes();
     }
 
     const ByteReader reader(bytes, kByteOrderMotorola);
@@ -565,8 +554,6 @@ void CExifInfo::WalkFile()
         ParseJpegMarkers(reader);
     else
         ParseTiffFile(reader);
-    if (mapped)
-        file.unmap(mapped);
 }
 
 void CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)

@@ -1,6 +1,7 @@
 #include "metadata/PropertyItems.h"
 
 #include "metadata/ByteReader.h"
+#include "metadata/FileBytes.h"
 
 #include <QFile>
 
@@ -150,19 +151,8 @@ bool CPropertyItems::Load(const QByteArray& bytes)
 
 bool CPropertyItems::LoadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Load(std::span<const std::byte>{});
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (uchar* mapped = file.map(0, size)) {
-            const bool ok =
-                Load(std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size)));
-            file.unmap(mapped);
-            return ok;
-        }
-    }
-    return Load(file.readAll());
+    const CFileBytes file(path);
+    return Load(file.Bytes());
 }
 
 bool CPropertyItems::Load(std::span<const std::byte> bytes)
@@ -261,6 +251,10 @@ void CPropertyItems::ReadJpeg(std::span<const std::byte> bytes)
         PropertyItem icc;
         icc.id = kItemIccProfile;
         icc.type = 7;
+        std::size_t total = 0;
+        for (const auto& [seq, chunk] : iccChunks)
+            total += chunk.size();
+        icc.value.reserve(qsizetype(total));
         for (const auto& [seq, chunk] : iccChunks)
             icc.value.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
         icc.count = icc.Length();

@@ -1,0 +1,127 @@
+// Building the metadata object of each sample JPEG (path constructor, full
+// mode, maker note included) against libexiv2 reading the same files and
+// walking every datum; and the quick path constructor over 1,000 files.
+
+#include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#ifdef ORVANTA_WITH_EXIV2
+#include <exiv2/exiv2.hpp>
+#endif
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QStringList SampleJpegs()
+{
+    QDir dir(QStringLiteral(ORVANTA_SAMPLES_DIR));
+    QStringList paths;
+    for (const QString& name :
+         dir.entryList({"*.jpg", "*.jpeg", "*.jpe", "*.jfif"}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+void BM_ExifInfoFull(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    const QStringList paths = SampleJpegs();
+    std::size_t texts = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            CExifInfo info(path, false);
+            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
+            benchmark::DoNotOptimize(info.m_bLoaded);
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["texts/iter"] = double(texts) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+BENCHMARK(BM_ExifInfoFull)->Unit(benchmark::kMillisecond);
+
+#ifdef ORVANTA_WITH_EXIV2
+void BM_Exiv2ReadAndIterate(benchmark::State& state)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+    std::vector<std::string> paths;
+    for (const QString& path : SampleJpegs())
+        paths.push_back(QFile::encodeName(path).toStdString());
+    std::size_t data = 0;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            try {
+                auto image = Exiv2::ImageFactory::open(path);
+                image->readMetadata();
+                for (const auto& datum : image->exifData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->iptcData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->xmpData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+            } catch (const Exiv2::AnyError&) {
+            }
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["data/iter"] = double(data) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+BENCHMARK(BM_Exiv2ReadAndIterate)->Unit(benchmark::kMillisecond);
+#endif
+
+// 1,000 picture files made from the samples, for the quick constructor.
+class ThousandFiles
+{
+public:
+    ThousandFiles()
+    {
+        const QStringList samples = SampleJpegs();
+        for (int i = 0; i < 1000 && !samples.isEmpty(); ++i) {
+            const QString target =
+                m_dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar(u'0')));
+            QFile::copy(samples[i % samples.size()], target);
+            m_paths << target;
+        }
+    }
+    const QStringList& Paths() const { return m_paths; }
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_paths;
+};
+
+void BM_ExifInfoQuick1000Files(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    static const ThousandFiles files;
+    for (auto _ : state) {
+        for (const QString& path : files.Paths()) {
+            CExifInfo info(path, true);
+            benchmark::DoNotOptimize(info.m_mapStd.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * files.Paths().size());
+}
+BENCHMARK(BM_ExifInfoQuick1000Files)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+#include "metadata/ExifInfo.h"
+#include "metadata/PropertyItems.h"
+#include "metadata/TagDictionaries.h"
+
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+namespace {
+
+class ExifInfoLoad : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitMetadataDictionaries(); }
+};
+
+QString Std(const CExifInfo& info, std::uint32_t tag)
+{
+    const QString* t = info.FindText(GROUP_STANDARD, tag);
+    return t ? *t : QStringLiteral("<none>");
+}
+
+TEST_F(ExifInfoLoad, PathConstructorReadsItemsWalksTheFileAndFindsTheMaker)
+{
+    CExifInfo info(DataPath("Canon.jpg"), false);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_FALSE(info.IsEmpty());
+    EXPECT_EQ(info.m_strMake, "canon") << "lower-cased";
+    EXPECT_EQ(info.m_strModel, "canon eos digital rebel");
+    EXPECT_EQ(Std(info, 0x0110), "Canon EOS DIGITAL REBEL") << "the stored text keeps its case";
+    EXPECT_EQ(info.m_nMakerCode, MakerCanon);
+    EXPECT_EQ(info.m_wByteOrder, kByteOrderIntel);
+    EXPECT_EQ(info.m_mapFileInfo.at(0), "II") << "from the walk";
+    EXPECT_EQ(info.m_mapFileInfo.at(1), "Baseline DCT, Huffman coding");
+    EXPECT_TRUE(info.m_ftWrite.isValid());
+    EXPECT_TRUE(info.m_bOwnsImage);
+    EXPECT_FALSE(info.m_mapMakerNote.empty()) << "the maker note was decoded";
+}
+
+TEST_F(ExifInfoLoad, QuickModeSkipsDetectionAndWalkButKeepsItemsAndMakerNote)
+{
+    CExifInfo info(DataPath("NikonD2Hs.jpg"), true);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_EQ(Std(info, 0x010F), "NIKON CORPORATION");
+    EXPECT_TRUE(info.m_mapFileInfo.empty()) << "no file walk";
+    EXPECT_FALSE(info.m_ftWrite.isValid());
+    // The note's own "Nikon" header names the maker although detection did not run.
+    EXPECT_EQ(info.m_nMakerCode, MakerNikon);
+    EXPECT_FALSE(info.m_mapMakerNote.empty());
+}
+
+TEST_F(ExifInfoLoad, GpsFlagComesFromTheVersionItemAndThePathConstructorClearsIt)
+{
+    CPropertyItems image;
+    ASSERT_TRUE(image.LoadFile(DataPath("GPS.jpg")));
+    CExifInfo picture(DataPath("GPS.jpg"), &image, nullptr);
+    EXPECT_TRUE(picture.m_bHasGps);
+    EXPECT_EQ(Std(picture, 0x0000), "2000");
+    EXPECT_FALSE(picture.m_bOwnsImage);
+
+    CExifInfo path(DataPath("GPS.jpg"), false);
+    EXPECT_FALSE(path.m_bHasGps);
+    EXPECT_EQ(Std(path, 0x0000), "2000");
+}
+
+TEST_F(ExifInfoLoad, UnreadablePicturesAreNotLoaded)
+{
+    TempDir dir;
+    testing_support::WriteFile(dir.File("broken.jpg"), "not a picture");
+    for (const QString& path : {dir.File("missing.jpg"), dir.File("broken.jpg")}) {
+        CExifInfo info(path, false);
+        EXPECT_FALSE(info.m_bLoaded) << qPrintable(path);
+        EXPECT_TRUE(info.IsEmpty());
+        EXPECT_TRUE(info.IsShootingInfoEmpty());
+        EXPECT_TRUE(info.m_mapStd.empty());
+    }
+}
+
+TEST_F(ExifInfoLoad, ImageAndFileConstructorReadsItemsOnly)
+{
+    const QByteArray bytes = ReadFile(DataPath("GPS.jpg"));
+    CPropertyItems image;
+    ASSERT_TRUE(image.Load(bytes));
+    QBuffer file;
+    file.setData(bytes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    CExifInfo info(&image, &file);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_TRUE(info.m_strPath.isEmpty());
+    EXPECT_TRUE(info.m_mapFileInfo.empty()) << "the walk is chosen by the empty path";
+    EXPECT_EQ(info.m_nIptcSegment, 0u);
+    EXPECT_EQ(info.m_strMake, "fujifilm");
+    EXPECT_EQ(info.m_nMakerCode, MakerFuji);
+}
+
+TEST_F(ExifInfoLoad, AnimatedGifRecordsItsFrameCount)
+{
+    CExifInfo info(DataPath("dispose_bgnd.gif"), false);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_EQ(Std(info, 0x5100), "5");
+    EXPECT_FALSE(info.IsEmpty());
+}
+
+TEST_F(ExifInfoLoad, TiffFileGoesThroughTheTiffWalk)
+{
+    CExifInfo info(DataPath("ExifTool.tif"), false);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_EQ(info.m_mapFileInfo.at(0), "MM");
+    EXPECT_EQ(info.m_mapFileInfo.at(0x103), "LZW");
+    EXPECT_EQ(info.m_mapStd.count(0x103), 0u);
+}
+
+TEST_F(ExifInfoLoad, EveryMakersNoteIsDetectedAndWalked)
+{
+    const struct
+    {
+        const char* file;
+        std::uint32_t code;
+    } rows[] = {
+        {"Canon.jpg", MakerCanon},     {"NikonD70.jpg", MakerNikon},
+        {"NikonD2Hs.jpg", MakerNikon}, {"FujiFilm.jpg", MakerFuji},
+        {"Sony.jpg", MakerSony},       {"Minolta.jpg", MakerMinolta},
+        {"Olympus.jpg", MakerOlympus}, {"Pentax.jpg", MakerPentax},
+        {"Sigma.jpg", MakerSigma},     {"Panasonic.jpg", MakerPanasonic},
+        {"Casio2.jpg", MakerCasio},    {"JVC.jpg", MakerJvc},
+        {"Kodak.jpg", MakerUnknown},
+    };
+    for (const auto& row : rows) {
+        CExifInfo info(DataPath(row.file), false);
+        ASSERT_TRUE(info.m_bLoaded) << row.file;
+        EXPECT_EQ(info.m_nMakerCode, row.code) << row.file;
+        if (row.code != MakerUnknown) {
+            EXPECT_FALSE(info.m_mapMakerNote.empty()) << row.file;
+        }
+        QStringList names, values;
+        bool open = false;
+        info.DumpMakerNote(names, values, info.m_nMakerCode, &open, QStringLiteral("厂商标记"));
+        EXPECT_EQ(open, row.code != MakerUnknown) << row.file;
+    }
+}
+
+} // namespace
