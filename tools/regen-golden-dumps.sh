@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Writes the reviewed dumps of tests/data/golden/ again from orvanta-dump:
-# the full, brief and maker-note dump of every picture of tests/data.
-# Review the difference (git diff tests/data/golden) before committing it.
-# Usage: tools/regen-golden-dumps.sh [build-dir]
+# Writes the reviewed dumps of tests/data/golden/ again from orvanta-dump: the
+# full, brief and maker-note dump of each picture that already has golden
+# dumps, or of the pictures of tests/data named on the command line (which
+# adds them). Review the difference (git diff tests/data/golden) before
+# committing it.
+# Usage: tools/regen-golden-dumps.sh [--build build-dir] [picture-name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=build
+if [ "${1:-}" = "--build" ]; then
+  build=$2
+  shift 2
+fi
 cmake --build "$build" --target orvanta-dump >/dev/null
 dump="$build/tools/orvanta-dump"
 mkdir -p tests/data/golden
-shopt -s nullglob nocaseglob
-for picture in tests/data/*.{jpg,jpeg,tif,tiff,gif}; do
-  name=$(basename "$picture")
+
+pictures=("$@")
+if ((${#pictures[@]} == 0)); then
+  mapfile -t pictures < <(ls tests/data/golden | sed -E 's/\.(full|brief|makernote)\.txt$//' | sort -u)
+fi
+for name in "${pictures[@]}"; do
+  [ -f "tests/data/$name" ] || { echo "no tests/data/$name" >&2; exit 1; }
   for kind in full brief makernote; do
-    "$dump" "--$kind" "$picture" > "tests/data/golden/$name.$kind.txt"
+    "$dump" "--$kind" "tests/data/$name" > "tests/data/golden/$name.$kind.txt"
   done
 done
-echo "golden dumps written to tests/data/golden/"
+echo "golden dumps of ${#pictures[@]} pictures written to tests/data/golden/"

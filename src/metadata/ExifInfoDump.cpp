@@ -50,7 +50,7 @@ QString Title(const char* text)
 void CExifInfo::GetBriefList(QStringList& names, QStringList& values)
 {
     QString field[16];
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+    for (int i = 0; i < 16; ++i)
         GetSummaryField(field[i], i);
     auto shown = [this](std::uint32_t tag) {
         QString out;

@@ -4,11 +4,8 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/ValueTexts.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-
-#include <cmath>
 
 // Reading a picture's property items and turning each standard value into its
 // read-time text.

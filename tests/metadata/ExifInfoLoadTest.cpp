@@ -146,3 +146,43 @@ TEST_F(ExifInfoLoad, EveryMakersNoteIsDetectedAndWalked)
 }
 
 } // namespace
+
+namespace {
+
+// A DNGPrivateData block: 10 bytes of header, the entry count, then 12-byte
+// entries (big-endian here), cut to `size` bytes.
+QByteArray DngPrivateData(std::uint16_t count, int entries, int size)
+{
+    QByteArray b("PENTAX \0MM", 10);
+    b.append(char(count >> 8)).append(char(count & 0xFF));
+    for (int i = 0; i < entries; ++i)
+        b.append(QByteArray("\x00\x08\x00\x03\x00\x00\x00\x01\x00\x01\x00\x00", 12));
+    return b.left(size);
+}
+
+TEST(DngPrivateData, EntriesAreReadOnlyWhenTheBlockHoldsThemAll)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray block;
+        bool decoded;
+    } rows[] = {
+        {"one whole entry", DngPrivateData(1, 1, 24), true},
+        {"entry cut by one byte", DngPrivateData(1, 1, 23), false},
+        {"count larger than the entries", DngPrivateData(2, 1, 24), false},
+        {"no entries", DngPrivateData(0, 1, 24), false},
+        {"block shorter than its count", DngPrivateData(1, 0, 11), false},
+        {"empty block", QByteArray(), false},
+    };
+    for (const auto& row : rows) {
+        CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        info.m_wByteOrder = kByteOrderMotorola;
+        info.ReadDngPrivateData(
+            std::as_bytes(std::span(row.block.constData(), std::size_t(row.block.size()))));
+        EXPECT_EQ(info.m_nMakerCode, MakerPentax) << row.what;
+        EXPECT_EQ(info.m_mapMakerNote.count(0x0008), row.decoded ? 1u : 0u) << row.what;
+    }
+}
+
+} // namespace

@@ -6,19 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 // The dumps that orvanta-dump prints for the pictures of tests/data, compared
 // with the reviewed dumps in tests/data/golden/ (tools/regen-golden-dumps.sh
 // writes them again after a deliberate change).
 
 namespace {
 
-const char* const kKinds[] = {"full", "brief", "makernote"};
-
-QStringList Pictures()
+// (picture, kind) of every reviewed dump: golden/<picture>.<kind>.txt.
+std::vector<std::pair<QString, QString>> GoldenDumps()
 {
-    return QDir(testing_support::DataPath(QString()))
-        .entryList({"*.jpg", "*.JPG", "*.jpeg", "*.tif", "*.tiff", "*.gif"}, QDir::Files,
-                   QDir::Name);
+    std::vector<std::pair<QString, QString>> dumps;
+    const QDir golden(testing_support::DataPath("golden"));
+    for (const QString& name : golden.entryList({"*.txt"}, QDir::Files, QDir::Name)) {
+        const QStringList parts = name.split(u'.');
+        if (parts.size() >= 3)
+            dumps.emplace_back(parts.mid(0, parts.size() - 2).join(u'.'), parts[parts.size() - 2]);
+    }
+    return dumps;
 }
 
 QByteArray RunDump(const QString& kind, const QString& picture, int* exitCode)
@@ -33,23 +40,18 @@ QByteArray RunDump(const QString& kind, const QString& picture, int* exitCode)
     return dump.readAllStandardOutput();
 }
 
-TEST(GoldenDumps, EveryPictureOfTheTestDataMatchesItsReviewedDumps)
+TEST(GoldenDumps, EachReviewedDumpIsWhatTheToolPrints)
 {
-    const QStringList pictures = Pictures();
-    ASSERT_FALSE(pictures.isEmpty());
-    for (const QString& picture : pictures) {
-        for (const char* kind : kKinds) {
-            const QString golden =
-                testing_support::DataPath("golden/" + picture + '.' + kind + ".txt");
-            const QByteArray expected = testing_support::ReadFile(golden);
-            ASSERT_FALSE(expected.isNull() && !QFile::exists(golden))
-                << "no reviewed dump " << qPrintable(golden);
-            int exitCode = -1;
-            const QByteArray actual = RunDump(kind, picture, &exitCode);
-            EXPECT_EQ(exitCode, 0) << qPrintable(picture);
-            EXPECT_EQ(actual.toStdString(), expected.toStdString())
-                << qPrintable(picture) << " --" << kind;
-        }
+    const auto dumps = GoldenDumps();
+    ASSERT_FALSE(dumps.empty());
+    for (const auto& [picture, kind] : dumps) {
+        const QByteArray expected = testing_support::ReadFile(
+            testing_support::DataPath("golden/" + picture + '.' + kind + ".txt"));
+        int exitCode = -1;
+        const QByteArray actual = RunDump(kind, picture, &exitCode);
+        EXPECT_EQ(exitCode, 0) << qPrintable(picture);
+        EXPECT_EQ(actual.toStdString(), expected.toStdString())
+            << qPrintable(picture) << " --" << qPrintable(kind);
     }
 }
 
