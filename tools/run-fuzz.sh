@@ -61,4 +61,4 @@ PY
 echo "corpus: $(ls "$corpus" | wc -l) files; running ${seconds}s with $jobs job(s)"
 build-fuzz/fuzz/fuzz_metadata "$corpus" -max_total_time="$seconds" -max_len=65536 \
   -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
-  -jobs="$jobs" -workers="$jobs"
+  $( ((jobs > 1)) && echo "-jobs=$jobs -workers=$jobs")

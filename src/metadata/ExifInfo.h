@@ -157,8 +157,9 @@ public:
 
     // The entries of a Pentax or Samsung DNGPrivateData block (a RAW file's
     // tag 50740) go to the Pentax maker-note decoder, and the maker becomes
-    // Pentax. Entries are read only when their count and the block agree.
-    void ReadDngPrivateData(std::span<const std::byte> block);
+    // Pentax. Entries are read only when the block holds all that its count
+    // says; returns how many were handed to the decoder.
+    unsigned ReadDngPrivateData(std::span<const std::byte> block);
 
     // --- Readers of embedded blocks ----------------------------------------
     // XMP packet (kept raw for the save path, and parsed).

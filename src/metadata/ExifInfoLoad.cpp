@@ -553,7 +553,7 @@ void CExifInfo::WalkFile()
         ParseTiffFile(reader);
 }
 
-void CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
+unsigned CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
 {
     m_nMakerCode = MakerPentax;
     // The entry count stands at bytes 10-11 and the 12-byte entries from byte
@@ -561,9 +561,10 @@ void CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
     const ByteReader r(block, m_wByteOrder);
     const auto n = r.U16(10);
     if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
-        return;
+        return 0;
     for (std::size_t i = 0; i < *n; ++i) {
         const std::size_t at = 12 + 12 * i;
         DecodePentaxMakerNote(r.Data() + at + 8, *r.U16(at), *r.U16(at + 2), *r.U32(at + 4));
     }
+    return *n;
 }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint16_t kTagExifIfd = 0x8769;
 constexpr std::uint16_t kTagGpsIfd = 0x8825;
-constexpr std::uint16_t kTagInteropIfd = 0xA005;
 constexpr std::uint16_t kTagJpegOffset = 0x0201;
 constexpr std::uint16_t kTagJpegLength = 0x0202;
 constexpr std::uint16_t kLastGpsTag = 0x1E;

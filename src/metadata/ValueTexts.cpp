@@ -220,10 +220,12 @@ bool ParseRationalText(const QString& text, int* numerator, int* denominator)
     // The four forms in the order the C runtime's scanner tries them.
     const char* s = ascii.c_str();
     int n = 0, d = 1;
+    // The negation wraps as the C runtime's does; INT_MIN stays INT_MIN.
+    auto negate = [](int v) { return int(0u - unsigned(v)); };
     if (std::sscanf(s, "-%i/%i", &n, &d) == 2) {
-        n = -n;
+        n = negate(n);
     } else if (d = 1; std::sscanf(s, "-%i", &n) == 1) {
-        n = -n;
+        n = negate(n);
     } else if (std::sscanf(s, "%i/%i", &n, &d) == 2) {
         // n and d as read
     } else if (d = 1; std::sscanf(s, "%i", &n) != 1) {

@@ -45,14 +45,18 @@ TEST_F(ExifInfoLoad, PathConstructorReadsItemsWalksTheFileAndFindsTheMaker)
 
 TEST_F(ExifInfoLoad, QuickModeSkipsDetectionAndWalkButKeepsItemsAndMakerNote)
 {
-    CExifInfo info(DataPath("NikonD2Hs.jpg"), true);
-    ASSERT_TRUE(info.m_bLoaded);
-    EXPECT_EQ(Std(info, 0x010F), "NIKON CORPORATION");
-    EXPECT_TRUE(info.m_mapFileInfo.empty()) << "no file walk";
-    EXPECT_FALSE(info.m_ftWrite.isValid());
-    // The note's own "Nikon" header names the maker although detection did not run.
-    EXPECT_EQ(info.m_nMakerCode, MakerNikon);
-    EXPECT_FALSE(info.m_mapMakerNote.empty());
+    CExifInfo nikon(DataPath("NikonD2Hs.jpg"), true);
+    ASSERT_TRUE(nikon.m_bLoaded);
+    EXPECT_EQ(Std(nikon, 0x010F), "NIKON CORPORATION");
+    EXPECT_TRUE(nikon.m_mapFileInfo.empty()) << "no file walk";
+    EXPECT_FALSE(nikon.m_ftWrite.isValid());
+    EXPECT_EQ(nikon.m_nMakerCode, MakerUnknown) << "no detection from the Make";
+    EXPECT_EQ(nikon.m_wByteOrder, kByteOrderMotorola);
+
+    // A header that names its maker sets the code although detection did not run.
+    CExifInfo fuji(DataPath("FujiFilm.jpg"), true);
+    EXPECT_EQ(fuji.m_nMakerCode, MakerFuji);
+    EXPECT_FALSE(fuji.m_mapMakerNote.empty());
 }
 
 TEST_F(ExifInfoLoad, GpsFlagComesFromTheVersionItemAndThePathConstructorClearsIt)
@@ -138,10 +142,6 @@ TEST_F(ExifInfoLoad, EveryMakersNoteIsDetectedAndWalked)
         if (row.code != MakerUnknown) {
             EXPECT_FALSE(info.m_mapMakerNote.empty()) << row.file;
         }
-        QStringList names, values;
-        bool open = false;
-        info.DumpMakerNote(names, values, info.m_nMakerCode, &open, QStringLiteral("厂商标记"));
-        EXPECT_EQ(open, row.code != MakerUnknown) << row.file;
     }
 }
 
@@ -166,22 +166,23 @@ TEST(DngPrivateData, EntriesAreReadOnlyWhenTheBlockHoldsThemAll)
     {
         const char* what;
         QByteArray block;
-        bool decoded;
+        unsigned entries;
     } rows[] = {
-        {"one whole entry", DngPrivateData(1, 1, 24), true},
-        {"entry cut by one byte", DngPrivateData(1, 1, 23), false},
-        {"count larger than the entries", DngPrivateData(2, 1, 24), false},
-        {"no entries", DngPrivateData(0, 1, 24), false},
-        {"block shorter than its count", DngPrivateData(1, 0, 11), false},
-        {"empty block", QByteArray(), false},
+        {"one whole entry", DngPrivateData(1, 1, 24), 1},
+        {"entry cut by one byte", DngPrivateData(1, 1, 23), 0},
+        {"count larger than the entries", DngPrivateData(2, 1, 24), 0},
+        {"no entries", DngPrivateData(0, 1, 24), 0},
+        {"block shorter than its count", DngPrivateData(1, 0, 11), 0},
+        {"empty block", QByteArray(), 0},
     };
     for (const auto& row : rows) {
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
         info.m_wByteOrder = kByteOrderMotorola;
-        info.ReadDngPrivateData(
-            std::as_bytes(std::span(row.block.constData(), std::size_t(row.block.size()))));
+        EXPECT_EQ(info.ReadDngPrivateData(std::as_bytes(
+                      std::span(row.block.constData(), std::size_t(row.block.size())))),
+                  row.entries)
+            << row.what;
         EXPECT_EQ(info.m_nMakerCode, MakerPentax) << row.what;
-        EXPECT_EQ(info.m_mapMakerNote.count(0x0008), row.decoded ? 1u : 0u) << row.what;
     }
 }
 

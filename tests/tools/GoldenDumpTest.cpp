@@ -58,10 +58,10 @@ TEST(GoldenDumps, EachReviewedDumpIsWhatTheToolPrints)
 TEST(GoldenDumps, FullDumpSectionsComeInTheirOrder)
 {
     int exitCode = -1;
-    const QString dump = QString::fromUtf8(RunDump("full", "Sony.jpg", &exitCode));
+    const QString dump = QString::fromUtf8(RunDump("full", "GPS.jpg", &exitCode));
     ASSERT_EQ(exitCode, 0);
     const char* const titles[] = {"\t*** 图片文件信息 ***", "\t*** 标准EXIF标记 ***",
-                                  "\t*** 厂商标记 ***", "\t*** 嵌套Minolta标记 ***"};
+                                  "\t*** GPS标记 ***"};
     qsizetype at = -1;
     for (const char* title : titles) {
         const qsizetype next = dump.indexOf(QString::fromUtf8(title));

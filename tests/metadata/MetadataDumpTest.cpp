@@ -1,0 +1,144 @@
+#include "metadata/ExifInfo.h"
+#include "metadata/PropertyItems.h"
+#include "metadata/TagDictionaries.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MetadataDump : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitMetadataDictionaries(); }
+
+    // A loaded object over an image of the given size and no items.
+    struct Object
+    {
+        CPropertyItems image;
+        std::unique_ptr<CExifInfo> info;
+        explicit Object(int width = 8, int height = 8)
+        {
+            // The smallest PNG header that names a size.
+            QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+            for (int v : {width, height})
+                png.append(char(v >> 24))
+                    .append(char(v >> 16))
+                    .append(char(v >> 8))
+                    .append(char(v));
+            image.Load(png);
+            info = std::make_unique<CExifInfo>(&image, nullptr);
+        }
+    };
+
+    static QStringList Rows(const QStringList& names, const QStringList& values)
+    {
+        QStringList rows;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            rows << (names[i].isEmpty() && values[i].isEmpty() ? QString()
+                                                               : names[i] + u'=' + values[i]);
+        return rows;
+    }
+};
+
+TEST_F(MetadataDump, PictureWithoutMetadataGivesPixelRowAndOneBlank)
+{
+    Object o(640, 480);
+    ASSERT_TRUE(o.info->m_bLoaded);
+    QStringList names, values;
+    o.info->GetBriefList(names, values);
+    EXPECT_EQ(Rows(names, values), QStringList({QStringLiteral("像素=640×480"), QString()}));
+}
+
+TEST_F(MetadataDump, BriefListJoinsExposureRowsAndKeepsAZeroBias)
+{
+    Object o;
+    CExifInfo& info = *o.info;
+    RecordTagText(&info, GROUP_STANDARD, 0x829D, "28/10");
+    RecordTagText(&info, GROUP_STANDARD, 0x829A, "1/60");
+    RecordTagText(&info, GROUP_STANDARD, 0x9204, "0/1");
+    RecordTagText(&info, GROUP_STANDARD, 0x0002, "54° 59' 0.00\""); // latitude, no longitude
+    QStringList names, values;
+    info.GetBriefList(names, values);
+    const QStringList rows = Rows(names, values);
+    EXPECT_TRUE(rows.contains(QStringLiteral("光圈快门=F/2.8, 1/60s(0.0 EV)")))
+        << qPrintable(rows.join('|'));
+    for (const QString& row : rows)
+        EXPECT_FALSE(row.startsWith(QStringLiteral("拍摄地点"))) << "only with both coordinates";
+}
+
+TEST_F(MetadataDump, FullDumpOfAnEmptyObjectStillHasTheStandardSection)
+{
+    Object o;
+    QStringList names, values;
+    o.info->GetFullDump(names, values);
+    ASSERT_GE(values.size(), 2);
+    EXPECT_EQ(values[0], QStringLiteral("*** 标准EXIF标记 ***"));
+    EXPECT_EQ(values.count(QStringLiteral("*** 标准EXIF标记 ***")), 1);
+    for (qsizetype i = 1; i < values.size(); ++i)
+        EXPECT_TRUE(names[i].isEmpty() && values[i].isEmpty()) << i;
+    // Title, its blank row, one blank row per display group (11), two closing rows.
+    EXPECT_EQ(values.size(), 2 + 11 + 2);
+}
+
+TEST_F(MetadataDump, GpsSectionOnlyWithTheGpsFlag)
+{
+    Object o;
+    CExifInfo& info = *o.info;
+    RecordTagText(&info, GROUP_STANDARD, 0x001D, "2008:10:23");
+    QStringList names, values;
+    info.GetFullDump(names, values);
+    EXPECT_FALSE(values.contains(QStringLiteral("*** GPS标记 ***")));
+
+    info.m_bHasGps = true;
+    names.clear();
+    values.clear();
+    info.GetFullDump(names, values);
+    const qsizetype title = values.indexOf(QStringLiteral("*** GPS标记 ***"));
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(names[title + 2], *ExifTagName(0x1D));
+    EXPECT_EQ(values[title + 2], "2008:10:23");
+}
+
+TEST_F(MetadataDump, SonyNoteHasASecondSectionOfMinoltaRows)
+{
+    Object o;
+    CExifInfo& info = *o.info;
+    info.m_nMakerCode = MakerSony;
+    RecordTagText(&info, GROUP_MAKERNOTE, 0xB027, "lens");       // a Sony key
+    RecordTagText(&info, GROUP_MAKERNOTE, 0x0018, "stabilised"); // a Minolta key
+    RecordTagText(&info, GROUP_MAKERNOTE, 0x7FFF, "unnamed");    // named by neither
+    QStringList names, values;
+    info.GetFullDump(names, values);
+    const qsizetype sony = values.indexOf(QStringLiteral("*** 厂商标记 ***"));
+    const qsizetype minolta = values.indexOf(QStringLiteral("*** 嵌套Minolta标记 ***"));
+    ASSERT_GE(sony, 0);
+    ASSERT_GT(minolta, sony);
+    EXPECT_EQ(values.mid(sony, minolta - sony),
+              QStringList({QStringLiteral("*** 厂商标记 ***"), "", "lens", "", ""}));
+    EXPECT_EQ(values.mid(minolta),
+              QStringList({QStringLiteral("*** 嵌套Minolta标记 ***"), "", "stabilised"}));
+    EXPECT_FALSE(values.contains("unnamed"));
+}
+
+TEST_F(MetadataDump, MakerNoteDumpAddsExtraRowsAfterItsHeader)
+{
+    Object o;
+    CExifInfo& info = *o.info;
+    info.m_vecExtra = {{"Leaf", "value"}};
+    QStringList names, values;
+    bool open = true;
+    info.DumpMakerNote(names, values, MakerUnknown, &open, QStringLiteral("厂商标记"));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(Rows(names, values),
+              QStringList({QStringLiteral("=*** 厂商标记 ***"), QString(), "Leaf=value"}));
+
+    Object empty;
+    names.clear();
+    values.clear();
+    open = true;
+    empty.info->DumpMakerNote(names, values, MakerCanon, &open, QStringLiteral("厂商标记"));
+    EXPECT_FALSE(open) << "the flag is cleared first";
+    EXPECT_TRUE(names.isEmpty());
+}
+
+} // namespace
