@@ -539,8 +539,11 @@ void CExifInfo::WalkFile()
         copy = m_pFile->readAll();
         bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
     } else {
-        m_ftWrite = QFileInfo(m_strPath).lastModified();
-        if (!jpeg && !tiff)
+        const QFileInfo info(m_strPath);
+        m_ftWrite = info.lastModified();
+        // Only a regular file is opened again: a pipe's bytes are gone once
+        // the picture has read them, and opening it would wait for a writer.
+        if ((!jpeg && !tiff) || !info.isFile())
             return;
         if (bytes.empty() && file.Open(m_strPath))
             bytes = file.Bytes();

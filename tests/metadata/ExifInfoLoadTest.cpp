@@ -5,6 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,21 @@ TEST_F(ExifInfoLoad, ImageAndFileConstructorReadsItemsOnly)
     EXPECT_EQ(info.m_nIptcSegment, 0u);
     EXPECT_EQ(info.m_strMake, "fujifilm");
     EXPECT_EQ(info.m_nMakerCode, MakerFuji);
+}
+
+TEST_F(ExifInfoLoad, PictureReadFromAPipeIsNotOpenedAgain)
+{
+    // The picture's bytes came through a named pipe; walking the "file" again
+    // would wait for a writer that never comes (a regression hangs here).
+    TempDir dir;
+    const QString fifo = dir.File("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CPropertyItems image;
+    ASSERT_TRUE(image.Load(ReadFile(DataPath("Canon.jpg"))));
+    CExifInfo info(fifo, &image, nullptr);
+    EXPECT_TRUE(info.m_bLoaded);
+    EXPECT_EQ(info.m_nMakerCode, MakerCanon);
+    EXPECT_TRUE(info.m_mapFileInfo.empty());
 }
 
 TEST_F(ExifInfoLoad, AnimatedGifRecordsItsFrameCount)
