@@ -1,7 +1,9 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/FileBytes.h"
+#include "metadata/IptcRecord.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/XmpMeta.h"
 
 #include <QFile>
 #include <QIODevice>

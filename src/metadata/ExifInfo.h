@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+class CIptcRecord;
 class CPropertyItems;
+class CXmpMeta;
 class CxImageRAW;
 class QIODevice;
 struct MakerNoteEntry;
@@ -79,6 +81,15 @@ void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const QSt
 // two blank rows that close it. Otherwise nothing.
 void AddDumpSection(bool* sectionOpen, const QString* title, QStringList& names,
                     QStringList& values);
+
+// What putting a metadata segment back into an encoded JPEG file came to.
+enum class SegmentWrite
+{
+    Written,        // the segment was inserted
+    NothingToWrite, // the picture has no such metadata; the file is unchanged
+    TooLarge,       // the block does not fit one segment and was left out
+    Failed,         // the bytes are not a JPEG file the segment could go into
+};
 
 // File-name tests that choose the container walk (and, elsewhere, the JPEG-only
 // paths). They work on a whole path or on a bare extension, without case.
@@ -162,14 +173,40 @@ public:
     unsigned ReadDngPrivateData(std::span<const std::byte> block);
 
     // --- Readers of embedded blocks ----------------------------------------
-    // XMP packet (kept raw for the save path, and parsed).
+    // Keeps a copy of an XMP packet (for the save path) and parses it;
+    // FALSE, with neither packet nor tree kept, when it does not parse.
     bool LoadXmp(std::span<const std::byte> packet);
-    // IPTC-IIM record.
-    void ParseIptc(std::span<const std::byte> record);
-    // Photoshop image resources (an APP13 segment's data, or the 34377 item).
-    void WalkImageResources(std::span<const std::byte> block);
-    // ICC profile, from its first byte (the profile's size field).
-    void DecodeIccProfile(std::span<const std::byte> profile);
+    // Parses m_pXmpPacket and records the summary properties in group 5.
+    bool ParseXmp();
+    // TRUE when a packet is kept and parsed.
+    bool HasXmp() const;
+    // Inserts the kept packet as an APP1 segment into an encoded JPEG file,
+    // behind m_nXmpSegment + 1 segments (or before SOS when the file has
+    // fewer). A packet longer than one segment can hold is left out.
+    SegmentWrite WriteXmpToJpeg(QByteArray& jpeg) const;
+
+    // Reads an IPTC-IIM record; a later record replaces an earlier one.
+    bool ParseIptc(std::span<const std::byte> record);
+    // TRUE when the record holds at least one dataset.
+    bool HasIptc() const;
+    // Inserts the record as a Photoshop APP13 segment (one 8BIM resource
+    // 0x0404 named "OV") into an encoded JPEG file, behind m_nIptcSegment + 1
+    // segments (or before SOS). A record longer than one segment can hold is
+    // left out.
+    SegmentWrite WriteIptcToJpeg(QByteArray& jpeg) const;
+
+    // Walks Photoshop image resource blocks (an APP13 segment's data, or the
+    // 34377 item); every block is read only inside the given bytes. FALSE when
+    // no block is found, a block is cut off, or a resource is too short.
+    bool WalkImageResources(std::span<const std::byte> block);
+    // One resource into group 3 (0x0404 to ParseIptc); FALSE when a resource
+    // that needs a minimum size is shorter.
+    bool DecodeImageResource(const ByteReader& data, std::uint16_t id);
+
+    // The header fields and text tags of an ICC profile (from its first byte,
+    // the size field) into group 6; FALSE when the CMM type is not printable
+    // text. Nothing outside the given bytes is read.
+    bool DecodeIccProfile(std::span<const std::byte> profile);
 
     // --- Dumps -------------------------------------------------------------
     // The brief property list and the full sectioned dump: rows appended to two
@@ -180,7 +217,8 @@ public:
     // when the section's header was written; does not close the section.
     void DumpMakerNote(QStringList& names, QStringList& values, std::uint32_t makerCode,
                        bool* sectionOpen, const QString& title);
-    // The IPTC and XMP sections; TRUE when they wrote any row.
+    // The IPTC section (datasets by their titles) and the XMP section (every
+    // schema and property); TRUE when they wrote any row.
     bool DumpIptc(QStringList& names, QStringList& values);
     bool DumpXmp(QStringList& names, QStringList& values);
 
@@ -300,6 +338,8 @@ public:
     TagTextMap m_mapXmpSummary;       // GROUP_XMPSUMMARY
     std::uint32_t m_nXmpSegment = 0;  // JPEG segments before the XMP segment
     QByteArray m_pXmpPacket;          // the raw XMP packet (empty when none)
+    std::unique_ptr<CXmpMeta> m_pXmpMeta; // the parsed packet, or null
+    std::unique_ptr<CIptcRecord> m_pIptc; // the IPTC record, or null
     std::uint32_t m_nIptcSegment = 0; // JPEG segments before the first APP13
     std::uint32_t m_nMakerCode = MakerUnknown;
     TagTextMap m_mapMakerNote;                           // GROUP_MAKERNOTE

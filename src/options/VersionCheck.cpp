@@ -63,7 +63,7 @@ void FetchVersionInfo(const QString& url, const CProxySettings& proxy, QString& 
 }
 
 int DownloadUrlToFile(const QString& url, QIODevice& target, const CProxySettings& proxy,
-                      int requestFlags, const std::atomic<bool>* stop)
+                      int requestFlags, const std::atomic<bool>* stop, qint64 maxBytes)
 {
     CHttpSession session(kProgramUserAgent);
     session.SetStopFlag(stop);
@@ -72,11 +72,13 @@ int DownloadUrlToFile(const QString& url, QIODevice& target, const CProxySetting
     if (HttpOpenGetFollowing(address, session, file, proxy, requestFlags) != HTTP_GET_OK)
         return 2;
     char block[4096];
+    qint64 written = 0;
     for (;;) {
         const qint64 n = file->Read(block, sizeof block);
         if (n == 0)
             return 0;
-        if (n < 0 || target.write(block, n) != n)
+        written += n;
+        if (n < 0 || (maxBytes >= 0 && written > maxBytes) || target.write(block, n) != n)
             return 2;
     }
 }

@@ -32,6 +32,8 @@ void FetchVersionInfo(const QString& url, const CProxySettings& proxy, QString& 
                       QString& date, const std::atomic<bool>* stop = nullptr);
 
 // Copies the body of a web address into an open file: 0 when the whole body
-// was copied, 2 when the request or the transfer failed.
+// was copied, 2 when the request or the transfer failed or, with maxBytes
+// set (0 or more), the body grew longer than maxBytes.
 int DownloadUrlToFile(const QString& url, QIODevice& file, const CProxySettings& proxy,
-                      int requestFlags = 0, const std::atomic<bool>* stop = nullptr);
+                      int requestFlags = 0, const std::atomic<bool>* stop = nullptr,
+                      qint64 maxBytes = -1);

@@ -1,4 +1,5 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
 
 #include "support/TestSupport.h"
 
@@ -12,6 +13,10 @@ namespace {
 // An object with nothing read, whose walkers a test runs by hand.
 struct Walk
 {
+    // The XMP toolkit starts with the dictionaries; a packet is kept only
+    // when it parses.
+    Walk() { InitMetadataDictionaries(); }
+
     CExifInfo info{static_cast<const CPropertyItems*>(nullptr), nullptr};
     QByteArray bytes;
 
@@ -142,7 +147,7 @@ TEST(JpegWalk, BadExifByteOrderStopsCountingToo)
 TEST(JpegWalk, XmpPacketIsTheSegmentAfterItsSignature)
 {
     Walk w;
-    const QByteArray packet("<x:xmpmeta/>");
+    const QByteArray packet("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
     EXPECT_TRUE(w.Jpeg(kSoi + kJfif + Segment(0xE1, kXmpSignature + packet) + kSos));
     EXPECT_EQ(w.info.m_pXmpPacket, packet);
     EXPECT_EQ(w.info.m_nXmpSegment, 1u);

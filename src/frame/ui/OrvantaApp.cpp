@@ -7,6 +7,7 @@
 #include "frame/ui/CommandLineMetadata.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/XmpMeta.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
 #include "picture/PictureLoader.h"
@@ -85,6 +86,7 @@ COrvantaApp::~COrvantaApp()
     if (m_startupThread.joinable())
         m_startupThread.join();
     CInstanceGuard::SetFrontHandler({});
+    ShutdownXmpToolkit();
 }
 
 COrvantaApp* COrvantaApp::Current()

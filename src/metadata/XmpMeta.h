@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+struct _Xmp;
+
+// Starts the XMP toolkit for the whole process. FALSE when it cannot start:
+// the program then runs without XMP (no packet parses). A call while it runs
+// does nothing. Called by InitXmpDictionaries at start-up.
+bool InitXmpToolkit();
+bool IsXmpToolkitReady();
+// Ends the toolkit (the application object's destructor, at exit). No packet
+// parses afterwards.
+void ShutdownXmpToolkit();
+
+// One node of a parsed XMP tree, as the walk hands it over.
+struct XmpNode
+{
+    enum Kind
+    {
+        Schema,    // key: the namespace prefix with its colon ("dc:"); value: the namespace
+        Simple,    // a property with a value of its own
+        Container, // a structure or an array (no value; its fields or items follow)
+    };
+    Kind kind = Simple;
+    QString key;   // the property key in its own case (see XmpKeyFromPath)
+    QString value; // UTF-8 text of the packet
+};
+
+// The key of a property from the toolkit's path: the first step as it is
+// ("exif:Flash", "dc:subject[1]"), a structure field as ":" and the field's
+// name without its prefix ("exif:Flash/exif:Mode" -> "exif:Flash:Mode"), a
+// qualifier as "?" and its qualified name ("dc:title[1]/?xml:lang" ->
+// "dc:title[1]?xml:lang"); array indexes stay as written.
+QString XmpKeyFromPath(std::string_view path);
+
+// A parsed XMP packet (the toolkit's meta object).
+class CXmpMeta
+{
+public:
+    // Parses a packet from memory; null when the toolkit is not running, the
+    // packet is empty or the toolkit rejects it.
+    static std::unique_ptr<CXmpMeta> Parse(std::span<const std::byte> packet);
+    ~CXmpMeta();
+
+    CXmpMeta(const CXmpMeta&) = delete;
+    CXmpMeta& operator=(const CXmpMeta&) = delete;
+
+    // Every schema node, each followed by its properties, depth first.
+    void Walk(const std::function<void(const XmpNode&)>& visit) const;
+
+private:
+    explicit CXmpMeta(_Xmp* xmp) : m_xmp(xmp) {}
+
+    _Xmp* m_xmp;
+};

@@ -1,0 +1,161 @@
+#include "metadata/ExifInfo.h"
+#include "metadata/JpegSegments.h"
+#include "metadata/MetadataWriteBack.h"
+#include "metadata/TagDictionaries.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::span<const std::byte> Bytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+QByteArray Segment(std::uint16_t marker, const QByteArray& data)
+{
+    const int length = int(data.size()) + 2;
+    QByteArray s;
+    s.append(char(marker >> 8)).append(char(marker)).append(char(length >> 8)).append(char(length));
+    return s + data;
+}
+
+const QByteArray kApp0 = Segment(0xFFE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+const QByteArray kDqt = Segment(0xFFDB, QByteArray(65, '\x01'));
+const QByteArray kSos = Segment(0xFFDA, QByteArray(6, '\0')) + "\x12\x34\xFF\xD9";
+
+QByteArray Jpeg(std::initializer_list<QByteArray> segments)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    for (const QByteArray& s : segments)
+        jpeg += s;
+    return jpeg + kSos;
+}
+
+// An XMP packet of exactly `size` bytes, padded with blanks as packets are.
+QByteArray PacketOfSize(qsizetype size)
+{
+    const QByteArray head = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>"
+                            "<tiff:Model>Box</tiff:Model></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray tail = "<?xpacket end='w'?>";
+    return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+}
+
+QByteArray XmpSegment(const QByteArray& packet)
+{
+    return Segment(0xFFE1, QByteArray(kXmpApp1Signature, kXmpApp1SignatureLength) + packet);
+}
+
+class JpegSegmentsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitMetadataDictionaries(); }
+};
+
+TEST_F(JpegSegmentsTest, XmpGoesBehindOneMoreSegmentThanInTheSource)
+{
+    const QByteArray packet = PacketOfSize(400);
+    const struct
+    {
+        std::uint32_t before; // segments in front of XMP in the source
+        qsizetype at;         // where the new segment starts
+    } cases[] = {
+        {0, 2 + kApp0.size()},
+        {1, 2 + kApp0.size() + kDqt.size()},
+        {2, 2 + kApp0.size() + kDqt.size()}, // the header ends first: before SOS
+        {40, 2 + kApp0.size() + kDqt.size()},
+    };
+    for (const auto& c : cases) {
+        CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        ASSERT_TRUE(info.LoadXmp(Bytes(packet)));
+        info.m_nXmpSegment = c.before;
+        QByteArray jpeg = Jpeg({kApp0, kDqt});
+        ASSERT_EQ(info.WriteXmpToJpeg(jpeg), SegmentWrite::Written) << c.before;
+        const auto found = FindXmpSegment(Bytes(jpeg));
+        ASSERT_TRUE(found) << c.before;
+        EXPECT_EQ(qsizetype(found->first), c.at) << c.before;
+        EXPECT_EQ(jpeg.mid(qsizetype(found->first)),
+                  XmpSegment(packet) + jpeg.mid(qsizetype(found->second)));
+        EXPECT_TRUE(jpeg.endsWith(kSos));
+    }
+}
+
+TEST_F(JpegSegmentsTest, XmpLongerThanOneSegmentIsLeftOut)
+{
+    // 29 signature bytes and the packet must fit in 65533 bytes of data.
+    for (const qsizetype size : {qsizetype(65504), qsizetype(65505)}) {
+        CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        ASSERT_TRUE(info.LoadXmp(Bytes(PacketOfSize(size))));
+        QByteArray jpeg = Jpeg({kApp0});
+        const QByteArray before = jpeg;
+        const SegmentWrite result = info.WriteXmpToJpeg(jpeg);
+        if (size == 65504) {
+            EXPECT_EQ(result, SegmentWrite::Written);
+            EXPECT_EQ(jpeg.mid(2 + kApp0.size(), 4), QByteArray("\xFF\xE1\xFF\xFF", 4));
+        } else {
+            EXPECT_EQ(result, SegmentWrite::TooLarge);
+            EXPECT_EQ(jpeg, before);
+        }
+    }
+}
+
+TEST_F(JpegSegmentsTest, XmpPutIntoAnEncodedPictureKeepsItDecodable)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG"));
+    const QByteArray packet = PacketOfSize(1000);
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    ASSERT_TRUE(info.LoadXmp(Bytes(packet)));
+    ASSERT_EQ(info.WriteXmpToJpeg(jpeg), SegmentWrite::Written);
+    const auto found = FindXmpSegment(Bytes(jpeg));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(jpeg.mid(qsizetype(found->first) + 4 + 29, packet.size()), packet);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(jpeg, "JPEG"));
+    EXPECT_EQ(back.size(), image.size());
+    // Not a JPEG file: nothing is written.
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    EXPECT_EQ(info.WriteXmpToJpeg(png), SegmentWrite::Failed);
+    EXPECT_EQ(png.size(), 8);
+}
+
+TEST_F(JpegSegmentsTest, RemovalFailsWithoutChangingTheFile)
+{
+    TempDir dir;
+    // No XMP segment, a file that is not a JPEG, a missing file.
+    const QString plain = dir.File(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(WriteFile(plain, Jpeg({kApp0, kDqt})));
+    EXPECT_FALSE(RemoveXmpFromJpeg(plain));
+    EXPECT_EQ(ReadFile(plain), Jpeg({kApp0, kDqt}));
+    const QString text = dir.File(QStringLiteral("text.jpg"));
+    ASSERT_TRUE(WriteFile(text, "not a picture"));
+    EXPECT_FALSE(RemoveXmpFromJpeg(text));
+    EXPECT_EQ(ReadFile(text), QByteArray("not a picture"));
+    EXPECT_FALSE(RemoveXmpFromJpeg(dir.File(QStringLiteral("missing.jpg"))));
+
+    // A file whose new content cannot be written (a name of the longest
+    // length leaves no room for the temporary file's name) reports failure
+    // and keeps its content.
+    const QString longName = dir.File(QString(251, u'x') + u".jpg");
+    const QByteArray withXmp = Jpeg({kApp0, XmpSegment(PacketOfSize(300))});
+    ASSERT_TRUE(WriteFile(longName, withXmp));
+    EXPECT_FALSE(RemoveXmpFromJpeg(longName));
+    EXPECT_EQ(ReadFile(longName), withXmp);
+}
+
+} // namespace

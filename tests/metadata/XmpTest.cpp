@@ -1,0 +1,176 @@
+#include "metadata/ExifInfo.h"
+#include "metadata/JpegSegments.h"
+#include "metadata/TagDictionaries.h"
+#include "metadata/XmpDictionaries.h"
+#include "metadata/XmpMeta.h"
+
+#include <gtest/gtest.h>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+std::span<const std::byte> Bytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+QByteArray Packet(const QByteArray& description)
+{
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+           "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about=''"
+           " xmlns:exif='http://ns.adobe.com/exif/1.0/'"
+           " xmlns:dc='http://purl.org/dc/elements/1.1/'"
+           " xmlns:my='http://example.com/my/1.0/'>" +
+           description +
+           "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+const QByteArray kShootingPacket = Packet(
+    "<exif:FNumber>28/10</exif:FNumber>"
+    "<exif:ColorSpace>7</exif:ColorSpace>"
+    "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>400</rdf:li><rdf:li>800</rdf:li></rdf:Seq>"
+    "</exif:ISOSpeedRatings>"
+    "<exif:Flash rdf:parseType='Resource'><exif:Fired>True</exif:Fired>"
+    "<exif:Return>2</exif:Return><exif:Mode>2</exif:Mode></exif:Flash>"
+    "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Ein Bild</rdf:li></rdf:Alt></dc:title>"
+    "<my:FNumber>5/1</my:FNumber>");
+
+class XmpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitMetadataDictionaries(); }
+
+    // The value of the first dump row with the given name.
+    static QString RowValue(const QStringList& names, const QStringList& values,
+                            const QString& name)
+    {
+        const qsizetype i = names.indexOf(name);
+        return i < 0 ? QStringLiteral("<missing>") : values[i];
+    }
+};
+
+TEST_F(XmpTest, ToolkitPathsBecomeKeys)
+{
+    const struct
+    {
+        const char* path;
+        const char* key;
+    } cases[] = {
+        {"exif:FNumber", "exif:FNumber"},
+        {"exif:Flash/exif:Mode", "exif:Flash:Mode"},
+        {"xmpMM:DerivedFrom/stRef:instanceID", "xmpMM:DerivedFrom:instanceID"},
+        {"dc:subject[1]", "dc:subject[1]"},
+        {"dc:title[1]/?xml:lang", "dc:title[1]?xml:lang"},
+        {"xmpMM:History[2]/stEvt:action", "xmpMM:History[2]:action"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmpKeyFromPath(c.path), QString::fromUtf8(c.key)) << c.path;
+}
+
+TEST_F(XmpTest, RowNamesComeFromTheLabelWithoutThePrefix)
+{
+    const struct
+    {
+        const char* key;
+        const char* name;
+    } cases[] = {
+        {"exif:FNumber", "F数"},
+        {"my:FNumber", "F数"}, // the label ignores the prefix
+        {"exif:Flash:Fired", "闪光灯开启"},
+        {"xmpMM:DerivedFrom:instanceID", "沿用实例标识"},
+        {"tiff:PhotometricInterpretation", "相片测光解释"},
+        {"dc:subject[2]", "主题[2]"},
+        {"dc:title[1]?xml:lang", "名称[1]?xml:lang"},
+        {"xmpMM:History[1]:action", "历史[1]:action"},
+        {"xmpBJ:JobRef[1]:name", "xmpBJ:JobRef[1]:name"}, // no label: the key itself
+        {"nocolon", "nocolon"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmpRowName(QString::fromUtf8(c.key)), QString::fromUtf8(c.name)) << c.key;
+}
+
+TEST_F(XmpTest, SummaryTakesKnownPropertiesWhateverTheirCase)
+{
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    ASSERT_TRUE(info.LoadXmp(Bytes(kShootingPacket)));
+    EXPECT_TRUE(info.HasXmp());
+    EXPECT_EQ(info.m_pXmpPacket, kShootingPacket);
+    ASSERT_TRUE(info.FindText(GROUP_XMPSUMMARY, 11));
+    EXPECT_EQ(*info.FindText(GROUP_XMPSUMMARY, 11), u"28/10"); // not my:FNumber's 5/1
+    // The first item of an array stands for the array.
+    ASSERT_TRUE(info.FindText(GROUP_XMPSUMMARY, 6));
+    EXPECT_EQ(*info.FindText(GROUP_XMPSUMMARY, 6), u"400");
+    EXPECT_FALSE(info.FindText(GROUP_XMPSUMMARY, 9));
+    EXPECT_EQ(info.m_mapXmpSummary.size(), 2u);
+}
+
+TEST_F(XmpTest, DumpNamesRowsAndTurnsKnownValuesIntoWords)
+{
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    ASSERT_TRUE(info.LoadXmp(Bytes(kShootingPacket)));
+    QStringList names, values;
+    ASSERT_TRUE(info.DumpXmp(names, values));
+    ASSERT_EQ(names.size(), values.size());
+    EXPECT_EQ(names[0], QString());
+    EXPECT_EQ(values[0], u"*** XMP标记 ***");
+    // A schema: a blank row, then the prefix padded to an arrow.
+    const qsizetype exif = values.indexOf(u"http://ns.adobe.com/exif/1.0/");
+    ASSERT_GT(exif, 1);
+    EXPECT_EQ(names[exif], u"EXIF" + QString(11, u' ') + u"-->");
+    EXPECT_TRUE(names[exif - 1].isEmpty() && values[exif - 1].isEmpty());
+    const qsizetype dc = values.indexOf(u"http://purl.org/dc/elements/1.1/");
+    ASSERT_GT(dc, 1);
+    EXPECT_EQ(names[dc], u"DC" + QString(13, u' ') + u"-->");
+
+    EXPECT_EQ(RowValue(names, values, u"F数"_qs), u"2.8");
+    EXPECT_EQ(RowValue(names, values, u"色彩空间"_qs), u"7"); // unknown to its kind: unchanged
+    EXPECT_EQ(RowValue(names, values, u"闪光灯模式"_qs), u"Off");
+    EXPECT_EQ(RowValue(names, values, u"闪光灯返回"_qs), u"Return not detected");
+    EXPECT_EQ(RowValue(names, values, u"闪光灯开启"_qs), u"True"); // no value kind
+    EXPECT_EQ(RowValue(names, values, u"ISO速度[2]"_qs), u"800");
+    EXPECT_EQ(RowValue(names, values, u"名称[1]"_qs), u"Ein Bild");
+    EXPECT_EQ(RowValue(names, values, u"名称[1]?xml:lang"_qs), u"x-default");
+    // Another namespace's FNumber keeps its label but gets no value kind.
+    const qsizetype first = names.indexOf(u"F数");
+    const qsizetype second = names.indexOf(u"F数", first + 1);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(values[second], u"5/1");
+}
+
+TEST_F(XmpTest, RejectedPacketLeavesNoXmp)
+{
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    EXPECT_FALSE(info.LoadXmp(Bytes("<x:xmpmeta><rdf:RDF>not closed")));
+    EXPECT_FALSE(info.HasXmp());
+    EXPECT_TRUE(info.m_pXmpPacket.isEmpty());
+    QStringList names, values;
+    EXPECT_FALSE(info.DumpXmp(names, values));
+    EXPECT_TRUE(names.isEmpty());
+    QByteArray jpeg("\xFF\xD8\xFF\xDA\x00\x02", 6);
+    const QByteArray before = jpeg;
+    EXPECT_EQ(info.WriteXmpToJpeg(jpeg), SegmentWrite::NothingToWrite);
+    EXPECT_EQ(jpeg, before);
+}
+
+TEST_F(XmpTest, WithoutTheToolkitNoPacketIsRead)
+{
+    ShutdownXmpToolkit();
+    EXPECT_FALSE(IsXmpToolkitReady());
+    CExifInfo without(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    EXPECT_FALSE(without.LoadXmp(Bytes(kShootingPacket)));
+    EXPECT_FALSE(without.HasXmp());
+    EXPECT_TRUE(without.m_mapXmpSummary.empty());
+
+    ASSERT_TRUE(InitXmpToolkit());
+    CExifInfo with(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    EXPECT_TRUE(with.LoadXmp(Bytes(kShootingPacket)));
+}
+
+} // namespace
