@@ -1,5 +1,6 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,18 @@ TEST_F(IccProfileTest, TextTagsByType)
     EXPECT_EQ(Text(info, 0x105), u"Digital Camera");
     EXPECT_EQ(Text(info, 0x103), u"abcd");
     EXPECT_FALSE(info.FindText(GROUP_ICC, 0x104));
+}
+
+TEST_F(IccProfileTest, CameraMakersProfile)
+{
+    const QByteArray profile = testing_support::ReadFile(testing_support::DataPath("ICC_Profile.icc"));
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    ASSERT_TRUE(info.DecodeIccProfile(Bytes(profile)));
+    EXPECT_EQ(Text(info, 0x004), u"NKON");
+    EXPECT_EQ(Text(info, 0x008), u"2.2.0");
+    EXPECT_EQ(Text(info, 0x024), u"1999-12-7 18:59:22");
+    EXPECT_EQ(Text(info, 0x101), u"Nikon Adobe RGB 4.0.0.3000");
+    EXPECT_EQ(Text(info, 0x100), u"Nikon Inc. & Nikon Corporation 2001");
 }
 
 TEST_F(IccProfileTest, UnprintableCmmTypeRejectsTheProfile)
