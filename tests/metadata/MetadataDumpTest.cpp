@@ -66,6 +66,27 @@ TEST_F(MetadataDump, BriefListJoinsExposureRowsAndKeepsAZeroBias)
         EXPECT_FALSE(row.startsWith(QStringLiteral("拍摄地点"))) << "only with both coordinates";
 }
 
+TEST_F(MetadataDump, ShootingInformationQuery)
+{
+    Object none;
+    EXPECT_TRUE(none.info->IsShootingInfoEmpty()) << "no standard tags";
+
+    Object modelOnly;
+    RecordTagText(modelOnly.info.get(), GROUP_STANDARD, 0x0131, "Editor");
+    EXPECT_TRUE(modelOnly.info->IsShootingInfoEmpty()) << "tags, but nothing of a shot";
+    modelOnly.info->m_strModel = "nikon d70";
+    EXPECT_FALSE(modelOnly.info->IsShootingInfoEmpty()) << "a model is enough";
+
+    Object exposure;
+    RecordTagText(exposure.info.get(), GROUP_STANDARD, 0x829A, "1/200");
+    EXPECT_FALSE(exposure.info->IsShootingInfoEmpty());
+
+    Object notLoaded;
+    notLoaded.info->m_bLoaded = false;
+    RecordTagText(notLoaded.info.get(), GROUP_STANDARD, 0x829A, "1/200");
+    EXPECT_TRUE(notLoaded.info->IsShootingInfoEmpty());
+}
+
 TEST_F(MetadataDump, FullDumpOfAnEmptyObjectStillHasTheStandardSection)
 {
     Object o;
