@@ -1,0 +1,88 @@
+// Summary fields and date texts of real pictures, read through the whole
+// metadata engine. The expected values agree with exiftool's reading of the
+// same files' standard tags; only fields that come from the standard tags are checked here,
+// so that the maker-note decoders do not change them.
+
+#include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using testing_support::SamplePath;
+
+class SummaryFromFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitMetadataDictionaries(); }
+
+    static QString Field(CExifInfo& info, int field)
+    {
+        QString out;
+        return info.GetSummaryField(out, field);
+    }
+    static QString Shown(const CExifInfo& info, std::uint32_t tag)
+    {
+        const QString* stored = info.FindText(GROUP_STANDARD, tag);
+        QString out;
+        return stored ? info.FormatStdExifValue(out, tag, *stored) : QStringLiteral("(none)");
+    }
+};
+
+TEST_F(SummaryFromFiles, CanonRebel)
+{
+    CExifInfo info(SamplePath(QStringLiteral("Canon.jpg")), false);
+    QString text;
+    EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2003-12-04 06:46:52"));
+    EXPECT_EQ(info.GetDateTakenText(text, false), QStringLiteral("2003:12:04 06:46:52"));
+    EXPECT_EQ(Field(info, 0), QStringLiteral("Canon EOS DIGITAL REBEL"));
+    EXPECT_EQ(Field(info, 1), QStringLiteral("34mm"));
+    EXPECT_EQ(Field(info, 3), QStringLiteral("4.0s"));
+    EXPECT_EQ(Field(info, 4), QStringLiteral("F/14.0"));
+    EXPECT_EQ(Field(info, 9), QStringLiteral("自动"));
+    EXPECT_EQ(Field(info, 10), QStringLiteral("100"));
+    EXPECT_EQ(Field(info, 11), QStringLiteral("0.0 EV"));
+    EXPECT_EQ(Field(info, 15), QStringLiteral("平均测光"));
+    EXPECT_EQ(Shown(info, 0x9209), QStringLiteral("关闭"));
+}
+
+TEST_F(SummaryFromFiles, NikonD70)
+{
+    CExifInfo info(SamplePath(QStringLiteral("NikonD70.jpg")), false);
+    QString text;
+    EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2005-01-14 08:57:59"));
+    EXPECT_EQ(Field(info, 0), QStringLiteral("NIKON D70"));
+    EXPECT_EQ(Field(info, 1), QStringLiteral("56mm"));
+    EXPECT_EQ(Field(info, 2), QStringLiteral("84mm"));
+    EXPECT_EQ(Field(info, 3), QStringLiteral("1/60s"));
+    EXPECT_EQ(Field(info, 4), QStringLiteral("F/5.0"));
+    EXPECT_EQ(Shown(info, 0x9209), QStringLiteral("打开(自动/探测返回光线)"));
+    EXPECT_EQ(Shown(info, 0x8822), QStringLiteral("光圈优先"));
+    EXPECT_EQ(Shown(info, 0x010F), QStringLiteral("NIKON CORPORATION"));
+    // The model's words are not in the maker's name, so the summary ends with it.
+    EXPECT_TRUE(info.GetShootingSummary(text).endsWith(QStringLiteral("；NIKON D70")));
+}
+
+TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
+{
+    CExifInfo info(SamplePath(QStringLiteral("GPS.jpg")), false);
+    // Minutes are whole numbers and the seconds are 0/1 here (54/1 5938/100 0/1).
+    EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 54° 59' 0.00\""));
+    EXPECT_EQ(Shown(info, 0x0004), QStringLiteral("西经 1° 54' 0.00\""));
+    EXPECT_EQ(Shown(info, 0x0001), QString());
+    EXPECT_EQ(Shown(info, 0x8822), QStringLiteral("快门优先"));
+    QString text;
+    EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2002-07-13 15:58:28"));
+}
+
+} // namespace
