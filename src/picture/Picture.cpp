@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -267,9 +268,10 @@ int CPicture::DecodeCount()
 bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
 {
     ++g_decodeCount;
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
     m_data = std::move(data);
     m_items.Load(m_data);
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
     const bool ok = (cx != 0 && cy != 0) ? DecodeThumbnail(cx, cy) : DecodeFull();
     if (!ok)
         m_image = QImage();
