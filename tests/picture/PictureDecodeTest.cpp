@@ -110,7 +110,7 @@ TEST(PictureDecode, AnimatedFramesWrapToTheFirst)
         ASSERT_EQ(gif.NextFrame(), StatusOk);
         EXPECT_EQ(gif.GetFrame(), i % 5);
         changed |= *gif.GetImage() != first;
-        EXPECT_GE(gif.GetFrameDelay(), 0);
+        EXPECT_EQ(gif.GetFrameDelay(), 1000); // each frame shows for a second
     }
     EXPECT_TRUE(changed);
     EXPECT_EQ(*gif.GetImage(), first);
