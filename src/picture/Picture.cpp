@@ -102,19 +102,6 @@ bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, co
 
 std::atomic<int> g_decodeCount{0};
 
-// No shooting data worth keeping: nothing loaded, or neither exposure time,
-// aperture, white balance nor a camera model.
-bool ShootingInfoEmpty(CExifInfo& info)
-{
-    if (!info.m_bLoaded || info.m_mapStd.empty())
-        return true;
-    QString field;
-    for (int index : {3, 4, 9})
-        if (!info.GetSummaryField(field, index).isEmpty())
-            return false;
-    return info.m_strModel.isEmpty();
-}
-
 } // namespace
 
 // Reads the frames of an animation or the pages of a TIFF one after the other.
@@ -773,7 +760,7 @@ int CPicture::StripMetadata(bool bForce)
         return StatusGenericError;
     if (!bForce) {
         const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(this);
-        if (!info || ShootingInfoEmpty(*info))
+        if (!info || info->IsShootingInfoEmpty())
             return StatusOk;
     }
     StripAllPropertyItems(&m_items);

@@ -365,9 +365,15 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
 TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
 {
     TempDir dir;
+    // Without shooting information there is nothing to remove: no save.
+    const QString plain = dir.Copy(DataPath(QStringLiteral("jfif_unit_cm.jpg")));
+    ASSERT_EQ(CPicture(plain).StripMetadata(false), StatusOk);
+    EXPECT_EQ(ReadFile(plain), ReadFile(DataPath(QStringLiteral("jfif_unit_cm.jpg"))));
+
+    // A camera model is shooting information.
     const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
     CPicture picture(path);
-    ASSERT_EQ(picture.StripMetadata(true), StatusOk);
+    ASSERT_EQ(picture.StripMetadata(false), StatusOk);
     EXPECT_TRUE(ExifTool(path, QStringLiteral("Make")).isEmpty());
     EXPECT_TRUE(ExifTool(path, QStringLiteral("Orientation")).isEmpty());
     EXPECT_EQ(ExifTool(path, QStringLiteral("Software")), QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));

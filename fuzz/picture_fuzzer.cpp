@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the picture decoders: CPicture over a memory block
+// (every format Qt's readers know, JPEG through libjpeg-turbo, the WMF player),
+// frame stepping, a thumbnail decode, and the JPEG segment walks of the save
+// path (carried segments, new head).
+
+#include "metadata/MetadataWriteBack.h"
+#include "picture/JpegCodec.h"
+#include "picture/Picture.h"
+#include "picture/WmfPlayer.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    {
+        CPicture picture(data, qsizetype(size));
+        for (int i = 0; i < 3 && picture.GetFrameCount() > 1; ++i)
+            picture.NextFrame();
+    }
+    CWmfPlayer::Render(bytes);
+    jpeg_codec::DecodeScaled(bytes, QSize(32, 32));
+    const CarriedSegments carried = CollectCarriedSegments(bytes);
+    QByteArray head;
+    qsizetype scan = 0;
+    BuildJpegHead(bytes, nullptr, QSize(1, 1), &carried, &head, &scan);
+    return 0;
+}
