@@ -3,6 +3,7 @@
 #include "metadata/FileBytes.h"
 #include "metadata/IptcRecord.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/TagDictionaries.h"
 #include "metadata/XmpMeta.h"
 
 #include <QFile>
@@ -159,12 +160,11 @@ const QString* CExifInfo::FindText(unsigned group, std::uint32_t key) const
 
 void CExifInfo::AddTagText(std::uint32_t tag, const QString& text)
 {
+    // Header values that the file-information dictionary names (BitsPerSample,
+    // Compression, PhotometricInterpretation, SamplesPerPixel) are facts of
+    // the file rather than of the shot.
     const std::uint32_t key = tag & 0xFFFF;
-    // The file-information keys with a non-zero second byte: the TIFF header
-    // values BitsPerSample, Compression, PhotometricInterpretation and
-    // SamplesPerPixel.
-    const bool fileInfo =
-        (key & 0xFF00) != 0 && (key == 0x102 || key == 0x103 || key == 0x106 || key == 0x115);
+    const bool fileInfo = (key & 0xFF00) != 0 && FileInfoName(key).has_value();
     (fileInfo ? m_mapFileInfo : m_mapStd)[key] = text;
 }
 

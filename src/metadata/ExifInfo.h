@@ -125,8 +125,8 @@ public:
     const QString* FindText(unsigned group, std::uint32_t key) const;
 
     // Store of the property-item and directory readers: key = the low 16 bits
-    // of tag; group 2 when the second byte is non-zero and the key is a
-    // file-information key, else group 0. The text is stored unchanged.
+    // of tag; group 2 when the second byte is non-zero and the file-information
+    // dictionary names the key, else group 0. The text is stored unchanged.
     void AddTagText(std::uint32_t tag, const QString& text);
     // A signed level in group 1: 32767 "Undefined", 0 "Normal", else "%+i".
     void RecordLevelText(unsigned key, std::int16_t value);

@@ -1,4 +1,5 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ TEST(TagStore, RecordLevelText)
 
 TEST(TagStore, AddTagTextRoutesFileInformationKeys)
 {
+    InitMetadataDictionaries();
     Store s;
     s.info.AddTagText(0x0110, "model"); // second byte set, no file-information key
     s.info.AddTagText(0x0103, "LZW");   // Compression: file information
