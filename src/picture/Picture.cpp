@@ -207,7 +207,7 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
         m_image = QImage();
         return kRawOutOfMemory;
     }
-    m_image = m_pRaw->Image();
+    m_image = m_pRaw->TakeImage();
     NormalizeFormat();
     return kLoaded;
 }
