@@ -1,13 +1,17 @@
 // Prints the metadata dumps of pictures to standard output: the full dump, the
 // brief property list or the maker-note section, as the metadata dialog would
 // show them. One row per line, name and value separated by a tab; a blank row
-// is an empty line.
+// is an empty line. --records prints what the RAW metadata walk captured of a
+// camera RAW file, in walk order: one line per tag record (list, tag, type,
+// count, the first value bytes), per text pair and per metadata copy.
 //
-//   orvanta-dump [--full | --brief | --makernote] [--quick] picture...
+//   orvanta-dump [--full | --brief | --makernote | --records] [--quick] picture...
 
+#include "frame/Extensions.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
+#include "picture/xImageRAW.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,9 +36,47 @@ void PrintRows(const QStringList& names, const QStringList& values)
 
 int Usage()
 {
-    std::fputs("usage: orvanta-dump [--full | --brief | --makernote] [--quick] picture...\n",
+    std::fputs("usage: orvanta-dump [--full | --brief | --makernote | --records] [--quick] "
+               "picture...\n",
                stderr);
     return 2;
+}
+
+// Up to 16 value bytes in hexadecimal, "..." when there are more.
+QByteArray HexStart(const QByteArray& bytes)
+{
+    QByteArray hex = bytes.left(16).toHex(' ');
+    if (bytes.size() > 16)
+        hex += " ...";
+    return hex;
+}
+
+void PrintRecords(const CRawInfo& info)
+{
+    std::printf("byte order\t0x%04x\n", unsigned(info.m_wByteOrder));
+    const auto list = [](const char* name, const RawTagList* records) {
+        if (!records)
+            return;
+        for (const RawTagRecord& r : *records)
+            std::printf("%s\t0x%04x\t%u\t%u\t%s\n", name, unsigned(r.wTag), unsigned(r.wType),
+                        unsigned(r.dwCount), HexStart(r.pData).constData());
+    };
+    list("exif", info.m_pExifTags.get());
+    list("gps", info.m_pGpsTags.get());
+    if (info.m_pTextPairs)
+        for (const RawTextPair& pair : *info.m_pTextPairs)
+            std::printf("pair\t%s\t%s\n", qUtf8Printable(pair.first), qUtf8Printable(pair.second));
+    const auto copy = [](const char* name, const QByteArray& bytes) {
+        if (!bytes.isNull())
+            std::printf("copy\t%s\t%lld\t%s\n", name, static_cast<long long>(bytes.size()),
+                        HexStart(bytes).constData());
+    };
+    copy("makernote", info.m_pMakerNote);
+    copy("icc", info.m_pIcc);
+    copy("xmp", info.m_pXmp);
+    copy("iptc", info.m_pIptc);
+    std::printf("exposure time\t%g\nf-number\t%g\n", double(info.m_fExposureTime),
+                double(info.m_fFNumber));
 }
 
 } // namespace
@@ -45,7 +87,8 @@ int main(int argc, char** argv)
     {
         Full,
         Brief,
-        MakerNote
+        MakerNote,
+        Records
     } kind = Kind::Full;
     bool quick = false;
     QStringList paths;
@@ -56,6 +99,8 @@ int main(int argc, char** argv)
             kind = Kind::Brief;
         else if (std::strcmp(argv[i], "--makernote") == 0)
             kind = Kind::MakerNote;
+        else if (std::strcmp(argv[i], "--records") == 0)
+            kind = Kind::Records;
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (argv[i][0] == '-' && argv[i][1] == '-')
@@ -73,11 +118,28 @@ int main(int argc, char** argv)
             std::printf("==> %s <==\n", qUtf8Printable(path));
         // The metadata dialog shows the object the viewer built from its decoded
         // picture; --quick shows what the path constructor's quick mode reads.
+        // A camera RAW file's metadata comes from its decoder's identification
+        // and our walk, which do not need the pixels (so files whose image data
+        // the decoder cannot read still show their records).
+        const bool isRaw = IsRawFileName(path);
+        CxImageRAW raw;
+        const bool rawRead = isRaw && !quick && raw.LoadMetadata(path);
+        if (kind == Kind::Records) {
+            if (!rawRead) {
+                std::fprintf(stderr, "orvanta-dump: no RAW records in %s\n", qUtf8Printable(path));
+                ++failures;
+                continue;
+            }
+            PrintRecords(raw.Info());
+            continue;
+        }
         CPropertyItems image;
-        image.LoadFile(path);
-        std::unique_ptr<CExifInfo> built = quick
-                                               ? std::make_unique<CExifInfo>(path, true)
-                                               : std::make_unique<CExifInfo>(path, &image, nullptr);
+        if (!isRaw)
+            image.LoadFile(path);
+        std::unique_ptr<CExifInfo> built =
+            quick ? std::make_unique<CExifInfo>(path, true)
+                  : std::make_unique<CExifInfo>(path, isRaw ? nullptr : &image,
+                                                rawRead ? &raw : nullptr);
         CExifInfo& info = *built;
         if (!info.m_bLoaded) {
             std::fprintf(stderr, "orvanta-dump: cannot read %s\n", qUtf8Printable(path));
@@ -91,6 +153,8 @@ int main(int argc, char** argv)
             break;
         case Kind::Brief:
             info.GetBriefList(names, values);
+            break;
+        case Kind::Records:
             break;
         case Kind::MakerNote: {
             bool open = false;

@@ -1,10 +1,12 @@
 #include "metadata/ExifInfo.h"
 
+#include "frame/Extensions.h"
 #include "metadata/FileBytes.h"
 #include "metadata/IptcRecord.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/XmpMeta.h"
+#include "picture/xImageRAW.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -96,9 +98,7 @@ bool IsTiffFileName(const QString& name)
 CExifInfo::CExifInfo(const QString& path, const CPropertyItems* image, CxImageRAW* raw)
     : m_strPath(path), m_pImage(image), m_pRaw(raw)
 {
-    // A camera RAW picture is read from its decoder's records (LoadFromRaw),
-    // which come with the RAW decoder; until then m_pRaw is always null.
-    m_bLoaded = LoadFromImage();
+    m_bLoaded = m_pRaw ? LoadFromRaw() : LoadFromImage();
 }
 
 CExifInfo::CExifInfo(const CPropertyItems* image, QIODevice* file) : m_pFile(file), m_pImage(image)
@@ -108,6 +108,19 @@ CExifInfo::CExifInfo(const CPropertyItems* image, QIODevice* file) : m_pFile(fil
 
 CExifInfo::CExifInfo(const QString& path, bool bQuick) : m_strPath(path), m_bQuick(bQuick)
 {
+    if (IsRawFileName(path)) {
+        // The decoder's identification and our walk give the records; the
+        // pixels are not needed for them.
+        CxImageRAW raw;
+        if (raw.LoadMetadata(path)) {
+            m_pRaw = &raw;
+            m_bLoaded = LoadFromRaw();
+            m_pRaw = nullptr;
+        }
+        m_bHasGps = false;
+        m_bOwnsImage = true;
+        return;
+    }
     // The file is read once: the property items and the container walk both
     // read the same bytes, and no pixels are decoded.
     m_ownedImage = std::make_unique<CPropertyItems>();

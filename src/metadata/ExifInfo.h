@@ -111,6 +111,8 @@ public:
     CExifInfo(const CPropertyItems* image, QIODevice* file);
     // From a path alone: the property items are read from the file's bytes (no
     // pixels are decoded); bQuick skips the maker detection and the file walk.
+    // A camera RAW file is identified and its records read without decoding
+    // its pixels.
     CExifInfo(const QString& path, bool bQuick);
     ~CExifInfo();
 
@@ -152,6 +154,16 @@ public:
     // by the extension of m_strPath, then hands the maker-note, XMP, Photoshop
     // and ICC items to their readers. FALSE only when there is no readable image.
     bool LoadFromImage();
+    // Reads the camera information m_pRaw's decoder left (its tag records,
+    // camera values and metadata copies) and releases the records and copies
+    // as it goes, so that they belong to the first object built from the
+    // picture. Always TRUE.
+    bool LoadFromRaw();
+    // An entry of a Panasonic RAW file's main directory whose tag clashes with
+    // a standard TIFF tag: recorded as a maker-note row under 0xF000 | tag.
+    // TRUE when the entry was taken (then it gets no standard row).
+    bool DecodePanasonicRawEntry(std::span<const std::byte> value, unsigned tag, unsigned type,
+                                 std::uint32_t count);
     // Walks a JPEG file's segments up to SOS: file facts, JFIF, Adobe and Ducky
     // facts, the XMP packet, ICC profile and Photoshop resources, and the
     // segment counts before the XMP and first APP13 segments. TRUE when the

@@ -89,9 +89,11 @@ std::time_t ParseDateTime(const QByteArray& text)
     return time == std::time_t(-1) ? 0 : time;
 }
 
-bool IsPrintableOrNul(unsigned char c)
+// Bytes a MOS text may begin with: NUL, printable ASCII, and the line breaks
+// and tabs its values are written with (a value ends in a line feed).
+bool IsTextByte(unsigned char c)
 {
-    return c == 0 || (c >= 0x20 && c < 0x7F);
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F);
 }
 
 // Keeps a step from nesting deeper than the walk allows.
@@ -229,8 +231,10 @@ void RawMetadataWalk::Run()
         std::uint16_t length = 0;
         ReadU16(4, length);
         const QByteArray next = BytesAt(4 + std::uint64_t(length), 1);
-        if (next.size() == 1 && static_cast<unsigned char>(next[0]) != 0xFF)
+        if (next.size() == 1 && static_cast<unsigned char>(next[0]) != 0xFF) {
+            m_bRawContainer = true;
             WalkTiff(12);
+        }
     } else if (at(25, "ARECOYK", 7) || at(0, "PXN\0", 4) || at(0, "qktk\0", 5) ||
                at(0, "qktn\0", 5)) {
         // Formats of their own: nothing to capture.
@@ -820,7 +824,7 @@ void RawMetadataWalk::CaptureMosRecord(const QByteArray& name, std::uint32_t len
 
     const qsizetype probe = std::min<qsizetype>(data.size(), 8);
     for (qsizetype i = 0; i < probe; ++i)
-        if (!IsPrintableOrNul(static_cast<unsigned char>(data[i])))
+        if (!IsTextByte(static_cast<unsigned char>(data[i])))
             return;
     QByteArray pairName = name;
     pairName.replace('_', ' ');

@@ -1,13 +1,12 @@
 #include "picture/xImageRAW.h"
 
+#include "metadata/FileBytes.h"
 #include "picture/JpegCodec.h"
 #include "picture/RawFileStream.h"
 #include "picture/RawMetadataWalk.h"
 #include "platform/Gbk.h"
 
 #include <libraw/libraw.h>
-
-#include <QFile>
 
 #include <atomic>
 #include <cstring>
@@ -17,38 +16,6 @@
 namespace {
 
 std::atomic<std::uint64_t> g_workingMemoryLimit{0};
-
-// Files up to this size are read; larger ones are mapped, so that identifying
-// a large RAW file touches only the pages its containers lie on.
-constexpr qint64 kReadWholeLimit = 1 << 20;
-
-// The bytes of a file: read whole, or mapped.
-class FileBytes
-{
-public:
-    bool Open(const QString& path)
-    {
-        m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadOnly))
-            return false;
-        const qint64 size = m_file.size();
-        if (size > kReadWholeLimit) {
-            if (uchar* mapped = m_file.map(0, size)) {
-                m_bytes = std::span(reinterpret_cast<const std::byte*>(mapped), std::size_t(size));
-                return true;
-            }
-        }
-        m_copy = m_file.readAll();
-        m_bytes = std::as_bytes(std::span(m_copy.constData(), std::size_t(m_copy.size())));
-        return m_file.error() == QFileDevice::NoError;
-    }
-    std::span<const std::byte> Bytes() const { return m_bytes; }
-
-private:
-    QFile m_file; // unmaps when closed
-    QByteArray m_copy;
-    std::span<const std::byte> m_bytes;
-};
 
 // LibRaw's constructor sets up shared tables of the library: several threads
 // must not run it at once.
@@ -165,7 +132,7 @@ int CxImageRAW::Load(const QString& path, bool bSizeRequested, bool bInfoOnly)
 {
     m_bSizeRequested = bSizeRequested;
     m_info.m_strPath = path;
-    FileBytes file;
+    CFileBytes file;
     if (!file.Open(path))
         return Fail("CxImageRAW: cannot open the file");
     return Run(file.Bytes(), bInfoOnly ? Mode::InfoOnly : Mode::Pixels);
@@ -180,7 +147,7 @@ bool CxImageRAW::LoadMetadata(const QString& path)
 {
     m_bSizeRequested = false;
     m_info.m_strPath = path;
-    FileBytes file;
+    CFileBytes file;
     if (!file.Open(path)) {
         Fail("CxImageRAW: cannot open the file");
         return false;

@@ -1,0 +1,214 @@
+// The metadata of a camera RAW picture, read from what its decoder left: the
+// tag records of our own walk over the file and the decoder's camera values.
+
+#include "metadata/ExifInfo.h"
+
+#include "picture/RawInfo.h"
+#include "picture/xImageRAW.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+std::span<const std::byte> BytesOf(const QByteArray& bytes)
+{
+    return std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size())));
+}
+
+// Exposure and shutter times: "1/%u" below a second, else seconds.
+void RecordTime(CExifInfo* info, std::uint32_t key, float seconds)
+{
+    if (seconds <= 0)
+        return;
+    if (seconds < 1)
+        RecordTagText(info, GROUP_STANDARD, key, "1/%u", unsigned(1 / seconds + 0.5));
+    else
+        RecordTagText(info, GROUP_STANDARD, key, "%0.1f", double(seconds));
+}
+
+// The shutter time goes under ShutterSpeedValue, whose texts are read as APEX
+// values (-log2 of the time) when shown: as an APEX rational in thousandths.
+void RecordShutter(CExifInfo* info, float seconds)
+{
+    if (seconds <= 0)
+        return;
+    const long apex = std::lround(-std::log2(double(seconds)) * 1000);
+    RecordTagText(info, GROUP_STANDARD, 37377, "%ld/1000", apex);
+}
+
+void RecordReal(CExifInfo* info, std::uint32_t key, float value)
+{
+    if (value != 0)
+        RecordTagText(info, GROUP_STANDARD, key, "%0.1f", double(value));
+}
+
+void RecordCount(CExifInfo* info, std::uint32_t key, std::uint32_t value)
+{
+    if (value != 0)
+        RecordTagText(info, GROUP_STANDARD, key, "%u", value);
+}
+
+void RecordString(CExifInfo* info, std::uint32_t key, const QString& text)
+{
+    // The decoder has no such text: the record's own value stays.
+    if (!text.isEmpty())
+        RecordTagText(info, GROUP_STANDARD, key, text);
+}
+
+} // namespace
+
+bool CExifInfo::LoadFromRaw()
+{
+    CRawInfo& raw = m_pRaw->Info();
+
+    const std::uint16_t order = raw.m_wByteOrder;
+    if (order == kByteOrderIntel || order == kByteOrderMotorola) {
+        m_wByteOrder = order;
+        RecordTagText(this, GROUP_FILEINFO, 0, "%c%c", char(order >> 8), char(order & 0xFF));
+    } else {
+        std::uint16_t shown = order;
+        if ((order & 0xFF) == 'M')
+            shown = kByteOrderMotorola;
+        else if ((order & 0xFF) == 'I')
+            shown = kByteOrderIntel;
+        RecordTagText(this, GROUP_FILEINFO, 0, "0x%x", unsigned(shown));
+        m_wByteOrder = kByteOrderIntel;
+    }
+
+    QString text;
+    if (raw.m_pExifTags) {
+        m_strMake = raw.m_pszMake.toLower();
+        m_strModel = raw.m_pszModel.toLower();
+        for (const RawTagRecord& record : *raw.m_pExifTags) {
+            const auto* value = reinterpret_cast<const std::uint8_t*>(record.pData.constData());
+            if (record.wType == RAW_TYPE_CIFF) {
+                DecodeCanonRawTag(value, record.wTag, record.dwCount);
+                continue;
+            }
+            if (m_strMake == u"panasonic" &&
+                DecodePanasonicRawEntry(BytesOf(record.pData), record.wTag, record.wType,
+                                        record.dwCount))
+                continue;
+            if (record.wTag == 50740) {
+                if (m_strMake == u"pentax" || m_strMake == u"samsung") {
+                    ReadDngPrivateData(BytesOf(record.pData));
+                    continue;
+                }
+            }
+            if (record.pData.isEmpty())
+                continue;
+            FormatStandardTag(text, BytesOf(record.pData), record.wTag, record.wType,
+                              record.dwCount, true);
+            AddTagText(record.wTag, text);
+        }
+        raw.FreeExifTags();
+    }
+
+    m_strMake = raw.m_pszMake.toLower();
+    m_strModel = raw.m_pszModel.toLower();
+
+    if (raw.m_tTimestamp != 0) {
+        std::tm local{};
+        const std::time_t time = raw.m_tTimestamp;
+        char date[32];
+        if (localtime_r(&time, &local) && std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &local))
+            RecordTagText(this, GROUP_STANDARD, 36867, "%s", date);
+    }
+
+    RecordString(this, 271, raw.m_pszMake);
+    RecordString(this, 272, raw.m_pszModel);
+    RecordString(this, 315, raw.m_pszArtist);
+    RecordString(this, 270, raw.m_pszDescription);
+    if (raw.m_fIsoSpeed != 0)
+        RecordTagText(this, GROUP_STANDARD, 34855, "%d", int(raw.m_fIsoSpeed));
+    RecordShutter(this, raw.m_fShutter);
+    RecordTime(this, 33434, raw.m_fExposureTime);
+    RecordReal(this, 37378, raw.m_fAperture);
+    RecordReal(this, 37386, raw.m_fFocalLength);
+    RecordReal(this, 33437, raw.m_fFNumber);
+    RecordCount(this, 40962, raw.m_nRawWidth);
+    RecordCount(this, 40963, raw.m_nRawHeight);
+    RecordCount(this, 4097, raw.m_nThumbWidth);
+    RecordCount(this, 4098, raw.m_nThumbHeight);
+
+    if (!m_bQuick) {
+        if (!raw.m_pIcc.isEmpty())
+            DecodeIccProfile(BytesOf(raw.m_pIcc));
+        if (!raw.m_pXmp.isEmpty())
+            LoadXmp(BytesOf(raw.m_pXmp));
+        if (!raw.m_pIptc.isEmpty())
+            ParseIptc(BytesOf(raw.m_pIptc));
+    }
+    raw.m_pIcc = QByteArray();
+    raw.m_pXmp = QByteArray();
+    raw.m_pIptc = QByteArray();
+
+    if (raw.m_pGpsTags) {
+        for (const RawTagRecord& record : *raw.m_pGpsTags) {
+            if (record.pData.isEmpty())
+                continue;
+            FormatStandardTag(text, BytesOf(record.pData), record.wTag, record.wType,
+                              record.dwCount, true);
+            AddTagText(record.wTag, text);
+        }
+        raw.FreeGpsTags();
+    }
+
+    DetectMaker();
+
+    if (!m_bQuick && !raw.m_pMakerNote.isEmpty())
+        ParseMakerNote(reinterpret_cast<const std::uint8_t*>(raw.m_pMakerNote.constData()),
+                       std::uint32_t(raw.m_pMakerNote.size()));
+    raw.m_pMakerNote = QByteArray();
+
+    if (!m_bQuick && raw.m_pTextPairs)
+        m_vecExtra.insert(m_vecExtra.end(), raw.m_pTextPairs->begin(), raw.m_pTextPairs->end());
+    raw.m_pTextPairs.reset();
+    return true;
+}
+
+bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsigned tag,
+                                        unsigned type, std::uint32_t count)
+{
+    const int v = GetIntValue(ByteReader(value), int(type));
+    QString text;
+    switch (tag) {
+    case 1:
+        return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 17:
+    case 18:
+    case 23:
+    case 36:
+    case 37:
+    case 38:
+    case 271:
+    case 272:
+        FormatRawValue(text, value, tag, type, count, true, 0);
+        RecordTagText(this, GROUP_MAKERNOTE, 0xF000 | tag, text);
+        return true;
+    case 274: {
+        static const char* const kOrientations[] = {
+            "Horizontal (normal)",
+            "Mirror horizontal",
+            "Rotate 180",
+            "Mirror vertical",
+            "Mirror horizontal and rotate 270 CW",
+            "Rotate 90 CW",
+            "Mirror horizontal and rotate 90 CW",
+            "Rotate 270 CW",
+        };
+        if (v >= 1 && v <= 8)
+            RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromLatin1(kOrientations[v - 1]));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
