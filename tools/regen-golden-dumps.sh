@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes the reviewed dumps of tests/data/golden/ again from orvanta-dump: the
-# full, brief and maker-note dump of each picture that already has golden
-# dumps, or of the pictures of tests/data named on the command line (which
-# adds them). Review the difference (git diff tests/data/golden) before
-# committing it.
+# full, brief and maker-note dump (and for a camera RAW file the records of its
+# walk) of each picture that already has golden dumps, or of the pictures of
+# tests/data named on the command line (which adds them). Review the difference
+# (git diff tests/data/golden) before committing it.
 # Usage: tools/regen-golden-dumps.sh [--build build-dir] [picture-name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,11 +18,17 @@ mkdir -p tests/data/golden
 
 pictures=("$@")
 if ((${#pictures[@]} == 0)); then
-  mapfile -t pictures < <(ls tests/data/golden | sed -E 's/\.(full|brief|makernote)\.txt$//' | sort -u)
+  mapfile -t pictures < <(ls tests/data/golden | sed -E 's/\.(full|brief|makernote|records)\.txt$//' | sort -u)
 fi
 for name in "${pictures[@]}"; do
   [ -f "tests/data/$name" ] || { echo "no tests/data/$name" >&2; exit 1; }
-  for kind in full brief makernote; do
+  kinds=(full brief makernote)
+  # Camera RAW files also get the records of the RAW metadata walk.
+  shopt -s nocasematch
+  [[ "$name" =~ \.(nef|cr2|crw|raw|arw|mrw|raf|dcr|kdc|orf|erf|3fr|dng|pef|sr2|mef|rw2|mos|nrw)$ ]] &&
+    kinds+=(records)
+  shopt -u nocasematch
+  for kind in "${kinds[@]}"; do
     "$dump" "--$kind" "tests/data/$name" > "tests/data/golden/$name.$kind.txt"
   done
 done

@@ -6,6 +6,7 @@
 #include "picture/RawInfo.h"
 #include "picture/xImageRAW.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -19,10 +20,11 @@ std::span<const std::byte> BytesOf(const QByteArray& bytes)
 // Exposure and shutter times: "1/%u" below a second, else seconds.
 void RecordTime(CExifInfo* info, std::uint32_t key, float seconds)
 {
-    if (seconds <= 0)
+    if (!(seconds > 0) || !std::isfinite(seconds))
         return;
     if (seconds < 1)
-        RecordTagText(info, GROUP_STANDARD, key, "1/%u", unsigned(1 / seconds + 0.5));
+        RecordTagText(info, GROUP_STANDARD, key, "1/%u",
+                      unsigned(std::min(1 / double(seconds) + 0.5, 4294967295.0)));
     else
         RecordTagText(info, GROUP_STANDARD, key, "%0.1f", double(seconds));
 }
@@ -31,10 +33,10 @@ void RecordTime(CExifInfo* info, std::uint32_t key, float seconds)
 // values (-log2 of the time) when shown: as an APEX rational in thousandths.
 void RecordShutter(CExifInfo* info, float seconds)
 {
-    if (seconds <= 0)
+    if (!(seconds > 0) || !std::isfinite(seconds))
         return;
-    const long apex = std::lround(-std::log2(double(seconds)) * 1000);
-    RecordTagText(info, GROUP_STANDARD, 37377, "%ld/1000", apex);
+    const long apex = std::lround(-std::log2(double(seconds)) * 1000000);
+    RecordTagText(info, GROUP_STANDARD, 37377, "%ld/1000000", apex);
 }
 
 void RecordReal(CExifInfo* info, std::uint32_t key, float value)
@@ -120,7 +122,7 @@ bool CExifInfo::LoadFromRaw()
     RecordString(this, 272, raw.m_pszModel);
     RecordString(this, 315, raw.m_pszArtist);
     RecordString(this, 270, raw.m_pszDescription);
-    if (raw.m_fIsoSpeed != 0)
+    if (raw.m_fIsoSpeed >= 1 && raw.m_fIsoSpeed < 2147483647.0f)
         RecordTagText(this, GROUP_STANDARD, 34855, "%d", int(raw.m_fIsoSpeed));
     RecordShutter(this, raw.m_fShutter);
     RecordTime(this, 33434, raw.m_fExposureTime);

@@ -3,6 +3,8 @@
 #include "metadata/ByteReader.h"
 #include "platform/Gbk.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -74,8 +76,10 @@ QByteArray CString(const QByteArray& bytes)
 std::time_t ParseDateTime(const QByteArray& text)
 {
     int v[6] = {};
-    if (std::sscanf(text.constData(), "%d:%d:%d %d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4],
-                    &v[5]) < 6)
+    // Field widths keep every number small.
+    if (std::sscanf(text.constData(), "%4d:%2d:%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5]) < 6 ||
+        v[0] < 1900)
         return 0;
     std::tm t{};
     t.tm_year = v[0] - 1900;
@@ -91,6 +95,14 @@ std::time_t ParseDateTime(const QByteArray& text)
 
 // Bytes a MOS text may begin with: NUL, printable ASCII, and the line breaks
 // and tabs its values are written with (a value ends in a line feed).
+// A real number as a float, held inside the float's range.
+float ToFloat(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
+}
+
 bool IsTextByte(unsigned char c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F);
@@ -732,10 +744,10 @@ void RawMetadataWalk::CaptureExifEntry(const Entry& entry, std::uint64_t base)
 {
     switch (entry.tag) {
     case kTagExposureTime:
-        m_capture.m_fExposureTime = float(RealValue(entry));
+        m_capture.m_fExposureTime = ToFloat(RealValue(entry));
         return;
     case kTagFNumber:
-        m_capture.m_fFNumber = float(RealValue(entry));
+        m_capture.m_fFNumber = ToFloat(RealValue(entry));
         return;
     case kTagIso: {
         std::uint16_t iso = 0;
@@ -753,14 +765,14 @@ void RawMetadataWalk::CaptureExifEntry(const Entry& entry, std::uint64_t base)
     case kTagShutterSpeed: {
         const double v = RealValue(entry);
         if (-v < 128)
-            m_shutter = float(std::pow(2.0, -v));
+            m_shutter = ToFloat(std::pow(2.0, -v));
         return;
     }
     case kTagApertureValue:
-        m_aperture = float(std::pow(2.0, RealValue(entry) / 2));
+        m_aperture = ToFloat(std::pow(2.0, RealValue(entry) / 2));
         return;
     case kTagFocalLength:
-        m_focal = float(RealValue(entry));
+        m_focal = ToFloat(RealValue(entry));
         return;
     case kTagMakerNote: {
         const QByteArray copy =
@@ -851,11 +863,11 @@ double RawMetadataWalk::RealValue(const Entry& entry) const
     case 5:
         if (!ReadU32(entry.value, u32) || !ReadU32(entry.value + 4, u32b))
             return 0;
-        return double(u32) / double(u32b);
+        return u32b == 0 ? 0 : double(u32) / double(u32b);
     case 10:
         if (!ReadU32(entry.value, u32) || !ReadU32(entry.value + 4, u32b))
             return 0;
-        return double(std::int32_t(u32)) / double(std::int32_t(u32b));
+        return u32b == 0 ? 0 : double(std::int32_t(u32)) / double(std::int32_t(u32b));
     case 11: {
         if (!ReadU32(entry.value, u32))
             return 0;
