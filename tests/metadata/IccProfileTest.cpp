@@ -150,7 +150,7 @@ TEST_F(IccProfileTest, TextTagsByType)
 {
     ProfileBuilder builder;
     builder.AddTag("desc", TextDescription("sRGB IEC61966-2.1 ab")); // 20 characters
-    builder.AddTag("cprt", QByteArray("text\0\0\0\0Copyright Nobody\0junk", 33));
+    builder.AddTag("cprt", QByteArray("text\0\0\0\0Copyright Nobody\0junk", 29));
     builder.AddTag("tech", Sig("dcam"));
     builder.AddTag("dmnd", Sig("abcd")); // a signature the table does not list
     builder.AddTag("wtpt", QByteArray("text\0\0\0\0not shown", 17)); // not a shown tag
