@@ -690,6 +690,14 @@ int CPhotoList::GoNextSelected()
     return m_rememberedMark ? kNoMove : kNothing;
 }
 
+unsigned CPhotoList::LookUpCurrentMark()
+{
+    std::lock_guard lock(m_lock);
+    if (m_current != 0)
+        m_rememberedMark = m_marks[m_current - 1];
+    return m_rememberedMark;
+}
+
 int CPhotoList::GoPrevSelected()
 {
     std::lock_guard lock(m_lock);

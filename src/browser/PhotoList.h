@@ -76,6 +76,9 @@ public:
     // An index outside 1..count makes the last entry current (0 when empty).
     bool SetCurrent(int index);
     int GetSelectedCount() const;
+    // The current picture's mark, remembered for later; with no current
+    // picture, the mark remembered last.
+    unsigned LookUpCurrentMark();
     void SetAllMarks(unsigned mark);
     void InvertMarks();
     // Marks every entry whose file name (base name + "." + extension) is in the set.

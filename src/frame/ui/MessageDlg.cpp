@@ -1,5 +1,7 @@
 #include "frame/ui/MessageDlg.h"
 
+#include "frame/TextUtils.h"
+
 #include "frame/MessageBoxCodes.h"
 #include "frame/MetadataViewerFlag.h"
 #include "frame/ui/DlgItem.h"
@@ -143,4 +145,11 @@ int ShowMessageDlg(QWidget* owner, const QString& text, const QString& caption, 
 int ShowNotice(QWidget* owner, const QString& text, unsigned style)
 {
     return ShowMessageDlg(owner, text, QStringLiteral("请注意！"), style);
+}
+
+void ShowLastErrorMessage(QWidget* owner, const QString& caption)
+{
+    QString text;
+    GetLastErrorText(&text);
+    ShowMessageDlg(owner, text, caption, MB_ICONINFORMATION);
 }

@@ -58,3 +58,6 @@ private:
 int ShowMessageDlg(QWidget* owner, const QString& text, const QString& caption, unsigned style);
 // The same with the caption "请注意！".
 int ShowNotice(QWidget* owner, const QString& text, unsigned style);
+// Shows the text of the calling thread's last system error with the
+// information icon.
+void ShowLastErrorMessage(QWidget* owner, const QString& caption);

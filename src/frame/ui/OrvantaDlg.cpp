@@ -1,5 +1,7 @@
 #include "frame/ui/OrvantaDlg.h"
 
+#include "frame/PhotoScope.h"
+
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/AppState.h"
@@ -7,6 +9,7 @@
 #include "frame/MessageBoxCodes.h"
 #include "frame/OpenTarget.h"
 #include "frame/PathUtils.h"
+#include "frame/PhotoScope.h"
 #include "frame/ui/AboutDlg.h"
 #include "frame/ui/DlgItem.h"
 #include "frame/ui/ImageButton.h"
@@ -126,6 +129,16 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
 {
     m_commandLine.remove(u'"');
     g_instance = this;
+    // The scope radios of every job dialog count this dialog's pictures.
+    SetScopeStateSource([this] {
+        ScopeState state;
+        state.pictureCount = m_photoList.GetCount();
+        state.selectedCount = m_photoList.GetSelectedCount();
+        if (m_photoList.GetCurrent() != 0)
+            state.currentFileName = m_photoList.GetCurrentFileName();
+        state.currentMarked = m_photoList.LookUpCurrentMark() != 0;
+        return state;
+    });
     SetTitle(QStringLiteral("Mar  1 2009;  Orvanta 4.4d"));
     BuildControls();
     OnInitDialog();
@@ -133,8 +146,10 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
 
 COrvantaDlg::~COrvantaDlg()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        SetScopeStateSource({});
+    }
     StopStatusThread();
     m_photoView.reset();
     delete m_fontView;

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -154,4 +156,18 @@ TEST(MessageDlg, TopmostOnlyForTheMetadataViewer)
     SetMetadataViewerFlag(false);
     EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(MessageDlg, LastErrorMessageShowsTheSystemText)
+{
+    QWidget owner;
+    owner.show();
+    errno = ENOENT;
+    QString shown;
+    WhenModal([&shown](QWidget* box) {
+        shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ShowLastErrorMessage(&owner, QStringLiteral("打开"));
+    EXPECT_EQ(shown, QString::fromLocal8Bit(strerror(ENOENT)));
 }

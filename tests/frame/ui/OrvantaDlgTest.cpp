@@ -3,6 +3,7 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "browser/FolderTreeModel.h"
+#include "frame/PhotoScope.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -346,4 +347,26 @@ TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
     EXPECT_TRUE(shown.join("").contains(QStringLiteral("没有发现可以显示的图形格式文件")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() == nullptr; }, 5000));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(OrvantaDlg, JobDialogsCountTheMainDialogsPictures)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "Scope", 3);
+    CProfile::WriteString("DirSelected", folder);
+    COrvantaDlg dialog(QString(), nullptr);
+    CPhotoList& list = dialog.GetPhotoList();
+    ASSERT_EQ(list.GetCount(), 3);
+    list.SetCurrent(2);
+    list.SetMark(2, 1);
+    list.SetMark(3, 1);
+
+    const ScopeState state = QueryScopeState();
+    EXPECT_EQ(state.pictureCount, 3);
+    EXPECT_EQ(state.selectedCount, 2);
+    EXPECT_EQ(state.currentFileName, QStringLiteral("p2.jpg"));
+    EXPECT_TRUE(state.currentMarked);
+    // The marked current picture with another marked one starts on the selection.
+    EXPECT_EQ(ChooseScopeRadio(state, 0), kIdScopeSelected);
 }
