@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the picture decoders: CPicture over a memory block
 // (every format Qt's readers know, JPEG through libjpeg-turbo, the WMF player),
-// frame stepping, a thumbnail decode, and the JPEG segment walks of the save
-// path (carried segments, new head).
+// frame stepping, a thumbnail decode, and the JPEG segment walk of the save
+// path.
 
 #include "metadata/MetadataWriteBack.h"
 #include "picture/JpegCodec.h"
@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CWmfPlayer::Render(bytes);
     jpeg_codec::DecodeScaled(bytes, QSize(32, 32));
-    const CarriedSegments carried = CollectCarriedSegments(bytes);
     QByteArray head;
     qsizetype scan = 0;
-    BuildJpegHead(bytes, nullptr, QSize(1, 1), &carried, &head, &scan);
+    BuildJpegHead(bytes, nullptr, QSize(1, 1), &head, &scan);
     return 0;
 }

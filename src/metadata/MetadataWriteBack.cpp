@@ -31,7 +31,6 @@ constexpr std::size_t kMaxSegmentData = 65533; // a segment's length field count
 constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr char kIccHeader[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";   // + NUL: 29 bytes
-constexpr char kXmpExtension[] = "http://ns.adobe.com/xmp/extension/"; // + NUL
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
@@ -483,37 +482,13 @@ bool RemoveXmpFromJpeg(const QString& path)
     return false;
 }
 
-CarriedSegments CollectCarriedSegments(const QByteArray& sourceJpeg)
-{
-    CarriedSegments carried;
-    const ByteReader r(sourceJpeg.constData(), std::size_t(sourceJpeg.size()));
-    std::vector<Segment> segments;
-    std::size_t scan = 0;
-    WalkSegments(r, segments, scan); // what could be walked counts
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const Segment& s = segments[i];
-        const QByteArray bytes = sourceJpeg.mid(qsizetype(s.offset), qsizetype(s.size));
-        if (s.marker == 0xE1 && (StartsWith(r, s.offset + 4, kXmpSignature, sizeof kXmpSignature) ||
-                                 StartsWith(r, s.offset + 4, kXmpExtension, sizeof kXmpExtension))) {
-            if (carried.xmp.isEmpty())
-                carried.nXmpSegment = std::uint32_t(i);
-            carried.xmp.append(bytes);
-        } else if (s.marker == 0xED) {
-            if (carried.iptc.isEmpty())
-                carried.nIptcSegment = std::uint32_t(i);
-            carried.iptc.append(bytes);
-        }
-    }
-    return carried;
-}
-
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 {
     return BuildTiff(items, imageSize, false);
 }
 
 bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
-                   const CarriedSegments* carried, QByteArray* head, qsizetype* scanStart)
+                   QByteArray* head, qsizetype* scanStart)
 {
     const ByteReader r(encoded.constData(), std::size_t(encoded.size()));
     std::vector<Segment> segments;
@@ -534,19 +509,6 @@ bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const
             continue;
         header.push_back(encoded.mid(qsizetype(s.offset), qsizetype(s.size)));
     }
-    // Put back behind the same number of segments as in the source plus one,
-    // but never into the scan.
-    auto insert = [&](const QByteArray& bytes, std::uint32_t before) {
-        if (bytes.isEmpty())
-            return;
-        const std::size_t at = std::min<std::size_t>(std::size_t(before) + 1, header.size());
-        header.insert(header.begin() + std::ptrdiff_t(at), bytes);
-    };
-    if (carried) {
-        insert(carried->xmp, carried->nXmpSegment);
-        insert(carried->iptc, carried->nIptcSegment);
-    }
-
     QByteArray out;
     qsizetype total = 2;
     for (const QByteArray& h : header)
@@ -564,11 +526,11 @@ bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const
 }
 
 QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
-                         const QSize& imageSize, const CarriedSegments* carried)
+                         const QSize& imageSize)
 {
     QByteArray head;
     qsizetype scan = 0;
-    if (!BuildJpegHead(encoded, items, imageSize, carried, &head, &scan))
+    if (!BuildJpegHead(encoded, items, imageSize, &head, &scan))
         return {};
     return head + encoded.mid(scan);
 }

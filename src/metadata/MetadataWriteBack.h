@@ -13,8 +13,8 @@ class CPropertyItems;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
-// into the new JPEG file by our own writer together with the XMP and IPTC
-// segments carried over from the source file.
+// into the new JPEG file by our own writer; the metadata object then puts its
+// XMP packet and IPTC record back into it.
 
 // The host name in the Software stamp.
 inline constexpr const char* kStampDomain = "www.orvanta.com";
@@ -55,34 +55,19 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
 // be read or written.
 bool RemoveXmpFromJpeg(const QString& path);
 
-// The XMP and IPTC segments of a source JPEG, kept as they are, with the
-// number of segments in front of each (as the segment walker counts them).
-struct CarriedSegments
-{
-    QByteArray xmp;  // the XMP APP1 segment(s), markers included
-    std::uint32_t nXmpSegment = 0;
-    QByteArray iptc; // the APP13 segment(s), markers included
-    std::uint32_t nIptcSegment = 0;
-};
-
-// Collects the segments to carry from a JPEG file's bytes; empty members when
-// the source has none or is no JPEG.
-CarriedSegments CollectCarriedSegments(const QByteArray& sourceJpeg);
-
 // Builds the JPEG file to write from the encoder's output: SOI, the EXIF APP1
 // segment made from the items (with the pixel dimensions of imageSize), the ICC
-// profile as APP2 segments, the encoder's own segments, and the carried XMP and
-// IPTC segments put behind the same number of segments as in the source plus
-// one (never past the start of scan). Empty when the encoder's output is no
-// JPEG.
+// profile as APP2 segments, then the encoder's own segments and scan. (The
+// metadata object puts XMP and IPTC back afterwards.) Empty when the encoder's
+// output is no JPEG.
 QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
-                         const QSize& imageSize, const CarriedSegments* carried);
+                         const QSize& imageSize);
 
 // The same file as a new head (SOI and every segment) followed by the
 // encoder's bytes from scanStart on, so that a large picture is not copied
 // once more before it is written. False when the encoder's output is no JPEG.
 bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
-                   const CarriedSegments* carried, QByteArray* head, qsizetype* scanStart);
+                   QByteArray* head, qsizetype* scanStart);
 
 // The TIFF block of an EXIF APP1 segment ("II" order) holding the items in IFD0,
 // the EXIF directory and the GPS directory; empty when no item is written.

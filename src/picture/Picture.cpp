@@ -539,7 +539,7 @@ int CPicture::GetEncoderFormat(QByteArray* format, bool bForceJpeg) const
 }
 
 int CPicture::Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
-                     bool bCarryMetadata, EncodedFile& out)
+                     const CExifInfo* pMetadata, EncodedFile& out)
 {
     QSize savedSize = m_image.size();
     if (format == "jpeg") {
@@ -565,11 +565,18 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
         }
         if (!EncodedPictureIsSound(encoded, format, savedSize))
             return StatusGenericError;
-        CarriedSegments carried;
-        if (bCarryMetadata && IsJpegData(m_data))
-            carried = CollectCarriedSegments(m_data);
-        if (!BuildJpegHead(encoded, &m_items, savedSize, &carried, &out.head, &out.bodyFrom))
+        if (!BuildJpegHead(encoded, &m_items, savedSize, &out.head, &out.bodyFrom))
             return StatusGenericError;
+        if (pMetadata) {
+            // The metadata object puts its XMP packet, then its IPTC record
+            // back. It needs to see only the header up to the start of scan,
+            // so the scan itself is not copied for it.
+            QByteArray header = out.head + QByteArray("\xFF\xDA", 2);
+            pMetadata->WriteXmpToJpeg(header);
+            pMetadata->WriteIptcToJpeg(header);
+            if (header.endsWith(QByteArray("\xFF\xDA", 2)))
+                out.head = header.chopped(2);
+        }
         out.body = std::move(encoded);
         return StatusOk;
     }
@@ -602,7 +609,7 @@ QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool r
 
 int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
                        std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
-                       bool bCarryMetadata, const QString& pszPrefix, SaveMode mode)
+                       const CExifInfo* pMetadata, const QString& pszPrefix, SaveMode mode)
 {
     if (m_image.isNull())
         return StatusGenericError;
@@ -619,7 +626,7 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     EncodedFile bytes;
     const int status =
         Encode(format, useQuality ? nEncoderQuality : 0, useQuality ? nullptr : pParams,
-               bCarryMetadata, bytes);
+               pMetadata, bytes);
     if (status != StatusOk)
         return status;
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
@@ -657,8 +664,8 @@ int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams,
                    std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
                    CExifInfo* pExif, const QString& pszPrefix, SaveMode mode)
 {
-    return SaveImpl(nEncoderQuality, pParams, pdwOldSize, pdwNewSize, pszDir, pExif != nullptr,
-                    pszPrefix, mode);
+    return SaveImpl(nEncoderQuality, pParams, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix,
+                    mode);
 }
 
 int CPicture::EditEncoderQuality() const
@@ -680,11 +687,13 @@ int CPicture::RotateAndSave(int nAngle)
     const int quality = EditEncoderQuality();
 
     // A turn keeps the picture's XMP and IPTC: it is the same picture.
+    const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
     EncoderParameters params;
     params.transform = nAngle == 90    ? EncoderValueTransformRotate90
                        : nAngle == 180 ? EncoderValueTransformRotate180
                                        : EncoderValueTransformRotate270;
-    if (SaveImpl(0, &params, nullptr, nullptr, {}, true, {}, SaveMode::Replace) == StatusOk) {
+    if (SaveImpl(0, &params, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace) ==
+        StatusOk) {
         // The file now holds the turned DCT data; the image follows it exactly.
         TurnImage(nAngle);
         m_bPixelsChanged = false;
@@ -692,7 +701,7 @@ int CPicture::RotateAndSave(int nAngle)
     }
     if (!TurnImage(nAngle))
         return StatusGenericError;
-    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, true, {}, SaveMode::Replace);
+    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
 }
 
 int CPicture::SaveUpright()
@@ -704,7 +713,9 @@ int CPicture::SaveUpright()
         return RotateAndSave(angle) == StatusOk ? 0 : 1;
     const int quality = EditEncoderQuality();
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
-    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, true, {}, SaveMode::Replace) == StatusOk
+    const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
+    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {},
+                    SaveMode::Replace) == StatusOk
                ? 0
                : 1;
 }

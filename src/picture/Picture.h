@@ -180,10 +180,10 @@ private:
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
-                 std::uint32_t* pdwNewSize, const QString& pszDir, bool bCarryMetadata,
+                 std::uint32_t* pdwNewSize, const QString& pszDir, const CExifInfo* pMetadata,
                  const QString& pszPrefix, SaveMode mode);
     int Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
-               bool bCarryMetadata, EncodedFile& out);
+               const CExifInfo* pMetadata, EncodedFile& out);
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
 
     QByteArray m_data;              // every byte of the picture file

@@ -1,3 +1,4 @@
+#include "metadata/JpegSegments.h"
 #include "metadata/MetadataWriteBack.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
@@ -156,7 +157,7 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
     items.Set(profile);
 
     const QString path = dir.File(QStringLiteral("out.jpg"));
-    ASSERT_TRUE(WriteFile(path, BuildJpegFile(SmallJpeg(), &items, QSize(16, 16), nullptr)));
+    ASSERT_TRUE(WriteFile(path, BuildJpegFile(SmallJpeg(), &items, QSize(16, 16))));
     for (const char* tag : {"GPSLatitude", "GPSLongitude", "GPSLatitudeRef", "Make", "Model",
                             "FNumber", "DateTimeOriginal", "ISO"}) {
         const QString expected = ExifTool(source, QString::fromLatin1(tag));
@@ -181,41 +182,25 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
     EXPECT_FALSE(markers.contains(0xE0));
 }
 
-TEST(MetadataWriteBack, CarriedSegmentsGoBehindTheirCountPlusOne)
+TEST(MetadataWriteBack, NewHeadKeepsTheEncodersSegments)
 {
-    const QByteArray source = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
-    const CarriedSegments carried = CollectCarriedSegments(source);
-    ASSERT_FALSE(carried.xmp.isEmpty());
-    ASSERT_FALSE(carried.iptc.isEmpty());
-    const QList<int> sourceMarkers = Markers(source);
-    EXPECT_EQ(sourceMarkers[int(carried.nXmpSegment)], 0xE1);
-    EXPECT_EQ(sourceMarkers[int(carried.nIptcSegment)], 0xED);
-
-    // An XMP segment that was first after SOI goes behind the first segment.
-    CarriedSegments first;
-    first.xmp = carried.xmp;
-    first.nXmpSegment = 0;
+    // Without items the encoder's own JFIF stays first; with them the EXIF
+    // block takes its place.
+    const QByteArray encoded = SmallJpeg();
+    const QList<int> plain = Markers(BuildJpegFile(encoded, nullptr, QSize(16, 16)));
+    EXPECT_EQ(plain, Markers(encoded));
     CPropertyItems items;
     StampSoftware(&items, 90);
-    const QByteArray out = BuildJpegFile(SmallJpeg(), &items, QSize(16, 16), &first);
-    const QList<int> markers = Markers(out);
-    ASSERT_GE(markers.size(), 2);
-    EXPECT_EQ(markers[0], 0xE1); // EXIF
-    EXPECT_EQ(out.indexOf("http://ns.adobe.com/xap/1.0/"), out.indexOf("\xFF\xE1", 4) + 4);
+    QList<int> stamped = Markers(encoded);
+    stamped[0] = 0xE1;
+    EXPECT_EQ(Markers(BuildJpegFile(encoded, &items, QSize(16, 16))), stamped);
 
-    // A count beyond the header puts the segments just before the scan.
-    CarriedSegments far = carried;
-    far.nXmpSegment = 60;
-    far.nIptcSegment = 70;
-    const QByteArray late = BuildJpegFile(SmallJpeg(), nullptr, QSize(16, 16), &far);
-    const QList<int> lateMarkers = Markers(late);
-    EXPECT_EQ(lateMarkers.last(), 0xED);
-    EXPECT_EQ(jpeg_codec::ImageSize(late), QSize(16, 16));
-    EXPECT_FALSE(QImage::fromData(late).isNull());
-
-    // Without items the encoder's own JFIF stays first.
-    EXPECT_EQ(Markers(BuildJpegFile(SmallJpeg(), nullptr, QSize(16, 16), nullptr)).first(), 0xE0);
-    EXPECT_TRUE(BuildJpegFile("not a jpeg", nullptr, QSize(), nullptr).isEmpty());
+    QByteArray head;
+    qsizetype scan = 0;
+    ASSERT_TRUE(BuildJpegHead(encoded, &items, QSize(16, 16), &head, &scan));
+    EXPECT_EQ(head + encoded.mid(scan), BuildJpegFile(encoded, &items, QSize(16, 16)));
+    EXPECT_EQ(encoded.mid(scan, 2), QByteArray("\xFF\xDA", 2));
+    EXPECT_TRUE(BuildJpegFile("not a jpeg", nullptr, QSize()).isEmpty());
 }
 
 TEST(MetadataWriteBack, OversizedItemsAreLeftOutRatherThanBreakingTheFile)
@@ -228,7 +213,7 @@ TEST(MetadataWriteBack, OversizedItemsAreLeftOutRatherThanBreakingTheFile)
     huge.count = 70000;
     items.Set(huge);
     SetAsciiProperty(&items, 271, QStringLiteral("Maker"));
-    const QByteArray out = BuildJpegFile(SmallJpeg(), &items, QSize(16, 16), nullptr);
+    const QByteArray out = BuildJpegFile(SmallJpeg(), &items, QSize(16, 16));
     ASSERT_FALSE(out.isEmpty());
     CPropertyItems back;
     ASSERT_TRUE(back.Load(out));
@@ -273,10 +258,12 @@ TEST(MetadataWriteBack, RemovingXmpTakesOnlyTheFirstPacket)
 {
     TempDir dir;
     const QByteArray source = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
-    const CarriedSegments carried = CollectCarriedSegments(source);
+    const auto xmp = FindXmpSegment(std::as_bytes(std::span(source.constData(), source.size())));
+    ASSERT_TRUE(xmp);
+    const QByteArray segment = source.mid(qsizetype(xmp->first), qsizetype(xmp->second - xmp->first));
     // The same packet twice: the first goes, the second stays.
     const QString path = dir.File(QStringLiteral("two.jpg"));
-    ASSERT_TRUE(WriteFile(path, source.left(2) + carried.xmp + source.mid(2)));
+    ASSERT_TRUE(WriteFile(path, source.left(2) + segment + source.mid(2)));
     ASSERT_TRUE(RemoveXmpFromJpeg(path));
     EXPECT_EQ(ReadFile(path), source);
     ASSERT_TRUE(RemoveXmpFromJpeg(path));

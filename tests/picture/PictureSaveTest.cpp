@@ -1,6 +1,8 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/JpegSegments.h"
 #include "metadata/MetadataWriteBack.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/TagDictionaries.h"
 #include "picture/JpegCodec.h"
 #include "picture/JpegQuality.h"
 #include "picture/Picture.h"
@@ -37,6 +39,19 @@ QByteArray QuantizationTables(const QByteArray& jpeg)
         pos += 2 + length;
     }
     return tables;
+}
+
+// How many segments stand between SOI and the given offset.
+int SegmentsBefore(const QByteArray& jpeg, qsizetype offset)
+{
+    int count = 0;
+    qsizetype pos = 2;
+    while (pos < offset && pos + 4 <= jpeg.size()) {
+        pos += 2 + ((static_cast<unsigned char>(jpeg[pos + 2]) << 8) |
+                    static_cast<unsigned char>(jpeg[pos + 3]));
+        ++count;
+    }
+    return count;
 }
 
 QImage Decode(const QString& path)
@@ -334,6 +349,7 @@ TEST(PictureSave, IntoAFolderWithAPrefix)
 
 TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
 {
+    InitMetadataDictionaries(); // the XMP toolkit, as at the program's start
     TempDir dir;
     const QString source = DataPath(QStringLiteral("BlueSquare.jpg"));
     const QString with = dir.Copy(source, QStringLiteral("with.jpg"));
@@ -353,6 +369,15 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
         const QString original = ExifTool(source, QString::fromLatin1(tag));
         ASSERT_FALSE(original.isEmpty()) << tag;
         EXPECT_EQ(ExifTool(with, QString::fromLatin1(tag)), original) << tag;
+    }
+    // XMP goes behind as many segments as stood in front of it, plus one.
+    {
+        CPicture source(DataPath(QStringLiteral("BlueSquare.jpg")));
+        const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&source);
+        const QByteArray saved = ReadFile(with);
+        const auto xmp = FindXmpSegment(std::as_bytes(std::span(saved.constData(), saved.size())));
+        ASSERT_TRUE(xmp);
+        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->m_nXmpSegment) + 1);
     }
     EXPECT_TRUE(ExifTool(without, QStringLiteral("XMP-dc:Title")).isEmpty());
     EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());
@@ -391,4 +416,18 @@ TEST(PictureSave, NewBitmapTakesTheOldItemsWithItsOwnSize)
     EXPECT_EQ(ExifTool(path, QStringLiteral("ExifImageWidth")), QStringLiteral("180"));
     EXPECT_EQ(ExifTool(path, QStringLiteral("ExifImageHeight")), QStringLiteral("108"));
     EXPECT_EQ(ExifTool(path, QStringLiteral("ColorSpace")), QStringLiteral("1"));
+}
+
+TEST(PictureSave, TurnedPictureKeepsItsXmpAndIptc)
+{
+    InitMetadataDictionaries();
+    TempDir dir;
+    const QString source = DataPath(QStringLiteral("BlueSquare.jpg"));
+    const QString path = dir.Copy(source, QStringLiteral("turn.jpg"));
+    CPicture picture(path);
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+    EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(path)), QSize(216, 360));
+    for (const char* tag : {"XMP-dc:Title", "IPTC:Keywords"})
+        EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)), ExifTool(source, QString::fromLatin1(tag)))
+            << tag;
 }
