@@ -1,18 +1,63 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the metadata readers (clang, ASan + UBSan)
-# and runs it on a seed corpus made from the test pictures and their maker
-# notes. Findings are written to build-fuzz/fuzz-findings/.
-# Usage: tools/run-fuzz.sh [seconds (default 600)] [jobs (default 1)]
+# Builds one libFuzzer target (clang, ASan + UBSan) and runs it on a seed
+# corpus made from the test pictures. Findings are written to
+# build-fuzz/fuzz-findings/.
+#   metadata  the metadata readers: whole files and maker notes (default)
+#   icc       the ICC profile decoder: the profiles of the test pictures
+#   photoshop the Photoshop resource walker: the APP13 segments' data
+#   xmp_iptc  the XMP and IPTC hand-over: packets and records, one leading
+#             byte choosing the reader (even XMP, odd IPTC)
+# Usage: tools/run-fuzz.sh [seconds (default 600)] [jobs (default 1)] [target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${2:-1}
+target=${3:-metadata}
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target fuzz_metadata --parallel 4
+cmake --build build-fuzz --target "fuzz_$target" --parallel 4
 
-corpus=build-fuzz/fuzz-corpus
+corpus=build-fuzz/fuzz-corpus-$target
+[ "$target" = metadata ] && corpus=build-fuzz/fuzz-corpus
 findings=build-fuzz/fuzz-findings
 mkdir -p "$corpus" "$findings"
+
+if [ "$target" != metadata ]; then
+  # Seeds of the block readers: the blocks the test pictures carry.
+  python3 - "$target" "$corpus" tests/data/*.jpg tests/data/*.icc <<'PY'
+import os, struct, sys
+target, out = sys.argv[1], sys.argv[2]
+def write(name, data):
+    open(os.path.join(out, name), 'wb').write(data)
+for path in sys.argv[3:]:
+    base = os.path.basename(path)
+    d = open(path, 'rb').read()
+    if path.endswith('.icc'):
+        if target == 'icc':
+            write(base, d)
+        continue
+    i, n = 2, 0
+    while i + 4 <= len(d) and d[i] == 0xFF:
+        m, L = d[i + 1], struct.unpack('>H', d[i + 2:i + 4])[0]
+        if m in (0xD9, 0xDA):
+            break
+        seg = d[i + 4:i + 2 + L]
+        n += 1
+        if target == 'icc' and m == 0xE2 and seg[:12] == b'ICC_PROFILE\0':
+            write('%s-%d.icc' % (base, n), seg[14:])
+        elif target == 'photoshop' and m == 0xED:
+            write('%s-%d.irb' % (base, n), seg)
+        elif target == 'xmp_iptc' and m == 0xE1 and seg[:29] == b'http://ns.adobe.com/xap/1.0/\0':
+            write('%s-%d.xmp' % (base, n), bytes([2]) + seg[29:])
+        elif target == 'xmp_iptc' and m == 0xED:
+            k = seg.find(b'8BIM\x04\x04')
+            if k >= 0:
+                nl = seg[k + 6]
+                at = k + 7 + (nl if nl & 1 else nl + 1)
+                size = struct.unpack('>I', seg[at:at + 4])[0]
+                write('%s-%d.iptc' % (base, n), bytes([3]) + seg[at + 4:at + 4 + size])
+        i += 2 + L
+PY
+else
 cp tests/data/*.jpg tests/data/*.tif* tests/data/*.gif "$corpus"/ 2>/dev/null || true
 
 # Maker-note seeds: one byte naming the maker code (code >> 28, high bit for
@@ -57,8 +102,9 @@ for path in sys.argv[2:]:
             break
         i += 2 + L
 PY
+fi
 
 echo "corpus: $(ls "$corpus" | wc -l) files; running ${seconds}s with $jobs job(s)"
-build-fuzz/fuzz/fuzz_metadata "$corpus" -max_total_time="$seconds" -max_len=65536 \
+"build-fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=65536 \
   -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
   $( ((jobs > 1)) && echo "-jobs=$jobs -workers=$jobs")

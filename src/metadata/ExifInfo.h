@@ -107,7 +107,8 @@ public:
     // RAW decoder (null for pictures not decoded from a camera RAW file).
     CExifInfo(const QString& path, const CPropertyItems* image, CxImageRAW* raw);
     // From an image and an open file (the command-line metadata viewer): the
-    // property items only, since the walk is chosen by the (empty) path.
+    // property items, and the file walked as its first bytes say (JPEG or
+    // TIFF), since there is no name to go by.
     CExifInfo(const CPropertyItems* image, QIODevice* file);
     // From a path alone: the property items are read from the file's bytes (no
     // pixels are decoded); bQuick skips the maker detection and the file walk.
@@ -370,7 +371,8 @@ public:
 
 private:
     // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as
-    // its extension says: ParseJpegMarkers or ParseTiffFile.
+    // its extension says (an unnamed m_pFile: as its first bytes say):
+    // ParseJpegMarkers or ParseTiffFile.
     void WalkFile();
 
     std::unique_ptr<CPropertyItems> m_ownedImage; // the path constructor's image

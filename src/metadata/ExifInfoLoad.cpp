@@ -525,16 +525,23 @@ bool CExifInfo::LoadFromImage()
 
 void CExifInfo::WalkFile()
 {
-    const bool jpeg = IsJpegFileName(m_strPath);
-    const bool tiff = !jpeg && IsTiffFileName(m_strPath);
+    bool jpeg = IsJpegFileName(m_strPath);
+    bool tiff = !jpeg && IsTiffFileName(m_strPath);
 
     QByteArray copy;
     CFileBytes file;
     std::span<const std::byte> bytes = m_fileBytes;
     if (m_pFile) {
-        if (!jpeg && !tiff)
-            return;
         if (!m_pFile->seek(0))
+            return;
+        // An open file without a name (the command-line viewer's picture)
+        // is walked as its first bytes say.
+        if (m_strPath.isEmpty()) {
+            const QByteArray head = m_pFile->peek(4);
+            jpeg = head.startsWith("\xFF\xD8");
+            tiff = head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4);
+        }
+        if (!jpeg && !tiff)
             return;
         copy = m_pFile->readAll();
         bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));

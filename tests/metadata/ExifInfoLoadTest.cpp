@@ -89,8 +89,10 @@ TEST_F(ExifInfoLoad, UnreadablePicturesAreNotLoaded)
     }
 }
 
-TEST_F(ExifInfoLoad, ImageAndFileConstructorReadsItemsOnly)
+TEST_F(ExifInfoLoad, ImageAndFileConstructorWalksTheFileByItsContent)
 {
+    // The command-line viewer's picture has no name: its first bytes choose
+    // the walk, so the segments' facts, IPTC and Photoshop texts are read.
     const QByteArray bytes = ReadFile(DataPath("GPS.jpg"));
     CPropertyItems image;
     ASSERT_TRUE(image.Load(bytes));
@@ -100,10 +102,19 @@ TEST_F(ExifInfoLoad, ImageAndFileConstructorReadsItemsOnly)
     CExifInfo info(&image, &file);
     ASSERT_TRUE(info.m_bLoaded);
     EXPECT_TRUE(info.m_strPath.isEmpty());
-    EXPECT_TRUE(info.m_mapFileInfo.empty()) << "the walk is chosen by the empty path";
-    EXPECT_EQ(info.m_nIptcSegment, 0u);
+    EXPECT_FALSE(info.m_mapFileInfo.empty());
+    EXPECT_TRUE(info.HasIptc());
     EXPECT_EQ(info.m_strMake, "fujifilm");
     EXPECT_EQ(info.m_nMakerCode, MakerFuji);
+
+    // Bytes of another kind are not walked.
+    QBuffer png;
+    png.setData(ReadFile(DataPath("PNG.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    CPropertyItems pngImage;
+    ASSERT_TRUE(pngImage.Load(png.data()));
+    CExifInfo other(&pngImage, &png);
+    EXPECT_TRUE(other.m_mapFileInfo.empty());
 }
 
 TEST_F(ExifInfoLoad, PictureReadFromAPipeIsNotOpenedAgain)

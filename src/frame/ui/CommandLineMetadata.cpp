@@ -1,9 +1,57 @@
 #include "frame/ui/CommandLineMetadata.h"
 
 #include "frame/CommandLine.h"
+#include "frame/MessageBoxCodes.h"
+#include "frame/MetadataSource.h"
+#include "frame/MetadataViewerFlag.h"
+#include "frame/ui/MessageDlg.h"
 #include "frame/ui/OrvantaApp.h"
+#include "metadata/ExifInfo.h"
+#include "metadata/ui/ExifDlg.h"
+#include "picture/Picture.h"
+
+namespace {
+
+// Message boxes come up on top while the viewer runs, since it has no main
+// window; the flag falls again when it is done.
+class CViewerFlagScope
+{
+public:
+    CViewerFlagScope() { SetMetadataViewerFlag(true); }
+    ~CViewerFlagScope() { SetMetadataViewerFlag(false); }
+    CViewerFlagScope(const CViewerFlagScope&) = delete;
+    CViewerFlagScope& operator=(const CViewerFlagScope&) = delete;
+};
+
+} // namespace
 
 bool ShowCommandLineMetadata(COrvantaApp& app)
 {
-    return IsAddressCommandLine(app.CommandLine());
+    const QString address = app.CommandLine();
+    if (!IsAddressCommandLine(address))
+        return false;
+
+    app.Downloader().LoadSettings(false);
+    CMetadataSource source;
+    if (!source.Open(address, app.Downloader().ProxySettings())) {
+        ShowMessageDlg(nullptr, address, QStringLiteral("无法获取图片！"), MB_ICONINFORMATION);
+        return true;
+    }
+
+    CViewerFlagScope topmost;
+    CPicture picture(source.Device());
+    if (picture.GetStatus() != CPicture::kLoaded) {
+        ShowMessageDlg(nullptr, address, QStringLiteral("无法解析的图片格式！"),
+                       MB_ICONINFORMATION);
+        return true;
+    }
+    CExifInfo info(&picture.GetPropertyItems(), source.Device());
+    if (info.IsEmpty()) {
+        ShowMessageDlg(nullptr, QStringLiteral("本图片没有EXIF/XMP/IPTC信息！"), QString(),
+                       MB_ICONINFORMATION);
+    } else {
+        CExifDlg dialog(nullptr, &info, &picture);
+        dialog.DoModal();
+    }
+    return true;
 }

@@ -92,7 +92,8 @@ TEST_F(OrvantaAppTest, AddressOnTheCommandLineLeavesTheFirstRunForLater)
 {
     ModalCloser closer;
     EXPECT_FALSE(Run({"http://127.0.0.1:1/photo.jpg"}));
-    EXPECT_TRUE(closer.seen.isEmpty());
+    // Only the metadata viewer's message that the picture could not be had.
+    EXPECT_EQ(closer.seen, QStringList{QStringLiteral("CMessageDlg")});
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("Version")));
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("Default")));
 }
