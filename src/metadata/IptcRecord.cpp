@@ -1,10 +1,13 @@
 #include "metadata/IptcRecord.h"
 
+#include "metadata/ByteReader.h"
 #include "metadata/ValueTexts.h"
 
 #include <libiptcdata/iptc-data.h>
 #include <libiptcdata/iptc-dataset.h>
 #include <libiptcdata/iptc-tag.h>
+
+#include <cstring>
 
 namespace {
 
@@ -24,13 +27,46 @@ std::span<const std::byte> ShownBytes(const IptcDataSet* ds)
     return {reinterpret_cast<const std::byte*>(ds->data), n};
 }
 
+// The datasets from the start of the bytes that are whole: 0x1C, record,
+// number, a 2-byte length (or, with its top bit set, the count of 1 to 4
+// length bytes that follow), then that many data bytes. The library reads a
+// longer length field, or a length past the end of the bytes, beyond its
+// buffer, so it is given only these.
+std::span<const std::byte> WholeDataSets(std::span<const std::byte> bytes)
+{
+    const ByteReader r(bytes, kByteOrderMotorola);
+    std::size_t pos = 0;
+    for (;;) {
+        const auto marker = r.U8(pos);
+        const auto length = r.U16BE(pos + 3);
+        if (!marker || *marker != 0x1C || !length)
+            break;
+        std::size_t at = pos + 5;
+        std::uint64_t size = *length;
+        if (*length & 0x8000) {
+            const unsigned lengthBytes = *length & 0x7FFF;
+            if (lengthBytes < 1 || lengthBytes > 4 || !r.Has(at, lengthBytes))
+                break;
+            size = 0;
+            for (unsigned i = 0; i < lengthBytes; ++i)
+                size = (size << 8) | *r.U8(at + i);
+            at += lengthBytes;
+        }
+        if (!r.Has(at, size))
+            break;
+        pos = at + std::size_t(size);
+    }
+    return bytes.first(pos);
+}
+
 } // namespace
 
 CIptcRecord::CIptcRecord(std::span<const std::byte> bytes) : m_data(iptc_data_new())
 {
-    if (m_data && !bytes.empty())
-        iptc_data_load(m_data, reinterpret_cast<const unsigned char*>(bytes.data()),
-                       unsigned(bytes.size()));
+    const std::span<const std::byte> whole = WholeDataSets(bytes);
+    if (m_data && !whole.empty())
+        iptc_data_load(m_data, reinterpret_cast<const unsigned char*>(whole.data()),
+                       unsigned(whole.size()));
 }
 
 CIptcRecord::~CIptcRecord()
@@ -50,10 +86,20 @@ std::vector<CIptcRecord::DataSet> CIptcRecord::DataSets() const
     for (unsigned i = 0; m_data && i < m_data->count; ++i) {
         IptcDataSet* ds = m_data->datasets[i];
         DataSet row;
-        row.record = int(ds->record);
-        row.dataset = int(ds->tag);
-        // The table's own title, never a translation of it.
-        const IptcTagInfo* info = iptc_tag_get_info(ds->record, ds->tag);
+        // The library keeps the record and dataset numbers of the bytes in
+        // enumeration fields whatever their value: they are read as numbers.
+        unsigned record = 0;
+        unsigned tag = 0;
+        static_assert(sizeof ds->record == sizeof record && sizeof ds->tag == sizeof tag);
+        std::memcpy(&record, &ds->record, sizeof record);
+        std::memcpy(&tag, &ds->tag, sizeof tag);
+        row.record = int(record);
+        row.dataset = int(tag);
+        // The table's own title, never a translation of it. Record numbers
+        // above 15 lie outside the library's enumeration and have none.
+        const IptcTagInfo* info =
+            record <= 15 && tag <= 255 ? iptc_tag_get_info(IptcRecord(record), IptcTag(tag))
+                                       : nullptr;
         row.title = info && info->title ? QString::fromUtf8(info->title)
                                         : QStringLiteral("%1:%2").arg(row.record).arg(row.dataset);
         switch (iptc_dataset_get_format(ds)) {

@@ -26,8 +26,8 @@ public:
         bool isText = false; // a string or numeric-string dataset
     };
 
-    // Loads the datasets of a record's bytes. Bytes the library cannot read
-    // leave the datasets read before them (possibly none).
+    // Loads the datasets of a record's bytes: those that stand whole at its
+    // start; a damaged dataset ends the record there (possibly with none).
     explicit CIptcRecord(std::span<const std::byte> bytes);
     ~CIptcRecord();
 

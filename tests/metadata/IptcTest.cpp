@@ -62,6 +62,47 @@ TEST_F(IptcTest, DumpListsDatasetsByTheirEnglishTitles)
     EXPECT_EQ(caption, u"Boats 在 the pier");
 }
 
+TEST_F(IptcTest, RecordNumbersOutsideTheTableAreShownAsNumbers)
+{
+    // Found by fuzzing: the library keeps any record number of the bytes.
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    info.ParseIptc(Bytes(DataSet(46, 5, "x") + DataSet(2, 5, "Name")));
+    QStringList names, values;
+    ASSERT_TRUE(info.DumpIptc(names, values));
+    EXPECT_EQ(names.mid(2), (QStringList{"46:5", "Object Name"}));
+    EXPECT_EQ(values.mid(2), (QStringList{"x", "Name"}));
+}
+
+TEST_F(IptcTest, DamagedDatasetEndsTheRecord)
+{
+    const QByteArray version = DataSet(2, 0, QByteArray("\x00\x02", 2));
+    const QByteArray headline = DataSet(2, 105, "Top");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        int kept;
+    } cases[] = {
+        // Found by fuzzing: an extended length of 0x57 length bytes made the
+        // library read far past the record.
+        {"length of 87 bytes", version + QByteArray("\x1C\x02\x78\x80\x57WXMPF", 10) +
+                                   QByteArray(40, '\xFF') + headline, 1},
+        {"length past the end", version + headline.left(headline.size() - 1), 1},
+        {"extended length past the end",
+         version + QByteArray("\x1C\x02\x78\x80\x04\x00\x00\x10\x00" "abc", 12), 1},
+        {"extended length that fits",
+         version + QByteArray("\x1C\x02\x78\x80\x02\x00\x03" "abc", 10) + headline, 3},
+        {"no marker", QByteArray("\x1D") + version.mid(1) + headline, 0},
+    };
+    for (const auto& c : cases) {
+        CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        info.ParseIptc(Bytes(c.bytes));
+        QStringList names, values;
+        info.DumpIptc(names, values);
+        EXPECT_EQ(std::max<qsizetype>(names.size() - 2, 0), c.kept) << c.what;
+    }
+}
+
 TEST_F(IptcTest, RecordWithoutDatasetsShowsNothing)
 {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("no datasets here")}) {
