@@ -7,6 +7,8 @@
 #   photoshop the Photoshop resource walker: the APP13 segments' data
 #   xmp_iptc  the XMP and IPTC hand-over: packets and records, one leading
 #             byte choosing the reader (even XMP, odd IPTC)
+#   raw_walk  the RAW metadata walk and the reading of its records: the
+#             camera RAW test files
 # Usage: tools/run-fuzz.sh [seconds (default 600)] [jobs (default 1)] [target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,13 @@ corpus=build-fuzz/fuzz-corpus-$target
 findings=build-fuzz/fuzz-findings
 mkdir -p "$corpus" "$findings"
 
-if [ "$target" != metadata ]; then
+if [ "$target" = raw_walk ]; then
+  for f in tests/data/*; do
+    case "${f,,}" in
+      *.nef|*.cr2|*.crw|*.raw|*.arw|*.mrw|*.raf|*.dng|*.rw2|*.orf|*.pef|*.mos) cp "$f" "$corpus"/ ;;
+    esac
+  done
+elif [ "$target" != metadata ]; then
   # Seeds of the block readers: the blocks the test pictures carry.
   python3 - "$target" "$corpus" tests/data/*.jpg tests/data/*.icc <<'PY'
 import os, struct, sys

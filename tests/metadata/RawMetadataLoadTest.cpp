@@ -223,4 +223,19 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
     EXPECT_EQ(Text(rw2, GROUP_STANDARD, 274), "<none>");
 }
 
+TEST_F(RawMetadataLoad, IptcRecordNumbersOutsideTheStandardRecords)
+{
+    // A dataset of record 105 (found by fuzzing): shown by its numbers.
+    CxImageRAW raw;
+    raw.Info().m_wByteOrder = 0x4949;
+    raw.Info().m_pIptc = QByteArray("\x1c\x02\x00\x00\x02\x00\x04"
+                                    "\x1c\x69\x05\x00\x03" "abc",
+                                    15);
+    CExifInfo exif(QStringLiteral("x.nef"), nullptr, &raw);
+    QStringList names, values;
+    ASSERT_TRUE(exif.DumpIptc(names, values));
+    EXPECT_TRUE(names.contains(QStringLiteral("105:5"))) << qPrintable(names.join(u'|'));
+    EXPECT_TRUE(raw.Info().m_pIptc.isNull());
+}
+
 } // namespace
