@@ -19,6 +19,8 @@ public:
     CRawInfo() = default;
     CRawInfo(const CRawInfo&) = delete;
     CRawInfo& operator=(const CRawInfo&) = delete;
+    CRawInfo(CRawInfo&&) = default;
+    CRawInfo& operator=(CRawInfo&&) = default;
 
     // Moves the records, text pairs and copies out of a capture; the capture
     // then holds none of them.

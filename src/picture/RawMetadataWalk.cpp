@@ -128,25 +128,34 @@ private:
 
 } // namespace
 
-RawMetadataWalk::RawMetadataWalk(std::span<const std::byte> file, RawMetadataCapture& capture)
-    : m_file(file), m_capture(capture)
+RawMetadataWalk::RawMetadataWalk(CRawFileStream& file, RawMetadataCapture& capture)
+    : m_file(&file), m_capture(capture)
 {}
+
+RawMetadataWalk::RawMetadataWalk(std::span<const std::byte> file, RawMetadataCapture& capture)
+    : m_ownFile(std::make_unique<CRawFileStream>(file)), m_file(m_ownFile.get()),
+      m_capture(capture)
+{}
+
+RawMetadataWalk::~RawMetadataWalk() = default;
 
 // Reads -------------------------------------------------------------------
 
 bool RawMetadataWalk::ReadU16(std::uint64_t off, std::uint16_t& v) const
 {
-    if (off > FileSize() || FileSize() - off < 2)
+    std::uint8_t b[2];
+    if (m_file->ReadAt(off, b, 2) != 2)
         return false;
-    v = ReadUShortOrdered(m_file.data() + off, m_order);
+    v = ReadUShortOrdered(b, m_order);
     return true;
 }
 
 bool RawMetadataWalk::ReadU32(std::uint64_t off, std::uint32_t& v) const
 {
-    if (off > FileSize() || FileSize() - off < 4)
+    std::uint8_t b[4];
+    if (m_file->ReadAt(off, b, 4) != 4)
         return false;
-    v = ReadULongOrdered(m_file.data() + off, m_order);
+    v = ReadULongOrdered(b, m_order);
     return true;
 }
 
@@ -169,7 +178,9 @@ QByteArray RawMetadataWalk::BytesAt(std::uint64_t off, std::uint64_t n) const
     if (off >= FileSize())
         return {};
     n = std::min(n, FileSize() - off);
-    return QByteArray(reinterpret_cast<const char*>(m_file.data() + off), qsizetype(n));
+    QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+    bytes.resize(qsizetype(m_file->ReadAt(off, bytes.data(), std::size_t(n))));
+    return bytes;
 }
 
 bool RawMetadataWalk::ReadEntry(std::uint64_t base, Entry& entry)
@@ -810,17 +821,20 @@ void RawMetadataWalk::CaptureCiffRecord(std::uint16_t type, std::uint32_t length
 
 void RawMetadataWalk::CaptureMosRecord(const QByteArray& name, std::uint32_t length)
 {
-    // What is not in the file is not read (nor allocated).
-    const QByteArray data = BytesAt(m_pos, length);
+    // What is not in the file is neither read nor allocated.
     if (name == "icc_camera_profile") {
-        if (m_capture.m_pIcc.isNull() && !data.isEmpty())
-            m_capture.m_pIcc = data;
+        if (m_capture.m_pIcc.isNull()) {
+            const QByteArray profile = BytesAt(m_pos, length);
+            if (!profile.isEmpty())
+                m_capture.m_pIcc = profile;
+        }
         return;
     }
     if (name == "NeutObj_neutrals" && !m_bWhiteBalance) {
         int neutrals[4] = {};
-        if (std::sscanf(CString(data).constData(), "%d %d %d %d", &neutrals[0], &neutrals[1],
-                        &neutrals[2], &neutrals[3]) >= 2 &&
+        if (std::sscanf(CString(BytesAt(m_pos, std::min<std::uint32_t>(length, 64))).constData(),
+                        "%d %d %d %d", &neutrals[0], &neutrals[1], &neutrals[2],
+                        &neutrals[3]) >= 2 &&
             neutrals[0] != 0 && neutrals[1] != 0)
             m_bWhiteBalance = true;
         return;
@@ -834,13 +848,15 @@ void RawMetadataWalk::CaptureMosRecord(const QByteArray& name, std::uint32_t len
         if (name == consumed)
             return;
 
-    const qsizetype probe = std::min<qsizetype>(data.size(), 8);
-    for (qsizetype i = 0; i < probe; ++i)
-        if (!IsTextByte(static_cast<unsigned char>(data[i])))
+    // A text begins with text bytes; only then is its value read (at most as
+    // much as a metadata copy).
+    const QByteArray probe = BytesAt(m_pos, std::min<std::uint32_t>(length, 8));
+    for (const char c : probe)
+        if (!IsTextByte(static_cast<unsigned char>(c)))
             return;
     QByteArray pairName = name;
     pairName.replace('_', ' ');
-    QByteArray value = CString(data);
+    QByteArray value = CString(BytesAt(m_pos, std::min<std::uint32_t>(length, kMaxCopyBytes)));
     value.replace('\n', ' ');
     m_capture.AppendTextPair(platform::FromGbkLenient(pairName), platform::FromGbkLenient(value));
     m_capturedBytes += std::uint64_t(value.size());

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "picture/RawMetadataCapture.h"
+#include "picture/RawFileStream.h"
 
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 
 // Our own walk over a camera RAW file's containers, in the order a RAW
@@ -42,7 +44,13 @@ public:
     static constexpr std::size_t kMaxRecords = 65536;
     static constexpr std::uint64_t kMaxCapturedBytes = 64ull << 20;
 
+    // Over the stream the decoder reads the file through (its position is
+    // left alone), or over bytes in memory.
+    RawMetadataWalk(CRawFileStream& file, RawMetadataCapture& capture);
     RawMetadataWalk(std::span<const std::byte> file, RawMetadataCapture& capture);
+    ~RawMetadataWalk();
+    RawMetadataWalk(const RawMetadataWalk&) = delete;
+    RawMetadataWalk& operator=(const RawMetadataWalk&) = delete;
 
     // Identifies the file's kind by its head and walks it.
     void Run();
@@ -84,7 +92,7 @@ private:
     bool ReadU32(std::uint64_t off, std::uint32_t& v) const;
     // The n bytes at off, cut at the end of the file.
     QByteArray BytesAt(std::uint64_t off, std::uint64_t n) const;
-    std::uint64_t FileSize() const { return m_file.size(); }
+    std::uint64_t FileSize() const { return m_file->Size(); }
 
     // Reads one 12-byte entry at m_pos and moves to its value.
     bool ReadEntry(std::uint64_t base, Entry& entry);
@@ -111,7 +119,8 @@ private:
     double RealValue(const Entry& entry) const;
     QByteArray TextValue(const Entry& entry, std::size_t maxLength) const;
 
-    std::span<const std::byte> m_file;
+    std::unique_ptr<CRawFileStream> m_ownFile;
+    CRawFileStream* m_file;
     RawMetadataCapture& m_capture;
     std::uint64_t m_pos = 0;
     std::uint16_t m_order = 0x4D4D;

@@ -1,6 +1,5 @@
 #include "picture/xImageRAW.h"
 
-#include "metadata/FileBytes.h"
 #include "picture/JpegCodec.h"
 #include "picture/RawFileStream.h"
 #include "picture/RawMetadataWalk.h"
@@ -132,47 +131,54 @@ int CxImageRAW::Load(const QString& path, bool bSizeRequested, bool bInfoOnly)
 {
     m_bSizeRequested = bSizeRequested;
     m_info.m_strPath = path;
-    CFileBytes file;
-    if (!file.Open(path))
+    CRawFileStream file(path);
+    if (!file.valid())
         return Fail("CxImageRAW: cannot open the file");
-    return Run(file.Bytes(), bInfoOnly ? Mode::InfoOnly : Mode::Pixels);
+    return Run(file, bInfoOnly ? Mode::InfoOnly : Mode::Pixels);
 }
 
 int CxImageRAW::Decode(std::span<const std::byte> bytes, bool bInfoOnly)
 {
-    return Run(bytes, bInfoOnly ? Mode::InfoOnly : Mode::Pixels);
+    CRawFileStream file(bytes);
+    return Run(file, bInfoOnly ? Mode::InfoOnly : Mode::Pixels);
 }
 
 bool CxImageRAW::LoadMetadata(const QString& path)
 {
     m_bSizeRequested = false;
     m_info.m_strPath = path;
-    CFileBytes file;
-    if (!file.Open(path)) {
+    CRawFileStream file(path);
+    if (!file.valid()) {
         Fail("CxImageRAW: cannot open the file");
         return false;
     }
-    return Run(file.Bytes(), Mode::Metadata) == kDecoded;
+    return Run(file, Mode::Metadata) == kDecoded;
 }
 
 bool CxImageRAW::DecodeMetadata(std::span<const std::byte> bytes)
 {
-    return Run(bytes, Mode::Metadata) == kDecoded;
+    CRawFileStream file(bytes);
+    return Run(file, Mode::Metadata) == kDecoded;
 }
 
-int CxImageRAW::Run(std::span<const std::byte> bytes, Mode mode)
+int CxImageRAW::Run(CRawFileStream& stream, Mode mode)
 {
     m_image = QImage();
     m_strError.clear();
+    // Nothing of an earlier load stays behind but the path.
+    QString path = std::move(m_info.m_strPath);
+    m_info = CRawInfo();
+    m_info.m_strPath = std::move(path);
     // Everything the decoder or our walk might throw ends here: a RAW file
     // never takes the thread that decodes it down.
     try {
+        // Our walk reads the same stream, without moving it.
         RawMetadataCapture capture;
-        RawMetadataWalk walk(bytes, capture);
+        RawMetadataWalk walk(stream, capture);
         walk.Run();
 
         std::unique_ptr<LibRaw> decoder = NewDecoder();
-        CRawFileStream stream(bytes);
+        stream.seek(0, SEEK_SET);
         const int opened = decoder->open_datastream(&stream);
         if (opened != LIBRAW_SUCCESS && IsMemoryError(opened))
             return Fail("CxImage::Create can't allocate memory", kOutOfMemory);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+class CRawFileStream;
 class LibRaw;
 
 // The camera RAW decode adapter: turns a camera RAW file into a picture through
@@ -73,7 +74,7 @@ public:
 
 private:
     enum class Mode { Pixels, InfoOnly, Metadata };
-    int Run(std::span<const std::byte> bytes, Mode mode);
+    int Run(CRawFileStream& file, Mode mode);
     int DecodePixels(LibRaw& decoder);
     bool DecodeThumbnail(LibRaw& decoder);
     int Fail(const char* message, int code = kFailed);
