@@ -6,6 +6,7 @@
 #include "metadata/TagDictionaries.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
+#include "picture/RawInfo.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
 #include "platform/SafeWrite.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -355,6 +357,109 @@ int SetNumericProperty(CPropertyItems* image, std::uint32_t tag, std::uint16_t t
 void SetDateTimeProperty(CPropertyItems* image, std::uint32_t tag, const QDateTime& time)
 {
     SetAsciiProperty(image, tag, time.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+}
+
+namespace {
+
+// One record of a RAW file's directory as an item: numbers turned from the
+// file's byte order into the items' little-endian order, other types as they are.
+PropertyItem RawRecordItem(const RawTagRecord& record, std::uint16_t order)
+{
+    PropertyItem item;
+    item.id = record.wTag;
+    item.type = record.wType;
+    std::uint32_t unit = 0; // bytes of one number to turn; 0: copy as is
+    switch (record.wType) {
+    case 3: case 8: unit = 2; break;
+    case 4: case 9: case 5: case 10: case 11: unit = 4; break;
+    case 12: unit = 8; break;
+    default: break;
+    }
+    if (unit == 0) {
+        item.value = record.pData;
+        item.count = std::uint32_t(record.pData.size());
+        if (record.dwCount < item.count)
+            item.count = record.dwCount;
+        item.value.truncate(qsizetype(item.count));
+        return item;
+    }
+    const std::uint32_t perValue = TiffTypeSize(record.wType);
+    const std::uint64_t wanted = std::uint64_t(perValue) * record.dwCount;
+    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(wanted, std::uint64_t(record.pData.size())));
+    const std::size_t whole = bytes - bytes % perValue;
+    item.count = std::uint32_t(whole / perValue);
+    item.value = record.pData.left(qsizetype(whole));
+    if (order != kByteOrderIntel) {
+        for (std::size_t at = 0; at + unit <= whole; at += unit)
+            std::reverse(item.value.begin() + qsizetype(at), item.value.begin() + qsizetype(at + unit));
+    }
+    return item;
+}
+
+void SetBlock(CPropertyItems* image, std::uint32_t tag, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    PropertyItem item;
+    item.id = tag;
+    item.type = 7;
+    item.value = bytes;
+    item.count = std::uint32_t(bytes.size());
+    image->Set(item);
+}
+
+// A camera value held as a float, as the decimal it stands for: 2.8f is
+// 2.7999999523, which would otherwise truncate to 279/100.
+double Decimal(float value)
+{
+    return std::round(double(value) * 1e6) / 1e6;
+}
+
+} // namespace
+
+void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
+{
+    if (!image || !raw)
+        return;
+    if (!bFixedOnly && raw->m_pExifTags &&
+        raw->m_pszMake.compare(QLatin1String("panasonic"), Qt::CaseInsensitive) != 0) {
+        for (const RawTagRecord& record : *raw->m_pExifTags) {
+            if (record.wType == RAW_TYPE_CIFF || record.pData.isEmpty())
+                continue;
+            const PropertyItem item = RawRecordItem(record, raw->m_wByteOrder);
+            if (!item.value.isEmpty())
+                image->Set(item);
+        }
+        raw->FreeExifTags();
+    }
+
+    if (raw->m_tTimestamp != 0)
+        SetDateTimeProperty(image, 36867, QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
+    SetAsciiProperty(image, 270, raw->m_pszDescription);
+    SetAsciiProperty(image, 271, raw->m_pszMake);
+    SetAsciiProperty(image, 272, raw->m_pszModel);
+    SetAsciiProperty(image, 315, raw->m_pszArtist);
+    if (raw->m_fFocalLength > 0)
+        SetNumericProperty(image, 37386, 5, Decimal(raw->m_fFocalLength));
+    if (raw->m_fShutter > 0)
+        SetNumericProperty(image, 37377, 10, -std::log2(double(raw->m_fShutter)));
+    if (raw->m_fExposureTime > 0)
+        SetNumericProperty(image, 33434, 5, Decimal(raw->m_fExposureTime));
+    if (raw->m_fAperture > 0)
+        SetNumericProperty(image, 37378, 5, std::log(double(raw->m_fAperture)) / std::log(1.4142));
+    if (raw->m_fFNumber > 0)
+        SetNumericProperty(image, 33437, 5, Decimal(raw->m_fFNumber));
+    if (raw->m_fIsoSpeed > 0)
+        SetNumericProperty(image, 34855, 3, Decimal(raw->m_fIsoSpeed));
+    // The RAW decode is upright already.
+    SetNumericProperty(image, 274, 3, 1);
+
+    if (!bFixedOnly) {
+        SetBlock(image, kItemMakerNote, raw->m_pMakerNote);
+        SetBlock(image, kItemIccProfile, raw->m_pIcc);
+        SetBlock(image, kItemXmp, raw->m_pXmp);
+        SetBlock(image, 33723, raw->m_pIptc);
+    }
 }
 
 bool StampSoftware(CPropertyItems* image, int nEncoderQuality)

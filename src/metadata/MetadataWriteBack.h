@@ -10,6 +10,7 @@
 
 class COleDateTimeSpan;
 class CPropertyItems;
+class CRawInfo;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
@@ -39,6 +40,14 @@ int SetNumericProperty(CPropertyItems* image, std::uint32_t tag, std::uint16_t t
 void SetDateTimeProperty(CPropertyItems* image, std::uint32_t tag, const QDateTime& time);
 // Sets Software (305) to the stamp and DateTime (306) to the local time now.
 bool StampSoftware(CPropertyItems* image, int nEncoderQuality);
+// A RAW picture's camera record as EXIF items: unless bFixedOnly, every tag
+// record of its directories but CIFF records, numbers turned into the items'
+// little-endian order (the record list is then released; a Panasonic file's
+// records are not EXIF tags and stay out), then the
+// fixed shooting values (time, camera strings, focal length, shutter, exposure,
+// aperture, F-number, ISO, orientation 1), and unless bFixedOnly its maker
+// note, ICC profile, XMP packet and IPTC record as UNDEFINED items.
+void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly);
 // Reads the quality numbers back from a Software item written by StampSoftware.
 bool ReadQualityStamp(const CPropertyItems& image, int* pQuality, int* pEncoderQuality);
 // "%4d:%.2d:%.2d %.2d:%.2d:%.2d" of t taken as UTC; "0000:00:00 00:00:00" for 0.

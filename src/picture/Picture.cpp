@@ -782,6 +782,8 @@ int CPicture::SaveDroppingMetadata(int nEncoderQuality)
 {
     if (m_image.isNull() && !IsRaw())
         return StatusGenericError;
+    if (IsRaw())
+        WriteRawShootingData(&m_items, &m_pRaw->Info(), false);
     auto save = [&] { return Save(nEncoderQuality); };
     if (save() == StatusOk)
         return StatusOk;
@@ -804,5 +806,8 @@ int CPicture::SaveDroppingMetadata(int nEncoderQuality)
             return StatusOk;
     }
     StripAllPropertyItems(&m_items);
+    // A stripped RAW conversion still carries the camera's basic values.
+    if (IsRaw())
+        WriteRawShootingData(&m_items, &m_pRaw->Info(), true);
     return save();
 }

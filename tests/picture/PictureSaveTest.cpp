@@ -7,9 +7,12 @@
 #include "picture/JpegQuality.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/RawInfo.h"
+#include "picture/xImageRAW.h"
 #include "platform/Profile.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -430,4 +433,122 @@ TEST(PictureSave, TurnedPictureKeepsItsXmpAndIptc)
     for (const char* tag : {"XMP-dc:Title", "IPTC:Keywords"})
         EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)), ExifTool(source, QString::fromLatin1(tag)))
             << tag;
+}
+
+TEST(PictureSave, RawPictureBecomesAJpegUnderAFreeName)
+{
+    TempDir dir;
+    const QString raw = dir.Copy(SamplePath(QStringLiteral("CRW.CRW")), QStringLiteral("IMG_1.CRW"));
+    const QString taken = dir.File(QStringLiteral("IMG_1.jpg"));
+    ASSERT_TRUE(WriteFile(taken, "another picture"));
+    const QByteArray rawBytes = ReadFile(raw);
+
+    CPicture picture(raw, 320, 240);
+    ASSERT_EQ(picture.GetStatus(), 1);
+    ASSERT_TRUE(picture.IsRaw());
+    ASSERT_EQ(picture.SaveDroppingMetadata(90), StatusOk);
+
+    // Beside the RAW file, never over a file that is not the source.
+    EXPECT_EQ(ReadFile(taken), "another picture");
+    EXPECT_EQ(ReadFile(raw), rawBytes);
+    const QString made = dir.File(QStringLiteral("IMG_1(1).jpg"));
+    ASSERT_TRUE(QFile::exists(made));
+    EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(made)), picture.GetSize());
+    // The camera record travels as EXIF.
+    EXPECT_EQ(ExifTool(made, QStringLiteral("Make")), QStringLiteral("Canon"));
+    EXPECT_EQ(ExifTool(made, QStringLiteral("Orientation")), QStringLiteral("1"));
+    EXPECT_EQ(ExifTool(made, QStringLiteral("DateTimeOriginal")), QStringLiteral("2018:01:01 13:03:32"));
+    EXPECT_EQ(ExifTool(made, QStringLiteral("ISO")), QStringLiteral("100"));
+    EXPECT_EQ(ExifTool(made, QStringLiteral("FocalLength")), QStringLiteral("31"));
+    // The APEX values read back as the decoder's shutter time and aperture.
+    const CRawInfo& info = picture.GetRaw()->Info();
+    ASSERT_GT(info.m_fShutter, 0);
+    ASSERT_GT(info.m_fAperture, 0);
+    EXPECT_NEAR(ExifTool(made, QStringLiteral("ShutterSpeedValue")).toDouble(), info.m_fShutter,
+                info.m_fShutter * 0.01);
+    EXPECT_NEAR(ExifTool(made, QStringLiteral("ApertureValue")).toDouble(), info.m_fAperture,
+                info.m_fAperture * 0.01);
+
+    // Into a folder: prefix + base name + ".jpg".
+    const QString out = dir.File(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_EQ(picture.Save(90, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("p_")), StatusOk);
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/p_IMG_1.jpg")));
+    // Turning a RAW picture in place is refused.
+    EXPECT_NE(picture.RotateAndSave(90), StatusOk);
+}
+
+// A RAW file's records as a big-endian camera wrote them.
+TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
+{
+    auto list = std::make_unique<RawTagList>();
+    auto add = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, QByteArray bytes) {
+        list->push_back({tag, type, count, std::move(bytes)});
+    };
+    add(0xA402, 3, 1, QByteArray("\x00\x01", 2));                           // SHORT
+    add(0x8832, 4, 1, QByteArray("\x00\x01\x02\x03", 4));                   // LONG
+    add(0x9204, 10, 1, QByteArray("\xFF\xFF\xFF\xFE\x00\x00\x00\x03", 8)); // SRATIONAL -2/3
+    add(0xA433, 11, 1, QByteArray("\x40\x20\x00\x00", 4));                   // FLOAT 2.5
+    add(0x9000, 7, 4, QByteArray("0230"));                                     // copied as is
+    add(0xA408, 3, 3, QByteArray("\x00\x02\x00\x01", 4));                   // cut short: 2 values
+    add(0x9286, 7, 0, QByteArray());                                           // no value
+    add(0x080A, RAW_TYPE_CIFF, 4, QByteArray("\x01\x02\x03\x04", 4));         // CIFF: not an item
+    add(274, 3, 1, QByteArray("\x00\x06", 2));                              // the decode is upright
+
+    CRawInfo raw;
+    raw.m_wByteOrder = 0x4D4D;
+    raw.m_pExifTags = std::move(list);
+    raw.m_tTimestamp = QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)).toSecsSinceEpoch();
+    raw.m_pszMake = QStringLiteral("NIKON");
+    raw.m_fIsoSpeed = 400;
+    raw.m_fFNumber = 2.8f;
+    raw.m_fExposureTime = 0.004f;
+    raw.m_pMakerNote = QByteArray("Nikon\0note", 10);
+    raw.m_pIcc = QByteArray("icc");
+
+    auto value = [](const CPropertyItems& items, std::uint32_t id) {
+        const PropertyItem* item = items.Find(id);
+        return item ? item->value : QByteArray("absent");
+    };
+    CPropertyItems items;
+    WriteRawShootingData(&items, &raw, false);
+    EXPECT_EQ(value(items, 0xA402), QByteArray("\x01\x00", 2));
+    EXPECT_EQ(value(items, 0x8832), QByteArray("\x03\x02\x01\x00", 4));
+    EXPECT_EQ(value(items, 0x9204), QByteArray("\xFE\xFF\xFF\xFF\x03\x00\x00\x00", 8));
+    EXPECT_EQ(value(items, 0xA433), QByteArray("\x00\x00\x20\x40", 4));
+    EXPECT_EQ(value(items, 0x9000), QByteArray("0230"));
+    EXPECT_EQ(value(items, 0xA408), QByteArray("\x02\x00\x01\x00", 4));
+    EXPECT_EQ(items.Find(0xA408)->count, 2u);
+    EXPECT_EQ(value(items, 0x9286), QByteArray("absent"));
+    EXPECT_EQ(value(items, 0x080A), QByteArray("absent"));
+    EXPECT_EQ(value(items, 274), QByteArray("\x01\x00", 2));
+    EXPECT_EQ(value(items, 36867), QByteArray("2020:05:06 07:08:09", 20));
+    EXPECT_EQ(value(items, 271), QByteArray("NIKON", 6));
+    EXPECT_EQ(value(items, 34855), QByteArray("\x90\x01", 2));
+    EXPECT_EQ(value(items, 33437), QByteArray("\x18\x01\0\0\x64\0\0\0", 8)); // 280/100
+    EXPECT_EQ(value(items, 33434), QByteArray("\xA0\x0F\0\0\x40\x42\x0F\0", 8)); // 4000/1000000
+    EXPECT_EQ(value(items, kItemMakerNote), raw.m_pMakerNote);
+    EXPECT_EQ(items.Find(kItemMakerNote)->type, 7);
+    EXPECT_EQ(value(items, kItemIccProfile), QByteArray("icc"));
+    EXPECT_EQ(value(items, 33723), QByteArray("absent"));
+    EXPECT_EQ(value(items, 37386), QByteArray("absent")); // no focal length known
+    // The records were released once written.
+    EXPECT_FALSE(raw.m_pExifTags);
+
+    // The short form: the camera's basic values only.
+    CPropertyItems basic;
+    raw.m_pExifTags = std::make_unique<RawTagList>(RawTagList{{0xA402, 3, 1, QByteArray("\0\1", 2)}});
+    WriteRawShootingData(&basic, &raw, true);
+    EXPECT_EQ(value(basic, 271), QByteArray("NIKON", 6));
+    EXPECT_EQ(value(basic, 274), QByteArray("\x01\x00", 2));
+    EXPECT_EQ(value(basic, 0xA402), QByteArray("absent"));
+    EXPECT_EQ(value(basic, kItemMakerNote), QByteArray("absent"));
+    EXPECT_TRUE(raw.m_pExifTags);
+
+    // A Panasonic file's records are its own numbering, not EXIF tags.
+    CPropertyItems panasonic;
+    raw.m_pszMake = QStringLiteral("Panasonic");
+    WriteRawShootingData(&panasonic, &raw, false);
+    EXPECT_EQ(value(panasonic, 0xA402), QByteArray("absent"));
+    EXPECT_EQ(value(panasonic, kItemMakerNote), raw.m_pMakerNote);
 }
