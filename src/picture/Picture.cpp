@@ -11,15 +11,14 @@
 #include "picture/ShrinkFit.h"
 #include "picture/WmfPlayer.h"
 #include "picture/xImageRAW.h"
+#include "platform/Clipboard.h"
 #include "platform/FileOps.h"
 #include "platform/SafeWrite.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -125,6 +124,8 @@ CPicture::CPicture(const QString& path, int cx, int cy, bool bAutoRotate)
     Load(path, cx, cy, bAutoRotate);
 }
 
+CPicture::CPicture() = default;
+
 CPicture::CPicture(QIODevice* file)
 {
     if (!file || (!file->isOpen() && !file->open(QIODevice::ReadOnly)))
@@ -159,6 +160,8 @@ void CPicture::Reset()
     m_data.clear();
     m_bRotated = false;
     m_bPixelsChanged = false;
+    m_bReduced = false;
+    m_fullSize = QSize();
     m_histogram.dwMaxGrey = 0;
 }
 
@@ -193,6 +196,14 @@ int CPicture::Load(const QString& path, int cx, int cy, bool bAutoRotate)
     if (m_nStatus == kNotLoaded || m_nStatus == kRawOutOfMemory)
         return m_nStatus;
     return Finish(bAutoRotate);
+}
+
+int CPicture::LoadForDisplay(const QString& path, const QSize& box, bool bAutoRotate)
+{
+    m_reduceBox = box;
+    const int status = Load(path, 0, 0, bAutoRotate);
+    m_reduceBox = QSize();
+    return status;
 }
 
 int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
@@ -286,8 +297,23 @@ bool CPicture::DecodeFull()
     // JPEG straight through libjpeg-turbo; what it cannot turn into RGB
     // (CMYK, for one) goes to Qt's reader below.
     if (IsJpegData(m_data)) {
-        QImage decoded = jpeg_codec::Decode(m_data);
+        const QSize full = jpeg_codec::ImageSize(m_data);
+        QImage decoded;
+        if (m_reduceBox.isValid() && !full.isEmpty()) {
+            // The box stands upright; the coded picture may lie on its side.
+            QSize box = m_reduceBox;
+            const PropertyItem* item = m_items.Find(kTagOrientation);
+            const int orientation =
+                item && item->value.size() >= 2 ? item->Data()[0] | (item->Data()[1] << 8) : 0;
+            if (m_bAutoRotate && AngleOfOrientation(orientation) % 180 != 0)
+                box.transpose();
+            decoded = jpeg_codec::DecodeScaled(m_data, ShrinkFitSize(box, full));
+        } else {
+            decoded = jpeg_codec::Decode(m_data);
+        }
         if (!decoded.isNull()) {
+            m_bReduced = decoded.size() != full;
+            m_fullSize = full;
             m_image = std::move(decoded);
             return true;
         }
@@ -367,6 +393,10 @@ bool CPicture::DecodeThumbnail(int cx, int cy)
 int CPicture::Finish(bool bAutoRotate)
 {
     m_bRotated = bAutoRotate ? AutoRotate() : false;
+    if (m_image.isNull())
+        m_bReduced = false;
+    if (m_bReduced && m_bRotated && AngleOfOrientation(GetOrientation()) % 180 != 0)
+        m_fullSize.transpose();
     m_displayCache = QImage();
     if (m_nFrameCount < 1)
         m_nFrameCount = 1;
@@ -475,11 +505,7 @@ int CPicture::Draw(QPainter* painter, const QRect& rect)
         painter->restore();
         return StatusOk;
     }
-    if (m_displayCache.isNull() || m_displayCache.size() != rect.size()) {
-        m_displayCache = m_image.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (m_displayCache.format() == QImage::Format_ARGB32)
-            m_displayCache.convertTo(QImage::Format_ARGB32_Premultiplied);
-    }
+    PrepareDisplayCache(rect.size());
     if (m_displayCache.isNull()) {
         painter->drawImage(rect, m_image);
         return StatusOk;
@@ -488,20 +514,29 @@ int CPicture::Draw(QPainter* painter, const QRect& rect)
     return StatusOk;
 }
 
+void CPicture::PrepareDisplayCache(const QSize& size)
+{
+    if (m_image.isNull() || m_nFrameCount >= 2 || size.isEmpty() || size == m_image.size())
+        return;
+    if (m_displayCache.size() == size)
+        return;
+    m_displayCache = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_displayCache.format() == QImage::Format_ARGB32)
+        m_displayCache.convertTo(QImage::Format_ARGB32_Premultiplied);
+}
+
 bool CPicture::CopyToClipboard(const QColor& background) const
 {
     if (m_image.isNull())
-        return true;
+        return false;
     QImage canvas(m_image.size(), QImage::Format_RGB32);
     if (canvas.isNull())
-        return true;
+        return false;
     canvas.fill(background);
     QPainter painter(&canvas);
     painter.drawImage(0, 0, m_image);
     painter.end();
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setImage(canvas);
-    return true;
+    return platform::SetClipboardImage(canvas);
 }
 
 // Saving -----------------------------------------------------------------
@@ -611,7 +646,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
                        std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
                        const CExifInfo* pMetadata, const QString& pszPrefix, SaveMode mode)
 {
-    if (m_image.isNull())
+    // A picture decoded small for the screen would save as a smaller one.
+    if (m_image.isNull() || IsReduced())
         return StatusGenericError;
     const bool raw = IsRaw();
     if (pdwOldSize)

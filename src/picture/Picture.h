@@ -60,6 +60,8 @@ public:
     // Decodes path at once. cx and cy both non-zero ask for a reduced picture
     // that fits a cx x cy box (a thumbnail); 0, 0 for the full picture.
     explicit CPicture(const QString& path, int cx = 0, int cy = 0, bool bAutoRotate = false);
+    // An empty picture, for Load or LoadForDisplay.
+    CPicture();
     // Decodes the whole content of an open device (no automatic rotation).
     explicit CPicture(QIODevice* file);
     // Decodes a block of picture bytes.
@@ -81,10 +83,22 @@ public:
 
     // Drops what the object held and decodes path again; returns the status.
     int Load(const QString& path, int cx, int cy, bool bAutoRotate);
+    // Load for showing in a box of that size: a JPEG larger than the box is
+    // decoded at a reduced scale that still covers its fitted size (never
+    // from its EXIF thumbnail), other pictures in full. Such a picture is
+    // only for showing: saving it is refused.
+    int LoadForDisplay(const QString& path, const QSize& box, bool bAutoRotate);
+    // The decoded image is smaller than the picture (LoadForDisplay).
+    bool IsReduced() const { return m_bReduced; }
+    // The picture's own size, upright when it was turned; GetSize unless the
+    // picture is reduced.
+    QSize GetFullSize() const { return m_bReduced ? m_fullSize : m_image.size(); }
 
     int GetStatus() const { return m_nStatus; }
     QSize GetSize() const { return m_image.size(); }
     QString GetPath() const { return m_strPath; }
+    // The file was renamed: the picture now stands for path.
+    void SetPath(const QString& path) { m_strPath = path; }
     // Last-write time of the decoded file, taken when it was read.
     QDateTime GetLastWriteTime() const { return m_ftLastWrite; }
     bool GetAutoRotate() const { return m_bAutoRotate; }
@@ -126,9 +140,13 @@ public:
     int Draw(QPainter* painter, const QRect& rect);
     // Forgets the scaled copy, so that the next Draw builds it again.
     void DropDisplayCache() { m_displayCache = QImage(); }
+    // Builds the scaled copy that a Draw at that size would build (a worker
+    // does it ahead, so that showing the picture costs no scaling).
+    void PrepareDisplayCache(const QSize& size);
     // The scaled copy (null until a scaled Draw).
     const QImage& GetDisplayCache() const { return m_displayCache; }
-    // Puts the picture on the clipboard, over the given background colour.
+    // Puts the picture on the clipboard, over the given background colour;
+    // false when there is no picture or the clipboard did not take it.
     bool CopyToClipboard(const QColor& background) const;
     CHistogram& GetHistogram() { return m_histogram; }
 
@@ -200,6 +218,9 @@ private:
     int m_nFrameCount = 1;
     int m_nFrame = 0;
     int m_nFrameDelay = 0;          // ms, of the active frame
+    bool m_bReduced = false;        // decoded smaller than the picture (LoadForDisplay)
+    QSize m_fullSize;               // the picture's own size (upright) while reduced
+    QSize m_reduceBox;              // while LoadForDisplay decodes: its box
     struct FrameReader;
     std::unique_ptr<FrameReader> m_frames; // sequential reader for NextFrame
     CHistogram m_histogram;

@@ -172,6 +172,13 @@ void CPictureLoader::Work(QString path)
         }
         if (needPicture) {
             std::unique_ptr<CPicture> picture = LoadNow(path, AutoUpright());
+            std::function<QSize(const QSize&)> sizer;
+            {
+                std::lock_guard lock(m_mutex);
+                sizer = m_displaySizer;
+            }
+            if (picture && picture->GetStatus() == CPicture::kLoaded && sizer)
+                picture->PrepareDisplayCache(sizer(picture->GetSize()));
             std::lock_guard lock(m_mutex);
             m_pictures[1].object = std::move(picture);
         }
@@ -223,11 +230,24 @@ void CPictureLoader::Work(QString path)
     }
 }
 
+void CPictureLoader::SetDisplaySizer(std::function<QSize(const QSize&)> sizer)
+{
+    std::lock_guard lock(m_mutex);
+    m_displaySizer = std::move(sizer);
+}
+
 std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool bAutoRotate,
                                                       bool bNoCache)
 {
     if (bNoCache)
         return LoadNow(path, bAutoRotate);
+    if (std::unique_ptr<CPicture> cached = TakePictureIfHeld(path, bAutoRotate))
+        return cached;
+    return LoadNow(path, bAutoRotate);
+}
+
+std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path, bool bAutoRotate)
+{
     const QDateTime writeTime = FileWriteTime(path);
 
     std::unique_ptr<CPicture> cached;
@@ -262,9 +282,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool 
             }
         }
     }
-    if (cached)
-        return cached;
-    return LoadNow(path, bAutoRotate);
+    return cached;
 }
 
 std::unique_ptr<CExifInfo> CPictureLoader::TakeMetadata(CPicture* picture, bool bNoCache)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,6 +36,13 @@ public:
     // for the worker when it is decoding it or has it next in line), else one
     // decoded now.
     std::unique_ptr<CPicture> TakePicture(const QString& path, bool bAutoRotate, bool bNoCache);
+    // TakePicture without the decode: null when the loader neither holds the
+    // picture nor is decoding it.
+    std::unique_ptr<CPicture> TakePictureIfHeld(const QString& path, bool bAutoRotate);
+    // The size a picture of a given size will be shown at: the worker scales
+    // each decoded picture to it ahead (CPicture::PrepareDisplayCache), so
+    // that showing it costs no scaling. Called on the worker's thread.
+    void SetDisplaySizer(std::function<QSize(const QSize&)> sizer);
     // The metadata object of the picture's path, owned by the caller; built
     // now when none is cached. Null when the picture is missing or not loaded.
     std::unique_ptr<CExifInfo> TakeMetadata(CPicture* picture, bool bNoCache);
@@ -85,5 +94,6 @@ private:
     MetadataSlot m_metadata[2];
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
+    std::function<QSize(const QSize&)> m_displaySizer;
     std::thread m_worker;
 };
