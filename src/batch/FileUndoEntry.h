@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+class CFileUndoStore;
+
+// One undo step of the file-operation undo store: the backups taken before
+// one operation. A backup leaves the step once it is back in place; what
+// could not be put back stays, so that nothing is lost. Destroying the step
+// deletes the backups it still holds.
+class CFileUndoEntry
+{
+public:
+    explicit CFileUndoEntry(const CFileUndoStore* store);
+    ~CFileUndoEntry();
+
+    CFileUndoEntry(const CFileUndoEntry&) = delete;
+    CFileUndoEntry& operator=(const CFileUndoEntry&) = delete;
+
+    // Backs up folder/name (or its "PS" copy) as the kind asks; false when a
+    // copy failed.
+    bool Backup(const QString& folder, const QString& name, int kind);
+    // Puts the backups back and returns the picture to show again; empty when
+    // nothing was restored. A file that took the old place meanwhile is never
+    // overwritten: the backup comes back under a free name beside it.
+    QString Restore();
+
+    int GetKind() const { return m_kind; }
+    // True when the step holds no backup any more.
+    bool IsEmpty() const;
+    bool HoldsEdits() const { return !m_edits.empty(); }
+    // The backup files the step still holds (tests look at them).
+    QStringList BackupFiles() const;
+
+private:
+    QString NewBackupFile() const;
+    bool CopyIn(const QString& source, std::map<QString, QString>& map);
+    QString RestorePicture(bool& failed);
+    QString RestorePsCopy(bool pictureRestored, bool& failed);
+    void RestoreEdits();
+
+    const CFileUndoStore* m_store;
+    int m_kind = 0;
+    std::map<QString, QString> m_edits;    // edited file -> backup (kind 4)
+    std::map<QString, QString> m_pictures; // picture -> backup (kinds 1, 2, 3)
+    std::map<QString, QString> m_psCopies; // "PS" copy -> backup (kinds 0, 2)
+};

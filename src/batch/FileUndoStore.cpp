@@ -1,0 +1,64 @@
+#include "batch/FileUndoStore.h"
+
+#include "batch/FileUndoEntry.h"
+#include "platform/TempFolder.h"
+
+namespace {
+
+// The file of the previous backup request of any store (folder and name run
+// together): only to recognise a repeat.
+QString g_lastKey;
+
+} // namespace
+
+CFileUndoStore::CFileUndoStore() : m_tempFolder(platform::PrivateTempFolder()) {}
+
+CFileUndoStore::~CFileUndoStore() = default;
+
+bool CFileUndoStore::Backup(const QString& folder, const QString& name, int kind)
+{
+    const QString key = folder + name;
+    if (kind == kEdit && key == g_lastKey) {
+        if (m_stack.empty())
+            return false;
+        if (m_stack.back()->HoldsEdits()) {
+            g_lastKey = key;
+            return m_stack.back()->Backup(folder, name, kind);
+        }
+    }
+    g_lastKey = key;
+    auto entry = std::make_unique<CFileUndoEntry>(this);
+    if (!entry->Backup(folder, name, kind))
+        return false;
+    m_stack.push_back(std::move(entry));
+    return true;
+}
+
+bool CFileUndoStore::CanUndo(bool* restoresEdit) const
+{
+    if (restoresEdit)
+        *restoresEdit = !m_stack.empty() && m_stack.back()->HoldsEdits();
+    return !m_stack.empty();
+}
+
+QString CFileUndoStore::Undo()
+{
+    while (!m_stack.empty()) {
+        CFileUndoEntry& entry = *m_stack.back();
+        const QString shown = entry.Restore();
+        const bool done = entry.IsEmpty();
+        if (done)
+            m_stack.pop_back();
+        if (!shown.isEmpty())
+            return shown;
+        // Backups that could not be put back stay for another try.
+        if (!done)
+            return {};
+    }
+    return {};
+}
+
+const CFileUndoEntry* CFileUndoStore::NewestStep() const
+{
+    return m_stack.empty() ? nullptr : m_stack.back().get();
+}

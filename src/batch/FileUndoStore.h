@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CFileUndoEntry;
+
+// Undo of the file operations that destroy or change picture files
+// (deleting a picture, its "PS" copy or both, stripping its metadata):
+// before the operation the files are copied into the private temporary
+// folder, one step per operation; Undo puts the newest step back. The store
+// lives with the viewer; destroying it deletes every backup. User-interface
+// thread only.
+class CFileUndoStore
+{
+public:
+    // What a backup is taken of.
+    static constexpr int kPsCopy = 0;           // the "PS" copy only
+    static constexpr int kPictureMoveAside = 1; // the picture; at undo a file back in
+                                                // its place moves to the "PS" copy path
+    static constexpr int kPictureAndPsCopy = 2; // the picture and its "PS" copy
+    static constexpr int kPicture = 3;          // the picture only
+    static constexpr int kEdit = 4;             // a file changed in place; repeats join
+
+    CFileUndoStore();
+    ~CFileUndoStore();
+
+    CFileUndoStore(const CFileUndoStore&) = delete;
+    CFileUndoStore& operator=(const CFileUndoStore&) = delete;
+
+    // Backs up folder/name before an operation of the kind; false when a copy
+    // failed (no step is kept then).
+    bool Backup(const QString& folder, const QString& name, int kind);
+    // Whether a step is held; restoresEdit tells whether the newest one holds
+    // edit backups.
+    bool CanUndo(bool* restoresEdit = nullptr) const;
+    // Undoes steps, newest first, until one restores a file; returns the path
+    // to show again, or empty. A step whose files cannot be put back stays
+    // with its backups and Undo reports nothing.
+    QString Undo();
+
+    int StepCount() const { return static_cast<int>(m_stack.size()); }
+    const CFileUndoEntry* NewestStep() const;
+    QString TempFolder() const { return m_tempFolder; }
+
+private:
+    QString m_tempFolder;
+    std::vector<std::unique_ptr<CFileUndoEntry>> m_stack; // oldest first
+};

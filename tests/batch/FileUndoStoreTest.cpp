@@ -1,0 +1,215 @@
+#include "batch/FileUndoStore.h"
+#include "batch/FileUndoEntry.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace testing_support;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+// A folder with a picture (and, when asked, its "PS" copy) of known bytes.
+struct Pictures
+{
+    TempDir dir;
+    QString Folder() const { return dir.Path(); }
+    QString Path(const char* name) const { return dir.File(QString::fromLatin1(name)); }
+    QString Ps(const char* name) const { return dir.File(QStringLiteral("PS/") + name); }
+    void Write(const char* name, const QByteArray& bytes) const { WriteFile(Path(name), bytes); }
+    void WritePs(const char* name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(dir.File(QStringLiteral("PS")));
+        WriteFile(Ps(name), bytes);
+    }
+};
+
+QStringList BackupsOf(const CFileUndoStore& store)
+{
+    const CFileUndoEntry* step = store.NewestStep();
+    return step ? step->BackupFiles() : QStringList();
+}
+
+} // namespace
+
+TEST(FileUndoStore, EmptyStoreUndoesNothing)
+{
+    CFileUndoStore store;
+    bool edit = true;
+    EXPECT_FALSE(store.CanUndo(&edit));
+    EXPECT_FALSE(edit);
+    EXPECT_EQ(store.Undo(), QString());
+}
+
+TEST(FileUndoStore, DeletedPictureComesBackAndItsBackupGoes)
+{
+    Pictures p;
+    p.Write("a.jpg", "picture a");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPicture));
+    const QStringList backups = BackupsOf(store);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups[0].startsWith(store.TempFolder() + u'/'));
+    EXPECT_TRUE(backups[0].endsWith(QLatin1String(".ovTmp")));
+    QFile::remove(p.Path("a.jpg"));
+
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "picture a");
+    EXPECT_FALSE(store.CanUndo());
+    EXPECT_FALSE(QFile::exists(backups[0]));
+}
+
+// Two kind-4 backups of one file in a row are one step, and undoing it goes
+// back to the state before the first edit; another file or kind is a step
+// of its own.
+TEST(FileUndoStore, RepeatedEditsOfOneFileJoinOneStep)
+{
+    Pictures p;
+    p.Write("a.jpg", "original");
+    p.Write("b.jpg", "b original");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kEdit));
+    p.Write("a.jpg", "metadata removed once");
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kEdit));
+    p.Write("a.jpg", "metadata removed twice");
+    EXPECT_EQ(store.StepCount(), 1);
+    EXPECT_EQ(BackupsOf(store).size(), 1);
+    bool edit = false;
+    EXPECT_TRUE(store.CanUndo(&edit));
+    EXPECT_TRUE(edit);
+
+    ASSERT_TRUE(store.Backup(p.Folder(), "b.jpg", CFileUndoStore::kEdit));
+    EXPECT_EQ(store.StepCount(), 2);
+    ASSERT_TRUE(store.Backup(p.Folder(), "b.jpg", CFileUndoStore::kPicture));
+    EXPECT_EQ(store.StepCount(), 3);
+    ASSERT_TRUE(store.Backup(p.Folder(), "b.jpg", CFileUndoStore::kEdit));
+    EXPECT_EQ(store.StepCount(), 4);
+
+    // The newest three concern b; the oldest puts a back as it first was.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(store.Undo().isEmpty());
+    EXPECT_EQ(store.StepCount(), 1);
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
+}
+
+TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)
+{
+    Pictures p;
+    p.Write("a.jpg", "old");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPictureMoveAside));
+    p.Write("a.jpg", "edited meanwhile");
+
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "old");
+    EXPECT_EQ(ReadFile(p.Ps("a.jpg")), "edited meanwhile");
+}
+
+// A file that took the old place is never overwritten: the backup comes back
+// under a free name beside it, and the step is not thrown away.
+TEST(FileUndoStore, ReturnedPictureKeepsItsPlaceAndTheBackupTakesAFreeName)
+{
+    Pictures p;
+    p.Write("a.jpg", "deleted one");
+    p.Write("a-1.jpg", "a neighbour");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPicture));
+    p.Write("a.jpg", "a new file under the old name");
+
+    EXPECT_EQ(store.Undo(), p.Path("a-2.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "a new file under the old name");
+    EXPECT_EQ(ReadFile(p.Path("a-1.jpg")), "a neighbour");
+    EXPECT_EQ(ReadFile(p.Path("a-2.jpg")), "deleted one");
+    EXPECT_FALSE(store.CanUndo());
+}
+
+TEST(FileUndoStore, PsCopyAloneShowsThePictureBesideItsFolder)
+{
+    Pictures p;
+    p.Write("a.jpg", "picture");
+    p.WritePs("a.jpg", "unedited");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPsCopy));
+    QFile::remove(p.Ps("a.jpg"));
+
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Ps("a.jpg")), "unedited");
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "picture");
+}
+
+// A restore that fails keeps its backups for another try instead of
+// destroying them with the step.
+TEST(FileUndoStore, FailedRestoreKeepsTheBackup)
+{
+    Pictures p;
+    p.Write("a.jpg", "picture");
+    p.WritePs("a.jpg", "unedited");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPictureAndPsCopy));
+    const QStringList backups = BackupsOf(store);
+    ASSERT_EQ(backups.size(), 2);
+    QFile::remove(p.Path("a.jpg"));
+    // The "PS" folder is gone and a plain file holds its name: the copy
+    // cannot go back, the picture can.
+    ASSERT_TRUE(QDir(p.dir.File("PS")).removeRecursively());
+    WriteFile(p.dir.File("PS"), "not a folder");
+
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "picture");
+    ASSERT_TRUE(store.CanUndo());
+    ASSERT_EQ(BackupsOf(store).size(), 1);
+    EXPECT_TRUE(QFile::exists(BackupsOf(store)[0]));
+
+    // Still in the way: nothing restored, nothing lost.
+    EXPECT_EQ(store.Undo(), QString());
+    EXPECT_TRUE(store.CanUndo());
+
+    QFile::remove(p.dir.File("PS"));
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Ps("a.jpg")), "unedited");
+    EXPECT_FALSE(store.CanUndo());
+}
+
+TEST(FileUndoStore, FailedBackupKeepsNoStep)
+{
+    Pictures p;
+    p.Write("a.jpg", "picture");
+    CFileUndoStore store;
+    // Kind 2 without a "PS" copy to back up.
+    EXPECT_FALSE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPictureAndPsCopy));
+    EXPECT_FALSE(store.Backup(p.Folder(), "missing.jpg", CFileUndoStore::kPicture));
+    EXPECT_FALSE(store.CanUndo());
+    EXPECT_TRUE(QDir(store.TempFolder()).entryList({"*.ovTmp"}, QDir::Files).isEmpty());
+}
+
+// Backups made within one tick of any clock still get names of their own,
+// and the store deletes every one of them when it goes.
+TEST(FileUndoStore, BackupNamesAreUniqueAndGoWithTheStore)
+{
+    Pictures p;
+    p.Write("a.jpg", "picture");
+    std::set<QString> names;
+    QString folder;
+    {
+        CFileUndoStore store;
+        folder = store.TempFolder();
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPicture));
+            names.insert(BackupsOf(store).value(0));
+        }
+        EXPECT_EQ(names.size(), 40u);
+    }
+    for (const QString& name : names)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({"*.ovTmp"}, QDir::Files).isEmpty());
+}
