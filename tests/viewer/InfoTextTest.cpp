@@ -1,0 +1,57 @@
+#include "viewer/InfoText.h"
+
+#include <gtest/gtest.h>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+InfoTextInput Picture()
+{
+    InfoTextInput in;
+    in.index = 2;
+    in.count = 3;
+    in.pictureSize = QSize(640, 480);
+    in.ext = QStringLiteral("jpg");
+    in.sizeText = QStringLiteral("125.0K");
+    in.zoomPercent = 49.6f;
+    in.creationText = QStringLiteral("03/01/2009 10:15");
+    in.writeText = QStringLiteral("03/02/2009 08:00");
+    return in;
+}
+
+} // namespace
+
+TEST(InfoText, WithShootingInformation)
+{
+    InfoTextInput in = Picture();
+    in.hasShootingInfo = true;
+    in.quality = QStringLiteral(" 精细 ");
+    in.shootingSummary = QStringLiteral("；f/2.8，1/60s；ISO 100");
+    EXPECT_EQ(BuildInfoText(in),
+              QStringLiteral("[2/3 缩放50%] jpg:640×480(精细)；125.0K；f/2.8，1/60s；ISO 100"));
+    in.rotated = true;
+    in.quality.clear();
+    EXPECT_EQ(BuildInfoText(in),
+              QStringLiteral("[2/3 缩放50%,自动翻转] jpg:640×480；125.0K；f/2.8，1/60s；ISO 100"));
+}
+
+TEST(InfoText, WithoutShootingInformationTheFileTimes)
+{
+    EXPECT_EQ(BuildInfoText(Picture()),
+              QStringLiteral("[2/3 缩放50%] jpg:640×480；125.0K；创建：03/01/2009 10:15；"
+                             "修改：03/02/2009 08:00"));
+}
+
+TEST(InfoText, DownloadFolderAndMissingFile)
+{
+    InfoTextInput in = Picture();
+    in.inDownloadFolder = true;
+    in.nameSummary = QStringLiteral("  湖光山色  ");
+    EXPECT_EQ(BuildInfoText(in), QStringLiteral("湖光山色 (2/3) :640×480, 125.0K"));
+    in.fileExists = false;
+    EXPECT_EQ(BuildInfoText(in), QStringLiteral("该图片文件已删除，正在刷新……"));
+}
