@@ -163,6 +163,13 @@ void CPhotoList::SetMark(int index, unsigned mark)
         m_marks[index - 1] = mark;
 }
 
+void CPhotoList::SetBaseName(int index, const QString& baseName)
+{
+    std::lock_guard lock(m_lock);
+    if (index >= 1 && index <= static_cast<int>(m_baseNames.size()))
+        m_baseNames[index - 1] = baseName;
+}
+
 int CPhotoList::GetCurrent() const
 {
     std::lock_guard lock(m_lock);

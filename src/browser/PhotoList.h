@@ -68,6 +68,8 @@ public:
     QString GetFilePath(int index) const;
     unsigned GetMark(int index) const;
     void SetMark(int index, unsigned mark);
+    // The entry's file was renamed to baseName (its extension stays).
+    void SetBaseName(int index, const QString& baseName);
     int GetCurrent() const;
     QString GetCurrentBaseName();
     QString GetCurrentExt();

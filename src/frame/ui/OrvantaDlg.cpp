@@ -479,7 +479,7 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
                                kHistoryEmptyQuestion, QStringLiteral("请注意！"),
                                MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL &&
                 m_photoView)
-                m_photoView->OnCommand(CPhotoView::kCloseCommand);
+                m_photoView->RequestClose();
             return false;
         }
         {
@@ -561,7 +561,7 @@ void COrvantaDlg::OpenFontView()
     // The font browser comes with its own issue; until then a folder of fonts
     // is reported like a folder with nothing to show.
     if (m_photoView)
-        m_photoView->OnCommand(CPhotoView::kCloseCommand);
+        m_photoView->RequestClose();
 }
 
 bool COrvantaDlg::PrepareList(bool quiet)
@@ -656,7 +656,7 @@ void COrvantaDlg::OnStopOrClose()
         return;
     }
     if (m_photoView) {
-        m_photoView->OnCommand(CPhotoView::kCloseCommand);
+        m_photoView->RequestClose();
         return;
     }
     if (m_fontView) {
@@ -1147,7 +1147,7 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
     if (result == 0) {
         ShowNotice(m_photoView.get(), kNothingToShow, MB_ICONINFORMATION);
         if (m_photoView)
-            m_photoView->OnCommand(CPhotoView::kCloseCommand);
+            m_photoView->RequestClose();
         return;
     }
     if (result == 1) {
@@ -1202,7 +1202,7 @@ void COrvantaDlg::OnHistoryPrevNext(bool next)
         if (ShowMessageDlg(owner, kHistoryEmptyQuestion, QStringLiteral("请注意！"),
                            MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL) {
             if (m_photoView)
-                m_photoView->OnCommand(CPhotoView::kCloseCommand);
+                m_photoView->RequestClose();
         } else if (m_photoView) {
             m_photoView->activateWindow();
         }
@@ -1316,7 +1316,7 @@ void COrvantaDlg::StopStatusThread()
 
 void COrvantaDlg::ApplyStatus(const MainStatus& status)
 {
-    if (m_previewBox->SetStatus(status.text, status.icon)) {
+    if (m_previewBox->SetMessage(status.text, status.icon)) {
         m_previewKind = kPreviewStatus;
         m_previewBox->update();
     }

@@ -1,92 +1,245 @@
 #include "viewer/ui/PhotoView.h"
 
+#include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
+#include "frame/AppState.h"
+#include "frame/CursorHider.h"
+#include "frame/Extensions.h"
+#include "frame/PathUtils.h"
+#include "frame/PhotoFile.h"
+#include "frame/TextUtils.h"
 #include "frame/ui/OrvantaDlg.h"
+#include "frame/ui/ResourceIcon.h"
+#include "metadata/ExifInfo.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/ui/InfoOverlayWnd.h"
 
-#include <QFileInfo>
-#include <QKeyEvent>
+#include <QDirIterator>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+CPictureLoader* SharedLoader()
+{
+    const CAppState* app = CAppState::Current();
+    return app ? app->GetPictureLoader() : nullptr;
+}
+
+bool AutoUpright()
+{
+    const CAppState* app = CAppState::Current();
+    return app ? app->GetAutoUpright() : true;
+}
+
+bool InDownloadFolder(const QString& folder)
+{
+    const QString download = CProfile::GetString(QStringLiteral("DownloadDir"));
+    return !download.isEmpty() && folder.compare(download, Qt::CaseInsensitive) == 0;
+}
+
+// A wildcard pattern that matches the text literally.
+QString EscapeWildcards(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            escaped += u'[' + QString(c) + u']';
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
 
 CPhotoView::CPhotoView(COrvantaDlg* mainDialog)
-    : CPictureBox(true, nullptr), m_main(mainDialog)
+    : CPictureBox(true, nullptr), m_main(mainDialog), m_mainObject(mainDialog)
 {
     setObjectName(QStringLiteral("photoView"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("图片浏览"));
+    setWindowIcon(ProgramIcon());
+    // Keys come as keys: no input method composes text in the viewer.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+
+    InitLogFont(&m_nameFont, 36, QStringLiteral("幼圆"), true, false, false, false);
+    m_nameColour = kRed;
+    InitLogFont(&m_infoFont, 20, QStringLiteral("仿宋_GB2312"), false, false, false, false);
+    m_infoColour = Qt::white;
+    InitLogFont(&m_tagFont, 20, QStringLiteral("黑体"), false, false, false, false);
+    m_showNameLine = CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1) != 0;
+    m_trackerColour = std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, 5);
+
+    m_overlay = new CInfoOverlayWnd(this);
+    m_overlay->SetInfoFont(m_infoFont, m_infoColour);
+
+    m_animationTimer.setSingleShot(true);
+    connect(&m_animationTimer, &QTimer::timeout, this, [this] { update(GetDisplayRect()); });
+    m_cursorTimer.setInterval(500);
+    connect(&m_cursorTimer, &QTimer::timeout, this,
+            [] { CCursorHider::Instance().AutoHide(true); });
+    m_cursorTimer.start();
+
+    m_watchThread = std::thread([this] { WatchThreadProc(); });
+    CCursorHider::Instance().Show(true, false, false);
 }
 
 CPhotoView::~CPhotoView()
 {
-    if (m_main && !m_folder.isEmpty())
-        m_main->GetPhotoHistory().Remember(m_folder, m_name, m_ext);
+    CCursorHider::Instance().Show(true, true, false);
+    if (m_main && !GetShownFolder().isEmpty())
+        m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
+    StopWatchThread();
+    CPictureLoader* loader = SharedLoader();
+    if (loader)
+        loader->SetDisplaySizer(nullptr);
+    if (m_metadata) {
+        const bool reduced = GetPicture() && GetPicture()->IsReduced();
+        if (loader)
+            loader->KeepMetadata(m_metadata, reduced);
+        m_metadata.reset();
+    }
+    CCursorHider::Instance().Show(true, false, false);
 }
 
 QString CPhotoView::GetFullPath() const
 {
-    return JoinFolderPath(m_folder, m_name + u'.' + m_ext);
+    return JoinFolderPath(GetShownFolder(), GetName() + u'.' + GetExt());
+}
+
+float CPhotoView::OpeningZoom() const
+{
+    return CProfile::GetInt(QStringLiteral("SlideFullScreen"), 0) != 0 ? zoom_mode::kFitEnlarge
+                                                                       : zoom_mode::kBestFit;
+}
+
+void CPhotoView::UpdateDisplaySizer()
+{
+    CPictureLoader* loader = SharedLoader();
+    if (!loader)
+        return;
+    const QRect client = rect();
+    const bool enlarge = OpeningZoom() == zoom_mode::kFitEnlarge;
+    // Pictures the pre-loader decodes are scaled ahead to the size they are
+    // shown at when they open.
+    loader->SetDisplaySizer([client, enlarge](const QSize& size) {
+        QRect out;
+        CalcFitRect(client, QRect(QPoint(0, 0), size), &out, enlarge);
+        return out.size();
+    });
 }
 
 bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const QString& ext,
                              bool force)
 {
     const QString path = JoinFolderPath(folder, name + u'.' + ext);
-    const QDateTime fileTime = QFileInfo(path).lastModified();
+    const CPhotoFile file(path);
+    m_showingBackup = false;
     bool changed = true;
-    if (m_folder.compare(folder, Qt::CaseInsensitive) != 0) {
-        if (!m_folder.isEmpty())
-            m_main->GetPhotoHistory().Remember(m_folder, m_name, m_ext);
-    } else if (name == m_name && ext == m_ext) {
-        if (fileTime != m_fileTime)
+    if (GetShownFolder().compare(folder, Qt::CaseInsensitive) != 0) {
+        if (m_main && !GetShownFolder().isEmpty())
+            m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
+        Layout().SetZoom(OpeningZoom());
+    } else if (name != GetName() || ext != GetExt()) {
+        Layout().SetZoom(OpeningZoom());
+    } else {
+        platform::FileTime shownTime;
+        {
+            std::lock_guard lock(m_watchMutex);
+            shownTime = m_watchTime;
+        }
+        if (file.GetAttributeData().lastWriteTime != shownTime)
             force = true;
         else if (!force)
             changed = false;
     }
-    m_folder = folder;
-    m_name = name;
-    m_ext = ext;
-    m_fileTime = fileTime;
-    if (!m_main->IsSlideshowRunning())
+    SetWatchedFile(path, file.GetAttributeData().lastWriteTime);
+    const bool slideshow = m_main && m_main->IsSlideshowRunning();
+    if (m_main && !slideshow)
         m_main->ShowDialog(COrvantaDlg::SW_HIDE);
-    m_message.clear();
-    if (!changed)
-        return false;
-    ShowFile(folder, name, ext, force, nullptr, true);
-    return true;
-}
+    m_messageShown = false;
+    m_inactive = false;
 
-bool CPhotoView::ShowTransientMessage(const QString& text, int durationMs, const QColor& colour)
-{
-    m_message = text;
-    m_messageColour = colour;
-    m_messageDuration = durationMs;
-    m_messageClock.start();
+    CPictureLoader* loader = SharedLoader();
+    if (changed) {
+        if (m_metadata) {
+            const bool reduced = GetPicture() && GetPicture()->IsReduced();
+            if (loader)
+                loader->KeepMetadata(m_metadata, force || reduced);
+            m_metadata.reset();
+        }
+        m_animationTimer.stop();
+    }
+
+    const bool shown = ShowFile(folder, name, ext, force, nullptr, AutoUpright());
+    if (changed)
+        ComputeFileTags();
     update();
-    QTimer::singleShot(durationMs + 10, this, [this] { update(); });
-    return true;
+    if (shown) {
+        if (changed) {
+            m_metadata = loader ? loader->TakeMetadata(GetPicture(), force)
+                                : CPictureLoader::BuildMetadata(GetPicture());
+            m_overlay->RequestRebuild();
+        }
+        return true;
+    }
+    if (!GetPicture() || GetPicture()->GetStatus() != CPicture::kLoaded)
+        m_overlay->ShowText(QString());
+    return false;
 }
 
-QString CPhotoView::GetTransientMessage() const
+void CPhotoView::BeforeDecode(const QString& path)
 {
-    if (m_message.isEmpty() || !m_messageClock.isValid() ||
-        m_messageClock.elapsed() > m_messageDuration)
-        return {};
-    return m_message;
+    if (!m_main || !m_main->IsSlideshowRunning())
+        m_overlay->ShowLoadingNotice(CPhotoFile(path));
+}
+
+void CPhotoView::OnPictureReplaced()
+{
+    // The metadata borrowed the property items of the picture that went.
+    if (m_metadata && GetPicture()) {
+        m_metadata->m_pImage = &GetPicture()->GetPropertyItems();
+        m_metadata->m_pRaw = GetPicture()->GetRaw();
+    }
+}
+
+void CPhotoView::SetInfoMode(int mode)
+{
+    m_infoMode = mode;
+    m_overlay->SetShowState(mode == 1 ? CInfoOverlayWnd::kShown : CInfoOverlayWnd::kHidden);
 }
 
 void CPhotoView::SetInfoFont(const QFont& font, const QColor& colour)
 {
     m_infoFont = font;
     m_infoColour = colour;
+    m_overlay->SetInfoFont(font, colour);
 }
 
-void CPhotoView::OnHistogram() {}
-
-void CPhotoView::OnCommand(int id)
+void CPhotoView::SetNameFont(const QFont& font, const QColor& colour)
 {
-    if (id != kCloseCommand)
+    m_nameFont = font;
+    m_nameColour = colour;
+    update();
+}
+
+void CPhotoView::OnHistogram()
+{
+    // The histogram window comes with its own issue; its toggle goes here.
+}
+
+void CPhotoView::RequestClose()
+{
+    if (!m_main)
         return;
     if (m_main->IsSlideshowRunning())
         SendRegisteredMessage(m_main, WM_VIEW_STOP);
@@ -94,62 +247,399 @@ void CPhotoView::OnCommand(int id)
     PostRegisteredMessage(m_main, WM_VIEW_CLOSE);
 }
 
-void CPhotoView::Step(int result, int end)
+bool CPhotoView::PushUndoSnapshot(const QString& path)
 {
-    m_main->ShowNavigationResult(result, end, false);
+    return m_undo.Push(path) == CUndoManager::kFailed;
 }
 
-void CPhotoView::keyPressEvent(QKeyEvent* event)
+bool CPhotoView::PopUndoSnapshot(const QString& path)
 {
+    return m_undo.DropLast(path);
+}
+
+bool CPhotoView::BackupForUndo(const QString& folder, const QString& name, int kind)
+{
+    return m_fileUndo.Backup(folder, name, kind);
+}
+
+void CPhotoView::OnFileRenamed(const QString& newName)
+{
+    if (newName.isEmpty())
+        return;
+    if (m_main) {
+        CPhotoList& list = m_main->GetPhotoList();
+        list.SetBaseName(list.GetCurrent(), newName);
+    }
+    SetShownName(newName);
+    const QString path = GetFullPath();
+    if (m_metadata)
+        m_metadata->m_strPath = path;
+    if (GetPicture())
+        GetPicture()->SetPath(path);
+    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    update();
+    PreloadNeighbour(0);
+}
+
+// Pre-loading ------------------------------------------------------------
+
+void CPhotoView::PreloadNeighbour(int direction)
+{
+    CPictureLoader* loader = SharedLoader();
+    if (!loader || !m_main)
+        return;
     CPhotoList& list = m_main->GetPhotoList();
-    switch (event->key()) {
-    case Qt::Key_PageDown:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Space:
-        Step(list.GoNext(), 2);
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        Step(list.GoPrev(), 1);
-        break;
-    case Qt::Key_Home:
-        Step(list.GoFirst(), 1);
-        break;
-    case Qt::Key_End:
-        Step(list.GoLast(), 2);
-        break;
-    case Qt::Key_Escape:
-        if (m_main->IsSlideshowRunning())
-            SendRegisteredMessage(m_main, WM_VIEW_STOP);
-        else
-            OnCommand(kCloseCommand);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_main->ShowDialog(COrvantaDlg::SW_SHOW);
-        break;
-    default:
-        CPictureBox::keyPressEvent(event);
+    const int current = list.GetCurrent();
+    const int count = list.GetCount();
+    int target = 0;
+    if (direction == 3) {
+        if (list.GoNextSelected() != CPhotoList::kMoved)
+            return;
+        target = list.GetCurrent();
+        list.SetCurrent(current);
+    } else if (current == count) {
+        target = count >= 2 ? current - 1 : 0;
+    } else if (current == 1) {
+        target = count >= 2 ? 2 : 0;
+    } else if (direction == 0 || direction == 1) {
+        target = current + 1;
+    } else if (direction == 2) {
+        target = current - 1;
+    }
+    if (target > 0)
+        loader->Request(list.GetFilePath(target));
+}
+
+// Transient messages and the watch thread -----------------------------------
+
+bool CPhotoView::ShowTransientMessage(const QString& text, int durationMs, const QColor& colour)
+{
+    m_messageColour = colour;
+    m_messageText = text;
+    m_messageShown = true;
+    const QRect band(0, height() / 2 - 60, width(), 120);
+    update(band.united(m_messageRect));
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watchSerial = ++m_messageSerial;
+        m_messageDeadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(durationMs, 0));
+        m_watchKick = true;
+    }
+    m_watchWake.notify_all();
+    return true;
+}
+
+QString CPhotoView::GetTransientMessage() const
+{
+    return m_messageShown ? m_messageText : QString();
+}
+
+void CPhotoView::ExpireMessage(unsigned serial)
+{
+    // A newer message than the one that expired stays.
+    if (serial != m_messageSerial || !m_messageShown)
+        return;
+    m_messageShown = false;
+    update(m_messageRect);
+}
+
+void CPhotoView::SetWatchedFile(const QString& path, platform::FileTime time)
+{
+    std::lock_guard lock(m_watchMutex);
+    m_watchPath = path;
+    m_watchTime = time;
+}
+
+void CPhotoView::WatchThreadProc()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kTick = std::chrono::milliseconds(500);
+    std::unique_lock lock(m_watchMutex);
+    auto nextCheck = Clock::now() + kTick;
+    while (m_watchState.load() == 0) {
+        // Wake for the next file check, or earlier when a message expires.
+        auto wake = nextCheck;
+        if (m_messageDeadline && *m_messageDeadline < wake)
+            wake = *m_messageDeadline;
+        m_watchWake.wait_until(lock, wake,
+                               [this] { return m_watchState.load() != 0 || m_watchKick; });
+        m_watchKick = false;
+        if (m_watchState.load() != 0)
+            break;
+        const auto now = Clock::now();
+        if (m_messageDeadline && now >= *m_messageDeadline) {
+            m_messageDeadline.reset();
+            const unsigned serial = m_watchSerial;
+            QMetaObject::invokeMethod(
+                this, [this, serial] { ExpireMessage(serial); }, Qt::QueuedConnection);
+        }
+        if (now < nextCheck)
+            continue;
+        nextCheck = now + kTick;
+        const QString path = m_watchPath;
+        const platform::FileTime shown = m_watchTime;
+        lock.unlock();
+        platform::FileAttributeData data;
+        const bool exists = !path.isEmpty() && platform::GetFileAttributesEx(path, &data);
+        lock.lock();
+        // The main dialog opens a changed file again, which updates the
+        // shown time; one notice per new time is enough.
+        if (exists && shown.ticks != 0 && path == m_watchPath && data.lastWriteTime != shown &&
+            data.lastWriteTime != m_notifiedTime) {
+            m_notifiedTime = data.lastWriteTime;
+            PostRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
+        }
+    }
+    m_watchState = 2;
+}
+
+void CPhotoView::StopWatchThread()
+{
+    if (!m_watchThread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watchState = 1;
+    }
+    m_watchWake.notify_all();
+    m_watchThread.join();
+}
+
+// Painting ---------------------------------------------------------------
+
+void CPhotoView::resizeEvent(QResizeEvent* event)
+{
+    CPictureBox::resizeEvent(event);
+    UpdateDisplaySizer();
+    m_overlay->RequestRebuild();
+}
+
+void CPhotoView::ComputeFileTags()
+{
+    QStringList tags;
+    const QString path = GetFullPath();
+    if (!IsRawFileName(GetExt())) {
+        // A companion of the same name that is not a picture (a RAW file).
+        QDirIterator it(GetShownFolder(), {EscapeWildcards(GetName()) + QStringLiteral(".*")},
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            const QString ext = it.fileInfo().suffix();
+            if (it.fileInfo().completeBaseName() == GetName() && !IsPictureExtension(ext)) {
+                tags << ext;
+                break;
+            }
+        }
+    }
+    if (!FindBackupFile(path).isEmpty())
+        tags << QStringLiteral("PS");
+    m_fileTags = tags.join(u',');
+}
+
+void CPhotoView::ComputeNameTexts()
+{
+    m_nameSummary.clear();
+    m_nameDetail.clear();
+    const bool editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1) != 0;
+    const QString name = GetName();
+    QString date;
+    if (m_metadata && m_metadata->m_bLoaded)
+        m_metadata->GetDateTakenText(date, true);
+    if (date.isEmpty() || date.startsWith(QLatin1String("0000"))) {
+        if (editFormat)
+            GetNameInfo(nullptr, name, m_nameSummary, m_nameDetail);
         return;
     }
-    event->accept();
+    if (editFormat &&
+        GetNameInfoForDisplay(m_metadata.get(), name, m_nameSummary, m_nameDetail, date))
+        return;
+    m_nameSummary = date;
+    m_nameDetail = name;
+}
+
+void CPhotoView::PaintNameLine(QPainter& painter)
+{
+    if (!m_inactive)
+        ComputeNameTexts();
+    const QRect client = rect();
+    const bool download = InDownloadFolder(GetShownFolder());
+    if (!download && (!m_nameSummary.isEmpty() || !m_nameDetail.isEmpty())) {
+        CTextBlock summary(m_nameSummary);
+        summary.SetFont(m_nameFont);
+        summary.SetColor(m_nameColour);
+        summary.Layout(&painter, client, 85, 10, 5);
+        summary.Draw(&painter, 1, Qt::AlignLeft);
+        const int below =
+            summary.Y() + static_cast<int>(summary.Lines().size()) * summary.LineHeight();
+        CTextBlock detail(m_nameDetail);
+        detail.SetFont(m_nameFont);
+        detail.SetColor(m_nameColour);
+        detail.Layout(&painter, client, 85, 10, 5);
+        if (detail.Lines().size() > 2) {
+            QFont smaller = m_nameFont;
+            smaller.setPixelSize(m_infoFont.pixelSize() > 0 ? m_infoFont.pixelSize() : 20);
+            detail.SetFont(smaller);
+            detail.Layout(&painter, client, 85, 10, 5);
+        }
+        detail.DrawAtPoint(&painter, summary.X(), below, Qt::AlignLeft, false);
+        return;
+    }
+    CTextBlock line(GetName());
+    line.SetFont(m_nameFont);
+    line.SetColor(m_nameColour);
+    line.Layout(&painter, client, 92, 10, 5, download ? QStringLiteral(",") : QString());
+    line.Draw(&painter, 1, Qt::AlignLeft);
+}
+
+void CPhotoView::PaintTags(QPainter& painter)
+{
+    if (!m_inactive) {
+        QStringList tags;
+        if (m_showingBackup) {
+            tags << QStringLiteral("RAW");
+        } else {
+            if (!m_fileTags.isEmpty())
+                tags << m_fileTags;
+            if (m_main) {
+                CPhotoList& list = m_main->GetPhotoList();
+                if (list.GetMark(list.GetCurrent()) != 0)
+                    tags << QStringLiteral("SEL");
+            }
+        }
+        if (m_cropMode)
+            tags.prepend(QStringLiteral("剪切模式"));
+        m_tagText = tags.isEmpty() ? QString() : u'[' + tags.join(u',') + u']';
+    }
+    if (m_tagText.isEmpty())
+        return;
+    CTextBlock block(m_tagText);
+    block.SetFont(m_tagFont);
+    block.SetColor(kRed);
+    block.Layout(&painter, rect(), 85, 10, 5);
+    block.Draw(&painter, 3, Qt::AlignRight);
+}
+
+void CPhotoView::PaintMessage(QPainter& painter)
+{
+    CTextBlock block(m_messageText);
+    block.SetFont(GetMessageFont());
+    block.SetColor(m_messageColour);
+    block.Layout(&painter, rect(), 90, 0, 0);
+    block.Draw(&painter, 5, Qt::AlignHCenter);
+    m_messageRect = block.GetFrameRect();
+}
+
+void CPhotoView::StartAnimation()
+{
+    CPicture* picture = GetPicture();
+    if (!picture || picture->GetStatus() != CPicture::kLoaded || picture->GetFrameCount() < 2 ||
+        !picture->GetPropertyItems().Find(kItemFrameDelay) || m_animationTimer.isActive())
+        return;
+    m_animationTimer.start(picture->GetFrameDelay());
+    picture->NextFrame();
+}
+
+QRect CPhotoView::ReadoutRect() const
+{
+    QRect box(QPoint(m_cursor.x() + 10, m_cursor.y() - m_readoutBox.height()), m_readoutBox.size());
+    if (box.right() > rect().right())
+        box.moveTopLeft(QPoint(m_cursor.x() - box.width() - 8, box.top() - 10));
+    if (box.top() < 0)
+        box.moveTop(m_cursor.y() + 10);
+    return box;
+}
+
+QColor CPhotoView::PixelColourAt(const QPoint& point) const
+{
+    const CPicture* picture = GetPicture();
+    const QRect dest = GetDisplayRect();
+    if (!picture || !picture->GetImage() || !dest.contains(point) || dest.isEmpty())
+        return Qt::black;
+    const QImage& image = *picture->GetImage();
+    const int x = static_cast<int>(static_cast<qint64>(point.x() - dest.left()) * image.width() /
+                                   dest.width());
+    const int y = static_cast<int>(static_cast<qint64>(point.y() - dest.top()) * image.height() /
+                                   dest.height());
+    return image.pixelColor(std::clamp(x, 0, image.width() - 1),
+                            std::clamp(y, 0, image.height() - 1));
+}
+
+void CPhotoView::PaintPixelReadout(QPainter& painter)
+{
+    m_pixelColour = PixelColourAt(m_cursor);
+    m_readoutBox = ReadoutRect();
+    const int r = m_pixelColour.red();
+    const int g = m_pixelColour.green();
+    const int b = m_pixelColour.blue();
+    const int grey = static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b);
+    painter.save();
+    painter.fillRect(m_readoutBox, QColor(0x64, 0x64, 0x64, 0x80));
+    painter.setPen(Qt::black);
+    painter.drawRect(m_readoutBox.adjusted(0, 0, -1, -1));
+    const int side = m_readoutBox.height() - 12;
+    painter.fillRect(QRect(m_readoutBox.left() + 6, m_readoutBox.top() + 6, side, side),
+                     m_pixelColour);
+    QFont font;
+    InitLogFont(&font, 12, QStringLiteral("宋体"), false, false, false, false);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect text = m_readoutBox.adjusted(side + 10, 2, -2, -2);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                     QString::asprintf("Gray:%i,#%02X%02X%02X", grey, r, g, b));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom,
+                     QString::asprintf("R(%i),G(%i),B(%i)", r, g, b));
+    painter.restore();
 }
 
 void CPhotoView::paintEvent(QPaintEvent* event)
 {
-    CPictureBox::paintEvent(event);
+    Q_UNUSED(event);
     QPainter painter(this);
-    painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(10, 10, -10, -10), Qt::AlignLeft | Qt::AlignTop,
-                     QFileInfo(GetFullPath()).fileName());
-    const QString message = GetTransientMessage();
-    if (!message.isEmpty()) {
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(42);
-        painter.setFont(font);
-        painter.setPen(m_messageColour);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, message);
+    DrawClient(&painter);
+    m_overlay->RefreshOnErase();
+    if (m_showNameLine)
+        PaintNameLine(painter);
+    PaintTags(painter);
+    StartAnimation();
+    if (m_messageShown)
+        PaintMessage(painter);
+    if (m_pixelMode)
+        PaintPixelReadout(painter);
+    if (m_overlay->TakeHideRequest())
+        m_overlay->SetShowState(CInfoOverlayWnd::kHidden);
+    PreloadNeighbour(m_backwards ? 2 : 1);
+    ++m_paintCount;
+}
+
+InfoTextInput CPhotoView::GetInfoTextInput() const
+{
+    InfoTextInput in;
+    const QString path = GetFullPath();
+    const CPhotoFile file(path);
+    in.fileExists = file.Exists();
+    in.inDownloadFolder = InDownloadFolder(GetShownFolder());
+    if (in.inDownloadFolder) {
+        QString detail;
+        GetNameInfo(nullptr, GetName(), in.nameSummary, detail);
     }
+    if (m_main) {
+        const CPhotoList& list = m_main->GetPhotoList();
+        in.index = list.GetCurrent();
+        in.count = list.GetCount();
+    }
+    in.pictureSize = Layout().GetPictureSize();
+    in.ext = GetExt();
+    in.sizeText = file.GetSizeText();
+    in.zoomPercent = Layout().GetZoomPercent();
+    in.rotated = GetPicture() && GetPicture()->IsRotated();
+    if (m_metadata) {
+        m_metadata->GetSummaryField(in.quality, 5);
+        in.hasShootingInfo = !m_metadata->IsShootingInfoEmpty();
+        if (in.hasShootingInfo)
+            m_metadata->GetShootingSummary(in.shootingSummary);
+    }
+    in.creationText = file.GetCreationTimeText();
+    in.writeText = file.GetWriteTimeText();
+    return in;
 }

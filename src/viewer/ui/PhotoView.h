@@ -1,67 +1,245 @@
 #pragma once
 
+#include "batch/FileUndoStore.h"
+#include "picture/UndoManager.h"
+#include "platform/FileOps.h"
+#include "viewer/InfoText.h"
+#include "viewer/ViewerKeyMap.h"
 #include "viewer/ui/PictureBox.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class CExifInfo;
+class CInfoOverlayWnd;
 class COrvantaDlg;
+class QMenu;
 
-// The full-screen picture viewer over the main dialog's photo list, in a
-// first version: it shows the current picture fitted to the screen, steps
-// with Page Up / Page Down (and the arrows, Home, End), shows transient
-// messages and closes with Esc. The viewer's own issue completes it (zoom,
-// overlays, histogram, crop, the whole command set, the file watch thread).
+// The full-screen picture viewer over the main dialog's photo list. It shows
+// the current picture, keeps it fresh when the file changes on disk (a watch
+// thread), draws the name line, status tags, transient messages and the
+// pixel readout over it, owns the shooting-information band and the undo
+// stores, and is driven almost entirely from the keyboard: a key map, the
+// accelerator table and the command table (viewer/ViewerCommands.h).
 class CPhotoView : public CPictureBox
 {
     Q_OBJECT
 
 public:
-    // The command that closes the viewer.
+    // The command that leaves the viewer (Esc).
     static constexpr int kCloseCommand = 133;
+    static constexpr int kMessageMs = 1500;
 
     explicit CPhotoView(COrvantaDlg* mainDialog);
     ~CPhotoView() override;
 
-    // Shows that picture of the main dialog's photo list; true when what the
-    // viewer shows changed. With force false the same file, unchanged on
-    // disk, is kept.
+    // Shows that picture; false when nothing new could be shown. A file that
+    // is shown already and unchanged on disk is kept unless force is set.
     bool OpenPicture(const QString& folder, const QString& name, const QString& ext, bool force);
-    // A message over the picture that disappears after the duration.
+    // A short message in the middle of the screen that disappears after
+    // durationMs (callers pass 1500 ms and red unless told otherwise).
     bool ShowTransientMessage(const QString& text, int durationMs, const QColor& colour);
-    // The message shown now; empty once it expired.
+    // The transient message on screen now; empty once it expired.
     QString GetTransientMessage() const;
-    QString GetFolder() const { return m_folder; }
+    QString GetFolder() const { return GetShownFolder(); }
     QString GetFullPath() const;
-    // 0 off, 1 shown, 2 shown on demand.
-    void SetInfoMode(int mode) { m_infoMode = mode; }
+    // 0 off, 1 shown, 2 shown when the mouse reaches the bottom.
+    void SetInfoMode(int mode);
+    // Mode 2 without touching the band (it stays until the mouse moves).
+    void SetInfoModeOnly(int mode) { m_infoMode = mode; }
+    int GetInfoMode() const { return m_infoMode; }
     void SetInfoFont(const QFont& font, const QColor& colour);
-    // Toggles the histogram window (none yet in this version).
+    // The name line's font and colour.
+    void SetNameFont(const QFont& font, const QColor& colour);
+    // Shows or hides the histogram window (it comes with its own issue).
     void OnHistogram();
-    // Runs a menu command; kCloseCommand closes the viewer.
+    // Runs a command of the command table.
     void OnCommand(int id);
+    // Leaves the viewer whatever mode it is in: the main dialog closes it.
+    void RequestClose();
+
+    // Edit snapshots for the tools: true when the snapshot could not be made.
+    bool PushUndoSnapshot(const QString& path);
+    bool PopUndoSnapshot(const QString& path);
+    // A backup before a file operation (the photo list's delete).
+    bool BackupForUndo(const QString& folder, const QString& name, int kind);
+    // The shown file was renamed; newName is the new base name.
+    void OnFileRenamed(const QString& newName);
+    // Asks the pre-loader for the picture after (1), before (2) the current
+    // one, or for the next marked one (3); 0 is taken as 1.
+    void PreloadNeighbour(int direction);
+
+    // The guards of the picture commands; each shows its own message.
+    bool CanModifyPicture(bool showMessage);
+    bool IsEditablePicture(bool showMessage);
+    bool EnsureCurrentFileExists();
+    void RefuseDuringSlideshow();
+    // Around modal dialogs: the band disabled and the cursor shown, then back.
+    void HidePanels();
+    void RestorePanels();
+
+    // What the shooting-information band says.
+    InfoTextInput GetInfoTextInput() const;
+    // The band was clicked: the keys stay with the viewer.
+    void OnOverlayActivated();
+
+    CExifInfo* GetMetadata() const { return m_metadata.get(); }
+    CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
+    CUndoManager& GetUndoManager() { return m_undo; }
+    CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
+    bool IsPixelMode() const { return m_pixelMode; }
+    bool IsShowingBackup() const { return m_showingBackup; }
+    bool IsInactive() const { return m_inactive; }
+    // The status tags last painted ("[SEL]" ...); empty when none.
+    QString GetTagText() const { return m_tagText; }
+    // The name-line texts last painted.
+    QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
+    // Paints so far, and the command last handed to a tool that is still to come.
+    int PaintCount() const { return m_paintCount; }
+    int LastToolCommand() const { return m_lastToolCommand; }
+    // The context menu as it would open now (the caller owns it).
+    QMenu* BuildContextMenu();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void BeforeDecode(const QString& path) override;
+    void OnPictureReplaced() override;
 
 private:
-    void Step(int result, int end);
+    QString GetShownFolder() const { return CPictureBox::GetFolder(); }
+    // Keys.
+    bool PreTranslateMessage(QKeyEvent* event);
+    ViewerKeyState KeyState() const;
+    void StepPictures(int count, bool backward);
+    void JumpByInitial(char letter);
+    // Navigation, view and marks.
+    void Navigate(int result, int end, bool refreshWhenEmpty);
+    void Jump(bool moved);
+    void OnEscape();
+    void OnRefresh();
+    void OnZoomStep(bool zoomIn);
+    void SetZoomMode(float zoom);
+    void OnToggleInfo();
+    void OnPixelMode();
+    void LeavePixelMode();
+    void OnSlideshowStart();
+    void OnShowMain();
+    void OnHelp();
+    void OnOptions();
+    void OnSaveUpright();
+    void OnMark();
+    void SelectionNotice();
+    void OnRangeEnd();
+    void OnExportNames();
+    void OnHistory(bool next);
+    void OnSiblingFolder(bool next);
+    void OnFormatNames();
+    void OnExifInfo();
+    void OnSwitchFonts();
+    void OnCopyName();
+    void OnCopy();
+    void OnFileProperties();
+    void ShowContextMenu(const QPoint& globalPos);
+    // Commands whose dialogs and jobs come with the tool issues: the guards
+    // run here, then RunToolDialog.
+    void OnToolCommand(int id);
+    bool RunToolDialog(int id);
+    bool IsBatchSelection() const;
+    void ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos = 0);
+    // Painting.
+    void PaintNameLine(QPainter& painter);
+    void PaintTags(QPainter& painter);
+    void PaintMessage(QPainter& painter);
+    void PaintPixelReadout(QPainter& painter);
+    void ComputeNameTexts();
+    void ComputeFileTags();
+    void StartAnimation();
+    QColor PixelColourAt(const QPoint& point) const;
+    QRect ReadoutRect() const;
+    // The watch thread and what it hands back.
+    void WatchThreadProc();
+    void StopWatchThread();
+    void ExpireMessage(unsigned serial);
+    void SetWatchedFile(const QString& path, platform::FileTime time);
+    float OpeningZoom() const;
+    void UpdateDisplaySizer();
 
-    QPointer<COrvantaDlg> m_main;
-    QString m_folder;
-    QString m_name;
-    QString m_ext;
-    QDateTime m_fileTime;
-    int m_infoMode = 2;
+    COrvantaDlg* m_main;
+    QObject* m_mainObject; // the same, for posting from the watch thread
+    CUndoManager m_undo;
+    std::unique_ptr<CExifInfo> m_metadata;
+    CInfoOverlayWnd* m_overlay = nullptr;
+    QTimer m_animationTimer;
+    QTimer m_cursorTimer;
+    bool m_showNameLine = true;
+    QFont m_nameFont;
+    QColor m_nameColour;
     QFont m_infoFont;
     QColor m_infoColour;
-    QString m_message;
+    QFont m_tagFont;
+    int m_infoMode = 2;
+    // The transient message.
+    bool m_messageShown = false;
     QColor m_messageColour;
-    int m_messageDuration = 0;
-    QElapsedTimer m_messageClock;
+    QString m_messageText;
+    QRect m_messageRect;
+    unsigned m_messageSerial = 0;
+    bool m_inactive = false;
+    bool m_showingBackup = false;
+    CFileUndoStore m_fileUndo;
+    // Pixel readout.
+    bool m_pixelMode = false;
+    QRect m_readoutBox{0, 0, 156, 31};
+    QPoint m_cursor;
+    QColor m_pixelColour;
+    bool m_histogramWasVisible = false;
+    // Crop mode comes with its own issue; the key map already asks for it.
+    bool m_cropMode = false;
+    bool m_cropRectDrawn = false;
+    int m_trackerColour = 0;
+    QPoint m_dragAnchor;
+    QPoint m_lastMove;
+    bool m_panning = false;
+    bool m_backwards = false;
+    int m_rangeStart = 0;
+    // Name line and tags, kept while the viewer is inactive.
+    QString m_nameSummary;
+    QString m_nameDetail;
+    QString m_fileTags;
+    QString m_tagText;
+    int m_paintCount = 0;
+    int m_lastToolCommand = 0;
+    // Watch thread state (guarded by m_watchMutex).
+    std::thread m_watchThread;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    std::atomic<int> m_watchState{0}; // 0 running, 1 stop asked, 2 stopped
+    bool m_watchKick = false;
+    QString m_watchPath;
+    platform::FileTime m_watchTime;
+    platform::FileTime m_notifiedTime;
+    std::optional<std::chrono::steady_clock::time_point> m_messageDeadline;
+    unsigned m_watchSerial = 0;
 };

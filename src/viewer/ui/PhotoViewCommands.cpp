@@ -1,0 +1,1130 @@
+// The viewer's keys, commands, mouse handling and context menu.
+#include "viewer/ui/PhotoView.h"
+
+#include "browser/FolderWalk.h"
+#include "browser/PhotoList.h"
+#include "frame/AppState.h"
+#include "frame/CursorHider.h"
+#include "frame/Extensions.h"
+#include "frame/MessageBoxCodes.h"
+#include "frame/PathUtils.h"
+#include "frame/TextUtils.h"
+#include "frame/ui/AboutDlg.h"
+#include "frame/ui/DragFileList.h"
+#include "frame/ui/MessageDlg.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "metadata/ExifInfo.h"
+#include "picture/Picture.h"
+#include "platform/Beep.h"
+#include "platform/Clipboard.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/VirtualKeys.h"
+#include "viewer/ui/InfoOverlayWnd.h"
+
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace viewer_cmd;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+constexpr int kMessageMs = CPhotoView::kMessageMs;
+
+// The guards a tool command runs first, in this order: RAW, modification, file.
+constexpr unsigned kGuardRaw = 1;
+constexpr unsigned kGuardModify = 2;
+constexpr unsigned kGuardFile = 4;
+
+struct ToolGuards
+{
+    int id;
+    unsigned guards;
+};
+
+constexpr unsigned kEdit = kGuardRaw | kGuardModify | kGuardFile;
+constexpr unsigned kChange = kGuardModify | kGuardFile;
+
+constexpr ToolGuards kToolGuards[] = {
+    {ID_RESIZE, kEdit},
+    {ID_CROP, kEdit},
+    {ID_ROTATE90, kEdit},
+    {ID_ROTATE180, kEdit},
+    {ID_ROTATE270, kEdit},
+    {ID_COMBINED, kChange},
+    {ID_EDITOR1, kChange},
+    {ID_EDITOR2, kChange},
+    {ID_EDITOR3, kChange},
+    {ID_EDITOR4, kChange},
+    {ID_RENAME, kChange},
+    {ID_REPEAT_RENAME, kChange},
+    {ID_DELETE, kChange},
+    {ID_DELETE_COMPANIONS, kChange},
+    {ID_DUPLICATE, kChange},
+    {ID_MINIMIZE, kGuardRaw},
+    {ID_UNDO, kGuardModify},
+    {ID_REDO, kGuardModify},
+    {ID_UNDO_DELETE, kGuardModify},
+    {ID_WALLPAPER_CENTER, kGuardModify},
+    {ID_WALLPAPER_TILE, kGuardModify},
+    {ID_WALLPAPER_STRETCH, kGuardModify},
+    {ID_REPLACE, kGuardModify},
+    {ID_INSERT, kGuardModify},
+    {ID_EDIT_RAW, kGuardFile},
+};
+
+unsigned GuardsOf(int id)
+{
+    if (FilterOfCommand(id) != 0)
+        return kEdit;
+    for (const ToolGuards& row : kToolGuards)
+        if (row.id == id)
+            return row.guards;
+    return 0;
+}
+
+// Commands whose work is done by the dialogs and jobs of the tool issues.
+bool IsToolCommand(int id)
+{
+    if (FilterOfCommand(id) != 0 || GuardsOf(id) != 0)
+        return true;
+    switch (id) {
+    case ID_MAIL:
+    case ID_COPY_MOVE:
+    case ID_ARCHIVE:
+    case ID_SHOW_BACKUP:
+    case ID_JUMP_DIALOG:
+    case ID_COMPLEX_SELECT:
+    case ID_HISTOGRAM_RGB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int EditorCommand(int n)
+{
+    switch (n) {
+    case 1:
+        return ID_EDITOR1;
+    case 2:
+        return ID_EDITOR2;
+    case 3:
+        return ID_EDITOR3;
+    case 4:
+        return ID_EDITOR4;
+    default:
+        return 0;
+    }
+}
+
+int RotateCommand(int angle)
+{
+    return angle == 90 ? ID_ROTATE90 : angle == 180 ? ID_ROTATE180 : ID_ROTATE270;
+}
+
+} // namespace
+
+// Keys -------------------------------------------------------------------
+
+bool CPhotoView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Every key is the viewer's own.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (PreTranslateMessage(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::Wheel:
+        // During a slideshow the wheel does nothing.
+        if (m_main && m_main->IsSlideshowRunning() && m_watchState.load() == 0) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return CPictureBox::event(event);
+}
+
+ViewerKeyState CPhotoView::KeyState() const
+{
+    ViewerKeyState state;
+    state.closing = m_watchState.load() != 0;
+    state.slideshow = m_main && m_main->IsSlideshowRunning();
+    state.cropRect = m_cropMode && m_cropRectDrawn;
+    state.fits = IsWholePictureVisible();
+    return state;
+}
+
+bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    ViewerKeyInput input;
+    input.key = VirtualKeyFromQt(event->key(), modifiers);
+    input.ctrl = modifiers & Qt::ControlModifier;
+    input.shift = modifiers & Qt::ShiftModifier;
+    input.alt = modifiers & Qt::AltModifier;
+    if (!m_main)
+        return false;
+    if (!input.alt)
+        m_backwards = false;
+    const ViewerKeyDecision d = DecideViewerKey(input, KeyState());
+    if (d.stepsBack)
+        m_backwards = true;
+    CPhotoList& list = m_main->GetPhotoList();
+    switch (d.action) {
+    case ViewerKeyAction::PassOn:
+        return false;
+    case ViewerKeyAction::Consume:
+        return true;
+    case ViewerKeyAction::Command:
+        OnCommand(d.command);
+        return true;
+    case ViewerKeyAction::RefuseSlideshow:
+        RefuseDuringSlideshow();
+        return true;
+    case ViewerKeyAction::ExternalEditor:
+        if (CanModifyPicture(true) && EnsureCurrentFileExists()) {
+            // Editors 1 to 4 can be set; any other number asks to set one.
+            const int id = EditorCommand(d.value);
+            RunToolDialog(id != 0 ? id : -d.value);
+        }
+        return true;
+    case ViewerKeyAction::ParentFolder:
+        SendRegisteredMessage(m_main, WM_VIEW_HISTROY_UP);
+        return true;
+    case ViewerKeyAction::CloseProgram: {
+        OnEscape();
+        QPointer<COrvantaDlg> main(m_main);
+        QMetaObject::invokeMethod(
+            m_main,
+            [main] {
+                if (main)
+                    main->close();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    case ViewerKeyAction::StepPictures:
+        StepPictures(d.value, d.backward);
+        return true;
+    case ViewerKeyAction::PagePictures:
+        Navigate(d.backward ? list.PagePrev() : list.PageNext(), d.backward ? 1 : 2, true);
+        return true;
+    case ViewerKeyAction::JumpInitial:
+        JumpByInitial(static_cast<char>(d.value));
+        return true;
+    case ViewerKeyAction::MoveCrop:
+        // The crop rectangle comes with crop mode.
+        return true;
+    case ViewerKeyAction::Scroll:
+        ScrollBy(d.orientation, d.scroll);
+        return true;
+    case ViewerKeyAction::Rotate:
+        OnCommand(RotateCommand(d.value));
+        return true;
+    case ViewerKeyAction::ContextMenu:
+        ShowContextMenu(QCursor::pos());
+        return true;
+    case ViewerKeyAction::Undefined:
+        ShowTransientMessage(QStringLiteral("错误：未定义该快捷键！"), kMessageMs, kRed);
+        return false;
+    }
+    return false;
+}
+
+void CPhotoView::StepPictures(int count, bool backward)
+{
+    CPhotoList& list = m_main->GetPhotoList();
+    int result = CPhotoList::kMoved;
+    bool moved = false;
+    for (int i = 0; i < count; ++i) {
+        result = backward ? list.GoPrev() : list.GoNext();
+        if (result != CPhotoList::kMoved)
+            break;
+        moved = true;
+    }
+    const int end = backward ? 1 : 2;
+    // Steps that reached an end after moving still show where they got to.
+    if (moved && result != CPhotoList::kMoved)
+        m_main->ShowNavigationResult(CPhotoList::kMoved, end, false);
+    m_main->ShowNavigationResult(result, end, false);
+}
+
+void CPhotoView::JumpByInitial(char letter)
+{
+    if (m_main->GetPhotoList().FindNextByInitial(letter) == CPhotoList::kMoved)
+        m_main->ShowNavigationResult(CPhotoList::kMoved, 0, false);
+    else
+        platform::Beep();
+}
+
+// Commands ---------------------------------------------------------------
+
+void CPhotoView::OnCommand(int id)
+{
+    if (!m_main)
+        return;
+    CPhotoList& list = m_main->GetPhotoList();
+    switch (id) {
+    case ID_EXIT_VIEW:
+        OnEscape();
+        return;
+    case ID_PREV:
+        Navigate(list.GoPrev(), 1, true);
+        return;
+    case ID_NEXT:
+        Navigate(list.GoNext(), 2, true);
+        return;
+    case ID_FIRST:
+        Navigate(list.GoFirst(), 0, true);
+        return;
+    case ID_LAST:
+        Navigate(list.GoLast(), 0, true);
+        return;
+    case ID_PREV_MARKED:
+        Navigate(list.GoPrevSelected(), 1, false);
+        return;
+    case ID_NEXT_MARKED:
+        Navigate(list.GoNextSelected(), 2, false);
+        return;
+    case ID_FIRST_MARKED:
+        Navigate(list.GoFirstSelected(), 0, false);
+        return;
+    case ID_LAST_MARKED:
+        Navigate(list.GoLastSelected(), 0, false);
+        return;
+    case ID_NEXT_UNFORMATTED:
+        Jump(list.GoNextUnformatted(m_metadata.get()));
+        return;
+    case ID_NEXT_DAY:
+        Jump(list.GoNextDay(m_metadata.get()));
+        return;
+    case ID_PREV_DAY:
+        Jump(list.GoPrevDay(m_metadata.get()));
+        return;
+    case ID_NEXT_SUMMARY:
+        Jump(list.GoNextDifferentSummary());
+        return;
+    case ID_PREV_SUMMARY:
+        Jump(list.GoPrevDifferentSummary());
+        return;
+    case ID_NEXT_DETAIL:
+        Jump(list.GoNextDifferentDetail());
+        return;
+    case ID_PREV_DETAIL:
+        Jump(list.GoPrevDifferentDetail());
+        return;
+    case ID_REFRESH:
+        OnRefresh();
+        return;
+    case ID_ZOOM_IN:
+        OnZoomStep(true);
+        return;
+    case ID_ZOOM_OUT:
+        OnZoomStep(false);
+        return;
+    case ID_ZOOM_BEST_FIT:
+        SetZoomMode(zoom_mode::kBestFit);
+        return;
+    case ID_ZOOM_FIT_ENLARGE:
+        SetZoomMode(zoom_mode::kFitEnlarge);
+        return;
+    case ID_ZOOM_ACTUAL:
+        SetZoomMode(zoom_mode::kDisplaySize);
+        return;
+    case ID_TOGGLE_INFO:
+        OnToggleInfo();
+        return;
+    case ID_HISTOGRAM:
+        OnHistogram();
+        return;
+    case ID_PIXEL_COLOUR:
+        OnPixelMode();
+        return;
+    case ID_AUTO_ROTATE:
+        if (CAppState* app = CAppState::Current())
+            app->SetAutoUpright(!app->GetAutoUpright());
+        OnRefresh();
+        return;
+    case ID_SLIDE_START:
+        OnSlideshowStart();
+        return;
+    case ID_SLIDE_STOP:
+        SendRegisteredMessage(m_main, WM_VIEW_STOP);
+        return;
+    case ID_HELP:
+        OnHelp();
+        return;
+    case ID_FILE_PROPERTIES:
+        OnFileProperties();
+        return;
+    case ID_COPY_NAME:
+        OnCopyName();
+        return;
+    case ID_SAVE_UPRIGHT:
+        OnSaveUpright();
+        return;
+    case ID_MARK:
+        OnMark();
+        return;
+    case ID_MARK_ALL:
+        list.SetAllMarks(1);
+        SelectionNotice();
+        return;
+    case ID_UNMARK_ALL:
+        list.SetAllMarks(0);
+        SelectionNotice();
+        return;
+    case ID_INVERT_MARKS:
+        list.InvertMarks();
+        SelectionNotice();
+        return;
+    case ID_RANGE_START:
+        m_rangeStart = list.GetCurrent();
+        ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
+        return;
+    case ID_RANGE_END:
+        OnRangeEnd();
+        return;
+    case ID_EXPORT_NAMES:
+        OnExportNames();
+        return;
+    case ID_HISTORY_PREV:
+        OnHistory(false);
+        return;
+    case ID_HISTORY_NEXT:
+        OnHistory(true);
+        return;
+    case ID_PREV_FOLDER:
+        OnSiblingFolder(false);
+        return;
+    case ID_NEXT_FOLDER:
+        OnSiblingFolder(true);
+        return;
+    case ID_FORMAT_NAMES:
+        OnFormatNames();
+        return;
+    case ID_EXIF_INFO:
+        OnExifInfo();
+        return;
+    case ID_SWITCH_FONTS:
+        OnSwitchFonts();
+        return;
+    case ID_SHOW_MAIN:
+        OnShowMain();
+        return;
+    case ID_OPTIONS:
+        OnOptions();
+        return;
+    case ID_COPY:
+        OnCopy();
+        return;
+    default:
+        if (IsToolCommand(id))
+            OnToolCommand(id);
+        return;
+    }
+}
+
+void CPhotoView::Navigate(int result, int end, bool refreshWhenEmpty)
+{
+    if (result == CPhotoList::kNothing && refreshWhenEmpty) {
+        OnRefresh();
+        return;
+    }
+    m_main->ShowNavigationResult(result, end, false);
+}
+
+void CPhotoView::Jump(bool moved)
+{
+    if (!moved) {
+        platform::Beep();
+        return;
+    }
+    CPhotoList& list = m_main->GetPhotoList();
+    OpenPicture(list.GetFolder(), list.GetCurrentBaseName(), list.GetCurrentExt(), true);
+    update();
+}
+
+void CPhotoView::OnEscape()
+{
+    if (m_main->IsSlideshowRunning()) {
+        SendRegisteredMessage(m_main, WM_VIEW_STOP);
+        return;
+    }
+    if (m_pixelMode) {
+        LeavePixelMode();
+        return;
+    }
+    PostRegisteredMessage(m_main, WM_VIEW_CLOSE);
+}
+
+void CPhotoView::OnRefresh()
+{
+    Layout().SetZoom(OpeningZoom());
+    ApplyZoom();
+    update();
+    SendRegisteredMessage(m_main, WM_VIEW_REFRESH, 1, 0);
+}
+
+void CPhotoView::OnZoomStep(bool zoomIn)
+{
+    const float scale = Layout().GetEffectiveScale();
+    const float z = std::fabs(scale * (zoomIn ? 1.25f : 0.75f));
+    if (!Layout().CanZoomTo(z, zoomIn)) {
+        Layout().SetZoom(std::fabs(scale));
+        platform::Beep();
+        return;
+    }
+    Layout().SetZoom(z);
+    ApplyZoom();
+    UpdateScrollBars();
+    update();
+    m_overlay->RequestRebuild();
+}
+
+void CPhotoView::SetZoomMode(float zoom)
+{
+    Layout().SetZoom(zoom);
+    ApplyZoom();
+    UpdateScrollBars();
+    update();
+    m_overlay->RequestRebuild();
+}
+
+void CPhotoView::OnToggleInfo()
+{
+    bool line = CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1) != 0;
+    int mode = CProfile::GetInt(QStringLiteral("ShowFileInfo"), 2);
+    if (mode == 2) {
+        line = !line;
+    } else if (line) {
+        // (on, shown) -> (on, off) -> (off, off) -> (off, shown) -> (on, shown)
+        if (mode == 1)
+            mode = 0;
+        else
+            line = false;
+    } else {
+        if (mode == 0)
+            mode = 1;
+        else
+            line = true;
+    }
+    m_showNameLine = line;
+    if (mode != 2)
+        SetInfoMode(mode);
+    CProfile::WriteInt(QStringLiteral("ShowPhotoInfo"), line ? 1 : 0);
+    CProfile::WriteInt(QStringLiteral("ShowFileInfo"), mode);
+    update();
+}
+
+void CPhotoView::OnPixelMode()
+{
+    if (m_pixelMode) {
+        LeavePixelMode();
+        return;
+    }
+    setFocus();
+    setCursor(Qt::CrossCursor);
+    CCursorHider::Instance().Show(true, true, false);
+    m_pixelMode = true;
+    m_cursor = mapFromGlobal(QCursor::pos());
+    update(ReadoutRect());
+}
+
+void CPhotoView::LeavePixelMode()
+{
+    m_pixelMode = false;
+    setCursor(Qt::ArrowCursor);
+    CCursorHider::Instance().Show(false, false, false);
+    update(m_readoutBox.adjusted(-20, -20, 20, 20));
+}
+
+void CPhotoView::OnSlideshowStart()
+{
+    if (m_pixelMode)
+        LeavePixelMode();
+    if (m_main->IsSlideshowRunning()) {
+        platform::Beep();
+        return;
+    }
+    SendRegisteredMessage(m_main, WM_VIEW_START);
+}
+
+void CPhotoView::OnShowMain()
+{
+    if (m_cropMode && m_cropRectDrawn) {
+        RunToolDialog(ID_CROP);
+        return;
+    }
+    if (m_showingBackup) {
+        RunToolDialog(ID_SHOW_BACKUP);
+        return;
+    }
+    // Shown already: hidden and shown again, which brings it to the front.
+    if (m_main->GetShowState() == COrvantaDlg::SW_SHOW)
+        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+    m_main->ShowDialog(COrvantaDlg::SW_SHOW);
+}
+
+void CPhotoView::OnHelp()
+{
+    HidePanels();
+    CAboutDlg dialog(m_cropMode ? 4 : 1, this);
+    dialog.DoModal();
+    RestorePanels();
+}
+
+void CPhotoView::OnOptions()
+{
+    if (m_showingBackup)
+        ShowTransientMessage(QStringLiteral("对不起，您不能修改原始图片"), kMessageMs, kRed);
+    HidePanels();
+    RunToolDialog(ID_OPTIONS);
+    RestorePanels();
+    if (m_main->GetPhotoList().GetCurrent() == 0)
+        OnEscape();
+}
+
+void CPhotoView::OnSaveUpright()
+{
+    if (IsBatchSelection()) {
+        // Turning every marked picture upright is a job of the batch tools.
+        RunToolDialog(ID_SAVE_UPRIGHT);
+        return;
+    }
+    const QString path = GetFullPath();
+    PushUndoSnapshot(path);
+    CPicture* picture = GetFullPicture();
+    const int result = picture ? picture->SaveUpright() : 1;
+    if (result == 0) {
+        OnRefresh();
+        return;
+    }
+    PopUndoSnapshot(path);
+    ShowTransientMessage(result == 1 ? QStringLiteral("自动翻转失败")
+                                     : QStringLiteral("无法自动翻转"),
+                         kMessageMs, kRed);
+}
+
+void CPhotoView::OnMark()
+{
+    CPhotoList& list = m_main->GetPhotoList();
+    const int current = list.GetCurrent();
+    list.SetMark(current, list.GetMark(current) != 0 ? 0 : 1);
+    update(QRect(width() - 200, 0, 200, 60));
+}
+
+void CPhotoView::SelectionNotice()
+{
+    update();
+    const int marked = m_main->GetPhotoList().GetSelectedCount();
+    ShowTransientMessage(marked > 0 ? QStringLiteral("已选择%1张图片").arg(marked)
+                                    : QStringLiteral("没有选择任何图片"),
+                         kMessageMs, kRed);
+}
+
+void CPhotoView::OnRangeEnd()
+{
+    if (m_rangeStart == 0) {
+        ShowTransientMessage(QStringLiteral("请先设置首张快速选中图片"), kMessageMs, kRed);
+        return;
+    }
+    CPhotoList& list = m_main->GetPhotoList();
+    const int current = list.GetCurrent();
+    list.SetAllMarks(0);
+    for (int i = std::min(m_rangeStart, current); i <= std::max(m_rangeStart, current); ++i)
+        list.SetMark(i, 1);
+    update(QRect(width() - 200, 0, 200, 60));
+    ShowTransientMessage(QStringLiteral("已选择%1张图片").arg(list.GetSelectedCount()), kMessageMs,
+                         kRed);
+    m_rangeStart = 0;
+}
+
+void CPhotoView::OnExportNames()
+{
+    CPhotoList& list = m_main->GetPhotoList();
+    if (list.GetSelectedCount() < 1)
+        return;
+    QString text;
+    for (int i = 1; i <= list.GetCount(); ++i)
+        if (list.GetMark(i) != 0)
+            text += list.GetBaseName(i) + QStringLiteral("\r\n");
+    if (!platform::SetClipboardText(text))
+        return;
+    ShowNotice(this,
+               QStringLiteral("所有选择文件信息已拷贝到剪贴板，您可以将其保存为文本文件，"
+                              "并在需要时通过选择对话框(Ctrl+S)恢复选择。"),
+               MB_ICONINFORMATION);
+}
+
+void CPhotoView::OnHistory(bool next)
+{
+    CFolderHistory& history = m_main->GetFolderHistory();
+    if (next ? history.CanGoNext() : history.CanGoPrev()) {
+        SendRegisteredMessage(m_main, next ? WM_VIEW_HISTROY_NEXT : WM_VIEW_HISTROY_PREV);
+        return;
+    }
+    ShowTransientMessage(next ? QStringLiteral("尚未记录下一级历史目录")
+                              : QStringLiteral("尚未记录上一级历史目录"),
+                         kMessageMs, kRed);
+    platform::Beep();
+}
+
+void CPhotoView::OnSiblingFolder(bool next)
+{
+    const QString current = m_main->GetPhotoList().GetFolder();
+    const QString folder = next ? GetNextPictureFolder(current) : GetPrevPictureFolder(current);
+    if (folder.isEmpty()) {
+        ShowTransientMessage(next ? QStringLiteral("没有发现下一个目录或其中没有图片！")
+                                  : QStringLiteral("没有发现上一个目录或其中没有图片！"),
+                             kMessageMs, kRed);
+        return;
+    }
+    QPointer<CPhotoView> self(this);
+    m_main->OpenFolder(folder, QString(), QString(), COrvantaDlg::kOpenAsIs);
+    if (self)
+        ShowTransientMessage(folder, 2000, kRed);
+}
+
+void CPhotoView::OnFormatNames()
+{
+    const bool on = CProfile::GetInt(QStringLiteral("EditFormat"), 1) != 0;
+    CProfile::WriteInt(QStringLiteral("EditFormat"), on ? 0 : 1);
+    ShowTransientMessage(on ? QStringLiteral("关闭格式化图片名称")
+                            : QStringLiteral("启用格式化图片名称"),
+                         kMessageMs, kRed);
+    update();
+}
+
+void CPhotoView::OnExifInfo()
+{
+    if (!m_metadata || m_metadata->IsEmpty()) {
+        ShowTransientMessage(QStringLiteral("此图片没有EXIF信息！"), kMessageMs, kRed);
+        return;
+    }
+    HidePanels();
+    RunToolDialog(ID_EXIF_INFO);
+    RestorePanels();
+}
+
+void CPhotoView::OnSwitchFonts()
+{
+    if (!RunToolDialog(ID_SWITCH_FONTS))
+        ShowTransientMessage(QStringLiteral("本目录中没有可以显示的字体"), kMessageMs, kRed);
+}
+
+void CPhotoView::OnCopyName()
+{
+    platform::SetClipboardText(GetName() + u'.' + GetExt());
+}
+
+void CPhotoView::OnCopy()
+{
+    if (m_cropMode && m_cropRectDrawn) {
+        RunToolDialog(ID_COPY);
+        return;
+    }
+    if (CopyToClipboard(nullptr))
+        ShowTransientMessage(QStringLiteral("图像已拷贝至剪贴板！"), kMessageMs, kRed);
+    else
+        platform::Beep();
+}
+
+void CPhotoView::OnFileProperties()
+{
+    // No desktop here has a properties sheet for a file: its folder opens in
+    // the file manager instead.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(GetShownFolder()));
+}
+
+// Guards and tools --------------------------------------------------------
+
+bool CPhotoView::CanModifyPicture(bool showMessage)
+{
+    QStringList refusals;
+    if (m_showingBackup)
+        refusals << QStringLiteral("对不起，您不能修改原始图片");
+    if (CProfile::GetInt(QStringLiteral("CanDel"), 1) == 0)
+        refusals << QStringLiteral("对不起，您不能修改图片");
+    if (refusals.isEmpty())
+        return true;
+    if (showMessage)
+        ShowTransientMessage(refusals.join(QString()), kMessageMs, kRed);
+    return false;
+}
+
+bool CPhotoView::IsEditablePicture(bool showMessage)
+{
+    if (!IsRawExtension(GetExt()))
+        return true;
+    if (showMessage)
+        ShowTransientMessage(QStringLiteral("对不起，您不能修改RAW格式图片"), kMessageMs, kRed);
+    return false;
+}
+
+bool CPhotoView::EnsureCurrentFileExists()
+{
+    if (FileExists(m_main->GetPhotoList().GetCurrentPath()))
+        return true;
+    if (ShowMessageDlg(
+            this,
+            QStringLiteral("您所选择操作的图片已经被删除！\n请刷新(F5)当前目录中的图片文件"
+                           "后再操作！\n\n\t现在立即刷新视图吗？"),
+            QStringLiteral("提醒"), MB_OKCANCEL | MB_ICONSTOP) == IDOK)
+        SendRegisteredMessage(m_main, WM_VIEW_REFRESH, 0, 0);
+    return false;
+}
+
+void CPhotoView::RefuseDuringSlideshow()
+{
+    platform::Beep();
+    ShowTransientMessage(QStringLiteral("错误：正在放映幻灯片！"), 400, kRed);
+}
+
+void CPhotoView::HidePanels()
+{
+    if (m_pixelMode)
+        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    m_overlay->setEnabled(false);
+    CCursorHider::Instance().Show(true, true, false);
+}
+
+void CPhotoView::RestorePanels()
+{
+    m_overlay->setEnabled(true);
+}
+
+bool CPhotoView::IsBatchSelection() const
+{
+    const CPhotoList& list = m_main->GetPhotoList();
+    return list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
+}
+
+void CPhotoView::OnToolCommand(int id)
+{
+    const unsigned guards = GuardsOf(id);
+    if ((guards & kGuardRaw) && !IsEditablePicture(true))
+        return;
+    if ((guards & kGuardModify) && !CanModifyPicture(true))
+        return;
+    if ((guards & kGuardFile) && !EnsureCurrentFileExists())
+        return;
+    RunToolDialog(id);
+}
+
+bool CPhotoView::RunToolDialog(int id)
+{
+    // The dialogs and jobs behind these commands come with their issues and
+    // plug in here, by command: options (144), the metadata dialog (32825),
+    // the font browser (32888), the jump and selection dialogs (32773,
+    // 32856), the histogram's curves (32899), picture edits and their undo
+    // (resize, crop, rotate, upright batch, filters, minimise, editors, the
+    // RAW file, backup view, undo and redo), file commands (delete, copy and
+    // move, duplicate, replace, insert, archive, wallpaper, rename, undo of a
+    // deletion) and mail. A negative number is an external editor that cannot
+    // be set (Alt+0, Alt+5 ... Alt+9).
+    m_lastToolCommand = id;
+    return false;
+}
+
+// Mouse -----------------------------------------------------------------
+
+void CPhotoView::ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos)
+{
+    if (m_pixelMode)
+        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    OnScroll(orientation, code, trackPos);
+    update();
+}
+
+void CPhotoView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    CCursorHider& cursor = CCursorHider::Instance();
+    if (event->button() == Qt::RightButton) {
+        if (!m_pixelMode)
+            ShowContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_pixelMode) {
+        const QColor c = m_pixelColour;
+        platform::SetClipboardText(
+            QString::asprintf("#%02X%02X%02X", c.red(), c.green(), c.blue()));
+        platform::Beep();
+        return;
+    }
+    setFocus();
+    m_dragAnchor = point;
+    if ((event->modifiers() & Qt::ControlModifier) && IsWholePictureVisible()) {
+        cursor.Show(true, true, false);
+        const QString path = GetFullPath();
+        DragFileList(path, this);
+        if (!FileExists(path))
+            OnRefresh();
+        cursor.Show(false, false, false);
+        return;
+    }
+    m_panning = true;
+    setCursor(Qt::ClosedHandCursor);
+    cursor.Show(true, true, false);
+}
+
+void CPhotoView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_panning && (event->buttons() & Qt::LeftButton) && !Layout().IsFitMode()) {
+        setCursor(Qt::ClosedHandCursor);
+        const ScrollInfo& v = Layout().GetScroll(Qt::Vertical);
+        const ScrollInfo& h = Layout().GetScroll(Qt::Horizontal);
+        const int vertical = v.pos + (m_dragAnchor.y() - point.y());
+        const int horizontal = h.pos - (point.x() - m_dragAnchor.x());
+        OnScroll(Qt::Vertical, ScrollCode::ThumbPosition, vertical);
+        OnScroll(Qt::Horizontal, ScrollCode::ThumbPosition, horizontal);
+        m_dragAnchor = point;
+    }
+    if (m_pixelMode) {
+        update(m_readoutBox.adjusted(-20, -20, 20, 20));
+        m_cursor = point;
+        update(ReadoutRect().adjusted(-20, -20, 20, 20));
+        return;
+    }
+    if (point == m_lastMove)
+        return;
+    m_lastMove = point;
+    if (m_infoMode == 2)
+        m_overlay->AutoShow(point);
+    CCursorHider::Instance().AutoHide(false);
+}
+
+void CPhotoView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_panning = false;
+    if (m_pixelMode) {
+        setCursor(Qt::CrossCursor);
+        return;
+    }
+    setCursor(Qt::ArrowCursor);
+    CCursorHider::Instance().Show(false, false, false);
+}
+
+void CPhotoView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (Layout().GetZoom() == zoom_mode::kBestFit) {
+        const QSize picture = Layout().GetPictureSize();
+        const bool larger = picture.width() > width() && picture.height() > height();
+        SetZoomMode(larger ? zoom_mode::kDisplaySize : zoom_mode::kFitEnlarge);
+    } else {
+        SetZoomMode(zoom_mode::kBestFit);
+    }
+}
+
+void CPhotoView::wheelEvent(QWheelEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const Qt::Orientation orientation = shift ? Qt::Horizontal : Qt::Vertical;
+    if (event->angleDelta().y() >= 0) {
+        if (ctrl)
+            OnCommand(ID_ZOOM_OUT);
+        else if (IsWholePictureVisible())
+            OnCommand(ID_PREV);
+        else
+            ScrollBy(orientation, ScrollCode::LineUp);
+    } else {
+        if (ctrl)
+            OnCommand(ID_ZOOM_IN);
+        else if (IsWholePictureVisible())
+            OnCommand(ID_NEXT);
+        else
+            ScrollBy(orientation, ScrollCode::LineDown);
+    }
+    event->accept();
+}
+
+void CPhotoView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CPhotoView::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    if (m_main)
+        m_main->OpenDroppedFiles(paths);
+}
+
+void CPhotoView::changeEvent(QEvent* event)
+{
+    CPictureBox::changeEvent(event);
+    // A viewer on its way out leaves the main dialog alone.
+    if (event->type() != QEvent::ActivationChange || !m_main || !isVisible() ||
+        m_watchState.load() != 0)
+        return;
+    CCursorHider& cursor = CCursorHider::Instance();
+    if (!isActiveWindow()) {
+        cursor.Show(true, true, false);
+        m_inactive = true;
+        return;
+    }
+    if (m_pixelMode) {
+        setCursor(Qt::CrossCursor);
+    } else {
+        setCursor(Qt::ArrowCursor);
+        cursor.Show(false, false, false);
+    }
+    const bool wasInactive = m_inactive;
+    m_inactive = false;
+    if (!wasInactive || !FileExists(GetFullPath()))
+        return;
+    // Back from elsewhere: the main dialog may have gone to another folder.
+    if (!m_showingBackup && m_main->GetPhotoList().GetFolder() != GetShownFolder())
+        m_main->OpenFolder(GetShownFolder(), GetName(), GetExt(), COrvantaDlg::kOpenAsIs);
+    else if (m_main->GetShowState() != COrvantaDlg::SW_HIDE)
+        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+}
+
+void CPhotoView::OnOverlayActivated()
+{
+    if (m_main && m_main->GetShowState() == COrvantaDlg::SW_SHOW)
+        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+    if (!m_cropMode && m_infoMode != 2)
+        CCursorHider::Instance().Show(false, false, false);
+    m_inactive = false;
+    setFocus();
+}
+
+// Context menu -----------------------------------------------------------
+
+QMenu* CPhotoView::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    std::map<QString, QMenu*> subMenus;
+    std::map<int, QAction*> actions;
+    for (const ViewerCommand& command : ViewerCommands()) {
+        if (!command.menu)
+            continue;
+        QMenu* target = menu;
+        const QString name = QString::fromUtf8(command.menu);
+        if (!name.isEmpty()) {
+            QMenu*& sub = subMenus[name];
+            if (!sub)
+                sub = menu->addMenu(name);
+            target = sub;
+        }
+        QAction* action = target->addAction(ViewerMenuText(command));
+        action->setData(command.id);
+        connect(action, &QAction::triggered, this, [this, id = command.id] { OnCommand(id); });
+        actions[command.id] = action;
+    }
+    auto enable = [&](int id, bool on) {
+        if (actions.count(id))
+            actions[id]->setEnabled(on);
+    };
+    auto enableMenu = [&](const char* name, bool on) {
+        if (QMenu* sub = subMenus[QString::fromUtf8(name)])
+            sub->setEnabled(on);
+    };
+    auto remove = [&](int id) {
+        if (actions.count(id)) {
+            delete actions[id];
+            actions.erase(id);
+        }
+    };
+
+    if (m_main->IsSlideshowRunning()) {
+        for (int id : {ID_EXIF_INFO, ID_FILE_PROPERTIES, ID_HELP, ID_EXIT_VIEW, ID_SLIDE_START,
+                       ID_OPTIONS, ID_REFRESH, ID_SWITCH_FONTS, ID_SHOW_BACKUP})
+            enable(id, false);
+        for (const char* name :
+             {"重命名", "编辑", "旋转", "显示", "邮件", "选择", "设为桌面", "文件", "跳转", "滤镜"})
+            enableMenu(name, false);
+        return menu;
+    }
+
+    const bool canModify = CanModifyPicture(false);
+    const bool editable = IsEditablePicture(false);
+    for (const char* name : {"重命名", "文件", "编辑"})
+        enableMenu(name, canModify);
+    for (const char* name : {"旋转", "设为桌面", "滤镜"})
+        enableMenu(name, canModify && editable);
+    enable(ID_SLIDE_STOP, false);
+    if (m_showingBackup) {
+        enableMenu("邮件", false);
+        enableMenu("选择", false);
+        enable(ID_OPTIONS, false);
+        if (actions.count(ID_SHOW_BACKUP))
+            actions[ID_SHOW_BACKUP]->setText(QStringLiteral("显示已处理图片\tCtrl+Enter"));
+    }
+    const CPhotoList& list = m_main->GetPhotoList();
+    if (list.GetMark(list.GetCurrent()) != 0 && actions.count(ID_MARK))
+        actions[ID_MARK]->setText(QStringLiteral("取消选择本张图片\tSPACE"));
+    const int marked = list.GetSelectedCount();
+    for (int id : {ID_PREV_MARKED, ID_NEXT_MARKED, ID_FIRST_MARKED, ID_LAST_MARKED, ID_ARCHIVE,
+                   ID_EXPORT_NAMES})
+        enable(id, marked > 0);
+    if (marked < 2)
+        remove(ID_UNMARK_ALL);
+    enable(ID_HISTORY_PREV, m_main->GetFolderHistory().CanGoPrev());
+    enable(ID_HISTORY_NEXT, m_main->GetFolderHistory().CanGoNext());
+    if (!m_showingBackup)
+        enable(ID_SHOW_BACKUP, !FindBackupFile(GetFullPath()).isEmpty());
+    if (actions.count(ID_HISTOGRAM))
+        actions[ID_HISTOGRAM]->setCheckable(true);
+    if (actions.count(ID_AUTO_ROTATE)) {
+        actions[ID_AUTO_ROTATE]->setCheckable(true);
+        const CAppState* app = CAppState::Current();
+        actions[ID_AUTO_ROTATE]->setChecked(app ? app->GetAutoUpright() : true);
+    }
+    if (IsRawFileName(GetExt()))
+        remove(ID_DELETE_COMPANIONS);
+    // The external editors by their names, as the options set them.
+    for (int n = 1; n <= 4; ++n) {
+        const int id = EditorCommand(n);
+        const QString program = CProfile::GetString(QStringLiteral("file%1").arg(n));
+        if (program.isEmpty())
+            remove(id);
+        else if (actions.count(id))
+            actions[id]->setText(GetFileTitle(program) + QStringLiteral("\tAlt+%1").arg(n));
+    }
+    const QString path = GetFullPath();
+    enable(ID_UNDO, m_undo.CanUndo(path));
+    enable(ID_REDO, m_undo.CanRedo(path));
+    enable(ID_UNDO_DELETE, m_fileUndo.CanUndo());
+    return menu;
+}
+
+void CPhotoView::ShowContextMenu(const QPoint& globalPos)
+{
+    std::unique_ptr<QMenu> menu(BuildContextMenu());
+    CCursorHider& cursor = CCursorHider::Instance();
+    cursor.Show(true, true, false);
+    menu->exec(globalPos);
+    cursor.Show(false, false, false);
+}
