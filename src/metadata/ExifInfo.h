@@ -333,9 +333,6 @@ public:
     QString& GetDateTakenText(QString& out, bool normalize) const;
     QString& GetSummaryField(QString& out, int field);
     QString& GetShootingSummary(QString& out);
-    // TRUE when not loaded, without standard tags, or when exposure time,
-    // aperture, white balance and the camera model are all missing.
-    bool IsShootingInfoEmpty();
     bool GetParamStripText(int level, bool compactLens, QString& out);
     QString& GetSoftwareText(QString& out) const;
 

@@ -866,17 +866,6 @@ QString& CExifInfo::GetSummaryField(QString& out, int field)
 // ---------------------------------------------------------------------------
 // Summary lines
 
-bool CExifInfo::IsShootingInfoEmpty()
-{
-    if (!m_bLoaded || m_mapStd.empty())
-        return true;
-    QString field;
-    for (int index : {3, 4, 9})
-        if (!GetSummaryField(field, index).isEmpty())
-            return false;
-    return m_strModel.isEmpty();
-}
-
 QString& CExifInfo::GetShootingSummary(QString& out)
 {
     if (!m_strSummary.isEmpty()) {
