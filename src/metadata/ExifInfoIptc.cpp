@@ -52,9 +52,13 @@ SegmentWrite CExifInfo::WriteIptcToJpeg(QByteArray& jpeg) const
     if (n & 1)
         data.append('\0');
     // A record that one segment cannot hold is left out rather than written
-    // with a length field that wrapped.
-    if (std::size_t(data.size()) > kMaxJpegSegmentData)
+    // with a length field that wrapped; the saved file then lacks it, so say so.
+    if (std::size_t(data.size()) > kMaxJpegSegmentData) {
+        qWarning("IPTC record of %u bytes does not fit one JPEG segment: left out of the "
+                 "saved file",
+                 unsigned(n));
         return SegmentWrite::TooLarge;
+    }
     const auto at = FindJpegInsertPoint(
         {reinterpret_cast<const std::byte*>(jpeg.constData()), std::size_t(jpeg.size())},
         m_nIptcSegment);

@@ -93,9 +93,13 @@ SegmentWrite CExifInfo::WriteXmpToJpeg(QByteArray& jpeg) const
     QByteArray data(kXmpApp1Signature, qsizetype(kXmpApp1SignatureLength));
     data += m_pXmpPacket;
     // A packet that one segment cannot hold is left out rather than written
-    // with a length field that wrapped.
-    if (std::size_t(data.size()) > kMaxJpegSegmentData)
+    // with a length field that wrapped; the saved file then lacks it, so say so.
+    if (std::size_t(data.size()) > kMaxJpegSegmentData) {
+        qWarning("XMP packet of %lld bytes does not fit one JPEG segment: left out of the "
+                 "saved file",
+                 static_cast<long long>(m_pXmpPacket.size()));
         return SegmentWrite::TooLarge;
+    }
     const auto at = FindJpegInsertPoint(
         {reinterpret_cast<const std::byte*>(jpeg.constData()), std::size_t(jpeg.size())},
         m_nXmpSegment);

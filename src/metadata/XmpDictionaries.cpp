@@ -44,9 +44,7 @@ constexpr XmpNumberRow kXmpSummaryKeys[] = {
 };
 
 // Row labels of the XMP dump, keyed by the property path without its first
-// prefix. Some keys were listed twice in the original table; the label that
-// survived is the one kept ("photometricinterpretation" once read
-// "照片公制解释").
+// prefix; each key once ("photometricinterpretation" reads "相片测光解释").
 constexpr XmpLabelRow kXmpNames[] = {
     {u"version", u"版本"},
     {u"rawfilename", u"原始文件名"},

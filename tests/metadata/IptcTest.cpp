@@ -4,6 +4,8 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/TagDictionaries.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -17,6 +19,28 @@ std::span<const std::byte> Bytes(const QByteArray& bytes)
 {
     return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
 }
+
+// The warnings logged while it lives.
+class WarningCatcher
+{
+public:
+    WarningCatcher()
+    {
+        s_warnings.clear();
+        m_previous = qInstallMessageHandler(&Catch);
+    }
+    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
+    const QStringList& Warnings() const { return s_warnings; }
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            s_warnings << text;
+    }
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previous = nullptr;
+};
 
 // One dataset in the standard form: 0x1C, record, number, 2-byte length.
 QByteArray DataSet(int record, int number, const QByteArray& data)
@@ -156,8 +180,12 @@ TEST_F(IptcTest, RecordLongerThanOneSegmentIsLeftOut)
     ASSERT_TRUE(info.HasIptc());
     QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x02\xFF\xDA\x00\x02\xFF\xD9", 12);
     const QByteArray before = jpeg;
+    const WarningCatcher log;
     EXPECT_EQ(info.WriteIptcToJpeg(jpeg), SegmentWrite::TooLarge);
     EXPECT_EQ(jpeg, before);
+    // The record is not dropped silently.
+    ASSERT_EQ(log.Warnings().size(), 1);
+    EXPECT_TRUE(log.Warnings()[0].startsWith(u"IPTC record of ")) << log.Warnings()[0].toStdString();
 }
 
 } // namespace

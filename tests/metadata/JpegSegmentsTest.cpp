@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,28 @@ std::span<const std::byte> Bytes(const QByteArray& bytes)
 {
     return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
 }
+
+// The warnings logged while it lives.
+class WarningCatcher
+{
+public:
+    WarningCatcher()
+    {
+        s_warnings.clear();
+        m_previous = qInstallMessageHandler(&Catch);
+    }
+    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
+    const QStringList& Warnings() const { return s_warnings; }
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            s_warnings << text;
+    }
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previous = nullptr;
+};
 
 QByteArray Segment(std::uint16_t marker, const QByteArray& data)
 {
@@ -100,13 +123,19 @@ TEST_F(JpegSegmentsTest, XmpLongerThanOneSegmentIsLeftOut)
         ASSERT_TRUE(info.LoadXmp(Bytes(PacketOfSize(size))));
         QByteArray jpeg = Jpeg({kApp0});
         const QByteArray before = jpeg;
+        const WarningCatcher log;
         const SegmentWrite result = info.WriteXmpToJpeg(jpeg);
         if (size == 65504) {
             EXPECT_EQ(result, SegmentWrite::Written);
             EXPECT_EQ(jpeg.mid(2 + kApp0.size(), 4), QByteArray("\xFF\xE1\xFF\xFF", 4));
+            EXPECT_TRUE(log.Warnings().isEmpty());
         } else {
             EXPECT_EQ(result, SegmentWrite::TooLarge);
             EXPECT_EQ(jpeg, before);
+            // The packet is not dropped silently.
+            ASSERT_EQ(log.Warnings().size(), 1);
+            EXPECT_TRUE(log.Warnings()[0].contains(u"XMP packet of 65505 bytes"))
+                << log.Warnings()[0].toStdString();
         }
     }
 }

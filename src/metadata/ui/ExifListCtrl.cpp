@@ -31,8 +31,8 @@ constexpr int kIconSize = 16;
 // The system's inactive-caption colour: selected named rows.
 constexpr COLORREF kInactiveCaption = MakeColorRef(191, 205, 219);
 
-// Draws each row by its kind: named rows blue on pale yellow (XMP schema rows
-// dark red), section titles black on pale blue, blank rows white.
+// Draws each row by its kind: named rows blue on pale cyan (XMP schema rows
+// dark red), section titles black on pale rose, blank rows white.
 class CExifRowDelegate : public QStyledItemDelegate
 {
 public:

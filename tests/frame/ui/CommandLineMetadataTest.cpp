@@ -167,4 +167,16 @@ TEST_F(CommandLineMetadataTest, PlainPathIsLeftToTheMainDialog)
     }
 }
 
+TEST_F(CommandLineMetadataTest, TheApplicationEndsTheXmpToolkitAtExit)
+{
+    ASSERT_TRUE(IsXmpToolkitReady());
+    {
+        const char* arguments[] = {"orvanta"};
+        int argc = 1;
+        COrvantaApp app(argc, const_cast<char**>(arguments));
+        EXPECT_TRUE(IsXmpToolkitReady());
+    }
+    EXPECT_FALSE(IsXmpToolkitReady());
+}
+
 } // namespace
