@@ -207,9 +207,15 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
         std::uint32_t dn = 0, dd = 0, mn = 0, md = 0, sn = 0, sd = 0;
         if (count >= 3 && RationalAt(value, 0, order, dn, dd) &&
             RationalAt(value, 1, order, mn, md) && RationalAt(value, 2, order, sn, sd)) {
-            const double seconds = sd ? double(sn) / double(sd) : 0.0;
-            return QString::asprintf("%u\u00B0 %u' %.2f\"", Quotient(dn, dd), Quotient(mn, md),
-                                     seconds);
+            // Cameras may write decimal minutes (5938/100) or degrees; their
+            // fractions carry into the next unit instead of being dropped.
+            const std::uint32_t degrees = Quotient(dn, dd);
+            const double minutes =
+                (dd ? double(dn % dd) / dd * 60.0 : 0.0) + (md ? double(mn) / md : 0.0);
+            const auto wholeMinutes = static_cast<std::uint32_t>(minutes);
+            const double seconds =
+                (minutes - wholeMinutes) * 60.0 + (sd ? double(sn) / double(sd) : 0.0);
+            return QString::asprintf("%u\u00B0 %u' %.2f\"", degrees, wholeMinutes, seconds);
         }
         return std::nullopt;
     }

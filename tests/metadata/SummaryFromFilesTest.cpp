@@ -76,9 +76,10 @@ TEST_F(SummaryFromFiles, NikonD70)
 TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
 {
     CExifInfo info(SamplePath(QStringLiteral("GPS.jpg")), false);
-    // Minutes are whole numbers and the seconds are 0/1 here (54/1 5938/100 0/1).
-    EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 54° 59' 0.00\""));
-    EXPECT_EQ(Shown(info, 0x0004), QStringLiteral("西经 1° 54' 0.00\""));
+    // The camera writes decimal minutes and no seconds (54/1 5938/100 0/1);
+    // the minutes' fraction becomes the seconds.
+    EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 54° 59' 22.80\""));
+    EXPECT_EQ(Shown(info, 0x0004), QStringLiteral("西经 1° 54' 51.00\""));
     EXPECT_EQ(Shown(info, 0x0001), QString());
     EXPECT_EQ(Shown(info, 0x8822), QStringLiteral("快门优先"));
     QString text;
