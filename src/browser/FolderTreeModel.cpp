@@ -1,5 +1,6 @@
 #include "browser/FolderTreeModel.h"
 
+#include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
 
 #include <QDir>
@@ -8,9 +9,6 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStorageInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -36,20 +34,10 @@ bool IsSystemMount(const QStorageInfo& volume)
 QStringList SubfolderNames(const QString& folder)
 {
     QStringList names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
-    if (error)
-        return names;
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        std::error_code typeError;
-        if (!it->is_directory(typeError) || typeError)
-            continue;
-        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+    ForEachSubfolderName(folder, [&](const QString& name) {
         if (!name.startsWith(u'.'))
             names << name;
-    }
+    });
     std::sort(names.begin(), names.end(), NaturalNameLess());
     return names;
 }

@@ -1,29 +1,17 @@
 #include "browser/FolderWalk.h"
 
+#include "browser/FolderEntries.h"
 #include "frame/PathUtils.h"
 
 #include <QFile>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 // Calls the visitor with the full path of each sub-folder of the folder.
 template <typename Visitor> void ForEachSubfolder(const QString& folder, Visitor visit)
 {
-    std::error_code error;
-    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
-    if (error)
-        return;
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        std::error_code typeError;
-        if (!it->is_directory(typeError) || typeError)
-            continue;
-        visit(JoinFolderPath(folder, QFile::decodeName(it->path().filename().native().c_str())));
-    }
+    ForEachSubfolderName(folder,
+                         [&](const QString& name) { visit(JoinFolderPath(folder, name)); });
 }
 
 bool HoldsJpegFiles(const QString& folder)

@@ -1,5 +1,6 @@
 #include "browser/PhotoList.h"
 
+#include "browser/FolderEntries.h"
 #include "browser/FormattedNames.h"
 
 #include "frame/PathUtils.h"
@@ -13,9 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -65,27 +64,20 @@ CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter,
     CScanMap map;
     if (folder.isEmpty())
         return map;
-    std::error_code error;
-    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
-    if (error)
-        return map;
     // No attribute is tested: a folder named like a picture takes part as a file does.
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+    ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot < 0 || dot + 1 >= name.size())
-            continue;
+            return;
         const QString ext = name.mid(dot + 1);
         if (fontFiles && IsFontExt(ext)) {
             fontFiles->append(name);
-            continue;
+            return;
         }
         const bool accepted = filter ? filter->count(ext.toLower()) != 0 : IsJpegFileName(name);
         if (accepted)
             map[name.left(dot)].insert(ext);
-    }
+    });
     return map;
 }
 
@@ -560,6 +552,16 @@ int CPhotoList::GetPageStep() const
     return count >= 60 ? count / 10 : 5;
 }
 
+// A step that ends on the picture it began from beeps.
+int CPhotoList::MoveResult(const QString& before) const
+{
+    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
+        platform::Beep();
+        return kNoMove;
+    }
+    return kMoved;
+}
+
 int CPhotoList::StepEnd(bool last)
 {
     std::lock_guard lock(m_lock);
@@ -574,11 +576,7 @@ int CPhotoList::StepEnd(bool last)
         return kNothing;
     }
     m_current = last ? static_cast<int>(m_baseNames.size()) : 1;
-    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
-        platform::Beep();
-        return kNoMove;
-    }
-    return kMoved;
+    return MoveResult(before);
 }
 
 int CPhotoList::GoFirst()
@@ -630,11 +628,7 @@ int CPhotoList::StepNext(bool forward)
     } else {
         m_current = found;
     }
-    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
-        platform::Beep();
-        return kNoMove;
-    }
-    return kMoved;
+    return MoveResult(before);
 }
 
 int CPhotoList::GoNext()

@@ -185,6 +185,7 @@ private:
     void StartWatcher();
     int StepNext(bool forward);
     int StepEnd(bool last);
+    int MoveResult(const QString& before) const;
     bool StepDifferent(bool forward, bool bySummary);
     bool StepDay(bool forward, const CExifInfo* info);
 

@@ -1,14 +1,13 @@
 #include "browser/RandomPictureSet.h"
 
+#include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 
 namespace {
 
@@ -27,25 +26,19 @@ void CRandomPictureSet::CollectFolder(const QString& folder, int depth)
 {
     if (depth > kMaxDepth)
         return;
-    std::error_code error;
-    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
-    if (error)
-        return;
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+    ForEachFolderEntry(folder, [&](const QString& name,
+                                   const std::filesystem::directory_entry& entry) {
         const QString path = JoinFolderPath(folder, name);
         std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (!it->is_symlink(typeError))
+        if (entry.is_directory(typeError)) {
+            if (!entry.is_symlink(typeError))
                 CollectFolder(path, depth + 1);
-            continue;
+            return;
         }
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot >= 0 && IsJpegFileName(name.mid(dot + 1)))
             m_paths.push_back(path);
-    }
+    });
 }
 
 bool CRandomPictureSet::PickRandom(QString& out) const

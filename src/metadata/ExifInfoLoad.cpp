@@ -2,6 +2,7 @@
 
 #include "metadata/FileBytes.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/TiffEnumNames.h"
 #include "metadata/ValueTexts.h"
 
 #include <QFileInfo>
@@ -12,11 +13,7 @@
 
 namespace {
 
-struct EnumText
-{
-    int value;
-    const char* text;
-};
+using EnumText = TiffEnumName;
 
 constexpr EnumText kNewSubfileType[] = {
     {0, "Full-resolution Image"},
@@ -29,59 +26,6 @@ constexpr EnumText kNewSubfileType[] = {
     {7, "Transparency mask of reduced-resolution multi-page image"},
 };
 
-constexpr EnumText kCompression[] = {
-    {1, "Uncompressed"},
-    {2, "CCITT 1D"},
-    {3, "T4/Group 3 Fax"},
-    {4, "T6/Group 4 Fax"},
-    {5, "LZW"},
-    {6, "JPEG (old-style)"},
-    {7, "JPEG"},
-    {8, "Adobe Deflate"},
-    {9, "JBIG B&W"},
-    {10, "JBIG Color"},
-    {99, "JPEG"},
-    {262, "Kodak 262"},
-    {32766, "Next"},
-    {32767, "Sony ARW Compressed"},
-    {32769, "Epson ERF Compressed"},
-    {32771, "CCIRLEW"},
-    {32773, "PackBits"},
-    {32809, "Thunderscan"},
-    {32867, "Kodak KDC Compressed"},
-    {32895, "IT8CTPAD"},
-    {32896, "IT8LW"},
-    {32897, "IT8MP"},
-    {32898, "IT8BL"},
-    {32908, "PixarFilm"},
-    {32909, "PixarLog"},
-    {32946, "Deflate"},
-    {32947, "DCS"},
-    {34661, "JBIG"},
-    {34676, "SGILog"},
-    {34677, "SGILog24"},
-    {34712, "JPEG 2000"},
-    {34713, "Nikon NEF Compressed"},
-    {65000, "Kodak DCR Compressed"},
-    {65535, "Pentax PEF Compressed"},
-};
-
-constexpr EnumText kPhotometric[] = {
-    {0, "WhiteIsZero"},
-    {1, "BlackIsZero"},
-    {2, "RGB"},
-    {3, "RGB Palette"},
-    {4, "Transparency Mask"},
-    {5, "CMYK"},
-    {6, "YCbCr"},
-    {8, "CIELab"},
-    {9, "ICCLab"},
-    {10, "ITULab"},
-    {32803, "Color Filter Array"},
-    {32844, "Pixar LogL"},
-    {32845, "Pixar LogLuv"},
-    {34892, "Linear Raw"},
-};
 
 constexpr EnumText kPlanarConfiguration[] = {
     {1, "Chunky"},
@@ -150,7 +94,7 @@ template <std::size_t N> const char* Lookup(const EnumText (&table)[N], int valu
 {
     for (const EnumText& row : table)
         if (row.value == value)
-            return row.text;
+            return row.name;
     return nullptr;
 }
 
@@ -409,10 +353,10 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
         text = Lookup(kNewSubfileType, intValue);
         break;
     case 259:
-        text = Lookup(kCompression, intValue);
+        text = Lookup(kTiffCompressionNames, intValue);
         break;
     case 262:
-        text = Lookup(kPhotometric, intValue);
+        text = Lookup(kTiffPhotometricNames, intValue);
         break;
     case 284:
         text = Lookup(kPlanarConfiguration, intValue);

@@ -1,6 +1,7 @@
 #include "metadata/ValueTexts.h"
 
 #include "frame/TextUtils.h"
+#include "metadata/TiffEnumNames.h"
 #include "platform/Gbk.h"
 
 #include <iconv.h>
@@ -375,11 +376,7 @@ int LeadingInt(const QString& text)
 
 namespace {
 
-struct EnumName
-{
-    int value;
-    const char* name;
-};
+using EnumName = TiffEnumName;
 
 // clang-format off
 constexpr EnumName kXmpColorSpace[] = {{1, "sRGB"}, {2, "Adobe RGB"}, {65535, "Uncalibrated"}};
@@ -477,42 +474,6 @@ constexpr EnumName kXmpSubjectDistanceRange[] = {
     {3, "Distant"},
 };
 constexpr EnumName kXmpWhiteBalance[] = {{0, "Auto"}, {1, "Manual"}};
-constexpr EnumName kXmpCompression[] = {
-    {1, "Uncompressed"},
-    {2, "CCITT 1D"},
-    {3, "T4/Group 3 Fax"},
-    {4, "T6/Group 4 Fax"},
-    {5, "LZW"},
-    {6, "JPEG (old-style)"},
-    {7, "JPEG"},
-    {8, "Adobe Deflate"},
-    {9, "JBIG B&W"},
-    {10, "JBIG Color"},
-    {99, "JPEG"},
-    {262, "Kodak 262"},
-    {32766, "Next"},
-    {32767, "Sony ARW Compressed"},
-    {32769, "Epson ERF Compressed"},
-    {32771, "CCIRLEW"},
-    {32773, "PackBits"},
-    {32809, "Thunderscan"},
-    {32867, "Kodak KDC Compressed"},
-    {32895, "IT8CTPAD"},
-    {32896, "IT8LW"},
-    {32897, "IT8MP"},
-    {32898, "IT8BL"},
-    {32908, "PixarFilm"},
-    {32909, "PixarLog"},
-    {32946, "Deflate"},
-    {32947, "DCS"},
-    {34661, "JBIG"},
-    {34676, "SGILog"},
-    {34677, "SGILog24"},
-    {34712, "JPEG 2000"},
-    {34713, "Nikon NEF Compressed"},
-    {65000, "Kodak DCR Compressed"},
-    {65535, "Pentax PEF Compressed"},
-};
 constexpr EnumName kXmpOrientation[] = {
     {1, "Horizontal (normal)"},
     {2, "Mirror horizontal"},
@@ -523,22 +484,6 @@ constexpr EnumName kXmpOrientation[] = {
     {7, "Mirror horizontal and rotate 90 CW"},
     {8, "Rotate 270 CW"},
 };
-constexpr EnumName kXmpPhotometric[] = {
-    {0, "WhiteIsZero"},
-    {1, "BlackIsZero"},
-    {2, "RGB"},
-    {3, "RGB Palette"},
-    {4, "Transparency Mask"},
-    {5, "CMYK"},
-    {6, "YCbCr"},
-    {8, "CIELab"},
-    {9, "ICCLab"},
-    {10, "ITULab"},
-    {32803, "Color Filter Array"},
-    {32844, "Pixar LogL"},
-    {32845, "Pixar LogLuv"},
-    {34892, "Linear Raw"},
-};
 constexpr EnumName kXmpPlanar[] = {{1, "Chunky"}, {2, "Planar"}};
 constexpr EnumName kXmpResolutionUnit[] = {{1, "None"}, {2, "inches"}, {3, "cm"}};
 constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
@@ -546,12 +491,12 @@ constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
 
 // The table of each kind, 1 to 25.
 constexpr std::span<const EnumName> kXmpKinds[] = {
-    kXmpColorSpace,       kXmpNormalLowHigh,        kXmpCustomRendered, kXmpExposureMode,
-    kXmpExposureProgram,  kXmpFileSource,           kXmpFlashMode,      kXmpFlashReturn,
-    kXmpFocalPlaneUnit,   kXmpGainControl,          kXmpLightSource,    kXmpMeteringMode,
-    kXmpNormalLowHigh,    kXmpSceneCaptureType,     kXmpSceneType,      kXmpSensingMethod,
-    kXmpSharpness,        kXmpSubjectDistanceRange, kXmpWhiteBalance,   kXmpCompression,
-    kXmpOrientation,      kXmpPhotometric,          kXmpPlanar,         kXmpResolutionUnit,
+    kXmpColorSpace,        kXmpNormalLowHigh,        kXmpCustomRendered,    kXmpExposureMode,
+    kXmpExposureProgram,   kXmpFileSource,           kXmpFlashMode,         kXmpFlashReturn,
+    kXmpFocalPlaneUnit,    kXmpGainControl,          kXmpLightSource,       kXmpMeteringMode,
+    kXmpNormalLowHigh,     kXmpSceneCaptureType,     kXmpSceneType,         kXmpSensingMethod,
+    kXmpSharpness,         kXmpSubjectDistanceRange, kXmpWhiteBalance,      kTiffCompressionNames,
+    kXmpOrientation,       kTiffPhotometricNames,    kXmpPlanar,            kXmpResolutionUnit,
     kXmpYCbCrPositioning,
 };
 

@@ -770,21 +770,16 @@ void COrvantaDlg::OnAbout()
 
 void COrvantaDlg::OnBack()
 {
-    const QString folder = m_folderHistory.GoPrev();
-    if (folder.isEmpty())
-        return;
-    SetCurrentFolderValue(folder);
-    m_shellTree->SelectPath(folder);
-    {
-        const QSignalBlocker blocker(m_historyTree);
-        m_historyTree->SelectPath(folder);
-    }
-    RefreshBackForward();
+    GoToHistoryFolder(m_folderHistory.GoPrev());
 }
 
 void COrvantaDlg::OnForward()
 {
-    const QString folder = m_folderHistory.GoNext();
+    GoToHistoryFolder(m_folderHistory.GoNext());
+}
+
+void COrvantaDlg::GoToHistoryFolder(const QString& folder)
+{
     if (folder.isEmpty())
         return;
     SetCurrentFolderValue(folder);

@@ -150,6 +150,7 @@ private:
     void StopSlideshow();
     void RebuildPictureFilter();
     void RefreshBackForward();
+    void GoToHistoryFolder(const QString& folder);
     void ShowTree(bool shell);
     void FocusVisibleTree();
     void UpdateExitText();

@@ -280,15 +280,17 @@ TEST(OrvantaDlg, ChineseTextsRenderWithACjkFont)
     for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
         const QFontMetrics metrics(button->font());
         for (const QChar c : button->text()) {
-            if (c.unicode() >= 0x4E00)
+            if (c.unicode() >= 0x4E00) {
                 EXPECT_TRUE(metrics.inFontUcs4(c.unicode())) << button->text().toStdString();
+            }
         }
     }
     const QPixmap shot = dialog.grab();
     EXPECT_FALSE(shot.isNull());
     const QString target = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!target.isEmpty())
+    if (!target.isEmpty()) {
         EXPECT_TRUE(shot.save(target + "/orvanta-main-dialog.png"));
+    }
 }
 
 TEST(OrvantaDlg, BackAndForwardFollowTheShellTreeOnly)
@@ -336,7 +338,7 @@ TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
     QStringList shown;
     // The notice is modal: answer it as the user would.
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             for (const QLabel* label : box->findChildren<QLabel*>())
                 shown << label->text();
