@@ -97,9 +97,6 @@ void CPictureLoader::Request(const QString& path)
 {
     if (path.isEmpty())
         return;
-    // Objects dropped from slot 1 are deleted after the lock is let go.
-    std::unique_ptr<CPicture> oldPicture;
-    std::unique_ptr<CExifInfo> oldMetadata;
     {
         std::lock_guard lock(m_mutex);
         if (m_stop || SamePath(path, m_pictures[0].path) || SamePath(path, m_pictures[1].path))
@@ -111,8 +108,8 @@ void CPictureLoader::Request(const QString& path)
         m_busy = true;
         m_pending.clear();
         m_request = path;
-        oldPicture = std::move(m_pictures[1].object);
-        oldMetadata = std::move(m_metadata[1].object);
+        DiscardLocked(std::move(m_pictures[1].object));
+        DiscardLocked(std::move(m_metadata[1].object));
         // Slot 1 names the request at once, so that a TakePicture right after
         // waits for this decode instead of decoding the file a second time.
         m_pictures[1].path = path;
@@ -132,9 +129,13 @@ void CPictureLoader::WorkerProc()
         QString path;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_hasWork; });
+            m_wake.wait(lock, [this] { return m_stop || m_hasWork || HasTrashLocked(); });
             if (m_stop)
                 return;
+            if (HasTrashLocked()) {
+                EmptyTrash(lock);
+                continue;
+            }
             m_hasWork = false;
             path = m_request;
         }
@@ -251,8 +252,6 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
     const QDateTime writeTime = FileWriteTime(path);
 
     std::unique_ptr<CPicture> cached;
-    std::unique_ptr<CPicture> stale;
-    std::unique_ptr<CExifInfo> staleMetadata;
     {
         std::unique_lock lock(m_mutex);
         int index = -1;
@@ -269,11 +268,11 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
             m_pictures[index].path.clear();
             const bool sameFile = cached && cached->GetLastWriteTime() == writeTime;
             if (!sameFile || cached->GetAutoRotate() != bAutoRotate) {
-                stale = std::move(cached);
+                DiscardLocked(std::move(cached));
                 // Only a changed file makes its metadata stale too. Kept
                 // metadata no longer has the picture whose items it borrowed.
                 if (!sameFile) {
-                    staleMetadata = std::move(m_metadata[index].object);
+                    DiscardLocked(std::move(m_metadata[index].object));
                     m_metadata[index].path.clear();
                 } else if (m_metadata[index].object) {
                     m_metadata[index].object->m_pImage = nullptr;
@@ -282,6 +281,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
             }
         }
     }
+    m_wake.notify_one();
     return cached;
 }
 
@@ -314,37 +314,43 @@ void CPictureLoader::KeepPicture(std::unique_ptr<CPicture>& picture, bool bDisca
 {
     if (!picture)
         return;
-    std::unique_ptr<CPicture> old;
     {
         std::lock_guard lock(m_mutex);
-        old = std::move(m_heldPicture);
-        if (!bDiscard)
+        DiscardLocked(std::move(m_heldPicture));
+        if (bDiscard)
+            DiscardLocked(std::move(picture));
+        else
             m_heldPicture = std::move(picture);
     }
-    picture.reset();
+    m_wake.notify_one();
 }
 
 void CPictureLoader::KeepMetadata(std::unique_ptr<CExifInfo>& info, bool bDiscard)
 {
     if (!info)
         return;
-    std::unique_ptr<CExifInfo> old;
     {
         std::lock_guard lock(m_mutex);
-        old = std::move(m_heldMetadata);
-        if (!bDiscard)
+        DiscardLocked(std::move(m_heldMetadata));
+        if (bDiscard)
+            DiscardLocked(std::move(info));
+        else
             m_heldMetadata = std::move(info);
     }
-    info.reset();
+    m_wake.notify_one();
 }
 
 void CPictureLoader::RecycleCurrent()
 {
-    std::unique_ptr<CPicture> oldPicture;
-    std::unique_ptr<CExifInfo> oldMetadata;
-    std::unique_ptr<CPicture> duplicatePicture;
-    std::unique_ptr<CExifInfo> duplicateMetadata;
-    std::lock_guard lock(m_mutex);
+    {
+        std::lock_guard lock(m_mutex);
+        RecycleLocked();
+    }
+    m_wake.notify_one();
+}
+
+void CPictureLoader::RecycleLocked()
+{
     if (!m_heldPicture || !m_heldMetadata ||
         !SamePath(m_heldPicture->GetPath(), m_heldMetadata->m_strPath))
         return;
@@ -352,19 +358,49 @@ void CPictureLoader::RecycleCurrent()
     // Slot 1 already holds this file: keep no second copy of it.
     const bool duplicate = m_pictures[1].object && SamePath(m_pictures[1].path, path);
 
-    oldPicture = std::move(m_pictures[0].object);
-    oldMetadata = std::move(m_metadata[0].object);
+    DiscardLocked(std::move(m_pictures[0].object));
+    DiscardLocked(std::move(m_metadata[0].object));
     if (duplicate) {
         m_pictures[0].path.clear();
         m_metadata[0].path.clear();
-        duplicatePicture = std::move(m_heldPicture);
-        duplicateMetadata = std::move(m_heldMetadata);
+        DiscardLocked(std::move(m_heldPicture));
+        DiscardLocked(std::move(m_heldMetadata));
     } else {
         m_pictures[0].path = path;
         m_pictures[0].object = std::move(m_heldPicture);
         m_metadata[0].path = m_heldMetadata->m_strPath;
         m_metadata[0].object = std::move(m_heldMetadata);
     }
+}
+
+void CPictureLoader::DiscardLocked(std::unique_ptr<CPicture> picture)
+{
+    if (picture)
+        m_trashPictures.push_back(std::move(picture));
+}
+
+void CPictureLoader::DiscardLocked(std::unique_ptr<CExifInfo> info)
+{
+    if (info)
+        m_trashMetadata.push_back(std::move(info));
+}
+
+bool CPictureLoader::HasTrashLocked() const
+{
+    return !m_trashPictures.empty() || !m_trashMetadata.empty();
+}
+
+void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::unique_ptr<CPicture>> pictures;
+    std::vector<std::unique_ptr<CExifInfo>> metadata;
+    pictures.swap(m_trashPictures);
+    metadata.swap(m_trashMetadata);
+    lock.unlock();
+    // Metadata first: it may borrow the items of a picture in the same batch.
+    metadata.clear();
+    pictures.clear();
+    lock.lock();
 }
 
 void CPictureLoader::WaitIdle(const QString& path)

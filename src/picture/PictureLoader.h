@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CExifInfo;
 class CPicture;
@@ -78,6 +79,13 @@ private:
     };
 
     void WorkerProc();
+    void RecycleLocked();
+    // Objects let go of are deleted on the worker's thread, so that freeing a
+    // large picture never holds up the user-interface thread.
+    void DiscardLocked(std::unique_ptr<CPicture> picture);
+    void DiscardLocked(std::unique_ptr<CExifInfo> info);
+    bool HasTrashLocked() const;
+    void EmptyTrash(std::unique_lock<std::mutex>& lock);
     // Decodes and builds the request; false when the loader is stopping.
     void Work(QString path);
     bool TakePending(QString& path);
@@ -95,5 +103,7 @@ private:
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
     std::function<QSize(const QSize&)> m_displaySizer;
+    std::vector<std::unique_ptr<CPicture>> m_trashPictures;
+    std::vector<std::unique_ptr<CExifInfo>> m_trashMetadata;
     std::thread m_worker;
 };

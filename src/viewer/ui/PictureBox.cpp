@@ -379,7 +379,20 @@ bool CPictureBox::Draw(QPainter* painter, const QRect& area)
     m_displayRect = dest;
     if (m_viewer)
         FillBands(painter, area, dest, IsTransparentKind(m_ext) || m_picture->GetFrameCount() > 1);
-    m_picture->Draw(painter, dest);
+    if (rect().contains(dest) || !m_picture->GetImage()) {
+        // Whole on screen: drawn from the copy scaled once to this size.
+        m_picture->Draw(painter, dest);
+        return true;
+    }
+    // Larger than the window: only the part on screen is scaled, so a zoomed
+    // picture costs no copy of its whole enlarged size, and a scroll paints
+    // just the band it uncovered.
+    painter->save();
+    painter->setClipRect(area.intersected(rect()), Qt::IntersectClip);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage& image = *m_picture->GetImage();
+    painter->drawImage(QRectF(dest), image, QRectF(image.rect()));
+    painter->restore();
     return true;
 }
 
