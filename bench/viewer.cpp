@@ -1,0 +1,210 @@
+// Next-picture latency of the viewer: from the Page Down key event to the
+// painted frame, on a 1920 x 1080 window of the offscreen platform, for 12-
+// and 24-megapixel JPEGs generated at run time. Pre-loaded: the pre-loader
+// holds the next picture. Not pre-loaded: there is no pre-loader, so the key
+// press decodes. The reduced decode of the same pictures (what the viewer
+// has to do at least when nothing is pre-loaded) is measured alongside.
+//
+// Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
+#include "frame/AppState.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "picture/JpegCodec.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "picture/ShrinkFit.h"
+#include "platform/Profile.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr QSize kWindow(1920, 1080);
+constexpr int kPicturesPerFolder = 4;
+
+// A photo-like picture: gradients with fine texture, so that the JPEG has a
+// camera-like size and decoding cost.
+QImage MakePhoto(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int n = int(noise >> 27);
+            line[x] = qRgb((x * 255 / w + n + seed * 40) & 255, (y * 255 / h + n) & 255,
+                           ((x + y) / 30 + n) & 255);
+        }
+    }
+    return image;
+}
+
+struct Folder
+{
+    QString path;
+    QStringList files;
+};
+
+QTemporaryDir& Root()
+{
+    static QTemporaryDir root;
+    return root;
+}
+
+const Folder& PictureFolder(int megapixels)
+{
+    static std::map<int, Folder> folders;
+    Folder& folder = folders[megapixels];
+    if (!folder.files.isEmpty())
+        return folder;
+    const QSize size = megapixels == 24 ? QSize(6000, 4000) : QSize(4000, 3000);
+    folder.path = Root().filePath(QStringLiteral("mp%1").arg(megapixels));
+    QDir().mkpath(folder.path);
+    for (int i = 0; i < kPicturesPerFolder; ++i) {
+        const QString file = folder.path + QStringLiteral("/p%1.jpg").arg(i + 1);
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(jpeg_codec::Encode(MakePhoto(size.width(), size.height(), i), 90));
+        folder.files << file;
+    }
+    return folder;
+}
+
+// The application state with or without a pre-loader.
+class BenchApp : public CAppState
+{
+public:
+    explicit BenchApp(bool preload)
+    {
+        if (preload)
+            m_pictureLoader = new CPictureLoader;
+    }
+    ~BenchApp() override { delete m_pictureLoader; }
+    CPictureLoader* Loader() const { return m_pictureLoader; }
+};
+
+// The main dialog over a folder with the viewer open full size.
+struct Viewer
+{
+    Viewer(int megapixels, bool preload) : folder(PictureFolder(megapixels)), app(preload)
+    {
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder.path);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        view->setGeometry(QRect(QPoint(0, 0), kWindow));
+        view->repaint();
+    }
+
+    // One step forward, or back at the end; returns milliseconds from the key
+    // event to the end of the paint that shows the new picture.
+    double Step()
+    {
+        CPhotoList& list = dialog->GetPhotoList();
+        if (list.GetCurrent() == list.GetCount())
+            forward = false;
+        else if (list.GetCurrent() == 1)
+            forward = true;
+        const int target = list.GetCurrent() + (forward ? 1 : -1);
+        if (app.Loader())
+            app.Loader()->WaitIdle(list.GetFilePath(target));
+        QCoreApplication::processEvents();
+        const int paints = view->PaintCount();
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, forward ? Qt::Key_PageDown : Qt::Key_PageUp,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        while (view->PaintCount() == paints)
+            QCoreApplication::processEvents();
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+
+    const Folder& folder;
+    BenchApp app;
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+    bool forward = true;
+};
+
+void BM_NextPicture(benchmark::State& state)
+{
+    const int megapixels = static_cast<int>(state.range(0));
+    const bool preload = state.range(1) != 0;
+    Viewer viewer(megapixels, preload);
+    for (auto _ : state)
+        state.SetIterationTime(viewer.Step() / 1000.0);
+    state.SetLabel(QStringLiteral("%1 MP, %2")
+                       .arg(megapixels)
+                       .arg(preload ? "pre-loaded" : "not pre-loaded")
+                       .toStdString());
+}
+
+// The reduced decode the viewer does when nothing is pre-loaded: the file
+// read and decoded at the DCT scale that covers its size on the window.
+void BM_ReducedDecode(benchmark::State& state)
+{
+    const Folder& folder = PictureFolder(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QFile file(folder.files[i++ % folder.files.size()]);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        const QSize fit = ShrinkFitSize(kWindow, jpeg_codec::ImageSize(bytes));
+        const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel(QStringLiteral("%1 MP").arg(state.range(0)).toStdString());
+}
+
+} // namespace
+
+BENCHMARK(BM_NextPicture)
+    ->ArgsProduct({{12, 24}, {1, 0}})
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    });
+BENCHMARK(BM_ReducedDecode)
+    ->Arg(12)
+    ->Arg(24)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // A world of its own: profile, data and temporary files stay out of the
+    // user's, and the windows go to the offscreen platform.
+    static QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+        const QString sub = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(sub);
+        qputenv(name, QFile::encodeName(sub));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,414 @@
+#include "viewer/ui/PhotoView.h"
+
+#include "frame/AppState.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "platform/Beep.h"
+#include "platform/Profile.h"
+#include "support/TestSupport.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/InfoOverlayWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+using testing_support::SamplePath;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+// The application state with a pre-loader, as the program runs it.
+class PreloadingApp : public CAppState
+{
+public:
+    PreloadingApp() { m_pictureLoader = new CPictureLoader; }
+    ~PreloadingApp() override { delete m_pictureLoader; }
+    CPictureLoader& Loader() { return *m_pictureLoader; }
+};
+
+void ResetProfile()
+{
+    for (const char* name : {"DirSelected", "ShowTree", "ShowFileInfo", "ShowPhotoInfo",
+                             "EditFormat", "SlideFullScreen", "CanDel", "DownloadDir"})
+        CProfile::Remove(QString::fromLatin1(name));
+    for (int i = 0; i < 30; ++i)
+        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
+}
+
+// A folder of three real camera pictures, and the main dialog over it with
+// the viewer open on the first.
+class ViewerFixture
+{
+public:
+    explicit ViewerFixture(QSize window = QSize(1024, 768))
+    {
+        ResetProfile();
+        folder = dir.File(QStringLiteral("trip"));
+        QDir().mkpath(folder);
+        dir.Copy(SamplePath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
+        dir.Copy(SamplePath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
+        dir.Copy(SamplePath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/cherry.jpg"));
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        view->setGeometry(QRect(QPoint(0, 0), window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        view->repaint();
+    }
+
+    QString Path(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
+    }
+
+    TempDir dir;
+    QString folder;
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+};
+
+QAction* FindAction(QMenu* menu, int id)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == id)
+            return action;
+        if (action->menu())
+            if (QAction* found = FindAction(action->menu(), id))
+                return found;
+    }
+    return nullptr;
+}
+
+QMenu* SubMenu(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PhotoView, PagingHomeEndAndTheEnds)
+{
+    ViewerFixture f;
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_TRUE(f.view->HasPicture());
+    f.Key(Qt::Key_PageDown);
+    f.Key(Qt::Key_PageDown);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    f.Key(Qt::Key_PageDown);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("最后一张"));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    f.Key(Qt::Key_Home);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    f.Key(Qt::Key_PageUp);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("第一张"));
+    f.Key(Qt::Key_End);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    // A letter jumps to the next picture whose name begins with it.
+    f.Key(Qt::Key_B);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    platform::ResetBeepCount();
+    f.Key(Qt::Key_Z);
+    EXPECT_EQ(platform::BeepCount(), 1);
+}
+
+// Steps that reach an end part of the way still show the picture they got
+// to, and the end.
+TEST(PhotoView, DigitStepsStopAtTheEndAndShowWhereTheyGot)
+{
+    ViewerFixture f;
+    f.Key(Qt::Key_PageDown);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    f.Key(Qt::Key_3, Qt::ShiftModifier);
+    EXPECT_EQ(f.dialog->GetPhotoList().GetCurrent(), 1);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("第一张"));
+    f.Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("最后一张"));
+}
+
+TEST(PhotoView, MarksTagsAndSelectionMessages)
+{
+    ViewerFixture f;
+    f.view->repaint();
+    EXPECT_EQ(f.view->GetTagText(), QString());
+    f.Key(Qt::Key_Space);
+    f.view->repaint();
+    EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[SEL]"));
+    EXPECT_EQ(f.dialog->GetPhotoList().GetSelectedCount(), 1);
+
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("已选择3张图片"));
+    f.Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("没有选择任何图片"));
+    f.view->repaint();
+    EXPECT_EQ(f.view->GetTagText(), QString());
+
+    // A range: its first picture, then its last.
+    f.Key(Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("请先设置首张快速选中图片"));
+    f.Key(Qt::Key_PageDown);
+    f.Key(Qt::Key_Comma, Qt::ControlModifier);
+    f.Key(Qt::Key_End);
+    f.Key(Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("已选择2张图片"));
+    EXPECT_EQ(f.dialog->GetPhotoList().GetMark(1), 0u);
+}
+
+TEST(PhotoView, UndefinedKeysAndTheSlideshowRefusal)
+{
+    ViewerFixture f;
+    f.Key(Qt::Key_F6);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("错误：未定义该快捷键！"));
+
+    f.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(f.dialog->IsSlideshowRunning());
+    platform::ResetBeepCount();
+    f.Key(Qt::Key_A);
+    EXPECT_EQ(platform::BeepCount(), 1);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("错误：正在放映幻灯片！"));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    // A modifier alone says nothing; 'S' stops the show.
+    f.Key(Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(platform::BeepCount(), 1);
+    f.Key(Qt::Key_S);
+    EXPECT_FALSE(f.dialog->IsSlideshowRunning());
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("停止幻灯片放映"));
+}
+
+TEST(PhotoView, ZoomLimitsHoldOnA1920WideWindow)
+{
+    ViewerFixture f(QSize(1920, 1080));
+    const CPictureLayout& layout = f.view->Layout();
+    platform::ResetBeepCount();
+    for (int i = 0; i < 40 && platform::BeepCount() == 0; ++i)
+        f.Key(Qt::Key_Plus);
+    ASSERT_EQ(platform::BeepCount(), 1);
+    const int highest = layout.GetDisplaySize().height();
+    EXPECT_LT(highest, 15360);
+    EXPECT_GE(highest * 1.25, 15360);
+    f.view->repaint();
+    // Shown this large, the picture is the whole decode, not a reduced one.
+    ASSERT_NE(f.view->GetPicture(), nullptr);
+    EXPECT_FALSE(f.view->GetPicture()->IsReduced());
+    EXPECT_FALSE(f.view->IsWholePictureVisible());
+
+    for (int i = 0; i < 80 && platform::BeepCount() == 1; ++i)
+        f.Key(Qt::Key_Minus);
+    ASSERT_EQ(platform::BeepCount(), 2);
+    const int lowest = layout.GetDisplaySize().height();
+    EXPECT_GT(lowest, 120);
+    EXPECT_LE(lowest * 0.75, 120);
+
+    // Back to the best fit.
+    f.Key(Qt::Key_Backspace);
+    EXPECT_EQ(layout.GetZoom(), zoom_mode::kBestFit);
+    EXPECT_TRUE(f.view->IsWholePictureVisible());
+}
+
+TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
+{
+    ViewerFixture f;
+    WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 30));
+    ASSERT_FALSE(f.view->OpenPicture(f.folder, QStringLiteral("damaged"), QStringLiteral("jpg"),
+                                     false));
+    EXPECT_TRUE(f.view->GetFailureText().startsWith(QStringLiteral("不支持的格式或图片被破坏：")));
+    EXPECT_TRUE(f.view->GetFailureText().contains(QStringLiteral("damaged.jpg")));
+    const QImage shot = f.view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(shot.width() - 5, 5), QColor(Qt::black));
+    // The text itself is drawn in white.
+    bool white = false;
+    for (int x = 0; x < shot.width() && !white; ++x)
+        for (int y = shot.height() / 3; y < shot.height() * 2 / 3 && !white; ++y)
+            white = shot.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_TRUE(white);
+    EXPECT_EQ(f.view->GetOverlay()->GetShownText(), QString());
+}
+
+TEST(PhotoView, TouchedFileIsShownAgain)
+{
+    ViewerFixture f;
+    const QString path = f.Path("apple.jpg");
+    ASSERT_EQ(f.view->GetFullPath(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QDateTime touched = QDateTime::currentDateTime().addSecs(60);
+    ASSERT_TRUE(file.setFileTime(touched, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CPicture* picture = f.view->GetPicture();
+            return picture && picture->GetLastWriteTime() == QFileInfo(path).lastModified();
+        },
+        2000));
+    EXPECT_EQ(f.view->GetFullPath(), path);
+
+    // Closing while a change is on its way to the main dialog does not hang.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(touched.addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    f.Key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.dialog->GetPhotoView() == nullptr; }, 3000));
+}
+
+TEST(PhotoView, TransientMessageExpiresOnTime)
+{
+    ViewerFixture f;
+    QElapsedTimer clock;
+    clock.start();
+    f.view->ShowTransientMessage(QStringLiteral("片刻"), 400, Qt::red);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("片刻"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->GetTransientMessage().isEmpty(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 900);
+    // A newer message outlives the expiry of the one it replaced.
+    f.view->ShowTransientMessage(QStringLiteral("一"), 100, Qt::red);
+    f.view->ShowTransientMessage(QStringLiteral("二"), 5000, Qt::red);
+    QTest::qWait(0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return f.view->GetTransientMessage().isEmpty(); }, 300));
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("二"));
+}
+
+TEST(PhotoView, PreloadedPictureShowsWithoutADecode)
+{
+    PreloadingApp app;
+    ViewerFixture f;
+    // The paint asked for the next picture; wait until it is decoded.
+    app.Loader().WaitIdle(f.Path("banana.jpg"));
+    const int decodes = CPicture::DecodeCount();
+    const int paints = f.view->PaintCount();
+    f.Key(Qt::Key_PageDown);
+    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->PaintCount() > paints; }, 2000));
+    ASSERT_NE(f.view->GetMetadata(), nullptr);
+    // Going back takes the picture shown before from the pre-loader too.
+    app.Loader().WaitIdle(f.Path("cherry.jpg"));
+    const int again = CPicture::DecodeCount();
+    f.Key(Qt::Key_PageUp);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(CPicture::DecodeCount(), again);
+}
+
+// A large picture that the pre-loader does not hold is decoded for the
+// screen; actual size and the clipboard get the whole picture.
+TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
+{
+    ViewerFixture f(QSize(800, 600));
+    QImage big(3200, 2400, QImage::Format_RGB32);
+    big.fill(QColor(200, 60, 30));
+    ASSERT_TRUE(big.save(f.Path("zebra.jpg"), "JPEG", 80));
+    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("jpg"), false));
+    ASSERT_TRUE(f.view->GetPicture()->IsReduced());
+    EXPECT_EQ(f.view->Layout().GetPictureSize(), QSize(3200, 2400));
+
+    f.Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("图像已拷贝至剪贴板！"));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(3200, 2400));
+    EXPECT_FALSE(f.view->GetPicture()->IsReduced());
+}
+
+TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
+{
+    ViewerFixture f;
+    std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
+    for (int id : {int(viewer_cmd::ID_MINIMIZE), 32897}) {
+        QAction* action = FindAction(menu.get(), id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(f.view->LastToolCommand(), id);
+    }
+    EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_MINIMIZE)->text().endsWith(u"Alt+SPACE"));
+
+    // Editing is refused while the profile forbids changes; so is the menu.
+    CProfile::WriteInt(QStringLiteral("CanDel"), 0);
+    menu.reset(f.view->BuildContextMenu());
+    EXPECT_FALSE(SubMenu(menu.get(), QStringLiteral("编辑"))->isEnabled());
+    f.Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
+
+    f.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(f.dialog->IsSlideshowRunning());
+    menu.reset(f.view->BuildContextMenu());
+    EXPECT_FALSE(SubMenu(menu.get(), QStringLiteral("显示"))->isEnabled());
+    EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
+    EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
+    CProfile::Remove(QStringLiteral("CanDel"));
+}
+
+TEST(PhotoView, InformationToggleAndTheBand)
+{
+    ViewerFixture f;
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    EXPECT_TRUE(band->isVisible());
+    // A camera picture: position, zoom, type, size and the shooting summary.
+    EXPECT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[1/3 缩放100%] jpg:640×480")))
+        << band->GetBuiltText().toStdString();
+    EXPECT_TRUE(band->GetBuiltText().contains(QStringLiteral("；")));
+
+    // With ShowFileInfo 2 Ctrl+I flips only the name line.
+    CProfile::WriteInt(QStringLiteral("ShowFileInfo"), 2);
+    CProfile::WriteInt(QStringLiteral("ShowPhotoInfo"), 1);
+    f.Key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1), 0);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("ShowFileInfo"), 0), 2);
+    // Otherwise the pair steps: (on, shown) -> (on, off).
+    CProfile::WriteInt(QStringLiteral("ShowFileInfo"), 1);
+    CProfile::WriteInt(QStringLiteral("ShowPhotoInfo"), 1);
+    f.Key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 0), 1);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("ShowFileInfo"), 1), 0);
+    EXPECT_FALSE(band->isVisible());
+
+    // Shown on demand: the band comes when the mouse reaches the bottom and
+    // fades out when it leaves upwards.
+    f.view->SetInfoMode(2);
+    f.view->repaint();
+    ASSERT_FALSE(band->GetBandRect().isEmpty());
+    QTest::mouseMove(f.view, QPoint(100, f.view->height() - 12));
+    EXPECT_TRUE(band->isVisible());
+    QTest::mouseMove(f.view, QPoint(100, 100));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !band->isVisible(); }, 3000));
+}
+
+// With ORVANTA_SCREENSHOT_DIR set (a run under xvfb-run) the viewer leaves a
+// picture of itself there, band and Chinese texts included.
+TEST(PhotoView, Screenshot)
+{
+    ViewerFixture f(QSize(1280, 800));
+    f.Key(Qt::Key_End);
+    f.view->SetInfoMode(1);
+    f.Key(Qt::Key_Space);
+    f.view->ShowTransientMessage(QStringLiteral("已选择1张图片"), 5000, Qt::red);
+    f.view->repaint();
+    const QPixmap shot = f.view->grab();
+    EXPECT_FALSE(shot.isNull());
+    const QString target = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(shot.save(target + QStringLiteral("/orvanta-viewer.png")));
+    }
+}
