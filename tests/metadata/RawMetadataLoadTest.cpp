@@ -223,6 +223,28 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
     EXPECT_EQ(Text(rw2, GROUP_STANDARD, 274), "<none>");
 }
 
+TEST_F(RawMetadataLoad, DngPrivateDataIsPentaxDataOnlyForPentaxAndSamsung)
+{
+    // "PENTAX \0" "II", one 12-byte entry from byte 12 on.
+    const QByteArray block = QByteArray("PENTAX \0II\x01\0", 12) +
+                             QByteArray("\x05\0\x04\0\x01\0\0\0\x2a\0\0\0", 12);
+    for (const char* make : {"Pentax", "SAMSUNG", "Canon", "Pentax Corporation"}) {
+        CxImageRAW raw;
+        raw.Info().m_wByteOrder = 0x4949;
+        raw.Info().m_pszMake = QString::fromLatin1(make);
+        raw.Info().m_pExifTags = std::make_unique<RawTagList>();
+        raw.Info().m_pExifTags->push_back(
+            Record(50740, 1, std::uint32_t(block.size()), block));
+        CExifInfo exif(QStringLiteral("x.pef"), nullptr, &raw);
+        const QString lower = QString::fromLatin1(make).toLower();
+        const bool pentaxData = lower == u"pentax" || lower == u"samsung";
+        EXPECT_EQ(exif.FindText(GROUP_STANDARD, 50740) == nullptr, pentaxData) << make;
+        if (pentaxData) {
+            EXPECT_EQ(exif.m_nMakerCode, MakerPentax) << make;
+        }
+    }
+}
+
 TEST_F(RawMetadataLoad, IptcRecordNumbersOutsideTheStandardRecords)
 {
     // A dataset of record 105 (found by fuzzing): shown by its numbers.

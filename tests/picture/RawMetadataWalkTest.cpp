@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 using testing_support::ReadFile;
@@ -260,6 +261,23 @@ TEST(RawMetadataWalk, DirectoryLimitsEndTheChain)
         tiff.Chain(ifd1, ifd2);
         const std::size_t expected = entries == 512 ? 1 + 512 + 1 : 1;
         EXPECT_EQ(Walk(tiff.Build()).capture.m_pExifTags->size(), expected) << entries;
+    }
+}
+
+TEST(RawMetadataWalk, SubIfdsOfTheA100AtFullWidthAreNotWalked)
+{
+    // That camera's SubIFDs entry leads nowhere readable when its main
+    // directory has the full sensor width.
+    for (const std::uint32_t width : {3872u, 3880u}) {
+        TiffBuilder tiff;
+        const int ifd0 = tiff.NewDir();
+        const int sub = tiff.NewDir();
+        tiff.Add(ifd0, 256, 4, 1, tiff.Long(width));
+        tiff.Add(ifd0, 272, 2, 10, TiffBuilder::Ascii("DSLR-A100"));
+        tiff.AddLinks(ifd0, 330, {sub});
+        tiff.Add(sub, 1234, 3, 1, tiff.Short(1));
+        const std::vector<int> tags = Tags(Walk(tiff.Build()).capture.m_pExifTags.get());
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), 1234), width == 3872 ? 0 : 1) << width;
     }
 }
 
