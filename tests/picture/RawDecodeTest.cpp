@@ -75,6 +75,42 @@ TEST(RawDecode, PreviewComesFromTheEmbeddedThumbnail)
     EXPECT_EQ(preview.GetSize(), QSize(1440, 960));
 }
 
+TEST(RawDecode, SamplesOfSeveralFormats)
+{
+    // The small samples carry their camera's structures with the image data
+    // cut short: a preview is the embedded thumbnail when it is there, else
+    // the sensor data at half size (what the file holds, the rest read as
+    // nothing); a file whose data the decoder has no loader for fails.
+    struct Row
+    {
+        const char* name;
+        QSize preview; // empty: the load fails
+        QSize full;    // empty: not decoded here
+    };
+    const Row rows[] = {
+        {"FujiFilm.raf", QSize(160, 120), QSize()},           // the thumbnail
+        {"Panasonic.rw2", QSize(8, 8), QSize()},              // the thumbnail
+        {"Nikon.nef", QSize(1520, 1007), QSize(3039, 2014)},  // thumbnail cut off
+        {"DNG.dng", QSize(1737, 1157), QSize()},              // thumbnail cut off
+        {"Minolta.mrw", QSize(), QSize()},
+        {"CanonRaw.crw", QSize(), QSize()},
+        {"CanonRaw.cr2", QSize(), QSize()},
+    };
+    for (const Row& row : rows) {
+        const QString path = SamplePath(QString::fromLatin1(row.name));
+        CxImageRAW preview;
+        const int result = preview.Load(path, true, false);
+        EXPECT_EQ(result, row.preview.isEmpty() ? CxImageRAW::kFailed : CxImageRAW::kDecoded)
+            << row.name << ": " << qPrintable(preview.LastError());
+        EXPECT_EQ(preview.Image().size(), row.preview.isEmpty() ? QSize(0, 0) : row.preview) << row.name;
+        if (!row.full.isEmpty()) {
+            CxImageRAW full;
+            ASSERT_EQ(full.Load(path, false, false), CxImageRAW::kDecoded) << row.name;
+            EXPECT_EQ(full.Image().size(), row.full) << row.name;
+        }
+    }
+}
+
 TEST(RawDecode, PortraitPicturesAreTurned)
 {
     TempDir dir;
