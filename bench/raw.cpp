@@ -78,6 +78,20 @@ void BM_WalkAndMetadata(benchmark::State& state, const char* name)
     state.counters["texts"] = double(texts);
 }
 
+// Registered first: the full decodes below fix the allocator's mapping
+// threshold for their memory figures, which would make every later
+// allocation of a decoder object a fresh mapping.
+const bool g_registered = [] {
+    for (const char* name : kRawSamples) {
+        benchmark::RegisterBenchmark((std::string("BM_Walk/") + name).c_str(), BM_Walk, name)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_WalkAndMetadata/") + name).c_str(),
+                                     BM_WalkAndMetadata, name)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
 // Our preview: the file, the walk, the identification, the embedded
 // thumbnail decoded into a picture.
 void BM_PreviewAdapter(benchmark::State& state)
@@ -182,17 +196,6 @@ void BM_FullDecode(benchmark::State& state)
     state.SetLabel(quality == 0 ? "linear" : quality == 1 ? "VNG" : quality == 2 ? "PPG" : "AHD");
 }
 BENCHMARK(BM_FullDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-const bool g_registered = [] {
-    for (const char* name : kRawSamples) {
-        benchmark::RegisterBenchmark((std::string("BM_Walk/") + name).c_str(), BM_Walk, name)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("BM_WalkAndMetadata/") + name).c_str(),
-                                     BM_WalkAndMetadata, name)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
 
 } // namespace
 
