@@ -194,6 +194,24 @@ TEST(RawDecode, FilesThatAreNoRawFilesFail)
     EXPECT_FALSE(picture.IsRaw());
 }
 
+TEST(RawDecode, AReusedObjectKeepsNothingOfTheLastFile)
+{
+    TempDir dir;
+    const QString renamed = dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef"));
+    CxImageRAW raw;
+    ASSERT_TRUE(raw.LoadMetadata(DataPath(QStringLiteral("Nikon.nef"))));
+    ASSERT_NE(raw.Info().m_pExifTags, nullptr);
+    ASSERT_FALSE(raw.Info().m_pMakerNote.isNull());
+    EXPECT_EQ(raw.Load(renamed, false, false), CxImageRAW::kFailed);
+    const CRawInfo& info = raw.Info();
+    EXPECT_EQ(info.m_strPath, renamed);
+    EXPECT_EQ(info.m_pExifTags, nullptr);
+    EXPECT_TRUE(info.m_pMakerNote.isNull());
+    EXPECT_TRUE(info.m_pIptc.isNull());
+    EXPECT_TRUE(info.m_pszMake.isEmpty());
+    EXPECT_EQ(info.m_tTimestamp, 0);
+}
+
 TEST(RawDecode, DamagedFilesFailCleanly)
 {
     // Cut and scrambled copies of the complete file: a failure or a picture,
