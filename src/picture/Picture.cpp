@@ -273,6 +273,7 @@ bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
     const bool ok = (cx != 0 && cy != 0) ? DecodeThumbnail(cx, cy) : DecodeFull();
     if (!ok)
         m_image = QImage();
+    m_decodedKey = m_image.cacheKey();
     return ok && !m_image.isNull();
 }
 
@@ -585,8 +586,10 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
                               : pParams->transform == EncoderValueTransformRotate270 ? 270
                                                                                       : 0;
             // Only the file's own DCT data can be turned losslessly, and only
-            // when the image still stands for it.
-            if (angle == 0 || m_bPixelsChanged || !IsJpegData(m_data))
+            // when the image still stands for it: an effect that wrote into
+            // the pixels without telling the picture shows in the image's key.
+            if (angle == 0 || m_bPixelsChanged || m_image.cacheKey() != m_decodedKey ||
+                !IsJpegData(m_data))
                 return StatusInvalidParameter;
             encoded = jpeg_codec::RotateLossless(m_data, angle);
             if (encoded.isEmpty())
@@ -733,6 +736,7 @@ int CPicture::RotateAndSave(int nAngle)
         // The file now holds the turned DCT data; the image follows it exactly.
         TurnImage(nAngle);
         m_bPixelsChanged = false;
+        m_decodedKey = m_image.cacheKey();
         return StatusOk;
     }
     if (!TurnImage(nAngle))

@@ -214,6 +214,7 @@ private:
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false;  // the image no longer stands for m_data
+    qint64 m_decodedKey = 0;        // the image's cache key when it last stood for m_data
     int m_nStatus = kNotLoaded;
     int m_nFrameCount = 1;
     int m_nFrame = 0;

@@ -3,6 +3,7 @@
 #include "metadata/MetadataWriteBack.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
+#include "picture/ImageFilter.h"
 #include "picture/JpegCodec.h"
 #include "picture/JpegQuality.h"
 #include "picture/Picture.h"
@@ -214,6 +215,22 @@ TEST(PictureSave, AlignedJpegTurnsLosslessly)
     ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
     EXPECT_EQ(Decode(path), original);
     EXPECT_EQ(picture.RotateAndSave(45), StatusGenericError);
+}
+
+TEST(PictureSave, AnEffectIsNotLostByALaterLosslessTurn)
+{
+    // The effect writes into the image without telling the picture; the turn
+    // must still start from the changed pixels, not from the file's DCT data.
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("g.jpg"));
+    CPicture picture(path);
+    ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false));
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+    const QImage saved = Decode(path);
+    ASSERT_EQ(saved.size(), QSize(48, 64));
+    const QRgb red = saved.pixel(40, 8); // the red quadrant, now top-right
+    EXPECT_LE(std::abs(qRed(red) - qGreen(red)), 8);
+    EXPECT_LE(std::abs(qRed(red) - qBlue(red)), 8);
 }
 
 TEST(PictureSave, UnalignedJpegTurnsByReEncoding)
