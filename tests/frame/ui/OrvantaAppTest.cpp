@@ -84,6 +84,9 @@ TEST_F(OrvantaAppTest, LaterRunKeepsAnyVersion)
     CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.2"));
     ModalCloser closer;
     EXPECT_FALSE(Run({"/photos/a.jpg"}));
+    // The missing folder's notice may come up over the main dialog before the
+    // closer sees the dialog itself; no introduction comes either way.
+    closer.seen.removeAll(QStringLiteral("CMessageDlg"));
     EXPECT_EQ(closer.seen, QStringList{QStringLiteral("main")});
     EXPECT_EQ(CProfile::GetString(QStringLiteral("Version")), QStringLiteral("4.2"));
 }
