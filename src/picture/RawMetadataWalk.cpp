@@ -93,8 +93,6 @@ std::time_t ParseDateTime(const QByteArray& text)
     return time == std::time_t(-1) ? 0 : time;
 }
 
-// Bytes a MOS text may begin with: NUL, printable ASCII, and the line breaks
-// and tabs its values are written with (a value ends in a line feed).
 // A real number as a float, held inside the float's range.
 float ToFloat(double v)
 {
@@ -103,6 +101,8 @@ float ToFloat(double v)
     return float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
 }
 
+// Bytes a MOS text may begin with: NUL, printable ASCII, and the line breaks
+// and tabs its values are written with (a value ends in a line feed).
 bool IsTextByte(unsigned char c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F);
