@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 using testing_support::ReadFile;
@@ -160,6 +161,20 @@ TEST(RawMetadataWalk, MakerNotePreviewOnlyForNikonRawFiles)
             EXPECT_EQ(w.capture.m_pMakerNote, note);
         }
     }
+}
+
+TEST(RawMetadataWalk, ShootingValuesStayInRange)
+{
+    // A zero denominator, and a DOUBLE far beyond a float's range.
+    TiffBuilder tiff;
+    const int ifd0 = tiff.NewDir();
+    const int exif = tiff.NewDir();
+    tiff.AddLinks(ifd0, 34665, {exif});
+    tiff.Add(exif, 33434, 5, 1, tiff.Rational(1, 0));
+    tiff.Add(exif, 33437, 12, 1, QByteArray("\0\0\0\0\0\0\0\x7f", 8)); // 2^1009
+    const Walked w = Walk(tiff.Build());
+    EXPECT_EQ(w.capture.m_fExposureTime, 0.0f);
+    EXPECT_EQ(w.capture.m_fFNumber, FLT_MAX);
 }
 
 TEST(RawMetadataWalk, RecordSizesFollowTheFieldType)
