@@ -113,6 +113,8 @@ PY
 fi
 
 echo "corpus: $(ls "$corpus" | wc -l) files; running ${seconds}s with $jobs job(s)"
-"build-fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=65536 \
-  -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
+# Several jobs each write a log (fuzz-N.log) where the fuzzer runs: in build-fuzz/.
+cd build-fuzz
+"fuzz/fuzz_$target" "${corpus#build-fuzz/}" -max_total_time="$seconds" -max_len=65536 \
+  -timeout=10 -rss_limit_mb=2048 -artifact_prefix="${findings#build-fuzz/}/" -print_final_stats=1 \
   $( ((jobs > 1)) && echo "-jobs=$jobs -workers=$jobs")
