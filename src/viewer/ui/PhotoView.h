@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,9 +107,18 @@ public:
     QString GetTagText() const { return m_tagText; }
     // The name-line texts last painted.
     QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
-    // Paints so far, and the command last handed to a tool that is still to come.
+    // Paints so far, and the command last handed to a tool.
     int PaintCount() const { return m_paintCount; }
     int LastToolCommand() const { return m_lastToolCommand; }
+
+    // The dialogs and jobs of the tools (batch tools, options, picture edits,
+    // file commands, the font browser) plug into the viewer here, one handler
+    // per command number. The viewer has run the command's guards and its
+    // selection rule before it calls the handler; the handler returns whether
+    // it did its work. A command without a handler does nothing (the viewer
+    // says so where its command asks for a notice).
+    using ToolHandler = std::function<bool(CPhotoView& view, int id)>;
+    static void SetToolHandler(int id, ToolHandler handler);
     // The context menu as it would open now (the caller owns it).
     QMenu* BuildContextMenu();
 

@@ -14,6 +14,7 @@
 #include "frame/ui/MessageDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ui/ExifDlg.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
@@ -32,10 +33,17 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <map>
 
 using namespace viewer_cmd;
 
 namespace {
+
+std::map<int, CPhotoView::ToolHandler>& ToolHandlers()
+{
+    static std::map<int, CPhotoView::ToolHandler> handlers;
+    return handlers;
+}
 
 const QColor kRed(255, 0, 0);
 constexpr int kMessageMs = CPhotoView::kMessageMs;
@@ -719,7 +727,11 @@ void CPhotoView::OnExifInfo()
         return;
     }
     HidePanels();
-    RunToolDialog(ID_EXIF_INFO);
+    m_lastToolCommand = ID_EXIF_INFO;
+    {
+        CExifDlg dialog(this, m_metadata.get(), GetPicture());
+        dialog.DoModal();
+    }
     RestorePanels();
 }
 
@@ -828,19 +840,32 @@ void CPhotoView::OnToolCommand(int id)
     RunToolDialog(id);
 }
 
+void CPhotoView::SetToolHandler(int id, ToolHandler handler)
+{
+    if (handler)
+        ToolHandlers()[id] = std::move(handler);
+    else
+        ToolHandlers().erase(id);
+}
+
 bool CPhotoView::RunToolDialog(int id)
 {
-    // The dialogs and jobs behind these commands come with their issues and
-    // plug in here, by command: options (144), the metadata dialog (32825),
-    // the font browser (32888), the jump and selection dialogs (32773,
-    // 32856), the histogram's curves (32899), picture edits and their undo
-    // (resize, crop, rotate, upright batch, filters, minimise, editors, the
-    // RAW file, backup view, undo and redo), file commands (delete, copy and
-    // move, duplicate, replace, insert, archive, wallpaper, rename, undo of a
-    // deletion) and mail. A negative number is an external editor that cannot
-    // be set (Alt+0, Alt+5 ... Alt+9).
+    // The dialogs and jobs behind these commands come with their own tools
+    // and register here (SetToolHandler): options (144), the font browser
+    // (32888), the jump and selection dialogs (32773, 32856), the histogram's
+    // curves (32899), picture edits and their undo (resize, crop, rotate,
+    // upright batch, filters, minimise, editors, the RAW file, backup view,
+    // undo and redo), file commands (delete, copy and move, duplicate,
+    // replace, insert, archive, wallpaper, rename, undo of a deletion) and
+    // mail. A negative number is an external editor that cannot be set
+    // (Alt+0, Alt+5 ... Alt+9).
     m_lastToolCommand = id;
-    return false;
+    const auto it = ToolHandlers().find(id);
+    if (it == ToolHandlers().end())
+        return false;
+    // A copy: the handler may register or drop handlers itself.
+    const ToolHandler handler = it->second;
+    return handler(*this, id);
 }
 
 // Mouse -----------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "frame/AppState.h"
 #include "frame/ui/OrvantaDlg.h"
+#include "metadata/ui/ExifDlg.h"
+#include "metadata/ui/ExifListCtrl.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using testing_support::SamplePath;
 using testing_support::TempDir;
@@ -356,6 +359,41 @@ TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
     EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
     CProfile::Remove(QStringLiteral("CanDel"));
+}
+
+// A tool plugs into the viewer by its command number; the guards of the
+// command still run first.
+TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
+{
+    ViewerFixture f;
+    QStringList calls;
+    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, [&](CPhotoView& view, int id) {
+        calls << view.GetFullPath() + u'#' + QString::number(id);
+        return true;
+    });
+    f.view->OnCommand(viewer_cmd::ID_RESIZE);
+    EXPECT_EQ(calls, QStringList{f.Path("apple.jpg") + u'#' + QString::number(viewer_cmd::ID_RESIZE)});
+
+    CProfile::WriteInt(QStringLiteral("CanDel"), 0);
+    f.view->OnCommand(viewer_cmd::ID_RESIZE);
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
+    CProfile::Remove(QStringLiteral("CanDel"));
+    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, nullptr);
+    f.view->OnCommand(viewer_cmd::ID_RESIZE);
+    EXPECT_EQ(calls.size(), 1);
+
+    // F12: the metadata dialog of the shown camera picture.
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* dialog = qobject_cast<CExifDlg*>(QApplication::activeModalWidget())) {
+            rows = dialog->List()->topLevelItemCount();
+            dialog->reject();
+        }
+    });
+    f.Key(Qt::Key_F12);
+    EXPECT_GT(rows, 5);
 }
 
 TEST(PhotoView, InformationToggleAndTheBand)
