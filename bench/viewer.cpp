@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -107,6 +108,10 @@ struct Viewer
         view = dialog->GetPhotoView();
         view->setGeometry(QRect(QPoint(0, 0), kWindow));
         view->repaint();
+        // The first neighbour was asked for before the window had its full
+        // size; one step brings the pre-loader to the state it is in while
+        // the user pages.
+        Step();
     }
 
     // One step forward, or back at the end; returns milliseconds from the key
@@ -145,8 +150,13 @@ void BM_NextPicture(benchmark::State& state)
     const int megapixels = static_cast<int>(state.range(0));
     const bool preload = state.range(1) != 0;
     Viewer viewer(megapixels, preload);
-    for (auto _ : state)
-        state.SetIterationTime(viewer.Step() / 1000.0);
+    double slowest = 0;
+    for (auto _ : state) {
+        const double ms = viewer.Step();
+        slowest = std::max(slowest, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["max_ms"] = slowest;
     state.SetLabel(QStringLiteral("%1 MP, %2")
                        .arg(megapixels)
                        .arg(preload ? "pre-loaded" : "not pre-loaded")
@@ -175,14 +185,13 @@ void BM_ReducedDecode(benchmark::State& state)
 
 } // namespace
 
+// A fixed number of steps: the time measured leaves out the wait for the
+// pre-loader, so a minimum time would take hundreds of whole decodes.
 BENCHMARK(BM_NextPicture)
     ->ArgsProduct({{12, 24}, {1, 0}})
     ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end());
-    });
+    ->Iterations(24)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReducedDecode)
     ->Arg(12)
     ->Arg(24)

@@ -1,6 +1,7 @@
 #include "viewer/ui/PhotoView.h"
 
 #include "frame/AppState.h"
+#include "frame/PhotoFile.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/ui/ExifDlg.h"
 #include "metadata/ui/ExifListCtrl.h"
@@ -431,6 +432,47 @@ TEST(PhotoView, InformationToggleAndTheBand)
     EXPECT_TRUE(band->isVisible());
     QTest::mouseMove(f.view, QPoint(100, 100));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !band->isVisible(); }, 3000));
+}
+
+// A picture without shooting information: the band gives the file's times.
+// While a file of 1 MiB or more decodes, the band says it is loading.
+TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
+{
+    ViewerFixture f;
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    f.view->SetInfoMode(1);
+    QImage plain(320, 200, QImage::Format_RGB32);
+    plain.fill(Qt::gray);
+    ASSERT_TRUE(plain.save(f.Path("plain.png")));
+    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("plain"), QStringLiteral("png"), false));
+    f.view->repaint();
+    const CPhotoFile file(f.Path("plain.png"));
+    const QString text = band->GetBuiltText();
+    EXPECT_TRUE(text.contains(QStringLiteral("缩放100%] png:320×200；") + file.GetSizeText() +
+                              QStringLiteral("；创建：") + file.GetCreationTimeText() +
+                              QStringLiteral("；修改：") + file.GetWriteTimeText()))
+        << text.toStdString();
+
+    const QByteArray camera = testing_support::ReadFile(SamplePath(QStringLiteral("canon-ixus.jpg")));
+    const struct
+    {
+        const char* name;
+        qint64 size;
+        bool notice;
+    } cases[] = {{"below", 0x100000 - 1, false}, {"at", 0x100000, true}};
+    for (const auto& c : cases) {
+        // Bytes after the end of the picture do not hinder its decoding.
+        QByteArray bytes = camera;
+        bytes.append(QByteArray(c.size - bytes.size(), '\0'));
+        WriteFile(f.Path(c.name) + QStringLiteral(".jpg"), bytes);
+        ASSERT_FALSE(band->GetShownText().isEmpty());
+        ASSERT_TRUE(f.view->OpenPicture(f.folder, QString::fromLatin1(c.name),
+                                        QStringLiteral("jpg"), false));
+        EXPECT_EQ(band->GetShownText() == QStringLiteral("正在加载，请稍候……"), c.notice)
+            << c.name;
+        f.view->repaint();
+        EXPECT_TRUE(band->GetShownText().startsWith(u'[')) << c.name;
+    }
 }
 
 // With ORVANTA_SCREENSHOT_DIR set (a run under xvfb-run) the viewer leaves a
