@@ -18,9 +18,10 @@ CFileUndoStore::~CFileUndoStore() = default;
 bool CFileUndoStore::Backup(const QString& folder, const QString& name, int kind)
 {
     const QString key = folder + name;
-    if (kind == kEdit && key == g_lastKey) {
-        if (m_stack.empty())
-            return false;
+    // A repeat joins the newest step when that step holds edits; with no
+    // step left (an undo took it) the edit gets a step of its own rather
+    // than going without a backup.
+    if (kind == kEdit && key == g_lastKey && !m_stack.empty()) {
         if (m_stack.back()->HoldsEdits()) {
             g_lastKey = key;
             return m_stack.back()->Backup(folder, name, kind);

@@ -100,6 +100,13 @@ TEST(FileUndoStore, RepeatedEditsOfOneFileJoinOneStep)
     EXPECT_EQ(store.StepCount(), 1);
     EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
     EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
+
+    // The same file edited again after the undo emptied the store is backed
+    // up all the same.
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kEdit));
+    p.Write("a.jpg", "metadata removed again");
+    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
 }
 
 TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)
