@@ -483,6 +483,8 @@ void CPhotoView::PaintNameLine(QPainter& painter)
             detail.Layout(&painter, client, 85, 10, 5);
         }
         detail.DrawAtPoint(&painter, summary.X(), below, Qt::AlignLeft, false);
+        const int bottom = below + static_cast<int>(detail.Lines().size()) * detail.LineHeight();
+        m_nameRect = summary.GetFrameRect().united(QRect(0, 0, width(), bottom + 4));
         return;
     }
     CTextBlock line(GetName());
@@ -490,6 +492,7 @@ void CPhotoView::PaintNameLine(QPainter& painter)
     line.SetColor(m_nameColour);
     line.Layout(&painter, client, 92, 10, 5, download ? QStringLiteral(",") : QString());
     line.Draw(&painter, 1, Qt::AlignLeft);
+    m_nameRect = line.GetFrameRect();
 }
 
 void CPhotoView::PaintTags(QPainter& painter)
@@ -518,6 +521,7 @@ void CPhotoView::PaintTags(QPainter& painter)
     block.SetColor(kRed);
     block.Layout(&painter, rect(), 85, 10, 5);
     block.Draw(&painter, 3, Qt::AlignRight);
+    m_tagRect = block.GetFrameRect();
 }
 
 void CPhotoView::PaintMessage(QPainter& painter)
@@ -594,7 +598,7 @@ void CPhotoView::PaintPixelReadout(QPainter& painter)
 
 void CPhotoView::paintEvent(QPaintEvent* event)
 {
-    Q_UNUSED(event);
+    m_painted += event->region();
     QPainter painter(this);
     DrawClient(&painter);
     m_overlay->RefreshOnErase();
@@ -610,6 +614,36 @@ void CPhotoView::paintEvent(QPaintEvent* event)
         m_overlay->SetShowState(CInfoOverlayWnd::kHidden);
     PreloadNeighbour(m_backwards ? 2 : 1);
     ++m_paintCount;
+}
+
+void CPhotoView::OnScrolled(int dx, int dy)
+{
+    // The texts over the picture moved with it: where they went and where
+    // they belong are painted again; the rest of the picture just moved.
+    QRegion stale;
+    const QRect none;
+    // The name line and the tags share the top: its whole width, as their
+    // letters may stand a little outside their blocks' frames.
+    const QRect top = m_nameRect.united(m_tagRect);
+    const QRect topBand = top.isEmpty() ? none : QRect(0, top.top(), width(), top.height());
+    for (const QRect& r :
+         {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
+          m_messageShown ? m_messageRect : none, m_pixelMode ? m_readoutBox : none}) {
+        if (r.isEmpty())
+            continue;
+        const QRect grown = r.adjusted(-4, -4, 4, 4);
+        stale += grown;
+        stale += grown.translated(dx, dy);
+    }
+    if (!stale.isEmpty())
+        update(stale);
+}
+
+QRegion CPhotoView::TakePaintedRegion()
+{
+    QRegion painted;
+    painted.swap(m_painted);
+    return painted;
 }
 
 InfoTextInput CPhotoView::GetInfoTextInput() const

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 
@@ -109,6 +110,8 @@ public:
     QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
     // Paints so far, and the command last handed to a tool.
     int PaintCount() const { return m_paintCount; }
+    // What the last paints covered, gathered since the last call.
+    QRegion TakePaintedRegion();
     int LastToolCommand() const { return m_lastToolCommand; }
 
     // The dialogs and jobs of the tools (batch tools, options, picture edits,
@@ -136,6 +139,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void BeforeDecode(const QString& path) override;
     void OnPictureReplaced() override;
+    void OnScrolled(int dx, int dy) override;
 
 private:
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
@@ -240,6 +244,10 @@ private:
     QString m_fileTags;
     QString m_tagText;
     int m_paintCount = 0;
+    QRegion m_painted;
+    // Where the name line and the tags were last drawn.
+    QRect m_nameRect;
+    QRect m_tagRect;
     int m_lastToolCommand = 0;
     // Watch thread state (guarded by m_watchMutex).
     std::thread m_watchThread;

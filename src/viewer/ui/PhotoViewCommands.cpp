@@ -875,7 +875,6 @@ void CPhotoView::ScrollBy(Qt::Orientation orientation, ScrollCode code, int trac
     if (m_pixelMode)
         update(m_readoutBox.adjusted(-10, -10, 10, 10));
     OnScroll(orientation, code, trackPos);
-    update();
 }
 
 void CPhotoView::mousePressEvent(QMouseEvent* event)

@@ -267,10 +267,10 @@ void CPictureBox::OnScroll(Qt::Orientation orientation, ScrollCode code, int tra
         return;
     // What stays visible moves with the picture; only the band it uncovers
     // is painted again. Child windows stay where they are.
-    if (orientation == Qt::Horizontal)
-        scroll(-moved, 0, rect());
-    else
-        scroll(0, -moved, rect());
+    const int dx = orientation == Qt::Horizontal ? -moved : 0;
+    const int dy = orientation == Qt::Vertical ? -moved : 0;
+    scroll(dx, dy, rect());
+    OnScrolled(dx, dy);
 }
 
 bool CPictureBox::CopyToClipboard(const QRect* area)

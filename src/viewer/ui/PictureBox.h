@@ -103,6 +103,13 @@ protected:
     // The reduced picture made way for the full one (the viewer points its
     // metadata at the new picture).
     virtual void OnPictureReplaced() {}
+    // The client area moved by (dx, dy) with the picture; what the owner
+    // draws over the picture moved with it and is to be painted again.
+    virtual void OnScrolled(int dx, int dy)
+    {
+        Q_UNUSED(dx);
+        Q_UNUSED(dy);
+    }
     void RefreshClientRect();
     // The file names are taken over by a rename.
     void SetShownName(const QString& name) { m_name = name; }

@@ -234,8 +234,8 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
 {
     ViewerFixture f;
     WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 30));
-    ASSERT_FALSE(f.view->OpenPicture(f.folder, QStringLiteral("damaged"), QStringLiteral("jpg"),
-                                     false));
+    ASSERT_FALSE(
+        f.view->OpenPicture(f.folder, QStringLiteral("damaged"), QStringLiteral("jpg"), false));
     EXPECT_TRUE(f.view->GetFailureText().startsWith(QStringLiteral("不支持的格式或图片被破坏：")));
     EXPECT_TRUE(f.view->GetFailureText().contains(QStringLiteral("damaged.jpg")));
     const QImage shot = f.view->grab().toImage();
@@ -323,7 +323,8 @@ TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
     QImage big(3200, 2400, QImage::Format_RGB32);
     big.fill(QColor(200, 60, 30));
     ASSERT_TRUE(big.save(f.Path("zebra.jpg"), "JPEG", 80));
-    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("jpg"), false));
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("jpg"), false));
     ASSERT_TRUE(f.view->GetPicture()->IsReduced());
     EXPECT_EQ(f.view->Layout().GetPictureSize(), QSize(3200, 2400));
 
@@ -331,6 +332,36 @@ TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("图像已拷贝至剪贴板！"));
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(3200, 2400));
     EXPECT_FALSE(f.view->GetPicture()->IsReduced());
+}
+
+// At actual size a scroll paints the band it uncovered and the texts over
+// the picture, not the whole window.
+TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
+{
+    ViewerFixture f(QSize(800, 600));
+    QImage big(2400, 1800, QImage::Format_RGB32);
+    big.fill(QColor(30, 90, 160));
+    ASSERT_TRUE(big.save(f.Path("zebra.png")));
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("png"), false));
+    f.Key(Qt::Key_Space);
+    f.Key(Qt::Key_Tab);
+    f.view->repaint();
+    ASSERT_FALSE(f.view->IsWholePictureVisible());
+    const QRect before = f.view->GetDisplayRect();
+    (void)f.view->TakePaintedRegion();
+
+    f.Key(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->GetDisplayRect() != before; }, 2000));
+    const QRegion painted = f.view->TakePaintedRegion();
+    EXPECT_EQ(f.view->GetDisplayRect(), before.translated(0, -20));
+    const QRect client = f.view->rect();
+    EXPECT_TRUE(painted.contains(QRect(0, client.height() - 20, client.width(), 20)));
+    // The name line (top left) and the tag "[SEL]" (top right) are drawn anew.
+    EXPECT_TRUE(painted.contains(QPoint(15, 15)));
+    EXPECT_TRUE(painted.contains(QPoint(client.width() - 15, 15)));
+    EXPECT_FALSE(painted.contains(QPoint(client.width() / 2, client.height() / 2)));
+    EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[SEL]"));
 }
 
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
@@ -373,7 +404,8 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
         return true;
     });
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls, QStringList{f.Path("apple.jpg") + u'#' + QString::number(viewer_cmd::ID_RESIZE)});
+    EXPECT_EQ(calls,
+              QStringList{f.Path("apple.jpg") + u'#' + QString::number(viewer_cmd::ID_RESIZE)});
 
     CProfile::WriteInt(QStringLiteral("CanDel"), 0);
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
@@ -444,7 +476,8 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
     QImage plain(320, 200, QImage::Format_RGB32);
     plain.fill(Qt::gray);
     ASSERT_TRUE(plain.save(f.Path("plain.png")));
-    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("plain"), QStringLiteral("png"), false));
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("plain"), QStringLiteral("png"), false));
     f.view->repaint();
     const CPhotoFile file(f.Path("plain.png"));
     const QString text = band->GetBuiltText();
@@ -453,7 +486,8 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
                               QStringLiteral("；修改：") + file.GetWriteTimeText()))
         << text.toStdString();
 
-    const QByteArray camera = testing_support::ReadFile(SamplePath(QStringLiteral("canon-ixus.jpg")));
+    const QByteArray camera =
+        testing_support::ReadFile(SamplePath(QStringLiteral("canon-ixus.jpg")));
     const struct
     {
         const char* name;
@@ -468,8 +502,7 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
         ASSERT_FALSE(band->GetShownText().isEmpty());
         ASSERT_TRUE(f.view->OpenPicture(f.folder, QString::fromLatin1(c.name),
                                         QStringLiteral("jpg"), false));
-        EXPECT_EQ(band->GetShownText() == QStringLiteral("正在加载，请稍候……"), c.notice)
-            << c.name;
+        EXPECT_EQ(band->GetShownText() == QStringLiteral("正在加载，请稍候……"), c.notice) << c.name;
         f.view->repaint();
         EXPECT_TRUE(band->GetShownText().startsWith(u'[')) << c.name;
     }
