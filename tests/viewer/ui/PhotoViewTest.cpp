@@ -233,7 +233,7 @@ TEST(PhotoView, ZoomLimitsHoldOnA1920WideWindow)
 TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
 {
     ViewerFixture f;
-    WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 30));
+    WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
     ASSERT_FALSE(
         f.view->OpenPicture(f.folder, QStringLiteral("damaged"), QStringLiteral("jpg"), false));
     EXPECT_TRUE(f.view->GetFailureText().startsWith(QStringLiteral("不支持的格式或图片被破坏：")));
