@@ -686,9 +686,7 @@ int CPhotoList::GoNextSelected()
             return kMoved;
         }
     }
-    if (m_current != 0)
-        m_rememberedMark = m_marks[m_current - 1];
-    return m_rememberedMark ? kNoMove : kNothing;
+    return LookUpCurrentMark() ? kNoMove : kNothing;
 }
 
 unsigned CPhotoList::LookUpCurrentMark()
@@ -708,9 +706,7 @@ int CPhotoList::GoPrevSelected()
             return kMoved;
         }
     }
-    if (m_current != 0)
-        m_rememberedMark = m_marks[m_current - 1];
-    return m_rememberedMark ? kNoMove : kNothing;
+    return LookUpCurrentMark() ? kNoMove : kNothing;
 }
 
 int CPhotoList::GoFirstSelected()

@@ -40,29 +40,6 @@ constexpr EnumText kCfaLayout[] = {
     {5, "Even rows offset left 1/2 column"},
 };
 
-constexpr EnumText kCalibrationIlluminant[] = {
-    {0, "Unknown"},
-    {1, "Daylight"},
-    {2, "Fluorescent"},
-    {3, "Tungsten"},
-    {4, "Flash"},
-    {9, "Fine Weather"},
-    {10, "Cloudy"},
-    {11, "Shade"},
-    {12, "Daylight Fluorescent"},
-    {13, "Day White Fluorescent"},
-    {14, "Cool White Fluorescent"},
-    {15, "White Fluorescent"},
-    {17, "Standard Light A"},
-    {18, "Standard Light B"},
-    {19, "Standard Light C"},
-    {20, "D55"},
-    {21, "D65"},
-    {22, "D75"},
-    {23, "D50"},
-    {24, "ISO Studio Tungsten"},
-};
-
 struct SubSampling
 {
     int h;
@@ -382,7 +359,7 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
         break;
     case 50778:
     case 50779:
-        text = Lookup(kCalibrationIlluminant, intValue);
+        text = Lookup(kLightSourceNames, intValue);
         if (!text)
             text = "Other";
         break;

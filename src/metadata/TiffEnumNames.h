@@ -1,7 +1,8 @@
 #pragma once
 
-// English names of TIFF Compression (259) and PhotometricInterpretation (262)
-// values, shared by the EXIF value texts and the XMP tiff: values.
+// English names of TIFF Compression (259), PhotometricInterpretation (262)
+// and light-source values (LightSource, CalibrationIlluminant), shared by the
+// EXIF value texts and the XMP values.
 
 struct TiffEnumName
 {
@@ -61,4 +62,28 @@ inline constexpr TiffEnumName kTiffPhotometricNames[] = {
     {32844, "Pixar LogL"},
     {32845, "Pixar LogLuv"},
     {34892, "Linear Raw"},
+};
+
+inline constexpr TiffEnumName kLightSourceNames[] = {
+    {0, "Unknown"},
+    {1, "Daylight"},
+    {2, "Fluorescent"},
+    {3, "Tungsten"},
+    {4, "Flash"},
+    {9, "Fine Weather"},
+    {10, "Cloudy"},
+    {11, "Shade"},
+    {12, "Daylight Fluorescent"},
+    {13, "Day White Fluorescent"},
+    {14, "Cool White Fluorescent"},
+    {15, "White Fluorescent"},
+    {17, "Standard Light A"},
+    {18, "Standard Light B"},
+    {19, "Standard Light C"},
+    {20, "D55"},
+    {21, "D65"},
+    {22, "D75"},
+    {23, "D50"},
+    {24, "ISO Studio Tungsten"},
+    {255, "Other"},
 };

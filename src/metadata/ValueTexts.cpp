@@ -418,29 +418,6 @@ constexpr EnumName kXmpGainControl[] = {
     {3, "Low gain down"},
     {4, "High gain down"},
 };
-constexpr EnumName kXmpLightSource[] = {
-    {0, "Unknown"},
-    {1, "Daylight"},
-    {2, "Fluorescent"},
-    {3, "Tungsten"},
-    {4, "Flash"},
-    {9, "Fine Weather"},
-    {10, "Cloudy"},
-    {11, "Shade"},
-    {12, "Daylight Fluorescent"},
-    {13, "Day White Fluorescent"},
-    {14, "Cool White Fluorescent"},
-    {15, "White Fluorescent"},
-    {17, "Standard Light A"},
-    {18, "Standard Light B"},
-    {19, "Standard Light C"},
-    {20, "D55"},
-    {21, "D65"},
-    {22, "D75"},
-    {23, "D50"},
-    {24, "ISO Studio Tungsten"},
-    {255, "Other"},
-};
 constexpr EnumName kXmpMeteringMode[] = {
     {1, "Average"},
     {2, "Center-weighted average"},
@@ -493,7 +470,7 @@ constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
 constexpr std::span<const EnumName> kXmpKinds[] = {
     kXmpColorSpace,        kXmpNormalLowHigh,        kXmpCustomRendered,    kXmpExposureMode,
     kXmpExposureProgram,   kXmpFileSource,           kXmpFlashMode,         kXmpFlashReturn,
-    kXmpFocalPlaneUnit,    kXmpGainControl,          kXmpLightSource,       kXmpMeteringMode,
+    kXmpFocalPlaneUnit,    kXmpGainControl,          kLightSourceNames,     kXmpMeteringMode,
     kXmpNormalLowHigh,     kXmpSceneCaptureType,     kXmpSceneType,         kXmpSensingMethod,
     kXmpSharpness,         kXmpSubjectDistanceRange, kXmpWhiteBalance,      kTiffCompressionNames,
     kXmpOrientation,       kTiffPhotometricNames,    kXmpPlanar,            kXmpResolutionUnit,

@@ -98,9 +98,11 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle)
     return QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
 }
 
-QSize ImageSize(const QByteArray& jpeg)
+namespace {
+
+// The picture size from the JPEG header; empty when it cannot be read.
+QSize HeaderSize(const Handle& handle, const QByteArray& jpeg)
 {
-    Handle handle(tjInitDecompress());
     if (!handle || jpeg.isEmpty())
         return {};
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
@@ -108,6 +110,13 @@ QSize ImageSize(const QByteArray& jpeg)
                             &h, &subsampling, &colorspace) != 0)
         return {};
     return QSize(w, h);
+}
+
+} // namespace
+
+QSize ImageSize(const QByteArray& jpeg)
+{
+    return HeaderSize(Handle(tjInitDecompress()), jpeg);
 }
 
 QImage Decode(const QByteArray& jpeg)
@@ -118,12 +127,10 @@ QImage Decode(const QByteArray& jpeg)
 QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
 {
     Handle handle(tjInitDecompress());
-    if (!handle || jpeg.isEmpty())
+    const QSize size = HeaderSize(handle, jpeg);
+    if (size.isEmpty())
         return {};
-    int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()), &w,
-                            &h, &subsampling, &colorspace) != 0)
-        return {};
+    const int w = size.width(), h = size.height();
     int outW = w, outH = h;
     for (int denom : {8, 4, 2}) {
         const int sw = TJSCALED(w, (tjscalingfactor{1, denom}));

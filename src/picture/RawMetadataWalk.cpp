@@ -420,19 +420,16 @@ void RawMetadataWalk::WalkExif(std::uint64_t base)
     DepthGuard depth(m_depth, kMaxDepth);
     if (!depth.Ok() || m_stopped)
         return;
-    std::uint16_t entries = 0;
-    if (!Get2(entries))
-        return;
-    for (unsigned i = 0; i < entries && Budget(); ++i) {
-        Entry entry;
-        if (!ReadEntry(base, entry))
-            break;
-        CaptureExifEntry(entry, base);
-        m_pos = entry.next;
-    }
+    WalkEntries(base, false);
 }
 
 void RawMetadataWalk::WalkGps(std::uint64_t base)
+{
+    WalkEntries(base, true);
+}
+
+// The entries of an EXIF or GPS directory at the read position.
+void RawMetadataWalk::WalkEntries(std::uint64_t base, bool gps)
 {
     std::uint16_t entries = 0;
     if (!Get2(entries))
@@ -441,7 +438,10 @@ void RawMetadataWalk::WalkGps(std::uint64_t base)
         Entry entry;
         if (!ReadEntry(base, entry))
             break;
-        CaptureRecord(entry, true);
+        if (gps)
+            CaptureRecord(entry, true);
+        else
+            CaptureExifEntry(entry, base);
         m_pos = entry.next;
     }
 }

@@ -102,6 +102,7 @@ private:
     bool WalkIfd(std::uint64_t base); // true: refused
     void WalkExif(std::uint64_t base);
     void WalkGps(std::uint64_t base);
+    void WalkEntries(std::uint64_t base, bool gps);
     void WalkMakerNote(std::uint64_t base);
     void WalkCiff(std::uint64_t offset, std::uint64_t length);
     void WalkMos(std::uint64_t offset);

@@ -9,6 +9,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+using testing_support::Bytes;
+
 namespace {
 
 void PutU32(QByteArray& b, qsizetype at, std::uint32_t v)
@@ -82,11 +84,6 @@ QByteArray TextDescription(const QByteArray& text)
 QByteArray Sig(const char* technology)
 {
     return QByteArray("sig \0\0\0\0", 8) + QByteArray(technology, 4);
-}
-
-std::span<const std::byte> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
 }
 
 class IccProfileTest : public ::testing::Test

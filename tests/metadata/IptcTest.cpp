@@ -3,6 +3,7 @@
 #include "metadata/IptcText.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/TagDictionaries.h"
+#include "support/TestSupport.h"
 
 #include <QStringList>
 
@@ -13,34 +14,10 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+using testing_support::Bytes;
+using testing_support::WarningCatcher;
+
 namespace {
-
-std::span<const std::byte> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
-}
-
-// The warnings logged while it lives.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        s_warnings.clear();
-        m_previous = qInstallMessageHandler(&Catch);
-    }
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-    const QStringList& Warnings() const { return s_warnings; }
-
-private:
-    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            s_warnings << text;
-    }
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // One dataset in the standard form: 0x1C, record, number, 2-byte length.
 QByteArray DataSet(int record, int number, const QByteArray& data)

@@ -15,34 +15,10 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+using testing_support::Bytes;
+using testing_support::WarningCatcher;
+
 namespace {
-
-std::span<const std::byte> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
-}
-
-// The warnings logged while it lives.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        s_warnings.clear();
-        m_previous = qInstallMessageHandler(&Catch);
-    }
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-    const QStringList& Warnings() const { return s_warnings; }
-
-private:
-    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            s_warnings << text;
-    }
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previous = nullptr;
-};
 
 QByteArray Segment(std::uint16_t marker, const QByteArray& data)
 {

@@ -1,5 +1,6 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+using testing_support::Bytes;
 
 namespace {
 
@@ -42,11 +45,6 @@ QByteArray Resolution(std::uint32_t h, std::uint16_t hUnit, std::uint32_t v, std
 QByteArray Quality(std::int16_t quality, std::uint16_t format, std::uint16_t scans)
 {
     return Be16(std::uint16_t(quality)) + Be16(format) + Be16(scans);
-}
-
-std::span<const std::byte> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
 }
 
 class PhotoshopResourcesTest : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "metadata/TagDictionaries.h"
 #include "metadata/XmpDictionaries.h"
 #include "metadata/XmpMeta.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace {
+using testing_support::Bytes;
 
-std::span<const std::byte> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
-}
+namespace {
 
 QByteArray Packet(const QByteArray& description)
 {

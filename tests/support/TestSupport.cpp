@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <QtGlobal>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,34 @@ QString TempDir::Copy(const QString& source, const QString& name) const
         return {};
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+namespace {
+
+QStringList g_warnings;
+
+void CatchWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+} // namespace
+
+WarningCatcher::WarningCatcher()
+{
+    g_warnings.clear();
+    m_previous = reinterpret_cast<void*>(qInstallMessageHandler(&CatchWarning));
+}
+
+WarningCatcher::~WarningCatcher()
+{
+    qInstallMessageHandler(reinterpret_cast<QtMessageHandler>(m_previous));
+}
+
+const QStringList& WarningCatcher::Warnings() const
+{
+    return g_warnings;
 }
 
 } // namespace testing_support

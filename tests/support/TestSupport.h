@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <cstddef>
+#include <span>
 
 namespace testing_support {
 
@@ -27,6 +31,24 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The bytes of a byte array, as the readers take them.
+inline std::span<const std::byte> Bytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+// Collects the warnings logged while it lives (one at a time).
+class WarningCatcher
+{
+public:
+    WarningCatcher();
+    ~WarningCatcher();
+    const QStringList& Warnings() const;
+
+private:
+    void* m_previous = nullptr;
 };
 
 } // namespace testing_support
