@@ -199,6 +199,30 @@ void BM_SaveJpeg90_TurboJpeg(benchmark::State& state)
     tjDestroy(handle);
 }
 
+// The encoder alone, without the safe write: it should cost what
+// libjpeg-turbo's own compression costs.
+void BM_EncodeJpeg90_CPicture(benchmark::State& state)
+{
+    const QImage photo = CPicture(Get().plain).GetImage()->copy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jpeg_codec::Encode(photo, 90));
+}
+
+void BM_EncodeJpeg90_TurboJpeg(benchmark::State& state)
+{
+    const QImage photo = CPicture(Get().plain).GetImage()->copy();
+    tjhandle handle = tjInitCompress();
+    for (auto _ : state) {
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight, TJPF_BGRX,
+                    &out, &size, TJSAMP_420, 90, 0);
+        benchmark::DoNotOptimize(out);
+        tjFree(out);
+    }
+    tjDestroy(handle);
+}
+
 void BM_PreloaderHit(benchmark::State& state)
 {
     const QString path = Get().small;
@@ -266,6 +290,8 @@ PICTURE_BENCHMARK(BM_Thumbnail_ScaledDecode_CPicture)->Unit(benchmark::kMillisec
 PICTURE_BENCHMARK(BM_Thumbnail_ScaledDecode_TurboJpeg)->Unit(benchmark::kMillisecond);
 PICTURE_BENCHMARK(BM_SaveJpeg90_CPicture)->Unit(benchmark::kMillisecond);
 PICTURE_BENCHMARK(BM_SaveJpeg90_TurboJpeg)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_EncodeJpeg90_CPicture)->Unit(benchmark::kMillisecond);
+PICTURE_BENCHMARK(BM_EncodeJpeg90_TurboJpeg)->Unit(benchmark::kMillisecond);
 PICTURE_BENCHMARK(BM_PreloaderHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakMemory24Mp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
