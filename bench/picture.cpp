@@ -6,6 +6,8 @@
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 
+#include "ProcessMemory.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -119,45 +121,12 @@ void BM_DecodeFull_CPicture(benchmark::State& state)
     }
 }
 
-void BM_DecodeFull_TurboJpeg(benchmark::State& state)
+// libjpeg-turbo's own decode of the plain picture into a w x h image: at
+// full size, or at the 1/8 scale CPicture picks for a thumbnail box.
+void DecodeWithTurboJpeg(benchmark::State& state, int w, int h)
 {
     const QString path = Get().plain;
     tjhandle handle = tjInitDecompress();
-    for (auto _ : state) {
-        const QByteArray bytes = ReadAll(path);
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
-        tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                      static_cast<unsigned long>(bytes.size()), image.bits(), kWidth,
-                      int(image.bytesPerLine()), kHeight, TJPF_BGRX, 0);
-        benchmark::DoNotOptimize(image.bits());
-    }
-    tjDestroy(handle);
-}
-
-void BM_Thumbnail_ExifThumbnail_CPicture(benchmark::State& state)
-{
-    const QString path = Get().camera;
-    for (auto _ : state) {
-        CPicture picture(path, 160, 120);
-        benchmark::DoNotOptimize(picture.GetImage());
-    }
-}
-
-void BM_Thumbnail_ScaledDecode_CPicture(benchmark::State& state)
-{
-    const QString path = Get().plain;
-    for (auto _ : state) {
-        CPicture picture(path, 160, 120);
-        benchmark::DoNotOptimize(picture.GetImage());
-    }
-}
-
-void BM_Thumbnail_ScaledDecode_TurboJpeg(benchmark::State& state)
-{
-    // libjpeg-turbo's own 1/8 decode, the scale CPicture picks for this box.
-    const QString path = Get().plain;
-    tjhandle handle = tjInitDecompress();
-    const int w = (kWidth + 7) / 8, h = (kHeight + 7) / 8;
     for (auto _ : state) {
         const QByteArray bytes = ReadAll(path);
         QImage image(w, h, QImage::Format_RGB32);
@@ -167,6 +136,34 @@ void BM_Thumbnail_ScaledDecode_TurboJpeg(benchmark::State& state)
         benchmark::DoNotOptimize(image.bits());
     }
     tjDestroy(handle);
+}
+
+void BM_DecodeFull_TurboJpeg(benchmark::State& state)
+{
+    DecodeWithTurboJpeg(state, kWidth, kHeight);
+}
+
+void ThumbnailOf(benchmark::State& state, const QString& path)
+{
+    for (auto _ : state) {
+        CPicture picture(path, 160, 120);
+        benchmark::DoNotOptimize(picture.GetImage());
+    }
+}
+
+void BM_Thumbnail_ExifThumbnail_CPicture(benchmark::State& state)
+{
+    ThumbnailOf(state, Get().camera);
+}
+
+void BM_Thumbnail_ScaledDecode_CPicture(benchmark::State& state)
+{
+    ThumbnailOf(state, Get().plain);
+}
+
+void BM_Thumbnail_ScaledDecode_TurboJpeg(benchmark::State& state)
+{
+    DecodeWithTurboJpeg(state, (kWidth + 7) / 8, (kHeight + 7) / 8);
 }
 
 void BM_SaveJpeg90_CPicture(benchmark::State& state)
@@ -240,33 +237,18 @@ void BM_PreloaderHit(benchmark::State& state)
     }
 }
 
-long PeakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void BM_PeakMemory24Mp(benchmark::State& state)
 {
     const QString path = Get().plain;
     const double fileMb = double(QFile(path).size()) / (1024 * 1024);
     for (auto _ : state) {
-        ResetPeakRss();
-        const long before = PeakRssKb();
+        ResetResidentPeak();
+        const long before = ProcessStatusKb("VmHWM:");
         {
             CPicture picture(path);
             benchmark::DoNotOptimize(picture.GetImage());
         }
-        state.counters["peak_MB"] = double(PeakRssKb() - before) / 1024.0;
+        state.counters["peak_MB"] = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
     }
     state.counters["image_MB"] = double(kWidth) * kHeight * 4 / (1024 * 1024);
     state.counters["file_MB"] = fileMb;

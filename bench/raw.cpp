@@ -10,6 +10,8 @@
 #include "picture/RawMetadataWalk.h"
 #include "picture/xImageRAW.h"
 
+#include "ProcessMemory.h"
+
 #include <libraw/libraw.h>
 
 #include <QDir>
@@ -145,25 +147,6 @@ void BM_PreviewLibRawExtractAndDecode(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewLibRawExtractAndDecode)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory of the process in KB (VmHWM), and its reset.
-long PeakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-long CurrentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 // Gives freed memory back and starts a new peak. Large blocks are mapped at a
 // fixed threshold, so that the memory of one decode goes back when it is freed
 // and the next decode's peak is its own.
@@ -172,7 +155,7 @@ void ResetPeak()
     static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
     (void)fixedThreshold;
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetResidentPeak();
 }
 
 // The full decode at one demosaic quality; peak_MB is the most memory the
@@ -184,13 +167,13 @@ void BM_FullDecode(benchmark::State& state)
     long peak = 0;
     for (auto _ : state) {
         ResetPeak();
-        const long before = CurrentKb();
+        const long before = ProcessStatusKb("VmRSS:");
         CxImageRAW raw;
         raw.SetQuality(quality);
         if (raw.Load(path, false, false) != CxImageRAW::kDecoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(raw.Image().constBits());
-        peak = std::max(peak, PeakKb() - before);
+        peak = std::max(peak, ProcessStatusKb("VmHWM:") - before);
     }
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.SetLabel(quality == 0 ? "linear" : quality == 1 ? "VNG" : quality == 2 ? "PPG" : "AHD");

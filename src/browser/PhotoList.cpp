@@ -711,23 +711,21 @@ int CPhotoList::GoPrevSelected()
 
 int CPhotoList::GoFirstSelected()
 {
-    std::lock_guard lock(m_lock);
-    const int count = static_cast<int>(m_marks.size());
-    for (int i = 1; i <= count; ++i) {
-        if (m_marks[i - 1]) {
-            if (i == m_current)
-                return kNoMove;
-            m_current = i;
-            return kMoved;
-        }
-    }
-    return kNothing;
+    return GoMarkedFrom(1, 1);
 }
 
 int CPhotoList::GoLastSelected()
 {
     std::lock_guard lock(m_lock);
-    for (int i = static_cast<int>(m_marks.size()); i >= 1; --i) {
+    return GoMarkedFrom(static_cast<int>(m_marks.size()), -1);
+}
+
+// Moves to the first marked picture met from `from` in steps of `step`.
+int CPhotoList::GoMarkedFrom(int from, int step)
+{
+    std::lock_guard lock(m_lock);
+    const int count = static_cast<int>(m_marks.size());
+    for (int i = from; i >= 1 && i <= count; i += step) {
         if (m_marks[i - 1]) {
             if (i == m_current)
                 return kNoMove;

@@ -186,6 +186,7 @@ private:
     int StepNext(bool forward);
     int StepEnd(bool last);
     int MoveResult(const QString& before) const;
+    int GoMarkedFrom(int from, int step);
     bool StepDifferent(bool forward, bool bySummary);
     bool StepDay(bool forward, const CExifInfo* info);
 
