@@ -173,6 +173,9 @@ public:
     // Reads a TIFF file's first directory and its Exif directory. TRUE when the
     // first directory was walked.
     bool ParseTiffFile(const ByteReader& file);
+    // Reads the byte-order word at `at`, records it and keeps it; FALSE
+    // when it is missing or neither "II" nor "MM".
+    bool ReadByteOrder(const ByteReader& file, std::size_t at);
     // The read-time text of one standard value. value holds the value's bytes
     // (nothing beyond them is read); count is the number of values. fileOrder:
     // the bytes are in m_wByteOrder rather than little-endian.

@@ -1,6 +1,7 @@
 #include "metadata/ExifInfo.h"
 
 #include <cstring>
+#include <optional>
 
 // The container walks: a JPEG file segment by segment up to its scan, a TIFF
 // file through its first directory. Every read goes through the file's
@@ -79,6 +80,17 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             return false;
         const std::uint32_t L = *length;
         const std::size_t data = afterMarker + 2; // first byte of the segment's data
+        // Whether the segment begins with a five-byte signature followed by
+        // at least seven bytes; nothing when the file ends first.
+        const auto signedBlock = [&](const char* signature) -> std::optional<bool> {
+            if (!file.Has(data, 5))
+                return std::nullopt;
+            if (!file.Matches(data, signature, 5))
+                return false;
+            if (!file.Has(data + 5, 7))
+                return std::nullopt;
+            return true;
+        };
 
         if (const char* process = CodingProcessName(m)) {
             if (L >= 6) {
@@ -96,11 +108,10 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             }
         } else if (m == 0xFFE0) { // APP0
             if (L >= 12) {
-                if (!file.Has(data, 5))
+                const auto jfif = signedBlock("JFIF\0");
+                if (!jfif)
                     return false;
-                if (file.Matches(data, "JFIF\0", 5)) {
-                    if (!file.Has(data + 5, 7))
-                        return false;
+                if (*jfif) {
                     const unsigned major = *file.U8(data + 5);
                     const unsigned minor = *file.U8(data + 6);
                     const unsigned units = *file.U8(data + 7);
@@ -121,14 +132,8 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             if (!file.Has(data, 6))
                 return false;
             if (file.Matches(data, "Exif\0", 5)) {
-                const auto order = file.U16BE(data + 6);
-                if (!order)
+                if (!ReadByteOrder(file, data + 6))
                     return false;
-                m_wByteOrder = *order;
-                if (m_wByteOrder != kByteOrderIntel && m_wByteOrder != kByteOrderMotorola)
-                    return false;
-                RecordTagText(this, GROUP_FILEINFO, 0, "%c%c", char(m_wByteOrder >> 8),
-                              char(m_wByteOrder & 0xFF));
             } else {
                 if (!file.Has(data, kXmpSignatureLength))
                     return false;
@@ -179,11 +184,10 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
                 WalkImageResources(file.Span(data, L - 2));
         } else if (m == 0xFFEE) { // APP14: Adobe
             if (L >= 13) {
-                if (!file.Has(data, 5))
+                const auto adobe = signedBlock("Adobe");
+                if (!adobe)
                     return false;
-                if (file.Matches(data, "Adobe", 5)) {
-                    if (!file.Has(data + 5, 7))
-                        return false;
+                if (*adobe) {
                     const unsigned version = *file.U16BE(data + 5);
                     const unsigned flags0 = *file.U16BE(data + 7);
                     const unsigned transform = *file.U8(data + 11);
@@ -209,9 +213,9 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
     }
 }
 
-bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
+bool CExifInfo::ReadByteOrder(const ByteReader& bytes, std::size_t at)
 {
-    const auto order = bytes.U16BE(0);
+    const auto order = bytes.U16BE(at);
     if (!order)
         return false;
     m_wByteOrder = *order;
@@ -219,6 +223,13 @@ bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
         return false;
     RecordTagText(this, GROUP_FILEINFO, 0, "%c%c", char(m_wByteOrder >> 8),
                   char(m_wByteOrder & 0xFF));
+    return true;
+}
+
+bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
+{
+    if (!ReadByteOrder(bytes, 0))
+        return false;
     const ByteReader file(bytes.Bytes(), m_wByteOrder);
     const auto magic = file.U16(2);
     const auto first = file.U32(4);
