@@ -74,6 +74,9 @@ COrvantaApp::COrvantaApp(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         m_ownApp = std::make_unique<QApplication>(argc, argv);
+    // The main dialog hides while the viewer shows; closing the viewer then
+    // closes the last visible window, which must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

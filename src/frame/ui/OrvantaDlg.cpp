@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -157,7 +158,16 @@ COrvantaDlg::~COrvantaDlg()
 
 int COrvantaDlg::DoModal()
 {
-    return CSkinDialog::DoModal();
+    // QDialog::exec() ends its loop whenever the dialog hides, and this dialog
+    // hides each time the viewer shows: its loop ends only when it closes.
+    QEventLoop loop;
+    m_mainLoop = &loop;
+    setResult(0);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    m_mainLoop = nullptr;
+    return result();
 }
 
 bool COrvantaDlg::OnQueryEndSession()
@@ -1067,7 +1077,9 @@ void COrvantaDlg::closeEvent(QCloseEvent* event)
     event->accept();
     m_showState = SW_HIDE;
     m_canBrowse = false;
-    QDialog::done(IDCANCEL);
+    setResult(IDCANCEL);
+    if (m_mainLoop)
+        m_mainLoop->quit();
 }
 
 // Registered messages.

@@ -20,6 +20,7 @@ class CHistoryTreeCtrl;
 class CPhotoView;
 class CPictureBox;
 class CShellTreeCtrl;
+class QEventLoop;
 class QPushButton;
 class QStackedWidget;
 class CImageButton;
@@ -183,6 +184,7 @@ private:
     void RunAboutDialog(int page);
 
     bool m_firstActivation = true;
+    QEventLoop* m_mainLoop = nullptr;
     QString m_commandLine;
     CShellTreeCtrl* m_shellTree = nullptr;
     CHistoryTreeCtrl* m_historyTree = nullptr;
