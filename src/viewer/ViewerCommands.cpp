@@ -204,6 +204,8 @@ constexpr ViewerAccelerator kAccelerators[] = {
     {vk::kDelete, 0, ID_DELETE},
     {vk::kDelete, S, ID_DELETE},
     {vk::kDelete, A, ID_DELETE_COMPANIONS},
+    // The help page and the options' hint name this key for it.
+    {vk::kDelete, C, ID_DELETE_COMPANIONS},
     {'D', A, ID_DUPLICATE},
     {'W', C, ID_REPLACE},
     {vk::kInsert, 0, ID_INSERT},

@@ -154,8 +154,8 @@ bool KeyTable(const ViewerKeyInput& in, const ViewerKeyState& state, ViewerKeyDe
         out = Make(Action::Command, viewer_cmd::ID_ZOOM_OUT);
         return true;
     case vk::kF1:
-        // Help stays in the context menu.
-        out = Make(Action::Consume);
+        // The help page of the viewer (of the crop mode while cropping).
+        out = Make(Action::Command, viewer_cmd::ID_HELP);
         return true;
     default:
         return false;

@@ -76,6 +76,8 @@ TEST(ViewerKeyMap, KeysThatRunCommands)
         {Qt::Key_Less, C | S, ID_RANGE_END},
         {Qt::Key_F5, N, ID_REFRESH},
         {Qt::Key_F12, N, ID_EXIF_INFO},
+        {Qt::Key_F1, N, ID_HELP},
+        {Qt::Key_Delete, C, ID_DELETE_COMPANIONS},
         {Qt::Key_Left, A, ID_HISTORY_PREV},
         {Qt::Key_PageDown, A, ID_NEXT_MARKED},
         {Qt::Key_Delete, S, ID_DELETE},
@@ -159,7 +161,6 @@ TEST(ViewerKeyMap, UndefinedModifierAndSwallowedKeys)
     EXPECT_EQ(Decide(Qt::Key_B, S).action, Action::Undefined);
     EXPECT_EQ(Decide(Qt::Key_Control, C).action, Action::PassOn);
     EXPECT_EQ(Decide(Qt::Key_Shift, S).action, Action::PassOn);
-    EXPECT_EQ(Decide(Qt::Key_F1, N).action, Action::Consume);
     EXPECT_EQ(Decide(Qt::Key_Menu, N).action, Action::ContextMenu);
     ViewerKeyState closing;
     closing.closing = true;
