@@ -79,8 +79,8 @@ QString DefaultFolder()
 }
 
 // A picture button with the program's icons (idle, hover-out, disabled).
-CImageButton* MakePictureButton(QWidget* parent, int id, const QString& name,
-                                const QString& text, const std::array<int, 3>& icons)
+CImageButton* MakePictureButton(QWidget* parent, int id, const QString& name, const QString& text,
+                                const std::array<int, 3>& icons)
 {
     auto* button = new CImageButton(text, parent);
     SetDlgItemId(button, id, name);
@@ -189,8 +189,8 @@ void COrvantaDlg::BuildControls()
                                    QStringLiteral("向上"), {170, 166, 203});
     m_historyButton = MakePictureButton(group, IDC_HISTORY, QStringLiteral("historyButton"),
                                         QStringLiteral("历史(&H)"), {163, 163, 172});
-    m_pinButton = MakePictureButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(),
-                                    {204, 204, 205});
+    m_pinButton =
+        MakePictureButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(), {204, 204, 205});
     for (CImageButton* button :
          {m_backButton, m_forwardButton, m_upButton, m_historyButton, m_pinButton})
         navigation->addWidget(button);

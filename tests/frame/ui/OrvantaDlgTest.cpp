@@ -419,7 +419,7 @@ TEST(OrvantaDlg, PictureButtonsAndTheStatusShowTheProgramsIcons)
         int disabled;
     };
     const ButtonIcons buttons[] = {
-        {"backButton", 168, 200},   {"forwardButton", 169, 201}, {"upButton", 170, 203},
+        {"backButton", 168, 200},    {"forwardButton", 169, 201}, {"upButton", 170, 203},
         {"historyButton", 163, 172}, {"pinButton", 204, 205},
     };
     for (const ButtonIcons& row : buttons) {
