@@ -78,20 +78,14 @@ QString DefaultFolder()
     return QDir::homePath();
 }
 
-// A picture button with the program's icons (idle, hover-out, disabled); the
-// desktop theme's icon stands in where the program has none.
-CImageButton* MakePictureButton(QWidget* parent, int id, const QString& name,
-                                const QString& text, const std::array<int, 3>& icons,
-                                const QString& themeIcon)
+// A picture button with the program's icons (idle, hover-out, disabled).
+CImageButton* MakePictureButton(QWidget* parent, int id, const QString& name, const QString& text,
+                                const std::array<int, 3>& icons)
 {
     auto* button = new CImageButton(text, parent);
     SetDlgItemId(button, id, name);
     button->SetFlat(true);
-    if (button->SetIconIds(icons[0], icons[2], icons[1]) != 0) {
-        const QIcon icon = QIcon::fromTheme(themeIcon);
-        if (!icon.isNull())
-            button->SetIcons(icon.pixmap(16, 16), icon.pixmap(16, 16, QIcon::Disabled));
-    }
+    button->SetIconIds(icons[0], icons[2], icons[1]);
     button->ShadeColor(CImageButton::kColorBackgroundIn, 5, true);
     return button;
 }
@@ -188,19 +182,15 @@ void COrvantaDlg::BuildControls()
     auto* groupLayout = new QVBoxLayout(group);
     auto* navigation = new QHBoxLayout;
     m_backButton = MakePictureButton(group, IDC_BACK, QStringLiteral("backButton"),
-                                     QStringLiteral("后退"), {168, 165, 200},
-                                     QStringLiteral("go-previous"));
+                                     QStringLiteral("后退"), {168, 165, 200});
     m_forwardButton = MakePictureButton(group, IDC_FORWARD, QStringLiteral("forwardButton"),
-                                        QStringLiteral("前进"), {169, 164, 201},
-                                        QStringLiteral("go-next"));
+                                        QStringLiteral("前进"), {169, 164, 201});
     m_upButton = MakePictureButton(group, IDC_UP, QStringLiteral("upButton"),
-                                   QStringLiteral("向上"), {170, 166, 203},
-                                   QStringLiteral("go-up"));
+                                   QStringLiteral("向上"), {170, 166, 203});
     m_historyButton = MakePictureButton(group, IDC_HISTORY, QStringLiteral("historyButton"),
-                                        QStringLiteral("历史(&H)"), {163, 163, 172},
-                                        QStringLiteral("document-open-recent"));
-    m_pinButton = MakePictureButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(),
-                                    {204, 204, 205}, QStringLiteral("window-pin"));
+                                        QStringLiteral("历史(&H)"), {163, 163, 172});
+    m_pinButton =
+        MakePictureButton(group, IDC_PIN, QStringLiteral("pinButton"), QString(), {204, 204, 205});
     for (CImageButton* button :
          {m_backButton, m_forwardButton, m_upButton, m_historyButton, m_pinButton})
         navigation->addWidget(button);
@@ -841,11 +831,12 @@ void COrvantaDlg::ShowTree(bool shell)
 
 void COrvantaDlg::ApplyPin()
 {
-    // The two icon sets of the pin change places with the state.
+    // The two icon sets of the pin change places with the state. The pushed
+    // pinned button shows its hover icon, so that one is the pinned picture too.
     if (m_pinned)
-        m_pinButton->SetIconIds(205, 205, 204);
+        m_pinButton->SetIconIds(205, 204, 205);
     else
-        m_pinButton->SetIconIds(204, 204, 205);
+        m_pinButton->SetIconIds(204, 205, 204);
     m_pinButton->SetPushed(m_pinned);
     m_pinButton->setToolTip(m_pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"));
     const bool visible = isVisible();

@@ -2,9 +2,7 @@
 
 #include "frame/MessageBoxLayout.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QStyle>
 
 static void InitFrameResources()
 {
@@ -19,28 +17,7 @@ QPixmap LoadResourceIcon(int id)
 {
     InitFrameResources();
     const QString path = QStringLiteral(":/icons/%1.png").arg(id);
-    if (QFile::exists(path))
-        return QPixmap(path);
-
-    QStyle::StandardPixmap standard;
-    switch (id) {
-    case kIconStop:
-        standard = QStyle::SP_MessageBoxCritical;
-        break;
-    case kIconQuestion:
-        standard = QStyle::SP_MessageBoxQuestion;
-        break;
-    case kIconExclamation:
-        standard = QStyle::SP_MessageBoxWarning;
-        break;
-    case kIconInformation:
-        standard = QStyle::SP_MessageBoxInformation;
-        break;
-    default:
-        return {};
-    }
-    const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    return QApplication::style()->standardIcon(standard).pixmap(size, size);
+    return QFile::exists(path) ? QPixmap(path) : QPixmap();
 }
 
 QIcon ProgramIcon()

@@ -14,13 +14,10 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-// The icon of named rows lives in this library's resources.
+// The icon of named rows.
 static QPixmap RowIcon()
 {
-    static const QPixmap icon = [] {
-        Q_INIT_RESOURCE(metadata_ui);
-        return LoadResourceIcon(195);
-    }();
+    static const QPixmap icon = LoadResourceIcon(195);
     return icon;
 }
 

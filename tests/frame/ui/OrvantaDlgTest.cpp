@@ -3,10 +3,15 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "browser/FolderTreeModel.h"
+#include "frame/AppState.h"
 #include "frame/PhotoScope.h"
+#include "frame/ui/ImageButton.h"
+#include "frame/ui/ResourceIcon.h"
+#include "options/VersionCheck.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -23,6 +28,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+#include <chrono>
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -88,6 +96,30 @@ void Key(COrvantaDlg& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
         target = dialog.GetShellTree()->isVisible() ? static_cast<QWidget*>(dialog.GetShellTree())
                                                     : dialog.GetHistoryTree();
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+// True when the painted widget (or the given part of it) shows the icon
+// somewhere, whole and at its own size: every solid pixel of the icon is there.
+bool PaintsIcon(QWidget* widget, int iconId, const QRect& part = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    const QImage shot = widget->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage icon = LoadResourceIcon(iconId).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (icon.isNull())
+        return false;
+    std::vector<std::pair<QPoint, QRgb>> solid;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255)
+                solid.emplace_back(QPoint(x, y), icon.pixel(x, y) | 0xff000000u);
+    for (int y = 0; y + icon.height() <= shot.height(); ++y)
+        for (int x = 0; x + icon.width() <= shot.width(); ++x) {
+            const bool whole = std::all_of(solid.begin(), solid.end(), [&](const auto& pixel) {
+                return shot.pixel(x + pixel.first.x(), y + pixel.first.y()) == pixel.second;
+            });
+            if (whole)
+                return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -371,4 +403,87 @@ TEST(OrvantaDlg, JobDialogsCountTheMainDialogsPictures)
     EXPECT_TRUE(state.currentMarked);
     // The marked current picture with another marked one starts on the selection.
     EXPECT_EQ(ChooseScopeRadio(state, 0), kIdScopeSelected);
+}
+
+TEST(OrvantaDlg, PictureButtonsAndTheStatusShowTheProgramsIcons)
+{
+    ResetProfile();
+    TempDir dir;
+    CProfile::WriteString("DirSelected", MakePictureFolder(dir, "empty", 0));
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    struct ButtonIcons
+    {
+        const char* name;
+        int idle;
+        int disabled;
+    };
+    const ButtonIcons buttons[] = {
+        {"backButton", 168, 200},    {"forwardButton", 169, 201}, {"upButton", 170, 203},
+        {"historyButton", 163, 172}, {"pinButton", 204, 205},
+    };
+    for (const ButtonIcons& row : buttons) {
+        auto* button = dialog.findChild<CImageButton*>(QString::fromLatin1(row.name));
+        ASSERT_NE(button, nullptr) << row.name;
+        const int shown = button->isEnabled() ? row.idle : row.disabled;
+        EXPECT_TRUE(PaintsIcon(button, shown)) << row.name << " " << shown;
+    }
+    // With no history yet, back and forward show their disabled pictures.
+    EXPECT_FALSE(Button(dialog, "backButton")->isEnabled());
+
+    // The pinned pin stands upright, pressed; unpinned it lies down again.
+    QWidget* pin = Button(dialog, "pinButton");
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_TRUE(PaintsIcon(pin, 205));
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_TRUE(PaintsIcon(pin, 204));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return PreviewText(dialog) == QStringLiteral("没有可见图片"); }, 10000));
+    EXPECT_TRUE(PaintsIcon(dialog.GetPreviewBox(), 206));
+}
+
+TEST(OrvantaDlg, IconBlinksOnceASecondOnlyWhileANewerVersionIsKnown)
+{
+    using Clock = std::chrono::steady_clock;
+    ResetProfile();
+    TempDir dir;
+    CProfile::WriteString("DirSelected", MakePictureFolder(dir, "quiet", 0));
+    CProfile::Remove(QStringLiteral("ProxyEnable"));
+    testing_support::LoopbackHttpServer server;
+    server.SetDefaultReply(testing_support::HttpReply::Ok(
+        "var OrvantaVersion = \"4.5\";\nvar OrvantaDate = \"2009-04-01\";\n"));
+    CProfile::WriteString(QString::fromLatin1(kVersionUrlKey),
+                          server.Url(QStringLiteral("/app/orvanta/version2.asp")));
+    CAppState app;
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    const QRect corner = dialog.GetIconRect();
+    const auto newerShown = [&] { return PaintsIcon(&dialog, 285, corner); };
+    ASSERT_TRUE(PaintsIcon(&dialog, 128, corner));
+
+    // No answer yet: two passes of the status thread leave the icon alone.
+    const auto quietEnd = Clock::now() + std::chrono::milliseconds(2200);
+    while (Clock::now() < quietEnd) {
+        QTest::qWait(50);
+        ASSERT_FALSE(newerShown());
+    }
+
+    app.UpdateCheck().Start(app.Downloader(), 10);
+    app.UpdateCheck().Wait();
+    ASSERT_EQ(app.GetUpdateResult(), CUpdateCheck::kNewer);
+    // Each pass of the status thread (a second) swaps 128 and 285.
+    std::vector<Clock::time_point> changes;
+    bool last = newerShown();
+    const auto end = Clock::now() + std::chrono::milliseconds(4500);
+    while (Clock::now() < end) {
+        QTest::qWait(50);
+        const bool now = newerShown();
+        if (now != last)
+            changes.push_back(Clock::now());
+        last = now;
+        EXPECT_TRUE(now || PaintsIcon(&dialog, 128, corner));
+    }
+    EXPECT_GE(changes.size(), 2u);
+    EXPECT_LE(changes.size(), 6u);
 }
