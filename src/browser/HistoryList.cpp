@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString ValueName(int i)
@@ -70,17 +72,15 @@ void CHistoryList::LoadFrom(const CHistoryList& source)
 
 void CHistoryList::Save() const
 {
-    int i = 0;
-    for (const QString& path : m_favourites) {
-        if (i < kLimit)
-            CProfile::WriteString(ValueName(i++), u'+' + path);
-    }
-    for (const QString& path : m_recent) {
-        if (i < kLimit)
-            CProfile::WriteString(ValueName(i++), path);
-    }
-    while (i < kLimit)
-        CProfile::WriteString(ValueName(i++), QString());
+    QList<std::pair<QString, QString>> values;
+    for (const QString& path : m_favourites)
+        values.append({ValueName(static_cast<int>(values.size())), u'+' + path});
+    for (const QString& path : m_recent)
+        values.append({ValueName(static_cast<int>(values.size())), path});
+    values.resize(std::min<qsizetype>(values.size(), kLimit));
+    while (values.size() < kLimit)
+        values.append({ValueName(static_cast<int>(values.size())), QString()});
+    CProfile::WriteStrings(values);
 }
 
 CHistoryList::RememberResult CHistoryList::Remember(const QString& path, QString* dropped)

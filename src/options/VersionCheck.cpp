@@ -59,6 +59,10 @@ void FetchVersionInfo(const QString& url, const CProxySettings& proxy, QString& 
     while (body.size() < kMaxVersionReplyBytes && (n = file->Read(block, sizeof block)) > 0)
         body.append(block, n);
     file.reset();
+    // A body cut short (fewer bytes than announced, or a broken transfer) is
+    // a failed try: its texts may be the start of some other reply.
+    if (n < 0)
+        return;
     ParseVersionReply(body, version, date);
 }
 

@@ -27,7 +27,7 @@ void ParseVersionReply(const QByteArray& body, QString& version, QString& date);
 
 // One try of the update check: GET of the version page, redirects followed,
 // and the two texts taken from its body. Both are cleared first and stay
-// empty when the page cannot be had.
+// empty when the page cannot be had whole.
 void FetchVersionInfo(const QString& url, const CProxySettings& proxy, QString& version,
                       QString& date, const std::atomic<bool>* stop = nullptr);
 

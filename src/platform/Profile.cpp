@@ -106,6 +106,15 @@ bool CProfile::WriteBinary(const QString& name, const QByteArray& value)
     return Flush(s);
 }
 
+bool CProfile::WriteStrings(const QList<std::pair<QString, QString>>& values)
+{
+    std::lock_guard lock(g_mutex);
+    QSettings& s = Settings();
+    for (const auto& [name, value] : values)
+        s.setValue(name, value);
+    return Flush(s);
+}
+
 bool CProfile::Contains(const QString& name)
 {
     std::lock_guard lock(g_mutex);

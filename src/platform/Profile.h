@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The program's settings profile: one INI file, group "Orvanta", holding the
 // values every part of the program reads with a built-in default and writes
@@ -19,6 +22,9 @@ public:
     static bool WriteString(const QString& name, const QString& value);
     static bool WriteInt(const QString& name, int value);
     static bool WriteBinary(const QString& name, const QByteArray& value);
+    // Writes several values in one replacement of the file, so that a list
+    // kept in numbered values is never left half old and half new.
+    static bool WriteStrings(const QList<std::pair<QString, QString>>& values);
     static bool Contains(const QString& name);
     static void Remove(const QString& name);
 

@@ -28,15 +28,32 @@ TEST(FolderWalk, NeighboursAreTheNaturalSiblingsHoldingJpegPictures)
     EXPECT_EQ(GetPrevPictureFolder(dir.File("absent")), QString());
 }
 
-TEST(FolderWalk, CollectsTheWholeTreeOnceEvenWithALinkLoop)
+TEST(FolderWalk, CollectEntersLinkedFoldersAndStopsOnlyAtALoop)
 {
     TempDir dir;
-    ASSERT_TRUE(QDir(dir.Path()).mkpath("b/c"));
-    ASSERT_TRUE(QDir(dir.Path()).mkpath("a"));
-    ASSERT_TRUE(QFile::link(dir.Path(), dir.File("b/c/up")));
+    const QDir root(dir.File("tree"));
+    ASSERT_TRUE(QDir().mkpath(dir.File("tree/a")));
+    ASSERT_TRUE(QDir().mkpath(dir.File("tree/b/c")));
+    ASSERT_TRUE(QDir().mkpath(dir.File("elsewhere/x/y")));
+    // A link out of the tree is entered; links to an ancestor or to a folder
+    // walked already are listed but not entered again.
+    ASSERT_TRUE(QFile::link(dir.File("elsewhere/x"), dir.File("tree/ext")));
+    ASSERT_TRUE(QFile::link(dir.File("tree"), dir.File("tree/b/c/up")));
+    ASSERT_TRUE(QFile::link(dir.File("tree/b/c"), dir.File("tree/a/c again")));
+    ASSERT_TRUE(QFile::link(dir.File("tree"), dir.File("elsewhere/x/y/back")));
+    ASSERT_TRUE(QFile::link(dir.File("elsewhere/x"), dir.File("elsewhere/x/y/self")));
     CFolderSet folders;
-    CollectSubfolders(dir.Path(), folders);
-    EXPECT_EQ(folders, CFolderSet({dir.File("a"), dir.File("b"), dir.File("b/c"),
-                                   dir.File("b/c/up")}));
-    EXPECT_EQ(ListSubfolders(dir.File("b/c"), true), CFolderSet({dir.File("b/c")}));
+    CollectSubfolders(root.path(), folders);
+    EXPECT_EQ(folders, CFolderSet({
+                           root.filePath("a"),
+                           root.filePath("a/c again"),
+                           root.filePath("b"),
+                           root.filePath("b/c"),
+                           root.filePath("b/c/up"),
+                           root.filePath("ext"),
+                           root.filePath("ext/y"),
+                           root.filePath("ext/y/back"),
+                           root.filePath("ext/y/self"),
+                       }));
+    EXPECT_EQ(ListSubfolders(dir.File("tree/b/c"), true), CFolderSet({dir.File("tree/b/c")}));
 }

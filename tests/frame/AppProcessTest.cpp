@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -107,10 +109,15 @@ TEST_F(AppProcessTest, SecondStartHandsItsPictureToTheFirst)
     QProcess& first = Start({}, log);
     ASSERT_TRUE(LogHas(log, "shown"));
 
-    const QString picture = temp.File(QStringLiteral("second picture.jpg"));
+    // A real picture in a folder the first program has not opened.
+    ASSERT_TRUE(QDir().mkpath(temp.File(QStringLiteral("handed over"))));
+    const QString picture = temp.File(QStringLiteral("handed over/second picture.jpg"));
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("BlueSquare.jpg")), picture));
     QProcess& second = Start({picture});
     ExpectCleanExit(second);
     EXPECT_TRUE(LogHas(log, "WM_MAIN_SHOW " + picture.toUtf8()));
+    // The first program's viewer holds that very picture, decoded.
+    EXPECT_TRUE(LogHas(log, "viewer " + picture.toUtf8()));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // The end of the session closes the main dialog and the program ends normally.

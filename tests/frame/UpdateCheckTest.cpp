@@ -103,6 +103,25 @@ TEST_F(UpdateCheckTest, IncompleteReplyIsTriedAgain)
     EXPECT_EQ(check.GetText(), QStringLiteral("本版本最新修正：2009-03-20，双击下载"));
 }
 
+TEST_F(UpdateCheckTest, ReplyCutShortIsTriedAgain)
+{
+    // The headers announce 5,000 bytes; the connection closes after half of
+    // them, which hold both keys whole.
+    QByteArray announced = Reply("4.5", "2009-04-01");
+    announced.append(5000 - announced.size(), ' ');
+    int calls = 0;
+    server.SetHandler([&](const testing_support::HttpRequestRecord&) {
+        return ++calls == 1 ? HttpReply{200, {}, announced, HttpReply::Mode::CutBody}
+                            : HttpReply::Ok(Reply("4.4d", "Mar  1 2009"));
+    });
+    CUpdateCheck check;
+    check.Start(downloader, 10);
+    check.Wait();
+    EXPECT_EQ(server.RequestCount(), 2);
+    EXPECT_EQ(check.GetResult(), CUpdateCheck::kNewest);
+    EXPECT_EQ(check.GetText(), QStringLiteral("本版本为最新"));
+}
+
 TEST_F(UpdateCheckTest, GivesUpAfterTwelveTries)
 {
     CUpdateCheck check;

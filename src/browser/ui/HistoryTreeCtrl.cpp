@@ -224,10 +224,15 @@ void CHistoryTreeCtrl::RemoveSelected()
         const bool nextIsMyComputer = IsMyComputer(next);
         m_myComputer->removeRow(selected.row());
         expand(m_myComputer->index());
-        if (nextIsMyComputer)
-            setCurrentIndex(m_myComputer->index());
-        else
+        if (!nextIsMyComputer) {
             SelectPath(nextPath);
+        } else {
+            // The last folder went: "我的电脑" is never selected, so the move
+            // goes on up to the font node (nothing, in a tree without one).
+            m_redirecting = true;
+            setCurrentIndex(m_source ? QModelIndex() : m_model->index(0, 0));
+            m_redirecting = false;
+        }
         return;
     }
     ShowNotice(this, QStringLiteral("被收藏的文件夹不能直接删除！请点击右键先取消收藏"),

@@ -14,9 +14,11 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
+#include "viewer/ui/PhotoView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -33,12 +35,14 @@ void StartupThreadProc()
 }
 
 // Tests only (ORVANTA_TEST_EVENT_LOG names a file): writes into that file
-// when the main dialog shows and what it receives from second starts, one
-// line each, so that a test in another process can follow them.
+// when the main dialog shows, what it receives from second starts and which
+// picture the viewer holds when the dialog hides for it, one line each, so
+// that a test in another process can follow them.
 class CTestEventLog : public QObject
 {
 public:
-    CTestEventLog(QWidget* dialog, const QString& path) : QObject(dialog), m_path(path)
+    CTestEventLog(COrvantaDlg* dialog, const QString& path)
+        : QObject(dialog), m_dialog(dialog), m_path(path)
     {
         dialog->installEventFilter(this);
     }
@@ -49,6 +53,9 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             Log(QStringLiteral("shown"));
+        } else if (event->type() == QEvent::Hide) {
+            // The dialog hides before the viewer shows and decodes.
+            LogViewerSoon(100);
         } else if (event->type() == WM_MAIN_SHOW) {
             Log(QStringLiteral("WM_MAIN_SHOW ") +
                 CProfile::GetString(QStringLiteral("AnotherPhoto")));
@@ -57,6 +64,17 @@ protected:
     }
 
 private:
+    void LogViewerSoon(int tries)
+    {
+        QTimer::singleShot(50, this, [this, tries] {
+            const CPhotoView* view = m_dialog->GetPhotoView();
+            if (view && view->isVisible() && view->HasPicture())
+                Log(QStringLiteral("viewer ") + view->GetFullPath());
+            else if (tries > 1)
+                LogViewerSoon(tries - 1);
+        });
+    }
+
     void Log(const QString& line) const
     {
         QFile file(m_path);
@@ -64,6 +82,7 @@ private:
             file.write(line.toUtf8() + '\n');
     }
 
+    COrvantaDlg* m_dialog;
     QString m_path;
     bool m_shown = false;
 };
@@ -173,7 +192,7 @@ void COrvantaApp::RunMainDialog()
                      [this] { OnSessionEnd(); });
     if (m_downloadReady)
         Downloader().Start();
-    dialog.DoModal();
+    m_mainResult = dialog.DoModal();
 
     m_sessionEnd.reset();
     CCursorHider::Instance().SetMainShownQuery({});

@@ -36,6 +36,8 @@ public:
     // The main dialog while it exists, else null.
     COrvantaDlg* GetMainWnd() const { return m_mainWnd; }
     CInstanceGuard& InstanceGuard() { return m_guard; }
+    // What the main dialog's loop ended with; 0 until it ended.
+    int MainDialogResult() const { return m_mainResult; }
 
     // How long the update check pauses between two tries (tests shorten it).
     void SetUpdatePause(int ms) { m_updatePauseMs = ms; }
@@ -57,5 +59,6 @@ private:
     std::unique_ptr<CSessionEndWatcher> m_sessionEnd;
     std::unique_ptr<CPictureLoader> m_ownLoader;
     int m_updatePauseMs = CUpdateCheck::kPauseMs;
+    int m_mainResult = 0;
     bool m_downloadReady = false;
 };

@@ -1062,6 +1062,7 @@ void COrvantaDlg::closeEvent(QCloseEvent* event)
         CProfile::WriteString(QStringLiteral("DirSelected"), folder);
     CProfile::WriteInt(QStringLiteral("ShowTree"), IsShellTreeShown() ? 1 : 0);
     CProfile::WriteInt(QStringLiteral("Nailed"), m_pinned ? 1 : 0);
+    m_historyTree->Save();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setEnabled(false);
     StopStatusThread();

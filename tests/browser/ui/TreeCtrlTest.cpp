@@ -143,6 +143,34 @@ TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
     EXPECT_FALSE(tree.Lists().IsKnown(folders[19]));
 }
 
+TEST(HistoryTreeCtrl, RemovingAFolderSelectsItsNeighbourButNeverMyComputer)
+{
+    ClearHistoryProfile();
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 3);
+    CHistoryTreeCtrl tree;
+    tree.Init();
+    tree.show();
+    for (const QString& folder : folders)
+        tree.AddFolder(folder, false);
+    const QModelIndex myComputer = tree.model()->index(1, 0);
+    ASSERT_EQ(myComputer.data().toString(), QStringLiteral("我的电脑"));
+    // Removed: h1 (the next one below follows), h2 (the last: the one above
+    // follows), then h0, the only one left: the move passes "我的电脑" by.
+    const struct
+    {
+        int removed;
+        QString selected;
+    } rows[] = {{1, folders[2]}, {2, folders[0]}, {0, CHistoryTreeCtrl::FontFolder()}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(tree.SelectPath(folders[row.removed]));
+        tree.RemoveSelected();
+        EXPECT_FALSE(tree.Lists().IsKnown(folders[row.removed]));
+        EXPECT_NE(tree.currentIndex(), myComputer) << row.removed;
+        EXPECT_EQ(Selected(tree), row.selected) << row.removed;
+    }
+}
+
 TEST(HistoryTreeCtrl, RebuildKeepsTheFoldersRecordedSinceStartUp)
 {
     ClearHistoryProfile();

@@ -1,4 +1,5 @@
 #include "frame/ui/OrvantaApp.h"
+#include "frame/MessageBoxCodes.h"
 #include "frame/ui/AboutDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "options/VersionCheck.h"
@@ -53,14 +54,18 @@ protected:
     }
 
     // Runs the program's life in this process with the given arguments.
-    static bool Run(std::vector<const char*> arguments)
+    // mainResult, when given, receives what the main dialog's loop ended with.
+    static bool Run(std::vector<const char*> arguments, int* mainResult = nullptr)
     {
         arguments.insert(arguments.begin(), "orvanta");
         int argc = static_cast<int>(arguments.size());
         COrvantaApp app(argc, const_cast<char**>(arguments.data()));
         EXPECT_EQ(COrvantaApp::Current(), &app);
         app.SetUpdatePause(10);
-        return app.InitInstance();
+        const bool again = app.InitInstance();
+        if (mainResult)
+            *mainResult = app.MainDialogResult();
+        return again;
     }
 };
 
@@ -112,30 +117,47 @@ TEST_F(OrvantaAppTest, RandDesktopShowsNoWindowAndTakesNoRole)
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("AnotherPhoto")));
 }
 
-TEST_F(OrvantaAppTest, MainDialogRunsWithThePreloaderAndTheApplicationsShowState)
+TEST_F(OrvantaAppTest, MainDialogLoopOutlivesAHideAndEndsOnlyWhenItCloses)
 {
     CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.4d"));
+    CProfile::Remove(QStringLiteral("ShowTree"));
     bool hadPreloader = false;
     QList<int> states;
+    int step = 0;
+    int hiddenTicks = 0;
     QTimer timer;
+    // One step per tick, so the event loop runs between the hide, the show
+    // and the close, as it does when the viewer comes and goes.
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* app = COrvantaApp::Current();
         auto* dialog = app ? app->GetMainWnd() : nullptr;
-        if (!dialog || !dialog->isVisible())
+        if (!dialog)
             return;
-        timer.stop();
-        hadPreloader = app->GetPictureLoader() != nullptr;
-        states << app->GetShowState();
-        dialog->ShowDialog(COrvantaDlg::SW_HIDE);
-        states << app->GetShowState();
-        dialog->ShowDialog(COrvantaDlg::SW_SHOW);
-        states << app->GetShowState();
-        dialog->close();
+        if (step == 0 && dialog->isVisible()) {
+            hadPreloader = app->GetPictureLoader() != nullptr;
+            states << app->GetShowState();
+            dialog->ShowDialog(COrvantaDlg::SW_HIDE);
+            states << app->GetShowState();
+            step = 1;
+        } else if (step == 1 && !dialog->isVisible() && ++hiddenTicks == 5) {
+            dialog->ShowDialog(COrvantaDlg::SW_SHOW);
+            step = 2;
+        } else if (step == 2 && dialog->isVisible()) {
+            states << app->GetShowState();
+            dialog->close();
+            step = 3;
+        }
     });
     timer.start(20);
-    EXPECT_FALSE(Run({}));
+    int result = -1;
+    EXPECT_FALSE(Run({}, &result));
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(hiddenTicks, 5);
+    EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(hadPreloader);
     EXPECT_EQ(states, (QList<int>{CAppState::SW_SHOW, CAppState::SW_HIDE, CAppState::SW_SHOW}));
+    // The closing steps ran: the dialog was closed, not merely hidden.
+    EXPECT_TRUE(CProfile::Contains(QStringLiteral("ShowTree")));
 }
 
 TEST_F(OrvantaAppTest, BringToFrontRestoresAMinimisedWindow)

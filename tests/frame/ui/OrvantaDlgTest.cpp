@@ -140,21 +140,29 @@ TEST(OrvantaDlg, FirstStartOpensThePictureFolder)
     EXPECT_EQ(selected, pictures);
 }
 
-TEST(OrvantaDlg, ClosingStoresTheFolderAndTreeAndTheNextStartRestoresThem)
+TEST(OrvantaDlg, ClosingStoresTheFolderTreeAndHistoryAndTheNextStartRestoresThem)
 {
     ResetProfile();
+    for (int i = 0; i < CHistoryList::kLimit; ++i)
+        CProfile::Remove(QStringLiteral("HistroyTree%1").arg(i));
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "Trip", 2);
+    const QString other = MakePictureFolder(dir, "Other", 1);
     CProfile::WriteString("DirSelected", folder);
     {
         COrvantaDlg dialog(QString(), nullptr);
         dialog.show();
         EXPECT_EQ(dialog.GetCurrentFolder(), folder);
+        // A folder visited on the way, and the start folder made a favourite:
+        // start-up records neither by itself.
         Key(dialog, Qt::Key_H, Qt::ControlModifier);
         EXPECT_FALSE(dialog.IsShellTreeShown());
+        ASSERT_TRUE(dialog.SetCurrentFolder(other));
+        ASSERT_TRUE(dialog.SetCurrentFolder(folder));
         QString selected;
         dialog.GetHistoryTree()->GetSelectedPath(selected);
         EXPECT_EQ(selected, folder);
+        dialog.GetHistoryTree()->ToggleFavourite();
         // Escape without a viewer closes the dialog as the exit command does.
         Key(dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
@@ -162,10 +170,13 @@ TEST(OrvantaDlg, ClosingStoresTheFolderAndTreeAndTheNextStartRestoresThem)
     EXPECT_EQ(CProfile::GetString("DirSelected"), folder);
     EXPECT_EQ(CProfile::GetInt("ShowTree", 1), 0);
     EXPECT_EQ(CProfile::GetInt("Nailed", 1), 0);
+    EXPECT_EQ(CProfile::GetString("HistroyTree0"), u'+' + folder);
+    EXPECT_EQ(CProfile::GetString("HistroyTree1"), other);
     COrvantaDlg again(QString(), nullptr);
     EXPECT_FALSE(again.IsShellTreeShown());
     EXPECT_EQ(again.GetCurrentFolder(), folder);
-    EXPECT_TRUE(again.GetHistoryTree()->Lists().IsKnown(folder));
+    EXPECT_TRUE(again.GetHistoryTree()->Lists().IsKnown(other));
+    EXPECT_TRUE(again.GetHistoryTree()->Lists().IsFavourite(folder));
 }
 
 TEST(OrvantaDlg, StatusTellsAnEmptyFolderAndAVirtualFolder)
