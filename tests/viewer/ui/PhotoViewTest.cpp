@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -98,6 +100,24 @@ QAction* FindAction(QMenu* menu, int id)
                 return found;
     }
     return nullptr;
+}
+
+// What the screen shows of the window: the pixels painted so far, not a
+// fresh rendering as QWidget::grab() would make.
+QImage ScreenPixels(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// The bounding rectangle of the pixels in which two images differ.
+QRect DifferingArea(const QImage& a, const QImage& b)
+{
+    QRect area;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
 }
 
 QMenu* SubMenu(QMenu* menu, const QString& title)
@@ -250,6 +270,37 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
     EXPECT_EQ(f.view->GetOverlay()->GetShownText(), QString());
 }
 
+// A name far wider than the window wraps inside it, whole, on every usual
+// screen width: no line stands out past either edge.
+TEST(PhotoView, DamagedFileWithALongNameWrapsInsideTheWindow)
+{
+    ViewerFixture f;
+    QString name;
+    while (name.size() < 196)
+        name += QStringLiteral("Wm_0123.");
+    name.truncate(196);
+    WriteFile(f.Path(name.toUtf8().constData()) + QStringLiteral(".jpg"),
+              QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
+    ASSERT_FALSE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    const int lineHeight = QFontMetrics(f.view->GetMessageFont()).height();
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768),
+                             QSize(1920, 1080)}) {
+        f.view->resize(size);
+        const QImage shot = f.view->grab().toImage();
+        const QRect text = f.view->GetFailureTextRect();
+        EXPECT_TRUE(f.view->rect().contains(text))
+            << size.width() << ": " << text.left() << ".." << text.right();
+        // Wrapped, not cut short: the heading, several lines of name, the blank tail.
+        EXPECT_GT(text.height(), 4 * lineHeight) << size.width();
+        // No letter touches either edge of the window.
+        int touching = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x : {0, shot.width() - 1})
+                touching += shot.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+        EXPECT_EQ(touching, 0) << size.width();
+    }
+}
+
 TEST(PhotoView, TouchedFileIsShownAgain)
 {
     ViewerFixture f;
@@ -362,6 +413,42 @@ TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
     EXPECT_TRUE(painted.contains(QPoint(client.width() - 15, 15)));
     EXPECT_FALSE(painted.contains(QPoint(client.width() / 2, client.height() / 2)));
     EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[SEL]"));
+}
+
+// The band stays where it is while the picture scrolls under it: after the
+// arrow keys the screen shows one band, exactly as a full repaint draws it.
+TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
+{
+    ViewerFixture f(QSize(800, 600));
+    QImage big(2400, 1800, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x % 256, y % 256, (x / 8 + y / 8) % 256));
+    ASSERT_TRUE(big.save(f.Path("zebra.png")));
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("png"), false));
+    f.Key(Qt::Key_Tab);
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    const CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->isVisible());
+    ASSERT_TRUE(band->GetShownText().startsWith(u'['));
+    ASSERT_FALSE(f.view->IsWholePictureVisible());
+    const QImage before = ScreenPixels(f.view);
+
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up}) {
+        const QRect shown = f.view->GetDisplayRect();
+        f.Key(key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->GetDisplayRect() != shown; }, 2000));
+    }
+    const QImage scrolled = ScreenPixels(f.view);
+    f.view->repaint();
+    const QImage repainted = ScreenPixels(f.view);
+    ASSERT_FALSE(repainted.isNull());
+    ASSERT_NE(DifferingArea(before, repainted), QRect()) << "the picture did not move";
+    const QRect stale = DifferingArea(scrolled, repainted);
+    EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << "x"
+                                 << stale.height() << ", band at y " << band->y();
 }
 
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
