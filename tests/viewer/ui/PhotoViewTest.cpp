@@ -10,7 +10,9 @@
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "support/TestSupport.h"
+#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/VirtualKeys.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using testing_support::SamplePath;
 using testing_support::TempDir;
@@ -118,6 +122,30 @@ QRect DifferingArea(const QImage& a, const QImage& b)
             if (a.pixel(x, y) != b.pixel(x, y))
                 area |= QRect(x, y, 1, 1);
     return area;
+}
+
+// The Qt key that the key tables know by that virtual-key code.
+int QtKeyOf(unsigned virtualKey)
+{
+    for (int key = Qt::Key_Space; key <= Qt::Key_Z; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    return 0;
+}
+
+Qt::KeyboardModifiers ModifiersOf(unsigned bits)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (bits & accel::kCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (bits & accel::kShift)
+        modifiers |= Qt::ShiftModifier;
+    if (bits & accel::kAlt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
 }
 
 QMenu* SubMenu(QMenu* menu, const QString& title)
@@ -454,6 +482,10 @@ TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
 {
     ViewerFixture f;
+    // The tools behind these commands, as they plug in.
+    const int tools[] = {viewer_cmd::ID_MINIMIZE, 32897, viewer_cmd::ID_RESIZE};
+    for (int id : tools)
+        CPhotoView::SetToolHandler(id, [](CPhotoView&, int) { return true; });
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
     for (int id : {int(viewer_cmd::ID_MINIMIZE), 32897}) {
         QAction* action = FindAction(menu.get(), id);
@@ -478,6 +510,8 @@ TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
     EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
     CProfile::Remove(QStringLiteral("CanDel"));
+    for (int id : tools)
+        CPhotoView::SetToolHandler(id, nullptr);
 }
 
 // A tool plugs into the viewer by its command number; the guards of the
@@ -502,6 +536,7 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, nullptr);
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
     EXPECT_EQ(calls.size(), 1);
+    EXPECT_EQ(f.view->GetTransientMessage(), NotBuiltNotice());
 
     // F12: the metadata dialog of the shown camera picture.
     int rows = -1;
@@ -514,6 +549,70 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     });
     f.Key(Qt::Key_F12);
     EXPECT_GT(rows, 5);
+}
+
+// A command whose dialog or job is not built yet is disabled in the menu and
+// says so when its key is pressed; every other command has a handler.
+TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
+{
+    ViewerFixture f;
+    for (int n = 1; n <= 4; ++n)
+        CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/usr/bin/editor"));
+    // Marks and editors bring every item into the menu and enable the
+    // items that wait for marks.
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(f.dialog->GetPhotoList().GetSelectedCount(), 3);
+    std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
+    auto noticeAfter = [&](const std::function<void()>& ask) {
+        f.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+        ask();
+        return f.view->GetTransientMessage() == NotBuiltNotice();
+    };
+
+    for (int id : NotBuiltCommands())
+        EXPECT_NE(FindViewerCommand(id), nullptr) << id;
+    for (const ViewerCommand& command : ViewerCommands()) {
+        const std::string name = command.label;
+        if (!IsNotBuiltCommand(command.id)) {
+            EXPECT_TRUE(CPhotoView::HasCommandHandler(command.id)) << name;
+            continue;
+        }
+        EXPECT_FALSE(CPhotoView::HasCommandHandler(command.id)) << name;
+        QAction* action = FindAction(menu.get(), command.id);
+        if (command.menu) {
+            ASSERT_NE(action, nullptr) << name;
+            EXPECT_FALSE(action->isEnabled()) << name;
+        }
+        EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
+    }
+
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* what;
+    } keyMapCases[] = {
+        {Qt::Key_Right, Qt::ShiftModifier, "rotate 90"},
+        {Qt::Key_Up, Qt::ShiftModifier, "rotate 180"},
+        {Qt::Key_Left, Qt::ShiftModifier, "rotate 270"},
+        {Qt::Key_1, Qt::AltModifier, "editor 1"},
+        {Qt::Key_7, Qt::AltModifier, "an editor that cannot be set"},
+        {Qt::Key_Down, Qt::ShiftModifier, "upright, the marked pictures"},
+    };
+    for (const auto& c : keyMapCases)
+        EXPECT_TRUE(noticeAfter([&] { f.Key(c.key, c.modifiers); })) << c.what;
+    for (const ViewerAccelerator& row : ViewerAccelerators()) {
+        if (!IsNotBuiltCommand(row.id))
+            continue;
+        const int key = QtKeyOf(row.key);
+        ASSERT_NE(key, 0) << row.key;
+        EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(row.modifiers)); }))
+            << FindViewerCommand(row.id)->label;
+    }
+    // Nothing moved on the way.
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    for (int n = 1; n <= 4; ++n)
+        CProfile::Remove(QStringLiteral("file%1").arg(n));
 }
 
 TEST(PhotoView, InformationToggleAndTheBand)
