@@ -128,6 +128,7 @@ bool CUndoManager::Undo(const QString& path)
     if (!CanUndoLocked(path))
         return false;
     UndoRecord* record = &m_history.at(path);
+    bool pushedNow = false;
     if (record->nCurrent == record->copies.size() - 1) {
         // The file holds a state that has no copy yet.
         const int pushed = PushLocked(path);
@@ -138,14 +139,20 @@ bool CUndoManager::Undo(const QString& path)
             return true;
         }
         record = &m_history.at(path);
+        pushedNow = true;
     }
     const int previous = record->nCurrent;
-    record->nCurrent = previous - 1;
-    if (!CopyBack(record->copies.at(record->nCurrent), path)) {
-        record->nCurrent = previous;
-        return false;
+    if (CopyBack(record->copies.at(previous - 1), path)) {
+        record->nCurrent = previous - 1;
+        return true;
     }
-    return true;
+    // The history stays as it was: a copy of the file's state left behind
+    // would make a retry take the unchanged file for an undone step.
+    if (pushedNow) {
+        QFile::remove(record->copies.takeLast());
+        record->nCurrent = int(record->copies.size()) - 1;
+    }
+    return false;
 }
 
 bool CUndoManager::Redo(const QString& path)

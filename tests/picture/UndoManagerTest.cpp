@@ -147,6 +147,40 @@ TEST(UndoManager, FailuresLeaveTheHistoryWhereItWas)
     EXPECT_EQ(ReadFile(f), "third");
 }
 
+// The undo of the newest edit copies the file's state first; when setting
+// the file back then fails, that copy must not stay behind, or a retry takes
+// the unchanged file for an undone step and reports success.
+TEST(UndoManager, FailedUndoOfTheNewestEditCanBeRetried)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    WriteFile(f, "before the edit");
+    CUndoManager undo(temp.Path());
+    ASSERT_EQ(undo.Push(f), CUndoManager::kCopied);
+    WriteFile(f, "edited");
+    const QStringList copies = Copies(temp.Path());
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = temp.File(copies.first());
+    const QString away = dir.File(QStringLiteral("away.tmp"));
+    // The copy to set back is gone (a cleaner emptied the temporary folder).
+    ASSERT_TRUE(QFile::rename(copy, away));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(undo.Undo(f)) << attempt;
+        EXPECT_EQ(ReadFile(f), "edited") << attempt;
+        EXPECT_TRUE(undo.CanUndo(f)) << attempt;
+        EXPECT_FALSE(undo.CanRedo(f)) << attempt;
+        EXPECT_TRUE(Copies(temp.Path()).isEmpty()) << attempt;
+    }
+
+    ASSERT_TRUE(QFile::rename(away, copy));
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "before the edit");
+    EXPECT_FALSE(undo.CanUndo(f));
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_EQ(ReadFile(f), "edited");
+}
+
 TEST(UndoManager, CopiesAreDeletedWithTheStore)
 {
     TempDir dir, temp;

@@ -620,15 +620,17 @@ void CPhotoView::OnScrolled(int dx, int dy)
 {
     // The texts over the picture moved with it: where they went and where
     // they belong are painted again; the rest of the picture just moved.
+    // The shooting-information band is a child that stays in place, but what
+    // it showed through was copied along with the picture.
     QRegion stale;
     const QRect none;
     // The name line and the tags share the top: its whole width, as their
     // letters may stand a little outside their blocks' frames.
     const QRect top = m_nameRect.united(m_tagRect);
     const QRect topBand = top.isEmpty() ? none : QRect(0, top.top(), width(), top.height());
-    for (const QRect& r :
-         {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
-          m_messageShown ? m_messageRect : none, m_pixelMode ? m_readoutBox : none}) {
+    for (const QRect& r : {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
+                           m_messageShown ? m_messageRect : none, m_pixelMode ? m_readoutBox : none,
+                           m_overlay->isVisible() ? m_overlay->geometry() : none}) {
         if (r.isEmpty())
             continue;
         const QRect grown = r.adjusted(-4, -4, 4, 4);

@@ -22,10 +22,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 
 class CExifInfo;
 class CInfoOverlayWnd;
+class CPhotoList;
 class COrvantaDlg;
 class QMenu;
 
@@ -67,8 +69,11 @@ public:
     void SetNameFont(const QFont& font, const QColor& colour);
     // Shows or hides the histogram window (it comes with its own issue).
     void OnHistogram();
-    // Runs a command of the command table.
+    // Runs a command of the command table; one that is not built yet says so.
     void OnCommand(int id);
+    // Whether the command does its work in this build: a handler of the
+    // viewer's own, or a tool's (SetToolHandler).
+    static bool HasCommandHandler(int id);
     // Leaves the viewer whatever mode it is in: the main dialog closes it.
     void RequestClose();
 
@@ -118,8 +123,8 @@ public:
     // file commands, the font browser) plug into the viewer here, one handler
     // per command number. The viewer has run the command's guards and its
     // selection rule before it calls the handler; the handler returns whether
-    // it did its work. A command without a handler does nothing (the viewer
-    // says so where its command asks for a notice).
+    // it did its work. A command without a handler is disabled in the menu
+    // and its key says it is not built yet (viewer/NotBuiltCommands.h).
     using ToolHandler = std::function<bool(CPhotoView& view, int id)>;
     static void SetToolHandler(int id, ToolHandler handler);
     // The context menu as it would open now (the caller owns it).
@@ -142,6 +147,18 @@ protected:
     void OnScrolled(int dx, int dy) override;
 
 private:
+    // A command the viewer does itself; needsTool: it opens a tool's dialog
+    // and works once the tool has registered its handler.
+    struct OwnCommand
+    {
+        int id;
+        void (*run)(CPhotoView& view);
+        bool needsTool = false;
+    };
+    static std::span<const OwnCommand> OwnCommands();
+    static const OwnCommand* FindOwnCommand(int id);
+    void ShowNotBuiltNotice();
+    CPhotoList& List() const;
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
     // Keys.
     bool PreTranslateMessage(QKeyEvent* event);

@@ -20,6 +20,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/InfoOverlayWnd.h"
@@ -205,13 +206,15 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
     case ViewerKeyAction::RefuseSlideshow:
         RefuseDuringSlideshow();
         return true;
-    case ViewerKeyAction::ExternalEditor:
-        if (CanModifyPicture(true) && EnsureCurrentFileExists()) {
-            // Editors 1 to 4 can be set; any other number asks to set one.
-            const int id = EditorCommand(d.value);
-            RunToolDialog(id != 0 ? id : -d.value);
-        }
+    case ViewerKeyAction::ExternalEditor: {
+        // Editors 1 to 4 can be set; any other number asks to set one.
+        const int id = EditorCommand(d.value) != 0 ? EditorCommand(d.value) : -d.value;
+        if (ToolHandlers().count(id) == 0)
+            ShowNotBuiltNotice();
+        else if (CanModifyPicture(true) && EnsureCurrentFileExists())
+            RunToolDialog(id);
         return true;
+    }
     case ViewerKeyAction::ParentFolder:
         SendRegisteredMessage(m_main, WM_VIEW_HISTROY_UP);
         return true;
@@ -283,170 +286,122 @@ void CPhotoView::JumpByInitial(char letter)
 
 // Commands ---------------------------------------------------------------
 
+CPhotoList& CPhotoView::List() const
+{
+    return m_main->GetPhotoList();
+}
+
+std::span<const CPhotoView::OwnCommand> CPhotoView::OwnCommands()
+{
+    using V = CPhotoView;
+    static constexpr OwnCommand kOwn[] = {
+        {ID_EXIT_VIEW, [](V& v) { v.OnEscape(); }},
+        {ID_PREV, [](V& v) { v.Navigate(v.List().GoPrev(), 1, true); }},
+        {ID_NEXT, [](V& v) { v.Navigate(v.List().GoNext(), 2, true); }},
+        {ID_FIRST, [](V& v) { v.Navigate(v.List().GoFirst(), 0, true); }},
+        {ID_LAST, [](V& v) { v.Navigate(v.List().GoLast(), 0, true); }},
+        {ID_PREV_MARKED, [](V& v) { v.Navigate(v.List().GoPrevSelected(), 1, false); }},
+        {ID_NEXT_MARKED, [](V& v) { v.Navigate(v.List().GoNextSelected(), 2, false); }},
+        {ID_FIRST_MARKED, [](V& v) { v.Navigate(v.List().GoFirstSelected(), 0, false); }},
+        {ID_LAST_MARKED, [](V& v) { v.Navigate(v.List().GoLastSelected(), 0, false); }},
+        {ID_NEXT_UNFORMATTED, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.m_metadata.get())); }},
+        {ID_NEXT_DAY, [](V& v) { v.Jump(v.List().GoNextDay(v.m_metadata.get())); }},
+        {ID_PREV_DAY, [](V& v) { v.Jump(v.List().GoPrevDay(v.m_metadata.get())); }},
+        {ID_NEXT_SUMMARY, [](V& v) { v.Jump(v.List().GoNextDifferentSummary()); }},
+        {ID_PREV_SUMMARY, [](V& v) { v.Jump(v.List().GoPrevDifferentSummary()); }},
+        {ID_NEXT_DETAIL, [](V& v) { v.Jump(v.List().GoNextDifferentDetail()); }},
+        {ID_PREV_DETAIL, [](V& v) { v.Jump(v.List().GoPrevDifferentDetail()); }},
+        {ID_REFRESH, [](V& v) { v.OnRefresh(); }},
+        {ID_ZOOM_IN, [](V& v) { v.OnZoomStep(true); }},
+        {ID_ZOOM_OUT, [](V& v) { v.OnZoomStep(false); }},
+        {ID_ZOOM_BEST_FIT, [](V& v) { v.SetZoomMode(zoom_mode::kBestFit); }},
+        {ID_ZOOM_FIT_ENLARGE, [](V& v) { v.SetZoomMode(zoom_mode::kFitEnlarge); }},
+        {ID_ZOOM_ACTUAL, [](V& v) { v.SetZoomMode(zoom_mode::kDisplaySize); }},
+        {ID_TOGGLE_INFO, [](V& v) { v.OnToggleInfo(); }},
+        {ID_PIXEL_COLOUR, [](V& v) { v.OnPixelMode(); }},
+        {ID_AUTO_ROTATE,
+         [](V& v) {
+             if (CAppState* app = CAppState::Current())
+                 app->SetAutoUpright(!app->GetAutoUpright());
+             v.OnRefresh();
+         }},
+        {ID_SLIDE_START, [](V& v) { v.OnSlideshowStart(); }},
+        {ID_SLIDE_STOP, [](V& v) { SendRegisteredMessage(v.m_main, WM_VIEW_STOP); }},
+        {ID_HELP, [](V& v) { v.OnHelp(); }},
+        {ID_FILE_PROPERTIES, [](V& v) { v.OnFileProperties(); }},
+        {ID_COPY_NAME, [](V& v) { v.OnCopyName(); }},
+        {ID_SAVE_UPRIGHT, [](V& v) { v.OnSaveUpright(); }},
+        {ID_MARK, [](V& v) { v.OnMark(); }},
+        {ID_MARK_ALL,
+         [](V& v) {
+             v.List().SetAllMarks(1);
+             v.SelectionNotice();
+         }},
+        {ID_UNMARK_ALL,
+         [](V& v) {
+             v.List().SetAllMarks(0);
+             v.SelectionNotice();
+         }},
+        {ID_INVERT_MARKS,
+         [](V& v) {
+             v.List().InvertMarks();
+             v.SelectionNotice();
+         }},
+        {ID_RANGE_START,
+         [](V& v) {
+             v.m_rangeStart = v.List().GetCurrent();
+             v.ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
+         }},
+        {ID_RANGE_END, [](V& v) { v.OnRangeEnd(); }},
+        {ID_EXPORT_NAMES, [](V& v) { v.OnExportNames(); }},
+        {ID_HISTORY_PREV, [](V& v) { v.OnHistory(false); }},
+        {ID_HISTORY_NEXT, [](V& v) { v.OnHistory(true); }},
+        {ID_PREV_FOLDER, [](V& v) { v.OnSiblingFolder(false); }},
+        {ID_NEXT_FOLDER, [](V& v) { v.OnSiblingFolder(true); }},
+        {ID_FORMAT_NAMES, [](V& v) { v.OnFormatNames(); }},
+        {ID_EXIF_INFO, [](V& v) { v.OnExifInfo(); }},
+        {ID_SHOW_MAIN, [](V& v) { v.OnShowMain(); }},
+        {ID_COPY, [](V& v) { v.OnCopy(); }},
+        // These two open a tool's dialog (the font browser, the options
+        // sheet) and work once the tool has registered its handler.
+        {ID_SWITCH_FONTS, [](V& v) { v.OnSwitchFonts(); }, true},
+        {ID_OPTIONS, [](V& v) { v.OnOptions(); }, true},
+    };
+    return kOwn;
+}
+
+const CPhotoView::OwnCommand* CPhotoView::FindOwnCommand(int id)
+{
+    for (const OwnCommand& command : OwnCommands())
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+bool CPhotoView::HasCommandHandler(int id)
+{
+    if (const OwnCommand* own = FindOwnCommand(id))
+        return !own->needsTool || ToolHandlers().count(id) > 0;
+    return IsToolCommand(id) && ToolHandlers().count(id) > 0;
+}
+
 void CPhotoView::OnCommand(int id)
 {
     if (!m_main)
         return;
-    CPhotoList& list = m_main->GetPhotoList();
-    switch (id) {
-    case ID_EXIT_VIEW:
-        OnEscape();
-        return;
-    case ID_PREV:
-        Navigate(list.GoPrev(), 1, true);
-        return;
-    case ID_NEXT:
-        Navigate(list.GoNext(), 2, true);
-        return;
-    case ID_FIRST:
-        Navigate(list.GoFirst(), 0, true);
-        return;
-    case ID_LAST:
-        Navigate(list.GoLast(), 0, true);
-        return;
-    case ID_PREV_MARKED:
-        Navigate(list.GoPrevSelected(), 1, false);
-        return;
-    case ID_NEXT_MARKED:
-        Navigate(list.GoNextSelected(), 2, false);
-        return;
-    case ID_FIRST_MARKED:
-        Navigate(list.GoFirstSelected(), 0, false);
-        return;
-    case ID_LAST_MARKED:
-        Navigate(list.GoLastSelected(), 0, false);
-        return;
-    case ID_NEXT_UNFORMATTED:
-        Jump(list.GoNextUnformatted(m_metadata.get()));
-        return;
-    case ID_NEXT_DAY:
-        Jump(list.GoNextDay(m_metadata.get()));
-        return;
-    case ID_PREV_DAY:
-        Jump(list.GoPrevDay(m_metadata.get()));
-        return;
-    case ID_NEXT_SUMMARY:
-        Jump(list.GoNextDifferentSummary());
-        return;
-    case ID_PREV_SUMMARY:
-        Jump(list.GoPrevDifferentSummary());
-        return;
-    case ID_NEXT_DETAIL:
-        Jump(list.GoNextDifferentDetail());
-        return;
-    case ID_PREV_DETAIL:
-        Jump(list.GoPrevDifferentDetail());
-        return;
-    case ID_REFRESH:
-        OnRefresh();
-        return;
-    case ID_ZOOM_IN:
-        OnZoomStep(true);
-        return;
-    case ID_ZOOM_OUT:
-        OnZoomStep(false);
-        return;
-    case ID_ZOOM_BEST_FIT:
-        SetZoomMode(zoom_mode::kBestFit);
-        return;
-    case ID_ZOOM_FIT_ENLARGE:
-        SetZoomMode(zoom_mode::kFitEnlarge);
-        return;
-    case ID_ZOOM_ACTUAL:
-        SetZoomMode(zoom_mode::kDisplaySize);
-        return;
-    case ID_TOGGLE_INFO:
-        OnToggleInfo();
-        return;
-    case ID_HISTOGRAM:
-        OnHistogram();
-        return;
-    case ID_PIXEL_COLOUR:
-        OnPixelMode();
-        return;
-    case ID_AUTO_ROTATE:
-        if (CAppState* app = CAppState::Current())
-            app->SetAutoUpright(!app->GetAutoUpright());
-        OnRefresh();
-        return;
-    case ID_SLIDE_START:
-        OnSlideshowStart();
-        return;
-    case ID_SLIDE_STOP:
-        SendRegisteredMessage(m_main, WM_VIEW_STOP);
-        return;
-    case ID_HELP:
-        OnHelp();
-        return;
-    case ID_FILE_PROPERTIES:
-        OnFileProperties();
-        return;
-    case ID_COPY_NAME:
-        OnCopyName();
-        return;
-    case ID_SAVE_UPRIGHT:
-        OnSaveUpright();
-        return;
-    case ID_MARK:
-        OnMark();
-        return;
-    case ID_MARK_ALL:
-        list.SetAllMarks(1);
-        SelectionNotice();
-        return;
-    case ID_UNMARK_ALL:
-        list.SetAllMarks(0);
-        SelectionNotice();
-        return;
-    case ID_INVERT_MARKS:
-        list.InvertMarks();
-        SelectionNotice();
-        return;
-    case ID_RANGE_START:
-        m_rangeStart = list.GetCurrent();
-        ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
-        return;
-    case ID_RANGE_END:
-        OnRangeEnd();
-        return;
-    case ID_EXPORT_NAMES:
-        OnExportNames();
-        return;
-    case ID_HISTORY_PREV:
-        OnHistory(false);
-        return;
-    case ID_HISTORY_NEXT:
-        OnHistory(true);
-        return;
-    case ID_PREV_FOLDER:
-        OnSiblingFolder(false);
-        return;
-    case ID_NEXT_FOLDER:
-        OnSiblingFolder(true);
-        return;
-    case ID_FORMAT_NAMES:
-        OnFormatNames();
-        return;
-    case ID_EXIF_INFO:
-        OnExifInfo();
-        return;
-    case ID_SWITCH_FONTS:
-        OnSwitchFonts();
-        return;
-    case ID_SHOW_MAIN:
-        OnShowMain();
-        return;
-    case ID_OPTIONS:
-        OnOptions();
-        return;
-    case ID_COPY:
-        OnCopy();
-        return;
-    default:
-        if (IsToolCommand(id))
-            OnToolCommand(id);
+    if (!HasCommandHandler(id)) {
+        ShowNotBuiltNotice();
         return;
     }
+    if (const OwnCommand* own = FindOwnCommand(id))
+        own->run(*this);
+    else
+        OnToolCommand(id);
+}
+
+void CPhotoView::ShowNotBuiltNotice()
+{
+    ShowTransientMessage(NotBuiltNotice(), kMessageMs, kRed);
 }
 
 void CPhotoView::Navigate(int result, int end, bool refreshWhenEmpty)
@@ -861,8 +816,10 @@ bool CPhotoView::RunToolDialog(int id)
     // (Alt+0, Alt+5 ... Alt+9).
     m_lastToolCommand = id;
     const auto it = ToolHandlers().find(id);
-    if (it == ToolHandlers().end())
+    if (it == ToolHandlers().end()) {
+        ShowNotBuiltNotice();
         return false;
+    }
     // A copy: the handler may register or drop handlers itself.
     const ToolHandler handler = it->second;
     return handler(*this, id);
@@ -1141,6 +1098,10 @@ QMenu* CPhotoView::BuildContextMenu()
     enable(ID_UNDO, m_undo.CanUndo(path));
     enable(ID_REDO, m_undo.CanRedo(path));
     enable(ID_UNDO_DELETE, m_fileUndo.CanUndo());
+    // Last, so that no rule above turns on a command that would do nothing.
+    for (const auto& [id, action] : actions)
+        if (!HasCommandHandler(id))
+            action->setEnabled(false);
     return menu;
 }
 

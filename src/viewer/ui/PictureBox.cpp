@@ -8,6 +8,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Clipboard.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -315,8 +316,30 @@ void CPictureBox::DrawFailure(QPainter* painter, const QRect& area)
     CTextBlock block(text);
     block.SetColor(Qt::white);
     block.SetFont(m_messageFont);
-    block.Layout(painter, area, 99, 2, 2);
+    // A line is cut after the character that made it too wide, so a long
+    // name can stand out past both edges: the margins grow by what stood out
+    // until every line fits.
+    const int room = area.width() - 4;
+    int margin = 2;
+    block.Layout(painter, area, 99, margin, 2);
+    for (int round = 0; round < 4 && block.Widest() > room; ++round) {
+        margin += block.Widest() - block.MaxWidth();
+        block.Layout(painter, area, 99, margin, 2);
+    }
+    const int height = static_cast<int>(block.Lines().size()) * block.LineHeight();
+    if (height > area.height() || block.Widest() > room) {
+        // Too long even wrapped: the name keeps its start and its end.
+        const QFontMetrics metrics(m_messageFont, painter->device());
+        const QString name =
+            metrics.elidedText(m_name + u'.' + m_ext, Qt::ElideMiddle, block.MaxWidth());
+        block = CTextBlock(text.section(u'\n', 0, 0) + u'\n' + name);
+        block.SetColor(Qt::white);
+        block.SetFont(m_messageFont);
+        block.Layout(painter, area, 99, margin, 2);
+    }
     block.Draw(painter, 5, Qt::AlignHCenter);
+    m_failureRect = QRect(block.X(), block.Y(), block.Widest(),
+                          static_cast<int>(block.Lines().size()) * block.LineHeight());
 }
 
 void CPictureBox::FillBands(QPainter* painter, const QRect& area, const QRect& dest, bool under)

@@ -80,6 +80,8 @@ public:
     QString GetStatusText() const { return m_valid ? QString() : m_messageText; }
     // The failure text a viewer-mode box draws for a picture it could not load.
     QString GetFailureText() const;
+    // Where the failure text was last drawn (client coordinates).
+    QRect GetFailureTextRect() const { return m_failureRect; }
     const QString& GetFolder() const { return m_folder; }
     const QString& GetName() const { return m_name; }
     const QString& GetExt() const { return m_ext; }
@@ -131,6 +133,7 @@ private:
     QImage m_image; // a plain image (ShowImage) in place of a picture
     QString m_imagePath;
     QRect m_displayRect;
+    QRect m_failureRect;
     QString m_folder;
     QString m_name;
     QString m_ext;

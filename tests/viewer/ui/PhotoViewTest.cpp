@@ -10,7 +10,9 @@
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "support/TestSupport.h"
+#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/VirtualKeys.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +22,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using testing_support::SamplePath;
 using testing_support::TempDir;
@@ -98,6 +104,48 @@ QAction* FindAction(QMenu* menu, int id)
                 return found;
     }
     return nullptr;
+}
+
+// What the screen shows of the window: the pixels painted so far, not a
+// fresh rendering as QWidget::grab() would make.
+QImage ScreenPixels(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// The bounding rectangle of the pixels in which two images differ.
+QRect DifferingArea(const QImage& a, const QImage& b)
+{
+    QRect area;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// The Qt key that the key tables know by that virtual-key code.
+int QtKeyOf(unsigned virtualKey)
+{
+    for (int key = Qt::Key_Space; key <= Qt::Key_Z; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    return 0;
+}
+
+Qt::KeyboardModifiers ModifiersOf(unsigned bits)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (bits & accel::kCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (bits & accel::kShift)
+        modifiers |= Qt::ShiftModifier;
+    if (bits & accel::kAlt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
 }
 
 QMenu* SubMenu(QMenu* menu, const QString& title)
@@ -250,6 +298,37 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
     EXPECT_EQ(f.view->GetOverlay()->GetShownText(), QString());
 }
 
+// A name far wider than the window wraps inside it, whole, on every usual
+// screen width: no line stands out past either edge.
+TEST(PhotoView, DamagedFileWithALongNameWrapsInsideTheWindow)
+{
+    ViewerFixture f;
+    QString name;
+    while (name.size() < 196)
+        name += QStringLiteral("Wm_0123.");
+    name.truncate(196);
+    WriteFile(f.Path(name.toUtf8().constData()) + QStringLiteral(".jpg"),
+              QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
+    ASSERT_FALSE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    const int lineHeight = QFontMetrics(f.view->GetMessageFont()).height();
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768),
+                             QSize(1920, 1080)}) {
+        f.view->resize(size);
+        const QImage shot = f.view->grab().toImage();
+        const QRect text = f.view->GetFailureTextRect();
+        EXPECT_TRUE(f.view->rect().contains(text))
+            << size.width() << ": " << text.left() << ".." << text.right();
+        // Wrapped, not cut short: the heading, several lines of name, the blank tail.
+        EXPECT_GT(text.height(), 4 * lineHeight) << size.width();
+        // No letter touches either edge of the window.
+        int touching = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x : {0, shot.width() - 1})
+                touching += shot.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+        EXPECT_EQ(touching, 0) << size.width();
+    }
+}
+
 TEST(PhotoView, TouchedFileIsShownAgain)
 {
     ViewerFixture f;
@@ -364,9 +443,49 @@ TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
     EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[SEL]"));
 }
 
+// The band stays where it is while the picture scrolls under it: after the
+// arrow keys the screen shows one band, exactly as a full repaint draws it.
+TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
+{
+    ViewerFixture f(QSize(800, 600));
+    QImage big(2400, 1800, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x % 256, y % 256, (x / 8 + y / 8) % 256));
+    ASSERT_TRUE(big.save(f.Path("zebra.png")));
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("png"), false));
+    f.Key(Qt::Key_Tab);
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    const CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->isVisible());
+    ASSERT_TRUE(band->GetShownText().startsWith(u'['));
+    ASSERT_FALSE(f.view->IsWholePictureVisible());
+    const QImage before = ScreenPixels(f.view);
+
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up}) {
+        const QRect shown = f.view->GetDisplayRect();
+        f.Key(key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->GetDisplayRect() != shown; }, 2000));
+    }
+    const QImage scrolled = ScreenPixels(f.view);
+    f.view->repaint();
+    const QImage repainted = ScreenPixels(f.view);
+    ASSERT_FALSE(repainted.isNull());
+    ASSERT_NE(DifferingArea(before, repainted), QRect()) << "the picture did not move";
+    const QRect stale = DifferingArea(scrolled, repainted);
+    EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << "x"
+                                 << stale.height() << ", band at y " << band->y();
+}
+
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
 {
     ViewerFixture f;
+    // The tools behind these commands, as they plug in.
+    const int tools[] = {viewer_cmd::ID_MINIMIZE, 32897, viewer_cmd::ID_RESIZE};
+    for (int id : tools)
+        CPhotoView::SetToolHandler(id, [](CPhotoView&, int) { return true; });
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
     for (int id : {int(viewer_cmd::ID_MINIMIZE), 32897}) {
         QAction* action = FindAction(menu.get(), id);
@@ -391,6 +510,8 @@ TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
     EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
     CProfile::Remove(QStringLiteral("CanDel"));
+    for (int id : tools)
+        CPhotoView::SetToolHandler(id, nullptr);
 }
 
 // A tool plugs into the viewer by its command number; the guards of the
@@ -415,6 +536,7 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, nullptr);
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
     EXPECT_EQ(calls.size(), 1);
+    EXPECT_EQ(f.view->GetTransientMessage(), NotBuiltNotice());
 
     // F12: the metadata dialog of the shown camera picture.
     int rows = -1;
@@ -427,6 +549,70 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     });
     f.Key(Qt::Key_F12);
     EXPECT_GT(rows, 5);
+}
+
+// A command whose dialog or job is not built yet is disabled in the menu and
+// says so when its key is pressed; every other command has a handler.
+TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
+{
+    ViewerFixture f;
+    for (int n = 1; n <= 4; ++n)
+        CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/usr/bin/editor"));
+    // Marks and editors bring every item into the menu and enable the
+    // items that wait for marks.
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(f.dialog->GetPhotoList().GetSelectedCount(), 3);
+    std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
+    auto noticeAfter = [&](const std::function<void()>& ask) {
+        f.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+        ask();
+        return f.view->GetTransientMessage() == NotBuiltNotice();
+    };
+
+    for (int id : NotBuiltCommands())
+        EXPECT_NE(FindViewerCommand(id), nullptr) << id;
+    for (const ViewerCommand& command : ViewerCommands()) {
+        const std::string name = command.label;
+        if (!IsNotBuiltCommand(command.id)) {
+            EXPECT_TRUE(CPhotoView::HasCommandHandler(command.id)) << name;
+            continue;
+        }
+        EXPECT_FALSE(CPhotoView::HasCommandHandler(command.id)) << name;
+        QAction* action = FindAction(menu.get(), command.id);
+        if (command.menu) {
+            ASSERT_NE(action, nullptr) << name;
+            EXPECT_FALSE(action->isEnabled()) << name;
+        }
+        EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
+    }
+
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* what;
+    } keyMapCases[] = {
+        {Qt::Key_Right, Qt::ShiftModifier, "rotate 90"},
+        {Qt::Key_Up, Qt::ShiftModifier, "rotate 180"},
+        {Qt::Key_Left, Qt::ShiftModifier, "rotate 270"},
+        {Qt::Key_1, Qt::AltModifier, "editor 1"},
+        {Qt::Key_7, Qt::AltModifier, "an editor that cannot be set"},
+        {Qt::Key_Down, Qt::ShiftModifier, "upright, the marked pictures"},
+    };
+    for (const auto& c : keyMapCases)
+        EXPECT_TRUE(noticeAfter([&] { f.Key(c.key, c.modifiers); })) << c.what;
+    for (const ViewerAccelerator& row : ViewerAccelerators()) {
+        if (!IsNotBuiltCommand(row.id))
+            continue;
+        const int key = QtKeyOf(row.key);
+        ASSERT_NE(key, 0) << row.key;
+        EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(row.modifiers)); }))
+            << FindViewerCommand(row.id)->label;
+    }
+    // Nothing moved on the way.
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    for (int n = 1; n <= 4; ++n)
+        CProfile::Remove(QStringLiteral("file%1").arg(n));
 }
 
 TEST(PhotoView, InformationToggleAndTheBand)
