@@ -3,7 +3,7 @@
 CAboutDlg::CAboutDlg(int page, QWidget* parent) : QDialog(parent), m_page(page)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
-    setWindowTitle(QStringLiteral("Orvanta 4.4d"));
+    setWindowTitle(QStringLiteral("关于 Orvanta v4.4d"));
 }
 
 int CAboutDlg::DoModal()
