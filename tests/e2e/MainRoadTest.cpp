@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -154,7 +155,9 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
 {
     START_SESSION(s);
     s.SetUpReturningUser();
+    // One second a picture, round and round, so that only the key ends it.
     s.SetProfileValue(QStringLiteral("SlideWaitTime"), 1);
+    s.SetProfileValue(QStringLiteral("SlideLoop"), 1);
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
@@ -169,12 +172,17 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
                                      [&](const QImage& shot) { return shot != start; });
     EXPECT_NE(later, start) << "the slideshow did not move on by itself";
 
-    // Escape stops the show: the picture stays for longer than two steps.
+    // Escape stops the show: after its notice, at most the picture the last
+    // step had begun shows, where a running show would have moved twice.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    EXPECT_TRUE(OrvantaSession::WaitFor(
-        [&] { return s.Trace().contains(QStringLiteral("停止幻灯片放映")); }));
-    const QString stoppedAt = s.LastBand();
-    EXPECT_FALSE(OrvantaSession::WaitFor([&] { return s.LastBand() != stoppedAt; }, 2500))
+    const QString stopped = QStringLiteral("停止幻灯片放映");
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().contains(stopped); }));
+    const auto bandsSinceStop = [&] {
+        const QStringList trace = s.Trace();
+        const auto bands = trace.mid(trace.indexOf(stopped) + 1).filter(QRegularExpression("^\\["));
+        return bands.size();
+    };
+    EXPECT_FALSE(OrvantaSession::WaitFor([&] { return bandsSinceStop() >= 2; }, 2500))
         << "still moving: " << s.LastBand().toStdString();
     s.Shot(QStringLiteral("slide-stopped"));
 
