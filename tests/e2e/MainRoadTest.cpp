@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QColor>
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +20,41 @@ const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+// Where the selection's highlight lies inside the area of the screenshot.
+QRect HighlightedRow(const QImage& shot, const QRect& area)
+{
+    QRect row;
+    // The highlight of Qt's own style, which the program has on a bare X server.
+    const QColor highlight(0x30, 0x8c, 0xc6);
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.red() - highlight.red()) +
+                    std::abs(pixel.green() - highlight.green()) +
+                    std::abs(pixel.blue() - highlight.blue()) <
+                24)
+                row |= QRect(x, y, 1, 1);
+        }
+    }
+    return row;
+}
+
+// The pin, in the dialog's own coordinates: the last button of the row above
+// the tree, found from the empty end of that row leftwards.
+QPoint PinButton(const QImage& shot, const QRect& dialog)
+{
+    const int y = dialog.top() + 55;
+    const int empty = dialog.left() + 350;
+    if (y >= shot.height() || empty >= shot.width())
+        return {};
+    const QRgb background = shot.pixel(empty, y);
+    for (int x = empty; x > dialog.left() + 100; --x) {
+        if (shot.pixel(x, y) != background)
+            return QPoint(x - 8 - dialog.left(), y - dialog.top());
+    }
+    return {};
 }
 
 // The fixture of every test: a session whose X server runs.
@@ -192,7 +229,7 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
-TEST(EndToEnd, PreviewDoubleClickOpensTheViewerAndThePinKeepsTheProgram)
+TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 {
     START_SESSION(s);
     s.SetUpReturningUser();
@@ -219,9 +256,24 @@ TEST(EndToEnd, PreviewDoubleClickOpensTheViewerAndThePinKeepsTheProgram)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
 
+    // A double click on the picture folder, the tree's highlighted row, browses it.
+    const QRect row =
+        HighlightedRow(s.ShotUntil(QStringLiteral("tree"), ShowsSomething),
+                       QRect(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height())));
+    ASSERT_FALSE(row.isEmpty()) << "no highlighted folder in the tree";
+    const QPoint item = row.center() - dialog.topLeft();
+    ASSERT_TRUE(s.Click(kMain, item.x(), item.y(), 2));
+    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty())
+        << "a double click in the tree opened no viewer";
+    EXPECT_TRUE(s.WaitUntilGone(kMain));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+
     // The pin, the last of the buttons above the tree, makes the dialog
     // stay on top: it hides and shows again, and the program runs on.
-    ASSERT_TRUE(s.Click(kMain, 256, 55));
+    const QPoint pin = PinButton(s.Shot(QStringLiteral("before-pin")), dialog);
+    ASSERT_FALSE(pin.isNull()) << "no pin button found";
+    ASSERT_TRUE(s.Click(kMain, pin.x(), pin.y()));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the pinned dialog did not come back";
     EXPECT_EQ(program.state(), QProcess::Running);
     s.Shot(QStringLiteral("pinned"));
