@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr const char* kTools[] = {"Xvfb", "xdotool", "import"};
+// The tools the tests drive the program with, and the Debian packages that bring them.
+constexpr struct
+{
+    const char* program;
+    const char* package;
+} kTools[] = {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
 
 // The five pictures of the folder, in the order the program lists them.
 constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
@@ -32,10 +37,16 @@ QString CurrentTestName()
 
 OrvantaSession::OrvantaSession()
 {
-    for (const char* tool : kTools) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            m_error += QStringLiteral("%1 is not installed (scripts/setup.sh installs it). ")
-                           .arg(QString::fromLatin1(tool));
+    for (const auto& tool : kTools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
+            m_error +=
+                QStringLiteral("%1 is missing: install the package %2 (scripts/setup.sh does). ")
+                    .arg(QString::fromLatin1(tool.program), QString::fromLatin1(tool.package));
+    }
+    for (const char* name : kPictures) {
+        const QString fixture = testing_support::DataPath(QString::fromLatin1(name));
+        if (!QFileInfo::exists(fixture))
+            m_error += QStringLiteral("missing fixture %1 ").arg(fixture);
     }
     if (!QFileInfo::exists(QStringLiteral(ORVANTA_PROGRAM)))
         m_error += QStringLiteral("the program is not built: " ORVANTA_PROGRAM " ");
