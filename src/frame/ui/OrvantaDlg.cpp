@@ -291,12 +291,15 @@ void COrvantaDlg::OnInitDialog()
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(m_previewBox);
 
+    bool pictureOpened = false;
     if (!m_commandLine.isEmpty()) {
         const QString path = QFileInfo(m_commandLine).absoluteFilePath();
         OpenTarget target;
         if (ResolveOpenTarget(path, m_pictureFilter, target)) {
             if (!target.name.isEmpty()) {
-                if (OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension))
+                pictureOpened =
+                    OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension);
+                if (pictureOpened)
                     PostRegisteredMessage(this, WM_MAIN_HIDE);
             } else {
                 SetCurrentFolderValue(target.folder);
@@ -305,7 +308,10 @@ void COrvantaDlg::OnInitDialog()
             }
         }
     }
-    LoadCurrentFolder(true);
+    // The viewer's picture came with its folder's list: loading the folder
+    // again would make the first picture current under the one shown.
+    if (!pictureOpened)
+        LoadCurrentFolder(true);
 
     m_statusThread = std::thread([this] { StatusThreadProc(); });
     setCursor(Qt::ArrowCursor);
@@ -972,6 +978,12 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
         default:
             return false;
         }
+    }
+    if (modifiers == Qt::AltModifier && key == Qt::Key_F4) {
+        // Most desktops close the window on Alt+F4 themselves; where none
+        // does, the dialog still ends as its menu says.
+        close();
+        return true;
     }
     if (modifiers == Qt::AltModifier &&
         (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up)) {

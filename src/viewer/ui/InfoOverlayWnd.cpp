@@ -4,6 +4,7 @@
 #include "frame/PhotoFile.h"
 #include "platform/Profile.h"
 #include "viewer/InfoText.h"
+#include "viewer/ShownTextTrace.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -52,7 +53,10 @@ void CInfoOverlayWnd::RefreshOnErase()
 {
     if (!m_needsRebuild)
         return;
+    const QString before = m_builtText;
     BuildText();
+    if (m_builtText != before)
+        TraceShownText(m_builtText);
     CTextBlock block(m_builtText);
     block.SetFont(m_infoFont);
     block.SetColor(m_infoColour);
@@ -93,6 +97,8 @@ void CInfoOverlayWnd::ShowText(const QString& text)
         m_showState = kShown;
         show();
     }
+    if (!text.isEmpty())
+        TraceShownText(text);
     CTextBlock block(text);
     block.SetFont(m_viewer->GetMessageFont());
     block.SetColor(QColor(0xA0, 0xA0, 0xA0));

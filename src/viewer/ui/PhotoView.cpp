@@ -15,6 +15,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/ShownTextTrace.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 
 #include <QDirIterator>
@@ -314,6 +315,7 @@ void CPhotoView::PreloadNeighbour(int direction)
 
 bool CPhotoView::ShowTransientMessage(const QString& text, int durationMs, const QColor& colour)
 {
+    TraceShownText(text);
     m_messageColour = colour;
     m_messageText = text;
     m_messageShown = true;

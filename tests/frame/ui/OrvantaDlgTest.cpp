@@ -303,6 +303,22 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
 }
 
+TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
+{
+    ResetProfile();
+    TempDir dir;
+    const QString folder = MakePictureFolder(dir, "named", 5);
+    COrvantaDlg dialog(folder + "/p5.jpg", nullptr);
+    CPhotoView* view = dialog.GetPhotoView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetFullPath(), folder + "/p5.jpg");
+    EXPECT_EQ(dialog.GetPhotoList().GetCurrent(), 5);
+    EXPECT_EQ(view->GetInfoTextInput().index, 5);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(view->GetFullPath(), folder + "/p4.jpg");
+    EXPECT_NE(view->GetTransientMessage(), QStringLiteral("第一张"));
+}
+
 // The dialog's Chinese texts are drawn with a font that has their glyphs.
 // With ORVANTA_SCREENSHOT_DIR set (a run under xvfb-run) it also leaves a
 // picture of the dialog there to look at.

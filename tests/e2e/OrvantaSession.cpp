@@ -1,0 +1,333 @@
+#include "e2e/OrvantaSession.h"
+
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+// The tools the tests drive the program with, and the Debian packages that bring them.
+constexpr struct
+{
+    const char* program;
+    const char* package;
+} kTools[] = {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
+
+// The five pictures of the folder, in the order the program lists them.
+constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
+                                     "app13-multiple.jpg", "nikon-e950.jpg"};
+
+QString CurrentTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? QString::fromLatin1(info->name()) : QStringLiteral("outside-a-test");
+}
+
+} // namespace
+
+OrvantaSession::OrvantaSession()
+{
+    for (const auto& tool : kTools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
+            m_error +=
+                QStringLiteral("%1 is missing: install the package %2 (scripts/setup.sh does). ")
+                    .arg(QString::fromLatin1(tool.program), QString::fromLatin1(tool.package));
+    }
+    for (const char* name : kPictures) {
+        const QString fixture = testing_support::DataPath(QString::fromLatin1(name));
+        if (!QFileInfo::exists(fixture))
+            m_error += QStringLiteral("missing fixture %1 ").arg(fixture);
+    }
+    if (!QFileInfo::exists(QStringLiteral(ORVANTA_PROGRAM)))
+        m_error += QStringLiteral("the program is not built: " ORVANTA_PROGRAM " ");
+    if (!m_home.isValid())
+        m_error += QStringLiteral("no temporary home folder ");
+    if (!m_error.isEmpty())
+        return;
+
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+        QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_shots = QStringLiteral(ORVANTA_E2E_SHOTS_DIR "/") + CurrentTestName();
+    QDir(m_shots).removeRecursively();
+    QDir().mkpath(m_shots);
+
+    // The server picks a free display itself and writes its number to stdout.
+    m_xServer.setStandardErrorFile(QProcess::nullDevice());
+    m_xServer.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (!number.contains('\n') && !deadline.hasExpired() &&
+           m_xServer.state() != QProcess::NotRunning) {
+        m_xServer.waitForReadyRead(100);
+        number += m_xServer.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        m_error = QStringLiteral("Xvfb did not start within %1 ms").arg(kDeadlineMs);
+        return;
+    }
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+}
+
+OrvantaSession::~OrvantaSession()
+{
+    for (auto& program : m_programs) {
+        if (program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished(kDeadlineMs);
+        }
+    }
+    if (m_xServer.state() != QProcess::NotRunning) {
+        m_xServer.terminate();
+        if (!m_xServer.waitForFinished(kDeadlineMs)) {
+            m_xServer.kill();
+            m_xServer.waitForFinished(kDeadlineMs);
+        }
+    }
+}
+
+QString OrvantaSession::ProfilePath() const
+{
+    return m_home.filePath(QStringLiteral("config/Orvanta/Orvanta.conf"));
+}
+
+void OrvantaSession::SetProfileValue(const QString& name, const QVariant& value)
+{
+    QSettings profile(ProfilePath(), QSettings::IniFormat);
+    profile.setValue(QStringLiteral("Orvanta/") + name, value);
+}
+
+QString OrvantaSession::ProfileValue(const QString& name) const
+{
+    const QSettings profile(ProfilePath(), QSettings::IniFormat);
+    return profile.value(QStringLiteral("Orvanta/") + name).toString();
+}
+
+void OrvantaSession::SetUpReturningUser()
+{
+    SetProfileValue(QStringLiteral("Version"), QStringLiteral("4.4d"));
+    SetProfileValue(QStringLiteral("VersionUrl"),
+                    QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp")
+                        .arg(testing_support::UnusedLoopbackPort()));
+}
+
+QString OrvantaSession::MakePictureFolder()
+{
+    const QString folder = m_home.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    int number = 0;
+    for (const char* name : kPictures) {
+        const QString source = testing_support::DataPath(QString::fromLatin1(name));
+        const QString target = folder + QStringLiteral("/p%1.jpg").arg(++number);
+        if (!QFile::copy(source, target)) {
+            ADD_FAILURE() << "missing fixture " << source.toStdString();
+            return {};
+        }
+    }
+    return folder;
+}
+
+QProcessEnvironment OrvantaSession::ProgramEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
+                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       m_home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"),
+                       m_home.filePath(QStringLiteral("trace.txt")));
+    return environment;
+}
+
+QProcess& OrvantaSession::Start(const QStringList& arguments)
+{
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(ProgramEnvironment());
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(QStringLiteral(ORVANTA_PROGRAM), arguments);
+    program->waitForStarted(kDeadlineMs);
+    m_programs.push_back(std::move(program));
+    return *m_programs.back();
+}
+
+int OrvantaSession::WaitForExit(QProcess& process)
+{
+    if (!process.waitForFinished(kDeadlineMs) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
+                         QString* output) const
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(environment);
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kDeadlineMs)) {
+        tool.kill();
+        tool.waitForFinished(kDeadlineMs);
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QString OrvantaSession::VisibleWindow(const QString& title) const
+{
+    QString ids;
+    if (!Run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+              u'^' + title + u'$'},
+             &ids))
+        return {};
+    return ids.section(u'\n', 0, 0);
+}
+
+QString OrvantaSession::WaitForWindow(const QString& title) const
+{
+    QString id;
+    WaitFor([&] { return !(id = VisibleWindow(title)).isEmpty(); });
+    return id;
+}
+
+bool OrvantaSession::WaitUntilGone(const QString& title) const
+{
+    return WaitFor([&] { return VisibleWindow(title).isEmpty(); });
+}
+
+bool OrvantaSession::Key(const QString& title, const QString& keys) const
+{
+    const QString id = WaitForWindow(title);
+    return !id.isEmpty() &&
+           Run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) &&
+           Run(QStringLiteral("xdotool"),
+               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+bool OrvantaSession::Click(const QString& title, int x, int y, int count) const
+{
+    const QString id = WaitForWindow(title);
+    return !id.isEmpty() &&
+           Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                           id, QString::number(x), QString::number(y)}) &&
+           Run(QStringLiteral("xdotool"),
+               {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+QRect OrvantaSession::WindowGeometry(const QString& title) const
+{
+    QString shell;
+    const QString id = WaitForWindow(title);
+    if (id.isEmpty() ||
+        !Run(QStringLiteral("xdotool"),
+             {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
+        return {};
+    QRect geometry;
+    for (const QString& line : shell.split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            geometry.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            geometry.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            geometry.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            geometry.setHeight(value);
+    }
+    return geometry;
+}
+
+QImage OrvantaSession::Shot(const QString& label)
+{
+    const QString path =
+        m_shots +
+        QStringLiteral("/%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(label);
+    if (!Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}))
+        return {};
+    return QImage(path);
+}
+
+QImage OrvantaSession::ShotUntil(const QString& label,
+                                 const std::function<bool(const QImage&)>& check)
+{
+    QImage shot;
+    const int number = m_shotCount;
+    WaitFor([&] {
+        m_shotCount = number;
+        shot = Shot(label);
+        return !shot.isNull() && check(shot);
+    });
+    return shot;
+}
+
+QStringList OrvantaSession::Trace() const
+{
+    QFile file(m_home.filePath(QStringLiteral("trace.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString OrvantaSession::LastBand() const
+{
+    const QStringList lines = Trace();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(u'['))
+            return *line;
+    }
+    return {};
+}
+
+bool OrvantaSession::WaitFor(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+int OrvantaSession::DistinctColours(const QImage& image, int enough)
+{
+    QSet<QRgb> colours;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); x += 2) {
+            colours.insert(line[x]);
+            if (colours.size() >= enough)
+                return enough;
+        }
+    }
+    return colours.size();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One run of the real program as a user meets it: a virtual X server of its
+// own, a fresh home folder (profile, data, cache and runtime folders inside
+// it), the built orvanta started as processes on that server, and the tools
+// that drive it from outside: xdotool for windows, keys and the mouse,
+// ImageMagick's import for screenshots. Every wait polls against a deadline.
+class OrvantaSession
+{
+public:
+    static constexpr int kDeadlineMs = 10000;
+
+    // Starts the X server; Error() tells what is missing when it could not.
+    OrvantaSession();
+    ~OrvantaSession();
+    OrvantaSession(const OrvantaSession&) = delete;
+    OrvantaSession& operator=(const OrvantaSession&) = delete;
+
+    bool Ready() const { return m_error.isEmpty(); }
+    const QString& Error() const { return m_error; }
+
+    // The profile of this home, written before a start and read after one.
+    QString ProfilePath() const;
+    void SetProfileValue(const QString& name, const QVariant& value);
+    QString ProfileValue(const QString& name) const;
+    // A profile that is not a first run and keeps the update check on this machine.
+    void SetUpReturningUser();
+
+    // A folder of five distinct pictures p1.jpg .. p5.jpg; empty when a fixture is missing.
+    QString MakePictureFolder();
+
+    // Starts orvanta with the arguments; the session ends it if a test does not.
+    QProcess& Start(const QStringList& arguments);
+    // The exit code once the process ended by itself, or -1 after the deadline.
+    static int WaitForExit(QProcess& process);
+
+    // The id of a visible window whose whole title is title, or empty.
+    QString VisibleWindow(const QString& title) const;
+    QString WaitForWindow(const QString& title) const;
+    bool WaitUntilGone(const QString& title) const;
+    // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4").
+    bool Key(const QString& title, const QString& keys) const;
+    // Clicks (count times) at a point given in the window's own coordinates.
+    bool Click(const QString& title, int x, int y, int count = 1) const;
+    // Where the window lies on the screen.
+    QRect WindowGeometry(const QString& title) const;
+
+    // A screenshot of the whole screen, kept as <shots>/<test>/<NN>-<label>.png.
+    QImage Shot(const QString& label);
+    // Screenshots until one passes the check (the last one is kept either way).
+    QImage ShotUntil(const QString& label, const std::function<bool(const QImage&)>& check);
+    QString ShotsFolder() const { return m_shots; }
+
+    // The band and notice texts the viewer showed, one per line, oldest first.
+    QStringList Trace() const;
+    // The last band text (it starts with "[" followed by the position).
+    QString LastBand() const;
+
+    static bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs);
+    static int DistinctColours(const QImage& image, int enough = 256);
+
+private:
+    // Runs a tool on this X server to its end; its output, or nothing on failure.
+    bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
+    QProcessEnvironment ProgramEnvironment() const;
+
+    QString m_error;
+    QTemporaryDir m_home;
+    QString m_display;
+    QString m_shots;
+    int m_shotCount = 0;
+    QProcess m_xServer;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
