@@ -1,9 +1,9 @@
 #include "frame/ui/OrvantaDlg.h"
 
+#include "base/PhotoScope.h"
+#include "browser/FolderTreeModel.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
-#include "browser/FolderTreeModel.h"
-#include "frame/PhotoScope.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -16,12 +16,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using testing_support::TempDir;

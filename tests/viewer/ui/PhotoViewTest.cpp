@@ -1,16 +1,16 @@
 #include "viewer/ui/PhotoView.h"
 
-#include "frame/AppState.h"
-#include "frame/PhotoFile.h"
+#include "base/PhotoFile.h"
 #include "frame/ui/OrvantaDlg.h"
-#include "metadata/ui/ExifDlg.h"
 #include "metadata/ui/ExifListCtrl.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 
 #include <gtest/gtest.h>
