@@ -95,7 +95,8 @@ TEST(PictureLoader, EachRequestDecodesWithItsOwnRotation)
     TempDir dir;
     const QString first = dir.File(QStringLiteral("first.jpg"));
     PipePicture pipe(first, Jpeg("orientation6.jpg"));
-    const QString second = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
+    const QString second =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
 
     CPictureLoader loader;
     loader.Request(first, false);
@@ -107,7 +108,8 @@ TEST(PictureLoader, EachRequestDecodesWithItsOwnRotation)
     EXPECT_EQ(turned->GetSize(), QSize(48, 64));
     EXPECT_EQ(CPicture::DecodeCount(), before);
 
-    const QString third = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("c.jpg"));
+    const QString third =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("c.jpg"));
     loader.Request(third, false);
     loader.WaitIdle(third);
     before = CPicture::DecodeCount();
