@@ -1,6 +1,6 @@
 // Natural-order sorting of a folder's worth of file names, against a plain
 // byte-wise sort of the same names in the same run, and a GBK round trip.
-#include "frame/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/Gbk.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Speed and memory of the picture engine against libjpeg-turbo itself.
 // The big test pictures are generated at run time into a temporary folder.
-#include "metadata/MetadataWriteBack.h"
-#include "metadata/PropertyItems.h"
-#include "picture/JpegCodec.h"
 #include "picture/Picture.h"
+#include "metadata/JpegCodec.h"
+#include "metadata/PropertyItems.h"
+#include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
 
 #include "ProcessMemory.h"
@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -226,7 +226,7 @@ void BM_PreloaderHit(benchmark::State& state)
     CPictureLoader loader;
     for (auto _ : state) {
         state.PauseTiming();
-        loader.Request(path);
+        loader.Request(path, true);
         loader.WaitIdle(path);
         state.ResumeTiming();
         std::unique_ptr<CPicture> picture = loader.TakePicture(path, true, false);

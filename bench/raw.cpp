@@ -5,10 +5,10 @@
 // with the peak memory it took.
 
 #include "metadata/ExifInfo.h"
+#include "metadata/JpegCodec.h"
+#include "metadata/RawMetadataWalk.h"
 #include "metadata/TagDictionaries.h"
-#include "picture/JpegCodec.h"
-#include "picture/RawMetadataWalk.h"
-#include "picture/xImageRAW.h"
+#include "metadata/xImageRAW.h"
 
 #include "ProcessMemory.h"
 

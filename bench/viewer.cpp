@@ -6,9 +6,9 @@
 // has to do at least when nothing is pre-loaded) is measured alongside.
 //
 // Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
-#include "frame/AppState.h"
 #include "frame/ui/OrvantaDlg.h"
-#include "picture/JpegCodec.h"
+#include "metadata/JpegCodec.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/ShrinkFit.h"

@@ -3,8 +3,8 @@
 // frame stepping, a thumbnail decode, and the JPEG segment walk of the save
 // path.
 
-#include "metadata/MetadataWriteBack.h"
-#include "picture/JpegCodec.h"
+#include "metadata/JpegCodec.h"
+#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/WmfPlayer.h"
 

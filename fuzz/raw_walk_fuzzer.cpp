@@ -4,9 +4,9 @@
 // paths (chosen by the make the bytes name) and the copies' readers.
 
 #include "metadata/ExifInfo.h"
+#include "metadata/RawMetadataWalk.h"
 #include "metadata/TagDictionaries.h"
-#include "picture/RawMetadataWalk.h"
-#include "picture/xImageRAW.h"
+#include "metadata/xImageRAW.h"
 
 #include <QStringList>
 

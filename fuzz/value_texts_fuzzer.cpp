@@ -3,6 +3,7 @@
 // that follow; the whole input is also read as a text for every parser.
 
 #include "browser/FormattedNames.h"
+#include "metadata/DateTimeText.h"
 #include "metadata/ValueTexts.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/frame/PinyinTable.h: the pinyin initial of each GB2312 character
+"""Writes src/base/PinyinTable.h: the pinyin initial of each GB2312 character
 of zones 56-87 (the second level, 3008 characters in zone order).
 
 Readings come from ICU's Han-Latin transliteration (`uconv` of Debian's
@@ -36,7 +36,7 @@ def main():
         lines.append('    "%s"' % table[z * 94:(z + 1) * 94])
     lines[-1] += ";"
     lines.append("static_assert(kPinyinSecondLevel.size() == 3008);")
-    with open(sys.argv[1] if len(sys.argv) > 1 else "src/frame/PinyinTable.h", "w") as f:
+    with open(sys.argv[1] if len(sys.argv) > 1 else "src/base/PinyinTable.h", "w") as f:
         f.write("\n".join(lines) + "\n")
 
 

@@ -7,11 +7,11 @@
 //
 //   orvanta-dump [--full | --brief | --makernote | --records] [--quick] picture...
 
-#include "frame/Extensions.h"
+#include "base/Extensions.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
-#include "picture/xImageRAW.h"
+#include "metadata/xImageRAW.h"
 
 #include <QString>
 #include <QStringList>

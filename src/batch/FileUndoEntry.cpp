@@ -1,9 +1,9 @@
 #include "batch/FileUndoEntry.h"
 
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "base/TextUtils.h"
 #include "batch/FileUndoStore.h"
-#include "frame/Extensions.h"
-#include "frame/PathUtils.h"
-#include "frame/TextUtils.h"
 #include "platform/FileOps.h"
 #include "platform/TempFolder.h"
 

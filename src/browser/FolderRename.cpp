@@ -1,6 +1,6 @@
 #include "browser/FolderRename.h"
 
-#include "frame/PathUtils.h"
+#include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 

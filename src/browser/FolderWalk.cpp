@@ -1,7 +1,7 @@
 #include "browser/FolderWalk.h"
 
+#include "base/PathUtils.h"
 #include "browser/FolderEntries.h"
-#include "frame/PathUtils.h"
 
 #include <QFile>
 

@@ -54,6 +54,10 @@ bool GetNameInfo(const CExifInfo* info, const QString& name, QString& line1, QSt
 bool GetNameInfoForDisplay(const CExifInfo* info, const QString& name, QString& line1,
                            QString& line2, const QString& prefix);
 
+// MatchesInitial for a picture's base name: an undated formatted name
+// matches by its summary or its detail, any other name as a whole.
+bool NameMatchesInitial(const QString& name, char letter);
+
 // The text before the first "（", or the whole name.
 QString GetNameBeforeBracket(const QString& name);
 // A camera-made name such as DSC_0012: only ASCII letters, digits, '-' and
@@ -70,14 +74,6 @@ int ReadDateKeyParts(const QString& text, int* year, int* month, int* day);
 int ParseDateKey(const QString& text, COleDateTime& out);
 // "%Y", "%Y-%m" or "%Y-%m-%d" for the types 1 to 3; empty for any other type.
 QString FormatDateKey(const COleDateTime& date, int type);
-
-// A date-time text: EXIF "2008:05:01 10:20:30" (or with '/'), or XMP
-// "2008-05-01T10:20:30+08:00" / "2008-05-01T10:20Z" (the XMP forms need a
-// remainder after the last number read).
-bool ScanDateTimeFields(const QString& text, int* year, int* month, int* day, int* hour,
-                        int* minute, int* second);
-// ScanDateTimeFields with a non-zero year, month and day, set into out.
-bool ParseDateTime(const QString& text, COleDateTime& out);
 
 // Where a new name of the date key and sequence goes in a list of base names
 // in natural order: the 1-based position of the first name whose first

@@ -3,12 +3,13 @@
 #include "browser/FolderEntries.h"
 #include "browser/FormattedNames.h"
 
-#include "frame/PathUtils.h"
-#include "frame/Extensions.h"
-#include "frame/TextUtils.h"
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "base/TextUtils.h"
 #include "metadata/ExifInfo.h"
-#include "platform/FileOps.h"
+#include "metadata/ShootingTime.h"
 #include "platform/Beep.h"
+#include "platform/FileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/ColorRef.h"
+#include "base/ColorRef.h"
 
 #include <QImage>
 

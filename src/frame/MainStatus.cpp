@@ -1,6 +1,6 @@
 #include "frame/MainStatus.h"
 
-#include "frame/PathUtils.h"
+#include "base/PathUtils.h"
 
 #include <QFileInfo>
 

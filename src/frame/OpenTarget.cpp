@@ -1,8 +1,8 @@
 #include "frame/OpenTarget.h"
 
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
 #include "browser/PhotoList.h"
-#include "frame/Extensions.h"
-#include "frame/PathUtils.h"
 #include "platform/FileOps.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // the decoder of the maker. An entry that no decoder claims still becomes a
 // row, the generic text of its raw value.
 
-#include "browser/FormattedNames.h"
 #include "makernotes/MakerNoteEntry.h"
+#include "metadata/DateTimeText.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 

@@ -1,12 +1,12 @@
 #include "metadata/ExifInfo.h"
 
-#include "frame/Extensions.h"
+#include "base/Extensions.h"
 #include "metadata/FileBytes.h"
 #include "metadata/IptcRecord.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/XmpMeta.h"
-#include "picture/xImageRAW.h"
+#include "metadata/xImageRAW.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -3,8 +3,8 @@
 
 #include "metadata/ExifInfo.h"
 
-#include "picture/RawInfo.h"
-#include "picture/xImageRAW.h"
+#include "metadata/RawInfo.h"
+#include "metadata/xImageRAW.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "metadata/ExifInfo.h"
 
-#include "browser/FormattedNames.h"
+#include "metadata/DateTimeText.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>

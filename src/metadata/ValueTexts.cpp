@@ -1,6 +1,6 @@
 #include "metadata/ValueTexts.h"
 
-#include "frame/TextUtils.h"
+#include "base/TextUtils.h"
 #include "metadata/TiffEnumNames.h"
 #include "platform/Gbk.h"
 

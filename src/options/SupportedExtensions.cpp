@@ -1,6 +1,6 @@
 #include "options/SupportedExtensions.h"
 
-#include "frame/Extensions.h"
+#include "base/Extensions.h"
 #include "platform/Profile.h"
 
 namespace {

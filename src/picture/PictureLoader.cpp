@@ -1,6 +1,5 @@
 #include "picture/PictureLoader.h"
 
-#include "frame/AppState.h"
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
 
@@ -15,13 +14,6 @@ namespace {
 bool SamePath(const QString& a, const QString& b)
 {
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The application's automatic upright setting (on when there is no application).
-bool AutoUpright()
-{
-    const CAppState* app = CAppState::Current();
-    return app ? app->GetAutoUpright() : true;
 }
 
 QDateTime FileWriteTime(const QString& path)
@@ -93,7 +85,7 @@ std::unique_ptr<CExifInfo> CPictureLoader::BuildMetadata(CPicture* picture)
     }
 }
 
-void CPictureLoader::Request(const QString& path)
+void CPictureLoader::Request(const QString& path, bool bAutoRotate)
 {
     if (path.isEmpty())
         return;
@@ -103,11 +95,13 @@ void CPictureLoader::Request(const QString& path)
             return;
         if (m_busy) {
             m_pending = path;
+            m_pendingAutoRotate = bAutoRotate;
             return;
         }
         m_busy = true;
         m_pending.clear();
         m_request = path;
+        m_requestAutoRotate = bAutoRotate;
         DiscardLocked(std::move(m_pictures[1].object));
         DiscardLocked(std::move(m_metadata[1].object));
         // Slot 1 names the request at once, so that a TakePicture right after
@@ -153,6 +147,7 @@ bool CPictureLoader::TakePending(QString& path)
     std::lock_guard lock(m_mutex);
     const bool newer = !m_pending.isEmpty() && !SamePath(m_pending, m_pictures[1].path);
     m_request = m_pending;
+    m_requestAutoRotate = m_pendingAutoRotate;
     m_pending.clear();
     if (newer)
         path = m_request;
@@ -163,6 +158,7 @@ void CPictureLoader::Work(QString path)
 {
     while (true) {
         bool needPicture = false;
+        bool autoRotate = true;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
@@ -170,9 +166,10 @@ void CPictureLoader::Work(QString path)
             m_pictures[1].path = path;
             m_metadata[1].path = path;
             needPicture = !m_pictures[1].object;
+            autoRotate = m_requestAutoRotate;
         }
         if (needPicture) {
-            std::unique_ptr<CPicture> picture = LoadNow(path, AutoUpright());
+            std::unique_ptr<CPicture> picture = LoadNow(path, autoRotate);
             std::function<QSize(const QSize&)> sizer;
             {
                 std::lock_guard lock(m_mutex);

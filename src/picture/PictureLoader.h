@@ -29,9 +29,11 @@ public:
     CPictureLoader(const CPictureLoader&) = delete;
     CPictureLoader& operator=(const CPictureLoader&) = delete;
 
-    // Asks for path to be decoded ahead. Ignored when empty or already held;
-    // while the worker is busy, the newest request waits (older ones drop).
-    void Request(const QString& path);
+    // Asks for path to be decoded ahead, turned upright by its orientation tag
+    // with bAutoRotate (the application's automatic upright setting). Ignored
+    // when empty or already held; while the worker is busy, the newest request
+    // waits (older ones drop).
+    void Request(const QString& path, bool bAutoRotate);
     // The decoded picture of path, owned by the caller: the cached one when the
     // file is unchanged and it was decoded with the same bAutoRotate (waiting
     // for the worker when it is decoding it or has it next in line), else one
@@ -97,7 +99,9 @@ private:
     bool m_hasWork = false;
     bool m_stop = false;
     QString m_pending; // newest request that came while the worker was busy
+    bool m_pendingAutoRotate = true;
     QString m_request;
+    bool m_requestAutoRotate = true;
     PictureSlot m_pictures[2];
     MetadataSlot m_metadata[2];
     std::unique_ptr<CPicture> m_heldPicture;

@@ -1,6 +1,6 @@
 #include "viewer/ViewerKeyMap.h"
 
-#include "frame/TextUtils.h"
+#include "base/TextUtils.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 

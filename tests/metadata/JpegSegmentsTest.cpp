@@ -1,7 +1,7 @@
-#include "metadata/ExifInfo.h"
 #include "metadata/JpegSegments.h"
-#include "metadata/MetadataWriteBack.h"
+#include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "picture/MetadataWriteBack.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/xImageRAW.h"
 #include "picture/Picture.h"
-#include "picture/xImageRAW.h"
 
 #include "support/TestSupport.h"
 

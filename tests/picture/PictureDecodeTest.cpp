@@ -1,4 +1,4 @@
-#include "picture/JpegCodec.h"
+#include "metadata/JpegCodec.h"
 #include "picture/Picture.h"
 #include "support/TestSupport.h"
 

@@ -73,7 +73,7 @@ TEST(PictureDisplay, PreLoaderScalesAheadAndTakesOnlyWhatItHolds)
     EXPECT_EQ(loader.TakePictureIfHeld(path, true), nullptr);
     EXPECT_EQ(CPicture::DecodeCount(), decodes);
 
-    loader.Request(path);
+    loader.Request(path, true);
     const std::unique_ptr<CPicture> taken = loader.TakePictureIfHeld(path, true);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->GetSize(), QSize(1600, 1200));

@@ -1,6 +1,6 @@
+#include "picture/PictureLoader.h"
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
-#include "picture/PictureLoader.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -51,7 +51,7 @@ TEST(PictureLoader, TakingThePictureBeingDecodedWaitsForIt)
     const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("a.jpg"));
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
-    loader.Request(path);
+    loader.Request(path, true);
     std::unique_ptr<CPicture> picture = loader.TakePicture(path, true, false);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->GetStatus(), 1);
@@ -73,9 +73,9 @@ TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
 
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
-    loader.Request(first); // the worker now waits on the pipe
-    loader.Request(second);
-    loader.Request(third);
+    loader.Request(first, true); // the worker now waits on the pipe
+    loader.Request(second, true);
+    loader.Request(third, true);
     pipe.Release();
     loader.WaitIdle(third);
     std::unique_ptr<CPicture> picture = loader.TakePicture(third, true, false);
@@ -89,6 +89,35 @@ TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
     EXPECT_EQ(CPicture::DecodeCount() - now, 1);
 }
 
+TEST(PictureLoader, EachRequestDecodesWithItsOwnRotation)
+{
+    // The second request waits behind the first and keeps its own setting.
+    TempDir dir;
+    const QString first = dir.File(QStringLiteral("first.jpg"));
+    PipePicture pipe(first, Jpeg("orientation6.jpg"));
+    const QString second =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
+
+    CPictureLoader loader;
+    loader.Request(first, false);
+    loader.Request(second, true);
+    pipe.Release();
+    loader.WaitIdle(second);
+    int before = CPicture::DecodeCount();
+    std::unique_ptr<CPicture> turned = loader.TakePicture(second, true, false);
+    EXPECT_EQ(turned->GetSize(), QSize(48, 64));
+    EXPECT_EQ(CPicture::DecodeCount(), before);
+
+    const QString third =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("c.jpg"));
+    loader.Request(third, false);
+    loader.WaitIdle(third);
+    before = CPicture::DecodeCount();
+    std::unique_ptr<CPicture> unturned = loader.TakePicture(third, false, false);
+    EXPECT_EQ(unturned->GetSize(), QSize(64, 48));
+    EXPECT_EQ(CPicture::DecodeCount(), before);
+}
+
 TEST(PictureLoader, WaitIdleWaitsOnlyForTheFileInWork)
 {
     TempDir dir;
@@ -96,7 +125,7 @@ TEST(PictureLoader, WaitIdleWaitsOnlyForTheFileInWork)
     PipePicture pipe(busy, Jpeg("orientation6.jpg"));
     const QString other = dir.Copy(DataPath(QStringLiteral("PNG.png")));
     CPictureLoader loader;
-    loader.Request(busy);
+    loader.Request(busy, true);
 
     loader.WaitIdle(other); // returns although the worker is stuck on the pipe
     std::atomic<bool> waited{false};
@@ -117,10 +146,10 @@ TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
     CPictureLoader loader; // decodes upright: no application says otherwise
 
     // A request for a path already held does nothing.
-    loader.Request(path);
+    loader.Request(path, true);
     loader.WaitIdle(path);
     int before = CPicture::DecodeCount();
-    loader.Request(path);
+    loader.Request(path, true);
     loader.WaitIdle(path);
     EXPECT_EQ(CPicture::DecodeCount(), before);
 
@@ -130,7 +159,7 @@ TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
     EXPECT_EQ(CPicture::DecodeCount() - before, 1);
 
     // A file rewritten after it was pre-loaded is decoded again.
-    loader.Request(path);
+    loader.Request(path, true);
     loader.WaitIdle(path);
     {
         QFile file(path);
@@ -176,7 +205,7 @@ TEST(PictureLoader, HandedBackPairGoesIntoSlotZero)
     loader.KeepMetadata(info, false);
     loader.RecycleCurrent();
     before = CPicture::DecodeCount();
-    loader.Request(b); // held in slot 0: ignored
+    loader.Request(b, true); // held in slot 0: ignored
     std::unique_ptr<CPicture> back = loader.TakePicture(b, true, false);
     EXPECT_EQ(back->GetPath(), b);
     EXPECT_EQ(CPicture::DecodeCount(), before);
@@ -193,14 +222,14 @@ TEST(PictureLoader, MissingOrBrokenPicturesGiveNothing)
     TempDir dir;
     CPictureLoader loader;
     const QString missing = dir.File(QStringLiteral("gone.jpg"));
-    loader.Request(missing);
+    loader.Request(missing, true);
     loader.WaitIdle(missing);
     std::unique_ptr<CPicture> picture = loader.TakePicture(missing, true, false);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->GetStatus(), 0);
     EXPECT_FALSE(loader.TakeMetadata(picture.get(), false));
     EXPECT_FALSE(CPictureLoader::BuildMetadata(nullptr));
-    loader.Request(QString());
+    loader.Request(QString(), true);
 }
 
 TEST(PictureLoader, DestroyedWhileTheWorkerDecodes)
@@ -209,8 +238,8 @@ TEST(PictureLoader, DestroyedWhileTheWorkerDecodes)
     // touches freed memory (the sanitizer build checks).
     for (int i = 0; i < 3; ++i) {
         CPictureLoader loader;
-        loader.Request(DataPath(QStringLiteral("BlueSquare.jpg")));
-        loader.Request(DataPath(QStringLiteral("orientation6.jpg")));
+        loader.Request(DataPath(QStringLiteral("BlueSquare.jpg")), true);
+        loader.Request(DataPath(QStringLiteral("orientation6.jpg")), true);
     }
     // The first loader alive is the one saves wait for.
     CPictureLoader first;

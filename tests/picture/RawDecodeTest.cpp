@@ -1,13 +1,12 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/xImageRAW.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
-#include "picture/xImageRAW.h"
 
 #include "TinyDng.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 
 #include <future>
 #include <vector>
@@ -254,13 +253,13 @@ TEST(RawDecode, LackOfMemoryIsStatusTwo)
 
     // The pre-loader's worker meets the same and goes on working.
     CPictureLoader loader;
-    loader.Request(CrwPath());
+    loader.Request(CrwPath(), true);
     std::unique_ptr<CPicture> taken = loader.TakePicture(CrwPath(), false, false);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->GetStatus(), CPicture::kRawOutOfMemory);
     EXPECT_EQ(loader.TakeMetadata(taken.get(), false), nullptr);
     const QString jpeg = DataPath(QStringLiteral("Canon.jpg"));
-    loader.Request(jpeg);
+    loader.Request(jpeg, true);
     std::unique_ptr<CPicture> next = loader.TakePicture(jpeg, false, false);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetStatus(), CPicture::kLoaded);

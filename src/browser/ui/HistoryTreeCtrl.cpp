@@ -1,9 +1,9 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
-#include "frame/PathUtils.h"
-#include "frame/MessageBoxCodes.h"
-#include "frame/ui/MessageDlg.h"
 
 #include <QDesktopServices>
 #include <QDir>

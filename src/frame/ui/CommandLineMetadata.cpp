@@ -1,14 +1,14 @@
 #include "frame/ui/CommandLineMetadata.h"
 
+#include "base/MessageBoxCodes.h"
+#include "base/MetadataViewerFlag.h"
+#include "base/ui/MessageDlg.h"
 #include "frame/CommandLine.h"
-#include "frame/MessageBoxCodes.h"
 #include "frame/MetadataSource.h"
-#include "frame/MetadataViewerFlag.h"
-#include "frame/ui/MessageDlg.h"
 #include "frame/ui/OrvantaApp.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/ui/ExifDlg.h"
 #include "picture/Picture.h"
+#include "viewer/ui/ExifDlg.h"
 
 namespace {
 

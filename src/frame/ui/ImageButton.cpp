@@ -1,7 +1,7 @@
 #include "frame/ui/ImageButton.h"
 
+#include "base/ui/ResourceIcon.h"
 #include "frame/ImageShading.h"
-#include "frame/ui/ResourceIcon.h"
 
 #include <QDesktopServices>
 #include <QEnterEvent>

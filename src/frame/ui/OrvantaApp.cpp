@@ -1,9 +1,8 @@
 #include "frame/ui/OrvantaApp.h"
 
+#include "base/CursorHider.h"
 #include "frame/CommandLine.h"
-#include "frame/CursorHider.h"
 #include "frame/WallpaperMode.h"
-#include "frame/ui/AboutDlg.h"
 #include "frame/ui/CommandLineMetadata.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/TagDictionaries.h"
@@ -14,6 +13,7 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
+#include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QApplication>

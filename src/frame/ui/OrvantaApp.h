@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/AppState.h"
+#include "options/AppState.h"
 #include "platform/InstanceGuard.h"
 
 #include <QString>

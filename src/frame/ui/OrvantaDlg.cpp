@@ -1,34 +1,31 @@
 #include "frame/ui/OrvantaDlg.h"
 
-#include "frame/PhotoScope.h"
+#include "base/PhotoScope.h"
 
+#include "base/Extensions.h"
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/PhotoScope.h"
+#include "base/ui/DlgItem.h"
+#include "base/ui/MessageDlg.h"
+#include "base/ui/ResourceIcon.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
-#include "frame/AppState.h"
-#include "frame/Extensions.h"
-#include "frame/MessageBoxCodes.h"
 #include "frame/OpenTarget.h"
-#include "frame/PathUtils.h"
-#include "frame/PhotoScope.h"
-#include "frame/ui/AboutDlg.h"
-#include "frame/ui/DlgItem.h"
 #include "frame/ui/ImageButton.h"
-#include "frame/ui/MessageDlg.h"
-#include "frame/ui/ResourceIcon.h"
-#include "options/VersionCheck.h"
-#include "platform/InstanceGuard.h"
+#include "options/AppState.h"
 #include "options/SupportedExtensions.h"
+#include "options/VersionCheck.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
+#include "platform/InstanceGuard.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QHelpEvent>
-#include <QToolTip>
-#include <QUrl>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,6 +34,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -44,6 +42,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimerEvent>
+#include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -435,7 +435,7 @@ void COrvantaDlg::PreloadFirstPicture()
     CAppState* app = CAppState::Current();
     CPictureLoader* loader = app ? app->GetPictureLoader() : nullptr;
     if (loader && !path.isEmpty())
-        loader->Request(path);
+        loader->Request(path, app->GetAutoUpright());
 }
 
 bool COrvantaDlg::PushHistory(const QString& folder, bool replace)

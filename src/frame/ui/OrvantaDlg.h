@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/ui/SkinDialog.h"
 #include "browser/FolderHistory.h"
 #include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
-#include "frame/ui/SkinDialog.h"
 #include "frame/MainStatus.h"
+#include "viewer/ui/ViewerHost.h"
 
 #include <QPointer>
 #include <QRect>
@@ -29,7 +30,7 @@ class CImageButton;
 // current folder, the navigation and command buttons; it owns the photo
 // list of the current folder and the viewer. Its modal loop is the
 // program's main loop; it hides while the viewer shows.
-class COrvantaDlg : public CSkinDialog
+class COrvantaDlg : public CSkinDialog, public CViewerHost
 {
     Q_OBJECT
 
@@ -78,6 +79,7 @@ public:
     // viewer closed and the dialog closed; true (the session may end).
     Q_INVOKABLE bool OnQueryEndSession();
     bool ShowDialog(int showCommand);
+    QWidget* GetHostWindow() { return this; }
     void SetToolBusy(bool busy) { m_toolBusy = busy; }
     QString GetCurrentFolder() const;
     CPhotoList& GetPhotoList() { return m_photoList; }

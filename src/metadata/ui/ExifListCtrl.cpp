@@ -1,7 +1,7 @@
 #include "metadata/ui/ExifListCtrl.h"
 
-#include "frame/ColorRef.h"
-#include "frame/ui/ResourceIcon.h"
+#include "base/ColorRef.h"
+#include "base/ui/ResourceIcon.h"
 #include "platform/Beep.h"
 
 #include <QApplication>

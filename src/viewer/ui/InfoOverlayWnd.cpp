@@ -1,7 +1,7 @@
 #include "viewer/ui/InfoOverlayWnd.h"
 
-#include "frame/CursorHider.h"
-#include "frame/PhotoFile.h"
+#include "base/CursorHider.h"
+#include "base/PhotoFile.h"
 #include "platform/Profile.h"
 #include "viewer/InfoText.h"
 #include "viewer/ShownTextTrace.h"

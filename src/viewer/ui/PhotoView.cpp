@@ -1,22 +1,24 @@
 #include "viewer/ui/PhotoView.h"
 
+#include "base/CursorHider.h"
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "base/PhotoFile.h"
+#include "base/ui/ResourceIcon.h"
+#include "base/ui/UiUtils.h"
+#include "browser/FolderHistory.h"
 #include "browser/FormattedNames.h"
+#include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
-#include "frame/AppState.h"
-#include "frame/CursorHider.h"
-#include "frame/Extensions.h"
-#include "frame/PathUtils.h"
-#include "frame/PhotoFile.h"
-#include "frame/TextUtils.h"
-#include "frame/ui/OrvantaDlg.h"
-#include "frame/ui/ResourceIcon.h"
 #include "metadata/ExifInfo.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ShownTextTrace.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/ViewerHost.h"
 
 #include <QDirIterator>
 #include <QPaintEvent>
@@ -59,8 +61,8 @@ QString EscapeWildcards(const QString& text)
 
 } // namespace
 
-CPhotoView::CPhotoView(COrvantaDlg* mainDialog)
-    : CPictureBox(true, nullptr), m_main(mainDialog), m_mainObject(mainDialog)
+CPhotoView::CPhotoView(CViewerHost* host)
+    : CPictureBox(true, nullptr), m_main(host), m_mainObject(host ? host->GetHostWindow() : nullptr)
 {
     setObjectName(QStringLiteral("photoView"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -166,7 +168,7 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     SetWatchedFile(path, file.GetAttributeData().lastWriteTime);
     const bool slideshow = m_main && m_main->IsSlideshowRunning();
     if (m_main && !slideshow)
-        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+        m_main->ShowDialog(CViewerHost::SW_HIDE);
     m_messageShown = false;
     m_inactive = false;
 
@@ -243,9 +245,9 @@ void CPhotoView::RequestClose()
     if (!m_main)
         return;
     if (m_main->IsSlideshowRunning())
-        SendRegisteredMessage(m_main, WM_VIEW_STOP);
+        SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
     hide();
-    PostRegisteredMessage(m_main, WM_VIEW_CLOSE);
+    PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
 }
 
 bool CPhotoView::PushUndoSnapshot(const QString& path)
@@ -308,7 +310,7 @@ void CPhotoView::PreloadNeighbour(int direction)
         target = current - 1;
     }
     if (target > 0)
-        loader->Request(list.GetFilePath(target));
+        loader->Request(list.GetFilePath(target), AutoUpright());
 }
 
 // Transient messages and the watch thread -----------------------------------

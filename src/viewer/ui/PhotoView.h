@@ -28,7 +28,7 @@
 class CExifInfo;
 class CInfoOverlayWnd;
 class CPhotoList;
-class COrvantaDlg;
+class CViewerHost;
 class QMenu;
 
 // The full-screen picture viewer over the main dialog's photo list. It shows
@@ -46,7 +46,7 @@ public:
     static constexpr int kCloseCommand = 133;
     static constexpr int kMessageMs = 1500;
 
-    explicit CPhotoView(COrvantaDlg* mainDialog);
+    explicit CPhotoView(CViewerHost* host);
     ~CPhotoView() override;
 
     // Shows that picture; false when nothing new could be shown. A file that
@@ -217,8 +217,8 @@ private:
     float OpeningZoom() const;
     void UpdateDisplaySizer();
 
-    COrvantaDlg* m_main;
-    QObject* m_mainObject; // the same, for posting from the watch thread
+    CViewerHost* m_main;
+    QObject* m_mainObject; // its window, for posting from the watch thread
     CUndoManager m_undo;
     std::unique_ptr<CExifInfo> m_metadata;
     CInfoOverlayWnd* m_overlay = nullptr;

@@ -1,29 +1,31 @@
 // The viewer's keys, commands, mouse handling and context menu.
 #include "viewer/ui/PhotoView.h"
 
+#include "base/CursorHider.h"
+#include "base/Extensions.h"
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/TextUtils.h"
+#include "base/ui/MessageDlg.h"
+#include "browser/FolderHistory.h"
 #include "browser/FolderWalk.h"
+#include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
-#include "frame/AppState.h"
-#include "frame/CursorHider.h"
-#include "frame/Extensions.h"
-#include "frame/MessageBoxCodes.h"
-#include "frame/PathUtils.h"
-#include "frame/TextUtils.h"
-#include "frame/ui/AboutDlg.h"
-#include "frame/ui/DragFileList.h"
-#include "frame/ui/MessageDlg.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/ui/ExifDlg.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/NotBuiltCommands.h"
 #include "viewer/VirtualKeys.h"
+#include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/DragFileList.h"
+#include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/ViewerHost.h"
 
 #include <QDesktopServices>
 #include <QDropEvent>
@@ -216,13 +218,13 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         return true;
     }
     case ViewerKeyAction::ParentFolder:
-        SendRegisteredMessage(m_main, WM_VIEW_HISTROY_UP);
+        SendRegisteredMessage(m_mainObject, WM_VIEW_HISTROY_UP);
         return true;
     case ViewerKeyAction::CloseProgram: {
         OnEscape();
-        QPointer<COrvantaDlg> main(m_main);
+        QPointer<QWidget> main(m_main->GetHostWindow());
         QMetaObject::invokeMethod(
-            m_main,
+            m_mainObject,
             [main] {
                 if (main)
                     main->close();
@@ -326,7 +328,7 @@ std::span<const CPhotoView::OwnCommand> CPhotoView::OwnCommands()
              v.OnRefresh();
          }},
         {ID_SLIDE_START, [](V& v) { v.OnSlideshowStart(); }},
-        {ID_SLIDE_STOP, [](V& v) { SendRegisteredMessage(v.m_main, WM_VIEW_STOP); }},
+        {ID_SLIDE_STOP, [](V& v) { SendRegisteredMessage(v.m_mainObject, WM_VIEW_STOP); }},
         {ID_HELP, [](V& v) { v.OnHelp(); }},
         {ID_FILE_PROPERTIES, [](V& v) { v.OnFileProperties(); }},
         {ID_COPY_NAME, [](V& v) { v.OnCopyName(); }},
@@ -427,14 +429,14 @@ void CPhotoView::Jump(bool moved)
 void CPhotoView::OnEscape()
 {
     if (m_main->IsSlideshowRunning()) {
-        SendRegisteredMessage(m_main, WM_VIEW_STOP);
+        SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
         return;
     }
     if (m_pixelMode) {
         LeavePixelMode();
         return;
     }
-    PostRegisteredMessage(m_main, WM_VIEW_CLOSE);
+    PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
 }
 
 void CPhotoView::OnRefresh()
@@ -442,7 +444,7 @@ void CPhotoView::OnRefresh()
     Layout().SetZoom(OpeningZoom());
     ApplyZoom();
     update();
-    SendRegisteredMessage(m_main, WM_VIEW_REFRESH, 1, 0);
+    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
 }
 
 void CPhotoView::OnZoomStep(bool zoomIn)
@@ -526,7 +528,7 @@ void CPhotoView::OnSlideshowStart()
         platform::Beep();
         return;
     }
-    SendRegisteredMessage(m_main, WM_VIEW_START);
+    SendRegisteredMessage(m_mainObject, WM_VIEW_START);
 }
 
 void CPhotoView::OnShowMain()
@@ -540,9 +542,9 @@ void CPhotoView::OnShowMain()
         return;
     }
     // Shown already: hidden and shown again, which brings it to the front.
-    if (m_main->GetShowState() == COrvantaDlg::SW_SHOW)
-        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
-    m_main->ShowDialog(COrvantaDlg::SW_SHOW);
+    if (m_main->GetShowState() == CViewerHost::SW_SHOW)
+        m_main->ShowDialog(CViewerHost::SW_HIDE);
+    m_main->ShowDialog(CViewerHost::SW_SHOW);
 }
 
 void CPhotoView::OnHelp()
@@ -640,7 +642,7 @@ void CPhotoView::OnHistory(bool next)
 {
     CFolderHistory& history = m_main->GetFolderHistory();
     if (next ? history.CanGoNext() : history.CanGoPrev()) {
-        SendRegisteredMessage(m_main, next ? WM_VIEW_HISTROY_NEXT : WM_VIEW_HISTROY_PREV);
+        SendRegisteredMessage(m_mainObject, next ? WM_VIEW_HISTROY_NEXT : WM_VIEW_HISTROY_PREV);
         return;
     }
     ShowTransientMessage(next ? QStringLiteral("尚未记录下一级历史目录")
@@ -660,7 +662,7 @@ void CPhotoView::OnSiblingFolder(bool next)
         return;
     }
     QPointer<CPhotoView> self(this);
-    m_main->OpenFolder(folder, QString(), QString(), COrvantaDlg::kOpenAsIs);
+    m_main->OpenFolder(folder, QString(), QString(), CViewerHost::kOpenAsIs);
     if (self)
         ShowTransientMessage(folder, 2000, kRed);
 }
@@ -754,7 +756,7 @@ bool CPhotoView::EnsureCurrentFileExists()
             QStringLiteral("您所选择操作的图片已经被删除！\n请刷新(F5)当前目录中的图片文件"
                            "后再操作！\n\n\t现在立即刷新视图吗？"),
             QStringLiteral("提醒"), MB_OKCANCEL | MB_ICONSTOP) == IDOK)
-        SendRegisteredMessage(m_main, WM_VIEW_REFRESH, 0, 0);
+        SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 0, 0);
     return false;
 }
 
@@ -986,15 +988,15 @@ void CPhotoView::changeEvent(QEvent* event)
         return;
     // Back from elsewhere: the main dialog may have gone to another folder.
     if (!m_showingBackup && m_main->GetPhotoList().GetFolder() != GetShownFolder())
-        m_main->OpenFolder(GetShownFolder(), GetName(), GetExt(), COrvantaDlg::kOpenAsIs);
-    else if (m_main->GetShowState() != COrvantaDlg::SW_HIDE)
-        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+        m_main->OpenFolder(GetShownFolder(), GetName(), GetExt(), CViewerHost::kOpenAsIs);
+    else if (m_main->GetShowState() != CViewerHost::SW_HIDE)
+        m_main->ShowDialog(CViewerHost::SW_HIDE);
 }
 
 void CPhotoView::OnOverlayActivated()
 {
-    if (m_main && m_main->GetShowState() == COrvantaDlg::SW_SHOW)
-        m_main->ShowDialog(COrvantaDlg::SW_HIDE);
+    if (m_main && m_main->GetShowState() == CViewerHost::SW_SHOW)
+        m_main->ShowDialog(CViewerHost::SW_HIDE);
     if (!m_cropMode && m_infoMode != 2)
         CCursorHider::Instance().Show(false, false, false);
     m_inactive = false;

@@ -1,9 +1,9 @@
 #include "viewer/ui/PictureBox.h"
 
+#include "base/ui/ResourceIcon.h"
+#include "base/ui/UiUtils.h"
 #include "browser/PhotoList.h"
-#include "frame/AppState.h"
-#include "frame/TextUtils.h"
-#include "frame/ui/ResourceIcon.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Clipboard.h"

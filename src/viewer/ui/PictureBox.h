@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/TextBlock.h"
+#include "base/TextBlock.h"
 #include "viewer/PictureLayout.h"
 
 #include <QColor>

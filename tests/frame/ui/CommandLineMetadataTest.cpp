@@ -1,15 +1,15 @@
-#include "frame/MetadataViewerFlag.h"
 #include "frame/ui/CommandLineMetadata.h"
-#include "frame/ui/MessageDlg.h"
+#include "base/MetadataViewerFlag.h"
+#include "base/ui/MessageDlg.h"
 #include "frame/ui/OrvantaApp.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/XmpMeta.h"
-#include "metadata/ui/ExifDlg.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "picture/Picture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
+#include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/PictureBox.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
+#include "base/MessageBoxCodes.h"
 #include "frame/ui/OrvantaApp.h"
-#include "frame/MessageBoxCodes.h"
-#include "frame/ui/AboutDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "options/VersionCheck.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Profile.h"
 #include "support/LoopbackHttpServer.h"
+#include "viewer/ui/AboutDlg.h"
 
 #include <gtest/gtest.h>
 

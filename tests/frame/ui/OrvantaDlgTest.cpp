@@ -1,12 +1,12 @@
 #include "frame/ui/OrvantaDlg.h"
 
+#include "base/PhotoScope.h"
+#include "base/ui/ResourceIcon.h"
+#include "browser/FolderTreeModel.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
-#include "browser/FolderTreeModel.h"
-#include "frame/AppState.h"
-#include "frame/PhotoScope.h"
 #include "frame/ui/ImageButton.h"
-#include "frame/ui/ResourceIcon.h"
+#include "options/AppState.h"
 #include "options/VersionCheck.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
@@ -21,12 +21,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>

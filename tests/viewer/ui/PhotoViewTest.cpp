@@ -1,10 +1,9 @@
 #include "viewer/ui/PhotoView.h"
 
-#include "frame/AppState.h"
-#include "frame/PhotoFile.h"
+#include "base/PhotoFile.h"
 #include "frame/ui/OrvantaDlg.h"
-#include "metadata/ui/ExifDlg.h"
 #include "metadata/ui/ExifListCtrl.h"
+#include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
@@ -13,6 +12,7 @@
 #include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
+#include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,321 @@
+#include "base/PathUtils.h"
+
+#include "base/Extensions.h"
+#include "base/TextUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A path cut as the system's path splitter cuts it: dir keeps its slashes,
+// ext starts at the last dot of the name.
+struct PathParts
+{
+    QString dir;
+    QString title;
+    QString ext;
+};
+
+PathParts SplitPath(const QString& path)
+{
+    PathParts parts;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    parts.dir = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        parts.title = name;
+    } else {
+        parts.title = name.left(dot);
+        parts.ext = name.mid(dot);
+    }
+    return parts;
+}
+
+// Trailing slashes off, except for the root itself.
+QString TrimTrailingSlashes(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString GetFileFolder(const QString& path)
+{
+    return TrimTrailingSlashes(SplitPath(path).dir);
+}
+
+QString GetFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString GetFileTitle(const QString& path)
+{
+    return SplitPath(path).title;
+}
+
+QString GetFileExt(const QString& path)
+{
+    return SplitPath(path).ext;
+}
+
+QString GetParentFolder(const QString& path)
+{
+    const QString trimmed = TrimTrailingSlashes(path);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || trimmed == QLatin1String("/"))
+        return {};
+    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
+QString GetPathLastPart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString GetLastFolderName(const QString& path)
+{
+    return GetPathLastPart(TrimTrailingSlashes(path));
+}
+
+QString GetBackupPath(const QString& path)
+{
+    return JoinPath(GetFileFolder(path), QStringLiteral("PS/") + GetFileName(path));
+}
+
+QString GetCompanionPath(const QString& path)
+{
+    const QString ext = GetFileExt(path);
+    if (ext.compare(QLatin1String(".crw"), Qt::CaseInsensitive) != 0 &&
+        ext.compare(QLatin1String(".cr2"), Qt::CaseInsensitive) != 0)
+        return {};
+    return path.chopped(3) + QStringLiteral("thm");
+}
+
+QString FindBackupFile(const QString& path)
+{
+    const QString folder = GetFileFolder(path);
+    const QString ps = platform::FindNameNoCase(folder, QStringLiteral("PS"));
+    if (ps.isEmpty())
+        return {};
+    const QString psFolder = JoinPath(folder, ps);
+    const QString name = platform::FindNameNoCase(psFolder, GetFileName(path));
+    return name.isEmpty() ? QString() : JoinPath(psFolder, name);
+}
+
+QString FindCompanionFile(const QString& path)
+{
+    const QString companion = GetCompanionPath(path);
+    return companion.isEmpty() ? QString() : platform::FindPathNoCase(companion);
+}
+
+bool SplitFolderAndName(const QString& path, QString& folder, QString& name)
+{
+    folder = GetFileFolder(path);
+    name = GetFileName(path);
+    return true;
+}
+
+bool SplitTitleAndExt(const QString& path, QString& title, QString& ext)
+{
+    const PathParts parts = SplitPath(path);
+    title = parts.title;
+    ext = parts.ext.mid(1);
+    return true;
+}
+
+bool SplitViewablePath(const QString& path, QString& folder, QString& title, QString& ext)
+{
+    const PathParts parts = SplitPath(path);
+    folder = TrimTrailingSlashes(parts.dir);
+    title = parts.title;
+    ext = parts.ext.mid(1);
+    if (parts.ext.size() < 2)
+        return false;
+    return IsPictureExtension(ext) || IsRawExtension(ext) || IsFontExtension(ext);
+}
+
+QString GetFontsFolder()
+{
+    static std::mutex mutex;
+    static QString cache;
+    std::lock_guard lock(mutex);
+    if (cache.isEmpty()) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!data.isEmpty())
+            cache = JoinPath(data, QStringLiteral("fonts"));
+    }
+    return cache;
+}
+
+std::uint64_t GetFileLength(const QString& path)
+{
+    platform::FileAttributeData data;
+    return platform::GetFileAttributesEx(path, &data) ? data.size : 0;
+}
+
+bool GetFileWriteTime(const QString& path, platform::FileTime* out)
+{
+    platform::FileAttributeData data;
+    platform::GetFileAttributesEx(path, &data);
+    if (out)
+        *out = data.lastWriteTime;
+    return true;
+}
+
+namespace {
+
+// Whether the block device behind a mounted file system can be taken out.
+bool IsRemovableDevice(const QByteArray& device)
+{
+    if (!device.startsWith("/dev/"))
+        return false;
+    const QString name = QString::fromLocal8Bit(device.mid(5));
+    if (name.startsWith(QLatin1String("sr")))
+        return true;
+    // A partition's own folder has no "removable"; its disk's has.
+    const QString sys = QStringLiteral("/sys/class/block/") + name;
+    const QString files[] = {sys + QStringLiteral("/removable"),
+                             sys + QStringLiteral("/../removable")};
+    for (const QString& file : files) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            return f.read(1) == "1";
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsOnRemovableMedia(const QString& path)
+{
+    if (path.isEmpty() || FileExists(path))
+        return false;
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString existing = absolute;
+    while (!existing.isEmpty() && !FileExists(existing))
+        existing = GetParentFolder(existing);
+    if (existing.isEmpty())
+        return false;
+    const QStorageInfo volume(existing);
+    if (volume.isValid() && volume.rootPath() == existing)
+        return IsRemovableDevice(volume.device());
+    // Desktops mount discs and sticks in folders of their own under these
+    // and remove the folder when the medium goes.
+    for (const QString& root : {QStringLiteral("/media/"), QStringLiteral("/run/media/")}) {
+        if (absolute.startsWith(root))
+            return true;
+    }
+    return volume.isValid() && volume.rootPath() != QLatin1String("/") &&
+           IsRemovableDevice(volume.device());
+}
+
+COleDateTime FileTimeToOleDate(platform::FileTime time)
+{
+    return COleDateTime::FromQDateTime(platform::FileTimeToQDateTime(time));
+}
+
+QString FormatFileSize(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1BYTE").arg(bytes);
+    // One decimal of a single-precision quotient, as the size texts always had.
+    float size = static_cast<float>(bytes) / 1024.0f;
+    if (bytes < 0x100000)
+        return QString::asprintf("%.1fK", static_cast<double>(size));
+    size /= 1024.0f;
+    if (bytes < 0x40000000)
+        return QString::asprintf("%.1fM", static_cast<double>(size));
+    size /= 1024.0f;
+    return QString::asprintf("%.1fG", static_cast<double>(size));
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+namespace {
+
+struct IconCache
+{
+    std::mutex mutex;
+    std::map<QString, int> byExtension;
+    // Theme icon names; index 0 is the generic file icon.
+    std::vector<QString> names{QStringLiteral("text-x-generic")};
+    std::vector<QString> fallbacks{QStringLiteral("text-x-generic")};
+};
+
+IconCache& Icons()
+{
+    static IconCache cache;
+    return cache;
+}
+
+} // namespace
+
+int GetFileIconIndex(const QString& path)
+{
+    QString title, ext;
+    SplitTitleAndExt(path, title, ext);
+    IconCache& cache = Icons();
+    {
+        std::lock_guard lock(cache.mutex);
+        const auto found = cache.byExtension.find(ext);
+        if (found != cache.byExtension.end())
+            return found->second;
+    }
+    const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(path);
+    std::lock_guard lock(cache.mutex);
+    const auto known = std::find(cache.names.begin(), cache.names.end(), type.iconName());
+    int index = static_cast<int>(known - cache.names.begin());
+    if (known == cache.names.end()) {
+        cache.names.push_back(type.iconName());
+        cache.fallbacks.push_back(type.genericIconName());
+    }
+    // Another thread may have entered the extension meanwhile; the first stays.
+    return cache.byExtension.emplace(ext, index).first->second;
+}
+
+int GetCachedIconIndex(const QString& ext)
+{
+    IconCache& cache = Icons();
+    std::lock_guard lock(cache.mutex);
+    return cache.byExtension.emplace(ext, 0).first->second;
+}
+
+QIcon GetIconAt(int index)
+{
+    QString name, fallback;
+    {
+        IconCache& cache = Icons();
+        std::lock_guard lock(cache.mutex);
+        if (index < 0 || static_cast<size_t>(index) >= cache.names.size())
+            index = 0;
+        name = cache.names[static_cast<size_t>(index)];
+        fallback = cache.fallbacks[static_cast<size_t>(index)];
+    }
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(fallback, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    return icon;
+}

@@ -1,0 +1,31 @@
+#include "base/ui/UiUtils.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+void PumpMessages()
+{
+    // A quit request stays pending for the main loop: processEvents leaves it.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void InitLogFont(QFont* font, int size, const QString& face, bool bold, bool italic, bool underline,
+                 bool strikeOut)
+{
+    if (!font)
+        return;
+    QFont f;
+    if (size > 0)
+        f.setPixelSize(size);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    QStringList families = {face};
+    if (face.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
+        families << QStringLiteral("Liberation Sans");
+    else if (face.compare(QLatin1String("Arial Narrow"), Qt::CaseInsensitive) == 0)
+        families << QStringLiteral("Liberation Sans Narrow");
+    f.setFamilies(families);
+    *font = f;
+}

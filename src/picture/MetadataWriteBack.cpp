@@ -1,0 +1,641 @@
+#include "picture/MetadataWriteBack.h"
+
+#include "metadata/ByteReader.h"
+#include "metadata/DateTimeText.h"
+#include "metadata/PropertyItems.h"
+#include "metadata/RawInfo.h"
+#include "metadata/TagDictionaries.h"
+#include "picture/JpegQuality.h"
+#include "picture/PictureLoader.h"
+#include "platform/Gbk.h"
+#include "platform/OleDateTime.h"
+#include "platform/SafeWrite.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kTagSoftware = 305;
+constexpr std::uint32_t kTagDateTime = 306;
+constexpr std::uint32_t kTagPixelXDimension = 40962;
+constexpr std::uint32_t kTagPixelYDimension = 40963;
+constexpr std::uint32_t kTagExifIfd = 0x8769;
+constexpr std::uint32_t kTagGpsIfd = 0x8825;
+constexpr std::uint32_t kTagInteropIfd = 0xA005;
+constexpr std::uint32_t kLastGpsTag = 0x1F;
+
+constexpr std::size_t kMaxSegmentData = 65533; // a segment's length field counts itself
+constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr char kIccHeader[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";   // + NUL: 29 bytes
+constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
+// Items larger than this are left out when the EXIF block would not fit.
+constexpr std::size_t kLargeItem = 4096;
+
+// One segment of a JPEG header: its marker and where its bytes lie.
+struct Segment
+{
+    std::uint8_t marker = 0;
+    std::size_t offset = 0; // of the 0xFF
+    std::size_t size = 0;   // marker and length field included
+};
+
+// The segments between SOI and the start of scan (or EOI), and where the scan
+// begins; false when the bytes are no JPEG header we can walk.
+bool WalkSegments(const ByteReader& r, std::vector<Segment>& segments, std::size_t& scanStart)
+{
+    if (r.U16BE(0) != 0xFFD8)
+        return false;
+    std::size_t pos = 2;
+    while (true) {
+        const auto ff = r.U8(pos);
+        const auto marker = r.U8(pos + 1);
+        if (!ff || !marker || *ff != 0xFF)
+            return false;
+        if (*marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (*marker == 0xDA || *marker == 0xD9) {
+            scanStart = pos;
+            return true;
+        }
+        const auto length = r.U16BE(pos + 2);
+        if (!length || *length < 2 || !r.Has(pos, std::size_t(*length) + 2))
+            return false;
+        segments.push_back({*marker, pos, std::size_t(*length) + 2});
+        pos += std::size_t(*length) + 2;
+    }
+}
+
+QByteArray MakeSegment(std::uint8_t marker, const QByteArray& payload)
+{
+    QByteArray s;
+    const std::size_t length = std::size_t(payload.size()) + 2;
+    s.reserve(qsizetype(length + 2));
+    s.append(char(0xFF));
+    s.append(char(marker));
+    s.append(char((length >> 8) & 0xFF));
+    s.append(char(length & 0xFF));
+    s.append(payload);
+    return s;
+}
+
+bool StartsWith(const ByteReader& r, std::size_t off, const char* text, std::size_t n)
+{
+    return r.Matches(off, text, n);
+}
+
+bool IsExifDirectoryTag(std::uint32_t tag)
+{
+    if (tag == 0x829A || tag == 0x829D || tag == 0x8822 || tag == 0x8824 || tag == 0x8827 ||
+        tag == 0x8828 || (tag >= 0x8830 && tag <= 0x8835))
+        return true;
+    if ((tag >= 0x9000 && tag <= 0x92FF) || (tag >= 0x9400 && tag <= 0x94FF))
+        return true;
+    return (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropIfd) || tag == 0xA500;
+}
+
+// Tags that describe a TIFF file's own pixel storage or point to other
+// directories: they have no meaning inside a JPEG's EXIF block.
+bool IsLeftOut(std::uint32_t tag)
+{
+    if (tag >= 0x5000 && tag <= 0x5FFF) // thumbnail, frame delays and other non-tag ids
+        return true;
+    switch (tag) {
+    case 0x00FE: case 0x00FF: case 0x0100: case 0x0101: case 0x0102: case 0x0103:
+    case 0x0106: case 0x0111: case 0x0115: case 0x0116: case 0x0117: case 0x0118:
+    case 0x0119: case 0x011C: case 0x013D: case 0x0140: case 0x0144: case 0x0145:
+    case 0x014A: case 0x0152: case 0x0153: case 0x0201: case 0x0202: case 0x0212:
+    case kTagExifIfd: case kTagGpsIfd: case kTagInteropIfd: case kItemIccProfile:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An item ready for a directory: its value bytes (little-endian) and count.
+struct Field
+{
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    QByteArray value;
+};
+
+void PutU16(QByteArray& b, std::size_t at, std::uint32_t v)
+{
+    b[qsizetype(at)] = char(v & 0xFF);
+    b[qsizetype(at + 1)] = char((v >> 8) & 0xFF);
+}
+
+void PutU32(QByteArray& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[qsizetype(at + i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+QByteArray LittleEndian(std::uint32_t v, int bytes)
+{
+    QByteArray b(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// Appends one directory with its out-of-line values at the end of block;
+// returns the directory's offset. pointers are LONG entries whose values
+// (offsets of later directories) are filled in afterwards through patch.
+std::size_t AppendDirectory(QByteArray& block, const std::vector<Field>& fields)
+{
+    if (block.size() % 2)
+        block.append('\0');
+    const std::size_t at = std::size_t(block.size());
+    const std::size_t entries = fields.size();
+    block.append(QByteArray(qsizetype(2 + 12 * entries + 4), '\0'));
+    PutU16(block, at, std::uint32_t(entries));
+    for (std::size_t i = 0; i < entries; ++i) {
+        const Field& f = fields[i];
+        const std::size_t e = at + 2 + 12 * i;
+        PutU16(block, e, f.tag);
+        PutU16(block, e + 2, f.type);
+        PutU32(block, e + 4, f.count);
+        if (f.value.size() <= 4) {
+            for (qsizetype k = 0; k < f.value.size(); ++k)
+                block[qsizetype(e + 8 + k)] = f.value[k];
+        } else {
+            if (block.size() % 2)
+                block.append('\0');
+            PutU32(block, e + 8, std::uint32_t(block.size()));
+            block.append(f.value);
+        }
+    }
+    return at;
+}
+
+std::optional<Field> ToField(const PropertyItem& item, const QSize& imageSize)
+{
+    const std::uint32_t unit = TiffTypeSize(item.type);
+    if (unit == 0 || item.value.isEmpty() || item.id > 0xFFFF)
+        return std::nullopt;
+    Field f;
+    f.tag = std::uint16_t(item.id);
+    f.type = item.type;
+    f.value = item.value;
+    f.count = item.count;
+    if (std::uint64_t(unit) * f.count != std::uint64_t(f.value.size())) {
+        if (f.value.size() % unit != 0)
+            return std::nullopt;
+        f.count = std::uint32_t(f.value.size() / unit);
+    }
+    // The pixel dimensions follow the picture that is written.
+    if ((item.id == kTagPixelXDimension || item.id == kTagPixelYDimension) &&
+        (f.type == 3 || f.type == 4) && imageSize.isValid()) {
+        const int v = item.id == kTagPixelXDimension ? imageSize.width() : imageSize.height();
+        f.value = LittleEndian(std::uint32_t(v), f.type == 3 ? 2 : 4);
+        f.count = 1;
+    }
+    return f;
+}
+
+QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, bool small)
+{
+    std::vector<Field> ifd0, exif, gps;
+    for (const PropertyItem& item : items.Items()) {
+        if (IsLeftOut(item.id))
+            continue;
+        if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
+            continue;
+        const auto field = ToField(item, imageSize);
+        if (!field)
+            continue;
+        if (item.id <= kLastGpsTag)
+            gps.push_back(*field);
+        else if (IsExifDirectoryTag(item.id))
+            exif.push_back(*field);
+        else
+            ifd0.push_back(*field);
+    }
+    if (ifd0.empty() && exif.empty() && gps.empty())
+        return {};
+    if (!exif.empty())
+        ifd0.push_back({std::uint16_t(kTagExifIfd), 4, 1, LittleEndian(0, 4)});
+    if (!gps.empty())
+        ifd0.push_back({std::uint16_t(kTagGpsIfd), 4, 1, LittleEndian(0, 4)});
+    auto byTag = [](const Field& a, const Field& b) { return a.tag < b.tag; };
+    for (auto* list : {&ifd0, &exif, &gps})
+        std::stable_sort(list->begin(), list->end(), byTag);
+
+    QByteArray block("II\x2A\0\x08\0\0\0", 8);
+    const std::size_t ifd0At = AppendDirectory(block, ifd0);
+    auto patchPointer = [&](std::uint16_t tag, std::size_t target) {
+        for (std::size_t i = 0; i < ifd0.size(); ++i)
+            if (ifd0[i].tag == tag)
+                PutU32(block, ifd0At + 2 + 12 * i + 8, std::uint32_t(target));
+    };
+    if (!exif.empty())
+        patchPointer(std::uint16_t(kTagExifIfd), AppendDirectory(block, exif));
+    if (!gps.empty())
+        patchPointer(std::uint16_t(kTagGpsIfd), AppendDirectory(block, gps));
+    return block;
+}
+
+QByteArray ExifSegment(const CPropertyItems& items, const QSize& imageSize)
+{
+    for (bool small : {false, true}) {
+        const QByteArray tiff = BuildTiff(items, imageSize, small);
+        if (tiff.isEmpty())
+            return {};
+        if (std::size_t(tiff.size()) + sizeof kExifHeader <= kMaxSegmentData)
+            return MakeSegment(0xE1, QByteArray(kExifHeader, sizeof kExifHeader) + tiff);
+    }
+    return {};
+}
+
+std::vector<QByteArray> IccSegments(const CPropertyItems& items)
+{
+    std::vector<QByteArray> out;
+    const PropertyItem* icc = items.Find(kItemIccProfile);
+    if (!icc || icc->value.isEmpty())
+        return out;
+    const std::size_t total = std::size_t(icc->value.size());
+    const std::size_t chunks = (total + kMaxIccChunk - 1) / kMaxIccChunk;
+    if (chunks > 255)
+        return out;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        QByteArray payload(kIccHeader, sizeof kIccHeader);
+        payload.append(char(i + 1));
+        payload.append(char(chunks));
+        payload.append(icc->value.mid(qsizetype(i * kMaxIccChunk), qsizetype(kMaxIccChunk)));
+        out.push_back(MakeSegment(0xE2, payload));
+    }
+    return out;
+}
+
+} // namespace
+
+QString SoftwareStampText(int nEncoderQuality)
+{
+    QString text = QStringLiteral("Orvanta 4.4d(%1)").arg(QLatin1String(kStampDomain));
+    if (nEncoderQuality != 0)
+        text += QString::asprintf("; ImgQuality:%i,%i", EncoderValueToQuality(nEncoderQuality),
+                                  nEncoderQuality);
+    return text;
+}
+
+bool StripAllPropertyItems(CPropertyItems* image)
+{
+    if (image)
+        image->RemoveAll();
+    return true;
+}
+
+bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKnownOnly)
+{
+    if (!dst)
+        return true;
+    const QSize size = dst->Size();
+    for (PropertyItem item : src.Items()) {
+        if (bKnownOnly && !ExifTagName(item.id))
+            continue;
+        if ((item.id == kTagPixelXDimension || item.id == kTagPixelYDimension) &&
+            (item.type == 3 || item.type == 4) && size.isValid()) {
+            const int v = item.id == kTagPixelXDimension ? size.width() : size.height();
+            const int bytes = item.type == 3 ? 2 : 4;
+            QByteArray value = item.value;
+            const QByteArray number = LittleEndian(std::uint32_t(v), bytes);
+            for (int i = 0; i < bytes && i < value.size(); ++i)
+                value[i] = number[i];
+            item.value = value;
+        }
+        dst->Set(item);
+    }
+    return true;
+}
+
+void SetAsciiProperty(CPropertyItems* image, std::uint32_t tag, const QString& text)
+{
+    if (!image || text.isEmpty())
+        return;
+    PropertyItem item;
+    item.id = tag;
+    item.type = 2;
+    item.value = platform::ToGbk(text);
+    item.value.append('\0');
+    item.count = std::uint32_t(item.value.size());
+    image->Set(item);
+}
+
+int SetNumericProperty(CPropertyItems* image, std::uint32_t tag, std::uint16_t type, double value)
+{
+    if (!image)
+        return 2;
+    PropertyItem item;
+    item.id = tag;
+    item.type = type;
+    item.count = 1;
+    if (type == 3) {
+        item.value = LittleEndian(std::uint32_t(static_cast<int>(value)), 2);
+    } else if (type == 5 || type == 10) {
+        const bool whole = value >= 1.0;
+        const double scale = whole ? 100.0 : 1000000.0;
+        const std::int64_t numerator = static_cast<std::int64_t>(value * scale);
+        item.value = LittleEndian(std::uint32_t(numerator), 4) +
+                     LittleEndian(std::uint32_t(static_cast<std::int64_t>(scale)), 4);
+    } else {
+        return 2;
+    }
+    image->Set(item);
+    return 0;
+}
+
+void SetDateTimeProperty(CPropertyItems* image, std::uint32_t tag, const QDateTime& time)
+{
+    SetAsciiProperty(image, tag, time.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+}
+
+namespace {
+
+// One record of a RAW file's directory as an item: numbers turned from the
+// file's byte order into the items' little-endian order, other types as they are.
+PropertyItem RawRecordItem(const RawTagRecord& record, std::uint16_t order)
+{
+    PropertyItem item;
+    item.id = record.wTag;
+    item.type = record.wType;
+    std::uint32_t unit = 0; // bytes of one number to turn; 0: copy as is
+    switch (record.wType) {
+    case 3: case 8: unit = 2; break;
+    case 4: case 9: case 5: case 10: case 11: unit = 4; break;
+    case 12: unit = 8; break;
+    default: break;
+    }
+    if (unit == 0) {
+        item.value = record.pData;
+        item.count = std::uint32_t(record.pData.size());
+        if (record.dwCount < item.count)
+            item.count = record.dwCount;
+        item.value.truncate(qsizetype(item.count));
+        return item;
+    }
+    const std::uint32_t perValue = TiffTypeSize(record.wType);
+    const std::uint64_t wanted = std::uint64_t(perValue) * record.dwCount;
+    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(wanted, std::uint64_t(record.pData.size())));
+    const std::size_t whole = bytes - bytes % perValue;
+    item.count = std::uint32_t(whole / perValue);
+    item.value = record.pData.left(qsizetype(whole));
+    if (order != kByteOrderIntel) {
+        for (std::size_t at = 0; at + unit <= whole; at += unit)
+            std::reverse(item.value.begin() + qsizetype(at), item.value.begin() + qsizetype(at + unit));
+    }
+    return item;
+}
+
+void SetBlock(CPropertyItems* image, std::uint32_t tag, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    PropertyItem item;
+    item.id = tag;
+    item.type = 7;
+    item.value = bytes;
+    item.count = std::uint32_t(bytes.size());
+    image->Set(item);
+}
+
+// A camera value held as a float, as the decimal it stands for: 2.8f is
+// 2.7999999523, which would otherwise truncate to 279/100.
+double Decimal(float value)
+{
+    return std::round(double(value) * 1e6) / 1e6;
+}
+
+} // namespace
+
+void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
+{
+    if (!image || !raw)
+        return;
+    if (!bFixedOnly && raw->m_pExifTags &&
+        raw->m_pszMake.compare(QLatin1String("panasonic"), Qt::CaseInsensitive) != 0) {
+        for (const RawTagRecord& record : *raw->m_pExifTags) {
+            if (record.wType == RAW_TYPE_CIFF || record.pData.isEmpty())
+                continue;
+            const PropertyItem item = RawRecordItem(record, raw->m_wByteOrder);
+            if (!item.value.isEmpty())
+                image->Set(item);
+        }
+        raw->FreeExifTags();
+    }
+
+    if (raw->m_tTimestamp != 0)
+        SetDateTimeProperty(image, 36867, QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
+    SetAsciiProperty(image, 270, raw->m_pszDescription);
+    SetAsciiProperty(image, 271, raw->m_pszMake);
+    SetAsciiProperty(image, 272, raw->m_pszModel);
+    SetAsciiProperty(image, 315, raw->m_pszArtist);
+    if (raw->m_fFocalLength > 0)
+        SetNumericProperty(image, 37386, 5, Decimal(raw->m_fFocalLength));
+    if (raw->m_fShutter > 0)
+        SetNumericProperty(image, 37377, 10, -std::log2(double(raw->m_fShutter)));
+    if (raw->m_fExposureTime > 0)
+        SetNumericProperty(image, 33434, 5, Decimal(raw->m_fExposureTime));
+    if (raw->m_fAperture > 0)
+        SetNumericProperty(image, 37378, 5, std::log(double(raw->m_fAperture)) / std::log(1.4142));
+    if (raw->m_fFNumber > 0)
+        SetNumericProperty(image, 33437, 5, Decimal(raw->m_fFNumber));
+    if (raw->m_fIsoSpeed > 0)
+        SetNumericProperty(image, 34855, 3, Decimal(raw->m_fIsoSpeed));
+    // The RAW decode is upright already.
+    SetNumericProperty(image, 274, 3, 1);
+
+    if (!bFixedOnly) {
+        SetBlock(image, kItemMakerNote, raw->m_pMakerNote);
+        SetBlock(image, kItemIccProfile, raw->m_pIcc);
+        SetBlock(image, kItemXmp, raw->m_pXmp);
+        SetBlock(image, 33723, raw->m_pIptc);
+    }
+}
+
+bool StampSoftware(CPropertyItems* image, int nEncoderQuality)
+{
+    SetAsciiProperty(image, kTagSoftware, SoftwareStampText(nEncoderQuality));
+    SetDateTimeProperty(image, kTagDateTime, QDateTime::currentDateTime());
+    return true;
+}
+
+bool ReadQualityStamp(const CPropertyItems& image, int* pQuality, int* pEncoderQuality)
+{
+    const PropertyItem* item = image.Find(kTagSoftware);
+    if (!item || item->value.isEmpty())
+        return false;
+    const QByteArray text = item->value.left(item->value.indexOf('\0'));
+    const QByteArray mark = QByteArray("(") + kStampDomain + "); ImgQuality";
+    const qsizetype at = text.indexOf(mark);
+    if (at < 0)
+        return false;
+    const qsizetype colon = text.indexOf(':', at + mark.size());
+    if (colon < 0)
+        return false;
+    int quality = 0, encoder = 0;
+    if (std::sscanf(text.constData() + colon + 1, "%i,%i", &quality, &encoder) != 2)
+        return false;
+    if (pQuality)
+        *pQuality = quality;
+    if (pEncoderQuality)
+        *pEncoderQuality = encoder;
+    return true;
+}
+
+QString FormatExifDateTime(std::time_t t)
+{
+    if (t == 0)
+        return QStringLiteral("0000:00:00 00:00:00");
+    std::tm parts{};
+    if (!gmtime_r(&t, &parts))
+        return QStringLiteral("0000:00:00 00:00:00");
+    return QString::asprintf("%4d:%.2d:%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900, parts.tm_mon + 1,
+                             parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+namespace {
+
+QByteArray ReadWholeFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    QByteArray bytes = *ok ? file.readAll() : QByteArray();
+    *ok = *ok && file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+} // namespace
+
+bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
+{
+    bool ok = false;
+    const QByteArray bytes = ReadWholeFile(path, &ok);
+    constexpr std::size_t kScan = 1024;
+    if (!ok || std::size_t(bytes.size()) < kScan)
+        return false;
+    const ByteReader r(bytes.constData(), kScan);
+
+    // DateTimeOriginal's directory entry (36867, ASCII, 20 characters) in
+    // either byte order; its value offset counts from the EXIF TIFF header.
+    static constexpr std::uint8_t kBig[8] = {0x90, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x14};
+    static constexpr std::uint8_t kLittle[8] = {0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00};
+    std::size_t base = 0;
+    std::uint32_t offset = 0;
+    for (std::size_t i = 2; i <= 1003 && offset == 0; ++i) {
+        if (base == 0 && r.U16BE(i) == 0xFFE1 && r.Matches(i + 4, kExifHeader, sizeof kExifHeader))
+            base = i + 10;
+        if (r.Matches(i, kBig, 8))
+            offset = r.U32BE(i + 8).value_or(0);
+        else if (r.Matches(i, kLittle, 8))
+            offset = ByteReader(bytes.constData(), kScan, kByteOrderIntel).U32(i + 8).value_or(0);
+        if (r.Matches(i, kBig, 8) || r.Matches(i, kLittle, 8))
+            break;
+    }
+    const std::uint64_t at = std::uint64_t(base) + offset;
+    if (base == 0 || offset == 0 || at + 20 > std::uint64_t(bytes.size()))
+        return false;
+
+    const QString text = QString::fromLatin1(bytes.constData() + at, 19);
+    COleDateTime time;
+    if (!ParseDateTime(text, time))
+        return false;
+    time = bForward ? time + span : time - span;
+    if (time.GetStatus() != COleDateTime::valid)
+        return false;
+    const QByteArray stamp =
+        QString::asprintf("%4d:%02d:%02d %02d:%02d:%02d", time.GetYear(), time.GetMonth(),
+                          time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond())
+            .toLatin1()
+            .left(19);
+    if (stamp.size() != 19)
+        return false;
+    QByteArray changed = bytes;
+    changed.replace(qsizetype(at), 19, stamp);
+    changed[qsizetype(at + 19)] = '\0';
+    CPictureLoader::WaitIdleShared(path);
+    return platform::WriteFileAtomic(path, {changed});
+}
+
+bool RemoveXmpFromJpeg(const QString& path)
+{
+    bool ok = false;
+    const QByteArray bytes = ReadWholeFile(path, &ok);
+    if (!ok)
+        return false;
+    const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
+    std::vector<Segment> segments;
+    std::size_t scan = 0;
+    WalkSegments(r, segments, scan);
+    for (const Segment& s : segments) {
+        if (s.marker != 0xE1 || !StartsWith(r, s.offset + 4, kXmpSignature, sizeof kXmpSignature))
+            continue;
+        const QByteArrayView all(bytes);
+        CPictureLoader::WaitIdleShared(path);
+        return platform::WriteFileAtomic(
+            path, {all.first(qsizetype(s.offset)), all.sliced(qsizetype(s.offset + s.size))});
+    }
+    return false;
+}
+
+QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
+{
+    return BuildTiff(items, imageSize, false);
+}
+
+bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
+                   QByteArray* head, qsizetype* scanStart)
+{
+    const ByteReader r(encoded.constData(), std::size_t(encoded.size()));
+    std::vector<Segment> segments;
+    std::size_t scan = 0;
+    if (!WalkSegments(r, segments, scan))
+        return false;
+
+    std::vector<QByteArray> header;
+    const QByteArray exif = items ? ExifSegment(*items, imageSize) : QByteArray();
+    if (!exif.isEmpty())
+        header.push_back(exif);
+    if (items)
+        for (QByteArray& chunk : IccSegments(*items))
+            header.push_back(std::move(chunk));
+    for (const Segment& s : segments) {
+        // With an EXIF block the file starts with it; the encoder's JFIF goes.
+        if (s.marker == 0xE0 && !exif.isEmpty() && StartsWith(r, s.offset + 4, "JFIF", 5))
+            continue;
+        header.push_back(encoded.mid(qsizetype(s.offset), qsizetype(s.size)));
+    }
+    QByteArray out;
+    qsizetype total = 2;
+    for (const QByteArray& h : header)
+        total += h.size();
+    out.reserve(total);
+    out.append(char(0xFF));
+    out.append(char(0xD8));
+    for (const QByteArray& h : header)
+        out.append(h);
+    if (head)
+        *head = std::move(out);
+    if (scanStart)
+        *scanStart = qsizetype(scan);
+    return true;
+}
+
+QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
+                         const QSize& imageSize)
+{
+    QByteArray head;
+    qsizetype scan = 0;
+    if (!BuildJpegHead(encoded, items, imageSize, &head, &scan))
+        return {};
+    return head + encoded.mid(scan);
+}

@@ -1,0 +1,125 @@
+#include "base/ui/HyperLink.h"
+#include "platform/Beep.h"
+#include "support/ModalHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// Stands in for the desktop's browser: records what it is asked to open.
+class CUrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class HyperLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
+        window.resize(300, 100);
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    void Show(CHyperLink* link)
+    {
+        link->move(10, 10);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    CUrlRecorder recorder;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(HyperLinkTest, TargetOnlyLinkShowsTargetAndOpensOnClick)
+{
+    auto* link = new CHyperLink(&window);
+    link->SetURL(QStringLiteral("https://example.org/orvanta"));
+    Show(link);
+    EXPECT_EQ(link->text(), QStringLiteral("https://example.org/orvanta"));
+    EXPECT_EQ(link->toolTip(), link->GetURL());
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kLinkColor);
+    EXPECT_EQ(link->size(), link->fontMetrics().size(Qt::TextSingleLine, link->text()));
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://example.org/orvanta")));
+    EXPECT_TRUE(link->IsVisited());
+    link->clearFocus();
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kVisitedColor);
+}
+
+TEST_F(HyperLinkTest, TextBecomesTargetAndSpaceOpensIt)
+{
+    auto* link = new CHyperLink(QStringLiteral("https://example.org/help"), &window);
+    Show(link);
+    EXPECT_EQ(link->GetURL(), QStringLiteral("https://example.org/help"));
+    link->setFocus();
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kActiveColor);
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(recorder.opened.size(), 1);
+}
+
+TEST_F(HyperLinkTest, OpenOnPressOpensOnce)
+{
+    auto* link = new CHyperLink(QStringLiteral("https://example.org/a"), &window);
+    link->ModifyLinkStyle(0, CHyperLink::kDownClick);
+    Show(link);
+    QTest::mousePress(link, Qt::LeftButton);
+    EXPECT_EQ(recorder.opened.size(), 1);
+    QTest::mouseRelease(link, Qt::LeftButton);
+    EXPECT_EQ(recorder.opened.size(), 1);
+}
+
+TEST_F(HyperLinkTest, HoverColourOnlyWithItsStyleBit)
+{
+    auto* link = new CHyperLink(QStringLiteral("https://example.org/b"), &window);
+    link->ModifyLinkStyle(CHyperLink::kGetFocusOnClick, 0);
+    Show(link);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(link, &enter);
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kLinkColor);
+    link->ModifyLinkStyle(0, CHyperLink::kUseHover);
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kHoverColor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_EQ(link->CurrentColor(), CHyperLink::kLinkColor);
+}
+
+TEST_F(HyperLinkTest, UnopenableTargetBeepsAndSaysWhy)
+{
+    const QString missing = QDir::tempPath() + QStringLiteral("/no-such-folder/page.html");
+    auto* link = new CHyperLink(missing, &window);
+    Show(link);
+    const int beeps = platform::BeepCount();
+    QString shown;
+    WhenModal([&](QWidget* box) {
+        shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(link->GotoURL());
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    EXPECT_EQ(shown, QStringLiteral("Can't open link:\n\nThe specified path was not found."));
+    EXPECT_FALSE(link->IsVisited());
+    EXPECT_TRUE(recorder.opened.isEmpty());
+}
+
+#include "HyperLinkTest.moc"
