@@ -220,6 +220,9 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
     }
     m_image = m_pRaw->TakeImage();
     NormalizeFormat();
+    // A RAW file's items come from no container the property reader knows, so
+    // the picture's size is the decoded one.
+    m_items.SetSize(m_image.size());
     return kLoaded;
 }
 
