@@ -288,8 +288,7 @@ QString& CExifInfo::FormatRawValue(QString& out, const std::uint8_t* value, unsi
 }
 
 QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
-                                      unsigned type, std::uint32_t count, bool fileOrder,
-                                      bool gps)
+                                      unsigned type, std::uint32_t count, bool fileOrder, bool gps)
 {
     out.clear();
     const std::uint32_t typeSize = TiffTypeSize(type);

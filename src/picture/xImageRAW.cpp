@@ -257,8 +257,8 @@ int CxImageRAW::Run(CRawFileStream& stream, Mode mode)
             return decoded;
         // Image data that is missing or that the decoder cannot read: the
         // embedded preview is the picture, when there is one.
-        const QString error = noImageData ? QStringLiteral("CxImageRAW: the file holds no image data")
-                                          : m_strError;
+        const QString error =
+            noImageData ? QStringLiteral("CxImageRAW: the file holds no image data") : m_strError;
         m_image = QImage();
         decoder->recycle();
         stream.seek(0, SEEK_SET);

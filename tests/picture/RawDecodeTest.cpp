@@ -88,10 +88,10 @@ TEST(RawDecode, SamplesOfSeveralFormats)
         QSize full;    // empty: not decoded here
     };
     const Row rows[] = {
-        {"FujiFilm.raf", QSize(160, 120), QSize()},           // the thumbnail
-        {"Panasonic.rw2", QSize(8, 8), QSize()},              // the thumbnail
-        {"Nikon.nef", QSize(), QSize()},                      // thumbnail cut off
-        {"DNG.dng", QSize(), QSize()},                        // thumbnail cut off
+        {"FujiFilm.raf", QSize(160, 120), QSize()}, // the thumbnail
+        {"Panasonic.rw2", QSize(8, 8), QSize()},    // the thumbnail
+        {"Nikon.nef", QSize(), QSize()},            // thumbnail cut off
+        {"DNG.dng", QSize(), QSize()},              // thumbnail cut off
         {"Minolta.mrw", QSize(), QSize()},
         {"CanonRaw.crw", QSize(), QSize()},
         {"CanonRaw.cr2", QSize(), QSize()},
@@ -180,7 +180,8 @@ TEST(RawDecode, TheMetadataDialogShowsTheDecodedSize)
     // The items of a RAW picture come from no container the property reader
     // knows; the brief list's pixel row is the decoded picture's size.
     TempDir dir;
-    const QString copy = dir.Copy(DataPath(QStringLiteral("Panasonic.rw2")), QStringLiteral("P.rw2"));
+    const QString copy =
+        dir.Copy(DataPath(QStringLiteral("Panasonic.rw2")), QStringLiteral("P.rw2"));
     CPicture preview(copy, 320, 240);
     ASSERT_EQ(preview.GetStatus(), CPicture::kLoaded);
     const QSize size = preview.GetImage()->size();

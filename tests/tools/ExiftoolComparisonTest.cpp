@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -22,22 +23,22 @@
 
 namespace {
 
-const char* const kFields[] = {"make",         "model",       "exposure time", "aperture",
-                               "iso",          "focal length", "date taken",   "gps position",
+const char* const kFields[] = {"make",        "model",        "exposure time", "aperture",
+                               "iso",         "focal length", "date taken",    "gps position",
                                "orientation", "lens",         "picture size"};
 
 // The tags exiftool is asked for, every copy of each with its group (-a -G1),
 // as numbers (-n) and as exiftool formats them.
-const QStringList kTags = {"-Make",          "-Model",      "-ExposureTime", "-ShutterSpeedValue",
-                           "-FNumber",       "-ApertureValue", "-ISO",       "-FocalLength",
-                           "-DateTimeOriginal", "-GPSLatitude", "-GPSLongitude", "-Orientation",
-                           "-ImageSize",     "-LensModel",  "-Lens",         "-LensID",
-                           "-LensType"};
+const QStringList kTags = {
+    "-Make",          "-Model",       "-ExposureTime", "-ShutterSpeedValue", "-FNumber",
+    "-ApertureValue", "-ISO",         "-FocalLength",  "-DateTimeOriginal",  "-GPSLatitude",
+    "-GPSLongitude",  "-Orientation", "-ImageSize",    "-LensModel",         "-Lens",
+    "-LensID",        "-LensType"};
 
 // Where a tag has copies, the standard directories' copy is the one compared:
 // the program reads those first as well.
-const char* const kPreferredGroups[] = {"IFD0", "ExifIFD", "GPS", "Composite", "XMP-exif",
-                                        "XMP-tiff", "XMP-aux"};
+const char* const kPreferredGroups[] = {"IFD0",     "ExifIFD",  "GPS",    "Composite",
+                                        "XMP-exif", "XMP-tiff", "XMP-aux"};
 
 struct KnownDifference
 {
