@@ -81,6 +81,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"Panasonic.rw2", "orientation", "Panasonic RAW: the main directory's orientation is kept as a maker-note row, its tags clashing with standard ones"},
     {"Panasonic.rw2", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
     {"Pentax.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
+    {"canon-ixus.jpg", "iso", "a value only exiftool computes, from the Canon maker note's base ISO and gain"},
     {"app13-multiple.jpg", "date taken", "a value only exiftool computes, from the IPTC date and time"},
     {"drawing.wmf", "picture size", "exiftool gives no size for a metafile"},
     {"icc-photoshop-iptc-xmp.jpg", "make", "the only make is XMP tiff:Make; the program shows the EXIF make"},
