@@ -4,8 +4,11 @@
 // is an empty line. --records prints what the RAW metadata walk captured of a
 // camera RAW file, in walk order: one line per tag record (list, tag, type,
 // count, the first value bytes), per text pair and per metadata copy.
+// --fields prints the shooting facts the program shows, one "name<tab>value"
+// line each (empty when it shows none): make, model, exposure time, aperture,
+// ISO, focal length, date taken, GPS position, orientation, lens, picture size.
 //
-//   orvanta-dump [--full | --brief | --makernote | --records] [--quick] picture...
+//   orvanta-dump [--full | --brief | --makernote | --records | --fields] [--quick] picture...
 
 #include "base/Extensions.h"
 #include "metadata/ExifInfo.h"
@@ -36,8 +39,8 @@ void PrintRows(const QStringList& names, const QStringList& values)
 
 int Usage()
 {
-    std::fputs("usage: orvanta-dump [--full | --brief | --makernote | --records] [--quick] "
-               "picture...\n",
+    std::fputs("usage: orvanta-dump [--full | --brief | --makernote | --records | --fields] "
+               "[--quick] picture...\n",
                stderr);
     return 2;
 }
@@ -79,6 +82,51 @@ void PrintRecords(const CRawInfo& info)
                 double(info.m_fFNumber));
 }
 
+// The facts as the brief list and the summary show them: the summary fields,
+// the shown standard tags and the picture's pixel size.
+void PrintFields(CExifInfo& info)
+{
+    QString field[16];
+    for (int i = 0; i < 16; ++i)
+        info.GetSummaryField(field[i], i);
+    const auto shown = [&info](std::uint32_t tag) {
+        QString out;
+        if (const QString* stored = info.FindText(GROUP_STANDARD, tag))
+            info.FormatStdExifValue(out, tag, *stored);
+        return out;
+    };
+    QString lens = field[12];
+    if (lens.isEmpty() || lens.contains(u"Unknown")) {
+        lens = field[13];
+        if (!field[14].isEmpty())
+            lens += u' ' + field[14];
+    }
+    QString gps;
+    if (info.FindText(GROUP_STANDARD, 2) && info.FindText(GROUP_STANDARD, 4))
+        gps = shown(2) + u", " + shown(4);
+    QString date;
+    info.GetDateTakenText(date, true);
+    const QString* orientation = info.FindText(GROUP_STANDARD, 0x112);
+    QString size;
+    if (info.m_pImage && info.m_pImage->Width() > 0 && info.m_pImage->Height() > 0)
+        size = QString::asprintf("%dx%d", info.m_pImage->Width(), info.m_pImage->Height());
+    const std::pair<const char*, QString> rows[] = {
+        {"make", shown(0x10F).trimmed()},
+        {"model", field[0].trimmed()},
+        {"exposure time", field[3]},
+        {"aperture", field[4]},
+        {"iso", field[10]},
+        {"focal length", field[1]},
+        {"date taken", date},
+        {"gps position", gps},
+        {"orientation", orientation ? *orientation : QString()},
+        {"lens", lens.trimmed()},
+        {"picture size", size},
+    };
+    for (const auto& [name, value] : rows)
+        std::printf("%s\t%s\n", name, qUtf8Printable(value));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,7 +136,8 @@ int main(int argc, char** argv)
         Full,
         Brief,
         MakerNote,
-        Records
+        Records,
+        Fields
     } kind = Kind::Full;
     bool quick = false;
     QStringList paths;
@@ -101,6 +150,8 @@ int main(int argc, char** argv)
             kind = Kind::MakerNote;
         else if (std::strcmp(argv[i], "--records") == 0)
             kind = Kind::Records;
+        else if (std::strcmp(argv[i], "--fields") == 0)
+            kind = Kind::Fields;
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (argv[i][0] == '-' && argv[i][1] == '-')
@@ -156,6 +207,9 @@ int main(int argc, char** argv)
             break;
         case Kind::Records:
             break;
+        case Kind::Fields:
+            PrintFields(info);
+            continue;
         case Kind::MakerNote: {
             bool open = false;
             info.DumpMakerNote(names, values, info.m_nMakerCode, &open,

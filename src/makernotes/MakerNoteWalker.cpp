@@ -62,6 +62,7 @@ void RecordGenericRow(CExifInfo& info, const MakerNoteEntry& entry)
     FormatTiffValue(text, info.m_wByteOrder, entry.value.Bytes(), entry.tag, entry.type,
                     entry.count, true, QChar());
     RecordTagText(&info, GROUP_MAKERNOTE, entry.key, text);
+    info.m_setUnclaimedMakerKeys.insert(entry.key);
 }
 
 void DecodeOrGenericRow(CExifInfo& info, MakerNoteDecoder decode, MakerNoteEntry& entry)

@@ -64,6 +64,9 @@ void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const QSt
     QString& slot = (*map)[key];
     slot = text;
     CutToStoreLength(slot);
+    // A decoder's row replaces a generic one under the same key.
+    if (group == GROUP_MAKERNOTE)
+        info->m_setUnclaimedMakerKeys.erase(key);
 }
 
 void AddDumpSection(bool* sectionOpen, const QString* title, QStringList& names,

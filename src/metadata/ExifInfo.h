@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -178,9 +179,12 @@ public:
     bool ReadByteOrder(const ByteReader& file, std::size_t at);
     // The read-time text of one standard value. value holds the value's bytes
     // (nothing beyond them is read); count is the number of values. fileOrder:
-    // the bytes are in m_wByteOrder rather than little-endian.
+    // the bytes are in m_wByteOrder rather than little-endian. gps: the entry
+    // was read from the GPS directory (whose tag numbers are its own); such an
+    // entry sets m_bHasGps.
     QString& FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
-                               unsigned type, std::uint32_t count, bool fileOrder);
+                               unsigned type, std::uint32_t count, bool fileOrder,
+                               bool gps = false);
 
     // The entries of a Pentax or Samsung DNGPrivateData block (a RAW file's
     // tag 50740) go to the Pentax maker-note decoder, and the maker becomes
@@ -359,11 +363,14 @@ public:
     std::uint32_t m_nIptcSegment = 0; // JPEG segments before the first APP13
     std::uint32_t m_nMakerCode = MakerUnknown;
     TagTextMap m_mapMakerNote;                           // GROUP_MAKERNOTE
+    // Keys of m_mapMakerNote whose row is the generic text of an entry that no
+    // maker's decoder claimed: shown in the dump, never read as a summary field.
+    std::set<std::uint32_t> m_setUnclaimedMakerKeys;
     std::vector<std::pair<QString, QString>> m_vecExtra; // extra rows of a RAW file
     TagTextMap m_mapPhotoshop;                           // GROUP_PHOTOSHOP
     TagTextMap m_mapFileInfo;                            // GROUP_FILEINFO
     TagTextMap m_mapIcc;                                 // GROUP_ICC
-    bool m_bHasGps = false;                              // a GPS version entry was met
+    bool m_bHasGps = false;                              // a GPS directory entry was met
     QString m_strSummary;                                // cached shooting summary
     std::uint32_t m_nShutterCount = 0;                   // Nikon
     std::uint32_t m_nSerial = 0;                         // Nikon

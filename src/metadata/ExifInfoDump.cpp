@@ -3,6 +3,8 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 
+#include <algorithm>
+
 // The two lists the metadata dialog shows: the brief property list and the
 // full sectioned dump.
 
@@ -67,8 +69,9 @@ void CExifInfo::GetBriefList(QStringList& names, QStringList& values)
     addIfAny("拍摄日期", GetDateTakenText(date, true));
     if (FindText(GROUP_STANDARD, kTagGpsLatitude) && FindText(GROUP_STANDARD, kTagGpsLongitude))
         addIfAny("拍摄地点", shown(kTagGpsLatitude) + u", " + shown(kTagGpsLongitude));
-    const unsigned width = m_pImage ? unsigned(m_pImage->Width()) : 0;
-    const unsigned height = m_pImage ? unsigned(m_pImage->Height()) : 0;
+    // An image without a known size (QSize's -1) shows 0, not 4294967295.
+    const unsigned width = m_pImage ? unsigned(std::max(0, m_pImage->Width())) : 0;
+    const unsigned height = m_pImage ? unsigned(std::max(0, m_pImage->Height())) : 0;
     AddRow(names, values, QString::fromUtf8("像素"), QString::asprintf("%u×%u", width, height));
     addIfAny("图片质量", field[5]);
     if (const QString* icc = FindText(GROUP_ICC, 0x101))
@@ -141,19 +144,20 @@ void CExifInfo::GetFullDump(QStringList& names, QStringList& values)
     // Standard tags in the display order; each 0 closes a group with a blank row.
     open = false;
     const QString stdTitle = Title("*** 标准EXIF标记 ***");
-    std::uint32_t previous = 0;
+    // The section opens even when no group writes a row.
+    AddDumpSection(&open, &stdTitle, names, values);
+    bool groupWrote = false;
     for (const std::uint32_t tag : ExifDisplayOrder()) {
         if (tag == 0) {
-            if (previous != 0) {
-                AddDumpSection(&open, &stdTitle, names, values);
+            // A group that wrote nothing leaves no gap behind it.
+            if (groupWrote)
                 AddBlankRow(names, values);
-            }
+            groupWrote = false;
         } else if (const QString* stored = FindText(GROUP_STANDARD, tag)) {
-            AddDumpSection(&open, &stdTitle, names, values);
             AddRow(names, values, ExifTagName(tag).value_or(QString()),
                    FormatStdExifValue(text, tag, *stored));
+            groupWrote = true;
         }
-        previous = tag;
     }
     AddDumpSection(&open, nullptr, names, values);
 

@@ -288,7 +288,7 @@ QString& CExifInfo::FormatRawValue(QString& out, const std::uint8_t* value, unsi
 }
 
 QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
-                                      unsigned type, std::uint32_t count, bool fileOrder)
+                                      unsigned type, std::uint32_t count, bool fileOrder, bool gps)
 {
     out.clear();
     const std::uint32_t typeSize = TiffTypeSize(type);
@@ -297,11 +297,13 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
         count = std::uint32_t(std::min<std::uint64_t>(count, value.size() / typeSize));
     const std::uint16_t order = fileOrder ? m_wByteOrder : kByteOrderIntel;
 
-    if (tag == 0) { // GPS version
+    // Many writers leave out the version, so the directory itself says GPS.
+    if (gps)
+        m_bHasGps = true;
+    if (gps && tag == 0) { // GPS version
         if (std::uint64_t(typeSize) * count == 4 && value.size() >= 4) {
             const auto* b = Bytes(value);
             out = QString::asprintf("%u%u%u%u", b[0], b[1], b[2], b[3]);
-            m_bHasGps = true;
         }
         return out;
     }
@@ -311,7 +313,7 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
     if (typeSize && value.size() >= typeSize && type >= 1 && type <= 10)
         intValue = GetIntValue(Bytes(value), 0, int(type), count, fileOrder);
 
-    if (m_bHasGps && tag >= 1 && tag <= 30) {
+    if (gps && tag >= 1 && tag <= 30) {
         if (auto text = GpsText(value, tag, type, count, order, intValue)) {
             out = *text;
             return out;
@@ -418,7 +420,9 @@ bool CExifInfo::LoadFromImage()
         if (item.value.isEmpty())
             continue;
         const auto bytes = std::as_bytes(std::span(item.value.constData(), item.value.size()));
-        FormatStandardTag(text, bytes, item.id, item.type, item.count, false);
+        // Property items number the GPS directory's entries 0 to 30.
+        FormatStandardTag(text, bytes, item.id, item.type, item.count, false,
+                          item.id <= kLastGpsItem);
         AddTagText(item.id, text);
     }
 

@@ -151,7 +151,7 @@ bool CExifInfo::LoadFromRaw()
             if (record.pData.isEmpty())
                 continue;
             FormatStandardTag(text, BytesOf(record.pData), record.wTag, record.wType,
-                              record.dwCount, true);
+                              record.dwCount, true, true);
             AddTagText(record.wTag, text);
         }
         raw.FreeGpsTags();

@@ -501,8 +501,12 @@ public:
         return text && !text->isEmpty() ? text : nullptr;
     }
     bool Is(std::uint32_t maker) const { return m_info.m_nMakerCode == maker; }
+    // A row a maker's decoder wrote; the generic text of an unclaimed entry is
+    // the raw value of a tag whose meaning is not known, so it never counts.
     QString* Row(std::uint32_t key) const
     {
+        if (m_info.m_setUnclaimedMakerKeys.count(key))
+            return nullptr;
         const auto it = m_info.m_mapMakerNote.find(key);
         return it == m_info.m_mapMakerNote.end() ? nullptr : &it->second;
     }

@@ -15,7 +15,6 @@ constexpr std::uint16_t kTagExifIfd = 0x8769;
 constexpr std::uint16_t kTagGpsIfd = 0x8825;
 constexpr std::uint16_t kTagJpegOffset = 0x0201;
 constexpr std::uint16_t kTagJpegLength = 0x0202;
-constexpr std::uint16_t kLastGpsTag = 0x1E;
 // Pages of a TIFF file counted at most; a longer chain is damaged.
 constexpr int kMaxPages = 10000;
 
@@ -285,7 +284,8 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
     std::uint32_t exifOffset = 0;
     std::uint32_t gpsOffset = 0;
     for (const Entry& e : ifd0Entries) {
-        add(e.tag, e);
+        if (e.tag > kLastGpsItem)
+            add(e.tag, e);
         if (e.tag == kTagExifIfd)
             exifOffset = EntryNumber(tiff, e);
         else if (e.tag == kTagGpsIfd)
@@ -297,11 +297,12 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
     }
     if (exifOffset && visited.insert(exifOffset).second) {
         for (const Entry& e : ReadIfd(tiff, exifOffset, nullptr))
-            add(e.tag, e);
+            if (e.tag > kLastGpsItem)
+                add(e.tag, e);
     }
     if (gpsOffset && visited.insert(gpsOffset).second) {
         for (const Entry& e : ReadIfd(tiff, gpsOffset, nullptr))
-            if (e.tag <= kLastGpsTag)
+            if (e.tag <= kLastGpsItem)
                 add(e.tag, e);
     }
 

@@ -15,6 +15,9 @@ constexpr std::uint32_t kItemIccProfile = 0x8773;    // ICC profile (34675)
 constexpr std::uint32_t kItemXmp = 0x02BC;           // XMP packet (700)
 constexpr std::uint32_t kItemPhotoshop = 0x8649;     // Photoshop resources (34377)
 constexpr std::uint32_t kItemMakerNote = 0x927C;     // MakerNote (37500)
+// Items 0 to kLastGpsItem are the GPS directory's entries and only those: an
+// entry of another directory with such a tag number is not made an item.
+constexpr std::uint32_t kLastGpsItem = 0x1E;
 
 // One property item as a decoded bitmap carries it: a tag id, a TIFF type, the
 // number of values and the value bytes. Multi-byte numbers (SHORT, LONG,

@@ -127,9 +127,19 @@ std::optional<QString> FromBig5(const QByteArray& bytes)
                               static_cast<qsizetype>((result.size() - outLeft) / 2));
 }
 
+// The C library's printf, not Qt's: a half rounds to even there (10/4 through
+// "%1.f" gives "2"), as the value texts expect.
 QString Formatted(const char* format, double v)
 {
-    return QString::asprintf(format, v);
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, v);
+    if (n < 0)
+        return QString();
+    if (n < int(sizeof text))
+        return QString::fromLatin1(text, n);
+    std::string large(std::size_t(n) + 1, '\0');
+    std::snprintf(large.data(), large.size(), format, v);
+    return QString::fromLatin1(large.data(), n);
 }
 
 std::uint32_t ValueSize(unsigned type)
@@ -280,10 +290,7 @@ QString& FormatApexShutter(QString& out, const QString& text)
 
 QString& FormatRationalList(QString& out, const QString& text, int decimals)
 {
-    int power = 1;
-    for (int i = 0; i < decimals && i < 9; ++i)
-        power *= 10;
-    const float addend = 0.49f / static_cast<float>(power);
+    // Rounded to the nearest: 133/10 is 13 mm, not 14.
     const QByteArray format =
         decimals <= 0 ? QByteArray("%.0f") : QByteArray("%.") + QByteArray::number(decimals) + 'f';
     QStringList items;
@@ -293,7 +300,7 @@ QString& FormatRationalList(QString& out, const QString& text, int decimals)
             out = text;
             return out;
         }
-        items << Formatted(format.constData(), static_cast<double>(n) / d + addend);
+        items << Formatted(format.constData(), static_cast<double>(n) / d);
     }
     out = items.isEmpty() ? text : items.join(QLatin1Char(','));
     return out;

@@ -1,9 +1,13 @@
 #include "metadata/XmpMeta.h"
 
+#include <QSet>
+#include <QXmlStreamReader>
+
 #include <exempi/xmp.h>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -39,7 +43,93 @@ private:
     XmpStringPtr m_string;
 };
 
+constexpr QStringView kRdfNamespace = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// A change to the packet's text: the characters [from, to) become text.
+struct TextEdit
+{
+    qsizetype from;
+    qsizetype to;
+    QString text;
+};
+
 } // namespace
+
+QByteArray RepairXmpPacket(std::span<const std::byte> packet)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(packet.data()), qsizetype(packet.size()));
+    // Offsets of the reader count characters of its input, so it reads a text.
+    QString text = QString::fromUtf8(bytes);
+    QXmlStreamReader reader(text);
+    std::vector<TextEdit> edits;
+    QSet<QString> seen; // namespace + name of every top-level property met
+    int rdfDepth = -1;
+    int descriptionDepth = -1;
+    int depth = 0;
+    qsizetype tokenStart = 0;
+    qsizetype skipFrom = -1;
+    int skipDepth = -1;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const qsizetype tokenEnd = reader.characterOffset();
+        // The reader may have read past the start of a token before it knew
+        // the one before had ended; a start tag begins at its own '<'.
+        if (token == QXmlStreamReader::StartElement)
+            tokenStart = text.lastIndexOf(u'<', tokenEnd - 1);
+        if (token == QXmlStreamReader::StartElement && skipFrom < 0) {
+            ++depth;
+            const bool rdf = reader.namespaceUri() == kRdfNamespace;
+            if (rdf && reader.name() == u"RDF" && rdfDepth < 0) {
+                rdfDepth = depth;
+            } else if (rdf && reader.name() == u"Description" && depth == rdfDepth + 1) {
+                descriptionDepth = depth;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                if (!attributes.hasAttribute(kRdfNamespace.toString(), QStringLiteral("about"))) {
+                    const QStringView qualified = reader.qualifiedName();
+                    QString about = QStringLiteral(" ");
+                    if (!reader.prefix().isEmpty()) {
+                        about += reader.prefix();
+                        about += u':';
+                    }
+                    about += QStringLiteral("about=\"\"");
+                    const qsizetype at = text.indexOf(qualified, tokenStart) + qualified.size();
+                    edits.push_back({at, at, about});
+                }
+                for (const QXmlStreamAttribute& a : attributes)
+                    if (a.namespaceUri() != kRdfNamespace && !a.namespaceUri().isEmpty())
+                        seen.insert(a.namespaceUri().toString() + a.name());
+            } else if (descriptionDepth >= 0 && depth == descriptionDepth + 1) {
+                const QString key = reader.namespaceUri().toString() + reader.name();
+                if (seen.contains(key)) {
+                    skipFrom = tokenStart;
+                    skipDepth = depth;
+                } else {
+                    seen.insert(key);
+                }
+            }
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == skipDepth) {
+                edits.push_back({skipFrom, tokenEnd, QString()});
+                skipFrom = -1;
+                skipDepth = -1;
+            }
+            if (depth == descriptionDepth)
+                descriptionDepth = -1;
+            if (depth == rdfDepth)
+                rdfDepth = -1;
+            --depth;
+        }
+        tokenStart = tokenEnd;
+    }
+    if (reader.hasError() || edits.empty())
+        return bytes;
+    // From the end, so that the offsets of earlier edits still hold.
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        text.replace(it->from, it->to - it->from, it->text);
+    return text.toUtf8();
+}
 
 bool InitXmpToolkit()
 {
@@ -90,10 +180,11 @@ std::unique_ptr<CXmpMeta> CXmpMeta::Parse(std::span<const std::byte> packet)
 {
     if (!g_toolkitReady || packet.empty())
         return nullptr;
+    const QByteArray mended = RepairXmpPacket(packet);
     XmpPtr xmp = xmp_new_empty();
     if (!xmp)
         return nullptr;
-    if (!xmp_parse(xmp, reinterpret_cast<const char*>(packet.data()), packet.size())) {
+    if (!xmp_parse(xmp, mended.constData(), std::size_t(mended.size()))) {
         xmp_free(xmp);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -40,12 +41,18 @@ struct XmpNode
 // "dc:title[1]?xml:lang"); array indexes stay as written.
 QString XmpKeyFromPath(std::string_view path);
 
+// A packet the toolkit would reject, mended: a property given twice keeps its
+// first value, and an rdf:Description without rdf:about gets an empty one (old
+// cameras and programs wrote both). The packet unchanged when it needs no
+// mending or is not well-formed XML.
+QByteArray RepairXmpPacket(std::span<const std::byte> packet);
+
 // A parsed XMP packet (the toolkit's meta object).
 class CXmpMeta
 {
 public:
-    // Parses a packet from memory; null when the toolkit is not running, the
-    // packet is empty or the toolkit rejects it.
+    // Parses a packet from memory, mended first (RepairXmpPacket); null when
+    // the toolkit is not running, the packet is empty or the toolkit rejects it.
     static std::unique_ptr<CXmpMeta> Parse(std::span<const std::byte> packet);
     ~CXmpMeta();
 

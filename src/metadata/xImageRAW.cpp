@@ -108,6 +108,26 @@ QImage Flipped(const QImage& source, int flip)
     return out;
 }
 
+// TRUE when all but a few pixels have the colour of the middle one: what a
+// file whose image data was cut away decodes to (the bytes that are left fill
+// a few rows at the top, the decoder's edges a column). A camera's sensor data
+// is never that flat.
+bool IsOneColour(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    const qint64 allowed = qint64(image.width()) * image.height() / 100;
+    qint64 others = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != middle && ++others > allowed)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CxImageRAW::SetWorkingMemoryLimit(std::uint64_t bytes)
@@ -231,7 +251,24 @@ int CxImageRAW::Run(CRawFileStream& stream, Mode mode)
             if (decoder->open_datastream(&stream) != LIBRAW_SUCCESS)
                 return Fail("CxImageRAW: not a raw image");
         }
-        return DecodePixels(*decoder);
+        const int decoded = DecodePixels(*decoder);
+        const bool noImageData = decoded == kDecoded && IsOneColour(m_image);
+        if (decoded == kOutOfMemory || (decoded == kDecoded && !noImageData))
+            return decoded;
+        // Image data that is missing or that the decoder cannot read: the
+        // embedded preview is the picture, when there is one.
+        const QString error =
+            noImageData ? QStringLiteral("CxImageRAW: the file holds no image data") : m_strError;
+        m_image = QImage();
+        decoder->recycle();
+        stream.seek(0, SEEK_SET);
+        if (!m_bSizeRequested && decoder->open_datastream(&stream) == LIBRAW_SUCCESS &&
+            DecodeThumbnail(*decoder)) {
+            m_strError.clear();
+            return kDecoded;
+        }
+        m_strError = error;
+        return kFailed;
     } catch (const std::bad_alloc&) {
         return Fail("CxImage::Create can't allocate memory", kOutOfMemory);
     } catch (...) {

@@ -630,6 +630,77 @@ bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const
     return true;
 }
 
+namespace {
+
+bool IsMetadataSegment(std::uint8_t marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+}
+
+// Sets IFD0's orientation (a SHORT) to 1 inside an EXIF APP1 segment; other
+// bytes stay where they are.
+void ResetOrientationInPlace(QByteArray& segment)
+{
+    constexpr std::size_t kTiff = 10; // marker, length, "Exif\0\0"
+    ByteReader r(segment.constData(), std::size_t(segment.size()));
+    if (!StartsWith(r, 4, "Exif\0", 6) || !r.Has(kTiff, 8))
+        return;
+    const auto order = r.U16BE(kTiff);
+    if (order != kByteOrderIntel && order != kByteOrderMotorola)
+        return;
+    ByteReader t = r.Sub(kTiff);
+    t.SetOrder(*order);
+    const auto ifd0 = t.U32(4);
+    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
+    if (!count)
+        return;
+    for (std::size_t i = 0; i < *count; ++i) {
+        const std::size_t entry = *ifd0 + 2 + 12 * i;
+        const auto tag = t.U16(entry);
+        const auto type = t.U16(entry + 2);
+        const auto n = t.U32(entry + 4);
+        if (!tag || !type || !n || !t.Has(entry, 12))
+            return;
+        if (*tag != 0x0112 || *type != 3 || *n != 1)
+            continue;
+        const std::size_t at = kTiff + entry + 8;
+        segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
+        segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
+        return;
+    }
+}
+
+} // namespace
+
+bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QByteArray* head,
+                         qsizetype* scanStart)
+{
+    const ByteReader from(source.constData(), std::size_t(source.size()));
+    const ByteReader to(turned.constData(), std::size_t(turned.size()));
+    std::vector<Segment> kept, tables;
+    std::size_t sourceScan = 0, turnedScan = 0;
+    if (!WalkSegments(from, kept, sourceScan) || !WalkSegments(to, tables, turnedScan))
+        return false;
+    QByteArray out("\xFF\xD8", 2);
+    for (const Segment& s : kept) {
+        if (!IsMetadataSegment(s.marker))
+            continue;
+        QByteArray segment = source.mid(qsizetype(s.offset), qsizetype(s.size));
+        if (s.marker == 0xE1)
+            ResetOrientationInPlace(segment);
+        out += segment;
+    }
+    // The turned file's own JFIF and the like give way to the source's.
+    for (const Segment& s : tables)
+        if (!IsMetadataSegment(s.marker))
+            out += turned.mid(qsizetype(s.offset), qsizetype(s.size));
+    if (head)
+        *head = std::move(out);
+    if (scanStart)
+        *scanStart = qsizetype(turnedScan);
+    return true;
+}
+
 QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
                          const QSize& imageSize)
 {

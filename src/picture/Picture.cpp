@@ -220,6 +220,9 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
     }
     m_image = m_pRaw->TakeImage();
     NormalizeFormat();
+    // A RAW file's items come from no container the property reader knows, so
+    // the picture's size is the decoded one.
+    m_items.SetSize(m_image.size());
     return kLoaded;
 }
 
@@ -603,6 +606,15 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
         }
         if (!EncodedPictureIsSound(encoded, format, savedSize))
             return StatusGenericError;
+        if (pParams && pParams->transform != 0) {
+            // A lossless turn keeps every metadata segment of the file as it
+            // is (maker-note offsets, thumbnail, Photoshop resources and all);
+            // only the orientation changes, in place.
+            if (!BuildTurnedJpegHead(m_data, encoded, &out.head, &out.bodyFrom))
+                return StatusGenericError;
+            out.body = std::move(encoded);
+            return StatusOk;
+        }
         if (!BuildJpegHead(encoded, &m_items, savedSize, &out.head, &out.bodyFrom))
             return StatusGenericError;
         if (pMetadata) {

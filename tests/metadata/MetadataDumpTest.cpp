@@ -97,8 +97,33 @@ TEST_F(MetadataDump, FullDumpOfAnEmptyObjectStillHasTheStandardSection)
     EXPECT_EQ(values.count(QStringLiteral("*** 标准EXIF标记 ***")), 1);
     for (qsizetype i = 1; i < values.size(); ++i)
         EXPECT_TRUE(names[i].isEmpty() && values[i].isEmpty()) << i;
-    // Title, its blank row, one blank row per display group (11), two closing rows.
-    EXPECT_EQ(values.size(), 2 + 11 + 2);
+    // Title, its blank row and the two closing rows: a group that wrote no row
+    // adds no blank row.
+    EXPECT_EQ(values.size(), 2 + 2);
+}
+
+TEST_F(MetadataDump, StandardGroupsCloseWithABlankRowOnlyWhenTheyWroteOne)
+{
+    Object o;
+    // Make and Model share the first display group; ExposureTime is in a later
+    // one, and the groups between them are empty.
+    RecordTagText(o.info.get(), GROUP_STANDARD, 0x010F, "Canon");
+    RecordTagText(o.info.get(), GROUP_STANDARD, 0x0110, "Canon EOS 5D");
+    RecordTagText(o.info.get(), GROUP_STANDARD, 0x829A, "1/60");
+    QStringList names, values;
+    o.info->GetFullDump(names, values);
+    const qsizetype make = names.indexOf(*ExifTagName(0x010F));
+    const qsizetype exposure = names.indexOf(*ExifTagName(0x829A));
+    ASSERT_GT(make, 0);
+    ASSERT_GT(exposure, make);
+    qsizetype blanks = 0;
+    for (qsizetype i = make; i < exposure; ++i)
+        blanks += names[i].isEmpty() && values[i].isEmpty();
+    EXPECT_EQ(blanks, 1);
+    // The exposure's group closes with one blank row, then the section's two.
+    ASSERT_EQ(values.size(), exposure + 4);
+    for (qsizetype i = exposure + 1; i < values.size(); ++i)
+        EXPECT_TRUE(names[i].isEmpty() && values[i].isEmpty()) << i;
 }
 
 TEST_F(MetadataDump, GpsSectionOnlyWithTheGpsFlag)

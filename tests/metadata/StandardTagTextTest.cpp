@@ -30,26 +30,31 @@ struct Formatter
     CExifInfo info{static_cast<const CPropertyItems*>(nullptr), nullptr};
 
     QString Text(unsigned tag, unsigned type, std::uint32_t count, const QByteArray& value,
-                 bool fileOrder = false)
+                 bool fileOrder = false, bool gps = false)
     {
         QString out = QStringLiteral("<stale>");
         info.FormatStandardTag(
             out, std::as_bytes(std::span(value.constData(), std::size_t(value.size()))), tag, type,
-            count, fileOrder);
+            count, fileOrder, gps);
         return out;
+    }
+    QString Gps(unsigned tag, unsigned type, std::uint32_t count, const QByteArray& value)
+    {
+        return Text(tag, type, count, value, false, true);
     }
 };
 
-TEST(StandardTagText, GpsVersionOpensTheGpsTexts)
+TEST(StandardTagText, EntriesOfTheGpsDirectoryGetGpsTexts)
 {
     Formatter f;
-    // Before the version entry, GPS numbers are read as ordinary tags.
+    // Outside the GPS directory these numbers are ordinary tags.
     EXPECT_EQ(f.Text(1, 2, 2, "N\0"), "N");
     EXPECT_FALSE(f.info.m_bHasGps);
-    EXPECT_EQ(f.Text(0, 1, 3, Bytes({2, 2, 0})), "") << "a version of 3 bytes is no version";
-    EXPECT_FALSE(f.info.m_bHasGps);
-    EXPECT_EQ(f.Text(0, 1, 4, Bytes({2, 2, 0, 0})), "2200");
+    // The directory itself says GPS, with or without its version entry.
+    EXPECT_EQ(f.Gps(1, 2, 2, "N\0"), "北纬");
     EXPECT_TRUE(f.info.m_bHasGps);
+    EXPECT_EQ(f.Gps(0, 1, 3, Bytes({2, 2, 0})), "") << "a version of 3 bytes is no version";
+    EXPECT_EQ(f.Gps(0, 1, 4, Bytes({2, 2, 0, 0})), "2200");
 
     const struct
     {
@@ -80,7 +85,7 @@ TEST(StandardTagText, GpsVersionOpensTheGpsTexts)
         {30, 3, 1, Bytes({1, 0}), "差异校正"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(f.Text(row.tag, row.type, row.count, row.value), QString::fromUtf8(row.text))
+        EXPECT_EQ(f.Gps(row.tag, row.type, row.count, row.value), QString::fromUtf8(row.text))
             << row.tag << " " << row.value.toHex().constData();
 }
 

@@ -4,6 +4,7 @@
 // so that the maker-note decoders do not change them.
 
 #include "metadata/ExifInfo.h"
+#include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
 #include "support/TestSupport.h"
 
@@ -84,6 +85,46 @@ TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
     EXPECT_EQ(Shown(info, 0x8822), QStringLiteral("快门优先"));
     QString text;
     EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2002-07-13 15:58:28"));
+}
+
+TEST_F(SummaryFromFiles, EntriesNoDecoderClaimedGiveNoField)
+{
+    // The D70's maker note holds ISO as "0 200" (mode and value) and quality,
+    // white balance and focus as raw texts; without the maker's decoder they
+    // are only rows of the dump, never summary fields.
+    CExifInfo info(SamplePath(QStringLiteral("NikonD70.jpg")), false);
+    EXPECT_TRUE(info.FindText(GROUP_MAKERNOTE, 0x2));
+    for (int field : {5, 6, 10, 12, 13, 14})
+        EXPECT_EQ(Field(info, field), QString()) << field;
+    QStringList names, values;
+    info.GetBriefList(names, values);
+    for (const QString& value : values)
+        EXPECT_FALSE(value.contains(u"ISO-0")) << value.toStdString();
+
+    // A decoder's row under the same key counts again.
+    RecordTagText(&info, GROUP_MAKERNOTE, 0x2, QStringLiteral("200"));
+    EXPECT_EQ(Field(info, 10), QStringLiteral("200"));
+}
+
+TEST_F(SummaryFromFiles, GpsDirectoryWithoutItsVersion)
+{
+    // As the metadata dialog builds it: from the decoded picture's items.
+    const QString path = testing_support::DataPath(QStringLiteral("gps-no-version.jpg"));
+    CPropertyItems image;
+    ASSERT_TRUE(image.LoadFile(path));
+    CExifInfo info(path, &image, nullptr);
+    EXPECT_TRUE(info.m_bHasGps);
+    EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 43° 28' 2.81\""));
+    EXPECT_EQ(Shown(info, 0x0004), QStringLiteral("东经 11° 53' 6.46\""));
+    QStringList names, values;
+    info.GetBriefList(names, values);
+    const qsizetype place = names.indexOf(QStringLiteral("拍摄地点"));
+    ASSERT_GE(place, 0);
+    EXPECT_EQ(values[place], QStringLiteral("北纬 43° 28' 2.81\", 东经 11° 53' 6.46\""));
+    names.clear();
+    values.clear();
+    info.GetFullDump(names, values);
+    EXPECT_TRUE(values.contains(QStringLiteral("*** GPS标记 ***")));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(FormatStdExifValue, DisplayTextsOfStandardTags)
         {{{0x829D, "28/10"}}, 0x829D, "F/2.8"},
         {{{0x9201, "8"}}, 0x9201, "1/256s"},
         {{{0x9202, "5"}}, 0x9202, "F/5.7"},
-        {{{0x9204, "1/3"}}, 0x9204, "0.4 EV"},
+        {{{0x9204, "1/3"}}, 0x9204, "0.3 EV"},
         {{{0x9204, "-1/3"}}, 0x9204, "-0.3 EV"},
         {{{0x9204, "0/1"}}, 0x9204, "0.0 EV"},
         {{{0x9206, "5/2"}}, 0x9206, "2.5 米"},
@@ -149,7 +149,7 @@ TEST(SummaryFields, StandardTagsFirst)
     EXPECT_EQ(Field(*info, 10), QStringLiteral("100"));
     EXPECT_EQ(Field(*info, 1), QStringLiteral("50mm"));
     EXPECT_EQ(Field(*info, 2), QStringLiteral("75mm"));
-    EXPECT_EQ(Field(*info, 11), QStringLiteral("0.4 EV"));
+    EXPECT_EQ(Field(*info, 11), QStringLiteral("0.3 EV"));
     EXPECT_EQ(Field(*info, 15), QStringLiteral("点测光"));
     EXPECT_EQ(Field(*info, 16), QString());
     EXPECT_EQ(Field(*info, -1), QString());
@@ -178,7 +178,7 @@ TEST(SummaryFields, XmpStandsInForMissingTags)
     EXPECT_EQ(Field(*info, 4), QStringLiteral("F/5.6"));
     EXPECT_EQ(Field(*info, 1), QStringLiteral("35mm"));
     EXPECT_EQ(Field(*info, 2), QStringLiteral("52mm"));
-    EXPECT_EQ(Field(*info, 11), QStringLiteral("-0.6 EV"));
+    EXPECT_EQ(Field(*info, 11), QStringLiteral("-0.7 EV")); // -2/3 to the nearest tenth
     EXPECT_EQ(Field(*info, 10), QStringLiteral("400"));
     EXPECT_EQ(Field(*info, 12), QStringLiteral("EF-S 18-55mm"));
     EXPECT_EQ(Field(*info, 13), QStringLiteral("18/1 55/1"));
@@ -376,9 +376,9 @@ TEST(ParamStrip, LevelsAndLens)
     };
     const Case cases[] = {
         {0, false,
-         "Canon EOS 5D F/4.0 1/100s(0.4 EV) ISO-200 IS On    Canon EF 24-105mm f/4L IS USM"},
-        {1, true, "Canon EOS 5D F/4.0 1/100s(0.4 EV) ISO-200 IS On    Canon 24-105mm f/4L"},
-        {2, true, "Canon EOS 5D F/4.0 1/100s(0.4 EV) IS On    Canon 24-105mm f/4L"},
+         "Canon EOS 5D F/4.0 1/100s(0.3 EV) ISO-200 IS On    Canon EF 24-105mm f/4L IS USM"},
+        {1, true, "Canon EOS 5D F/4.0 1/100s(0.3 EV) ISO-200 IS On    Canon 24-105mm f/4L"},
+        {2, true, "Canon EOS 5D F/4.0 1/100s(0.3 EV) IS On    Canon 24-105mm f/4L"},
         {3, true, "Canon EOS 5D F/4.0 1/100s    Canon 24-105mm f/4L"},
     };
     for (const Case& c : cases) {

@@ -176,6 +176,8 @@ TEST(NumberFormatters, Table)
     const Case cases[] = {
         {"exposure", FormatExposureTime, "1/250", QStringLiteral("1/250")},
         {"exposure", FormatExposureTime, "3/10", QStringLiteral("1/3")},
+        // 10/4 is 2.5, which the C library's "%1.f" rounds to even.
+        {"exposure", FormatExposureTime, "4/10", QStringLiteral("1/2")},
         {"exposure", FormatExposureTime, "10/1", QStringLiteral("10.0")},
         {"exposure", FormatExposureTime, "1/60", QStringLiteral("1/60")},
         {"exposure", FormatExposureTime, "2/1", QStringLiteral("2.0")},
@@ -212,10 +214,12 @@ TEST(FormatRationalList, DecimalsAndFallbacks)
         int decimals;
         const char* expected;
     };
+    // Values are rounded to the nearest, never up: 13.3 mm is 13mm.
     const Case cases[] = {
-        {"28/10", 1, "2.8"}, {"50/1,70/1", 0, "50,70"}, {"abc", 1, "abc"}, {"1/3", 1, "0.4"},
-        {"-1/3", 1, "-0.3"}, {"202/100", 0, "3"},       {"2", 0, "2"},     {"10/1,x", 0, "10/1,x"},
-        {",,", 0, ",,"},     {"1/3,", 2, "0.34"},       {"72/1", 0, "72"},
+        {"28/10", 1, "2.8"}, {"50/1,70/1", 0, "50,70"}, {"abc", 1, "abc"}, {"1/3", 1, "0.3"},
+        {"-1/3", 1, "-0.3"}, {"202/100", 0, "2"},       {"2", 0, "2"},     {"10/1,x", 0, "10/1,x"},
+        {",,", 0, ",,"},     {"1/3,", 2, "0.33"},       {"72/1", 0, "72"}, {"133/10", 0, "13"},
+        {"82/10", 0, "8"},   {"64/100", 1, "0.6"},      {"2/3", 1, "0.7"}, {"137/10", 0, "14"},
     };
     for (const Case& c : cases) {
         QString out;

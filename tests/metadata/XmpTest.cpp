@@ -157,6 +157,55 @@ TEST_F(XmpTest, RejectedPacketLeavesNoXmp)
     EXPECT_EQ(jpeg, before);
 }
 
+TEST_F(XmpTest, PacketsAStrictParserRejectsAreMended)
+{
+    // Old cameras and programs left out rdf:about and gave a property twice.
+    const QByteArray packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+        "<exif:FNumber>28/10</exif:FNumber>"
+        "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>400</rdf:li></rdf:Seq></exif:ISOSpeedRatings>"
+        "<exif:FNumber>56/10</exif:FNumber>"
+        "</rdf:Description>"
+        "<rdf:Description xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+        "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>800</rdf:li></rdf:Seq></exif:ISOSpeedRatings>"
+        "<exif:ExposureTime>1/60</exif:ExposureTime>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const QByteArray mended = RepairXmpPacket(Bytes(packet));
+    EXPECT_EQ(mended.count("rdf:about=\"\""), 2);
+    EXPECT_EQ(mended.count("<exif:FNumber>"), 1);
+    EXPECT_EQ(mended.count("<exif:ISOSpeedRatings>"), 1);
+    // A packet that needs nothing stays as it is, byte for byte.
+    EXPECT_EQ(RepairXmpPacket(Bytes(kShootingPacket)), kShootingPacket);
+
+    testing::internal::CaptureStderr();
+    CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    const bool loaded = info.LoadXmp(Bytes(packet));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(errors, "");
+    // The first of two values counts; the packet is kept as it came.
+    EXPECT_EQ(info.m_mapXmpSummary[11], u"28/10");
+    EXPECT_EQ(info.m_mapXmpSummary[6], u"400");
+    EXPECT_EQ(info.m_mapXmpSummary[12], u"1/60");
+    EXPECT_EQ(info.m_pXmpPacket, packet);
+}
+
+TEST_F(XmpTest, ACameraPacketWithRepeatedPropertiesIsRead)
+{
+    testing::internal::CaptureStderr();
+    CExifInfo info(testing_support::DataPath(QStringLiteral("32-lens_data.jpeg")), false);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "");
+    ASSERT_TRUE(info.HasXmp());
+    QStringList names, values;
+    ASSERT_TRUE(info.DumpXmp(names, values));
+    EXPECT_TRUE(values.contains(QStringLiteral("NIKON D300")));
+    EXPECT_EQ(info.m_mapXmpSummary[12], u"1/500 sec.");
+}
+
 TEST_F(XmpTest, WithoutTheToolkitNoPacketIsRead)
 {
     ShutdownXmpToolkit();

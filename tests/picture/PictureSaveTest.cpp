@@ -16,11 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 using namespace testing_support;
@@ -215,6 +219,57 @@ TEST(PictureSave, AlignedJpegTurnsLosslessly)
     ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
     EXPECT_EQ(Decode(path), original);
     EXPECT_EQ(picture.RotateAndSave(45), StatusGenericError);
+}
+
+// Every tag exiftool reads, with its group and value (-a -G1), less those of
+// the file system and those exiftool computes from the pixel size.
+std::map<QString, QString> AllTags(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {"-j", "-a", "-G1", "-s", path});
+    if (!tool.waitForFinished(60000))
+        return {};
+    const QByteArray json = tool.readAllStandardOutput();
+    std::map<QString, QString> tags;
+    const QJsonObject o = QJsonDocument::fromJson(json).array().at(0).toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString group = it.key().section(u':', 0, 0);
+        if (group == u"System" || group == u"File" || group == u"Composite" ||
+            it.key() == u"SourceFile" || it.key() == u"ExifTool:ExifToolVersion")
+            continue;
+        tags[it.key()] = it.value().toVariant().toString();
+    }
+    return tags;
+}
+
+TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
+{
+    // A Canon maker note (offsets from the TIFF header), a thumbnail and an
+    // Interop directory; a Nikon note with Photoshop resources, APP14 and JFIF;
+    // IPTC before EXIF.
+    for (const char* name : {"canon-ixus.jpg", "nikon-e950.jpg", "iptc-nokia-n70.jpg",
+                             "photoshop-200dpi.jpg", "orientation6.jpg"}) {
+        TempDir dir;
+        const QString path = dir.Copy(DataPath(QString::fromLatin1(name)));
+        std::map<QString, QString> before = AllTags(path);
+        ASSERT_GT(before.size(), 10u) << name;
+        CPicture picture(path);
+        ASSERT_EQ(picture.RotateAndSave(90), StatusOk) << name;
+        std::map<QString, QString> after = AllTags(path);
+        if (before.count("IFD0:Orientation"))
+            EXPECT_EQ(after["IFD0:Orientation"], QStringLiteral("Horizontal (normal)")) << name;
+        before.erase("IFD0:Orientation");
+        after.erase("IFD0:Orientation");
+        for (const auto& [tag, value] : before) {
+            const auto it = after.find(tag);
+            EXPECT_TRUE(it != after.end() && it->second == value)
+                << name << ' ' << tag.toStdString() << ": " << value.toStdString() << " -> "
+                << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
+        }
+        for (const auto& [tag, value] : after)
+            EXPECT_TRUE(before.count(tag)) << name << " new " << tag.toStdString() << ": "
+                                           << value.toStdString();
+    }
 }
 
 TEST(PictureSave, AnEffectIsNotLostByALaterLosslessTurn)

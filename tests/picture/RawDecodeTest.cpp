@@ -77,9 +77,9 @@ TEST(RawDecode, PreviewComesFromTheEmbeddedThumbnail)
 TEST(RawDecode, SamplesOfSeveralFormats)
 {
     // The small samples carry their camera's structures with the image data
-    // cut short: a preview is the embedded thumbnail when it is there, else
-    // the sensor data at half size (what the file holds, the rest read as
-    // nothing); a file whose data the decoder has no loader for fails.
+    // cut short: a preview is the embedded thumbnail when it is there; sensor
+    // data cut away decodes to one flat colour, which is no picture, and a
+    // file whose data the decoder has no loader for fails.
     struct Row
     {
         const char* name;
@@ -87,10 +87,10 @@ TEST(RawDecode, SamplesOfSeveralFormats)
         QSize full;    // empty: not decoded here
     };
     const Row rows[] = {
-        {"FujiFilm.raf", QSize(160, 120), QSize()},           // the thumbnail
-        {"Panasonic.rw2", QSize(8, 8), QSize()},              // the thumbnail
-        {"Nikon.nef", QSize(1520, 1007), QSize(3039, 2014)},  // thumbnail cut off
-        {"DNG.dng", QSize(1737, 1157), QSize()},              // thumbnail cut off
+        {"FujiFilm.raf", QSize(160, 120), QSize()}, // the thumbnail
+        {"Panasonic.rw2", QSize(8, 8), QSize()},    // the thumbnail
+        {"Nikon.nef", QSize(), QSize()},            // thumbnail cut off
+        {"DNG.dng", QSize(), QSize()},              // thumbnail cut off
         {"Minolta.mrw", QSize(), QSize()},
         {"CanonRaw.crw", QSize(), QSize()},
         {"CanonRaw.cr2", QSize(), QSize()},
@@ -172,6 +172,45 @@ TEST(RawDecode, InformationOnlyHandsNoPixelsOrRecordsOver)
     CxImageRAW strippedFull;
     EXPECT_EQ(strippedFull.Load(SamplePath(QStringLiteral("CanonRaw.cr2")), false, false),
               CxImageRAW::kFailed);
+}
+
+TEST(RawDecode, TheMetadataDialogShowsTheDecodedSize)
+{
+    // The items of a RAW picture come from no container the property reader
+    // knows; the brief list's pixel row is the decoded picture's size.
+    TempDir dir;
+    const QString copy =
+        dir.Copy(DataPath(QStringLiteral("Panasonic.rw2")), QStringLiteral("P.rw2"));
+    CPicture preview(copy, 320, 240);
+    ASSERT_EQ(preview.GetStatus(), CPicture::kLoaded);
+    const QSize size = preview.GetImage()->size();
+    const auto info = CPictureLoader::BuildMetadata(&preview);
+    ASSERT_NE(info, nullptr);
+    QStringList names, values;
+    info->GetBriefList(names, values);
+    const qsizetype pixels = names.indexOf(QStringLiteral("像素"));
+    ASSERT_GE(pixels, 0);
+    EXPECT_EQ(values[pixels], QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
+}
+
+TEST(RawDecode, FilesWithoutImageDataShowTheirPreviewOrFail)
+{
+    // Their sensor data was cut away: the decode is one flat colour, which is
+    // no picture. Neither keeps a readable preview either.
+    for (const char* name : {"Nikon.nef", "DNG.dng"}) {
+        for (const bool preview : {false, true}) {
+            CxImageRAW raw;
+            EXPECT_EQ(raw.Load(DataPath(QString::fromLatin1(name)), preview, false),
+                      CxImageRAW::kFailed)
+                << name;
+            EXPECT_TRUE(raw.Image().isNull()) << name;
+            EXPECT_FALSE(raw.LastError().isEmpty()) << name;
+        }
+    }
+    // The viewer then shows the failure, not a black or white picture. (The
+    // DNG shows the small picture of its first directory instead.)
+    CPicture picture(DataPath(QStringLiteral("Nikon.nef")));
+    EXPECT_EQ(picture.GetStatus(), CPicture::kNotLoaded);
 }
 
 TEST(RawDecode, FilesThatAreNoRawFilesFail)
