@@ -19,7 +19,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-using testing_support::SamplePath;
+using testing_support::DataPath;
 
 class SummaryFromFiles : public ::testing::Test
 {
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(SummaryFromFiles, CanonRebel)
 {
-    CExifInfo info(SamplePath(QStringLiteral("Canon.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("Canon.jpg")), false);
     QString text;
     EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2003-12-04 06:46:52"));
     EXPECT_EQ(info.GetDateTakenText(text, false), QStringLiteral("2003:12:04 06:46:52"));
@@ -58,7 +58,7 @@ TEST_F(SummaryFromFiles, CanonRebel)
 
 TEST_F(SummaryFromFiles, NikonD70)
 {
-    CExifInfo info(SamplePath(QStringLiteral("NikonD70.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("NikonD70.jpg")), false);
     QString text;
     EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2005-01-14 08:57:59"));
     EXPECT_EQ(Field(info, 0), QStringLiteral("NIKON D70"));
@@ -75,7 +75,7 @@ TEST_F(SummaryFromFiles, NikonD70)
 
 TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
 {
-    CExifInfo info(SamplePath(QStringLiteral("GPS.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("GPS.jpg")), false);
     // The camera writes decimal minutes and no seconds (54/1 5938/100 0/1);
     // the minutes' fraction becomes the seconds.
     EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 54° 59' 22.80\""));
