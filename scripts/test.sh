@@ -4,14 +4,19 @@
 # UndefinedBehaviorSanitizer, since they take bytes from any file they are given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+# Every option the tests rely on is stated: scripts/run.sh turns tests and
+# benchmarks off in the same build/, and the cache would keep that. The tests
+# need nothing beside the checkout (their pictures are in tests/data/).
+scripts/setup.sh build -DORVANTA_TESTS=ON -DORVANTA_BENCH=ON -DORVANTA_SANITIZE=OFF \
+  -DORVANTA_FUZZ=OFF
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir build --output-on-failure --no-tests=error \
+  --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
 
 parsers=(test_metadata test_makernotes test_picture)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
-  -DORVANTA_BENCH=OFF >/dev/null
-cmake --build build-asan --parallel "$(nproc)" --target "${parsers[@]}"
+  -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF >/dev/null
+cmake --build build-asan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${parsers[@]}"
 for test in "${parsers[@]}"; do
   echo "== $test under ASan/UBSan"
   build-asan/tests/"$test" --gtest_brief=1

@@ -21,6 +21,7 @@ struct SampleCase
     bool rows;           // whether any row was recorded
     std::uint32_t key;   // a spot row (0 with no text: none checked)
     const char* text;
+    bool sampleSetOnly = false; // too large for tests/data
 };
 
 const SampleCase kSamples[] = {
@@ -53,7 +54,7 @@ const SampleCase kSamples[] = {
     {"nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng", MakerNikon, true, true,
      0x4, "RAW    "},
     {"Olympus.jpg", MakerOlympus, true, true, 0x205, "780/100"},
-    {"olympus-c960.jpg", MakerOlympus, true, true, 0x205, "664/100"},
+    {"olympus-c960.jpg", MakerOlympus, true, true, 0x205, "664/100", true},
     {"OlympusE1.jpg", MakerOlympus, true, true, 0x205, "2160/100"},
     {"Olympus2.jpg", MakerOlympus, true, true, 0x205, "758/100"},
     {"Panasonic.jpg", MakerPanasonic, true, true, 0x1, "2"},
@@ -63,34 +64,59 @@ const SampleCase kSamples[] = {
     {"Sigma.jpg", MakerSigma, true, true, 0x3, "SINGLE"},
     {"Sony.jpg", MakerSony, true, true, 0, nullptr},
     {"Sony_alpha_a58.JPG", MakerSony, true, true, 0x102, "2"},
-    {"Sony_DSLR-A200.jpg", MakerSony, true, true, 0x102, "3"},
+    {"Sony_DSLR-A200.jpg", MakerSony, true, true, 0x102, "3", true},
     // A maker outside the decoded list: recognised as none, nothing read.
     {"Kodak.jpg", MakerUnknown, true, false, 0, nullptr},
 };
+
+void CheckNote(const SampleCase& c, const QString& path)
+{
+    SCOPED_TRACE(c.file);
+    SampleMakerNote sample;
+    ASSERT_TRUE(FindSampleMakerNote(testing_support::ReadFile(path), sample));
+    NoteObject object(sample.make.toLower(), sample.model.toLower(), sample.byteOrder);
+    if (!sample.dateTaken.isEmpty())
+        RecordTagText(&object.info, GROUP_STANDARD, 0x9003, sample.dateTaken);
+
+    EXPECT_EQ(ParseNote(object.info, sample.note), c.result);
+    EXPECT_EQ(object.info.m_nMakerCode, c.maker);
+    EXPECT_EQ(object.Rows() > 0, c.rows);
+    if (c.text) {
+        const QString* row = object.Row(c.key);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(*row, QString::fromLatin1(c.text));
+    }
+}
+
+// Every prefix of a real note reads without a fault: what fits gives rows,
+// the rest nothing.
+void CheckCutNotes(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    SampleMakerNote sample;
+    ASSERT_TRUE(FindSampleMakerNote(testing_support::ReadFile(path), sample));
+    for (qsizetype size = 0; size <= sample.note.size(); size += 7) {
+        NoteObject object(sample.make.toLower(), sample.model.toLower(), sample.byteOrder);
+        RecordTagText(&object.info, GROUP_STANDARD, 0x9003, sample.dateTaken);
+        ParseNote(object.info, sample.note.left(size));
+    }
+}
 
 } // namespace
 
 TEST(MakerNoteSamples, EveryNoteIsRecognisedAndWalked)
 {
-    for (const SampleCase& c : kSamples) {
-        SCOPED_TRACE(c.file);
-        SampleMakerNote sample;
-        ASSERT_TRUE(FindSampleMakerNote(
-            testing_support::ReadFile(testing_support::SamplePath(QString::fromLatin1(c.file))),
-            sample));
-        NoteObject object(sample.make.toLower(), sample.model.toLower(), sample.byteOrder);
-        if (!sample.dateTaken.isEmpty())
-            RecordTagText(&object.info, GROUP_STANDARD, 0x9003, sample.dateTaken);
+    for (const SampleCase& c : kSamples)
+        if (!c.sampleSetOnly)
+            CheckNote(c, testing_support::DataPath(QString::fromLatin1(c.file)));
+}
 
-        EXPECT_EQ(ParseNote(object.info, sample.note), c.result);
-        EXPECT_EQ(object.info.m_nMakerCode, c.maker);
-        EXPECT_EQ(object.Rows() > 0, c.rows);
-        if (c.text) {
-            const QString* row = object.Row(c.key);
-            ASSERT_TRUE(row);
-            EXPECT_EQ(*row, QString::fromLatin1(c.text));
-        }
-    }
+TEST(MakerNoteSamples, EveryNoteOfTheWholeSampleSet)
+{
+    SKIP_WITHOUT_SAMPLE_SET();
+    for (const SampleCase& c : kSamples)
+        CheckNote(c, testing_support::SamplePath(QString::fromLatin1(c.file)));
+    CheckCutNotes(testing_support::SamplePath(QStringLiteral("Sony_DSLR-A200.jpg")));
 }
 
 // A Nikon note brings its own byte order, which the object then reads in.
@@ -98,28 +124,16 @@ TEST(MakerNoteSamples, NikonNoteSetsTheObjectsByteOrder)
 {
     SampleMakerNote sample;
     ASSERT_TRUE(FindSampleMakerNote(
-        testing_support::ReadFile(testing_support::SamplePath(QStringLiteral("Nikon.nef"))),
+        testing_support::ReadFile(testing_support::DataPath(QStringLiteral("Nikon.nef"))),
         sample));
     NoteObject object(sample.make.toLower(), sample.model.toLower(), kByteOrderMotorola);
     EXPECT_TRUE(ParseNote(object.info, sample.note));
     EXPECT_EQ(object.info.m_wByteOrder, kByteOrderIntel);
 }
 
-// Every prefix of a real note reads without a fault: what fits gives rows,
-// the rest nothing.
 TEST(MakerNoteSamples, CutNotesReadWithoutFault)
 {
-    for (const char* file : {"Canon.jpg", "NikonD70.jpg", "Olympus2.jpg", "Sony_DSLR-A200.jpg",
-                             "FujiFilm.jpg", "Minolta.mrw", "Pentax.jpg", "Casio2.jpg"}) {
-        SCOPED_TRACE(file);
-        SampleMakerNote sample;
-        ASSERT_TRUE(FindSampleMakerNote(
-            testing_support::ReadFile(testing_support::SamplePath(QString::fromLatin1(file))),
-            sample));
-        for (qsizetype size = 0; size <= sample.note.size(); size += 7) {
-            NoteObject object(sample.make.toLower(), sample.model.toLower(), sample.byteOrder);
-            RecordTagText(&object.info, GROUP_STANDARD, 0x9003, sample.dateTaken);
-            ParseNote(object.info, sample.note.left(size));
-        }
-    }
+    for (const char* file : {"Canon.jpg", "NikonD70.jpg", "Olympus2.jpg", "Sony_alpha_a58.JPG",
+                             "FujiFilm.jpg", "Minolta.mrw", "Pentax.jpg", "Casio2.jpg"})
+        CheckCutNotes(testing_support::DataPath(QString::fromLatin1(file)));
 }

@@ -149,65 +149,81 @@ TEST_F(ExifInfoLoad, TiffFileGoesThroughTheTiffWalk)
     EXPECT_EQ(info.m_mapStd.count(0x103), 0u);
 }
 
+// The maker-note pictures, one row per file. The entry reports failure only for
+// a "Nikon" note without a TIFF header of its own (the type-1 note of
+// nikon-e950.jpg).
+struct MakerNoteRow
+{
+    const char* file;
+    std::uint32_t code;
+    bool parsed = true;
+    bool sampleSetOnly = false; // too large for tests/data
+};
+
+const MakerNoteRow kMakerNoteRows[] = {
+    {"Canon.jpg", MakerCanon},
+    {"Canon1DmkIII.jpg", MakerCanon},
+    {"canon-ixus.jpg", MakerCanon},
+    {"Casio.jpg", MakerCasio},
+    {"Casio2.jpg", MakerCasio},
+    {"FujiFilm.jpg", MakerFuji},
+    {"fujifilm-finepix40i.jpg", MakerFuji},
+    {"JVC.jpg", MakerJvc},
+    {"JVC2.jpg", MakerJvc},
+    {"Minolta.jpg", MakerMinolta},
+    {"Konica_Minolta_DiMAGE_Z3.jpg", MakerMinolta},
+    {"Nikon.jpg", MakerNikon},
+    {"nikon-e950.jpg", MakerNikon, false},
+    {"NikonD70.jpg", MakerNikon},
+    {"NikonD2Hs.jpg", MakerNikon},
+    {"DSCN0010.jpg", MakerNikon},
+    {"32-lens_data.jpeg", MakerNikon},
+    {"Olympus.jpg", MakerOlympus},
+    {"olympus-c960.jpg", MakerOlympus, true, true},
+    {"OlympusE1.jpg", MakerOlympus},
+    {"Olympus2.jpg", MakerOlympus},
+    {"Panasonic.jpg", MakerPanasonic},
+    {"Panasonic_DMC-FZ30.jpg", MakerPanasonic},
+    {"Pentax.jpg", MakerPentax},
+    {"Sigma.jpg", MakerSigma},
+    {"Sony.jpg", MakerSony},
+    {"Sony_alpha_a58.JPG", MakerSony},
+    {"Sony_DSLR-A200.jpg", MakerSony, true, true},
+    {"Kodak.jpg", MakerUnknown},
+};
+
+void CheckMakerNote(const MakerNoteRow& row, const QString& path)
+{
+    SCOPED_TRACE(row.file);
+    CExifInfo info(path, false);
+    ASSERT_TRUE(info.m_bLoaded);
+    EXPECT_EQ(info.m_nMakerCode, row.code);
+
+    // The note itself, handed to the maker-note entry as the loader does.
+    CPropertyItems image;
+    ASSERT_TRUE(image.LoadFile(path));
+    const PropertyItem* note = image.Find(kItemMakerNote);
+    ASSERT_TRUE(note);
+    CExifInfo again(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    again.m_strMake = info.m_strMake;
+    again.m_strModel = info.m_strModel;
+    again.m_wByteOrder = info.m_wByteOrder;
+    again.DetectMaker();
+    EXPECT_EQ(again.ParseMakerNote(note->Data(), note->Length()), row.parsed);
+}
+
 TEST_F(ExifInfoLoad, EveryMakersNoteIsDetectedAndWalked)
 {
-    // The maker-note samples of the shared set, one row per file. The entry
-    // reports failure only for a "Nikon" note without a TIFF header of its own
-    // (the type-1 note of nikon-e950.jpg).
-    const struct
-    {
-        const char* file;
-        std::uint32_t code;
-        bool parsed = true;
-    } rows[] = {
-        {"Canon.jpg", MakerCanon},
-        {"Canon1DmkIII.jpg", MakerCanon},
-        {"canon-ixus.jpg", MakerCanon},
-        {"Casio.jpg", MakerCasio},
-        {"Casio2.jpg", MakerCasio},
-        {"FujiFilm.jpg", MakerFuji},
-        {"fujifilm-finepix40i.jpg", MakerFuji},
-        {"JVC.jpg", MakerJvc},
-        {"JVC2.jpg", MakerJvc},
-        {"Minolta.jpg", MakerMinolta},
-        {"Konica_Minolta_DiMAGE_Z3.jpg", MakerMinolta},
-        {"Nikon.jpg", MakerNikon},
-        {"nikon-e950.jpg", MakerNikon, false},
-        {"NikonD70.jpg", MakerNikon},
-        {"NikonD2Hs.jpg", MakerNikon},
-        {"DSCN0010.jpg", MakerNikon},
-        {"32-lens_data.jpeg", MakerNikon},
-        {"Olympus.jpg", MakerOlympus},
-        {"olympus-c960.jpg", MakerOlympus},
-        {"OlympusE1.jpg", MakerOlympus},
-        {"Olympus2.jpg", MakerOlympus},
-        {"Panasonic.jpg", MakerPanasonic},
-        {"Panasonic_DMC-FZ30.jpg", MakerPanasonic},
-        {"Pentax.jpg", MakerPentax},
-        {"Sigma.jpg", MakerSigma},
-        {"Sony.jpg", MakerSony},
-        {"Sony_alpha_a58.JPG", MakerSony},
-        {"Sony_DSLR-A200.jpg", MakerSony},
-        {"Kodak.jpg", MakerUnknown},
-    };
-    for (const auto& row : rows) {
-        const QString path = testing_support::SamplePath(row.file);
-        CExifInfo info(path, false);
-        ASSERT_TRUE(info.m_bLoaded) << row.file;
-        EXPECT_EQ(info.m_nMakerCode, row.code) << row.file;
+    for (const MakerNoteRow& row : kMakerNoteRows)
+        if (!row.sampleSetOnly)
+            CheckMakerNote(row, DataPath(row.file));
+}
 
-        // The note itself, handed to the maker-note entry as the loader does.
-        CPropertyItems image;
-        ASSERT_TRUE(image.LoadFile(path));
-        const PropertyItem* note = image.Find(kItemMakerNote);
-        ASSERT_TRUE(note) << row.file;
-        CExifInfo again(static_cast<const CPropertyItems*>(nullptr), nullptr);
-        again.m_strMake = info.m_strMake;
-        again.m_strModel = info.m_strModel;
-        again.m_wByteOrder = info.m_wByteOrder;
-        again.DetectMaker();
-        EXPECT_EQ(again.ParseMakerNote(note->Data(), note->Length()), row.parsed) << row.file;
-    }
+TEST_F(ExifInfoLoad, EveryMakersNoteOfTheWholeSampleSet)
+{
+    SKIP_WITHOUT_SAMPLE_SET();
+    for (const MakerNoteRow& row : kMakerNoteRows)
+        CheckMakerNote(row, testing_support::SamplePath(row.file));
 }
 
 } // namespace

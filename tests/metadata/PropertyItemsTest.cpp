@@ -101,7 +101,8 @@ TEST(PropertyItems, OtherFormatsGiveSizeFramesAndDelays)
 TEST(PropertyItems, UnknownOrMissingFilesAreInvalid)
 {
     CPropertyItems items;
-    EXPECT_FALSE(items.LoadFile(DataPath("no-such-file.jpg")));
+    const testing_support::TempDir dir;
+    EXPECT_FALSE(items.LoadFile(dir.File("no-such-file.jpg")));
     EXPECT_FALSE(items.IsValid());
     EXPECT_FALSE(items.Load(QByteArray("not a picture")));
     EXPECT_FALSE(items.Load(QByteArray()));

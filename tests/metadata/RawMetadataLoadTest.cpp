@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using testing_support::DataPath;
-using testing_support::SamplePath;
 using testing_support::TempDir;
 
 namespace {
@@ -38,7 +37,7 @@ RawTagRecord Record(std::uint16_t tag, std::uint16_t type, std::uint32_t count, 
 TEST_F(RawMetadataLoad, TheFirstObjectFromAPictureTakesTheRecords)
 {
     TempDir dir;
-    const QString path = dir.Copy(SamplePath(QStringLiteral("CRW.CRW")));
+    const QString path = dir.Copy(DataPath(QStringLiteral("CRW.CRW")));
     // The preview decode (the embedded thumbnail) carries the same camera
     // information as a full decode.
     CPicture picture(path, 320, 240);

@@ -11,8 +11,8 @@
 #include <cfloat>
 #include <vector>
 
+using testing_support::DataPath;
 using testing_support::ReadFile;
-using testing_support::SamplePath;
 
 namespace {
 
@@ -564,7 +564,7 @@ TEST(RawMetadataWalk, CutSamplesGiveWhatCanBeRead)
                                  "FujiFilm.raf", "Minolta.mrw", "Nikon.nef",
                                  "Panasonic.rw2", "sony_alpha_a7iii_raw_image.ARW"};
     for (const QString& name : samples) {
-        const QByteArray whole = ReadFile(SamplePath(name));
+        const QByteArray whole = ReadFile(DataPath(name));
         ASSERT_FALSE(whole.isEmpty()) << qPrintable(name);
         const std::size_t records = Walk(whole).capture.m_pExifTags->size();
         EXPECT_GT(records, 10u) << qPrintable(name);

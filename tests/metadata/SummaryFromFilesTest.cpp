@@ -20,7 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-using testing_support::SamplePath;
+using testing_support::DataPath;
 
 class SummaryFromFiles : public ::testing::Test
 {
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(SummaryFromFiles, CanonRebel)
 {
-    CExifInfo info(SamplePath(QStringLiteral("Canon.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("Canon.jpg")), false);
     QString text;
     EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2003-12-04 06:46:52"));
     EXPECT_EQ(info.GetDateTakenText(text, false), QStringLiteral("2003:12:04 06:46:52"));
@@ -59,7 +59,7 @@ TEST_F(SummaryFromFiles, CanonRebel)
 
 TEST_F(SummaryFromFiles, NikonD70)
 {
-    CExifInfo info(SamplePath(QStringLiteral("NikonD70.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("NikonD70.jpg")), false);
     QString text;
     EXPECT_EQ(info.GetDateTakenText(text, true), QStringLiteral("2005-01-14 08:57:59"));
     EXPECT_EQ(Field(info, 0), QStringLiteral("NIKON D70"));
@@ -76,7 +76,7 @@ TEST_F(SummaryFromFiles, NikonD70)
 
 TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
 {
-    CExifInfo info(SamplePath(QStringLiteral("GPS.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("GPS.jpg")), false);
     // The camera writes decimal minutes and no seconds (54/1 5938/100 0/1);
     // the minutes' fraction becomes the seconds.
     EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 54° 59' 22.80\""));
@@ -92,7 +92,7 @@ TEST_F(SummaryFromFiles, EntriesNoDecoderClaimedGiveNoField)
     // The D70's maker note holds ISO as "0 200" (mode and value) and quality,
     // white balance and focus as raw texts; without the maker's decoder they
     // are only rows of the dump, never summary fields.
-    CExifInfo info(SamplePath(QStringLiteral("NikonD70.jpg")), false);
+    CExifInfo info(DataPath(QStringLiteral("NikonD70.jpg")), false);
     EXPECT_TRUE(info.FindText(GROUP_MAKERNOTE, 0x2));
     for (int field : {5, 6, 10, 12, 13, 14})
         EXPECT_EQ(Field(info, field), QString()) << field;

@@ -145,10 +145,10 @@ TEST(MetadataWriteBack, CopiedItemsTakeTheNewPixelSize)
 TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
 {
     TempDir dir;
-    const QString source = SamplePath(QStringLiteral("GPS.jpg"));
+    const QString source = DataPath(QStringLiteral("GPS.jpg"));
     CPropertyItems items;
     ASSERT_TRUE(items.LoadFile(source));
-    const QByteArray icc = ReadFile(SamplePath(QStringLiteral("ICC_Profile.icc")));
+    const QByteArray icc = ReadFile(DataPath(QStringLiteral("ICC_Profile.icc")));
     PropertyItem profile;
     profile.id = kItemIccProfile;
     profile.type = 7;
@@ -165,7 +165,7 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
         EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)), expected) << tag;
     }
     EXPECT_EQ(ExifTool(path, QStringLiteral("ProfileDescription")),
-              ExifTool(SamplePath(QStringLiteral("ICC_Profile.icc")), QStringLiteral("ProfileDescription")));
+              ExifTool(DataPath(QStringLiteral("ICC_Profile.icc")), QStringLiteral("ProfileDescription")));
 
     // Our own reader gets the same items back.
     CPropertyItems back;
@@ -224,7 +224,7 @@ TEST(MetadataWriteBack, OversizedItemsAreLeftOutRatherThanBreakingTheFile)
 TEST(MetadataWriteBack, ShiftingTheShootingDateRewritesTheWholeFileSafely)
 {
     TempDir dir;
-    const QString path = dir.Copy(SamplePath(QStringLiteral("GPS.jpg")));
+    const QString path = dir.Copy(DataPath(QStringLiteral("GPS.jpg")));
     const QByteArray before = ReadFile(path);
     ASSERT_TRUE(ShiftExifDateInFile(path, true, COleDateTimeSpan(1, 2, 0, 0)));
     EXPECT_EQ(ExifTool(path, QStringLiteral("DateTimeOriginal")), QStringLiteral("2002:07:14 17:58:28"));

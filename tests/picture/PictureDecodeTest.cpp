@@ -238,7 +238,7 @@ TEST(PictureDecode, DamagedFilesFailCleanly)
 TEST(PictureDecode, RawPreviewComesFromTheCompanionThumbnail)
 {
     TempDir dir;
-    const QString raw = dir.Copy(SamplePath(QStringLiteral("CanonRaw.cr2")), QStringLiteral("IMG_0001.CR2"));
+    const QString raw = dir.Copy(DataPath(QStringLiteral("CanonRaw.cr2")), QStringLiteral("IMG_0001.CR2"));
     const QString thm = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IMG_0001.THM"));
 
     CPicture preview(raw, 160, 120);

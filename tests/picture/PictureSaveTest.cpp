@@ -510,7 +510,7 @@ TEST(PictureSave, TurnedPictureKeepsItsXmpAndIptc)
 TEST(PictureSave, RawPictureBecomesAJpegUnderAFreeName)
 {
     TempDir dir;
-    const QString raw = dir.Copy(SamplePath(QStringLiteral("CRW.CRW")), QStringLiteral("IMG_1.CRW"));
+    const QString raw = dir.Copy(DataPath(QStringLiteral("CRW.CRW")), QStringLiteral("IMG_1.CRW"));
     const QString taken = dir.File(QStringLiteral("IMG_1.jpg"));
     ASSERT_TRUE(WriteFile(taken, "another picture"));
     const QByteArray rawBytes = ReadFile(raw);

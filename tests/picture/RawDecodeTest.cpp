@@ -13,16 +13,15 @@
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
-using testing_support::SamplePath;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
 
-// The one complete RAW sample (3.6 MB; read from the shared samples).
+// The one complete RAW sample (3.6 MB).
 QString CrwPath()
 {
-    return SamplePath(QStringLiteral("CRW.CRW"));
+    return DataPath(QStringLiteral("CRW.CRW"));
 }
 
 // The sensor area LibRaw develops for this camera (the camera's own JPEGs are
@@ -96,7 +95,7 @@ TEST(RawDecode, SamplesOfSeveralFormats)
         {"CanonRaw.cr2", QSize(), QSize()},
     };
     for (const Row& row : rows) {
-        const QString path = SamplePath(QString::fromLatin1(row.name));
+        const QString path = DataPath(QString::fromLatin1(row.name));
         CxImageRAW preview;
         const int result = preview.Load(path, true, false);
         EXPECT_EQ(result, row.preview.isEmpty() ? CxImageRAW::kFailed : CxImageRAW::kDecoded)
@@ -166,11 +165,11 @@ TEST(RawDecode, InformationOnlyHandsNoPixelsOrRecordsOver)
     // A file whose image data the decoder cannot read is still known as a RAW
     // file by its containers, with its shooting time.
     CxImageRAW stripped;
-    EXPECT_EQ(stripped.Load(SamplePath(QStringLiteral("CanonRaw.cr2")), false, true),
+    EXPECT_EQ(stripped.Load(DataPath(QStringLiteral("CanonRaw.cr2")), false, true),
               CxImageRAW::kDecoded);
     EXPECT_NE(stripped.Info().m_tTimestamp, 0);
     CxImageRAW strippedFull;
-    EXPECT_EQ(strippedFull.Load(SamplePath(QStringLiteral("CanonRaw.cr2")), false, false),
+    EXPECT_EQ(strippedFull.Load(DataPath(QStringLiteral("CanonRaw.cr2")), false, false),
               CxImageRAW::kFailed);
 }
 

@@ -8,19 +8,40 @@
 
 namespace testing_support {
 
-QString SamplePath(const QString& name)
+namespace {
+
+QString ExistingFixture(const QString& path)
 {
-    return QStringLiteral(ORVANTA_SAMPLES_DIR "/") + name;
+    if (!QFileInfo::exists(path))
+        throw MissingFixture(path);
+    return path;
+}
+
+} // namespace
+
+MissingFixture::MissingFixture(const QString& path)
+    : std::runtime_error("missing test fixture: " + QDir::cleanPath(path).toStdString())
+{
 }
 
 QString DataPath(const QString& name)
 {
-    return QStringLiteral(ORVANTA_TEST_DATA_DIR "/") + name;
+    return ExistingFixture(QStringLiteral(ORVANTA_TEST_DATA_DIR "/") + name);
 }
 
-QString LensNamesPath(const QString& name)
+QString SampleSetDir()
 {
-    return QStringLiteral(ORVANTA_LENS_NAMES_DIR "/") + name;
+    return QDir::cleanPath(QStringLiteral(ORVANTA_SAMPLES_DIR));
+}
+
+bool HaveSampleSet()
+{
+    return QFileInfo(SampleSetDir()).isDir();
+}
+
+QString SamplePath(const QString& name)
+{
+    return ExistingFixture(SampleSetDir() + u'/' + name);
 }
 
 QByteArray ReadFile(const QString& path)

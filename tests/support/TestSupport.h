@@ -7,15 +7,31 @@
 
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 
 namespace testing_support {
 
-// A sample picture of the shared set (read-only).
-QString SamplePath(const QString& name);
-// A file of tests/data.
+// A fixture of tests/data (a file or folder). A missing one ends the test at
+// once with a failure that names its path, rather than letting the code under
+// test meet an empty file and fail further on, or wait for a picture that
+// never comes.
 QString DataPath(const QString& name);
-// The shared lens-name tables.
-QString LensNamesPath(const QString& name);
+
+// The full sample set kept beside a checkout, if there is one. Only the runs
+// over every sample read it; they skip without it (SKIP_WITHOUT_SAMPLE_SET).
+bool HaveSampleSet();
+QString SampleSetDir();
+// A picture of the full sample set; missing, it fails as DataPath does.
+QString SamplePath(const QString& name);
+
+// Thrown by DataPath and SamplePath; the test framework reports it as the
+// test's failure.
+class MissingFixture : public std::runtime_error
+{
+public:
+    explicit MissingFixture(const QString& path);
+};
+
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
@@ -52,3 +68,10 @@ private:
 };
 
 } // namespace testing_support
+
+// Skips the current test when the full sample set is not beside the checkout.
+#define SKIP_WITHOUT_SAMPLE_SET()                                                                  \
+    do {                                                                                           \
+        if (!testing_support::HaveSampleSet())                                                     \
+            GTEST_SKIP() << "no sample set at " << testing_support::SampleSetDir().toStdString();  \
+    } while (false)

@@ -28,11 +28,11 @@ std::vector<std::pair<QString, QString>> GoldenDumps()
     return dumps;
 }
 
-QByteArray RunDump(const QString& kind, const QString& picture, int* exitCode)
+QByteArray RunDump(const QString& kind, const QString& path, int* exitCode)
 {
     QProcess dump;
     dump.setProgram(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-dump"));
-    dump.setArguments({"--" + kind, testing_support::DataPath(picture)});
+    dump.setArguments({"--" + kind, path});
     dump.start();
     if (!dump.waitForFinished(60000))
         return "<orvanta-dump did not finish>";
@@ -48,7 +48,7 @@ TEST(GoldenDumps, EachReviewedDumpIsWhatTheToolPrints)
         const QByteArray expected = testing_support::ReadFile(
             testing_support::DataPath("golden/" + picture + '.' + kind + ".txt"));
         int exitCode = -1;
-        const QByteArray actual = RunDump(kind, picture, &exitCode);
+        const QByteArray actual = RunDump(kind, testing_support::DataPath(picture), &exitCode);
         EXPECT_EQ(exitCode, 0) << qPrintable(picture);
         EXPECT_EQ(actual.toStdString(), expected.toStdString())
             << qPrintable(picture) << " --" << qPrintable(kind);
@@ -58,7 +58,7 @@ TEST(GoldenDumps, EachReviewedDumpIsWhatTheToolPrints)
 TEST(GoldenDumps, FullDumpSectionsComeInTheirOrder)
 {
     int exitCode = -1;
-    const QString dump = QString::fromUtf8(RunDump("full", "GPS.jpg", &exitCode));
+    const QString dump = QString::fromUtf8(RunDump("full", testing_support::DataPath("GPS.jpg"), &exitCode));
     ASSERT_EQ(exitCode, 0);
     const char* const titles[] = {"\t*** 图片文件信息 ***", "\t*** 标准EXIF标记 ***",
                                   "\t*** GPS标记 ***"};
@@ -72,8 +72,9 @@ TEST(GoldenDumps, FullDumpSectionsComeInTheirOrder)
 
 TEST(GoldenDumps, UnreadablePictureFails)
 {
+    const testing_support::TempDir dir;
     int exitCode = -1;
-    RunDump("full", "no-such-picture.jpg", &exitCode);
+    RunDump("full", dir.File("no-such-picture.jpg"), &exitCode);
     EXPECT_EQ(exitCode, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -396,14 +397,15 @@ TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
     QFile::remove(folder + "/p1.jpg");
     QStringList shown;
     // The notice is modal: answer it as the user would.
-    QTimer::singleShot(0, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                shown << label->text();
-            box->accept();
-        }
-    });
+    WhenModal(
+        [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QDialog*>(modal)) {
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    shown << label->text();
+                box->accept();
+            }
+        },
+        "the notice of the emptied folder");
     SendRegisteredMessage(&dialog, WM_VIEW_REFRESH, 1, 0);
     EXPECT_TRUE(shown.join("").contains(QStringLiteral("没有发现可以显示的图形格式文件")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() == nullptr; }, 5000));

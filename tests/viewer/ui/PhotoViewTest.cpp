@@ -8,6 +8,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
+#include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
@@ -30,7 +31,7 @@
 
 #include <functional>
 
-using testing_support::SamplePath;
+using testing_support::DataPath;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -69,9 +70,9 @@ public:
         ResetProfile();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
-        dir.Copy(SamplePath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
-        dir.Copy(SamplePath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
-        dir.Copy(SamplePath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/cherry.jpg"));
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
+        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
+        dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/cherry.jpg"));
         CProfile::WriteString(QStringLiteral("DirSelected"), folder);
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
         dialog->show();
@@ -88,6 +89,8 @@ public:
         QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
     }
 
+    // First, so that a notice the viewer opens while it is set up cannot hold the test.
+    UnansweredModalGuard guard;
     TempDir dir;
     QString folder;
     std::unique_ptr<COrvantaDlg> dialog;
@@ -540,13 +543,14 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
 
     // F12: the metadata dialog of the shown camera picture.
     int rows = -1;
-    QTimer::singleShot(0, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        if (auto* dialog = qobject_cast<CExifDlg*>(QApplication::activeModalWidget())) {
-            rows = dialog->List()->topLevelItemCount();
-            dialog->reject();
-        }
-    });
+    WhenModal(
+        [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<CExifDlg*>(modal)) {
+                rows = dialog->List()->topLevelItemCount();
+                dialog->reject();
+            }
+        },
+        "the metadata dialog");
     f.Key(Qt::Key_F12);
     EXPECT_GT(rows, 5);
 }
@@ -673,7 +677,7 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
         << text.toStdString();
 
     const QByteArray camera =
-        testing_support::ReadFile(SamplePath(QStringLiteral("canon-ixus.jpg")));
+        testing_support::ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
     const struct
     {
         const char* name;
