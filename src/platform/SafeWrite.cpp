@@ -190,7 +190,8 @@ bool CSafeFile::Commit(mode_t mode, bool replace)
         Discard();
         return false;
     }
-    if (StepFails(WriteStep::Sync) || ::fdatasync(m_fd) != 0) {
+    // fsync, not fdatasync: the mode and times go to disk with the bytes.
+    if (StepFails(WriteStep::Sync) || ::fsync(m_fd) != 0) {
         Discard();
         return false;
     }
