@@ -1,5 +1,9 @@
 #include "metadata/FileBytes.h"
 
+#include "platform/RegularFile.h"
+
+#include <unistd.h>
+
 namespace {
 
 // Files up to this size are read whole; larger ones are mapped.
@@ -33,11 +37,16 @@ bool CFileBytes::Open(const QString& path)
 {
     Release();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO would wait for a writer, a device never ends.
+    const int fd = platform::OpenRegularFile(path);
+    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     const qint64 size = m_file.size();
     if (size <= 0) {
-        m_copy = m_file.readAll(); // files that report no size (devices, pipes)
+        m_copy = m_file.readAll(); // empty, or /proc-like: no size given
     } else if (size > kJpegHeadLimit && ReadJpegHead(size)) {
         // m_copy holds the head
     } else if (size <= kReadWholeLimit) {

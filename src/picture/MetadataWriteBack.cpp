@@ -9,6 +9,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 
 #include <QFile>
@@ -505,12 +506,14 @@ QString FormatExifDateTime(std::time_t t)
 
 namespace {
 
+// More than any JPEG the program writes back to holds; a device or FIFO is
+// never read.
+constexpr qint64 kWriteBackSizeLimit = qint64(512) << 20;
+
 QByteArray ReadWholeFile(const QString& path, bool* ok)
 {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    QByteArray bytes = *ok ? file.readAll() : QByteArray();
-    *ok = *ok && file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes);
     return bytes;
 }
 

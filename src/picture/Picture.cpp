@@ -13,6 +13,7 @@
 #include "picture/WmfPlayer.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 
 #include <QBuffer>
@@ -226,16 +227,32 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
     return kLoaded;
 }
 
+namespace {
+
+// The most bytes a picture file may hold, by type: more than any picture the
+// decoders accept within their allocation limit needs. Compressed types get
+// half of it; raw pixels with their headers get the whole limit and a little.
+qint64 PictureFileSizeLimit(const QString& path)
+{
+    constexpr qint64 kUncompressed = (qint64(kAllocationLimitMb) + 16) << 20;
+    constexpr qint64 kCompressed = qint64(kAllocationLimitMb / 2) << 20;
+    static const QStringList compressed = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                           QStringLiteral("jpe"), QStringLiteral("jfif"),
+                                           QStringLiteral("png"), QStringLiteral("gif"),
+                                           QStringLiteral("webp")};
+    return compressed.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) ? kCompressed
+                                                                              : kUncompressed;
+}
+
+} // namespace
+
 bool CPicture::ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The time of the bytes we read: a change after this point shows as a newer
-    // time than the one kept, so the pre-loader decodes again.
-    lastWrite = file.fileTime(QFileDevice::FileModificationTime);
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    // Only a regular file within the size limit: a FIFO would wait for a
+    // writer and a device such as /dev/zero never ends. The time is that of
+    // the bytes read, so a later change shows as a newer time and the
+    // pre-loader decodes again.
+    return platform::ReadRegularFile(path, PictureFileSizeLimit(path), &data, &lastWrite);
 }
 
 bool CPicture::LoadWithRetries(int cx, int cy, int tries)

@@ -1,6 +1,7 @@
 #include "platform/FileOps.h"
 
-#include "platform/TempFolder.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,22 +40,8 @@ FileTime CreationOf(const struct statx& st)
     return (st.stx_mask & STATX_BTIME) ? FromTimestamp(st.stx_btime) : FromTimestamp(st.stx_mtime);
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool CopyContents(int in, int out)
+// Copies in's bytes into out; false when a read or write fails.
+bool CopyContents(int in, CSafeFile& out)
 {
     std::vector<char> buffer(1 << 18);
     for (;;) {
@@ -66,33 +53,9 @@ bool CopyContents(int in, int out)
         }
         if (n == 0)
             return true;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        if (!out.Write(QByteArrayView(buffer.data(), n)))
             return false;
     }
-}
-
-// Renames without replacing; false with EEXIST when the target exists.
-bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link refuses an existing name too.
-    struct stat st
-    {
-    };
-    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::link(from.constData(), to.constData()) != 0)
-            return false;
-        ::unlink(from.constData());
-        return true;
-    }
-    if (::access(to.constData(), F_OK) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 bool SameEntry(const QByteArray& a, const QByteArray& b)
@@ -163,45 +126,26 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists)
     const QByteArray to = QFile::encodeName(target);
     if (source.isEmpty() || target.isEmpty())
         return false;
-    if (failIfExists && ::access(to.constData(), F_OK) == 0)
+    if (failIfExists && ::access(to.constData(), F_OK) == 0) {
+        errno = EEXIST;
         return false;
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    const int in = OpenRegularFile(source);
     if (in < 0)
         return false;
     struct stat st
     {
     };
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const QString folder = QFileInfo(target).absolutePath();
-    const QString temp = CreateTempFileIn(folder, QStringLiteral(".~copy"), QStringLiteral(".tmp"));
-    if (temp.isEmpty()) {
-        ::close(in);
-        return false;
-    }
-    const QByteArray tempNative = QFile::encodeName(temp);
-    const int out = ::open(tempNative.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = out >= 0 && CopyContents(in, out);
+    CSafeFile out(target);
+    bool ok = ::fstat(in, &st) == 0 && out.Open() && CopyContents(in, out);
     if (ok) {
-        ::fchmod(out, st.st_mode & 07777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
+        ::futimens(out.Handle(), times);
     }
-    if (out >= 0 && ::close(out) != 0)
-        ok = false;
+    const int saved = errno;
     ::close(in);
-    if (ok) {
-        ok = failIfExists ? RenameNoReplace(tempNative, to)
-                          : ::rename(tempNative.constData(), to.constData()) == 0;
-    }
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(tempNative.constData());
-        errno = saved;
-    }
-    return ok;
+    errno = saved;
+    return ok && out.Commit(st.st_mode, !failIfExists);
 }
 
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
@@ -235,6 +179,7 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         errno = EXDEV;
         return false;
     }
+    // The copy is on disk when CopyFile returns; only then may the source go.
     if (!CopyFile(source, target, !replaceExisting))
         return false;
     if (::unlink(from.constData()) != 0) {
@@ -243,6 +188,7 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         errno = saved;
         return false;
     }
+    SyncFolder(QFileInfo(source).absolutePath());
     return true;
 }
 

@@ -49,13 +49,14 @@ QDateTime FileCreationTime(const QString& path);
 // Copies a file. The copy is written to a temporary file in the target's
 // folder and renamed over the target when complete, so a failed copy leaves
 // the target as it was. With failIfExists an existing target is kept and the
-// copy fails. Permissions and the last write time travel with the copy.
+// copy fails. Permissions and the last write time travel with the copy. True
+// only when the copy and its name are on disk. Only a regular file is copied.
 bool CopyFile(const QString& source, const QString& target, bool failIfExists);
 
 // Moves (renames) a file or folder. Across file systems a file is copied and
-// the source deleted; should the source stay, the copy is removed again and
-// the move fails. Without replaceExisting an existing target makes it fail.
-// A rename that changes only the case of the name is allowed.
+// the source deleted once the copy is on disk; should the source stay, the copy is removed again
+// and the move fails. Without replaceExisting an existing target makes it fail. A rename that
+// changes only the case of the name is allowed.
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
 
 // Gives the owner the write permission (the counterpart of clearing a

@@ -1,34 +1,261 @@
 #include "platform/SafeWrite.h"
 
-#include "platform/FileOps.h"
-
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+namespace {
+
+const QString kTempPrefix = QStringLiteral(".~ov");
+const QString kTempSuffix = QStringLiteral(".tmp");
+
+std::atomic<int> g_failStep{-1};
+std::atomic<int> g_failError{0};
+
+// True, with errno set, when a test asked this step to fail.
+bool StepFails(WriteStep step)
+{
+    int expected = int(step);
+    if (!g_failStep.compare_exchange_strong(expected, -1))
+        return false;
+    errno = g_failError.load();
+    return true;
+}
+
+// The mode a newly created file gets from this process (0666 less the umask),
+// read without changing the process-wide umask under other threads.
+mode_t NewFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666 & ~mode_t(mask);
+            }
+        }
+    }
+    return 0644;
+}
+
+// The process that named a temporary file, or 0 when the name is not ours.
+pid_t WriterOf(const QString& name)
+{
+    if (!IsSafeFileTempName(name))
+        return 0;
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
+    bool ok = false;
+    const long pid = name.mid(kTempPrefix.size(), dash - kTempPrefix.size()).toLong(&ok);
+    return ok && pid > 0 ? pid_t(pid) : 0;
+}
+
+// Removes the temporary files whose writer has gone: they can never be
+// committed. Files of a running process, this one included, stay.
+void RemoveStaleTempFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const pid_t pid = WriterOf(name);
+        if (pid == 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    }
+}
+
+} // namespace
+
+void FailNextWriteStep(WriteStep step, int error)
+{
+    g_failError = error;
+    g_failStep = int(step);
+}
+
+bool IsSafeFileTempName(const QString& name)
+{
+    return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix) &&
+           name.indexOf(QLatin1Char('-'), kTempPrefix.size()) > kTempPrefix.size();
+}
+
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link refuses an existing name too.
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::link(from.constData(), to.constData()) != 0)
+            return false;
+        ::unlink(from.constData());
+        return true;
+    }
+    if (::access(to.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    if (StepFails(WriteStep::SyncFolder))
+        return false;
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync a folder has nothing more to write.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+CSafeFile::CSafeFile(const QString& target) : m_target(target) {}
+
+CSafeFile::~CSafeFile()
+{
+    Discard();
+}
+
+bool CSafeFile::Open()
+{
+    const QString folder = QFileInfo(m_target).absolutePath();
+    RemoveStaleTempFiles(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString unique =
+            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+        const QString path = folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
+                             QLatin1Char('-') + unique + kTempSuffix;
+        // Owner-only until Commit gives the final mode: nobody reads a half file.
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      0600);
+        if (m_fd >= 0) {
+            m_tempPath = path;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool CSafeFile::Write(QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    auto left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = StepFails(WriteStep::Write) ? -1 : ::write(m_fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Discard();
+            return false;
+        }
+        data += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+bool CSafeFile::Commit(mode_t mode, bool replace)
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (StepFails(WriteStep::Chmod) || ::fchmod(m_fd, mode & 07777) != 0) {
+        qWarning("Cannot give %s its mode %o: %s", qPrintable(m_target), unsigned(mode & 07777),
+                 std::strerror(errno));
+        Discard();
+        return false;
+    }
+    // fsync, not fdatasync: the mode and times go to disk with the bytes.
+    if (StepFails(WriteStep::Sync) || ::fsync(m_fd) != 0) {
+        Discard();
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        Discard();
+        return false;
+    }
+    const QByteArray from = QFile::encodeName(m_tempPath);
+    const QByteArray to = QFile::encodeName(m_target);
+    const bool renamed =
+        !StepFails(WriteStep::Rename) &&
+        (replace ? ::rename(from.constData(), to.constData()) == 0 : RenameNoReplace(from, to));
+    if (!renamed) {
+        Discard();
+        return false;
+    }
+    m_tempPath.clear();
+    return SyncFolder(QFileInfo(m_target).absolutePath());
+}
+
+void CSafeFile::Discard()
+{
+    const int saved = errno;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_tempPath.isEmpty())
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+    m_tempPath.clear();
+    errno = saved;
+}
 
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
 {
-    if (QFileInfo::exists(target))
-        MakeWritable(target);
-    QSaveFile out(target);
-    // Unbuffered: a short write shows in the count here instead of being lost
-    // in a flush that the commit does not report.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    qint64 total = 0;
-    for (QByteArrayView part : parts) {
-        if (out.write(part.data(), part.size()) != part.size()) {
-            out.cancelWriting();
+    QString path = target;
+    const QFileInfo info(target);
+    // A link stays a link: the file it points to gets the new bytes.
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        path = info.canonicalFilePath();
+    struct stat st
+    {
+    };
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
             return false;
         }
-        total += part.size();
-    }
-    if (out.error() != QFileDevice::NoError || out.size() != total) {
-        out.cancelWriting();
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        mode = NewFileMode();
+    } else {
         return false;
     }
-    return out.commit();
+    CSafeFile out(path);
+    if (!out.Open())
+        return false;
+    for (QByteArrayView part : parts) {
+        if (!out.Write(part))
+            return false;
+    }
+    return out.Commit(mode, true);
 }
 
 } // namespace platform

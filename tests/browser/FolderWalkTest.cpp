@@ -57,3 +57,15 @@ TEST(FolderWalk, CollectEntersLinkedFoldersAndStopsOnlyAtALoop)
                        }));
     EXPECT_EQ(ListSubfolders(dir.File("tree/b/c"), true), CFolderSet({dir.File("tree/b/c")}));
 }
+
+TEST(FolderWalk, TemporaryFilesOfAnInterruptedSaveAreNoPictures)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("a")));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("b")));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("c")));
+    ASSERT_TRUE(WriteFile(dir.File("a/x.jpg"), {}));
+    ASSERT_TRUE(WriteFile(dir.File("b/.~ov4242-k3j9q0x1.tmp"), "\xFF\xD8\xFF"));
+    ASSERT_TRUE(WriteFile(dir.File("c/y.jpg"), {}));
+    EXPECT_EQ(GetNextPictureFolder(dir.File("a")), dir.File("c"));
+}

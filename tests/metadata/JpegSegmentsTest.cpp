@@ -2,6 +2,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
 #include "picture/MetadataWriteBack.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -153,14 +154,14 @@ TEST_F(JpegSegmentsTest, RemovalFailsWithoutChangingTheFile)
     EXPECT_EQ(ReadFile(text), QByteArray("not a picture"));
     EXPECT_FALSE(RemoveXmpFromJpeg(dir.File(QStringLiteral("missing.jpg"))));
 
-    // A file whose new content cannot be written (a name of the longest
-    // length leaves no room for the temporary file's name) reports failure
-    // and keeps its content.
-    const QString longName = dir.File(QString(251, u'x') + u".jpg");
+    // A file whose new content cannot be put in place reports failure and
+    // keeps its content.
+    const QString failing = dir.File(QStringLiteral("failing.jpg"));
     const QByteArray withXmp = Jpeg({kApp0, XmpSegment(PacketOfSize(300))});
-    ASSERT_TRUE(WriteFile(longName, withXmp));
-    EXPECT_FALSE(RemoveXmpFromJpeg(longName));
-    EXPECT_EQ(ReadFile(longName), withXmp);
+    ASSERT_TRUE(WriteFile(failing, withXmp));
+    platform::FailNextWriteStep(platform::WriteStep::Rename, EACCES);
+    EXPECT_FALSE(RemoveXmpFromJpeg(failing));
+    EXPECT_EQ(ReadFile(failing), withXmp);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <sys/stat.h>
 #include <thread>
 
@@ -16,27 +18,22 @@ using namespace testing_support;
 
 namespace {
 
-// A named pipe in place of a picture: the worker that opens it waits until the
-// test writes the picture's bytes, so the test decides when that decode ends.
-class PipePicture
+// A regular picture that takes the worker a while to decode (noise does not
+// compress), long beyond the few calls a test makes while the worker is on it.
+// Only regular files are read, so a pipe cannot hold the worker instead.
+void WriteSlowPicture(const QString& path)
 {
-public:
-    PipePicture(const QString& path, const QByteArray& bytes) : m_path(path), m_bytes(bytes)
-    {
-        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    QImage noise(4000, 3000, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
     }
-    // Blocks until the reader has opened the pipe, then hands it the bytes.
-    void Release()
-    {
-        QFile pipe(m_path);
-        if (pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            pipe.write(m_bytes);
-    }
-
-private:
-    QString m_path;
-    QByteArray m_bytes;
-};
+    noise.save(path, "JPEG", 100);
+}
 
 QByteArray Jpeg(const char* name)
 {
@@ -67,16 +64,15 @@ TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
 {
     TempDir dir;
     const QString first = dir.File(QStringLiteral("first.jpg"));
-    PipePicture pipe(first, Jpeg("BlueSquare.jpg"));
+    WriteSlowPicture(first);
     const QString second = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
     const QString third = dir.Copy(DataPath(QStringLiteral("exif_thumbnail.jpg")), QStringLiteral("c.jpg"));
 
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
-    loader.Request(first, true); // the worker now waits on the pipe
+    loader.Request(first, true); // the worker is now busy with it for a while
     loader.Request(second, true);
     loader.Request(third, true);
-    pipe.Release();
     loader.WaitIdle(third);
     std::unique_ptr<CPicture> picture = loader.TakePicture(third, true, false);
     ASSERT_TRUE(picture);
@@ -94,14 +90,13 @@ TEST(PictureLoader, EachRequestDecodesWithItsOwnRotation)
     // The second request waits behind the first and keeps its own setting.
     TempDir dir;
     const QString first = dir.File(QStringLiteral("first.jpg"));
-    PipePicture pipe(first, Jpeg("orientation6.jpg"));
+    WriteSlowPicture(first);
     const QString second =
         dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
 
     CPictureLoader loader;
     loader.Request(first, false);
     loader.Request(second, true);
-    pipe.Release();
     loader.WaitIdle(second);
     int before = CPicture::DecodeCount();
     std::unique_ptr<CPicture> turned = loader.TakePicture(second, true, false);
@@ -122,19 +117,18 @@ TEST(PictureLoader, WaitIdleWaitsOnlyForTheFileInWork)
 {
     TempDir dir;
     const QString busy = dir.File(QStringLiteral("busy.jpg"));
-    PipePicture pipe(busy, Jpeg("orientation6.jpg"));
+    WriteSlowPicture(busy);
     const QString other = dir.Copy(DataPath(QStringLiteral("PNG.png")));
     CPictureLoader loader;
     loader.Request(busy, true);
 
-    loader.WaitIdle(other); // returns although the worker is stuck on the pipe
+    loader.WaitIdle(other); // returns although the worker is busy
     std::atomic<bool> waited{false};
     std::thread waiter([&] {
         loader.WaitIdle(busy);
         waited = true;
     });
     EXPECT_FALSE(waited.load());
-    pipe.Release();
     waiter.join();
     EXPECT_TRUE(waited.load());
 }

@@ -313,7 +313,7 @@ void COrvantaDlg::OnInitDialog()
     if (!pictureOpened)
         LoadCurrentFolder(true);
 
-    m_statusThread = std::thread([this] { StatusThreadProc(); });
+    StartStatusThread();
     setCursor(Qt::ArrowCursor);
     setWindowTitle(QStringLiteral("Orvanta 4.4d"));
     ShowTree(CProfile::GetInt(QStringLiteral("ShowTree"), 1) != 0);
@@ -1255,20 +1255,26 @@ void COrvantaDlg::OnHistoryUp()
 
 // The status thread.
 
-void COrvantaDlg::StatusThreadProc()
+void COrvantaDlg::StatusThreadProc(StatusSync& sync)
 {
+    // The dialog is touched only with sync.lock held and stop not set; the
+    // lock is let go only for work on copies (a folder check, a decode), after
+    // which stop says whether the dialog is still there.
     QString shownPath;
+    std::unique_lock lock(sync.lock);
     const QString fontsFolder = GetFontsFolder();
-    std::unique_lock lock(m_statusLock);
-    while (!m_statusStop) {
-        lock.unlock();
+    while (!sync.stop) {
         MainStatusInput input;
         input.slideshowRunning = m_slideshowRunning;
         input.toolBusy = m_toolBusy;
         input.currentFolder = GetCurrentFolder();
         input.fontsFolder = fontsFolder;
         input.canBrowse = m_canBrowse;
+        lock.unlock();
         const MainStatus status = ChooseMainStatus(input);
+        lock.lock();
+        if (sync.stop)
+            return;
         if (status.kind == MainStatus::kText) {
             shownPath.clear();
             QMetaObject::invokeMethod(this, [this, status] { ApplyStatus(status); },
@@ -1293,7 +1299,11 @@ void COrvantaDlg::StatusThreadProc()
                 const QString path = JoinFolderPath(folder, name + u'.' + ext);
                 if (path != shownPath) {
                     const QSize size(240, 180);
+                    lock.unlock();
                     const QImage image = CPictureBox::DecodeFile(path, &size, true);
+                    lock.lock();
+                    if (sync.stop)
+                        return;
                     shownPath = path;
                     QMetaObject::invokeMethod(
                         this, [this, image, path] { ApplyPreviewPicture(image, path); },
@@ -1301,28 +1311,45 @@ void COrvantaDlg::StatusThreadProc()
                 }
             }
         }
-        lock.lock();
-        if (m_statusWake.wait_for(lock, std::chrono::milliseconds(500),
-                                  [this] { return m_statusStop; }))
+        if (sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; }))
             break;
         if (UpdateResult() == CUpdateCheck::kNewer)
             QMetaObject::invokeMethod(this, [this] { ToggleWindowIcon(); },
                                       Qt::QueuedConnection);
-        m_statusWake.wait_for(lock, std::chrono::milliseconds(500),
-                              [this] { return m_statusStop; });
+        sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; });
     }
+}
+
+void COrvantaDlg::StartStatusThread()
+{
+    m_status = std::make_shared<StatusSync>();
+    m_statusThread = std::thread([this, sync = m_status] {
+        StatusThreadProc(*sync);
+        std::lock_guard lock(sync->lock);
+        sync->done = true;
+        sync->wake.notify_all();
+    });
 }
 
 void COrvantaDlg::StopStatusThread()
 {
     if (!m_statusThread.joinable())
         return;
-    {
-        std::lock_guard lock(m_statusLock);
-        m_statusStop = true;
+    std::unique_lock lock(m_status->lock);
+    m_status->stop = true;
+    m_status->wake.notify_all();
+    const bool done =
+        m_status->wake.wait_for(lock, kStatusStopDeadline, [this] { return m_status->done; });
+    lock.unlock();
+    if (done) {
+        m_statusThread.join();
+        return;
     }
-    m_statusWake.notify_all();
-    m_statusThread.join();
+    // Held in a call that does not return (a file system that no longer
+    // answers): closing does not wait for it, and it touches nothing of ours
+    // once it wakes, as stop is set.
+    qWarning("The status thread did not stop; leaving it behind.");
+    m_statusThread.detach();
 }
 
 void COrvantaDlg::ApplyStatus(const MainStatus& status)

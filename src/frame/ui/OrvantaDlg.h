@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -174,7 +175,18 @@ private:
     void OnHistoryPrevNext(bool next);
     void OnHistoryUp();
     // The status thread and what it hands back to this thread.
-    void StatusThreadProc();
+    // The status thread's stop state; shared with the thread, so that it
+    // outlives the dialog should the thread be left behind at shut-down.
+    struct StatusSync
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool stop = false;
+        bool done = false;
+    };
+    static constexpr std::chrono::milliseconds kStatusStopDeadline{3000};
+    void StartStatusThread();
+    void StatusThreadProc(StatusSync& sync);
     void StopStatusThread();
     void ApplyStatus(const MainStatus& status);
     void ApplyPreviewPicture(const QImage& image, const QString& path);
@@ -223,8 +235,6 @@ private:
     int m_showState = SW_HIDE;
     // The status thread.
     std::thread m_statusThread;
-    std::mutex m_statusLock;
-    std::condition_variable m_statusWake;
-    bool m_statusStop = false;
+    std::shared_ptr<StatusSync> m_status;
     bool m_blinkIcon = false;
 };

@@ -1,0 +1,85 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int OpenRegularFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateTime* lastWrite)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size > limit) {
+        errno = EFBIG;
+        ok = false;
+    }
+    QByteArray bytes;
+    if (ok) {
+        if (lastWrite)
+            *lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                                        st.st_mtim.tv_nsec / 1000000);
+        // The size may change while we read: read to the end, but never past the limit.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (done > limit) {
+                    errno = EFBIG;
+                    ok = false;
+                    break;
+                }
+                bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(done) * 2 + 4096)));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    if (ok && data)
+        *data = std::move(bytes);
+    return ok;
+}
+
+} // namespace platform

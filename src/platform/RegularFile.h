@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// Reading files named by a folder listing, which may be anything: a FIFO
+// waits for a writer for ever, and a device such as /dev/zero never ends.
+namespace platform {
+
+// Opens path (links followed) for reading when it is a regular file; else
+// -1 with errno set. Nothing else is opened in blocking mode, so no FIFO can
+// hold the caller.
+int OpenRegularFile(const QString& path);
+
+// Reads the whole regular file at path, failing (errno EFBIG) when it holds
+// more than limit bytes. lastWrite, when given, is the time of the bytes read.
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data,
+                     QDateTime* lastWrite = nullptr);
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/RegularFile.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Runs read on another thread and says whether it finished within seconds;
+// a FIFO left waiting is given a writer, so that the thread can end.
+template <typename Read> bool FinishesSoon(Read read, const QString& fifo)
+{
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    return false;
+}
+
+} // namespace
+
+TEST(RegularFile, FifosAndDevicesAreRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const QString fifo = dir.File("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = dir.File("zero.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {fifo, zero, dir.Path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(FinishesSoon(
+            [&] {
+                QByteArray data;
+                EXPECT_FALSE(ReadRegularFile(path, 1 << 20, &data));
+                EXPECT_EQ(OpenRegularFile(path), -1);
+            },
+            fifo));
+    }
+}
+
+TEST(RegularFile, ReadsUpToTheLimitExactly)
+{
+    TempDir dir;
+    const QString path = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(path, "0123456789"));
+    QByteArray data;
+    QDateTime time;
+    ASSERT_TRUE(ReadRegularFile(path, 10, &data, &time));
+    EXPECT_EQ(data, QByteArray("0123456789"));
+    EXPECT_EQ(time, QFileInfo(path).lastModified());
+    EXPECT_FALSE(ReadRegularFile(path, 9, &data));
+    EXPECT_EQ(errno, EFBIG);
+    // A link to a regular file is read as the file.
+    ASSERT_TRUE(QFile::link(path, dir.File("b.jpg")));
+    EXPECT_TRUE(ReadRegularFile(dir.File("b.jpg"), 10, &data));
+    EXPECT_FALSE(ReadRegularFile(dir.File("missing.jpg"), 10, &data));
+}

@@ -1,0 +1,151 @@
+#include "platform/SafeWrite.h"
+#include "platform/FileOps.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t GonePid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+struct Fault
+{
+    WriteStep step;
+    int error;
+    bool originalKept; // the folder sync comes after the rename
+};
+
+constexpr Fault kFaults[] = {
+    {WriteStep::Write, ENOSPC, true},  {WriteStep::Chmod, EPERM, true},
+    {WriteStep::Sync, EIO, true},      {WriteStep::Sync, ENOSPC, true},
+    {WriteStep::Rename, EACCES, true}, {WriteStep::SyncFolder, EIO, false},
+};
+
+} // namespace
+
+TEST(SafeWrite, EveryFailedStepIsReportedAndKeepsTheOriginalAndItsMode)
+{
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(int(fault.step));
+        TempDir dir;
+        const QString path = dir.File("ro.jpg");
+        ASSERT_TRUE(WriteFile(path, "original bytes"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+        testing_support::WarningCatcher warnings;
+        FailNextWriteStep(fault.step, fault.error);
+        EXPECT_FALSE(WriteFileAtomic(path, {"new", " bytes"}));
+        EXPECT_EQ(errno, fault.error);
+        // A mode that cannot be given is said out loud, not left at 0600.
+        EXPECT_EQ(warnings.Warnings().size(), fault.step == WriteStep::Chmod ? 1 : 0);
+        EXPECT_EQ(ReadFile(path),
+                  fault.originalKept ? QByteArray("original bytes") : QByteArray("new bytes"));
+        EXPECT_EQ(ModeOf(path), 0444u);
+        EXPECT_EQ(Entries(dir.Path()), QStringList{"ro.jpg"});
+    }
+}
+
+TEST(SafeWrite, SavedFileKeepsTheOriginalsModeAndANewOneTheUmasks)
+{
+    TempDir dir;
+    const QString path = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(path, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, {"new"}));
+    EXPECT_EQ(ReadFile(path), QByteArray("new"));
+    EXPECT_EQ(ModeOf(path), 0440u);
+
+    const mode_t mask = ::umask(027);
+    ASSERT_TRUE(WriteFileAtomic(dir.File("fresh.jpg"), {"x"}));
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(dir.File("fresh.jpg")), 0640u);
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "fresh.jpg"}));
+}
+
+TEST(SafeWrite, AWriteRemovesOnlyTheTempFilesOfGoneProcesses)
+{
+    TempDir dir;
+    const QString gone = QStringLiteral(".~ov%1-abc.tmp").arg(GonePid());
+    const QString mine = QStringLiteral(".~ov%1-abc.tmp").arg(::getpid());
+    const QString running = QStringLiteral(".~ov1-abc.tmp");
+    const QString other = QStringLiteral(".~ovx.tmp");
+    for (const QString& name : {gone, mine, running, other})
+        ASSERT_TRUE(WriteFile(dir.File(name), "left over"));
+    EXPECT_TRUE(IsSafeFileTempName(gone));
+    EXPECT_FALSE(IsSafeFileTempName(other));
+
+    ASSERT_TRUE(WriteFileAtomic(dir.File("a.jpg"), {"x"}));
+    const QStringList left = Entries(dir.Path());
+    EXPECT_FALSE(left.contains(gone));
+    for (const QString& name : {mine, running, other, QStringLiteral("a.jpg")})
+        EXPECT_TRUE(left.contains(name)) << name.toStdString();
+}
+
+TEST(SafeWrite, FailedCopySyncKeepsTheTargetAndAMoveItsSource)
+{
+    TempDir dir;
+    const QString src = dir.File("a.jpg");
+    const QString dst = dir.File("b.jpg");
+    ASSERT_TRUE(WriteFile(src, "new contents"));
+    ASSERT_TRUE(WriteFile(dst, "old"));
+    FailNextWriteStep(WriteStep::Sync, EIO);
+    EXPECT_FALSE(CopyFile(src, dst, false));
+    EXPECT_EQ(ReadFile(dst), QByteArray("old"));
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "b.jpg"}));
+
+    // Across file systems a move copies; a copy not on disk keeps the source.
+    QTemporaryDir other(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    struct stat a
+    {
+    }, b{};
+    ::stat(QFile::encodeName(dir.Path()).constData(), &a);
+    ::stat(QFile::encodeName(other.path()).constData(), &b);
+    if (!other.isValid() || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const QString moved = other.filePath(QStringLiteral("a.jpg"));
+    FailNextWriteStep(WriteStep::Sync, EIO);
+    EXPECT_FALSE(MoveFile(src, moved, false));
+    EXPECT_EQ(ReadFile(src), QByteArray("new contents"));
+    EXPECT_FALSE(QFile::exists(moved));
+    ASSERT_TRUE(MoveFile(src, moved, false));
+    EXPECT_FALSE(QFile::exists(src));
+    EXPECT_EQ(ReadFile(moved), QByteArray("new contents"));
+}
