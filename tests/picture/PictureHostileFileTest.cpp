@@ -25,10 +25,8 @@ using testing_support::TempDir;
 TEST(PictureHostileFile, FifoAndDeviceNamedAsPicturesAreNotRead)
 {
     TempDir dir;
-    const QString fifo = dir.File("pipe.jpg");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    const QString zero = dir.File("zero.jpg");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const auto [fifo, zero] = dir.MakeHostileFiles();
+    ASSERT_FALSE(fifo.isEmpty());
     for (const QString& path : {fifo, zero}) {
         SCOPED_TRACE(path.toStdString());
         auto done = std::async(std::launch::async, [&] {

@@ -256,8 +256,9 @@ TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
         CPicture picture(path);
         ASSERT_EQ(picture.RotateAndSave(90), StatusOk) << name;
         std::map<QString, QString> after = AllTags(path);
-        if (before.count("IFD0:Orientation"))
+        if (before.count("IFD0:Orientation")) {
             EXPECT_EQ(after["IFD0:Orientation"], QStringLiteral("Horizontal (normal)")) << name;
+        }
         before.erase("IFD0:Orientation");
         after.erase("IFD0:Orientation");
         for (const auto& [tag, value] : before) {

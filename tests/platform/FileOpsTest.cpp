@@ -15,16 +15,6 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-namespace {
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-} // namespace
-
 TEST(FileOps, CopyReplacesTheTargetAndKeepsTimeAndMode)
 {
     TempDir dir;
@@ -52,7 +42,7 @@ TEST(FileOps, CopyReplacesTheTargetAndKeepsTimeAndMode)
     ::stat(QFile::encodeName(dst).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     // No temporary file is left behind.
-    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(dir.Entries(), QStringList({"a.jpg", "b.jpg"}));
 }
 
 TEST(FileOps, FailedCopyLeavesTargetAndNoTemporaryFile)
@@ -64,7 +54,7 @@ TEST(FileOps, FailedCopyLeavesTargetAndNoTemporaryFile)
     EXPECT_FALSE(CopyFile(dir.Path(), dst, false)); // a folder is not copied
     EXPECT_FALSE(CopyFile(dst, dir.File("no/such/folder.jpg"), false));
     EXPECT_EQ(ReadFile(dst), QByteArray("old"));
-    EXPECT_EQ(Entries(dir.Path()), QStringList({"b.jpg"}));
+    EXPECT_EQ(dir.Entries(), QStringList({"b.jpg"}));
 }
 
 TEST(FileOps, MoveRenamesRefusesOrReplaces)
@@ -79,7 +69,7 @@ TEST(FileOps, MoveRenamesRefusesOrReplaces)
     EXPECT_FALSE(QFileInfo::exists(dir.File("a.jpg")));
     // Only the case changes.
     ASSERT_TRUE(MoveFile(dir.File("b.jpg"), dir.File("B.JPG"), false));
-    EXPECT_EQ(Entries(dir.Path()), QStringList({"B.JPG"}));
+    EXPECT_EQ(dir.Entries(), QStringList({"B.JPG"}));
     EXPECT_FALSE(MoveFile(dir.File("gone.jpg"), dir.File("x.jpg"), true));
 }
 

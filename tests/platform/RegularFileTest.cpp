@@ -37,10 +37,8 @@ template <typename Read> bool FinishesSoon(Read read, const QString& fifo)
 TEST(RegularFile, FifosAndDevicesAreRefusedWithoutWaiting)
 {
     TempDir dir;
-    const QString fifo = dir.File("pipe.jpg");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    const QString zero = dir.File("zero.jpg");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const auto [fifo, zero] = dir.MakeHostileFiles();
+    ASSERT_FALSE(fifo.isEmpty());
     for (const QString& path : {fifo, zero, dir.Path()}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(FinishesSoon(

@@ -21,12 +21,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 mode_t ModeOf(const QString& path)
 {
     struct stat st
@@ -79,7 +73,7 @@ TEST(SafeWrite, EveryFailedStepIsReportedAndKeepsTheOriginalAndItsMode)
         EXPECT_EQ(ReadFile(path),
                   fault.originalKept ? QByteArray("original bytes") : QByteArray("new bytes"));
         EXPECT_EQ(ModeOf(path), 0444u);
-        EXPECT_EQ(Entries(dir.Path()), QStringList{"ro.jpg"});
+        EXPECT_EQ(dir.Entries(), QStringList{"ro.jpg"});
     }
 }
 
@@ -97,7 +91,7 @@ TEST(SafeWrite, SavedFileKeepsTheOriginalsModeAndANewOneTheUmasks)
     ASSERT_TRUE(WriteFileAtomic(dir.File("fresh.jpg"), {"x"}));
     ::umask(mask);
     EXPECT_EQ(ModeOf(dir.File("fresh.jpg")), 0640u);
-    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "fresh.jpg"}));
+    EXPECT_EQ(dir.Entries(), QStringList({"a.jpg", "fresh.jpg"}));
 }
 
 TEST(SafeWrite, AWriteRemovesOnlyTheTempFilesOfGoneProcesses)
@@ -113,7 +107,7 @@ TEST(SafeWrite, AWriteRemovesOnlyTheTempFilesOfGoneProcesses)
     EXPECT_FALSE(IsSafeFileTempName(other));
 
     ASSERT_TRUE(WriteFileAtomic(dir.File("a.jpg"), {"x"}));
-    const QStringList left = Entries(dir.Path());
+    const QStringList left = dir.Entries();
     EXPECT_FALSE(left.contains(gone));
     for (const QString& name : {mine, running, other, QStringLiteral("a.jpg")})
         EXPECT_TRUE(left.contains(name)) << name.toStdString();
@@ -129,7 +123,7 @@ TEST(SafeWrite, FailedCopySyncKeepsTheTargetAndAMoveItsSource)
     FailNextWriteStep(WriteStep::Sync, EIO);
     EXPECT_FALSE(CopyFile(src, dst, false));
     EXPECT_EQ(ReadFile(dst), QByteArray("old"));
-    EXPECT_EQ(Entries(dir.Path()), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(dir.Entries(), QStringList({"a.jpg", "b.jpg"}));
 
     // Across file systems a move copies; a copy not on disk keeps the source.
     QTemporaryDir other(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));

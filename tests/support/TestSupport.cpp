@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace testing_support {
 
 namespace {
@@ -68,6 +70,22 @@ QString TempDir::Copy(const QString& source, const QString& name) const
         return {};
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+QStringList TempDir::Entries() const
+{
+    return QDir(Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+std::pair<QString, QString> TempDir::MakeHostileFiles() const
+{
+    const QString fifo = File(QStringLiteral("pipe.jpg"));
+    const QString zero = File(QStringLiteral("zero.jpg"));
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0644) != 0 ||
+        !QFile::link(QStringLiteral("/dev/zero"), zero))
+        return {};
+    return {fifo, zero};
 }
 
 namespace {

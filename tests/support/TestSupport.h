@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -44,6 +45,11 @@ public:
     QString File(const QString& name) const { return m_dir.filePath(name); }
     // Copies a sample (or any file) in under the given name (default: same name).
     QString Copy(const QString& source, const QString& name = {}) const;
+    // Every entry of the folder, hidden ones too, by name.
+    QStringList Entries() const;
+    // A FIFO and a link to /dev/zero under picture names ("pipe.jpg", "zero.jpg"):
+    // files no reader may wait on or read to the end.
+    std::pair<QString, QString> MakeHostileFiles() const;
 
 private:
     QTemporaryDir m_dir;
