@@ -1,0 +1,736 @@
+// The main dialog's browsing: folders, the photo list, the trees, the preview, drops and the
+// messages from the viewer and from other instances.
+#include "frame/ui/OrvantaDlg.h"
+#include "frame/ui/OrvantaDlgPrivate.h"
+
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/ui/MessageDlg.h"
+#include "base/ui/ResourceIcon.h"
+#include "browser/ui/HistoryTreeCtrl.h"
+#include "browser/ui/ShellTreeCtrl.h"
+#include "frame/OpenTarget.h"
+#include "frame/ui/ImageButton.h"
+#include "options/AppState.h"
+#include "options/SupportedExtensions.h"
+#include "options/VersionCheck.h"
+#include "picture/PictureLoader.h"
+#include "platform/Beep.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QUrl>
+
+namespace {
+
+const QString kNothingToShow = QStringLiteral(
+    "您所选择的文件夹中没有发现可以显示的图形格式文件或字体文件！\n"
+    "请重新选择文件夹，或者更改“选项”对话框中过滤的文件类型！");
+const QString kHistoryEmptyQuestion = QStringLiteral(
+    "历史文件夹中没有可以显示的图片！\r\n点击“确定”退出浏览模式，点击“取消”停留在本文件夹");
+const QString kFolderGone = QStringLiteral("文件夹已经改变或删除，目录树将立即刷新！");
+
+int UpdateResult()
+{
+    CAppState* app = CAppState::Current();
+    return app ? app->GetUpdateResult() : CUpdateCheck::kNoResult;
+}
+
+QString UpdateText()
+{
+    CAppState* app = CAppState::Current();
+    return app ? app->GetUpdateText() : QString();
+}
+
+} // namespace
+
+// Browsing.
+
+void COrvantaDlg::RebuildPictureFilter()
+{
+    m_pictureFilter.clear();
+    GetSupportedExtensions(m_pictureFilter);
+    m_photoList.SetExtensionFilter(m_pictureFilter);
+}
+
+bool COrvantaDlg::LoadCurrentFolder(bool force)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString folder = GetCurrentFolder();
+    if (force || m_photoList.GetFolder() != folder) {
+        m_photoList.WatchFolder(folder);
+        RebuildPictureFilter();
+    }
+    // The font files of the folder come with the same listing; the font
+    // browser's model takes them over when its issue brings it.
+    QStringList fonts;
+    const bool pictures = m_photoList.Load(&fonts);
+    m_folderHasFonts = !fonts.isEmpty();
+    QGuiApplication::restoreOverrideCursor();
+    return pictures;
+}
+
+void COrvantaDlg::PreloadFirstPicture()
+{
+    const QString folder = GetCurrentFolder();
+    QString path;
+    const QString remembered = m_photoHistory.GetLastPhoto(folder);
+    if (!remembered.isEmpty())
+        path = JoinFolderPath(folder, remembered);
+    else if (m_photoList.GetFolder() == folder && m_photoList.GetCount() > 0)
+        path = m_photoList.GetFilePath(1);
+    CAppState* app = CAppState::Current();
+    CPictureLoader* loader = app ? app->GetPictureLoader() : nullptr;
+    if (loader && !path.isEmpty())
+        loader->Request(path, app->GetAutoUpright());
+}
+
+bool COrvantaDlg::PushHistory(const QString& folder, bool replace)
+{
+    bool recorded = m_folderHistory.Visit(folder);
+    if (recorded && replace) {
+        m_folderHistory.GoPrev();
+        m_folderHistory.Visit(folder);
+    }
+    RefreshBackForward();
+    return recorded;
+}
+
+void COrvantaDlg::RefreshBackForward()
+{
+    const bool shell = IsShellTreeShown();
+    m_backButton->setEnabled(shell && m_folderHistory.CanGoPrev());
+    m_forwardButton->setEnabled(shell && m_folderHistory.CanGoNext());
+    m_backButton->setToolTip(QStringLiteral("返回到 ") +
+                             GetLastFolderName(m_folderHistory.PeekPrev()));
+    m_forwardButton->setToolTip(QStringLiteral("前进到 ") +
+                                GetLastFolderName(m_folderHistory.PeekNext()));
+}
+
+bool COrvantaDlg::SetCurrentFolder(const QString& folder)
+{
+    SetCurrentFolderValue(folder);
+    if (IsShellTreeShown()) {
+        const QSignalBlocker blocker(m_shellTree);
+        m_shellTree->SelectPath(folder);
+    } else {
+        const QSignalBlocker blocker(m_historyTree);
+        m_historyTree->AddFolder(folder, true);
+    }
+    return LoadCurrentFolder(true);
+}
+
+bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const QString& ext,
+                             int flags)
+{
+    SetCurrentFolderValue(folder);
+    PushHistory(folder, false);
+    m_historyTree->AddFolder(folder, false);
+    if (name.isEmpty() || ext.isEmpty()) {
+        if (folder.isEmpty()) {
+            if (ShowMessageDlg(m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this,
+                               kHistoryEmptyQuestion, QStringLiteral("请注意！"),
+                               MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL &&
+                m_photoView)
+                m_photoView->RequestClose();
+            return false;
+        }
+        {
+            const QSignalBlocker shellBlocker(m_shellTree);
+            const QSignalBlocker historyBlocker(m_historyTree);
+            m_shellTree->SelectPath(folder);
+            m_historyTree->SelectPath(folder);
+        }
+        RefreshBackForward();
+        return OpenCurrentFolder(false);
+    }
+    m_photoList.WatchFolder(folder);
+    m_photoList.StartWatching();
+    if (flags == kOpenRebuildFilter) {
+        RebuildPictureFilter();
+    } else if (flags == kOpenAdmitExtension) {
+        RebuildPictureFilter();
+        // A picture named on purpose is shown even when the options hide its type.
+        if (!m_pictureFilter.count(ext.toLower()))
+            m_photoList.AddExtension(ext);
+    }
+    if (m_photoList.Load() && m_photoList.FindEntry(name, ext)) {
+        OpenPhotoView();
+        ShowDialog(SW_HIDE);
+        return true;
+    }
+    LoadCurrentFolder(true);
+    // A named font file goes to the font browser once its issue brings it.
+    platform::Beep();
+    return false;
+}
+
+bool COrvantaDlg::OpenPath(const QString& path, int flags)
+{
+    QString folder;
+    QString title;
+    QString ext;
+    SplitViewablePath(path, folder, title, ext);
+    return OpenFolder(folder, title, ext, flags);
+}
+
+void COrvantaDlg::OpenPhotoView()
+{
+    if (m_fontView)
+        m_fontView->close();
+    const QString folder = m_photoList.GetFolder();
+    if (!m_photoView) {
+        m_photoView = std::make_unique<CPhotoView>(this);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            m_photoView->setGeometry(screen->geometry());
+        m_photoView->setWindowTitle(QStringLiteral("图片浏览"));
+        m_photoView->SetInfoMode(CProfile::GetInt(QStringLiteral("ShowFileInfo"), 2));
+        m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
+                                 m_photoList.GetCurrentExt(), false);
+        if (CProfile::GetInt(QStringLiteral("ZfViewDisplay"), 0) != 0)
+            m_photoView->OnHistogram();
+    } else {
+        m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
+                                 m_photoList.GetCurrentExt(), false);
+    }
+    m_photoList.StartWatching();
+    m_photoView->show();
+    m_photoView->update();
+    m_photoView->raise();
+    m_photoView->activateWindow();
+    m_folderHistory.MarkViewed(folder);
+    UpdateExitText();
+}
+
+bool COrvantaDlg::OpenPhotoViewAt(int index)
+{
+    m_photoList.SetCurrent(index);
+    OpenPhotoView();
+    return true;
+}
+
+void COrvantaDlg::OpenFontView()
+{
+    // The font browser comes with its own issue; until then a folder of fonts
+    // is reported like a folder with nothing to show.
+    if (m_photoView)
+        m_photoView->RequestClose();
+}
+
+bool COrvantaDlg::PrepareList(bool quiet)
+{
+    const QString folder = GetCurrentFolder();
+    if (folder.isEmpty()) {
+        if (!quiet)
+            ShowNotice(this, QStringLiteral("这是Windows虚拟文件夹！不能从中获取图片信息！"),
+                       MB_ICONINFORMATION);
+        return false;
+    }
+    if (m_photoView && m_photoView->GetFolder().compare(folder, Qt::CaseInsensitive) == 0 &&
+        m_photoList.GetCount() > 0)
+        return true;
+    if (!LoadCurrentFolder(false) && !m_folderHasFonts) {
+        if (!quiet)
+            ShowNotice(this, kNothingToShow, MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+bool COrvantaDlg::OpenCurrentFolder(bool quiet)
+{
+    const QString folder = GetCurrentFolder();
+    if (folder.compare(GetFontsFolder(), Qt::CaseInsensitive) == 0) {
+        OpenFontView();
+        return false;
+    }
+    if (!PrepareList(quiet))
+        return false;
+    if (m_photoList.GetCount() == 0) {
+        OpenFontView();
+        return false;
+    }
+    const QString remembered = m_photoHistory.GetLastPhoto(folder);
+    if (!remembered.isEmpty()) {
+        QString title;
+        QString ext;
+        SplitTitleAndExt(remembered, title, ext);
+        if (m_photoList.FindEntry(title, ext))
+            return OpenFolder(folder, title, ext, kOpenAsIs);
+    }
+    return OpenFolder(folder, m_photoList.GetBaseName(1), m_photoList.GetExt(1), kOpenAsIs);
+}
+
+int COrvantaDlg::ShowNavigationResult(int result, int end, bool notice)
+{
+    if (!m_photoView)
+        return 0;
+    if (result == CPhotoList::kNoMove) {
+        if (end == 1 || end == 2)
+            m_photoView->ShowTransientMessage(end == 1 ? QStringLiteral("第一张")
+                                                       : QStringLiteral("最后一张"),
+                                              kMessageMs, kMessageColour);
+    } else if (result == CPhotoList::kMoved) {
+        m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
+                                 m_photoList.GetCurrentExt(), false);
+    } else if (notice) {
+        m_photoView->ShowTransientMessage(QStringLiteral("不存在待发送的图片列表"), kMessageMs,
+                                          kMessageColour);
+    }
+    m_photoView->update();
+    return 0;
+}
+
+bool COrvantaDlg::OpenDroppedFiles(const QStringList& paths)
+{
+    if (IsSlideshowRunning())
+        return false;
+    for (const QString& path : paths) {
+        OpenTarget target;
+        if (ResolveOpenTarget(path, m_pictureFilter, target))
+            return OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension);
+    }
+    platform::Beep();
+    return false;
+}
+
+// Trees.
+
+void COrvantaDlg::GoToHistoryFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    SetCurrentFolderValue(folder);
+    m_shellTree->SelectPath(folder);
+    {
+        const QSignalBlocker blocker(m_historyTree);
+        m_historyTree->SelectPath(folder);
+    }
+    RefreshBackForward();
+}
+
+void COrvantaDlg::ShowTree(bool shell)
+{
+    const QString folder = GetCurrentFolder();
+    if (!shell) {
+        {
+            const QSignalBlocker blocker(m_historyTree);
+            m_historyTree->AddFolder(folder, true);
+        }
+        m_trees->setCurrentWidget(m_historyTree);
+        m_backButton->setEnabled(false);
+        m_forwardButton->setEnabled(false);
+        m_upButton->setEnabled(false);
+        m_historyButton->setToolTip(QStringLiteral("关闭历史面板"));
+        m_historyTree->setFocus();
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_shellTree);
+        m_shellTree->SelectPath(folder);
+    }
+    m_trees->setCurrentWidget(m_shellTree);
+    m_upButton->setEnabled(true);
+    m_historyButton->setToolTip(QStringLiteral("打开历史面板"));
+    RefreshBackForward();
+    m_shellTree->setFocus();
+}
+
+void COrvantaDlg::OnShellSelChanged(const QString& path)
+{
+    SetCurrentFolderValue(path);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isDir()) {
+        // A missing disc is the status thread's to tell.
+        if (IsOnRemovableMedia(path))
+            return;
+        ShowNotice(this, kFolderGone, MB_ICONEXCLAMATION);
+        OnRefresh();
+        return;
+    }
+    PushHistory(path, false);
+    LoadCurrentFolder(true);
+    PreloadFirstPicture();
+}
+
+void COrvantaDlg::OnHistorySelChanged(const QString& path)
+{
+    if (IsShellTreeShown())
+        return;
+    SetCurrentFolderValue(path);
+    LoadCurrentFolder(true);
+    PreloadFirstPicture();
+}
+
+void COrvantaDlg::OnFolderRenamed(const QString& path)
+{
+    SetCurrentFolderValue(path);
+    {
+        const QSignalBlocker blocker(m_shellTree);
+        m_shellTree->Refresh();
+        m_shellTree->SelectPath(path);
+    }
+    {
+        const QSignalBlocker blocker(m_historyTree);
+        m_historyTree->Rebuild(path);
+    }
+    PushHistory(path, false);
+    LoadCurrentFolder(true);
+}
+
+// Drops and the double click on the preview.
+
+void COrvantaDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void COrvantaDlg::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    OpenDroppedFiles(paths);
+}
+
+void COrvantaDlg::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && GetIconRect().contains(event->position().toPoint()) &&
+        UpdateResult() == CUpdateCheck::kNewer) {
+        // A newer version is known: the icon leads to the download page.
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPageUrl)));
+        return;
+    }
+    const QPoint point = m_previewPlaceholder->mapFrom(this, event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_previewPlaceholder->rect().contains(point) &&
+        m_previewKind == kPreviewPicture) {
+        if (PrepareList(false)) {
+            m_photoList.SetCurrent(m_photoList.GetRandomIndex());
+            m_exitButton->setEnabled(true);
+            OpenPhotoView();
+        } else {
+            platform::Beep();
+        }
+        return;
+    }
+    CSkinDialog::mouseDoubleClickEvent(event);
+}
+
+// Registered messages.
+
+bool COrvantaDlg::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ToolTip) {
+        // The icon tells the update status.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (GetIconRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), UpdateText(), this, GetIconRect());
+            return true;
+        }
+    }
+    if (!IsRegisteredMessage(type))
+        return CSkinDialog::event(event);
+    const auto* message = static_cast<CMessageEvent*>(event);
+    if (type == WM_VIEW_CLOSE) {
+        OnViewClose();
+    } else if (type == WM_VIEW_START) {
+        StartSlideshow(QStringLiteral("启动幻灯片放映"));
+    } else if (type == WM_VIEW_STOP) {
+        OnViewStop();
+    } else if (type == WM_VIEW_REFRESH) {
+        OnViewRefresh(message->WParam(), message->LParam());
+    } else if (type == WM_VIEW_CFG_CHANGE) {
+        RebuildPictureFilter();
+    } else if (type == WM_MAIN_HIDE) {
+        ShowDialog(SW_HIDE);
+    } else if (type == WM_MAIN_SHOW) {
+        OnMainShow();
+    } else if (type == WM_VIEW_HISTROY_PREV) {
+        OnHistoryPrevNext(false);
+    } else if (type == WM_VIEW_HISTROY_NEXT) {
+        OnHistoryPrevNext(true);
+    } else if (type == WM_VIEW_HISTROY_UP) {
+        OnHistoryUp();
+    }
+    event->accept();
+    return true;
+}
+
+void COrvantaDlg::OnViewClose()
+{
+    // The viewer may be the sender, still inside its own handler: it goes
+    // once control is back in the event loop.
+    if (m_photoView) {
+        m_photoView->hide();
+        m_photoView.release()->deleteLater();
+    }
+    if (m_fontView)
+        m_fontView->deleteLater();
+    m_exitButton->setText(QStringLiteral("退出(&Q)"));
+    ShowDialog(SW_SHOW);
+}
+
+void COrvantaDlg::OnViewStop()
+{
+    if (!m_photoView)
+        return;
+    m_photoView->ShowTransientMessage(QStringLiteral("停止幻灯片放映"), kMessageMs, kMessageColour);
+    StopSlideshow();
+}
+
+void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
+{
+    RebuildPictureFilter();
+    if (!m_photoView)
+        return;
+    const int result = m_photoList.Refresh();
+    if (result == 0) {
+        ShowNotice(m_photoView.get(), kNothingToShow, MB_ICONINFORMATION);
+        if (m_photoView)
+            m_photoView->RequestClose();
+        return;
+    }
+    if (result == 1) {
+        if (again == 1)
+            m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
+                                     m_photoList.GetCurrentExt(), true);
+        m_photoView->update();
+        return;
+    }
+    if (index != 0)
+        m_photoList.SetCurrent(static_cast<int>(index));
+    m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
+                             m_photoList.GetCurrentExt(), again == 1);
+    m_photoView->update();
+}
+
+void COrvantaDlg::OnMainShow()
+{
+    // The other instance wrote the value in its own process.
+    CProfile::Sync();
+    QString path = CProfile::GetString(QStringLiteral("AnotherPhoto"));
+    if (path.startsWith(u'"'))
+        path.remove(0, 1);
+    if (path.endsWith(u'"'))
+        path.chop(1);
+    if (!path.isEmpty()) {
+        if (IsSlideshowRunning())
+            StopSlideshow();
+        path = QFileInfo(path).absoluteFilePath();
+        QString folder;
+        QString title;
+        QString ext;
+        if (SplitViewablePath(path, folder, title, ext) &&
+            OpenFolder(folder, title, ext, kOpenAdmitExtension)) {
+            PostRegisteredMessage(this, WM_MAIN_HIDE);
+            return;
+        }
+    }
+    ShowDialog(SW_SHOW);
+    raise();
+    activateWindow();
+}
+
+void COrvantaDlg::OnHistoryPrevNext(bool next)
+{
+    if (next ? !m_folderHistory.CanGoNext() : !m_folderHistory.CanGoPrev())
+        return;
+    const QString folder = next ? m_folderHistory.GoNextViewedFolder(m_pictureFilter)
+                                : m_folderHistory.GoPrevViewedFolder(m_pictureFilter);
+    if (folder.isEmpty()) {
+        QWidget* owner = m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this;
+        if (ShowMessageDlg(owner, kHistoryEmptyQuestion, QStringLiteral("请注意！"),
+                           MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL) {
+            if (m_photoView)
+                m_photoView->RequestClose();
+        } else if (m_photoView) {
+            m_photoView->activateWindow();
+        }
+        return;
+    }
+    OpenHistoryFolder(folder, true);
+}
+
+void COrvantaDlg::OpenHistoryFolder(const QString& folder, bool fromViewer)
+{
+    SetCurrentFolderValue(folder);
+    {
+        const QSignalBlocker shellBlocker(m_shellTree);
+        const QSignalBlocker historyBlocker(m_historyTree);
+        m_shellTree->SelectPath(folder);
+        m_historyTree->SelectPath(folder);
+    }
+    RefreshBackForward();
+    if (OpenCurrentFolder(false) && fromViewer && m_photoView) {
+        m_photoView->ShowTransientMessage(folder, kMessageMs, kMessageColour);
+        m_photoView->activateWindow();
+    }
+}
+
+void COrvantaDlg::OnHistoryUp()
+{
+    const QString parent = GetParentFolder(GetCurrentFolder());
+    CPhotoList list;
+    list.SetExtensionFilter(m_pictureFilter);
+    list.WatchFolder(parent);
+    if (parent.isEmpty() || !list.Load()) {
+        platform::Beep();
+        return;
+    }
+    PushHistory(parent, false);
+    m_photoList.WatchFolder(parent);
+    OpenHistoryFolder(parent, true);
+}
+
+// The status thread.
+
+void COrvantaDlg::StatusThreadProc(StatusSync& sync)
+{
+    // The dialog is touched only with sync.lock held and stop not set; the
+    // lock is let go only for work on copies (a folder check, a decode), after
+    // which stop says whether the dialog is still there.
+    QString shownPath;
+    std::unique_lock lock(sync.lock);
+    const QString fontsFolder = GetFontsFolder();
+    while (!sync.stop) {
+        MainStatusInput input;
+        input.slideshowRunning = m_slideshowRunning;
+        input.toolBusy = m_toolBusy;
+        input.currentFolder = GetCurrentFolder();
+        input.fontsFolder = fontsFolder;
+        input.canBrowse = m_canBrowse;
+        lock.unlock();
+        const MainStatus status = ChooseMainStatus(input);
+        lock.lock();
+        if (sync.stop)
+            return;
+        if (status.kind == MainStatus::kText) {
+            shownPath.clear();
+            QMetaObject::invokeMethod(this, [this, status] { ApplyStatus(status); },
+                                      Qt::QueuedConnection);
+        } else if (status.kind == MainStatus::kFolderGone) {
+            if (!m_folderNoticePending.exchange(true))
+                QMetaObject::invokeMethod(this, [this] { OnFolderGone(); },
+                                          Qt::QueuedConnection);
+        } else if (status.kind == MainStatus::kRandomPicture) {
+            QString folder;
+            QString name;
+            QString ext;
+            if (!m_photoList.PickRandomEntry(folder, name, ext)) {
+                shownPath.clear();
+                const MainStatus none =
+                    m_folderHasFonts
+                        ? MainStatus{MainStatus::kText, kBrowsableFonts, kBrowsableFontsIcon}
+                        : MainStatus{MainStatus::kText, kNoVisiblePictures, kNoVisiblePicturesIcon};
+                QMetaObject::invokeMethod(this, [this, none] { ApplyStatus(none); },
+                                          Qt::QueuedConnection);
+            } else {
+                const QString path = JoinFolderPath(folder, name + u'.' + ext);
+                if (path != shownPath) {
+                    const QSize size(240, 180);
+                    lock.unlock();
+                    const QImage image = CPictureBox::DecodeFile(path, &size, true);
+                    lock.lock();
+                    if (sync.stop)
+                        return;
+                    shownPath = path;
+                    QMetaObject::invokeMethod(
+                        this, [this, image, path] { ApplyPreviewPicture(image, path); },
+                        Qt::QueuedConnection);
+                }
+            }
+        }
+        if (sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; }))
+            break;
+        if (UpdateResult() == CUpdateCheck::kNewer)
+            QMetaObject::invokeMethod(this, [this] { ToggleWindowIcon(); },
+                                      Qt::QueuedConnection);
+        sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; });
+    }
+}
+
+void COrvantaDlg::StartStatusThread()
+{
+    m_status = std::make_shared<StatusSync>();
+    m_statusThread = std::thread([this, sync = m_status] {
+        StatusThreadProc(*sync);
+        std::lock_guard lock(sync->lock);
+        sync->done = true;
+        sync->wake.notify_all();
+    });
+}
+
+void COrvantaDlg::StopStatusThread()
+{
+    if (!m_statusThread.joinable())
+        return;
+    std::unique_lock lock(m_status->lock);
+    m_status->stop = true;
+    m_status->wake.notify_all();
+    const bool done =
+        m_status->wake.wait_for(lock, kStatusStopDeadline, [this] { return m_status->done; });
+    lock.unlock();
+    if (done) {
+        m_statusThread.join();
+        return;
+    }
+    // Held in a call that does not return (a file system that no longer
+    // answers): closing does not wait for it, and it touches nothing of ours
+    // once it wakes, as stop is set.
+    qWarning("The status thread did not stop; leaving it behind.");
+    m_statusThread.detach();
+}
+
+void COrvantaDlg::ApplyStatus(const MainStatus& status)
+{
+    if (m_previewBox->SetMessage(status.text, status.icon)) {
+        m_previewKind = kPreviewStatus;
+        m_previewBox->update();
+    }
+}
+
+void COrvantaDlg::ApplyPreviewPicture(const QImage& image, const QString& path)
+{
+    if (!isVisible())
+        return;
+    if (m_previewBox->ShowImage(image, path)) {
+        m_previewKind = kPreviewPicture;
+        m_previewBox->update();
+    }
+}
+
+void COrvantaDlg::ToggleWindowIcon()
+{
+    m_blinkIcon = !m_blinkIcon;
+    const QPixmap icon = LoadResourceIcon(m_blinkIcon ? 285 : 128);
+    if (icon.isNull())
+        return;
+    SetIcon(icon);
+    update(GetIconRect());
+}
+
+void COrvantaDlg::OnFolderGone()
+{
+    if (isVisible() && !IsTreeEditing() && !QFileInfo(GetCurrentFolder()).isDir()) {
+        ShowNotice(this, kFolderGone, MB_ICONEXCLAMATION);
+        OnRefresh();
+    }
+    m_folderNoticePending = false;
+}
