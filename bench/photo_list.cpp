@@ -92,7 +92,10 @@ void BM_NextPictureThroughTheList(benchmark::State& state)
     state.counters["entries"] = count;
     state.SetItemsProcessed(state.iterations() * (steps - 1));
 }
-BENCHMARK(BM_NextPictureThroughTheList)->Arg(100)->Arg(1000)->Arg(kPictures)
+BENCHMARK(BM_NextPictureThroughTheList)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(kPictures)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

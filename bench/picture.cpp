@@ -45,7 +45,8 @@ QImage MakePhoto(int w, int h)
         for (int x = 0; x < w; ++x) {
             noise = noise * 1664525u + 1013904223u;
             const int n = int(noise >> 28);
-            line[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 30 + n) & 255);
+            line[x] =
+                qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 30 + n) & 255);
         }
     }
     return image;
@@ -77,9 +78,9 @@ QByteArray ExifWithThumbnail(const QByteArray& thumbnail)
 struct Fixtures
 {
     QTemporaryDir dir;
-    QString plain;     // 24-megapixel JPEG, no EXIF thumbnail
-    QString camera;    // the same with an EXIF thumbnail
-    QString small;     // a small JPEG for the pre-loader
+    QString plain;  // 24-megapixel JPEG, no EXIF thumbnail
+    QString camera; // the same with an EXIF thumbnail
+    QString small;  // a small JPEG for the pre-loader
     QImage photo;
 
     Fixtures()
@@ -185,8 +186,8 @@ void BM_SaveJpeg90_TurboJpeg(benchmark::State& state)
     for (auto _ : state) {
         unsigned char* out = nullptr;
         unsigned long size = 0;
-        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight, TJPF_BGRX,
-                    &out, &size, TJSAMP_420, 90, 0);
+        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight,
+                    TJPF_BGRX, &out, &size, TJSAMP_420, 90, 0);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char*>(out), qint64(size));
@@ -212,8 +213,8 @@ void BM_EncodeJpeg90_TurboJpeg(benchmark::State& state)
     for (auto _ : state) {
         unsigned char* out = nullptr;
         unsigned long size = 0;
-        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight, TJPF_BGRX,
-                    &out, &size, TJSAMP_420, 90, 0);
+        tjCompress2(handle, photo.constBits(), kWidth, int(photo.bytesPerLine()), kHeight,
+                    TJPF_BGRX, &out, &size, TJSAMP_420, 90, 0);
         benchmark::DoNotOptimize(out);
         tjFree(out);
     }

@@ -32,9 +32,16 @@ QString Sample(const char* name)
 }
 
 const char* const kRawSamples[] = {
-    "CRW.CRW",      "CanonRaw.cr2",  "CanonRaw.crw",   "DNG.dng",
-    "FujiFilm.raf", "Minolta.mrw",   "Nikon.nef",      "Panasonic.rw2",
-    "KyoceraRaw.raw", "sony_alpha_a7iii_raw_image.ARW",
+    "CRW.CRW",
+    "CanonRaw.cr2",
+    "CanonRaw.crw",
+    "DNG.dng",
+    "FujiFilm.raf",
+    "Minolta.mrw",
+    "Nikon.nef",
+    "Panasonic.rw2",
+    "KyoceraRaw.raw",
+    "sony_alpha_a7iii_raw_image.ARW",
     "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng",
 };
 
@@ -116,7 +123,8 @@ void BM_PreviewLibRawExtract(benchmark::State& state)
     const std::string path = QFile::encodeName(Sample("CRW.CRW")).toStdString();
     for (auto _ : state) {
         LibRaw decoder;
-        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS || decoder.unpack_thumb() != LIBRAW_SUCCESS)
+        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS ||
+            decoder.unpack_thumb() != LIBRAW_SUCCESS)
             state.SkipWithError("LibRaw failed");
         int error = 0;
         libraw_processed_image_t* thumb = decoder.dcraw_make_mem_thumb(&error);
@@ -134,7 +142,8 @@ void BM_PreviewLibRawExtractAndDecode(benchmark::State& state)
     QSize size;
     for (auto _ : state) {
         LibRaw decoder;
-        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS || decoder.unpack_thumb() != LIBRAW_SUCCESS)
+        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS ||
+            decoder.unpack_thumb() != LIBRAW_SUCCESS)
             state.SkipWithError("LibRaw failed");
         int error = 0;
         libraw_processed_image_t* thumb = decoder.dcraw_make_mem_thumb(&error);

@@ -17,8 +17,8 @@ bool IsSystemMount(const QStorageInfo& volume)
 {
     const QString root = volume.rootPath();
     const QByteArray type = volume.fileSystemType();
-    static const char* const kSystemTypes[] = {"tmpfs", "devtmpfs", "proc", "sysfs", "overlay",
-                                              "squashfs", "cgroup", "cgroup2", "devpts"};
+    static const char* const kSystemTypes[] = {
+        "tmpfs", "devtmpfs", "proc", "sysfs", "overlay", "squashfs", "cgroup", "cgroup2", "devpts"};
     for (const char* system : kSystemTypes) {
         if (type == system)
             return true;

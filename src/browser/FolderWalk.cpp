@@ -16,8 +16,7 @@ namespace {
 // Calls the visitor with the full path of each sub-folder of the folder.
 template <typename Visitor> void ForEachSubfolder(const QString& folder, Visitor visit)
 {
-    ForEachSubfolderName(folder,
-                         [&](const QString& name) { visit(JoinFolderPath(folder, name)); });
+    ForEachSubfolderName(folder, [&](const QString& name) { visit(JoinFolderPath(folder, name)); });
 }
 
 // A folder as the file system knows it, whatever path or link leads there.

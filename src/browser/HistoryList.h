@@ -16,9 +16,9 @@ public:
 
     enum RememberResult
     {
-        kAdded = 0,   // a new folder: a node is added
+        kAdded = 0,    // a new folder: a node is added
         kReplaced = 1, // a new folder, and the oldest recent folder dropped out
-        kKept = 2,    // nothing to add (known, the font folder, or no room)
+        kKept = 2,     // nothing to add (known, the font folder, or no room)
     };
     enum ToggleResult
     {

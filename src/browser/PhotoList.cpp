@@ -59,8 +59,7 @@ QString JoinFolderPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter,
-                         QStringList* fontFiles)
+CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
 {
     CScanMap map;
     if (folder.isEmpty())
@@ -208,8 +207,8 @@ bool CPhotoList::SetCurrent(int index)
 int CPhotoList::GetSelectedCount() const
 {
     std::lock_guard lock(m_lock);
-    return static_cast<int>(std::count_if(m_marks.begin(), m_marks.end(),
-                                          [](unsigned mark) { return mark != 0; }));
+    return static_cast<int>(
+        std::count_if(m_marks.begin(), m_marks.end(), [](unsigned mark) { return mark != 0; }));
 }
 
 void CPhotoList::SetAllMarks(unsigned mark)
@@ -509,12 +508,11 @@ int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QS
     return m_current;
 }
 
-std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination,
-                                                      bool onlySelected, bool onlyCurrent)
+std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination, bool onlySelected,
+                                                      bool onlyCurrent)
 {
     std::lock_guard lock(m_lock);
-    if (!destination.isEmpty() && !QFileInfo::exists(destination) &&
-        !QDir().mkdir(destination))
+    if (!destination.isEmpty() && !QFileInfo::exists(destination) && !QDir().mkdir(destination))
         return nullptr;
     auto list = std::make_unique<CPhotoList>();
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);
@@ -522,8 +520,8 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
     const auto copyTo = [&](int index) {
         if (destination.isEmpty())
             return true;
-        const QString target = JoinFolderPath(destination, m_baseNames[index - 1] + u'.' +
-                                                                m_exts[index - 1]);
+        const QString target =
+            JoinFolderPath(destination, m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
         return platform::CopyFile(PathOf(index), target, false);
     };
     if (!onlyCurrent) {

@@ -120,7 +120,10 @@ public:
     // Makes the entry current; an exact match wins over one that differs only
     // in letter case. False when none.
     bool FindEntry(const QString& baseName, const QString& ext);
-    bool SelectByName(const QString& baseName, const QString& ext) { return FindEntry(baseName, ext); }
+    bool SelectByName(const QString& baseName, const QString& ext)
+    {
+        return FindEntry(baseName, ext);
+    }
     // 0 while entries remain, 2 when the list became empty; the current entry
     // goes through RemoveCurrentEntry.
     int RemoveEntry(int index);

@@ -19,10 +19,10 @@ struct MainStatus
 {
     enum Kind
     {
-        kText,         // show text with icon
-        kFolderGone,   // tell the user and refresh the trees
+        kText,          // show text with icon
+        kFolderGone,    // tell the user and refresh the trees
         kRandomPicture, // draw a random picture of the folder
-        kNothing,      // leave the preview as it is
+        kNothing,       // leave the preview as it is
     };
     Kind kind = kNothing;
     QString text;

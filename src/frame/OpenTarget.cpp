@@ -22,8 +22,8 @@ bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, Ope
     if (ext.compare(u"thm", Qt::CaseInsensitive) == 0) {
         // The camera's companion names the RAW picture in any letter case.
         for (const char* raw : {"crw", "cr2"}) {
-            const QString found = platform::FindNameNoCase(
-                folder, title + u'.' + QString::fromLatin1(raw));
+            const QString found =
+                platform::FindNameNoCase(folder, title + u'.' + QString::fromLatin1(raw));
             if (!found.isEmpty()) {
                 QString foundTitle;
                 QString foundExt;

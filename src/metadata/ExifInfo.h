@@ -288,8 +288,8 @@ public:
     // to the maker's decoder; an entry no decoder claims gets its generic row.
     // FALSE only for a Canon directory that broke off at an entry whose tag is
     // not 0, or a walk nested too deep.
-    bool DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base,
-                            std::size_t& position, unsigned entryCount, std::uint32_t correction,
+    bool DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base, std::size_t& position,
+                            unsigned entryCount, std::uint32_t correction,
                             MakerNoteWalkContext& context);
     // One 12-byte entry at position (which then advances by 12). FALSE for an
     // invalid type or a value that does not lie inside base.
@@ -352,17 +352,17 @@ public:
     bool m_bLoaded = false;
     bool m_bOwnsImage = false;
     bool m_bQuick = false;
-    TagTextMap m_mapStd;              // GROUP_STANDARD
-    QString m_strMake;                // lower-cased by the loaders
-    QString m_strModel;               // lower-cased by the loaders
-    TagTextMap m_mapXmpSummary;       // GROUP_XMPSUMMARY
-    std::uint32_t m_nXmpSegment = 0;  // JPEG segments before the XMP segment
-    QByteArray m_pXmpPacket;          // the raw XMP packet (empty when none)
+    TagTextMap m_mapStd;                  // GROUP_STANDARD
+    QString m_strMake;                    // lower-cased by the loaders
+    QString m_strModel;                   // lower-cased by the loaders
+    TagTextMap m_mapXmpSummary;           // GROUP_XMPSUMMARY
+    std::uint32_t m_nXmpSegment = 0;      // JPEG segments before the XMP segment
+    QByteArray m_pXmpPacket;              // the raw XMP packet (empty when none)
     std::unique_ptr<CXmpMeta> m_pXmpMeta; // the parsed packet, or null
     std::unique_ptr<CIptcRecord> m_pIptc; // the IPTC record, or null
-    std::uint32_t m_nIptcSegment = 0; // JPEG segments before the first APP13
+    std::uint32_t m_nIptcSegment = 0;     // JPEG segments before the first APP13
     std::uint32_t m_nMakerCode = MakerUnknown;
-    TagTextMap m_mapMakerNote;                           // GROUP_MAKERNOTE
+    TagTextMap m_mapMakerNote; // GROUP_MAKERNOTE
     // Keys of m_mapMakerNote whose row is the generic text of an entry that no
     // maker's decoder claimed: shown in the dump, never read as a summary field.
     std::set<std::uint32_t> m_setUnclaimedMakerKeys;

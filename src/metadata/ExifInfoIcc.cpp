@@ -48,14 +48,10 @@ const char* ClassName(std::string_view signature)
         const char* name;
     };
     static constexpr Row kClasses[] = {
-        {"abst", "Abstract Profile"},
-        {"link", "DeviceLink Profile"},
-        {"mntr", "Display Device Profile"},
-        {"nkpf", "Nikon Input Device Profile (NON-STANDARD!)"},
-        {"nmcl", "NamedColor Profile"},
-        {"prtr", "Output Device Profile"},
-        {"scnr", "Input Device Profile"},
-        {"spac", "ColorSpace Conversion Profile"},
+        {"abst", "Abstract Profile"},       {"link", "DeviceLink Profile"},
+        {"mntr", "Display Device Profile"}, {"nkpf", "Nikon Input Device Profile (NON-STANDARD!)"},
+        {"nmcl", "NamedColor Profile"},     {"prtr", "Output Device Profile"},
+        {"scnr", "Input Device Profile"},   {"spac", "ColorSpace Conversion Profile"},
     };
     for (const Row& row : kClasses)
         if (row.signature == signature)
@@ -71,8 +67,8 @@ const char* PlatformName(std::string_view signature)
         const char* name;
     };
     static constexpr Row kPlatforms[] = {
-        {"APPL", "Apple Computer Inc."},    {"MSFT", "Microsoft Corporation"},
-        {"SGI ", "Silicon Graphics Inc."},  {"SUNW", "Sun Microsystems Inc."},
+        {"APPL", "Apple Computer Inc."},   {"MSFT", "Microsoft Corporation"},
+        {"SGI ", "Silicon Graphics Inc."}, {"SUNW", "Sun Microsystems Inc."},
         {"TGNT", "Taligent Inc."},
     };
     for (const Row& row : kPlatforms)

@@ -26,7 +26,6 @@ constexpr EnumText kNewSubfileType[] = {
     {7, "Transparency mask of reduced-resolution multi-page image"},
 };
 
-
 constexpr EnumText kPlanarConfiguration[] = {
     {1, "Chunky"},
     {2, "Planar"},

@@ -114,7 +114,8 @@ bool CExifInfo::LoadFromRaw()
         std::tm local{};
         const std::time_t time = raw.m_tTimestamp;
         char date[32];
-        if (localtime_r(&time, &local) && std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &local))
+        if (localtime_r(&time, &local) &&
+            std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &local))
             RecordTagText(this, GROUP_STANDARD, 36867, "%s", date);
     }
 

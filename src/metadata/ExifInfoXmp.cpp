@@ -26,9 +26,8 @@ bool CExifInfo::LoadXmp(std::span<const std::byte> packet)
 
 bool CExifInfo::ParseXmp()
 {
-    m_pXmpMeta = CXmpMeta::Parse(
-        {reinterpret_cast<const std::byte*>(m_pXmpPacket.constData()),
-         std::size_t(m_pXmpPacket.size())});
+    m_pXmpMeta = CXmpMeta::Parse({reinterpret_cast<const std::byte*>(m_pXmpPacket.constData()),
+                                  std::size_t(m_pXmpPacket.size())});
     if (!m_pXmpMeta) {
         // A packet the toolkit rejects is not written back either.
         m_pXmpPacket.clear();
@@ -67,8 +66,9 @@ bool CExifInfo::DumpXmp(QStringList& names, QStringList& values)
             QString prefix = node.key;
             if (prefix.endsWith(u':'))
                 prefix.chop(1);
-            names << QString() << prefix.toUpper() + kSchemaArrow.mid(qMin(node.key.size(),
-                                                                           kSchemaArrow.size()));
+            names << QString()
+                  << prefix.toUpper() +
+                         kSchemaArrow.mid(qMin(node.key.size(), kSchemaArrow.size()));
             values << QString() << node.value;
             return;
         }

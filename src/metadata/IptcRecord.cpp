@@ -97,9 +97,9 @@ std::vector<CIptcRecord::DataSet> CIptcRecord::DataSets() const
         row.dataset = int(tag);
         // The table's own title, never a translation of it. Record numbers
         // above 15 lie outside the library's enumeration and have none.
-        const IptcTagInfo* info =
-            record <= 15 && tag <= 255 ? iptc_tag_get_info(IptcRecord(record), IptcTag(tag))
-                                       : nullptr;
+        const IptcTagInfo* info = record <= 15 && tag <= 255
+                                      ? iptc_tag_get_info(IptcRecord(record), IptcTag(tag))
+                                      : nullptr;
         row.title = info && info->title ? QString::fromUtf8(info->title)
                                         : QStringLiteral("%1:%2").arg(row.record).arg(row.dataset);
         switch (iptc_dataset_get_format(ds)) {

@@ -21,8 +21,8 @@ public:
     {
         int record = 0;
         int dataset = 0;
-        QString title; // the library's English title ("Headline", "Caption/Abstract")
-        QString value; // see Load
+        QString title;       // the library's English title ("Headline", "Caption/Abstract")
+        QString value;       // see Load
         bool isText = false; // a string or numeric-string dataset
     };
 

@@ -77,10 +77,17 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle)
 {
     int op = 0;
     switch (angle) {
-    case 90: op = TJXOP_ROT90; break;
-    case 180: op = TJXOP_ROT180; break;
-    case 270: op = TJXOP_ROT270; break;
-    default: return {};
+    case 90:
+        op = TJXOP_ROT90;
+        break;
+    case 180:
+        op = TJXOP_ROT180;
+        break;
+    case 270:
+        op = TJXOP_ROT270;
+        break;
+    default:
+        return {};
     }
     Handle handle(tjInitTransform());
     if (!handle || jpeg.isEmpty())
@@ -146,7 +153,8 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
         return {};
     // A warning (damaged data that the decoder got past) still gives a picture.
     if (tjDecompress2(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()),
-                      image.bits(), outW, int(image.bytesPerLine()), outH, kPixelFormat32, 0) != 0 &&
+                      image.bits(), outW, int(image.bytesPerLine()), outH, kPixelFormat32,
+                      0) != 0 &&
         tjGetErrorCode(handle.get()) != TJERR_WARNING)
         return {};
     return image;

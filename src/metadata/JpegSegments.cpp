@@ -41,8 +41,7 @@ bool StartsWithSoi(const ByteReader& file)
 
 } // namespace
 
-std::optional<std::size_t> FindJpegInsertPoint(std::span<const std::byte> jpeg,
-                                               std::uint32_t count)
+std::optional<std::size_t> FindJpegInsertPoint(std::span<const std::byte> jpeg, std::uint32_t count)
 {
     const ByteReader file(jpeg);
     if (!StartsWithSoi(file))

@@ -92,8 +92,7 @@ int CRawFileStream::read(void* ptr, size_t size, size_t count)
         return 0;
     const std::uint64_t left = m_size - m_pos;
     // Without overflow: a count from the file times a size.
-    const std::size_t wanted =
-        count > left / size ? std::size_t(left) : std::size_t(size * count);
+    const std::size_t wanted = count > left / size ? std::size_t(left) : std::size_t(size * count);
     const std::size_t got = ReadAt(m_pos, ptr, wanted);
     m_pos += got;
     // The decoder counts a part of an item as read, like its own buffer stream.

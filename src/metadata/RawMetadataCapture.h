@@ -14,8 +14,8 @@ constexpr std::uint16_t RAW_TYPE_CIFF = 0x1234;
 // One captured directory entry or CIFF record of a camera RAW file.
 struct RawTagRecord
 {
-    std::uint16_t wTag = 0;   // the entry's tag; for CIFF the whole record type word
-    std::uint16_t wType = 0;  // the TIFF field type as stored; RAW_TYPE_CIFF for CIFF
+    std::uint16_t wTag = 0;    // the entry's tag; for CIFF the whole record type word
+    std::uint16_t wType = 0;   // the TIFF field type as stored; RAW_TYPE_CIFF for CIFF
     std::uint32_t dwCount = 0; // values (bytes for CIFF) actually held in pData
     QByteArray pData;          // the value bytes as in the file, in its byte order
 };

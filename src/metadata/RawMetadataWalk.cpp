@@ -22,7 +22,8 @@ std::uint64_t InlineSize(std::uint16_t type)
 }
 
 // The steps a TIFF directory or EXIF entry of these tags leads to.
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     kTagImageWidth = 256,
     kTagDescription = 270,
     kTagMake = 271,
@@ -77,8 +78,8 @@ std::time_t ParseDateTime(const QByteArray& text)
 {
     int v[6] = {};
     // Field widths keep every number small.
-    if (std::sscanf(text.constData(), "%4d:%2d:%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3],
-                    &v[4], &v[5]) < 6 ||
+    if (std::sscanf(text.constData(), "%4d:%2d:%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5]) < 6 ||
         v[0] < 1900)
         return 0;
     std::tm t{};
@@ -112,10 +113,7 @@ bool IsTextByte(unsigned char c)
 class DepthGuard
 {
 public:
-    DepthGuard(unsigned& depth, unsigned limit) : m_depth(depth), m_ok(depth < limit)
-    {
-        ++m_depth;
-    }
+    DepthGuard(unsigned& depth, unsigned limit) : m_depth(depth), m_ok(depth < limit) { ++m_depth; }
     ~DepthGuard() { --m_depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -133,8 +131,7 @@ RawMetadataWalk::RawMetadataWalk(CRawFileStream& file, RawMetadataCapture& captu
 {}
 
 RawMetadataWalk::RawMetadataWalk(std::span<const std::byte> file, RawMetadataCapture& capture)
-    : m_ownFile(std::make_unique<CRawFileStream>(file)), m_file(m_ownFile.get()),
-      m_capture(capture)
+    : m_ownFile(std::make_unique<CRawFileStream>(file)), m_file(m_ownFile.get()), m_capture(capture)
 {}
 
 RawMetadataWalk::~RawMetadataWalk() = default;
@@ -684,7 +681,8 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
         std::min<std::uint64_t>(std::uint64_t(entry.count) * typeSize, kMaxCopyBytes);
     switch (entry.tag) {
     case kTagXmp: {
-        const QByteArray copy = CopyValue(entry, std::min<std::uint64_t>(entry.count, kMaxCopyBytes));
+        const QByteArray copy =
+            CopyValue(entry, std::min<std::uint64_t>(entry.count, kMaxCopyBytes));
         if (!copy.isEmpty())
             m_capture.m_pXmp = copy;
         break;
@@ -840,9 +838,9 @@ void RawMetadataWalk::CaptureMosRecord(const QByteArray& name, std::uint32_t len
         return;
     }
     static const char* const kConsumed[] = {
-        "JPEG_preview_data",        "ShootObj_back_type",        "icc_camera_to_tone_matrix",
-        "CaptProf_color_matrix",    "CaptProf_number_of_planes", "CaptProf_raw_data_rotation",
-        "CaptProf_mosaic_pattern",  "ImgProf_rotation_angle",
+        "JPEG_preview_data",       "ShootObj_back_type",        "icc_camera_to_tone_matrix",
+        "CaptProf_color_matrix",   "CaptProf_number_of_planes", "CaptProf_raw_data_rotation",
+        "CaptProf_mosaic_pattern", "ImgProf_rotation_angle",
     };
     for (const char* consumed : kConsumed)
         if (name == consumed)
@@ -894,9 +892,8 @@ double RawMetadataWalk::RealValue(const Entry& entry) const
     case 12: {
         if (!ReadU32(entry.value, u32) || !ReadU32(entry.value + 4, u32b))
             return 0;
-        const std::uint64_t bits = m_order == kOrderIntel
-                                       ? (std::uint64_t(u32b) << 32) | u32
-                                       : (std::uint64_t(u32) << 32) | u32b;
+        const std::uint64_t bits = m_order == kOrderIntel ? (std::uint64_t(u32b) << 32) | u32
+                                                          : (std::uint64_t(u32) << 32) | u32b;
         double d;
         std::memcpy(&d, &bits, 8);
         return d;
@@ -910,7 +907,8 @@ double RawMetadataWalk::RealValue(const Entry& entry) const
 
 QByteArray RawMetadataWalk::TextValue(const Entry& entry, std::size_t maxLength) const
 {
-    QByteArray text = CString(BytesAt(entry.value, std::min<std::uint64_t>(entry.count, maxLength)));
+    QByteArray text =
+        CString(BytesAt(entry.value, std::min<std::uint64_t>(entry.count, maxLength)));
     const qsizetype newline = text.indexOf('\n');
     if (newline >= 0)
         text.truncate(newline);

@@ -26,10 +26,10 @@ class RawMetadataWalk
 {
 public:
     // Limits of the walk.
-    static constexpr unsigned kMaxDirectories = 10;      // TIFF directories per TIFF walk
-    static constexpr unsigned kMaxIfdEntries = 512;      // entries of one TIFF directory
+    static constexpr unsigned kMaxDirectories = 10; // TIFF directories per TIFF walk
+    static constexpr unsigned kMaxIfdEntries = 512; // entries of one TIFF directory
     static constexpr unsigned kMaxMakerNoteEntries = 1000;
-    static constexpr unsigned kMaxCiffRecords = 100;     // records of one CIFF table
+    static constexpr unsigned kMaxCiffRecords = 100;           // records of one CIFF table
     static constexpr std::uint32_t kMaxCopyBytes = 0x40000;    // maker note, ICC, XMP, IPTC
     static constexpr std::uint32_t kMaxCiffRecordBytes = 2048; // a captured CIFF record
     // A record's value larger than this is not captured (the file's counts are

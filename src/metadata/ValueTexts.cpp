@@ -475,12 +475,12 @@ constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
 
 // The table of each kind, 1 to 25.
 constexpr std::span<const EnumName> kXmpKinds[] = {
-    kXmpColorSpace,        kXmpNormalLowHigh,        kXmpCustomRendered,    kXmpExposureMode,
-    kXmpExposureProgram,   kXmpFileSource,           kXmpFlashMode,         kXmpFlashReturn,
-    kXmpFocalPlaneUnit,    kXmpGainControl,          kLightSourceNames,     kXmpMeteringMode,
-    kXmpNormalLowHigh,     kXmpSceneCaptureType,     kXmpSceneType,         kXmpSensingMethod,
-    kXmpSharpness,         kXmpSubjectDistanceRange, kXmpWhiteBalance,      kTiffCompressionNames,
-    kXmpOrientation,       kTiffPhotometricNames,    kXmpPlanar,            kXmpResolutionUnit,
+    kXmpColorSpace,       kXmpNormalLowHigh,        kXmpCustomRendered, kXmpExposureMode,
+    kXmpExposureProgram,  kXmpFileSource,           kXmpFlashMode,      kXmpFlashReturn,
+    kXmpFocalPlaneUnit,   kXmpGainControl,          kLightSourceNames,  kXmpMeteringMode,
+    kXmpNormalLowHigh,    kXmpSceneCaptureType,     kXmpSceneType,      kXmpSensingMethod,
+    kXmpSharpness,        kXmpSubjectDistanceRange, kXmpWhiteBalance,   kTiffCompressionNames,
+    kXmpOrientation,      kTiffPhotometricNames,    kXmpPlanar,         kXmpResolutionUnit,
     kXmpYCbCrPositioning,
 };
 

@@ -295,8 +295,7 @@ std::map<QString, QString> g_mapXmpNames;
 std::map<QString, std::uint32_t> g_mapXmpSummaryKeys;
 std::map<QString, std::uint32_t> g_mapXmpValueKinds;
 
-template <typename Map>
-const typename Map::mapped_type* Lookup(const Map& map, QStringView key)
+template <typename Map> const typename Map::mapped_type* Lookup(const Map& map, QStringView key)
 {
     const auto it = map.find(key.toString());
     return it == map.end() ? nullptr : &it->second;

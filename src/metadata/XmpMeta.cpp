@@ -212,8 +212,8 @@ void CXmpMeta::Walk(const std::function<void(const XmpNode&)>& visit) const
             node.kind = XmpNode::Schema;
             const std::string_view ns = schema.View();
             const std::string nsText(ns);
-            node.key = xmp_namespace_prefix(nsText.c_str(), prefix.Get()) ? prefix.Text()
-                                                                          : schema.Text();
+            node.key =
+                xmp_namespace_prefix(nsText.c_str(), prefix.Get()) ? prefix.Text() : schema.Text();
             node.value = schema.Text();
         } else {
             node.kind = XMP_IS_PROP_SIMPLE(options) ? XmpNode::Simple : XmpNode::Container;

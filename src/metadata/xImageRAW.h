@@ -73,7 +73,12 @@ public:
     const QString& LastError() const { return m_strError; }
 
 private:
-    enum class Mode { Pixels, InfoOnly, Metadata };
+    enum class Mode
+    {
+        Pixels,
+        InfoOnly,
+        Metadata
+    };
     int Run(CRawFileStream& file, Mode mode);
     int DecodePixels(LibRaw& decoder);
     bool DecodeThumbnail(LibRaw& decoder);

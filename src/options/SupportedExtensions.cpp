@@ -13,10 +13,8 @@ struct TypeBit
 
 // Bits 2 and 64 admit nothing; 128 admits the camera RAW list.
 constexpr TypeBit kTypeBits[] = {
-    {1, {"jpg", "jpe", "jpeg", "jfif"}},
-    {4, {"bmp", "dib", "rle", nullptr}},
-    {8, {"tif", "tiff", nullptr, nullptr}},
-    {16, {"gif", "wmf", nullptr, nullptr}},
+    {1, {"jpg", "jpe", "jpeg", "jfif"}},      {4, {"bmp", "dib", "rle", nullptr}},
+    {8, {"tif", "tiff", nullptr, nullptr}},   {16, {"gif", "wmf", nullptr, nullptr}},
     {32, {"png", nullptr, nullptr, nullptr}},
 };
 constexpr int kRawBit = 128;

@@ -52,7 +52,8 @@ void CHistogram::Calculate(const QImage& image, bool bGreyOnly)
         const int yi = static_cast<int>(y);
         if (yi >= height)
             break;
-        const QRgb* line = direct ? reinterpret_cast<const QRgb*>(image.constScanLine(yi)) : nullptr;
+        const QRgb* line =
+            direct ? reinterpret_cast<const QRgb*>(image.constScanLine(yi)) : nullptr;
         // stepX >= 1, so x grows by at least one column each time.
         for (float x = 0.0f; x < static_cast<float>(width);
              x = static_cast<float>(static_cast<int>(x + stepX))) {

@@ -24,8 +24,8 @@ inline int Clamp(int v)
 
 inline QRgb WithRgb(QRgb original, int r, int g, int b)
 {
-    return (original & 0xFF000000u) | (static_cast<QRgb>(r) << 16) |
-           (static_cast<QRgb>(g) << 8) | static_cast<QRgb>(b);
+    return (original & 0xFF000000u) | (static_cast<QRgb>(r) << 16) | (static_cast<QRgb>(g) << 8) |
+           static_cast<QRgb>(b);
 }
 
 // The picture as rows of 32-bit pixels (non-premultiplied); false when the
@@ -38,12 +38,11 @@ bool Lock(QImage* image)
     if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
         return true;
     image->convertTo(image->hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return !image->isNull() && (image->format() == QImage::Format_RGB32 ||
-                                image->format() == QImage::Format_ARGB32);
+    return !image->isNull() &&
+           (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32);
 }
 
-template <typename F>
-void ForEachPixel(QImage* image, F&& f)
+template <typename F> void ForEachPixel(QImage* image, F&& f)
 {
     const int w = image->width();
     const int h = image->height();
@@ -113,7 +112,8 @@ bool BrightnessContrast(QImage* image, int brightness, int contrast)
     const float b = static_cast<float>(brightness + 128);
     Table table;
     for (int v = 0; v < 256; ++v)
-        table[v] = static_cast<std::uint8_t>(Clamp(static_cast<int>(static_cast<float>(v - 128) * c + b)));
+        table[v] =
+            static_cast<std::uint8_t>(Clamp(static_cast<int>(static_cast<float>(v - 128) * c + b)));
     MapChannels(image, table);
     return true;
 }
@@ -401,8 +401,8 @@ void CImageFilter::SetFailureNotifier(Notifier notifier)
 
 bool CImageFilter::Apply(int nFilterId, bool bShowMessage)
 {
-    const bool ok = nFilterId >= kFirstFilter && nFilterId <= kLastFilter && Lock(m_image) &&
-                    Run(nFilterId);
+    const bool ok =
+        nFilterId >= kFirstFilter && nFilterId <= kLastFilter && Lock(m_image) && Run(nFilterId);
     if (!ok && bShowMessage) {
         Notifier notifier;
         {
@@ -418,37 +418,70 @@ bool CImageFilter::Apply(int nFilterId, bool bShowMessage)
 bool CImageFilter::Run(int id)
 {
     switch (id) {
-    case ContrastUp: return BrightnessContrast(m_image, 4, 20);
-    case ContrastDown: return BrightnessContrast(m_image, 4, -20);
-    case BrightnessUp: return BrightnessContrast(m_image, 20, 0);
-    case BrightnessDown: return BrightnessContrast(m_image, -20, 0);
-    case SaturationUp: return Saturation(m_image, 25);
-    case SaturationDown: return Saturation(m_image, -15);
-    case Equalize: return EqualizeLuminance(m_image);
-    case AutoContrast: return StretchLuminance(m_image, 0.0);
-    case AutoColor: return StretchChannels(m_image, 0.0);
-    case Normalize: return NormalizeLuminance(m_image);
-    case Soften: return Convolve(m_image, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0);
-    case Sharpen: return Convolve(m_image, {-1, -1, -1, -1, 25, -1, -1, -1, -1}, 17, 0);
-    case Blur: return Convolve(m_image, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0);
-    case Emboss: return Convolve(m_image, {0, 0, -1, 0, 0, 0, 1, 0, 0}, -1, 127);
-    case Engrave: return Convolve(m_image, {1, 0, 0, 0, 0, 0, 0, 0, -1}, -1, 127);
-    case Edge: return Convolve(m_image, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, -1, 255);
-    case DotMatrix: return DotMatrixDither(m_image);
-    case Ripple: return HorizontalRipple(m_image);
-    case Grey: return GreyPixels(m_image);
-    default: return false;
+    case ContrastUp:
+        return BrightnessContrast(m_image, 4, 20);
+    case ContrastDown:
+        return BrightnessContrast(m_image, 4, -20);
+    case BrightnessUp:
+        return BrightnessContrast(m_image, 20, 0);
+    case BrightnessDown:
+        return BrightnessContrast(m_image, -20, 0);
+    case SaturationUp:
+        return Saturation(m_image, 25);
+    case SaturationDown:
+        return Saturation(m_image, -15);
+    case Equalize:
+        return EqualizeLuminance(m_image);
+    case AutoContrast:
+        return StretchLuminance(m_image, 0.0);
+    case AutoColor:
+        return StretchChannels(m_image, 0.0);
+    case Normalize:
+        return NormalizeLuminance(m_image);
+    case Soften:
+        return Convolve(m_image, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0);
+    case Sharpen:
+        return Convolve(m_image, {-1, -1, -1, -1, 25, -1, -1, -1, -1}, 17, 0);
+    case Blur:
+        return Convolve(m_image, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0);
+    case Emboss:
+        return Convolve(m_image, {0, 0, -1, 0, 0, 0, 1, 0, 0}, -1, 127);
+    case Engrave:
+        return Convolve(m_image, {1, 0, 0, 0, 0, 0, 0, 0, -1}, -1, 127);
+    case Edge:
+        return Convolve(m_image, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, -1, 255);
+    case DotMatrix:
+        return DotMatrixDither(m_image);
+    case Ripple:
+        return HorizontalRipple(m_image);
+    case Grey:
+        return GreyPixels(m_image);
+    default:
+        return false;
     }
 }
 
 QString CImageFilter::GetFilterName(int id)
 {
     static const char* const kNames[] = {
-        "增加对比度",          "减小对比度",          "增加亮度",  "减小亮度",
-        "增加饱和度",          "减小饱和度",          "亮度均衡(色阶均衡)",
-        "自动对比度(色阶拉伸)", "自动颜色(色阶拉伸)", "色彩增强(色阶标准化)",
-        "柔化",                "锐化",                "模糊",      "浮雕",
-        "雕刻",                "边缘",                "点阵",      "水纹",
+        "增加对比度",
+        "减小对比度",
+        "增加亮度",
+        "减小亮度",
+        "增加饱和度",
+        "减小饱和度",
+        "亮度均衡(色阶均衡)",
+        "自动对比度(色阶拉伸)",
+        "自动颜色(色阶拉伸)",
+        "色彩增强(色阶标准化)",
+        "柔化",
+        "锐化",
+        "模糊",
+        "浮雕",
+        "雕刻",
+        "边缘",
+        "点阵",
+        "水纹",
         "灰度",
     };
     if (id < kFirstFilter || id > kLastFilter)

@@ -11,7 +11,8 @@ class QImage;
 class CImageFilter
 {
 public:
-    enum FilterId {
+    enum FilterId
+    {
         ContrastUp = 1,
         ContrastDown,
         BrightnessUp,

@@ -49,10 +49,15 @@ int QualityToPresetIndex(int quality)
 int PresetIndexToQuality(int index)
 {
     switch (index) {
-    case 1: return 30;
-    case 2: return 60;
-    case 3: return 80;
-    case 4: return 92;
-    default: return 0;
+    case 1:
+        return 30;
+    case 2:
+        return 60;
+    case 3:
+        return 80;
+    case 4:
+        return 92;
+    default:
+        return 0;
     }
 }

@@ -33,7 +33,7 @@ constexpr std::uint32_t kLastGpsTag = 0x1F;
 constexpr std::size_t kMaxSegmentData = 65533; // a segment's length field counts itself
 constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr char kIccHeader[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";   // + NUL: 29 bytes
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // + NUL: 29 bytes
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
@@ -109,11 +109,34 @@ bool IsLeftOut(std::uint32_t tag)
     if (tag >= 0x5000 && tag <= 0x5FFF) // thumbnail, frame delays and other non-tag ids
         return true;
     switch (tag) {
-    case 0x00FE: case 0x00FF: case 0x0100: case 0x0101: case 0x0102: case 0x0103:
-    case 0x0106: case 0x0111: case 0x0115: case 0x0116: case 0x0117: case 0x0118:
-    case 0x0119: case 0x011C: case 0x013D: case 0x0140: case 0x0144: case 0x0145:
-    case 0x014A: case 0x0152: case 0x0153: case 0x0201: case 0x0202: case 0x0212:
-    case kTagExifIfd: case kTagGpsIfd: case kTagInteropIfd: case kItemIccProfile:
+    case 0x00FE:
+    case 0x00FF:
+    case 0x0100:
+    case 0x0101:
+    case 0x0102:
+    case 0x0103:
+    case 0x0106:
+    case 0x0111:
+    case 0x0115:
+    case 0x0116:
+    case 0x0117:
+    case 0x0118:
+    case 0x0119:
+    case 0x011C:
+    case 0x013D:
+    case 0x0140:
+    case 0x0144:
+    case 0x0145:
+    case 0x014A:
+    case 0x0152:
+    case 0x0153:
+    case 0x0201:
+    case 0x0202:
+    case 0x0212:
+    case kTagExifIfd:
+    case kTagGpsIfd:
+    case kTagInteropIfd:
+    case kItemIccProfile:
         return true;
     default:
         return false;
@@ -371,10 +394,22 @@ PropertyItem RawRecordItem(const RawTagRecord& record, std::uint16_t order)
     item.type = record.wType;
     std::uint32_t unit = 0; // bytes of one number to turn; 0: copy as is
     switch (record.wType) {
-    case 3: case 8: unit = 2; break;
-    case 4: case 9: case 5: case 10: case 11: unit = 4; break;
-    case 12: unit = 8; break;
-    default: break;
+    case 3:
+    case 8:
+        unit = 2;
+        break;
+    case 4:
+    case 9:
+    case 5:
+    case 10:
+    case 11:
+        unit = 4;
+        break;
+    case 12:
+        unit = 8;
+        break;
+    default:
+        break;
     }
     if (unit == 0) {
         item.value = record.pData;
@@ -386,13 +421,15 @@ PropertyItem RawRecordItem(const RawTagRecord& record, std::uint16_t order)
     }
     const std::uint32_t perValue = TiffTypeSize(record.wType);
     const std::uint64_t wanted = std::uint64_t(perValue) * record.dwCount;
-    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(wanted, std::uint64_t(record.pData.size())));
+    const std::size_t bytes =
+        std::size_t(std::min<std::uint64_t>(wanted, std::uint64_t(record.pData.size())));
     const std::size_t whole = bytes - bytes % perValue;
     item.count = std::uint32_t(whole / perValue);
     item.value = record.pData.left(qsizetype(whole));
     if (order != kByteOrderIntel) {
         for (std::size_t at = 0; at + unit <= whole; at += unit)
-            std::reverse(item.value.begin() + qsizetype(at), item.value.begin() + qsizetype(at + unit));
+            std::reverse(item.value.begin() + qsizetype(at),
+                         item.value.begin() + qsizetype(at + unit));
     }
     return item;
 }

@@ -37,7 +37,8 @@ constexpr int kAllocationLimitMb = 1024;
 bool IsJpegData(const QByteArray& data)
 {
     return data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
-           static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
+           static_cast<unsigned char>(data[1]) == 0xD8 &&
+           static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
 } // namespace
@@ -56,8 +57,8 @@ namespace {
 
 bool WriteEncoded(const QString& target, const EncodedFile& file)
 {
-    return platform::WriteFileAtomic(
-        target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
+    return platform::WriteFileAtomic(target,
+                                     {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
 }
 
 QString Extension(const QString& path)
@@ -70,10 +71,14 @@ QString Extension(const QString& path)
 int AngleOfOrientation(int orientation)
 {
     switch (orientation) {
-    case 3: return 180;
-    case 6: return 90;
-    case 8: return 270;
-    default: return 0;
+    case 3:
+        return 180;
+    case 6:
+        return 90;
+    case 8:
+        return 270;
+    default:
+        return 0;
     }
 }
 
@@ -309,7 +314,8 @@ void CPicture::NormalizeFormat()
 
 bool CPicture::DecodeFull()
 {
-    const bool wmfName = Extension(m_strPath).compare(QLatin1String("wmf"), Qt::CaseInsensitive) == 0;
+    const bool wmfName =
+        Extension(m_strPath).compare(QLatin1String("wmf"), Qt::CaseInsensitive) == 0;
     if (wmfName && CWmfPlayer::IsMetafile(m_data)) {
         m_image = CWmfPlayer::Render(m_data);
         return !m_image.isNull();
@@ -421,8 +427,8 @@ int CPicture::Finish(bool bAutoRotate)
     m_displayCache = QImage();
     if (m_nFrameCount < 1)
         m_nFrameCount = 1;
-    m_nStatus = (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0) ? kLoaded
-                                                                                    : kNotLoaded;
+    m_nStatus =
+        (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0) ? kLoaded : kNotLoaded;
     return m_nStatus;
 }
 
@@ -573,7 +579,8 @@ int CPicture::GetEncoderFormat(QByteArray* format, bool bForceJpeg) const
         if (dot < 0 || dot < slash)
             return -1;
         const QString ext = m_strPath.mid(dot + 1).toLower();
-        if (ext == QLatin1String("bmp") || ext == QLatin1String("dib") || ext == QLatin1String("rle"))
+        if (ext == QLatin1String("bmp") || ext == QLatin1String("dib") ||
+            ext == QLatin1String("rle"))
             chosen = "bmp";
         else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
                  ext == QLatin1String("jpe") || ext == QLatin1String("jfif"))
@@ -604,7 +611,7 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             const int angle = pParams->transform == EncoderValueTransformRotate90    ? 90
                               : pParams->transform == EncoderValueTransformRotate180 ? 180
                               : pParams->transform == EncoderValueTransformRotate270 ? 270
-                                                                                      : 0;
+                                                                                     : 0;
             // Only the file's own DCT data can be turned losslessly, and only
             // when the image still stands for it: an effect that wrote into
             // the pixels without telling the picture shows in the image's key.
@@ -692,9 +699,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     StampSoftware(&m_items, useQuality ? nEncoderQuality : 0);
 
     EncodedFile bytes;
-    const int status =
-        Encode(format, useQuality ? nEncoderQuality : 0, useQuality ? nullptr : pParams,
-               pMetadata, bytes);
+    const int status = Encode(format, useQuality ? nEncoderQuality : 0,
+                              useQuality ? nullptr : pParams, pMetadata, bytes);
     if (status != StatusOk)
         return status;
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
@@ -728,9 +734,9 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     return WriteEncoded(target, bytes) ? StatusOk : StatusWin32Error;
 }
 
-int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams,
-                   std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
-                   CExifInfo* pExif, const QString& pszPrefix, SaveMode mode)
+int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
+                   std::uint32_t* pdwNewSize, const QString& pszDir, CExifInfo* pExif,
+                   const QString& pszPrefix, SaveMode mode)
 {
     return SaveImpl(nEncoderQuality, pParams, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix,
                     mode);
@@ -810,8 +816,8 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
     m_nFrame = 0;
     m_frames.reset();
 
-    int status = Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix,
-                      mode);
+    int status =
+        Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
     if (status == StatusOk)
         return StatusOk;
     if (!pExif)
@@ -825,8 +831,7 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
 }
 
 int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
-                         std::uint32_t* pdwNewSize, const QString& pszDir,
-                         const QString& pszPrefix)
+                         std::uint32_t* pdwNewSize, const QString& pszDir, const QString& pszPrefix)
 {
     if (m_image.isNull() || IsRaw())
         return StatusGenericError;

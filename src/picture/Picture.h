@@ -21,7 +21,8 @@ class QRect;
 
 // Status codes of the picture operations, numbered as the program has always
 // reported them (0 success; the viewer shows other values in its messages).
-enum PictureStatus : int {
+enum PictureStatus : int
+{
     StatusOk = 0,
     StatusGenericError = 1,
     StatusInvalidParameter = 2,
@@ -32,7 +33,8 @@ enum PictureStatus : int {
 };
 
 // The lossless turns a JPEG save may be asked for.
-enum EncoderTransform : int {
+enum EncoderTransform : int
+{
     EncoderValueTransformRotate90 = 13,
     EncoderValueTransformRotate180 = 14,
     EncoderValueTransformRotate270 = 15,
@@ -45,7 +47,8 @@ struct EncoderParameters
 };
 
 // What an in-place save may do with a result that is not smaller than the file.
-enum class SaveMode {
+enum class SaveMode
+{
     Replace,     // an edit: the file always gets the new picture
     KeepSmaller, // recompression to save space: a larger result leaves the file
 };
@@ -109,7 +112,10 @@ public:
     CxImageRAW* GetRaw() const { return m_pRaw.get(); }
 
     // The decoded image; null when decoding failed. Effects change it in place.
-    QImage* GetImage() { return m_image.isNull() && m_nStatus != kRawOutOfMemory ? nullptr : &m_image; }
+    QImage* GetImage()
+    {
+        return m_image.isNull() && m_nStatus != kRawOutOfMemory ? nullptr : &m_image;
+    }
     const QImage* GetImage() const { return const_cast<CPicture*>(this)->GetImage(); }
     // Tells the picture that its image was changed in place (effects), so that
     // the encoded file bytes no longer stand for it.
@@ -204,24 +210,24 @@ private:
                const CExifInfo* pMetadata, EncodedFile& out);
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
 
-    QByteArray m_data;              // every byte of the picture file
-    QImage m_image;                 // the decoded picture (active frame)
-    QImage m_displayCache;          // the picture scaled to the last drawing size
+    QByteArray m_data;                  // every byte of the picture file
+    QImage m_image;                     // the decoded picture (active frame)
+    QImage m_displayCache;              // the picture scaled to the last drawing size
     std::unique_ptr<CxImageRAW> m_pRaw; // the RAW decoder of a RAW picture
-    CPropertyItems m_items;         // EXIF and other items of the file
+    CPropertyItems m_items;             // EXIF and other items of the file
     QString m_strPath;
     QDateTime m_ftLastWrite;
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
-    bool m_bPixelsChanged = false;  // the image no longer stands for m_data
-    qint64 m_decodedKey = 0;        // the image's cache key when it last stood for m_data
+    bool m_bPixelsChanged = false; // the image no longer stands for m_data
+    qint64 m_decodedKey = 0;       // the image's cache key when it last stood for m_data
     int m_nStatus = kNotLoaded;
     int m_nFrameCount = 1;
     int m_nFrame = 0;
-    int m_nFrameDelay = 0;          // ms, of the active frame
-    bool m_bReduced = false;        // decoded smaller than the picture (LoadForDisplay)
-    QSize m_fullSize;               // the picture's own size (upright) while reduced
-    QSize m_reduceBox;              // while LoadForDisplay decodes: its box
+    int m_nFrameDelay = 0;   // ms, of the active frame
+    bool m_bReduced = false; // decoded smaller than the picture (LoadForDisplay)
+    QSize m_fullSize;        // the picture's own size (upright) while reduced
+    QSize m_reduceBox;       // while LoadForDisplay decodes: its box
     struct FrameReader;
     std::unique_ptr<FrameReader> m_frames; // sequential reader for NextFrame
     CHistogram m_histogram;

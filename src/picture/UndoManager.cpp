@@ -38,8 +38,7 @@ bool CopyBack(const QString& copy, const QString& path)
 
 CUndoManager::CUndoManager(const QString& tempFolder)
     : m_tempFolder(tempFolder.isEmpty() ? platform::PrivateTempFolder() : tempFolder)
-{
-}
+{}
 
 CUndoManager::~CUndoManager()
 {
@@ -62,8 +61,8 @@ int CUndoManager::Push(const QString& path)
 
 int CUndoManager::PushLocked(const QString& path)
 {
-    const QString copy = platform::CreateTempFileIn(m_tempFolder, QStringLiteral("~ex"),
-                                                    QStringLiteral(".tmp"));
+    const QString copy =
+        platform::CreateTempFileIn(m_tempFolder, QStringLiteral("~ex"), QStringLiteral(".tmp"));
     if (copy.isEmpty())
         return kFailed;
     if (!platform::CopyFile(path, copy, false)) {

@@ -22,7 +22,8 @@ constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kHeaderSize = 18;
 
 // Record functions of the metafile format.
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     META_EOF = 0x0000,
     META_SAVEDC = 0x001E,
     META_SETBKCOLOR = 0x0201,
@@ -171,22 +172,46 @@ private:
         pen.setWidthF(width <= 0 ? 0.0 : width);
         pen.setCosmetic(width <= 0);
         switch (style & 0x0F) {
-        case 1: pen.setStyle(Qt::DashLine); break;
-        case 2: pen.setStyle(Qt::DotLine); break;
-        case 3: pen.setStyle(Qt::DashDotLine); break;
-        case 4: pen.setStyle(Qt::DashDotDotLine); break;
-        case 5: pen.setStyle(Qt::NoPen); break;
-        default: pen.setStyle(Qt::SolidLine); break;
+        case 1:
+            pen.setStyle(Qt::DashLine);
+            break;
+        case 2:
+            pen.setStyle(Qt::DotLine);
+            break;
+        case 3:
+            pen.setStyle(Qt::DashDotLine);
+            break;
+        case 4:
+            pen.setStyle(Qt::DashDotDotLine);
+            break;
+        case 5:
+            pen.setStyle(Qt::NoPen);
+            break;
+        default:
+            pen.setStyle(Qt::SolidLine);
+            break;
         }
         switch (style & 0x0F00) {
-        case 0x0100: pen.setCapStyle(Qt::SquareCap); break;
-        case 0x0200: pen.setCapStyle(Qt::FlatCap); break;
-        default: pen.setCapStyle(Qt::RoundCap); break;
+        case 0x0100:
+            pen.setCapStyle(Qt::SquareCap);
+            break;
+        case 0x0200:
+            pen.setCapStyle(Qt::FlatCap);
+            break;
+        default:
+            pen.setCapStyle(Qt::RoundCap);
+            break;
         }
         switch (style & 0xF000) {
-        case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
-        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        case 0x1000:
+            pen.setJoinStyle(Qt::BevelJoin);
+            break;
+        case 0x2000:
+            pen.setJoinStyle(Qt::MiterJoin);
+            break;
+        default:
+            pen.setJoinStyle(Qt::RoundJoin);
+            break;
         }
         return pen;
     }
@@ -197,15 +222,18 @@ private:
         const QColor color = ColorRef(r, 2);
         const int hatch = r.U16(6).value_or(0);
         switch (style) {
-        case 0: return QBrush(color);
-        case 1: return QBrush(Qt::NoBrush);
+        case 0:
+            return QBrush(color);
+        case 1:
+            return QBrush(Qt::NoBrush);
         case 2: {
             static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,
                                                           Qt::FDiagPattern, Qt::BDiagPattern,
                                                           Qt::CrossPattern, Qt::DiagCrossPattern};
             return QBrush(color, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
         }
-        default: return QBrush(Qt::gray);
+        default:
+            return QBrush(Qt::gray);
         }
     }
 
@@ -281,7 +309,8 @@ private:
     // Grows the bounds of what was drawn, in frame pixels.
     void Cover(const QRectF& logical)
     {
-        const QRectF area = (m_painter.transform() * m_base.inverted()).mapRect(logical.normalized());
+        const QRectF area =
+            (m_painter.transform() * m_base.inverted()).mapRect(logical.normalized());
         m_bounds = m_bounds.isNull() ? area : m_bounds.united(area);
     }
 
@@ -289,7 +318,6 @@ public:
     QRectF Bounds() const { return m_bounds; }
 
 private:
-
     void Text(QPointF at, const QByteArray& bytes)
     {
         const QString text =
@@ -303,9 +331,14 @@ private:
             at = m_dc.position;
         double x = at.x();
         switch (m_dc.textAlign & 0x0006) {
-        case 0x0002: x -= width; break;    // TA_RIGHT
-        case 0x0006: x -= width / 2; break; // TA_CENTER
-        default: break;
+        case 0x0002:
+            x -= width;
+            break; // TA_RIGHT
+        case 0x0006:
+            x -= width / 2;
+            break; // TA_CENTER
+        default:
+            break;
         }
         double y = at.y();
         const int vertical = m_dc.textAlign & 0x0018;
@@ -358,7 +391,9 @@ private:
     void Record(std::uint16_t function, const ByteReader& p)
     {
         switch (function) {
-        case META_SAVEDC: m_saved.push_back(m_dc); break;
+        case META_SAVEDC:
+            m_saved.push_back(m_dc);
+            break;
         case META_RESTOREDC: {
             int n = S16(p, 0);
             if (n < 0) {
@@ -370,10 +405,18 @@ private:
             }
             break;
         }
-        case META_SETBKCOLOR: m_dc.bkColor = ColorRef(p, 0); break;
-        case META_SETBKMODE: m_dc.opaqueBk = p.U16(0).value_or(2) == 2; break;
-        case META_SETTEXTCOLOR: m_dc.textColor = ColorRef(p, 0); break;
-        case META_SETTEXTALIGN: m_dc.textAlign = p.U16(0).value_or(0); break;
+        case META_SETBKCOLOR:
+            m_dc.bkColor = ColorRef(p, 0);
+            break;
+        case META_SETBKMODE:
+            m_dc.opaqueBk = p.U16(0).value_or(2) == 2;
+            break;
+        case META_SETTEXTCOLOR:
+            m_dc.textColor = ColorRef(p, 0);
+            break;
+        case META_SETTEXTALIGN:
+            m_dc.textAlign = p.U16(0).value_or(0);
+            break;
         case META_SETPOLYFILLMODE:
             m_dc.fillRule = p.U16(0).value_or(1) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
             break;
@@ -385,7 +428,9 @@ private:
             m_dc.windowExt = QSizeF(S16(p, 2), S16(p, 0));
             ApplyTransform();
             break;
-        case META_MOVETO: m_dc.position = QPointF(S16(p, 2), S16(p, 0)); break;
+        case META_MOVETO:
+            m_dc.position = QPointF(S16(p, 2), S16(p, 0));
+            break;
         case META_LINETO: {
             const QPointF to(S16(p, 2), S16(p, 0));
             m_painter.setPen(m_dc.pen);
@@ -401,13 +446,16 @@ private:
             m_painter.restore();
             break;
         }
-        case META_RECTANGLE: Shape(Box(p, 0), [&] { m_painter.drawRect(Box(p, 0)); }); break;
-        case META_ELLIPSE: Shape(Box(p, 0), [&] { m_painter.drawEllipse(Box(p, 0)); }); break;
+        case META_RECTANGLE:
+            Shape(Box(p, 0), [&] { m_painter.drawRect(Box(p, 0)); });
+            break;
+        case META_ELLIPSE:
+            Shape(Box(p, 0), [&] { m_painter.drawEllipse(Box(p, 0)); });
+            break;
         case META_ROUNDRECT: {
             const double h = S16(p, 0), w = S16(p, 2);
-            Shape(Box(p, 4), [&] {
-                m_painter.drawRoundedRect(Box(p, 4), std::abs(w) / 2, std::abs(h) / 2);
-            });
+            Shape(Box(p, 4),
+                  [&] { m_painter.drawRoundedRect(Box(p, 4), std::abs(w) / 2, std::abs(h) / 2); });
             break;
         }
         case META_ARC:
@@ -519,19 +567,29 @@ private:
             const QImage image = Dib(p, base);
             if (image.isNull())
                 break;
-            const QRectF source = srcW > 0 && srcH > 0 ? QRectF(xSrc, ySrc, srcW, srcH)
-                                                       : QRectF(image.rect());
+            const QRectF source =
+                srcW > 0 && srcH > 0 ? QRectF(xSrc, ySrc, srcW, srcH) : QRectF(image.rect());
             Cover(QRectF(xDst, yDst, dstW, dstH));
             m_painter.drawImage(QRectF(xDst, yDst, dstW, dstH), image, source);
             break;
         }
-        case META_CREATEPENINDIRECT: AddObject(PenObject{MakePen(p)}); break;
-        case META_CREATEBRUSHINDIRECT: AddObject(BrushObject{MakeBrush(p)}); break;
-        case META_CREATEFONTINDIRECT: AddObject(MakeFont(p)); break;
+        case META_CREATEPENINDIRECT:
+            AddObject(PenObject{MakePen(p)});
+            break;
+        case META_CREATEBRUSHINDIRECT:
+            AddObject(BrushObject{MakeBrush(p)});
+            break;
+        case META_CREATEFONTINDIRECT:
+            AddObject(MakeFont(p));
+            break;
         case META_DIBCREATEPATTERNBRUSH:
-        case META_CREATEPATTERNBRUSH: AddObject(BrushObject{QBrush(Qt::gray)}); break;
+        case META_CREATEPATTERNBRUSH:
+            AddObject(BrushObject{QBrush(Qt::gray)});
+            break;
         case META_CREATEPALETTE:
-        case META_CREATEREGION: AddObject(OtherObject{}); break;
+        case META_CREATEREGION:
+            AddObject(OtherObject{});
+            break;
         case META_SELECTOBJECT: {
             const std::size_t index = p.U16(0).value_or(0xFFFF);
             if (index >= m_objects.size())
@@ -551,7 +609,8 @@ private:
                 m_objects[index] = std::monostate{};
             break;
         }
-        default: break; // escapes, raster operations, palettes, mapping modes...
+        default:
+            break; // escapes, raster operations, palettes, mapping modes...
         }
     }
 
@@ -621,9 +680,11 @@ bool ReadFrame(const ByteReader& r, Frame& frame)
     if (!placeable) {
         if (!FindWindow(r, pos + kHeaderSize, frame.window))
             return false;
-        frame.size = QSize(int(std::abs(frame.window.width())), int(std::abs(frame.window.height())));
+        frame.size =
+            QSize(int(std::abs(frame.window.width())), int(std::abs(frame.window.height())));
     }
-    return frame.size.width() <= CWmfPlayer::kMaxSide && frame.size.height() <= CWmfPlayer::kMaxSide;
+    return frame.size.width() <= CWmfPlayer::kMaxSide &&
+           frame.size.height() <= CWmfPlayer::kMaxSide;
 }
 
 } // namespace

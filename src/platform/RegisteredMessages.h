@@ -26,8 +26,7 @@ class CMessageEvent : public QEvent
 public:
     CMessageEvent(QEvent::Type type, qintptr wParam = 0, qintptr lParam = 0)
         : QEvent(type), m_wParam(wParam), m_lParam(lParam)
-    {
-    }
+    {}
 
     qintptr WParam() const { return m_wParam; }
     qintptr LParam() const { return m_lParam; }

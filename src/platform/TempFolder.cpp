@@ -16,7 +16,9 @@ namespace {
 // A folder we made ourselves, owned by us and closed to others.
 bool IsPrivateFolder(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;

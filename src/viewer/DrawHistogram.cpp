@@ -69,8 +69,8 @@ QImage RenderHistogram(int width, int height, CHistogram* pHist, bool bRgb, bool
     return plot;
 }
 
-int DrawHistogram(QPainter* painter, const QRect& rect, CHistogram* pHist, bool bRgb,
-                  bool bFramed, QRgb lumaColour, const QImage* picture)
+int DrawHistogram(QPainter* painter, const QRect& rect, CHistogram* pHist, bool bRgb, bool bFramed,
+                  QRgb lumaColour, const QImage* picture)
 {
     const QImage plot =
         RenderHistogram(rect.width(), rect.height(), pHist, bRgb, bFramed, lumaColour, picture);

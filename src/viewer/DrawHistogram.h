@@ -15,8 +15,8 @@ class QRect;
 // from picture when one is given; one that stays empty (or none) plots
 // nothing. The plot is built off screen and drawn at the rectangle's top-left.
 // Returns 0; a rectangle too small to hold an image returns 1 and draws nothing.
-int DrawHistogram(QPainter* painter, const QRect& rect, CHistogram* pHist, bool bRgb,
-                  bool bFramed, QRgb lumaColour, const QImage* picture = nullptr);
+int DrawHistogram(QPainter* painter, const QRect& rect, CHistogram* pHist, bool bRgb, bool bFramed,
+                  QRgb lumaColour, const QImage* picture = nullptr);
 
 // The same plot as an image of the rectangle's size (ARGB, transparent where
 // nothing is drawn); a null image when the size is empty.

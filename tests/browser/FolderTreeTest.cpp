@@ -17,9 +17,11 @@ TEST(FolderRename, AcceptsOnlyOneNameComponent)
         QString name;
         bool valid;
     } cases[] = {
-        {"新名字", true}, {"a b", true},      {".hidden", true}, {"", false},
-        {".", false},     {"..", false},      {"a/b", false},    {"../x", false},
-        {"/", false},     {QString("a") + QChar(0) + "b", false},
+        {"新名字", true},  {"a b", true},
+        {".hidden", true}, {"", false},
+        {".", false},      {"..", false},
+        {"a/b", false},    {"../x", false},
+        {"/", false},      {QString("a") + QChar(0) + "b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidFolderName(c.name), c.valid) << c.name.toStdString();

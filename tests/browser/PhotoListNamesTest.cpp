@@ -33,8 +33,7 @@ TEST(PhotoListNames, ShootingDayStepsByTheDateKeyOfFormattedNames)
 {
     TempDir dir;
     CPhotoList list;
-    LoadNames(dir, list,
-              {"2008-05-01+0001", "2008-05-01+0002", "2008-05-01z", "2008-05-02+0001"});
+    LoadNames(dir, list, {"2008-05-01+0001", "2008-05-01+0002", "2008-05-01z", "2008-05-02+0001"});
     ASSERT_EQ(list.GetBaseName(3), QStringLiteral("2008-05-01z"));
     // An unformatted name after a name of the current day does not count ...
     EXPECT_TRUE(list.GoNextDay(nullptr));

@@ -44,8 +44,8 @@ void LoadNumbered(const TempDir& dir, CPhotoList& list, int count)
 TEST(PhotoList, LoadsPicturesInNaturalOrderAndSkipsOthers)
 {
     TempDir dir;
-    for (const char* name : {"b.jpg", "a10.jpg", "a9.jpg", "a9.CR2", "notes.txt", "README",
-                             "x.xyz", "trailing."})
+    for (const char* name :
+         {"b.jpg", "a10.jpg", "a9.jpg", "a9.CR2", "notes.txt", "README", "x.xyz", "trailing."})
         Touch(dir.File(QString::fromLatin1(name)));
     CPhotoList list;
     list.SetPictureFilter();
@@ -126,9 +126,8 @@ TEST(PhotoList, PageStepsByFiveBelowSixtyPicturesAndByATenthFromThere)
         int result;
     };
     const Case cases[] = {
-        {59, 1, true, 6, 1},   {60, 1, true, 7, 1},   {250, 1, true, 26, 1},
-        {10, 3, false, 1, 1},  {10, 8, true, 10, 1},  {10, 1, false, 1, 0},
-        {10, 10, true, 10, 0},
+        {59, 1, true, 6, 1},  {60, 1, true, 7, 1},  {250, 1, true, 26, 1}, {10, 3, false, 1, 1},
+        {10, 8, true, 10, 1}, {10, 1, false, 1, 0}, {10, 10, true, 10, 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -201,8 +200,8 @@ TEST(PhotoList, FileAddedWhileWatchingAppearsAtTheNextStep)
     Touch(dir.File("p2a.jpg"));
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(reported.wait_for(lock, std::chrono::seconds(10),
-                                      [&] { return list.IsChanged(); }));
+        ASSERT_TRUE(
+            reported.wait_for(lock, std::chrono::seconds(10), [&] { return list.IsChanged(); }));
     }
     EXPECT_EQ(list.GoNext(), CPhotoList::kMoved);
     EXPECT_FALSE(list.IsChanged());

@@ -68,7 +68,8 @@ TEST(MetadataSourceTest, WebPictureIsCopiedToThePrivateFolderAndRemovedAfterward
         ASSERT_TRUE(source.Open(server.Url(QStringLiteral("/p.jpg")), CProxySettings()));
         EXPECT_EQ(source.Device()->readAll(), QByteArray("web picture"));
         copy = source.TempPath();
-        EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir(platform::PrivateTempFolder()).absolutePath());
+        EXPECT_EQ(QFileInfo(copy).absolutePath(),
+                  QDir(platform::PrivateTempFolder()).absolutePath());
         EXPECT_TRUE(QFileInfo::exists(copy));
     }
     EXPECT_FALSE(QFileInfo::exists(copy));

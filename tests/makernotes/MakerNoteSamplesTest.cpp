@@ -124,8 +124,7 @@ TEST(MakerNoteSamples, NikonNoteSetsTheObjectsByteOrder)
 {
     SampleMakerNote sample;
     ASSERT_TRUE(FindSampleMakerNote(
-        testing_support::ReadFile(testing_support::DataPath(QStringLiteral("Nikon.nef"))),
-        sample));
+        testing_support::ReadFile(testing_support::DataPath(QStringLiteral("Nikon.nef"))), sample));
     NoteObject object(sample.make.toLower(), sample.model.toLower(), kByteOrderMotorola);
     EXPECT_TRUE(ParseNote(object.info, sample.note));
     EXPECT_EQ(object.info.m_wByteOrder, kByteOrderIntel);

@@ -17,7 +17,8 @@ TEST(ExifRowsTest, RowsCopyAsTextByTheirKind)
     EXPECT_EQ(ExifRowsText(rows, {0, 1, 2, 4}),
               QStringLiteral("*** 标准EXIF标记 ***\r\n\r\n光圈\t:\tF/2.8\r\n"
                              "XMP            -->\t:\thttp://ns.adobe.com/xap/1.0/\r\n"));
-    EXPECT_EQ(ExifRowsText(rows, {2, 0}), QStringLiteral("光圈\t:\tF/2.8\r\n*** 标准EXIF标记 ***\r\n"));
+    EXPECT_EQ(ExifRowsText(rows, {2, 0}),
+              QStringLiteral("光圈\t:\tF/2.8\r\n*** 标准EXIF标记 ***\r\n"));
     EXPECT_EQ(ExifRowsText(rows, {}), QString());
     EXPECT_EQ(ExifRowsText(rows, {-1, 99}), QString());
 }

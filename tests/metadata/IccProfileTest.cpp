@@ -49,7 +49,10 @@ public:
         m_header.replace(80, 4, "ov  ");
     }
     QByteArray& Header() { return m_header; }
-    void AddTag(const char* signature, const QByteArray& data) { m_tags.push_back({signature, data}); }
+    void AddTag(const char* signature, const QByteArray& data)
+    {
+        m_tags.push_back({signature, data});
+    }
 
     QByteArray Build(std::uint32_t statedCount = 0xFFFFFFFF) const
     {
@@ -151,7 +154,7 @@ TEST_F(IccProfileTest, TextTagsByType)
     builder.AddTag("tech", Sig("dcam"));
     builder.AddTag("dmnd", Sig("abcd")); // a signature the table does not list
     builder.AddTag("wtpt", QByteArray("text\0\0\0\0not shown", 17)); // not a shown tag
-    builder.AddTag("vued", QByteArray("XYZ \0\0\0\0", 8));            // not a shown type
+    builder.AddTag("vued", QByteArray("XYZ \0\0\0\0", 8));           // not a shown type
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     ASSERT_TRUE(info.DecodeIccProfile(Bytes(builder.Build())));
     EXPECT_EQ(Text(info, 0x101), u"sRGB IEC61966-2.1 ab");
@@ -163,7 +166,8 @@ TEST_F(IccProfileTest, TextTagsByType)
 
 TEST_F(IccProfileTest, CameraMakersProfile)
 {
-    const QByteArray profile = testing_support::ReadFile(testing_support::DataPath("ICC_Profile.icc"));
+    const QByteArray profile =
+        testing_support::ReadFile(testing_support::DataPath("ICC_Profile.icc"));
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     ASSERT_TRUE(info.DecodeIccProfile(Bytes(profile)));
     EXPECT_EQ(Text(info, 0x004), u"NKON");

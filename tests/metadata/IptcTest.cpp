@@ -28,7 +28,7 @@ QByteArray DataSet(int record, int number, const QByteArray& data)
     return ds + data;
 }
 
-const QByteArray kRecord = DataSet(2, 0, QByteArray("\x00\x04", 2)) +      // version (short)
+const QByteArray kRecord = DataSet(2, 0, QByteArray("\x00\x04", 2)) +       // version (short)
                            DataSet(2, 105, "Harbour at dawn") +             // headline
                            DataSet(2, 120, "Boats \xE5\x9C\xA8 the pier") + // caption (UTF-8)
                            DataSet(2, 25, "boats") + DataSet(2, 25, "sea") +
@@ -51,8 +51,8 @@ TEST_F(IptcTest, DumpListsDatasetsByTheirEnglishTitles)
         {}, {}, "Record Version", "Headline", "Caption/Abstract", "Keywords", "Keywords", "2:250",
     };
     const QStringList expectedValues = {
-        "*** IPTC标记 ***", {}, "4", "Harbour at dawn", u"Boats 在 the pier"_qs, "boats", "sea",
-        "odd one",
+        "*** IPTC标记 ***",      {},      "4",   "Harbour at dawn",
+        u"Boats 在 the pier"_qs, "boats", "sea", "odd one",
     };
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(values, expectedValues);
@@ -86,13 +86,22 @@ TEST_F(IptcTest, DamagedDatasetEndsTheRecord)
     } cases[] = {
         // Found by fuzzing: an extended length of 0x57 length bytes made the
         // library read far past the record.
-        {"length of 87 bytes", version + QByteArray("\x1C\x02\x78\x80\x57WXMPF", 10) +
-                                   QByteArray(40, '\xFF') + headline, 1},
+        {"length of 87 bytes",
+         version + QByteArray("\x1C\x02\x78\x80\x57WXMPF", 10) + QByteArray(40, '\xFF') + headline,
+         1},
         {"length past the end", version + headline.left(headline.size() - 1), 1},
         {"extended length past the end",
-         version + QByteArray("\x1C\x02\x78\x80\x04\x00\x00\x10\x00" "abc", 12), 1},
+         version + QByteArray("\x1C\x02\x78\x80\x04\x00\x00\x10\x00"
+                              "abc",
+                              12),
+         1},
         {"extended length that fits",
-         version + QByteArray("\x1C\x02\x78\x80\x02\x00\x03" "abc", 10) + headline, 3},
+         version +
+             QByteArray("\x1C\x02\x78\x80\x02\x00\x03"
+                        "abc",
+                        10) +
+             headline,
+         3},
         {"no marker", QByteArray("\x1D") + version.mid(1) + headline, 0},
     };
     for (const auto& c : cases) {
@@ -138,7 +147,9 @@ TEST_F(IptcTest, PutBackWritesOnePhotoshopSegmentWithAPadByteForOddRecords)
         QByteArray segment("\xFF\xED", 2);
         const qsizetype length = n + pad + 30;
         segment.append(char(length >> 8)).append(char(length));
-        segment += QByteArray("Photoshop 3.0\0" "8BIM\x04\x04\x03OV\0", 24);
+        segment += QByteArray("Photoshop 3.0\0"
+                              "8BIM\x04\x04\x03OV\0",
+                              24);
         segment.append('\0').append('\0').append(char(n >> 8)).append(char(n));
         segment += record + QByteArray(pad, '\0');
         EXPECT_EQ(jpeg, head + segment + sos) << n;
@@ -162,7 +173,8 @@ TEST_F(IptcTest, RecordLongerThanOneSegmentIsLeftOut)
     EXPECT_EQ(jpeg, before);
     // The record is not dropped silently.
     ASSERT_EQ(log.Warnings().size(), 1);
-    EXPECT_TRUE(log.Warnings()[0].startsWith(u"IPTC record of ")) << log.Warnings()[0].toStdString();
+    EXPECT_TRUE(log.Warnings()[0].startsWith(u"IPTC record of "))
+        << log.Warnings()[0].toStdString();
 }
 
 } // namespace

@@ -44,11 +44,12 @@ QByteArray Jpeg(std::initializer_list<QByteArray> segments)
 // An XMP packet of exactly `size` bytes, padded with blanks as packets are.
 QByteArray PacketOfSize(qsizetype size)
 {
-    const QByteArray head = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>"
-                            "<tiff:Model>Box</tiff:Model></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray head =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>"
+        "<tiff:Model>Box</tiff:Model></rdf:Description></rdf:RDF></x:xmpmeta>";
     const QByteArray tail = "<?xpacket end='w'?>";
     return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
 }

@@ -75,10 +75,10 @@ TEST_F(PhotoshopResourcesTest, KnownResourcesBecomeTexts)
         std::uint32_t key;
         const char* text;
     } cases[] = {
-        {0x3ED000, "72"},  {0x3ED002, "inches"},      {0x3ED004, "200"},
-        {0x3ED006, "cm"},  {0x406000, "12"},          {0x406001, "Progressive"},
+        {0x3ED000, "72"},      {0x3ED002, "inches"},  {0x3ED004, "200"},
+        {0x3ED006, "cm"},      {0x406000, "12"},      {0x406001, "Progressive"},
         {0x406002, "3 Scans"}, {0x40A, "True"},       {0x40B, "https://example.com/p"},
-        {0x40D, "30"},     {0x419, "4294967295"},     {0x425, "aff"},
+        {0x40D, "30"},         {0x419, "4294967295"}, {0x425, "aff"},
         {0xBB7, "Path 1"},
     };
     for (const auto& c : cases)
@@ -113,8 +113,8 @@ TEST_F(PhotoshopResourcesTest, LeadingBytesAreSearchedForTheFirstBlock)
 TEST_F(PhotoshopResourcesTest, ShortOrCutResourcesStopTheWalk)
 {
     // A quality resource of 5 bytes stops the walk; the angle before it stays.
-    const QByteArray shortQuality = Resource(0x040D, Be32(7)) + Resource(0x0406, "12345") +
-                                    Resource(0x0419, Be32(9));
+    const QByteArray shortQuality =
+        Resource(0x040D, Be32(7)) + Resource(0x0406, "12345") + Resource(0x0419, Be32(9));
     CExifInfo a(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_FALSE(a.WalkImageResources(Bytes(shortQuality)));
     EXPECT_EQ(Text(a, 0x40D), u"7");
@@ -130,7 +130,8 @@ TEST_F(PhotoshopResourcesTest, ShortOrCutResourcesStopTheWalk)
 
     // A resolution of exactly 12 bytes has no vertical unit to read.
     CExifInfo c(static_cast<const CPropertyItems*>(nullptr), nullptr);
-    EXPECT_TRUE(c.WalkImageResources(Bytes(Resource(0x03ED, Resolution(72 << 16, 1, 72 << 16, 1).left(12)))));
+    EXPECT_TRUE(c.WalkImageResources(
+        Bytes(Resource(0x03ED, Resolution(72 << 16, 1, 72 << 16, 1).left(12)))));
     EXPECT_EQ(Text(c, 0x3ED004), u"72");
     EXPECT_FALSE(c.FindText(GROUP_PHOTOSHOP, 0x3ED006));
 }

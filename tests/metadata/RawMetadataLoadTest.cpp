@@ -199,7 +199,8 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
     };
     for (const Row& row : rows) {
         const auto size = exif.m_mapMakerNote.size();
-        const auto bytes = std::as_bytes(std::span(row.value.constData(), std::size_t(row.value.size())));
+        const auto bytes =
+            std::as_bytes(std::span(row.value.constData(), std::size_t(row.value.size())));
         EXPECT_EQ(exif.DecodePanasonicRawEntry(bytes, row.tag, row.type, 1), row.taken) << row.tag;
         if (row.text)
             EXPECT_EQ(Text(exif, GROUP_MAKERNOTE, row.key), row.text) << row.tag;
@@ -208,8 +209,7 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
     }
     // An orientation outside 1 to 8 is taken without a row.
     exif.m_mapMakerNote.clear();
-    EXPECT_TRUE(exif.DecodePanasonicRawEntry(
-        std::as_bytes(std::span("\x09\x00", 2)), 274, 3, 1));
+    EXPECT_TRUE(exif.DecodePanasonicRawEntry(std::as_bytes(std::span("\x09\x00", 2)), 274, 3, 1));
     EXPECT_TRUE(exif.m_mapMakerNote.empty());
 
     // The sample: its main directory's sensor fields are maker-note rows, and
@@ -225,15 +225,14 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
 TEST_F(RawMetadataLoad, DngPrivateDataIsPentaxDataOnlyForPentaxAndSamsung)
 {
     // "PENTAX \0" "II", one 12-byte entry from byte 12 on.
-    const QByteArray block = QByteArray("PENTAX \0II\x01\0", 12) +
-                             QByteArray("\x05\0\x04\0\x01\0\0\0\x2a\0\0\0", 12);
+    const QByteArray block =
+        QByteArray("PENTAX \0II\x01\0", 12) + QByteArray("\x05\0\x04\0\x01\0\0\0\x2a\0\0\0", 12);
     for (const char* make : {"Pentax", "SAMSUNG", "Canon", "Pentax Corporation"}) {
         CxImageRAW raw;
         raw.Info().m_wByteOrder = 0x4949;
         raw.Info().m_pszMake = QString::fromLatin1(make);
         raw.Info().m_pExifTags = std::make_unique<RawTagList>();
-        raw.Info().m_pExifTags->push_back(
-            Record(50740, 1, std::uint32_t(block.size()), block));
+        raw.Info().m_pExifTags->push_back(Record(50740, 1, std::uint32_t(block.size()), block));
         CExifInfo exif(QStringLiteral("x.pef"), nullptr, &raw);
         const QString lower = QString::fromLatin1(make).toLower();
         const bool pentaxData = lower == u"pentax" || lower == u"samsung";
@@ -250,7 +249,8 @@ TEST_F(RawMetadataLoad, IptcRecordNumbersOutsideTheStandardRecords)
     CxImageRAW raw;
     raw.Info().m_wByteOrder = 0x4949;
     raw.Info().m_pIptc = QByteArray("\x1c\x02\x00\x00\x02\x00\x04"
-                                    "\x1c\x69\x05\x00\x03" "abc",
+                                    "\x1c\x69\x05\x00\x03"
+                                    "abc",
                                     15);
     CExifInfo exif(QStringLiteral("x.nef"), nullptr, &raw);
     QStringList names, values;

@@ -122,8 +122,8 @@ TEST(RawMetadataWalk, NefRecordsComeDepthFirstInFileOrder)
     // IFD0 up to SubIFDs, each sub-directory, IFD0 on to the Exif pointer, the
     // Exif entries (the maker note's preview directory where the maker note
     // stands), the rest of IFD0, then IFD1.
-    const std::vector<int> expected = {254, 271, 272, 330, 254, 259, 256, 257, 34665,
-                                       513, 514, 37510, 40965, 36867, 513, 514};
+    const std::vector<int> expected = {254,   271, 272, 330,   254,   259,   256, 257,
+                                       34665, 513, 514, 37510, 40965, 36867, 513, 514};
     EXPECT_EQ(Tags(w.capture.m_pExifTags.get()), expected);
     EXPECT_FLOAT_EQ(w.capture.m_fExposureTime, 1.0f / 250);
     EXPECT_FLOAT_EQ(w.capture.m_fFNumber, 3.5f);
@@ -154,8 +154,8 @@ TEST(RawMetadataWalk, MakerNotePreviewOnlyForNikonRawFiles)
             const QByteArray note = NikonMakerNote({513});
             tiff.Add(exif, 37500, 7, std::uint32_t(note.size()), note);
             const Walked w = Walk(tiff.Build());
-            const bool preview = QByteArray(make).startsWith("NIKON") &&
-                                 !QByteArray(software).startsWith("Adobe");
+            const bool preview =
+                QByteArray(make).startsWith("NIKON") && !QByteArray(software).startsWith("Adobe");
             EXPECT_EQ(Find(w.capture.m_pExifTags.get(), 513) != nullptr, preview)
                 << make << " / " << software;
             EXPECT_EQ(w.capture.m_pMakerNote, note);
@@ -185,8 +185,8 @@ TEST(RawMetadataWalk, RecordSizesFollowTheFieldType)
         std::uint32_t count;
         qsizetype bytes;
     };
-    const Row rows[] = {{0, 5, 0}, {1, 3, 3}, {3, 1, 2}, {4, 2, 8}, {5, 3, 24}, {7, 6, 6},
-                        {8, 2, 4}, {10, 1, 8}, {11, 1, 4}, {12, 2, 16}};
+    const Row rows[] = {{0, 5, 0}, {1, 3, 3}, {3, 1, 2},  {4, 2, 8},  {5, 3, 24},
+                        {7, 6, 6}, {8, 2, 4}, {10, 1, 8}, {11, 1, 4}, {12, 2, 16}};
     for (const Row& row : rows) {
         TiffBuilder tiff;
         const int ifd0 = tiff.NewDir();
@@ -397,8 +397,8 @@ QByteArray CiffHeap(const std::vector<CiffRecord>& records)
     const std::uint32_t table = std::uint32_t(heap.size());
     heap += Le16(std::uint16_t(records.size()));
     for (std::size_t i = 0; i < records.size(); ++i)
-        heap += Le16(records[i].type) + Le32(std::uint32_t(records[i].data.size())) +
-                Le32(offsets[i]);
+        heap +=
+            Le16(records[i].type) + Le32(std::uint32_t(records[i].data.size())) + Le32(offsets[i]);
     return heap + Le32(table);
 }
 
@@ -474,7 +474,9 @@ TEST(RawMetadataWalk, MosRecordsBecomeTextPairs)
 {
     const QByteArray records =
         MosRecord("Capt_Prof_serial", QByteArray("123\n")) +
-        MosRecord("Bad_record", QByteArray("1\x01" "345678", 8)) +
+        MosRecord("Bad_record", QByteArray("1\x01"
+                                           "345678",
+                                           8)) +
         MosRecord("JPEG_preview_data", QByteArray("jpeg")) +
         MosRecord("icc_camera_profile", QByteArray("profile-bytes")) +
         MosRecord("Parent", MosRecord("Child_one", QByteArray("value\0junk", 10)));
@@ -560,9 +562,9 @@ TEST(RawMetadataWalk, CutSamplesGiveWhatCanBeRead)
 {
     // Every RAW sample, cut anywhere: the walk reads what is there and never
     // past the end (run under the sanitizers too).
-    const QStringList samples = {"CanonRaw.cr2", "CanonRaw.crw", "DNG.dng",
-                                 "FujiFilm.raf", "Minolta.mrw", "Nikon.nef",
-                                 "Panasonic.rw2", "sony_alpha_a7iii_raw_image.ARW"};
+    const QStringList samples = {
+        "CanonRaw.cr2", "CanonRaw.crw", "DNG.dng",       "FujiFilm.raf",
+        "Minolta.mrw",  "Nikon.nef",    "Panasonic.rw2", "sony_alpha_a7iii_raw_image.ARW"};
     for (const QString& name : samples) {
         const QByteArray whole = ReadFile(DataPath(name));
         ASSERT_FALSE(whole.isEmpty()) << qPrintable(name);

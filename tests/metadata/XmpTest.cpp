@@ -26,19 +26,18 @@ QByteArray Packet(const QByteArray& description)
            " xmlns:exif='http://ns.adobe.com/exif/1.0/'"
            " xmlns:dc='http://purl.org/dc/elements/1.1/'"
            " xmlns:my='http://example.com/my/1.0/'>" +
-           description +
-           "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+           description + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 }
 
-const QByteArray kShootingPacket = Packet(
-    "<exif:FNumber>28/10</exif:FNumber>"
-    "<exif:ColorSpace>7</exif:ColorSpace>"
-    "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>400</rdf:li><rdf:li>800</rdf:li></rdf:Seq>"
-    "</exif:ISOSpeedRatings>"
-    "<exif:Flash rdf:parseType='Resource'><exif:Fired>True</exif:Fired>"
-    "<exif:Return>2</exif:Return><exif:Mode>2</exif:Mode></exif:Flash>"
-    "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Ein Bild</rdf:li></rdf:Alt></dc:title>"
-    "<my:FNumber>5/1</my:FNumber>");
+const QByteArray kShootingPacket =
+    Packet("<exif:FNumber>28/10</exif:FNumber>"
+           "<exif:ColorSpace>7</exif:ColorSpace>"
+           "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>400</rdf:li><rdf:li>800</rdf:li></rdf:Seq>"
+           "</exif:ISOSpeedRatings>"
+           "<exif:Flash rdf:parseType='Resource'><exif:Fired>True</exif:Fired>"
+           "<exif:Return>2</exif:Return><exif:Mode>2</exif:Mode></exif:Flash>"
+           "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Ein Bild</rdf:li></rdf:Alt></dc:title>"
+           "<my:FNumber>5/1</my:FNumber>");
 
 class XmpTest : public ::testing::Test
 {

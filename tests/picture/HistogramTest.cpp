@@ -32,7 +32,9 @@ TEST(Histogram, SamplingGridFollowsPictureSize)
         std::uint32_t samples;
     };
     // 1024 x 768 steps by 2 in both directions; small pictures count every pixel.
-    const Row rows[] = {{1024, 768, 512u * 384u}, {300, 200, 300u * 200u}, {512, 512, 512u * 512u},
+    const Row rows[] = {{1024, 768, 512u * 384u},
+                        {300, 200, 300u * 200u},
+                        {512, 512, 512u * 512u},
                         {2048, 100, 512u * 25u}};
     for (const Row& r : rows) {
         QImage image(r.width, r.height, QImage::Format_RGB32);

@@ -67,8 +67,8 @@ TEST(ImageFilter, BrightnessAndContrastTables)
     {
         int id, in, out;
     };
-    const Row rows[] = {{1, 128, 132}, {1, 0, 0},  {1, 255, 255}, {2, 128, 132}, {3, 250, 255},
-                        {3, 0, 20},    {4, 10, 0}, {4, 100, 80}};
+    const Row rows[] = {{1, 128, 132}, {1, 0, 0},  {1, 255, 255}, {2, 128, 132},
+                        {3, 250, 255}, {3, 0, 20}, {4, 10, 0},    {4, 100, 80}};
     for (const Row& r : rows) {
         QImage image = GreyRow({r.in});
         ASSERT_TRUE(CImageFilter(&image).Apply(r.id, false));
@@ -142,7 +142,8 @@ TEST(ImageFilter, ConvolutionsOnOneColour)
 {
     // Border pixels use only their neighbours inside the picture, so flat
     // areas stay flat up to the edge.
-    const std::pair<int, int> rows[] = {{11, 77}, {12, 77}, {13, 77}, {14, 127}, {15, 127}, {16, 255}};
+    const std::pair<int, int> rows[] = {{11, 77},  {12, 77},  {13, 77},
+                                        {14, 127}, {15, 127}, {16, 255}};
     for (auto [id, expected] : rows) {
         QImage image = Filled(7, 5, qRgb(77, 77, 77));
         ASSERT_TRUE(CImageFilter(&image).Apply(id, false));
@@ -202,10 +203,10 @@ TEST(ImageFilter, RippleShiftsRowsInsideTheCircle)
         for (int x = 0; x < 64; ++x)
             image.setPixel(x, y, qRgb(x, y, 0));
     ASSERT_TRUE(CImageFilter(&image).Apply(18, false));
-    EXPECT_EQ(Red(image, 20, 32), 24);                    // takes x + 20 % 32 - 16
-    EXPECT_EQ(Red(image, 5, 32), 5);                      // source left of the picture
-    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));          // the corner is outside the radius
-    EXPECT_EQ(qGreen(image.pixel(20, 32)), 32);           // rows stay rows
+    EXPECT_EQ(Red(image, 20, 32), 24);           // takes x + 20 % 32 - 16
+    EXPECT_EQ(Red(image, 5, 32), 5);             // source left of the picture
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0)); // the corner is outside the radius
+    EXPECT_EQ(qGreen(image.pixel(20, 32)), 32);  // rows stay rows
 }
 
 TEST(ImageFilter, IndexedPicturesAreWorkedOnAs32Bit)

@@ -10,8 +10,8 @@ TEST(JpegQuality, UserQualityMapsToEncoderValueAndPreset)
         int quality, encoder, preset;
     };
     const Row rows[] = {
-        {80, 90, 3}, {30, 70, 1}, {92, 96, 4}, {59, 79, 2}, {60, 80, 2},
-        {1, 60, 1},  {100, 100, 4}, {0, 0, 0}, {101, 0, 0}, {-5, 0, 0},
+        {80, 90, 3}, {30, 70, 1},   {92, 96, 4}, {59, 79, 2}, {60, 80, 2},
+        {1, 60, 1},  {100, 100, 4}, {0, 0, 0},   {101, 0, 0}, {-5, 0, 0},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(QualityToEncoderValue(r.quality), r.encoder) << r.quality;
@@ -21,8 +21,8 @@ TEST(JpegQuality, UserQualityMapsToEncoderValueAndPreset)
 
 TEST(JpegQuality, EncoderValueMapsBackToUserQuality)
 {
-    const std::pair<int, int> rows[] = {{90, 80}, {70, 30}, {59, 0}, {60, 0}, {79, 57},
-                                        {80, 60}, {100, 100}, {101, 0}};
+    const std::pair<int, int> rows[] = {{90, 80}, {70, 30}, {59, 0},    {60, 0},
+                                        {79, 57}, {80, 60}, {100, 100}, {101, 0}};
     for (auto [encoder, quality] : rows)
         EXPECT_EQ(EncoderValueToQuality(encoder), quality) << encoder;
 }

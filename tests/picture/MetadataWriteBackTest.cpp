@@ -165,7 +165,8 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
         EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)), expected) << tag;
     }
     EXPECT_EQ(ExifTool(path, QStringLiteral("ProfileDescription")),
-              ExifTool(DataPath(QStringLiteral("ICC_Profile.icc")), QStringLiteral("ProfileDescription")));
+              ExifTool(DataPath(QStringLiteral("ICC_Profile.icc")),
+                       QStringLiteral("ProfileDescription")));
 
     // Our own reader gets the same items back.
     CPropertyItems back;
@@ -227,7 +228,8 @@ TEST(MetadataWriteBack, ShiftingTheShootingDateRewritesTheWholeFileSafely)
     const QString path = dir.Copy(DataPath(QStringLiteral("GPS.jpg")));
     const QByteArray before = ReadFile(path);
     ASSERT_TRUE(ShiftExifDateInFile(path, true, COleDateTimeSpan(1, 2, 0, 0)));
-    EXPECT_EQ(ExifTool(path, QStringLiteral("DateTimeOriginal")), QStringLiteral("2002:07:14 17:58:28"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("DateTimeOriginal")),
+              QStringLiteral("2002:07:14 17:58:28"));
     EXPECT_EQ(ExifTool(path, QStringLiteral("ModifyDate")), QStringLiteral("2002:07:19 13:28:10"));
     EXPECT_EQ(ReadFile(path).size(), before.size());
     ASSERT_TRUE(ShiftExifDateInFile(path, false, COleDateTimeSpan(1, 2, 0, 0)));
@@ -260,7 +262,8 @@ TEST(MetadataWriteBack, RemovingXmpTakesOnlyTheFirstPacket)
     const QByteArray source = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
     const auto xmp = FindXmpSegment(std::as_bytes(std::span(source.constData(), source.size())));
     ASSERT_TRUE(xmp);
-    const QByteArray segment = source.mid(qsizetype(xmp->first), qsizetype(xmp->second - xmp->first));
+    const QByteArray segment =
+        source.mid(qsizetype(xmp->first), qsizetype(xmp->second - xmp->first));
     // The same packet twice: the first goes, the second stays.
     const QString path = dir.File(QStringLiteral("two.jpg"));
     ASSERT_TRUE(WriteFile(path, source.left(2) + segment + source.mid(2)));
@@ -268,8 +271,9 @@ TEST(MetadataWriteBack, RemovingXmpTakesOnlyTheFirstPacket)
     EXPECT_EQ(ReadFile(path), source);
     ASSERT_TRUE(RemoveXmpFromJpeg(path));
     EXPECT_TRUE(ExifTool(path, QStringLiteral("XMP-dc:Title")).isEmpty());
-    EXPECT_EQ(ExifTool(path, QStringLiteral("IPTC:ObjectName")),
-              ExifTool(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IPTC:ObjectName")));
+    EXPECT_EQ(
+        ExifTool(path, QStringLiteral("IPTC:ObjectName")),
+        ExifTool(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IPTC:ObjectName")));
     const QByteArray stripped = ReadFile(path);
     EXPECT_FALSE(RemoveXmpFromJpeg(path));
     EXPECT_EQ(ReadFile(path), stripped);

@@ -14,7 +14,8 @@ namespace {
 
 bool Near(QRgb a, QRgb b, int tolerance = 24)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -212,9 +213,9 @@ TEST(PictureDecode, DamagedFilesFailCleanly)
     EXPECT_EQ(bad.GetSize(), QSize(0, 0));
 
     // Cut and scrambled copies of every fixture: any status, never a crash.
-    const char* fixtures[] = {"BlueSquare.jpg", "orientation6.jpg", "hopper_rle8.bmp", "pal4rle.bmp",
-                              "PNG.png",        "dispose_bgnd.gif", "multipage-mmap.tiff",
-                              "drawing.wmf"};
+    const char* fixtures[] = {"BlueSquare.jpg",      "orientation6.jpg", "hopper_rle8.bmp",
+                              "pal4rle.bmp",         "PNG.png",          "dispose_bgnd.gif",
+                              "multipage-mmap.tiff", "drawing.wmf"};
     for (const char* name : fixtures) {
         const QByteArray bytes = ReadFile(DataPath(QString::fromLatin1(name)));
         const QString ext = QString::fromLatin1(name).section(QLatin1Char('.'), -1);
@@ -238,8 +239,10 @@ TEST(PictureDecode, DamagedFilesFailCleanly)
 TEST(PictureDecode, RawPreviewComesFromTheCompanionThumbnail)
 {
     TempDir dir;
-    const QString raw = dir.Copy(DataPath(QStringLiteral("CanonRaw.cr2")), QStringLiteral("IMG_0001.CR2"));
-    const QString thm = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IMG_0001.THM"));
+    const QString raw =
+        dir.Copy(DataPath(QStringLiteral("CanonRaw.cr2")), QStringLiteral("IMG_0001.CR2"));
+    const QString thm =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IMG_0001.THM"));
 
     CPicture preview(raw, 160, 120);
     ASSERT_EQ(preview.GetStatus(), 1);

@@ -45,7 +45,8 @@ QByteArray Jpeg(const char* name)
 TEST(PictureLoader, TakingThePictureBeingDecodedWaitsForIt)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("a.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("a.jpg"));
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
     loader.Request(path, true);
@@ -65,8 +66,10 @@ TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
     TempDir dir;
     const QString first = dir.File(QStringLiteral("first.jpg"));
     WriteSlowPicture(first);
-    const QString second = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
-    const QString third = dir.Copy(DataPath(QStringLiteral("exif_thumbnail.jpg")), QStringLiteral("c.jpg"));
+    const QString second =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("b.jpg"));
+    const QString third =
+        dir.Copy(DataPath(QStringLiteral("exif_thumbnail.jpg")), QStringLiteral("c.jpg"));
 
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
@@ -136,7 +139,8 @@ TEST(PictureLoader, WaitIdleWaitsOnlyForTheFileInWork)
 TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("o.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("o.jpg"));
     CPictureLoader loader; // decodes upright: no application says otherwise
 
     // A request for a path already held does nothing.
@@ -159,7 +163,8 @@ TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(Jpeg("exif_thumbnail.jpg"));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                         QFileDevice::FileModificationTime);
     }
     before = CPicture::DecodeCount();
     std::unique_ptr<CPicture> fresh = loader.TakePicture(path, true, false);
@@ -175,7 +180,8 @@ TEST(PictureLoader, CachedPictureOnlyWhileFileAndRotationMatch)
 TEST(PictureLoader, HandedBackPairGoesIntoSlotZero)
 {
     TempDir dir;
-    const QString a = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("a.jpg"));
+    const QString a =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("a.jpg"));
     const QString b = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("b.jpg"));
     CPictureLoader loader;
 

@@ -87,8 +87,8 @@ int MaxDifference(const QImage& a, const QImage& b)
 QString ExifTool(const QString& path, const QString& tag)
 {
     QProcess process;
-    process.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
-                                               QStringLiteral("-") + tag, path});
+    process.start(QStringLiteral("exiftool"),
+                  {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-") + tag, path});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -98,8 +98,9 @@ QImage Quadrants(int w, int h)
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                           : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+            image.setPixel(x, y,
+                           y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                     : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
     return image;
 }
 
@@ -132,9 +133,10 @@ TEST(PictureSave, EncoderFollowsTheExtension)
         const char* name;
         const char* format; // null: no encoder
     };
-    const Row rows[] = {{"a.jpg", "jpeg"},  {"a.JPEG", "jpeg"}, {"a.jpe", "jpeg"}, {"a.jfif", "jpeg"},
-                        {"a.bmp", "bmp"},   {"a.dib", "bmp"},   {"a.rle", "bmp"},  {"a.png", "png"},
-                        {"a.TIF", "tiff"},  {"a.tiff", "tiff"}, {"a.gif", nullptr}, {"a.wmf", nullptr}};
+    const Row rows[] = {{"a.jpg", "jpeg"},  {"a.JPEG", "jpeg"}, {"a.jpe", "jpeg"},
+                        {"a.jfif", "jpeg"}, {"a.bmp", "bmp"},   {"a.dib", "bmp"},
+                        {"a.rle", "bmp"},   {"a.png", "png"},   {"a.TIF", "tiff"},
+                        {"a.tiff", "tiff"}, {"a.gif", nullptr}, {"a.wmf", nullptr}};
     const QByteArray png = ReadFile(DataPath(QStringLiteral("PNG.png")));
     for (const Row& r : rows) {
         const QString path = dir.File(QString::fromLatin1(r.name));
@@ -162,7 +164,8 @@ TEST(PictureSave, EncoderFollowsTheExtension)
 TEST(PictureSave, JpegUsesTheEncoderQualityAndStampsIt)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("q.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("q.jpg"));
     CPicture picture(path);
     ASSERT_EQ(picture.GetStatus(), 1);
     const QImage decoded = *picture.GetImage();
@@ -187,20 +190,23 @@ TEST(PictureSave, JpegUsesTheEncoderQualityAndStampsIt)
     exiv2.start(QStringLiteral("exiv2"), {QStringLiteral("-pa"), QStringLiteral("-K"),
                                           QStringLiteral("Exif.Image.Software"), path});
     exiv2.waitForFinished(30000);
-    EXPECT_TRUE(QString::fromUtf8(exiv2.readAllStandardOutput()).contains(QStringLiteral("ImgQuality:80,90")));
+    EXPECT_TRUE(QString::fromUtf8(exiv2.readAllStandardOutput())
+                    .contains(QStringLiteral("ImgQuality:80,90")));
 
     // Without a quality parameter: the encoder's default and no quality part.
     ASSERT_EQ(picture.Save(0), StatusOk);
     CPropertyItems plain;
     plain.LoadFile(path);
     EXPECT_FALSE(ReadQualityStamp(plain, nullptr, nullptr));
-    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")), QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")),
+              QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
 }
 
 TEST(PictureSave, AlignedJpegTurnsLosslessly)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("t.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("t.jpg"));
     const QImage original = Decode(path);
     CPicture picture(path);
     ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
@@ -268,8 +274,8 @@ TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
                 << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
         }
         for (const auto& [tag, value] : after)
-            EXPECT_TRUE(before.count(tag)) << name << " new " << tag.toStdString() << ": "
-                                           << value.toStdString();
+            EXPECT_TRUE(before.count(tag))
+                << name << " new " << tag.toStdString() << ": " << value.toStdString();
     }
 }
 
@@ -278,7 +284,8 @@ TEST(PictureSave, AnEffectIsNotLostByALaterLosslessTurn)
     // The effect writes into the image without telling the picture; the turn
     // must still start from the changed pixels, not from the file's DCT data.
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("g.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("g.jpg"));
     CPicture picture(path);
     ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false));
     ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
@@ -304,8 +311,8 @@ TEST(PictureSave, UnalignedJpegTurnsByReEncoding)
     // No quality stamp in the file: the profile's quality (80, encoder 90).
     EXPECT_EQ(QuantizationTables(saved), QuantizationTables(jpeg_codec::Encode(source, 90)));
     const QImage turned = Decode(path);
-    EXPECT_GT(qBlue(turned.pixel(5, 5)), 200);  // was bottom-left
-    EXPECT_GT(qRed(turned.pixel(38, 5)), 200);  // was top-left
+    EXPECT_GT(qBlue(turned.pixel(5, 5)), 200); // was bottom-left
+    EXPECT_GT(qRed(turned.pixel(38, 5)), 200); // was top-left
 
     // A picture that is no JPEG turns in memory and keeps its format.
     const QString png = dir.File(QStringLiteral("q.png"));
@@ -380,7 +387,8 @@ TEST(PictureSave, OnlyRecompressionKeepsAFileThatWouldGrow)
 TEST(PictureSave, ReadOnlyPictureIsOverwritten)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("ro.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("ro.jpg"));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     CPicture picture(path);
     ASSERT_EQ(picture.Save(70), StatusOk);
@@ -390,7 +398,8 @@ TEST(PictureSave, ReadOnlyPictureIsOverwritten)
 TEST(PictureSave, FailedWriteKeepsTheOriginalAndReportsIt)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("keep.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("keep.jpg"));
     const QByteArray original = ReadFile(path);
     CPicture picture(path);
     ASSERT_EQ(picture.GetStatus(), 1);
@@ -418,7 +427,8 @@ TEST(PictureSave, IntoAFolderWithAPrefix)
     ASSERT_TRUE(QDir().mkpath(out));
     ASSERT_TRUE(WriteFile(out + QStringLiteral("/s_p.png"), "old"));
     CPicture picture(path);
-    ASSERT_EQ(picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_")), StatusOk);
+    ASSERT_EQ(picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_")),
+              StatusOk);
     EXPECT_EQ(CPicture(out + QStringLiteral("/s_p.png")).GetSize(), QSize(16, 16));
     EXPECT_EQ(ReadFile(path), ReadFile(DataPath(QStringLiteral("PNG.png"))));
 }
@@ -440,8 +450,9 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
         CPicture picture(without);
         ASSERT_EQ(picture.Save(90), StatusOk);
     }
-    for (const char* tag : {"XMP-dc:Title", "IPTC:Keywords", "IPTC:ObjectName", "ICC_Profile:ProfileDescription",
-                            "EXIF:ImageDescription", "EXIF:ExifImageWidth"}) {
+    for (const char* tag :
+         {"XMP-dc:Title", "IPTC:Keywords", "IPTC:ObjectName", "ICC_Profile:ProfileDescription",
+          "EXIF:ImageDescription", "EXIF:ExifImageWidth"}) {
         const QString original = ExifTool(source, QString::fromLatin1(tag));
         ASSERT_FALSE(original.isEmpty()) << tag;
         EXPECT_EQ(ExifTool(with, QString::fromLatin1(tag)), original) << tag;
@@ -472,18 +483,21 @@ TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
     EXPECT_EQ(ReadFile(plain), ReadFile(DataPath(QStringLiteral("jfif_unit_cm.jpg"))));
 
     // A camera model is shooting information.
-    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
     CPicture picture(path);
     ASSERT_EQ(picture.StripMetadata(false), StatusOk);
     EXPECT_TRUE(ExifTool(path, QStringLiteral("Make")).isEmpty());
     EXPECT_TRUE(ExifTool(path, QStringLiteral("Orientation")).isEmpty());
-    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")), QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")),
+              QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
 }
 
 TEST(PictureSave, NewBitmapTakesTheOldItemsWithItsOwnSize)
 {
     TempDir dir;
-    const QString path = dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("r.jpg"));
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("r.jpg"));
     CPicture picture(path);
     std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     const QImage smaller = picture.GetImage()->scaled(180, 108);
@@ -504,7 +518,8 @@ TEST(PictureSave, TurnedPictureKeepsItsXmpAndIptc)
     ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
     EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(path)), QSize(216, 360));
     for (const char* tag : {"XMP-dc:Title", "IPTC:Keywords"})
-        EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)), ExifTool(source, QString::fromLatin1(tag)))
+        EXPECT_EQ(ExifTool(path, QString::fromLatin1(tag)),
+                  ExifTool(source, QString::fromLatin1(tag)))
             << tag;
 }
 
@@ -530,7 +545,8 @@ TEST(PictureSave, RawPictureBecomesAJpegUnderAFreeName)
     // The camera record travels as EXIF.
     EXPECT_EQ(ExifTool(made, QStringLiteral("Make")), QStringLiteral("Canon"));
     EXPECT_EQ(ExifTool(made, QStringLiteral("Orientation")), QStringLiteral("1"));
-    EXPECT_EQ(ExifTool(made, QStringLiteral("DateTimeOriginal")), QStringLiteral("2018:01:01 13:03:32"));
+    EXPECT_EQ(ExifTool(made, QStringLiteral("DateTimeOriginal")),
+              QStringLiteral("2018:01:01 13:03:32"));
     EXPECT_EQ(ExifTool(made, QStringLiteral("ISO")), QStringLiteral("100"));
     EXPECT_EQ(ExifTool(made, QStringLiteral("FocalLength")), QStringLiteral("31"));
     // The APEX values read back as the decoder's shutter time and aperture.
@@ -545,7 +561,8 @@ TEST(PictureSave, RawPictureBecomesAJpegUnderAFreeName)
     // Into a folder: prefix + base name + ".jpg".
     const QString out = dir.File(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    ASSERT_EQ(picture.Save(90, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("p_")), StatusOk);
+    ASSERT_EQ(picture.Save(90, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("p_")),
+              StatusOk);
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/p_IMG_1.jpg")));
     // Turning a RAW picture in place is refused.
     EXPECT_NE(picture.RotateAndSave(90), StatusOk);
@@ -558,15 +575,15 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     auto add = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, QByteArray bytes) {
         list->push_back({tag, type, count, std::move(bytes)});
     };
-    add(0xA402, 3, 1, QByteArray("\x00\x01", 2));                           // SHORT
-    add(0x8832, 4, 1, QByteArray("\x00\x01\x02\x03", 4));                   // LONG
+    add(0xA402, 3, 1, QByteArray("\x00\x01", 2));                          // SHORT
+    add(0x8832, 4, 1, QByteArray("\x00\x01\x02\x03", 4));                  // LONG
     add(0x9204, 10, 1, QByteArray("\xFF\xFF\xFF\xFE\x00\x00\x00\x03", 8)); // SRATIONAL -2/3
-    add(0xA433, 11, 1, QByteArray("\x40\x20\x00\x00", 4));                   // FLOAT 2.5
-    add(0x9000, 7, 4, QByteArray("0230"));                                     // copied as is
-    add(0xA408, 3, 3, QByteArray("\x00\x02\x00\x01", 4));                   // cut short: 2 values
-    add(0x9286, 7, 0, QByteArray());                                           // no value
-    add(0x080A, RAW_TYPE_CIFF, 4, QByteArray("\x01\x02\x03\x04", 4));         // CIFF: not an item
-    add(274, 3, 1, QByteArray("\x00\x06", 2));                              // the decode is upright
+    add(0xA433, 11, 1, QByteArray("\x40\x20\x00\x00", 4));                 // FLOAT 2.5
+    add(0x9000, 7, 4, QByteArray("0230"));                                 // copied as is
+    add(0xA408, 3, 3, QByteArray("\x00\x02\x00\x01", 4));                  // cut short: 2 values
+    add(0x9286, 7, 0, QByteArray());                                       // no value
+    add(0x080A, RAW_TYPE_CIFF, 4, QByteArray("\x01\x02\x03\x04", 4));      // CIFF: not an item
+    add(274, 3, 1, QByteArray("\x00\x06", 2));                             // the decode is upright
 
     CRawInfo raw;
     raw.m_wByteOrder = 0x4D4D;
@@ -598,7 +615,7 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     EXPECT_EQ(value(items, 36867), QByteArray("2020:05:06 07:08:09", 20));
     EXPECT_EQ(value(items, 271), QByteArray("NIKON", 6));
     EXPECT_EQ(value(items, 34855), QByteArray("\x90\x01", 2));
-    EXPECT_EQ(value(items, 33437), QByteArray("\x18\x01\0\0\x64\0\0\0", 8)); // 280/100
+    EXPECT_EQ(value(items, 33437), QByteArray("\x18\x01\0\0\x64\0\0\0", 8));     // 280/100
     EXPECT_EQ(value(items, 33434), QByteArray("\xA0\x0F\0\0\x40\x42\x0F\0", 8)); // 4000/1000000
     EXPECT_EQ(value(items, kItemMakerNote), raw.m_pMakerNote);
     EXPECT_EQ(items.Find(kItemMakerNote)->type, 7);
@@ -610,7 +627,8 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
 
     // The short form: the camera's basic values only.
     CPropertyItems basic;
-    raw.m_pExifTags = std::make_unique<RawTagList>(RawTagList{{0xA402, 3, 1, QByteArray("\0\1", 2)}});
+    raw.m_pExifTags =
+        std::make_unique<RawTagList>(RawTagList{{0xA402, 3, 1, QByteArray("\0\1", 2)}});
     WriteRawShootingData(&basic, &raw, true);
     EXPECT_EQ(value(basic, 271), QByteArray("NIKON", 6));
     EXPECT_EQ(value(basic, 274), QByteArray("\x01\x00", 2));

@@ -39,7 +39,8 @@ public:
 TEST(RawDecode, CompleteFileDecodesToTheSensorSize)
 {
     CxImageRAW raw;
-    ASSERT_EQ(raw.Load(CrwPath(), false, false), CxImageRAW::kDecoded) << qPrintable(raw.LastError());
+    ASSERT_EQ(raw.Load(CrwPath(), false, false), CxImageRAW::kDecoded)
+        << qPrintable(raw.LastError());
     EXPECT_EQ(raw.Image().size(), kCrwSize);
     EXPECT_EQ(raw.Image().format(), QImage::Format_RGB32);
     // A developed picture, not a blank one.
@@ -100,7 +101,8 @@ TEST(RawDecode, SamplesOfSeveralFormats)
         const int result = preview.Load(path, true, false);
         EXPECT_EQ(result, row.preview.isEmpty() ? CxImageRAW::kFailed : CxImageRAW::kDecoded)
             << row.name << ": " << qPrintable(preview.LastError());
-        EXPECT_EQ(preview.Image().size(), row.preview.isEmpty() ? QSize(0, 0) : row.preview) << row.name;
+        EXPECT_EQ(preview.Image().size(), row.preview.isEmpty() ? QSize(0, 0) : row.preview)
+            << row.name;
         if (!row.full.isEmpty()) {
             CxImageRAW full;
             ASSERT_EQ(full.Load(path, false, false), CxImageRAW::kDecoded) << row.name;
@@ -215,7 +217,8 @@ TEST(RawDecode, FilesWithoutImageDataShowTheirPreviewOrFail)
 TEST(RawDecode, FilesThatAreNoRawFilesFail)
 {
     TempDir dir;
-    const QString renamed = dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef"));
+    const QString renamed =
+        dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef"));
     const QString empty = dir.File(QStringLiteral("empty.cr2"));
     ASSERT_TRUE(WriteFile(empty, QByteArray()));
     for (const QString& path : {renamed, empty, dir.File(QStringLiteral("missing.dng"))}) {
@@ -234,7 +237,8 @@ TEST(RawDecode, FilesThatAreNoRawFilesFail)
 TEST(RawDecode, AReusedObjectKeepsNothingOfTheLastFile)
 {
     TempDir dir;
-    const QString renamed = dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef"));
+    const QString renamed =
+        dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef"));
     CxImageRAW raw;
     ASSERT_TRUE(raw.LoadMetadata(DataPath(QStringLiteral("Nikon.nef"))));
     ASSERT_NE(raw.Info().m_pExifTags, nullptr);
@@ -259,8 +263,8 @@ TEST(RawDecode, DamagedFilesFailCleanly)
     for (qsizetype i = 26; i < scrambled.size(); i += 997)
         scrambled[i] = char(scrambled[i] ^ 0xA5);
     const QByteArray tail = whole.right(4);
-    const std::vector<QByteArray> damaged = {whole.left(whole.size() / 2),
-                                             whole.left(4096) + tail, scrambled};
+    const std::vector<QByteArray> damaged = {whole.left(whole.size() / 2), whole.left(4096) + tail,
+                                             scrambled};
     TempDir dir;
     int n = 0;
     for (const QByteArray& bytes : damaged) {

@@ -12,7 +12,8 @@ TEST(Profile, ValuesRoundTripWithDefaults)
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ShowTree"), 1), 1);
     ASSERT_TRUE(CProfile::WriteString(QStringLiteral("Version"), QStringLiteral("4.4d")));
     ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("SlideWaitTime"), 7));
-    ASSERT_TRUE(CProfile::WriteString(QStringLiteral("HistroyTree0"), QStringLiteral("/照片/Trip")));
+    ASSERT_TRUE(
+        CProfile::WriteString(QStringLiteral("HistroyTree0"), QStringLiteral("/照片/Trip")));
     CProfile::Reopen();
     EXPECT_EQ(CProfile::GetString(QStringLiteral("Version")), QStringLiteral("4.4d"));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("SlideWaitTime"), 3), 7);

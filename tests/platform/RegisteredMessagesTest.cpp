@@ -11,8 +11,8 @@
 TEST(RegisteredMessages, ElevenTypesInTheirOrder)
 {
     const std::vector<QEvent::Type> order = {
-        WM_VIEW_CLOSE,      WM_BEGIN_TO_SHOW,     WM_VIEW_START,        WM_VIEW_STOP,
-        WM_VIEW_REFRESH,    WM_VIEW_CFG_CHANGE,   WM_MAIN_HIDE,         WM_MAIN_SHOW,
+        WM_VIEW_CLOSE,        WM_BEGIN_TO_SHOW,     WM_VIEW_START,     WM_VIEW_STOP,
+        WM_VIEW_REFRESH,      WM_VIEW_CFG_CHANGE,   WM_MAIN_HIDE,      WM_MAIN_SHOW,
         WM_VIEW_HISTROY_PREV, WM_VIEW_HISTROY_NEXT, WM_VIEW_HISTROY_UP};
     // Qt hands out registered types downward from QEvent::MaxUser, so the
     // registration order shows as consecutive, falling numbers.
@@ -46,9 +46,8 @@ public:
 TEST(RegisteredMessages, SentFromAWorkerArrivesOnTheReceiversThread)
 {
     Receiver receiver;
-    QThread* worker = QThread::create([&receiver] {
-        SendRegisteredMessage(&receiver, WM_VIEW_REFRESH, 1, 5);
-    });
+    QThread* worker =
+        QThread::create([&receiver] { SendRegisteredMessage(&receiver, WM_VIEW_REFRESH, 1, 5); });
     worker->start();
     while (!worker->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

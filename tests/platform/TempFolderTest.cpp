@@ -22,7 +22,8 @@ TEST(TempFolder, CreatedNamesAreUniqueAndSweepTakesOnlyMatches)
 {
     QSet<QString> names;
     for (int i = 0; i < 200; ++i) {
-        const QString path = platform::CreateTempFile(QStringLiteral("~ex"), QStringLiteral(".tmp"));
+        const QString path =
+            platform::CreateTempFile(QStringLiteral("~ex"), QStringLiteral(".tmp"));
         ASSERT_FALSE(path.isEmpty());
         ASSERT_TRUE(QFileInfo::exists(path));
         names.insert(path);

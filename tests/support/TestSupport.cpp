@@ -23,8 +23,7 @@ QString ExistingFixture(const QString& path)
 
 MissingFixture::MissingFixture(const QString& path)
     : std::runtime_error("missing test fixture: " + QDir::cleanPath(path).toStdString())
-{
-}
+{}
 
 QString DataPath(const QString& name)
 {

@@ -58,7 +58,8 @@ TEST(GoldenDumps, EachReviewedDumpIsWhatTheToolPrints)
 TEST(GoldenDumps, FullDumpSectionsComeInTheirOrder)
 {
     int exitCode = -1;
-    const QString dump = QString::fromUtf8(RunDump("full", testing_support::DataPath("GPS.jpg"), &exitCode));
+    const QString dump =
+        QString::fromUtf8(RunDump("full", testing_support::DataPath("GPS.jpg"), &exitCode));
     ASSERT_EQ(exitCode, 0);
     const char* const titles[] = {"\t*** 图片文件信息 ***", "\t*** 标准EXIF标记 ***",
                                   "\t*** GPS标记 ***"};

@@ -1,5 +1,5 @@
-#include "picture/Histogram.h"
 #include "viewer/DrawHistogram.h"
+#include "picture/Histogram.h"
 
 #include <QImage>
 #include <QPainter>
@@ -56,10 +56,10 @@ TEST(DrawHistogramTest, FramedPlotComputesAnEmptyHistogramFromThePicture)
     EXPECT_EQ(PaintedRows(plot, 76 + 5, 0xFF202020).first, 5);
     EXPECT_EQ(plot.pixel(80, 105), 0xFFFF0000u); // the colour curves along the bottom, red last
     // The red curve peaks at 255, far above the plot's scale of the grey maximum.
-    EXPECT_EQ(plot.pixel(150, 50), 0xFFFFFFFFu);    // white inside the frame
-    EXPECT_EQ(plot.pixel(0, 50), 0xFF000000u);      // the frame
+    EXPECT_EQ(plot.pixel(150, 50), 0xFFFFFFFFu); // white inside the frame
+    EXPECT_EQ(plot.pixel(0, 50), 0xFF000000u);   // the frame
     EXPECT_EQ(plot.pixel(265, 50), 0xFF000000u);
-    EXPECT_NE(plot.pixel(150, 107), 0xFF00008Bu);   // no baseline when framed
+    EXPECT_NE(plot.pixel(150, 107), 0xFF00008Bu); // no baseline when framed
 }
 
 TEST(DrawHistogramTest, NothingToPlotLeavesTheFrameOrBaselineOnly)

@@ -28,8 +28,7 @@ CHistoryTreeCtrl::CHistoryTreeCtrl(QWidget* parent)
     setItemsExpandable(false);
     setRootIsDecorated(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            &CHistoryTreeCtrl::ShowHistoryMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CHistoryTreeCtrl::ShowHistoryMenu);
 }
 
 CHistoryTreeCtrl::~CHistoryTreeCtrl() = default;
@@ -56,8 +55,8 @@ void CHistoryTreeCtrl::Init(CHistoryTreeCtrl* source)
         fonts->setEditable(false);
         m_model->appendRow(fonts);
     }
-    m_myComputer = new QStandardItem(QIcon::fromTheme(QStringLiteral("computer")),
-                                     QStringLiteral("我的电脑"));
+    m_myComputer =
+        new QStandardItem(QIcon::fromTheme(QStringLiteral("computer")), QStringLiteral("我的电脑"));
     m_myComputer->setEditable(false);
     m_model->appendRow(m_myComputer);
     for (const QString& path : m_lists.Favourites())

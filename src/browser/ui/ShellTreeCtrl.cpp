@@ -86,12 +86,10 @@ void CShellTreeCtrl::ShowFolderMenu(const QPoint& position)
     if (path.isEmpty())
         return;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("在文件管理器中打开"), this, [path] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    });
-    QAction* rename = menu.addAction(QStringLiteral("重命名(&M)\tF2"), this, [this, index] {
-        edit(index);
-    });
+    menu.addAction(QStringLiteral("在文件管理器中打开"), this,
+                   [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    QAction* rename =
+        menu.addAction(QStringLiteral("重命名(&M)\tF2"), this, [this, index] { edit(index); });
     rename->setEnabled(m_model->flags(index).testFlag(Qt::ItemIsEditable));
     menu.addAction(QStringLiteral("刷新(&R)\tF5"), this, [this] { Refresh(); });
     menu.exec(viewport()->mapToGlobal(position));

@@ -170,8 +170,8 @@ void COrvantaDlg::BuildControls()
     SetDlgItemId(m_previewPlaceholder, IDC_PREVIEW, QStringLiteral("previewArea"));
     m_previewPlaceholder->setMinimumSize(200, 160);
     right->addWidget(m_previewPlaceholder, 1);
-    m_browseButton = MakeButton(this, IDC_BROWSE, QStringLiteral("browseButton"),
-                                QStringLiteral("浏览图片"));
+    m_browseButton =
+        MakeButton(this, IDC_BROWSE, QStringLiteral("browseButton"), QStringLiteral("浏览图片"));
     m_slideshowButton = MakeButton(this, IDC_SLIDESHOW, QStringLiteral("slideshowButton"),
                                    QStringLiteral("幻灯片浏览(&P)"));
     m_jumpButton =
@@ -201,14 +201,13 @@ void COrvantaDlg::BuildControls()
     connect(m_historyTree, &CFolderTreeCtrl::SelectedPathChanged, this,
             &COrvantaDlg::OnHistorySelChanged);
     connect(m_shellTree, &CFolderTreeCtrl::FolderRenamed, this, &COrvantaDlg::OnFolderRenamed);
-    connect(m_historyTree, &CFolderTreeCtrl::FolderRenamed, this,
-            &COrvantaDlg::OnFolderRenamed);
+    connect(m_historyTree, &CFolderTreeCtrl::FolderRenamed, this, &COrvantaDlg::OnFolderRenamed);
     // A double click in a tree acts as Enter: the browse command.
     for (CFolderTreeCtrl* tree : {static_cast<CFolderTreeCtrl*>(m_shellTree),
                                   static_cast<CFolderTreeCtrl*>(m_historyTree)}) {
-        connect(tree, &QAbstractItemView::doubleClicked, this,
-                [this] { QMetaObject::invokeMethod(this, &COrvantaDlg::OnBrowse,
-                                                   Qt::QueuedConnection); });
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
+            QMetaObject::invokeMethod(this, &COrvantaDlg::OnBrowse, Qt::QueuedConnection);
+        });
     }
 }
 

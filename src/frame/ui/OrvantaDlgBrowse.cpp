@@ -34,9 +34,9 @@
 
 namespace {
 
-const QString kNothingToShow = QStringLiteral(
-    "您所选择的文件夹中没有发现可以显示的图形格式文件或字体文件！\n"
-    "请重新选择文件夹，或者更改“选项”对话框中过滤的文件类型！");
+const QString kNothingToShow =
+    QStringLiteral("您所选择的文件夹中没有发现可以显示的图形格式文件或字体文件！\n"
+                   "请重新选择文件夹，或者更改“选项”对话框中过滤的文件类型！");
 const QString kHistoryEmptyQuestion = QStringLiteral(
     "历史文件夹中没有可以显示的图片！\r\n点击“确定”退出浏览模式，点击“取消”停留在本文件夹");
 const QString kFolderGone = QStringLiteral("文件夹已经改变或删除，目录树将立即刷新！");
@@ -623,12 +623,12 @@ void COrvantaDlg::StatusThreadProc(StatusSync& sync)
             return;
         if (status.kind == MainStatus::kText) {
             shownPath.clear();
-            QMetaObject::invokeMethod(this, [this, status] { ApplyStatus(status); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, status] { ApplyStatus(status); }, Qt::QueuedConnection);
         } else if (status.kind == MainStatus::kFolderGone) {
             if (!m_folderNoticePending.exchange(true))
-                QMetaObject::invokeMethod(this, [this] { OnFolderGone(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { OnFolderGone(); }, Qt::QueuedConnection);
         } else if (status.kind == MainStatus::kRandomPicture) {
             QString folder;
             QString name;
@@ -639,8 +639,8 @@ void COrvantaDlg::StatusThreadProc(StatusSync& sync)
                     m_folderHasFonts
                         ? MainStatus{MainStatus::kText, kBrowsableFonts, kBrowsableFontsIcon}
                         : MainStatus{MainStatus::kText, kNoVisiblePictures, kNoVisiblePicturesIcon};
-                QMetaObject::invokeMethod(this, [this, none] { ApplyStatus(none); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, none] { ApplyStatus(none); }, Qt::QueuedConnection);
             } else {
                 const QString path = JoinFolderPath(folder, name + u'.' + ext);
                 if (path != shownPath) {
@@ -660,8 +660,8 @@ void COrvantaDlg::StatusThreadProc(StatusSync& sync)
         if (sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; }))
             break;
         if (UpdateResult() == CUpdateCheck::kNewer)
-            QMetaObject::invokeMethod(this, [this] { ToggleWindowIcon(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ToggleWindowIcon(); }, Qt::QueuedConnection);
         sync.wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return sync.stop; });
     }
 }

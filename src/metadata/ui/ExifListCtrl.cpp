@@ -90,8 +90,8 @@ public:
                 const QPixmap icon = RowIcon();
                 if (!icon.isNull())
                     painter->drawPixmap(label.left() + 1,
-                                        label.top() + (label.height() - kIconSize) / 2,
-                                        kIconSize, kIconSize, icon);
+                                        label.top() + (label.height() - kIconSize) / 2, kIconSize,
+                                        kIconSize, icon);
             }
             label.setLeft(label.left() + kIconSize + 2);
         }
@@ -186,9 +186,8 @@ QMenu* CExifListCtrl::CreateContextMenu(QWidget* parent)
     selected->setEnabled(any);
     all->setData(kIdCopyAllRows);
     selected->setData(kIdCopySelectedRows);
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        OnCommand(action->data().toInt());
-    });
+    connect(menu, &QMenu::triggered, this,
+            [this](QAction* action) { OnCommand(action->data().toInt()); });
     return menu;
 }
 

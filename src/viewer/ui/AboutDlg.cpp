@@ -1,13 +1,13 @@
 #include "viewer/ui/AboutDlg.h"
 
-#include "options/AppState.h"
 #include "base/MessageBoxCodes.h"
-#include "options/UpdateCheck.h"
 #include "base/ui/DlgItem.h"
+#include "base/ui/HyperLink.h"
+#include "options/AppState.h"
+#include "options/UpdateCheck.h"
+#include "options/VersionCheck.h"
 #include "viewer/ui/HelpPages.h"
 #include "viewer/ui/HelpRichEditCtrl.h"
-#include "base/ui/HyperLink.h"
-#include "options/VersionCheck.h"
 
 #include <QBoxLayout>
 #include <QDesktopServices>

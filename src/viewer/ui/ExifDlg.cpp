@@ -45,11 +45,11 @@ CExifDlg::CExifDlg(QWidget* parent, CExifInfo* info, CPicture* picture)
     m_readsText = MakeStatic(this, kIdExifReadsText,
                              QStringLiteral(" · EXIF2.2/IPC/XMP/GPS/ICC标记\r\n"
                                             " · Photoshop保存质量/网页保存质量"));
-    m_makersText = MakeStatic(
-        this, kIdExifMakersText,
-        QStringLiteral(" · Nikon/Canon/Fuji/Minolta/Konica Minolta/Panasonic/Olympus/ "
-                       "Pentax/Epson/Sigma/Sony/CASIO/Leica/Kodak/Leaf/Hasselblad/ "
-                       "Mamiya/Samsung/JVC/Victor(含RAW格式)厂商标记"));
+    m_makersText =
+        MakeStatic(this, kIdExifMakersText,
+                   QStringLiteral(" · Nikon/Canon/Fuji/Minolta/Konica Minolta/Panasonic/Olympus/ "
+                                  "Pentax/Epson/Sigma/Sony/CASIO/Leica/Kodak/Leaf/Hasselblad/ "
+                                  "Mamiya/Samsung/JVC/Victor(含RAW格式)厂商标记"));
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("1"));
     m_ok->setDefault(true);

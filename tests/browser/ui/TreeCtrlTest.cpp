@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 

@@ -1,5 +1,5 @@
-#include "base/MessageBoxCodes.h"
 #include "frame/ui/OrvantaApp.h"
+#include "base/MessageBoxCodes.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "options/VersionCheck.h"
 #include "platform/InstanceGuard.h"

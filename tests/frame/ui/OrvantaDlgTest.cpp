@@ -188,8 +188,8 @@ TEST(OrvantaDlg, StatusTellsAnEmptyFolderAndAVirtualFolder)
     CProfile::WriteString("DirSelected", empty);
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewText(dialog) == QStringLiteral("没有可见图片"); },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return PreviewText(dialog) == QStringLiteral("没有可见图片"); }, 10000));
     EXPECT_EQ(dialog.GetPreviewKind(), COrvantaDlg::kPreviewStatus);
     // The root of the folder tree has no path: a virtual folder.
     dialog.GetShellTree()->setCurrentIndex(dialog.GetShellTree()->Model()->RootIndex());

@@ -1,17 +1,17 @@
 #include "viewer/ui/AboutDlg.h"
 
-#include "options/AppState.h"
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
-#include "viewer/ui/HelpPages.h"
-#include "viewer/ui/HelpRichEditCtrl.h"
 #include "base/ui/HyperLink.h"
 #include "frame/ui/OrvantaDlg.h"
+#include "options/AppState.h"
 #include "options/VersionCheck.h"
 #include "platform/Profile.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
+#include "viewer/ui/HelpPages.h"
+#include "viewer/ui/HelpRichEditCtrl.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <gtest/gtest.h>

@@ -33,8 +33,7 @@ protected:
     ExifDlgTest()
         : picture((InitMetadataDictionaries(), DataPath("XMP.jpg"))),
           info(DataPath("XMP.jpg"), &picture.GetPropertyItems(), nullptr)
-    {
-    }
+    {}
 
     void SetUp() override
     {

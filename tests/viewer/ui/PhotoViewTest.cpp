@@ -676,8 +676,7 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
                               QStringLiteral("；修改：") + file.GetWriteTimeText()))
         << text.toStdString();
 
-    const QByteArray camera =
-        testing_support::ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
+    const QByteArray camera = testing_support::ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
     const struct
     {
         const char* name;

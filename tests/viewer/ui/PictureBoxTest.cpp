@@ -24,8 +24,8 @@ TEST(PictureBox, SameFileIsNotLoadedAgainUnlessForced)
     EXPECT_TRUE(box.HasPicture());
     const int decodes = CPicture::DecodeCount();
     // The same names, in any case: nothing is loaded, nothing new to show.
-    EXPECT_FALSE(box.ShowFile(dir.Path(), QStringLiteral("bluesquare"), QStringLiteral("JPG"), false,
-                              &thumb, false));
+    EXPECT_FALSE(box.ShowFile(dir.Path(), QStringLiteral("bluesquare"), QStringLiteral("JPG"),
+                              false, &thumb, false));
     EXPECT_EQ(CPicture::DecodeCount(), decodes);
     EXPECT_TRUE(box.ShowFile(dir.Path(), QStringLiteral("BlueSquare"), QStringLiteral("jpg"), true,
                              &thumb, false));
