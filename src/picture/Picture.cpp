@@ -164,6 +164,7 @@ void CPicture::Reset()
     m_frames.reset();
     m_items = CPropertyItems();
     m_data.clear();
+    m_stamp = {};
     m_bRotated = false;
     m_bPixelsChanged = false;
     m_bReduced = false;
@@ -220,6 +221,7 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
         return kNotLoaded;
     m_pRaw = std::move(raw);
     m_ftLastWrite = QFileInfo(m_strPath).lastModified();
+    m_stamp = platform::CFileStamp::Of(m_strPath);
     if (result == CxImageRAW::kOutOfMemory) {
         m_image = QImage();
         return kRawOutOfMemory;
@@ -251,13 +253,14 @@ qint64 PictureFileSizeLimit(const QString& path)
 
 } // namespace
 
-bool CPicture::ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite) const
+bool CPicture::ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite,
+                        platform::CFileStamp& stamp) const
 {
     // Only a regular file within the size limit: a FIFO would wait for a
     // writer and a device such as /dev/zero never ends. The time is that of
     // the bytes read, so a later change shows as a newer time and the
     // pre-loader decodes again.
-    return platform::ReadRegularFile(path, PictureFileSizeLimit(path), &data, &lastWrite);
+    return platform::ReadRegularFile(path, PictureFileSizeLimit(path), &data, &lastWrite, &stamp);
 }
 
 bool CPicture::LoadWithRetries(int cx, int cy, int tries)
@@ -267,12 +270,14 @@ bool CPicture::LoadWithRetries(int cx, int cy, int tries)
     for (int attempt = 0; attempt <= tries; ++attempt) {
         QByteArray data;
         QDateTime lastWrite;
-        if (!ReadFile(m_strPath, data, lastWrite))
+        platform::CFileStamp stamp;
+        if (!ReadFile(m_strPath, data, lastWrite, stamp))
             continue;
         // The same bytes decode the same way; only changed bytes are worth a try.
         if (haveFailed && data == failed)
             continue;
         m_ftLastWrite = lastWrite;
+        m_stamp = stamp;
         if (LoadFromBytes(data, cx, cy))
             return true;
         failed = data;
@@ -714,8 +719,11 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
             return StatusOk;
         }
         CPictureLoader::WaitIdleShared(m_strPath);
+        if (!IsFileUnchanged())
+            return StatusFileChanged;
         if (!WriteEncoded(m_strPath, bytes))
             return StatusWin32Error;
+        m_stamp = platform::CFileStamp::Of(m_strPath);
         // A lossless turn leaves new DCT data that the next turn starts from.
         if (pParams && pParams->transform != 0 && !useQuality)
             m_data = bytes.head + bytes.body.mid(bytes.bodyFrom);
@@ -742,6 +750,11 @@ int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::u
                     mode);
 }
 
+bool CPicture::IsFileUnchanged() const
+{
+    return !m_stamp.exists || platform::CFileStamp::Of(m_strPath) == m_stamp;
+}
+
 int CPicture::EditEncoderQuality() const
 {
     int quality = 0;
@@ -755,6 +768,8 @@ int CPicture::RotateAndSave(int nAngle)
 {
     if (m_image.isNull() || IsRaw())
         return StatusGenericError;
+    if (!IsFileUnchanged())
+        return StatusFileChanged;
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
@@ -784,15 +799,18 @@ int CPicture::SaveUpright()
     const int angle = AngleOfOrientation(GetOrientation());
     if (angle == 0)
         return 2;
-    if (!m_bRotated)
-        return RotateAndSave(angle) == StatusOk ? 0 : 1;
+    if (!IsFileUnchanged())
+        return kFileChanged;
+    if (!m_bRotated) {
+        const int status = RotateAndSave(angle);
+        return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
+    }
     const int quality = EditEncoderQuality();
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
     const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
-    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {},
-                    SaveMode::Replace) == StatusOk
-               ? 0
-               : 1;
+    const int status =
+        SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
 }
 
 int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,

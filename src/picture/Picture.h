@@ -2,6 +2,7 @@
 
 #include "metadata/PropertyItems.h"
 #include "picture/Histogram.h"
+#include "platform/FileStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,6 +31,8 @@ enum PictureStatus : int
     StatusWin32Error = 7,
     StatusFileNotFound = 10,
     StatusUnknownImageFormat = 13,
+    // Our own: the file is no longer the one decoded, so nothing was written.
+    StatusFileChanged = 100,
 };
 
 // The lossless turns a JPEG save may be asked for.
@@ -104,6 +107,13 @@ public:
     void SetPath(const QString& path) { m_strPath = path; }
     // Last-write time of the decoded file, taken when it was read.
     QDateTime GetLastWriteTime() const { return m_ftLastWrite; }
+    // The decoded file as it was when read (or last saved by this picture).
+    const platform::CFileStamp& GetFileStamp() const { return m_stamp; }
+    // The file at the picture's path is still the one decoded: another program
+    // may have replaced or removed it since. A picture not read from a file
+    // has nothing to compare and counts as unchanged. Every in-place save
+    // asks this first, and writes nothing when it is false.
+    bool IsFileUnchanged() const;
     bool GetAutoRotate() const { return m_bAutoRotate; }
     // The image was turned upright by its EXIF orientation on load.
     bool IsRotated() const { return m_bRotated; }
@@ -173,7 +183,9 @@ public:
     // Turns the picture by 90, 180 or 270 degrees clockwise and saves it in
     // place: losslessly when the JPEG allows it, else re-encoded.
     int RotateAndSave(int nAngle);
-    // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do.
+    // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do,
+    // kFileChanged when the file is no longer the one decoded (nothing written).
+    static constexpr int kFileChanged = 3;
     int SaveUpright();
     // Removes every property item and saves in place (unless bForce, only when
     // the picture has shooting information).
@@ -194,7 +206,8 @@ private:
     void Reset();
     bool LoadFromBytes(QByteArray data, int cx, int cy);
     bool LoadWithRetries(int cx, int cy, int tries);
-    bool ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite) const;
+    bool ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite,
+                  platform::CFileStamp& stamp) const;
     bool DecodeFull();
     bool DecodeThumbnail(int cx, int cy);
     int LoadRaw(const QString& path, bool bSizeRequested);
@@ -217,6 +230,7 @@ private:
     CPropertyItems m_items;             // EXIF and other items of the file
     QString m_strPath;
     QDateTime m_ftLastWrite;
+    platform::CFileStamp m_stamp; // the file the bytes came from
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false; // the image no longer stands for m_data

@@ -33,7 +33,8 @@ int OpenRegularFile(const QString& path)
     return fd;
 }
 
-bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateTime* lastWrite)
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateTime* lastWrite,
+                     CFileStamp* stamp)
 {
     const int fd = OpenRegularFile(path);
     if (fd < 0)
@@ -51,6 +52,8 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateT
         if (lastWrite)
             *lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
                                                         st.st_mtim.tv_nsec / 1000000);
+        if (stamp)
+            *stamp = CFileStamp::FromStat(st);
         // The size may change while we read: read to the end, but never past the limit.
         bytes.resize(qsizetype(st.st_size) + 1);
         qsizetype done = 0;

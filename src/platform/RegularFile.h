@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -14,8 +16,9 @@ namespace platform {
 int OpenRegularFile(const QString& path);
 
 // Reads the whole regular file at path, failing (errno EFBIG) when it holds
-// more than limit bytes. lastWrite, when given, is the time of the bytes read.
+// more than limit bytes. lastWrite and stamp, when given, are those of the
+// file whose bytes were read.
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data,
-                     QDateTime* lastWrite = nullptr);
+                     QDateTime* lastWrite = nullptr, CFileStamp* stamp = nullptr);
 
 } // namespace platform

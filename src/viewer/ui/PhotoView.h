@@ -180,6 +180,10 @@ private:
     void OnHelp();
     void OnOptions();
     void OnSaveUpright();
+    // True when another program replaced or removed the picture's file since
+    // it was decoded; the viewer then shows what is on disk and says that
+    // nothing was saved.
+    bool RefuseChangedFile(const CPicture* picture);
     void OnMark();
     void SelectionNotice();
     void OnRangeEnd();

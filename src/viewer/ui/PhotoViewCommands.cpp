@@ -29,6 +29,7 @@
 
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -574,6 +575,10 @@ void CPhotoView::OnSaveUpright()
         return;
     }
     const QString path = GetFullPath();
+    // Before the whole picture is decoded for the save: that decode would
+    // read the other program's file.
+    if (RefuseChangedFile(GetPicture()))
+        return;
     PushUndoSnapshot(path);
     CPicture* picture = GetFullPicture();
     const int result = picture ? picture->SaveUpright() : 1;
@@ -582,9 +587,25 @@ void CPhotoView::OnSaveUpright()
         return;
     }
     PopUndoSnapshot(path);
+    if (result == CPicture::kFileChanged) {
+        RefuseChangedFile(picture);
+        return;
+    }
     ShowTransientMessage(result == 1 ? QStringLiteral("自动翻转失败")
                                      : QStringLiteral("无法自动翻转"),
                          kMessageMs, kRed);
+}
+
+bool CPhotoView::RefuseChangedFile(const CPicture* picture)
+{
+    if (!picture || picture->IsFileUnchanged())
+        return false;
+    const bool removed = !QFileInfo::exists(picture->GetPath());
+    OnRefresh();
+    ShowTransientMessage(removed ? QStringLiteral("图片文件已被其他程序删除，未保存")
+                                 : QStringLiteral("图片文件已被其他程序修改，已重新载入，未保存"),
+                         kMessageMs, kRed);
+    return true;
 }
 
 void CPhotoView::OnMark()

@@ -7,6 +7,7 @@
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
+#include "platform/FileStamp.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -29,9 +30,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 using testing_support::DataPath;
+using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -712,5 +716,59 @@ TEST(PhotoView, Screenshot)
     const QString target = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     if (!target.isEmpty()) {
         EXPECT_TRUE(shot.save(target + QStringLiteral("/orvanta-viewer.png")));
+    }
+}
+
+// Another program replaces the shown file, or removes it, just before
+// Shift+Down: the picture in memory must not go over what is on disk now.
+TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
+{
+    QByteArray other = ReadFile(DataPath(QStringLiteral("orientation6.jpg")));
+    const QByteArray entry("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06", 10);
+    const qsizetype at = other.indexOf(entry);
+    ASSERT_GE(at, 0);
+    other[at + 9] = 3; // the same size, another picture
+
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        ViewerFixture f;
+        f.dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("trip/aster.jpg"));
+        const QString path = f.Path("aster.jpg");
+        f.Key(Qt::Key_F5);
+        ASSERT_TRUE(
+            f.dialog->GetPhotoList().FindEntry(QStringLiteral("aster"), QStringLiteral("jpg")));
+        ASSERT_TRUE(
+            f.view->OpenPicture(f.folder, QStringLiteral("aster"), QStringLiteral("jpg"), false));
+        ASSERT_EQ(f.view->GetPicture()->GetOrientation(), 6);
+
+        if (removed) {
+            ASSERT_TRUE(QFile::remove(path));
+            f.Key(Qt::Key_Down, Qt::ShiftModifier);
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(f.view->GetTransientMessage(),
+                      QStringLiteral("图片文件已被其他程序删除，未保存"));
+            EXPECT_EQ(QDir(f.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+            continue;
+        }
+        // Replaced by a rename, with the size and the modification time (to
+        // the nanosecond) of the shown file: only the inode tells them apart.
+        struct stat shown
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &shown), 0);
+        const QString temp = f.Path("other.tmp");
+        ASSERT_TRUE(WriteFile(temp, other));
+        const timespec times[2] = {shown.st_atim, shown.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), times, 0), 0);
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
+        f.Key(Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(ReadFile(path), other);
+        EXPECT_EQ(f.view->GetTransientMessage(),
+                  QStringLiteral("图片文件已被其他程序修改，已重新载入，未保存"));
+        EXPECT_EQ(f.view->GetFullPath(), path);
+        ASSERT_NE(f.view->GetPicture(), nullptr);
+        EXPECT_EQ(f.view->GetPicture()->GetOrientation(), 3);
+        EXPECT_EQ(f.view->GetPicture()->GetFileStamp(), platform::CFileStamp::Of(path));
     }
 }

@@ -1,0 +1,30 @@
+#include "platform/FileStamp.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+CFileStamp CFileStamp::Of(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return FromStat(st);
+}
+
+CFileStamp CFileStamp::FromStat(const struct stat& st)
+{
+    CFileStamp stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace platform
