@@ -96,8 +96,9 @@ TEST(PictureFileStamp, AChangedFileIsNeverSavedOver)
             EXPECT_FALSE(picture.IsFileUnchanged());
             EXPECT_TRUE(save(picture));
             EXPECT_EQ(QFile::exists(path), !onDisk.isEmpty());
-            if (!onDisk.isEmpty())
+            if (!onDisk.isEmpty()) {
                 EXPECT_EQ(ReadFile(path), onDisk);
+            }
             EXPECT_EQ(dir.Entries().size(), onDisk.isEmpty() ? 0 : 1);
         }
     }
