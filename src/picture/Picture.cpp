@@ -805,11 +805,22 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
     }
     // The turn cannot be lossless (a size that is no whole number of blocks,
     // an image changed since it was decoded, no JPEG): encode what is shown.
+    const QImage shown = m_image;
+    const bool changed = m_bPixelsChanged;
     if (!bShownTurned && !TurnImage(nAngle))
         return StatusGenericError;
     if (pReencoded)
         *pReencoded = true;
-    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    const int saved =
+        SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    if (saved != StatusOk) {
+        // The file was left as it was; so is the picture that stands for it.
+        m_image = shown;
+        m_bPixelsChanged = changed;
+        m_displayCache = QImage();
+        m_items = before;
+    }
+    return saved;
 }
 
 int CPicture::SaveUpright(bool* pReencoded)

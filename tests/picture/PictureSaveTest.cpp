@@ -414,6 +414,15 @@ TEST(PictureSave, SaveUprightReEncodesOnlyWhatCannotTurnLosslessly)
         const QImage upright = Decode(file);
         EXPECT_GT(qBlue(upright.pixel(5, 5)), 200) << turnedOnLoad; // was bottom-left
     }
+    // When even the re-encoded file cannot be written, file and picture stay.
+    CPicture picture(path, 0, 0, false);
+    const QImage shown = *picture.GetImage();
+    const QByteArray original = ReadFile(path);
+    platform::FailNextWriteStep(platform::WriteStep::Write, ENOSPC);
+    EXPECT_EQ(picture.SaveUpright(), 1);
+    EXPECT_TRUE(ReadFile(path) == original);
+    EXPECT_EQ(*picture.GetImage(), shown);
+    EXPECT_EQ(picture.GetOrientation(), 6);
 }
 
 TEST(PictureSave, AFailedWriteDuringALosslessTurnIsAFailedSave)
