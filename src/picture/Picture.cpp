@@ -167,6 +167,8 @@ void CPicture::Reset()
     m_stamp = {};
     m_bRotated = false;
     m_bPixelsChanged = false;
+    m_nLoadTurn = 0;
+    m_loadTurnKey = 0;
     m_bReduced = false;
     m_fullSize = QSize();
     m_histogram.dwMaxGrey = 0;
@@ -424,7 +426,10 @@ bool CPicture::DecodeThumbnail(int cx, int cy)
 
 int CPicture::Finish(bool bAutoRotate)
 {
+    const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
     m_bRotated = bAutoRotate ? AutoRotate() : false;
+    m_nLoadTurn = m_bRotated && asDecoded ? AngleOfOrientation(GetOrientation()) : 0;
+    m_loadTurnKey = m_nLoadTurn != 0 ? m_image.cacheKey() : 0;
     if (m_image.isNull())
         m_bReduced = false;
     if (m_bReduced && m_bRotated && AngleOfOrientation(GetOrientation()) % 180 != 0)
@@ -620,13 +625,18 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             // Only the file's own DCT data can be turned losslessly, and only
             // when the image still stands for it: an effect that wrote into
             // the pixels without telling the picture shows in the image's key.
-            if (angle == 0 || m_bPixelsChanged || m_image.cacheKey() != m_decodedKey ||
+            // An image turned upright on load and untouched since stands for
+            // the DCT data turned by that same angle.
+            const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
+            const bool asTurnedOnLoad =
+                pParams->shownTurned && m_nLoadTurn == angle && m_image.cacheKey() == m_loadTurnKey;
+            if (angle == 0 || !(pParams->shownTurned ? asTurnedOnLoad : asDecoded) ||
                 !IsJpegData(m_data))
                 return StatusInvalidParameter;
             encoded = jpeg_codec::RotateLossless(m_data, angle);
             if (encoded.isEmpty())
                 return StatusInvalidParameter;
-            if (angle != 180)
+            if (angle != 180 && !asTurnedOnLoad)
                 savedSize.transpose();
         } else {
             encoded = jpeg_codec::Encode(m_image, quality);
@@ -764,16 +774,24 @@ int CPicture::EditEncoderQuality() const
     return QualityToEncoderValue(GetImageQuality());
 }
 
-int CPicture::RotateAndSave(int nAngle)
+int CPicture::RotateAndSave(int nAngle, bool* pReencoded)
 {
+    return TurnAndSave(nAngle, false, pReencoded);
+}
+
+int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
+{
+    if (pReencoded)
+        *pReencoded = false;
     if (m_image.isNull() || IsRaw())
         return StatusGenericError;
     if (!IsFileUnchanged())
         return StatusFileChanged;
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
-    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
+    const CPropertyItems before = m_items;
     const int quality = EditEncoderQuality();
+    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
 
     // A turn keeps the picture's XMP and IPTC: it is the same picture.
     const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
@@ -781,35 +799,56 @@ int CPicture::RotateAndSave(int nAngle)
     params.transform = nAngle == 90    ? EncoderValueTransformRotate90
                        : nAngle == 180 ? EncoderValueTransformRotate180
                                        : EncoderValueTransformRotate270;
-    if (SaveImpl(0, &params, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace) ==
-        StatusOk) {
+    params.shownTurned = bShownTurned;
+    const int status =
+        SaveImpl(0, &params, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    if (status == StatusOk) {
         // The file now holds the turned DCT data; the image follows it exactly.
-        TurnImage(nAngle);
+        if (!bShownTurned)
+            TurnImage(nAngle);
         m_bPixelsChanged = false;
         m_decodedKey = m_image.cacheKey();
+        m_nLoadTurn = 0;
+        m_loadTurnKey = 0;
         return StatusOk;
     }
-    if (!TurnImage(nAngle))
+    if (status == StatusWin32Error || status == StatusFileChanged) {
+        // The turn itself was lossless; only the file could not be replaced
+        // (or is no longer the one decoded). Re-encoding would meet the same
+        // file and lose quality too.
+        m_items = before;
+        return status;
+    }
+    // The turn cannot be lossless (a size that is no whole number of blocks,
+    // an image changed since it was decoded, no JPEG): encode what is shown.
+    const QImage shown = m_image;
+    const bool changed = m_bPixelsChanged;
+    if (!bShownTurned && !TurnImage(nAngle))
         return StatusGenericError;
-    return SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    if (pReencoded)
+        *pReencoded = true;
+    const int saved =
+        SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    if (saved != StatusOk) {
+        // The file was left as it was; so is the picture that stands for it.
+        m_image = shown;
+        m_bPixelsChanged = changed;
+        m_displayCache = QImage();
+        m_items = before;
+    }
+    return saved;
 }
 
-int CPicture::SaveUpright()
+int CPicture::SaveUpright(bool* pReencoded)
 {
+    if (pReencoded)
+        *pReencoded = false;
     const int angle = AngleOfOrientation(GetOrientation());
     if (angle == 0)
         return 2;
     if (!IsFileUnchanged())
         return kFileChanged;
-    if (!m_bRotated) {
-        const int status = RotateAndSave(angle);
-        return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
-    }
-    const int quality = EditEncoderQuality();
-    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
-    const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
-    const int status =
-        SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    const int status = TurnAndSave(angle, m_bRotated, pReencoded);
     return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
 }
 

@@ -47,6 +47,9 @@ enum EncoderTransform : int
 struct EncoderParameters
 {
     int transform = 0;
+    // The image already shows the turn (it was turned upright on load): only
+    // the file's DCT data is still to be turned.
+    bool shownTurned = false;
 };
 
 // What an in-place save may do with a result that is not smaller than the file.
@@ -181,12 +184,15 @@ public:
              const QString& pszDir = {}, CExifInfo* pExif = nullptr, const QString& pszPrefix = {},
              SaveMode mode = SaveMode::Replace);
     // Turns the picture by 90, 180 or 270 degrees clockwise and saves it in
-    // place: losslessly when the JPEG allows it, else re-encoded.
-    int RotateAndSave(int nAngle);
+    // place: losslessly when the JPEG allows it, else re-encoded (then
+    // *pReencoded is set). A failed write is a failed save: the file is
+    // left as it was and nothing is re-encoded.
+    int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
     // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do,
     // kFileChanged when the file is no longer the one decoded (nothing written).
+    // *pReencoded tells whether the turn had to re-encode the picture.
     static constexpr int kFileChanged = 3;
-    int SaveUpright();
+    int SaveUpright(bool* pReencoded = nullptr);
     // Removes every property item and saves in place (unless bForce, only when
     // the picture has shooting information).
     int StripMetadata(bool bForce);
@@ -216,6 +222,7 @@ private:
     bool TurnImage(int angle);
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
+    int TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded);
     int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
                  std::uint32_t* pdwNewSize, const QString& pszDir, const CExifInfo* pMetadata,
                  const QString& pszPrefix, SaveMode mode);
@@ -235,6 +242,11 @@ private:
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false; // the image no longer stands for m_data
     qint64 m_decodedKey = 0;       // the image's cache key when it last stood for m_data
+    // Turned upright on load from an untouched decode: the angle of that turn
+    // and the image's cache key then, so that the turn can still be saved from
+    // m_data's DCT data.
+    int m_nLoadTurn = 0;
+    qint64 m_loadTurnKey = 0;
     int m_nStatus = kNotLoaded;
     int m_nFrameCount = 1;
     int m_nFrame = 0;

@@ -11,6 +11,7 @@
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -339,7 +341,7 @@ TEST(PictureSave, SaveUprightMakesTheOrientationPermanent)
     CPicture again(path);
     EXPECT_EQ(again.SaveUpright(), 2);
 
-    // Turned on load: saved as shown, re-encoded, with orientation 1.
+    // Turned on load: saved as shown, with orientation 1.
     const QString six = dir.File(QStringLiteral("o6.jpg"));
     ASSERT_TRUE(WriteFile(six, WithOrientation(6)));
     CPicture shown(six, 0, 0, true);
@@ -347,6 +349,121 @@ TEST(PictureSave, SaveUprightMakesTheOrientationPermanent)
     ASSERT_EQ(shown.SaveUpright(), 0);
     EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(six)), QSize(48, 64));
     EXPECT_EQ(OrientationOf(six), 1);
+}
+
+TEST(PictureSave, SaveUprightOfAPictureTurnedOnLoadStaysLossless)
+{
+    // The viewer shows the picture turned upright; saving it upright must give
+    // the very file a lossless turn of the original gives, every tag kept.
+    for (const int orientation : {6, 8, 3}) {
+        TempDir dir;
+        const QString shownPath = dir.File(QStringLiteral("shown.jpg"));
+        const QString turnedPath = dir.File(QStringLiteral("turned.jpg"));
+        ASSERT_TRUE(WriteFile(shownPath, WithOrientation(orientation)));
+        ASSERT_TRUE(WriteFile(turnedPath, WithOrientation(orientation)));
+        const std::map<QString, QString> before = AllTags(shownPath);
+
+        CPicture turned(turnedPath, 0, 0, false);
+        bool reencoded = true;
+        ASSERT_EQ(turned.SaveUpright(&reencoded), 0) << orientation;
+        EXPECT_FALSE(reencoded);
+
+        CPicture shown(shownPath, 0, 0, true);
+        ASSERT_TRUE(shown.IsRotated());
+        reencoded = true;
+        ASSERT_EQ(shown.SaveUpright(&reencoded), 0) << orientation;
+        EXPECT_FALSE(reencoded) << orientation;
+        const QByteArray saved = ReadFile(shownPath);
+        EXPECT_TRUE(saved == ReadFile(turnedPath)) << orientation;
+        EXPECT_FALSE(saved.contains("ImgQuality")) << orientation;
+        std::map<QString, QString> after = AllTags(shownPath);
+        EXPECT_EQ(after["IFD0:Orientation"], QStringLiteral("Horizontal (normal)"));
+        after["IFD0:Orientation"] = before.at("IFD0:Orientation");
+        for (const auto& [tag, value] : before)
+            EXPECT_EQ(after[tag], value) << orientation << ' ' << tag.toStdString();
+        EXPECT_EQ(after.size(), before.size()) << orientation;
+        // The object follows its file: the shown image is what was saved.
+        EXPECT_LE(MaxDifference(shown.GetImage()->convertToFormat(QImage::Format_RGB32),
+                                Decode(shownPath)),
+                  3);
+        EXPECT_EQ(shown.SaveUpright(), 2);
+    }
+}
+
+TEST(PictureSave, SaveUprightReEncodesOnlyWhatCannotTurnLosslessly)
+{
+    // 60x44 is no whole number of 16-pixel blocks: the turn re-encodes and
+    // says so.
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("odd.jpg"));
+    ASSERT_TRUE(WriteFile(path, jpeg_codec::Encode(Quadrants(60, 44), 95)));
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-Orientation=6"),
+                                            QStringLiteral("-overwrite_original"), path});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    for (const bool turnedOnLoad : {true, false}) {
+        TempDir copy;
+        const QString file = copy.Copy(path);
+        CPicture picture(file, 0, 0, turnedOnLoad);
+        bool reencoded = false;
+        ASSERT_EQ(picture.SaveUpright(&reencoded), 0) << turnedOnLoad;
+        EXPECT_TRUE(reencoded) << turnedOnLoad;
+        EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(file)), QSize(44, 60)) << turnedOnLoad;
+        EXPECT_EQ(OrientationOf(file), 1) << turnedOnLoad;
+        const QImage upright = Decode(file);
+        EXPECT_GT(qBlue(upright.pixel(5, 5)), 200) << turnedOnLoad; // was bottom-left
+    }
+    // When even the re-encoded file cannot be written, file and picture stay.
+    CPicture picture(path, 0, 0, false);
+    const QImage shown = *picture.GetImage();
+    const QByteArray original = ReadFile(path);
+    platform::FailNextWriteStep(platform::WriteStep::Write, ENOSPC);
+    EXPECT_EQ(picture.SaveUpright(), 1);
+    EXPECT_TRUE(ReadFile(path) == original);
+    EXPECT_EQ(*picture.GetImage(), shown);
+    EXPECT_EQ(picture.GetOrientation(), 6);
+}
+
+TEST(PictureSave, AFailedWriteDuringALosslessTurnIsAFailedSave)
+{
+    // A full disk or a refused rename is no reason to re-encode: the save
+    // fails and the file stays as it was.
+    struct Fault
+    {
+        platform::WriteStep step;
+        int error;
+    };
+    for (const Fault fault :
+         {Fault{platform::WriteStep::Write, ENOSPC}, Fault{platform::WriteStep::Rename, EACCES}}) {
+        for (const bool upright : {false, true}) {
+            TempDir dir;
+            const QString path =
+                dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("t.jpg"));
+            const QByteArray original = ReadFile(path);
+            CPicture picture(path, 0, 0, upright);
+            const QImage shown = *picture.GetImage();
+            platform::FailNextWriteStep(fault.step, fault.error);
+            bool reencoded = false;
+            if (upright)
+                EXPECT_EQ(picture.SaveUpright(&reencoded), 1);
+            else
+                EXPECT_NE(picture.RotateAndSave(90, &reencoded), StatusOk);
+            EXPECT_FALSE(reencoded);
+            EXPECT_TRUE(ReadFile(path) == original) << fault.error << ' ' << upright;
+            EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.jpg"});
+            // Nothing of the failed turn stays behind in the object.
+            EXPECT_EQ(*picture.GetImage(), shown);
+            EXPECT_EQ(picture.GetOrientation(), 6);
+            // The next try succeeds, losslessly.
+            if (upright)
+                EXPECT_EQ(picture.SaveUpright(&reencoded), 0);
+            else
+                EXPECT_EQ(picture.RotateAndSave(90, &reencoded), StatusOk);
+            EXPECT_FALSE(reencoded);
+            EXPECT_FALSE(ReadFile(path).contains("ImgQuality"));
+        }
+    }
 }
 
 TEST(PictureSave, OnlyRecompressionKeepsAFileThatWouldGrow)

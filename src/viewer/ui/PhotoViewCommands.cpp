@@ -581,9 +581,14 @@ void CPhotoView::OnSaveUpright()
         return;
     PushUndoSnapshot(path);
     CPicture* picture = GetFullPicture();
-    const int result = picture ? picture->SaveUpright() : 1;
+    bool reencoded = false;
+    const int result = picture ? picture->SaveUpright(&reencoded) : 1;
     if (result == 0) {
         OnRefresh();
+        // The turn could not keep the JPEG data as it was: say so, since the
+        // user expects a turn that loses nothing.
+        if (reencoded)
+            ShowTransientMessage(QStringLiteral("无法无损翻转，已重新压缩保存"), kMessageMs, kRed);
         return;
     }
     PopUndoSnapshot(path);

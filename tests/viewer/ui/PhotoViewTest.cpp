@@ -2,6 +2,7 @@
 
 #include "base/PhotoFile.h"
 #include "frame/ui/OrvantaDlg.h"
+#include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
 #include "picture/Picture.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -69,7 +71,9 @@ void ResetProfile()
 class ViewerFixture
 {
 public:
-    explicit ViewerFixture(QSize window = QSize(1024, 768))
+    // more adds pictures to the folder before the viewer opens.
+    explicit ViewerFixture(QSize window = QSize(1024, 768),
+                           const std::function<void(const QString& folder)>& more = {})
     {
         ResetProfile();
         folder = dir.File(QStringLiteral("trip"));
@@ -77,6 +81,8 @@ public:
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
         dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
         dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/cherry.jpg"));
+        if (more)
+            more(folder);
         CProfile::WriteString(QStringLiteral("DirSelected"), folder);
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
         dialog->show();
@@ -484,6 +490,49 @@ TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
     const QRect stale = DifferingArea(scrolled, repainted);
     EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << "x"
                                  << stale.height() << ", band at y " << band->y();
+}
+
+// Shift+Down saves a picture shown turned by its orientation upright: as a
+// lossless turn of its DCT data when its size allows it, else re-encoded and
+// saying so.
+TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
+{
+    const QString notice = QStringLiteral("无法无损翻转，已重新压缩保存");
+    QByteArray lossless;
+    ViewerFixture f(QSize(1024, 768), [&](const QString& folder) {
+        const QString six = DataPath(QStringLiteral("orientation6.jpg"));
+        QFile::copy(six, folder + QStringLiteral("/dog.jpg"));
+        TempDir aside;
+        const QString copy = aside.Copy(six);
+        CPicture turned(copy, 0, 0, false);
+        if (turned.RotateAndSave(90) == StatusOk)
+            lossless = ReadFile(copy);
+        // 60x44 is no whole number of 16-pixel blocks.
+        QImage odd(60, 44, QImage::Format_RGB32);
+        odd.fill(Qt::red);
+        const QString eel = folder + QStringLiteral("/eel.jpg");
+        WriteFile(eel, jpeg_codec::Encode(odd, 90));
+        QProcess tool;
+        tool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-n"), QStringLiteral("-Orientation=6"),
+                    QStringLiteral("-overwrite_original"), eel});
+        tool.waitForFinished(30000);
+    });
+    ASSERT_FALSE(lossless.isEmpty());
+
+    f.Key(Qt::Key_D);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.jpg"));
+    ASSERT_TRUE(f.view->GetPicture()->IsRotated());
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(ReadFile(f.Path("dog.jpg")) == lossless);
+    EXPECT_NE(f.view->GetTransientMessage(), notice);
+
+    f.Key(Qt::Key_E);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("eel.jpg"));
+    ASSERT_TRUE(f.view->GetPicture()->IsRotated());
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(f.view->GetTransientMessage(), notice);
+    EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(f.Path("eel.jpg"))), QSize(44, 60));
 }
 
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
