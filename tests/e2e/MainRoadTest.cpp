@@ -2,10 +2,13 @@
 // with a fresh profile, driven with real keys and mouse clicks, and checked
 // by its windows, its screenshots and the files it leaves.
 #include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <cstdlib>
@@ -281,4 +284,36 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("Nailed")), QStringLiteral("1"));
+}
+
+TEST(EndToEnd, ShiftDownTurnsThePictureUprightWithoutReEncodingIt)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    // A picture whose orientation tag asks for a quarter turn; its size is a
+    // whole number of blocks, so the turn can keep the JPEG data as it is.
+    const QString path = folder + QStringLiteral("/turned.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("orientation6.jpg")), path));
+    const QByteArray before = testing_support::ReadFile(path);
+    QProcess& program = s.Start({path});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return testing_support::ReadFile(path) != before; }))
+        << "the picture was not saved";
+    const QByteArray after = testing_support::ReadFile(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    EXPECT_EQ(reader.size(), QSize(48, 64)) << "the stored pixels were not turned";
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone);
+    EXPECT_FALSE(after.contains("ImgQuality")) << "the picture was re-encoded";
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
+    s.Shot(QStringLiteral("upright"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
