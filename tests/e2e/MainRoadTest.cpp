@@ -60,6 +60,16 @@ QPoint PinButton(const QImage& shot, const QRect& dialog)
     return {};
 }
 
+// Esc closes the viewer, the main dialog comes back, and Esc there ends the
+// program as a user leaves it.
+void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
 // The fixture of every test: a session whose X server runs.
 #define START_SESSION(session)                                                                     \
     OrvantaSession session;                                                                        \
@@ -156,10 +166,7 @@ TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("第一张")));
     s.Shot(QStringLiteral("p4"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 TEST(EndToEnd, RandDesktopEndsWithoutAWindowAndWithoutTheRunningProgram)
@@ -227,10 +234,7 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
         << "still moving: " << s.LastBand().toStdString();
     s.Shot(QStringLiteral("slide-stopped"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
@@ -312,8 +316,5 @@ TEST(EndToEnd, ShiftDownTurnsThePictureUprightWithoutReEncodingIt)
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
     s.Shot(QStringLiteral("upright"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
