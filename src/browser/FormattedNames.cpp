@@ -107,13 +107,18 @@ bool IsFormattedName(const QString& name)
            ParseUndatedFormattedName(name, sequence, summary, detail);
 }
 
+QString FormatSummaryPart(const QString& summary, const QString& detail)
+{
+    if (summary.isEmpty() && detail.isEmpty())
+        return {};
+    return kOpen + summary + kColon + detail + kClose;
+}
+
 QString FormatDatedName(const QString& dateKey, unsigned sequence, const QString& summary,
                         const QString& detail)
 {
-    QString name = dateKey + kPlus + QString::asprintf("%04u", sequence);
-    if (!summary.isEmpty() || !detail.isEmpty())
-        name += kOpen + summary + kColon + detail + kClose;
-    return name;
+    return dateKey + kPlus + QString::asprintf("%04u", sequence) +
+           FormatSummaryPart(summary, detail);
 }
 
 QString FormatUndatedName(const QString& summary, const QString& detail, unsigned sequence)

@@ -38,6 +38,11 @@ bool ParseUndatedFormattedName(const QString& name, unsigned& sequence, QString&
 // Either form.
 bool IsFormattedName(const QString& name);
 
+// The caption part of a dated name: empty when summary and detail are both
+// empty, else "（summary：detail）" (an empty one of the two still gives the
+// brackets and the colon).
+QString FormatSummaryPart(const QString& summary, const QString& detail);
+
 // The writers' side of the grammar: "%s+%04u" plus the description when
 // summary or detail is not empty; and "（%s：%s）" or "（%s：%s+%04u）".
 QString FormatDatedName(const QString& dateKey, unsigned sequence, const QString& summary = {},

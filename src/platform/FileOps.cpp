@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -67,7 +69,39 @@ bool SameEntry(const QByteArray& a, const QByteArray& b)
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::mutex g_moveFailureLock;
+std::map<QString, int> g_moveFailures;
+
+// True, with errno set, when a test asked moves from or to one of the paths
+// to fail.
+bool MoveFails(const QString& source, const QString& target)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    if (g_moveFailures.empty())
+        return false;
+    for (const QString& path : {source, target}) {
+        const auto found = g_moveFailures.find(path);
+        if (found != g_moveFailures.end()) {
+            errno = found->second;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void FailMovesInvolving(const QString& path, int error)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_moveFailures[path] = error;
+}
+
+void ClearMoveFailures()
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_moveFailures.clear();
+}
 
 FileTime FileTimeFromQDateTime(const QDateTime& time)
 {
@@ -150,7 +184,7 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists)
 
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
 {
-    if (source.isEmpty() || target.isEmpty())
+    if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
@@ -182,6 +216,15 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     // The copy is on disk when CopyFile returns; only then may the source go.
     if (!CopyFile(source, target, !replaceExisting))
         return false;
+    // The copy must hold every byte of the source before the source goes.
+    struct stat copied
+    {
+    };
+    if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size) {
+        ::unlink(to.constData());
+        errno = EIO;
+        return false;
+    }
     if (::unlink(from.constData()) != 0) {
         const int saved = errno;
         ::unlink(to.constData());

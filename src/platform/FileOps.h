@@ -59,6 +59,12 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists);
 // changes only the case of the name is allowed.
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
 
+// Test hook: every MoveFile from or to this exact path fails with errno
+// error, until ClearMoveFailures (a rename the file system refuses, which
+// permissions cannot make happen for a test run as root).
+void FailMovesInvolving(const QString& path, int error);
+void ClearMoveFailures();
+
 // Gives the owner the write permission (the counterpart of clearing a
 // read-only attribute). True when the file is writable for its owner after.
 bool MakeWritable(const QString& path);

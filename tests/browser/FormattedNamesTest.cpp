@@ -43,6 +43,12 @@ TEST(FormattedNames, DatedForm)
         {"", false, "", 0, "", ""},
         {"1-2-3-4+0001", false, "", 1, "", "1-2-3-4+0001"},
         {"abc+x", true, "abc", 0, "", ""},
+        {"2009-03-01+0010（beach：sunset）", true, "2009-03-01", 10, "beach", "sunset"},
+        {"2009-03-01+0010（beach，sunset）", true, "2009-03-01", 10, "beach", "sunset"},
+        {"2009+7", true, "2009", 7, "", ""},
+        {"ABC+0001", true, "ABC", 1, "", ""},
+        {"2009-0-5+0001", true, "2009-0-5", 1, "", ""},
+        {"2009+0001（a+b：c）", true, "2009", 1, "a+b", "c"},
     };
     for (const Case& c : cases) {
         QString date = QStringLiteral("kept"), summary = QStringLiteral("x"),
@@ -74,6 +80,7 @@ TEST(FormattedNames, UndatedForm)
         {"（西湖：断桥", false, 0, "", "（西湖：断桥"},
         {"DSC_0012", false, 0, "", "DSC_0012"},
         {"（a）：b）", true, 0, "a）", "b"},
+        {"（trip：day one+0003）", true, 3, "trip", "day one"},
     };
     for (const Case& c : cases) {
         QString summary = QStringLiteral("x"), detail = QStringLiteral("y");
@@ -96,6 +103,9 @@ TEST(FormattedNames, WritersProduceWhatTheParsersRead)
     EXPECT_EQ(FormatDatedName(U("2008"), 1, QString(), U("断桥")), U("2008+0001（：断桥）"));
     EXPECT_EQ(FormatUndatedName(U("西湖"), U("断桥"), 2), U("（西湖：断桥+0002）"));
     EXPECT_EQ(FormatUndatedName(U("西湖"), U("断桥")), U("（西湖：断桥）"));
+    EXPECT_EQ(FormatSummaryPart(QString(), QString()), QString());
+    EXPECT_EQ(FormatSummaryPart(U("西湖"), QString()), U("（西湖：）"));
+    EXPECT_EQ(FormatSummaryPart(QString(), U("断桥")), U("（：断桥）"));
 
     QString date, summary, detail;
     unsigned sequence = 0;

@@ -1,0 +1,145 @@
+#include "batch/FolderNames.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+QString FoldName(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st
+            {
+            };
+            isFolder = ::stat(QFile::encodeName(PathOf(name)).constData(), &st) == 0 &&
+                       S_ISDIR(st.st_mode);
+        }
+        Add(name, isFolder);
+    }
+    ::closedir(dir);
+}
+
+CFolderNames::~CFolderNames() = default;
+
+QString CFolderNames::PathOf(const QString& name) const
+{
+    if (m_folder.endsWith(QLatin1Char('/')))
+        return m_folder + name;
+    return m_folder + QLatin1Char('/') + name;
+}
+
+QString CFolderNames::Find(const QString& name) const
+{
+    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    if (first == last)
+        return {};
+    for (auto it = first; it != last; ++it) {
+        if (it->second.name == name)
+            return name;
+    }
+    return first->second.name;
+}
+
+bool CFolderNames::ContainsOther(const QString& name, const QString& except) const
+{
+    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.name != except)
+            return true;
+    }
+    return false;
+}
+
+bool CFolderNames::IsFolder(const QString& name) const
+{
+    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.folder && (it->second.name == name || std::next(first) == last))
+            return true;
+    }
+    return false;
+}
+
+bool CFolderNames::HasPrefix(const QString& prefix) const
+{
+    const QString folded = FoldName(prefix);
+    const auto it = m_entries.lower_bound(folded);
+    return it != m_entries.end() && it->first.startsWith(folded);
+}
+
+QStringList CFolderNames::FilesWithTitle(const QString& title) const
+{
+    const QString folded = FoldName(title) + QLatin1Char('.');
+    QStringList names;
+    for (auto it = m_entries.lower_bound(folded);
+         it != m_entries.end() && it->first.startsWith(folded); ++it) {
+        // "a.b.wav" has the title "a.b", not "a".
+        if (!it->second.folder && it->first.indexOf(QLatin1Char('.'), folded.size()) < 0)
+            names << it->second.name;
+    }
+    return names;
+}
+
+QStringList CFolderNames::Files() const
+{
+    QStringList names;
+    for (const auto& [folded, entry] : m_entries) {
+        if (!entry.folder)
+            names << entry.name;
+    }
+    return names;
+}
+
+CFolderNames* CFolderNames::Backups()
+{
+    if (!m_backupsRead) {
+        m_backupsRead = true;
+        const QString ps = Find(QStringLiteral("PS"));
+        if (!ps.isEmpty() && IsFolder(ps))
+            m_backups = std::make_unique<CFolderNames>(PathOf(ps));
+    }
+    return m_backups.get();
+}
+
+void CFolderNames::Add(const QString& name, bool folder)
+{
+    m_entries.emplace(FoldName(name), Entry{name, folder});
+}
+
+void CFolderNames::Remove(const QString& name)
+{
+    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.name == name) {
+            m_entries.erase(it);
+            return;
+        }
+    }
+}
+
+void CFolderNames::Rename(const QString& from, const QString& to)
+{
+    bool folder = false;
+    const auto [first, last] = m_entries.equal_range(FoldName(from));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.name == from) {
+            folder = it->second.folder;
+            m_entries.erase(it);
+            break;
+        }
+    }
+    Add(to, folder);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+// The entries of one folder, read once and kept up to date by the renames a
+// job makes through it, so that a job over a thousand pictures reads the
+// folder once instead of once for every name it probes. Lookups ignore
+// case: a picture's companions are found that way, and two names that differ
+// only in case are taken for one so that a folder stays usable on a file
+// system that ignores case. The disk is still the judge: every rename
+// refuses to replace a file that appeared meanwhile.
+class CFolderNames
+{
+public:
+    // Reads the folder; an unreadable folder gives an empty set.
+    explicit CFolderNames(const QString& folder);
+    ~CFolderNames();
+    CFolderNames(const CFolderNames&) = delete;
+    CFolderNames& operator=(const CFolderNames&) = delete;
+
+    const QString& Folder() const { return m_folder; }
+    QString PathOf(const QString& name) const;
+
+    // The entry's name as it is on disk, found without regard to case; the
+    // exact name wins over one that differs in case. Empty when none.
+    QString Find(const QString& name) const;
+    bool Contains(const QString& name) const { return !Find(name).isEmpty(); }
+    // Whether some entry other than except (exact name) equals name without case.
+    bool ContainsOther(const QString& name, const QString& except) const;
+    bool IsFolder(const QString& name) const;
+    // Whether some entry's name begins with prefix, without regard to case.
+    bool HasPrefix(const QString& prefix) const;
+    // The files (not folders) whose title, the name before its last dot,
+    // equals title without regard to case; in name order.
+    QStringList FilesWithTitle(const QString& title) const;
+    // Every file name (not folders).
+    QStringList Files() const;
+
+    // The folder's "PS" sub-folder of backup copies (its name without case),
+    // read on first use; null when there is none.
+    CFolderNames* Backups();
+
+    // A rename, a new file or a removal made by the job.
+    void Add(const QString& name, bool folder = false);
+    void Remove(const QString& name);
+    void Rename(const QString& from, const QString& to);
+
+private:
+    struct Entry
+    {
+        QString name;
+        bool folder = false;
+    };
+    // Case-folded name -> the entries that fold to it.
+    std::multimap<QString, Entry> m_entries;
+    QString m_folder;
+    bool m_backupsRead = false;
+    std::unique_ptr<CFolderNames> m_backups;
+};
+
+// The name as the lookups compare it.
+QString FoldName(const QString& name);
