@@ -12,7 +12,10 @@ QString FoldName(const QString& name)
 
 CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    // The folder as GetFileFolder gives it, so that a path's folder finds it.
+    while (m_folder.size() > 1 && m_folder.endsWith(QLatin1Char('/')))
+        m_folder.chop(1);
+    DIR* dir = ::opendir(QFile::encodeName(m_folder).constData());
     if (!dir)
         return;
     while (const dirent* e = ::readdir(dir)) {

@@ -280,6 +280,8 @@ void CFolderRenamer::Number(Group& g, bool routeA, bool tempPass)
             detail = g.oldDetail;
     }
     const QString title = DatedPrefix(key, m_number) + FormatSummaryPart(summary, detail);
+    if (m_progress)
+        m_progress->SetStatus(g.oldTitle + g.exts.first());
     if (RenameGroup(g, title)) {
         g.temporary = false;
         m_report.renamed += int(g.exts.size());

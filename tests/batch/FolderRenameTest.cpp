@@ -302,6 +302,23 @@ TEST(FolderRename, ManualTimeDatesEveryPictureWhenShootingTimeIsNotUsed)
               DatedJpeg(COleDateTime(2006, 1, 1, 0, 0, 0)));
 }
 
+TEST(FolderRename, NamesLikeTemporaryOnesAreOrdinaryPictures)
+{
+    // "2005+0001" is a formatted name a picture may carry; it is never taken
+    // for a name of the rename's own.
+    RenameRun run;
+    const COleDateTime first(2009, 1, 2, 0, 0, 0), second(2009, 1, 1, 0, 0, 0);
+    run.Write(U("2005+0001.jpg"), DatedJpeg(first));
+    run.Write(U("2005+0002（a：b）.jpg"), DatedJpeg(second));
+    run.Write(U("IMG_1.jpg"), DatedJpeg(first + COleDateTimeSpan(0, 1, 0, 0)));
+    run.Load();
+    run.Run(CRenameParams{});
+    EXPECT_EQ(run.Files(), QStringList({U("2009-01-01+0050（a：b）.jpg"), U("2009-01-02+0050.jpg"),
+                                        U("2009-01-02+0100（：IMG_1）.jpg")}));
+    EXPECT_EQ(ReadFile(run.dir.File(U("2009-01-02+0050.jpg"))), DatedJpeg(first));
+    EXPECT_EQ(run.report.renamed, 3);
+}
+
 TEST(FolderRename, RawWithoutTimeIsDatedByTheManualTime)
 {
     RenameRun run;
