@@ -319,6 +319,21 @@ TEST(FolderRename, NamesLikeTemporaryOnesAreOrdinaryPictures)
     EXPECT_EQ(run.report.renamed, 3);
 }
 
+TEST(FolderRename, RawAndJpegTwinsKeepOneTitle)
+{
+    // The RAW file's time comes from the RAW decoder (2005-08-03 18:59:18).
+    RenameRun run;
+    run.Write(U("IMG_5.CR2"), ReadFile(DataPath(QStringLiteral("CanonRaw.cr2"))));
+    run.Write(U("IMG_5.thm"), "thumbnail");
+    run.Write(U("IMG_5.jpg"), DatedJpeg(COleDateTime(2005, 8, 3, 18, 59, 18)));
+    run.Write(U("IMG_6.jpg"), DatedJpeg(COleDateTime(2005, 8, 3, 18, 59, 18)));
+    run.Load();
+    run.Run(CRenameParams{});
+    EXPECT_EQ(run.Files(), QStringList({U("2005-08-03+0050.CR2"), U("2005-08-03+0050.jpg"),
+                                        U("2005-08-03+0050.thm"), U("2005-08-03+0100.jpg")}));
+    EXPECT_EQ(run.report.renamed, 3);
+}
+
 TEST(FolderRename, RawWithoutTimeIsDatedByTheManualTime)
 {
     RenameRun run;
