@@ -197,16 +197,17 @@ TEST(PictureJobs, RecompressKeepsTheFileTimes)
     CResizeJobStats stats;
     EXPECT_EQ(RunOne(&BatchRecompressFile, &stats, path).done, 1);
 
-    const CResizeJobStats::Slot total = stats.Sum();
-    EXPECT_EQ(total.done, 1u);
-    ASSERT_EQ(total.smaller, 1u) << "the sample should shrink at the default quality";
-    EXPECT_LT(QFileInfo(path).size(), sizeBefore);
-    EXPECT_EQ(JpegSize(path), QSize(640, 480));
+    // The times first: reading the file here would move its access time.
     const QFileInfo after(path);
     EXPECT_EQ(after.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch(),
               written.toSecsSinceEpoch());
     EXPECT_EQ(after.fileTime(QFileDevice::FileAccessTime).toSecsSinceEpoch(),
               read.toSecsSinceEpoch());
+    const CResizeJobStats::Slot total = stats.Sum();
+    EXPECT_EQ(total.done, 1u);
+    ASSERT_EQ(total.smaller, 1u) << "the sample should shrink at the default quality";
+    EXPECT_LT(after.size(), sizeBefore);
+    EXPECT_EQ(JpegSize(path), QSize(640, 480));
 }
 
 TEST(PictureJobs, ConvertNeverOverwritesAJpegAndRemovesOnlyWhatItMade)
