@@ -129,6 +129,10 @@ bool ResizeAndSave(CPicture& picture, int w, int h, CExifInfo* pExif, int nEncod
     const QImage* image = picture.GetImage();
     if (!image || picture.IsRaw() || picture.GetStatus() != CPicture::kLoaded)
         return false;
+    // A picture decoded small may only get smaller still: enlarging it
+    // would lose what the full decode has.
+    if (picture.IsReduced() && (image->width() < w || image->height() < h))
+        return false;
     QImage resized = MakeResizedImage(*image, image->rect(), w, h, pLogo);
     if (resized.isNull())
         return false;

@@ -45,7 +45,9 @@ QImage MakeResizedImage(const QImage& source, const QRect& sourceRect, int w, in
 
 // Resizes the picture to w x h (plus the strip) and saves it through the
 // picture engine: encoded, checked and put in place safely, in place or into
-// pszDir with the prefix. pExif keeps the metadata. True when saved.
+// pszDir with the prefix. pExif keeps the metadata. True when saved. A
+// picture decoded reduced (LoadForDisplay) is resized only when it is at
+// least w x h.
 bool ResizeAndSave(CPicture& picture, int w, int h, CExifInfo* pExif, int nEncoderQuality,
                    std::uint32_t* pdwOld, std::uint32_t* pdwNew, const QString& pszDir,
                    const LogoStripParams* pLogo, const QString& pszPrefix);
