@@ -865,6 +865,9 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
         CopyPropertyItems(&newItems, oldItems, false);
 
     m_image = std::move(newImage);
+    // The new image is the whole new picture, however small the one it
+    // was made from was decoded.
+    m_bReduced = false;
     NormalizeFormat();
     m_items = std::move(newItems);
     m_displayCache = QImage();
@@ -890,7 +893,8 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
 int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
                          std::uint32_t* pdwNewSize, const QString& pszDir, const QString& pszPrefix)
 {
-    if (m_image.isNull() || IsRaw())
+    // A picture decoded small for the screen would come out smaller.
+    if (m_image.isNull() || IsRaw() || IsReduced())
         return StatusGenericError;
     return SaveNewBitmap(pExif, m_image.copy(), nEncoderQuality, pdwOldSize, pdwNewSize, pszDir,
                          pszPrefix, SaveMode::KeepSmaller);

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+class CBatchProgress;
+class CPhotoList;
+class CUndoManager;
+
+// What became of one item of a batch run.
+enum class BatchItemResult
+{
+    Done,
+    Failed,
+    Skipped, // nothing to do for this file (it is not counted as done or failed)
+};
+
+class CBatchRunner;
+// The per-file operation: the full path of one picture, the runner (its job
+// parameters and output folder) and the worker's number, 0 for the calling
+// thread and always below ProcessorCount(), so per-worker counters need no lock.
+using BatchItemFunc = BatchItemResult (*)(const QString& path, const CBatchRunner& runner,
+                                          int nThread);
+
+// What a run did: every item in scope is in exactly one of the counts.
+struct CBatchResult
+{
+    int done = 0;
+    int failed = 0;
+    int skipped = 0;
+    int cancelled = 0; // never started because the job was cancelled
+    int Total() const { return done + failed + skipped + cancelled; }
+    bool AllDone() const { return failed == 0 && cancelled == 0; }
+};
+
+// The main dialog's photo list and the viewer's per-file undo store, which
+// the frame installs: a run over that list without an output folder stages an
+// undo copy of every file it changes.
+struct BatchHost
+{
+    CPhotoList* mainList = nullptr;
+    CUndoManager* undo = nullptr;
+};
+void SetBatchHost(std::function<BatchHost()> source);
+BatchHost GetBatchHost();
+
+// The system's processor count, read once (the application calls it at start).
+void InitProcessorCount();
+int ProcessorCount();
+// Worker threads for a run: 1 below 4 items, else the smaller of the
+// processors and items / 3; the calling thread is one of them.
+int BatchThreadCount(int items, int processors);
+
+// Runs one per-file operation over the pictures of a photo list on several
+// threads. The calling thread (the user-interface thread) works too and keeps
+// handling its events between items and while it waits, so the progress
+// dialog stays alive. Workers never touch widgets: status texts and steps
+// reach the progress object on the calling thread through queued calls.
+class CBatchRunner
+{
+public:
+    // The progress object (may be null) also answers whether to stop.
+    explicit CBatchRunner(CBatchProgress* progress = nullptr);
+
+    void SetItemFunc(BatchItemFunc func, const void* params)
+    {
+        m_func = func;
+        m_params = params;
+    }
+    void SetOutputFolder(const QString& folder) { m_outputFolder = folder; }
+    // A further stop flag beside the progress object's (tests, callers without a dialog).
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    // At most this many threads (0: as many as BatchThreadCount gives).
+    void SetThreadLimit(int threads) { m_threadLimit = threads; }
+
+    const void* Params() const { return m_params; }
+    template <class T> const T& ParamsAs() const { return *static_cast<const T*>(m_params); }
+    const QString& OutputFolder() const { return m_outputFolder; }
+    bool IsCancelled() const;
+    // Set by Run: the files are changed in place in the main photo list.
+    bool StagesUndo() const { return m_undo != nullptr; }
+
+    // The entries of list in scope (0 all, 1 current, 2 selected), in order.
+    static QStringList CollectPaths(int scope, const CPhotoList* list);
+    // Runs over the entries in scope and returns once every thread has ended.
+    CBatchResult Run(int scope, CPhotoList* list);
+    // Runs over the given paths; undo is staged when undo is not null.
+    CBatchResult RunPaths(const QStringList& paths, CUndoManager* undo);
+
+private:
+    CBatchProgress* m_progress = nullptr;
+    BatchItemFunc m_func = nullptr;
+    const void* m_params = nullptr;
+    QString m_outputFolder;
+    const std::atomic<bool>* m_cancel = nullptr;
+    CUndoManager* m_undo = nullptr;
+    int m_threadLimit = 0;
+};

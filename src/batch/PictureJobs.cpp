@@ -1,0 +1,298 @@
+#include "batch/PictureJobs.h"
+
+#include "base/Extensions.h"
+#include "metadata/ExifInfo.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "platform/FileOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kMaxFreeNameTries = 9999;
+
+bool ExistsNoCase(const QString& path)
+{
+    return QFileInfo::exists(path) || !platform::FindPathNoCase(path).isEmpty();
+}
+
+// The strip goes only on pictures whose metadata can fill it.
+const LogoStripParams* StripFor(bool wanted, const LogoStripParams& base, CExifInfo* info,
+                                LogoStripParams* out)
+{
+    if (!wanted || !info || info->IsShootingInfoEmpty())
+        return nullptr;
+    *out = base;
+    out->pExif = info;
+    return out;
+}
+
+// Decodes for a resize to a long edge: a JPEG at the smallest libjpeg scale
+// that still leaves twice the target, so the smooth scale has room to work.
+int LoadForResize(CPicture& picture, const QString& path, int longEdge)
+{
+    if (longEdge > 0 && longEdge <= (1 << 14))
+        return picture.LoadForDisplay(path, QSize(2 * longEdge, 2 * longEdge), false);
+    return picture.Load(path, 0, 0, false);
+}
+
+void GiveBackTimes(const QString& path, const platform::FileAttributeData& before)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    file.setFileTime(platform::FileTimeToQDateTime(before.lastAccessTime),
+                     QFileDevice::FileAccessTime);
+    file.setFileTime(platform::FileTimeToQDateTime(before.lastWriteTime),
+                     QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+CResizeJobStats::Slot CResizeJobStats::Sum() const
+{
+    Slot total;
+    for (const Padded& p : m_slots) {
+        total.done += p.slot.done;
+        total.smaller += p.slot.smaller;
+        total.bytesBefore += p.slot.bytesBefore;
+        total.bytesAfter += p.slot.bytesAfter;
+    }
+    return total;
+}
+
+std::uint32_t CConvertJobStats::TotalConverted() const
+{
+    std::uint32_t n = 0;
+    for (const Padded& p : m_slots)
+        n += p.converted;
+    return n;
+}
+
+std::uint32_t CConvertJobStats::TotalFailed() const
+{
+    std::uint32_t n = 0;
+    for (const Padded& p : m_slots)
+        n += p.failed;
+    return n;
+}
+
+std::uint32_t CConvertJobStats::TotalSkipped() const
+{
+    std::uint32_t n = 0;
+    for (const Padded& p : m_slots)
+        n += p.skipped;
+    return n;
+}
+
+QString ConvertTargetPath(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    const QString base = path.left(dot);
+    QString candidate = base + QStringLiteral(".jpg");
+    for (int n = 1; ExistsNoCase(candidate); ++n) {
+        if (n > kMaxFreeNameTries)
+            return {};
+        candidate = base + QStringLiteral("(%1).jpg").arg(n);
+    }
+    return candidate;
+}
+
+BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    const auto& params = runner.ParamsAs<CResizeJobParams>();
+    CPicture picture;
+    const int box = params.bKeepProportions ? params.nWidth : 0;
+    if (LoadForResize(picture, path, box) != CPicture::kLoaded)
+        return BatchItemResult::Failed;
+    const QSize full = picture.GetFullSize();
+    const QSize size =
+        ResizeTargetSize(full, params.nWidth, params.nHeight, params.bKeepProportions);
+    if (!size.isValid())
+        return BatchItemResult::Failed;
+    if (params.bOnlyShrink && (full.width() < size.width() || full.height() < size.height()))
+        return BatchItemResult::Done;
+
+    const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    LogoStripParams logo;
+    const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
+    std::uint32_t before = 0, after = 0;
+    if (!ResizeToSize(picture, size.width(), size.height(), params.bKeepExif ? info.get() : nullptr,
+                      params.nEncoderQuality, &before, &after, runner.OutputFolder(), strip,
+                      params.strPrefix))
+        return BatchItemResult::Failed;
+    if (params.pStats) {
+        CResizeJobStats::Slot& slot = params.pStats->At(nThread);
+        ++slot.done;
+        if (after < before)
+            ++slot.smaller;
+        slot.bytesBefore += before;
+        slot.bytesAfter += after;
+    }
+    return BatchItemResult::Done;
+}
+
+BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    Q_UNUSED(nThread);
+    const auto& params = runner.ParamsAs<CResizeJobParams>();
+    const std::uint32_t limit = params.nMaxKB << 10;
+    if (limit == 0)
+        return BatchItemResult::Failed;
+    CPicture picture;
+    const bool large = QFileInfo(path).size() > qint64(limit);
+    const int status =
+        large ? LoadForResize(picture, path, params.nWidth) : picture.Load(path, 0, 0, false);
+    if (status != CPicture::kLoaded)
+        return BatchItemResult::Failed;
+    const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    LogoStripParams logo;
+    const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
+    const bool fits = ResizeToFileSize(
+        picture, [&runner] { return runner.IsCancelled(); }, params.nWidth, params.nStep, limit,
+        params.bKeepExif ? info.get() : nullptr, params.nEncoderQuality, runner.OutputFolder(),
+        strip, params.strPrefix);
+    return fits ? BatchItemResult::Done : BatchItemResult::Failed;
+}
+
+BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    const auto& stats = runner.ParamsAs<CResizeJobStats>();
+    platform::FileAttributeData times;
+    const bool haveTimes = platform::GetFileAttributesEx(path, &times);
+    CPicture picture(path);
+    if (picture.GetStatus() != CPicture::kLoaded)
+        return BatchItemResult::Failed;
+    const std::unique_ptr<CExifInfo> info =
+        stats.bKeepExif ? CPictureLoader::BuildMetadata(&picture) : nullptr;
+    std::uint32_t before = 0, after = 0;
+    // Quality 0: the encoder's own default; a result that is not smaller
+    // leaves the file as it is.
+    if (picture.Recompress(0, info.get(), &before, &after, runner.OutputFolder(), {}) != StatusOk)
+        return BatchItemResult::Failed;
+    CResizeJobStats::Slot& slot = stats.At(nThread);
+    ++slot.done;
+    if (after < before)
+        ++slot.smaller;
+    slot.bytesBefore += before;
+    slot.bytesAfter += after;
+    // A smaller file is still the same photograph: it keeps its times (the
+    // creation time cannot be set on this system).
+    if (haveTimes)
+        GiveBackTimes(SaveTargetPath(picture, runner.OutputFolder(), {}), times);
+    return BatchItemResult::Done;
+}
+
+BatchItemResult BatchSaveUprightFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    Q_UNUSED(runner);
+    Q_UNUSED(nThread);
+    CPicture picture(path);
+    if (picture.GetStatus() != CPicture::kLoaded)
+        return BatchItemResult::Failed;
+    switch (picture.SaveUpright()) {
+    case 0:
+        return BatchItemResult::Done;
+    case 2:
+        return BatchItemResult::Skipped; // upright already
+    default:
+        return BatchItemResult::Failed;
+    }
+}
+
+BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    const auto& stats = runner.ParamsAs<CConvertJobStats>();
+    if (IsJpegFileName(path))
+        return BatchItemResult::Skipped;
+    const bool raw = IsRawFileName(path);
+    bool converted = false;
+    if (!raw) {
+        // Never over another file: a JPEG of the same name keeps its bytes,
+        // and the conversion takes the next free name.
+        const QString target = ConvertTargetPath(path);
+        if (target.isEmpty()) {
+            ++stats.Skipped(nThread);
+            return BatchItemResult::Skipped;
+        }
+        if (!platform::CopyFile(path, target, true)) {
+            ++stats.Failed(nThread);
+            return BatchItemResult::Failed;
+        }
+        {
+            CPicture copy(target);
+            converted = copy.GetStatus() == CPicture::kLoaded &&
+                        copy.SaveDroppingMetadata(stats.nQuality) == StatusOk;
+        }
+        // Only the copy this job made goes again.
+        if (!converted)
+            QFile::remove(target);
+    } else {
+        CPicture picture(path);
+        converted = picture.GetStatus() == CPicture::kLoaded &&
+                    picture.SaveDroppingMetadata(stats.nQuality) == StatusOk;
+    }
+    if (!converted) {
+        ++stats.Failed(nThread);
+        return BatchItemResult::Failed;
+    }
+    ++stats.Converted(nThread);
+    if (stats.bDeleteOriginal)
+        QFile::remove(path);
+    return BatchItemResult::Done;
+}
+
+BatchItemResult BatchCropFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    Q_UNUSED(nThread);
+    const auto& params = runner.ParamsAs<CCropJobParams>();
+    CPicture picture(path);
+    if (picture.GetStatus() != CPicture::kLoaded)
+        return BatchItemResult::Failed;
+    const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    LogoStripParams logo;
+    const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
+    return CropAndSave(picture, params.size.width(), params.size.height(), params.source,
+                       info.get(), params.nEncoderQuality, runner.OutputFolder(), strip)
+               ? BatchItemResult::Done
+               : BatchItemResult::Failed;
+}
+
+CBatchResult RunBatchResize(CBatchRunner& runner, int scope, CPhotoList* list,
+                            const CResizeJobParams& params)
+{
+    runner.SetItemFunc(&BatchResizeFile, &params);
+    return runner.Run(scope, list);
+}
+
+CBatchResult RunBatchResizeToFileSize(CBatchRunner& runner, int scope, CPhotoList* list,
+                                      const CResizeJobParams& params)
+{
+    runner.SetItemFunc(&BatchResizeToFileSize, &params);
+    return runner.Run(scope, list);
+}
+
+CBatchResult RunBatchRecompress(CBatchRunner& runner, int scope, CPhotoList* list,
+                                const CResizeJobStats& stats)
+{
+    runner.SetItemFunc(&BatchRecompressFile, &stats);
+    return runner.Run(scope, list);
+}
+
+CBatchResult RunBatchSaveUpright(CBatchRunner& runner, int scope, CPhotoList* list)
+{
+    runner.SetItemFunc(&BatchSaveUprightFile, nullptr);
+    return runner.Run(scope, list);
+}
+
+CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* list,
+                                   const CConvertJobStats& stats)
+{
+    runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
+    return runner.Run(scope, list);
+}

@@ -1,0 +1,266 @@
+#include "batch/BatchRunner.h"
+#include "batch/BatchProgress.h"
+#include "browser/PhotoList.h"
+#include "picture/UndoManager.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Records what the runner reports and on which thread.
+class RecordingProgress : public CBatchProgress
+{
+public:
+    void SetRange(int count) override { range = count; }
+    void Step() override
+    {
+        ++steps;
+        offThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    }
+    void SetStatus(const QString& text) override
+    {
+        statuses << text;
+        offThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    }
+    bool IsCancelled() const override { return cancel.load(); }
+
+    int range = -1;
+    int steps = 0;
+    QStringList statuses;
+    bool offThread = false;
+    std::atomic<bool> cancel{false};
+};
+
+// Item calls seen by the test item functions.
+struct Calls
+{
+    std::mutex mutex;
+    std::multiset<QString> paths;
+    std::set<int> threads;
+    int maxThread = -1;
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool>* cancelOnFirst = nullptr;
+};
+
+Calls* g_calls = nullptr;
+
+// Done, except files named "fail*" fail and "skip*" are skipped; every call
+// takes a little time so that the threads overlap.
+BatchItemResult RecordItem(const QString& path, const CBatchRunner&, int thread)
+{
+    ++g_calls->running;
+    {
+        std::lock_guard lock(g_calls->mutex);
+        g_calls->paths.insert(path);
+        g_calls->threads.insert(thread);
+        g_calls->maxThread = std::max(g_calls->maxThread, thread);
+    }
+    if (g_calls->cancelOnFirst)
+        g_calls->cancelOnFirst->store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ++g_calls->finished;
+    --g_calls->running;
+    const QString name = path.section(QLatin1Char('/'), -1);
+    if (name.startsWith(QLatin1String("fail")))
+        return BatchItemResult::Failed;
+    if (name.startsWith(QLatin1String("skip")))
+        return BatchItemResult::Skipped;
+    return BatchItemResult::Done;
+}
+
+// Overwrites the file, as an in-place edit does; "fail*" files fail after
+// writing nothing.
+BatchItemResult EditItem(const QString& path, const CBatchRunner&, int)
+{
+    if (path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("fail")))
+        return BatchItemResult::Failed;
+    return WriteFile(path, "edited") ? BatchItemResult::Done : BatchItemResult::Failed;
+}
+
+QStringList Paths(const QString& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& n : names)
+        paths << folder + QLatin1Char('/') + n;
+    return paths;
+}
+
+struct HostGuard
+{
+    explicit HostGuard(BatchHost host)
+    {
+        SetBatchHost([host] { return host; });
+    }
+    ~HostGuard() { SetBatchHost({}); }
+};
+
+} // namespace
+
+TEST(BatchRunner, ThreadCountFollowsItemsAndProcessors)
+{
+    struct Row
+    {
+        int items, processors, threads;
+    };
+    const Row rows[] = {{0, 8, 1},  {3, 8, 1},  {4, 4, 1},    {9, 2, 2},
+                        {12, 4, 4}, {30, 4, 4}, {30, 64, 10}, {5, 1, 1}};
+    for (const Row& r : rows)
+        EXPECT_EQ(BatchThreadCount(r.items, r.processors), r.threads)
+            << r.items << " items, " << r.processors << " processors";
+}
+
+TEST(BatchRunner, EveryItemRunsOnceAndIsCountedByItsOutcome)
+{
+    Calls calls;
+    g_calls = &calls;
+    QStringList names;
+    for (int i = 0; i < 24; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i);
+    names << QStringLiteral("fail1.jpg") << QStringLiteral("fail2.jpg")
+          << QStringLiteral("skip1.jpg");
+    const QStringList paths = Paths(QStringLiteral("/nowhere"), names);
+
+    RecordingProgress progress;
+    CBatchRunner runner(&progress);
+    runner.SetItemFunc(&RecordItem, nullptr);
+    const CBatchResult result = runner.RunPaths(paths, nullptr);
+
+    EXPECT_EQ(result.done, 24);
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.cancelled, 0);
+    EXPECT_FALSE(result.AllDone());
+    EXPECT_EQ(calls.paths, std::multiset<QString>(paths.begin(), paths.end()));
+    EXPECT_LT(calls.maxThread, ProcessorCount());
+    if (ProcessorCount() > 1) {
+        EXPECT_GT(calls.threads.size(), 1u) << "27 items should use several threads";
+    }
+    // Status and steps reached the progress object on the calling thread only.
+    EXPECT_EQ(progress.steps, int(paths.size()));
+    EXPECT_FALSE(progress.offThread);
+    EXPECT_EQ(std::set<QString>(progress.statuses.begin(), progress.statuses.end()),
+              std::set<QString>(paths.begin(), paths.end()));
+    g_calls = nullptr;
+}
+
+TEST(BatchRunner, CancelLetsRunningItemsFinishAndStartsNoOther)
+{
+    Calls calls;
+    g_calls = &calls;
+    RecordingProgress progress;
+    calls.cancelOnFirst = &progress.cancel;
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i);
+
+    CBatchRunner runner(&progress);
+    runner.SetItemFunc(&RecordItem, nullptr);
+    const CBatchResult result = runner.RunPaths(Paths(QStringLiteral("/x"), names), nullptr);
+
+    const int threads = BatchThreadCount(30, ProcessorCount());
+    EXPECT_EQ(calls.running.load(), 0);
+    // Each thread finished the item it had begun; nothing began after.
+    EXPECT_EQ(result.done, calls.finished.load());
+    EXPECT_GE(result.done, 1);
+    EXPECT_LE(result.done, threads);
+    EXPECT_EQ(result.cancelled, 30 - result.done);
+    EXPECT_EQ(result.Total(), 30);
+    g_calls = nullptr;
+}
+
+TEST(BatchRunner, ScopeChoosesEntriesAndEmptyScopeCallsNothing)
+{
+    TempDir dir;
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(n)), "x"));
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    list.SetCurrent(3);
+
+    EXPECT_EQ(CBatchRunner::CollectPaths(0, &list),
+              Paths(dir.Path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(CBatchRunner::CollectPaths(1, &list), Paths(dir.Path(), {"c.jpg"}));
+    EXPECT_TRUE(CBatchRunner::CollectPaths(2, &list).isEmpty());
+
+    Calls calls;
+    g_calls = &calls;
+    RecordingProgress progress;
+    CBatchRunner runner(&progress);
+    runner.SetItemFunc(&RecordItem, nullptr);
+    const CBatchResult result = runner.Run(2, &list);
+    EXPECT_EQ(result.Total(), 0);
+    EXPECT_TRUE(calls.paths.empty());
+    EXPECT_EQ(progress.statuses, QStringList{QStringLiteral("分配待处理图片……")});
+
+    list.SetMark(2, 1);
+    list.SetMark(4, 1);
+    EXPECT_EQ(runner.Run(2, &list).done, 2);
+    EXPECT_EQ(calls.paths.size(), 2u);
+    g_calls = nullptr;
+}
+
+TEST(BatchRunner, UndoIsStagedOnlyForTheMainListWithoutOutputFolder)
+{
+    TempDir dir;
+    TempDir undoDir;
+    for (const char* n : {"a.jpg", "b.jpg", "fail.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(n)), "original"));
+    CPhotoList main;
+    main.SetPictureFilter();
+    main.WatchFolder(dir.Path());
+    ASSERT_TRUE(main.Load());
+    CPhotoList other;
+    other.SetPictureFilter();
+    other.WatchFolder(dir.Path());
+    ASSERT_TRUE(other.Load());
+    CUndoManager undo(undoDir.Path());
+    HostGuard host({&main, &undo});
+    const QString a = dir.File(QStringLiteral("a.jpg"));
+    const QString fail = dir.File(QStringLiteral("fail.jpg"));
+    // fail.jpg has an earlier edit to undo.
+    ASSERT_TRUE(WriteFile(fail, "v0"));
+    ASSERT_EQ(undo.Push(fail), CUndoManager::kCopied);
+
+    struct Case
+    {
+        const char* what;
+        CPhotoList* list;
+        QString output;
+        bool staged;
+    };
+    const Case cases[] = {{"another list", &other, {}, false},
+                          {"an output folder", &main, undoDir.Path(), false},
+                          {"the main list in place", &main, {}, true}};
+    for (const Case& c : cases) {
+        for (const char* n : {"a.jpg", "b.jpg", "fail.jpg"})
+            ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(n)), "original"));
+        CBatchRunner runner;
+        runner.SetItemFunc(&EditItem, nullptr);
+        runner.SetOutputFolder(c.output);
+        const CBatchResult result = runner.Run(0, c.list);
+        EXPECT_EQ(result.done, 2) << c.what;
+        EXPECT_EQ(result.failed, 1) << c.what;
+        EXPECT_EQ(undo.CanUndo(a), c.staged) << c.what;
+    }
+    ASSERT_TRUE(undo.Undo(a));
+    EXPECT_EQ(testing_support::ReadFile(a), QByteArray("original"));
+    // The failed item's staged copy was dropped again: its one undo step is
+    // still the earlier edit.
+    ASSERT_TRUE(undo.Undo(fail));
+    EXPECT_EQ(testing_support::ReadFile(fail), QByteArray("v0"));
+}
