@@ -147,12 +147,14 @@ QString ApertureText(std::uint32_t v)
     return QString::asprintf("%.1f", PowerOfTwo(v, 8, 16));
 }
 
-// Fields 31 and 32 count from 3 on the A2, from 5 on the other models.
+// Fields 31 and 32 (saturation, contrast) store the normal setting as 5 on
+// the A2 and as 3 on the other models: both sample cameras shot at the normal
+// setting store exactly that.
 QString AdjustmentText(std::uint32_t v, const MakerRowSink& sink)
 {
     if (v == 0)
         return QStringLiteral("normal");
-    const int zero = sink.StandardModel().contains(QLatin1String("A2")) ? 3 : 5;
+    const int zero = sink.StandardModel().contains(QLatin1String("A2")) ? 5 : 3;
     return QString::number(std::int64_t(std::int32_t(v)) - zero);
 }
 
