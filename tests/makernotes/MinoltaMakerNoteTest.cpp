@@ -313,3 +313,26 @@ TEST_F(Minolta, SonyEntriesInTurn)
         }
     }
 }
+
+// The Minolta directory a Sony note embeds (tag 0xB028) is decoded by the
+// Minolta rules while the picture stays a Sony one: colour mode 9 gives no
+// row there, as it does in the Sony note itself.
+TEST_F(Minolta, SonyEmbeddedMinoltaDirectoryInBothOrders)
+{
+    for (const std::uint16_t order : {II, MM}) {
+        SCOPED_TRACE(order);
+        NoteBuilder note(order, QByteArray("SONY DSC \0\0\0", 12));
+        note.U16(1).Entry(0xB028, kTiffLong, 1, 0).U32(0);
+        note.U16(4).Raw(QByteArray("\0\0\0\x07\0\0\0\x04MLT0", 12));
+        note.Entry(0x010C, kTiffLong, 1, 2);
+        note.Entry(0x0101, kTiffLong, 1, 9);
+        note.Entry(0x0102, kTiffLong, 1, 1).U32(0);
+        NoteObject object("sony", {}, order);
+        EXPECT_TRUE(ParseNote(object.info, note.Bytes()));
+        ASSERT_TRUE(object.Row(0x010C));
+        EXPECT_EQ(*object.Row(0x010C), "Minolta AF 28-70mm F2.8 G");
+        EXPECT_EQ(*object.Row(0x0102), "Super Fine");
+        EXPECT_FALSE(object.Row(0x0101));
+        EXPECT_FALSE(object.Row(0xB028));
+    }
+}
