@@ -32,17 +32,6 @@ int MakerRowSink::IntValue(const MakerNoteEntry& entry) const
     return m_info.GetIntValue(entry.value, entry.type);
 }
 
-QString MinoltaExposureTimeText(double seconds)
-{
-    if (seconds >= 0.25001 || seconds <= 0)
-        return QString::asprintf("%.1f", seconds);
-    const double denominator = 1 / seconds + 0.5;
-    // Too short to be a shutter time: shown as the number it is.
-    if (!(denominator < double(INT_MAX)))
-        return QString::asprintf("%.1f", seconds);
-    return QString::asprintf("1/%d", int(denominator));
-}
-
 bool CExifInfo::DecodeMinoltaMakerNote(MakerNoteEntry& entry)
 {
     MakerRowSink sink(*this);
@@ -125,6 +114,19 @@ constexpr ValueText kNewerStabilisation[] = {
 constexpr std::uint32_t DecimalDigitsAsHex(unsigned field)
 {
     return (field / 100) * 0x100 + (field / 10 % 10) * 0x10 + field % 10;
+}
+
+// The exposure time in seconds as the decoders show it: tenths from a quarter
+// second up, else as a fraction 1/n.
+QString MinoltaExposureTimeText(double seconds)
+{
+    if (seconds >= 0.25001 || seconds <= 0)
+        return QString::asprintf("%.1f", seconds);
+    const double denominator = 1 / seconds + 0.5;
+    // Too short to be a shutter time: shown as the number it is.
+    if (!(denominator < double(INT_MAX)))
+        return QString::asprintf("%.1f", seconds);
+    return QString::asprintf("1/%d", int(denominator));
 }
 
 constexpr std::uint32_t kSettingsKey = 0x3000;

@@ -38,7 +38,3 @@ bool DecodeMinoltaEntry(const MakerNoteEntry& entry, MakerRowSink& sink);
 bool DecodeSonyEntry(const MakerNoteEntry& entry, MakerRowSink& sink);
 bool DecodeSigmaEntry(const MakerNoteEntry& entry, MakerRowSink& sink);
 bool DecodePanasonicEntry(const MakerNoteEntry& entry, MakerRowSink& sink);
-
-// The exposure time in seconds as the decoders show it: tenths from a quarter
-// second up, else as a fraction 1/n.
-QString MinoltaExposureTimeText(double seconds);

@@ -4,6 +4,9 @@
 #include "makernotes/MinoltaMakerNote.h"
 #include "metadata/ExifInfo.h"
 
+#include <optional>
+#include <span>
+
 bool CExifInfo::DecodePanasonicMakerNote(MakerNoteEntry& entry)
 {
     MakerRowSink sink(*this);

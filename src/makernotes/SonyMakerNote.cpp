@@ -5,6 +5,8 @@
 #include "makernotes/MinoltaMakerNote.h"
 #include "metadata/ExifInfo.h"
 
+#include <span>
+
 bool CExifInfo::DecodeSonyMakerNote(MakerNoteEntry& entry)
 {
     MakerRowSink sink(*this);
