@@ -33,16 +33,6 @@ bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry&)
 
 void CExifInfo::RecordFujiLensText() {}
 
-bool CExifInfo::DecodeSonyMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodeMinoltaMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
 bool CExifInfo::DecodeOlympusMakerNote(MakerNoteEntry&)
 {
     return false;
@@ -65,16 +55,6 @@ bool CExifInfo::DecodePentaxMakerNote(MakerNoteEntry&)
 }
 
 bool CExifInfo::DecodePentaxMakerNote(const std::uint8_t*, unsigned, unsigned, unsigned)
-{
-    return false;
-}
-
-bool CExifInfo::DecodeSigmaMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodePanasonicMakerNote(MakerNoteEntry&)
 {
     return false;
 }

@@ -7,6 +7,5 @@
 
 void InitNikonLensTable() {}
 void InitCanonLensTable() {}
-void InitMinoltaLensTable() {}
 void InitOlympusLensTables() {}
 void InitPentaxLensTable() {}

@@ -99,11 +99,11 @@ TEST(MakerNoteWalker, GenericRowKeepsPercentSignsAsText)
 TEST(MakerNoteWalker, DirectoryThatFitsOnlyTheOtherByteOrderIsReadInThatOrder)
 {
     NoteBuilder note(MM);
-    note.U16(1).U16(0x07).U16(kTiffShort).U32(1).U16(1234).U16(0).U32(0);
+    note.U16(1).U16(0x25).U16(kTiffShort).U32(1).U16(1234).U16(0).U32(0);
     NoteObject object("panasonic", {}, II);
     ParseNote(object.info, note.Bytes());
-    ASSERT_TRUE(object.Row(0x07));
-    EXPECT_EQ(*object.Row(0x07), "1234");
+    ASSERT_TRUE(object.Row(0x25));
+    EXPECT_EQ(*object.Row(0x25), "1234");
     EXPECT_EQ(object.info.m_wByteOrder, II);
 }
 
@@ -465,7 +465,7 @@ TEST(MakerNoteWalker, SonyNoteWalksItsEmbeddedMinoltaDirectory)
     ParseNote(object.info, note.Bytes());
     EXPECT_FALSE(object.Row(0xB028));
     ASSERT_TRUE(object.Row(0x010A));
-    EXPECT_EQ(*object.Row(0x010A), "2");
+    EXPECT_EQ(*object.Row(0x010A), "Low Key");
 }
 
 TEST(MakerNoteWalker, SonyEmbeddedDirectoryThatDoesNotFitIsNotWalked)
@@ -518,7 +518,8 @@ TEST(MakerNoteWalker, MinoltaSettingsAreFoundByTheDateTaken)
         if (c.taken)
             RecordTagText(&object.info, GROUP_STANDARD, 0x9003, QString::fromLatin1(c.taken));
         EXPECT_TRUE(ParseNote(object.info, c.note));
-        EXPECT_EQ(object.Row(0x03) != nullptr, c.row);
+        // Field 21 of the array, its date, is always shown.
+        EXPECT_EQ(object.Row(0x3021) != nullptr, c.row);
         EXPECT_EQ(object.info.m_wByteOrder, MM);
     }
 }

@@ -58,7 +58,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"Canon1DmkIII.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
     {"Casio.jpg", "iso", "the ISO speed is only in the maker note, whose decoder is not written yet"},
     {"OlympusE1.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
-    {"Sony_alpha_a58.JPG", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
+    {"Sony_alpha_a58.JPG", "lens", "lens id 52 named from the Minolta/Sony table of 121 ids; exiftool's later table names it \"Sony 70-300mm F4.5-5.6 G SSM (SAL70300G) or G SSM II or Tamron Lens\""},
     {"CanonRaw.cr2", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
     {"CanonRaw.cr2", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
     {"CanonRaw.crw", "model", "RAW: make and model are the RAW decoder's names from its own camera table"},
@@ -94,6 +94,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"drawing.wmf", "picture size", "exiftool gives no size for a metafile"},
     {"icc-photoshop-iptc-xmp.jpg", "make", "the only make is XMP tiff:Make; the program shows the EXIF make"},
     {"nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
+    {"sony_alpha_a7iii_raw_image.ARW", "lens", "lens id 65535 (an E-mount lens) is \"T-Mount or Other Lens or no lens\" in the Minolta/Sony table; exiftool reads no maker note from the cut file"},
     {"sony_alpha_a7iii_raw_image.ARW", "aperture", "0 stands for unknown: the program shows no value"},
     {"sony_alpha_a7iii_raw_image.ARW", "focal length", "0 stands for unknown: the program shows no value"},
 };

@@ -1,0 +1,117 @@
+// The full metadata load (maker note decoded) of every sample of the Minolta,
+// Sony, Sigma and Panasonic makers, one benchmark per maker, against libexiv2
+// reading the same files and walking every datum. Goal: at least three times
+// faster for each maker.
+
+#include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#ifdef ORVANTA_WITH_EXIV2
+#include <exiv2/exiv2.hpp>
+#endif
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MakerSamples
+{
+    const char* maker;
+    std::vector<const char*> files;
+};
+
+const MakerSamples kMakers[] = {
+    {"Minolta", {"Minolta.jpg", "Konica_Minolta_DiMAGE_Z3.jpg", "Minolta.mrw"}},
+    {"Sony",
+     {"Sony.jpg", "Sony_alpha_a58.JPG", "Sony_DSLR-A200.jpg", "sony_alpha_a7iii_raw_image.ARW"}},
+    {"Sigma", {"Sigma.jpg"}},
+    {"Panasonic", {"Panasonic.jpg", "Panasonic_DMC-FZ30.jpg", "Panasonic.rw2"}},
+};
+
+QStringList PathsOf(const MakerSamples& maker)
+{
+    const QDir dir(QStringLiteral(ORVANTA_SAMPLES_DIR));
+    QStringList paths;
+    for (const char* file : maker.files)
+        paths << dir.filePath(QString::fromLatin1(file));
+    return paths;
+}
+
+void BM_ExifInfoMakerNotes(benchmark::State& state, const MakerSamples* maker)
+{
+    InitMetadataDictionaries();
+    const QStringList paths = PathsOf(*maker);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            CExifInfo info(path, false);
+            rows += info.m_mapMakerNote.size();
+            benchmark::DoNotOptimize(info.m_bLoaded);
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["note rows/iter"] = double(rows) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+
+#ifdef ORVANTA_WITH_EXIV2
+void BM_Exiv2MakerNotes(benchmark::State& state, const MakerSamples* maker)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+    std::vector<std::string> paths;
+    for (const QString& path : PathsOf(*maker))
+        paths.push_back(QFile::encodeName(path).toStdString());
+    std::size_t data = 0;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            try {
+                auto image = Exiv2::ImageFactory::open(path);
+                image->readMetadata();
+                for (const auto& datum : image->exifData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->iptcData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->xmpData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+            } catch (const Exiv2::AnyError&) {
+            }
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["data/iter"] = double(data) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+#endif
+
+// Each maker's pair runs side by side in the same program run.
+const bool kRegistered = [] {
+    for (const MakerSamples& maker : kMakers) {
+        benchmark::RegisterBenchmark((std::string("ExifInfo/") + maker.maker).c_str(),
+                                     BM_ExifInfoMakerNotes, &maker)
+            ->Unit(benchmark::kMicrosecond);
+#ifdef ORVANTA_WITH_EXIV2
+        benchmark::RegisterBenchmark((std::string("Exiv2/") + maker.maker).c_str(),
+                                     BM_Exiv2MakerNotes, &maker)
+            ->Unit(benchmark::kMicrosecond);
+#endif
+    }
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
