@@ -6,7 +6,6 @@
 // deletes its empty one here.
 
 void InitNikonLensTable() {}
-void InitCanonLensTable() {}
 void InitMinoltaLensTable() {}
 void InitOlympusLensTables() {}
 void InitPentaxLensTable() {}
