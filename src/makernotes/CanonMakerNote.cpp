@@ -355,7 +355,8 @@ void DecodeCameraInfo(const ByteReader& value, CanonNoteSink& sink)
     const QString& model = sink.Model();
     if (!model.contains(QLatin1String("1d")) && !model.contains(QLatin1String("5d")))
         return;
-    if (const auto lens = value.U8(13)) {
+    // A zero byte records no lens; the camera settings' lens type stands.
+    if (const auto lens = value.U8(13); lens && *lens != 0) {
         sink.SetLensType(*lens);
         sink.Record(0x1021, LensNameText(*lens));
     }
@@ -876,8 +877,15 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
         DecodeAfMicroAdjust(entry, sink);
         return true;
     default:
-        // Tags without a meaning of their own keep the walker's generic row.
-        return false;
+        // A tag that is also the key of an array field (0x4005, the target
+        // exposure time of the shot info, is tag 0x4005 too) gets no row: it
+        // would replace the field under the field's name.
+        if (entry.tag >= 0x1000 && entry.tag < 0x5000)
+            return true;
+        // Other tags show their raw value; as the decoder's own row it may be
+        // read by the summary (0x95, the lens model).
+        sink.Record(entry.tag, sink.GenericText(v.Bytes(), entry.tag, entry.type, entry.count));
+        return true;
     }
 }
 

@@ -54,8 +54,8 @@ QString FormatExposureTime(float seconds);
 // The signed text of an EV in halves and thirds: 0.5 "+1/2", -2/3 "-2/3".
 QString CanonEvText(float ev);
 
-// One entry of a Canon maker note; false when the walker should write its
-// generic row instead.
+// One entry of a Canon maker note; false only for tag 0x96 on a camera that is
+// not an EOS 5D, whose generic row the walker then writes.
 bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink);
 
 // The Canon arrays, shared by the maker note and the CanonRaw records. count

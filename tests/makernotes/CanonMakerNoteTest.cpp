@@ -315,7 +315,7 @@ TEST(CanonMakerNote, FixedOffsetsNeedTheRecordsLength)
         CanonObject object;
         EXPECT_TRUE(object.Decode(0x4013, kTiffSLong, 5, micro.Bytes()));
         EXPECT_EQ(object.Text(0x4013001), "Yes");
-        EXPECT_EQ(object.Text(0x4013002), "-2/1");
+        EXPECT_EQ(object.Text(0x4013002), "-2");
     }
     {
         CanonObject object;
