@@ -1,7 +1,10 @@
 // Building the metadata object of each sample JPEG (path constructor, full
 // mode, maker note included) against libexiv2 reading the same files and
-// walking every datum; and the quick path constructor over 1,000 files.
+// walking every datum; the same for the Canon pictures of the test data, their
+// maker notes and CanonRaw records decoded; the start-up building of the
+// dictionaries and lens tables; and the quick path constructor over 1,000 files.
 
+#include "makernotes/LensMaps.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/TagDictionaries.h"
 
@@ -16,6 +19,7 @@
 #include <exiv2/exiv2.hpp>
 #endif
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +35,66 @@ QStringList SampleJpegs()
         paths << dir.filePath(name);
     return paths;
 }
+
+// The Canon pictures of the test data: JPEG, CR2 and CRW files whose maker
+// notes and CanonRaw records the Canon decoders read.
+QStringList CanonPictures()
+{
+    QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
+    QStringList paths;
+    for (const char* name : {"Canon.jpg", "Canon1DmkIII.jpg", "canon-ixus.jpg", "CanonRaw.cr2",
+                             "CanonRaw.crw", "CRW.CRW", "DNG.dng", "ExifTool.tif"})
+        paths << dir.filePath(QString::fromLatin1(name));
+    return paths;
+}
+
+// Goal: under 2 ms. The first call builds everything once; this runs before
+// any other benchmark builds them.
+void BM_StartupDictionariesAndLensTables(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        InitMetadataDictionaries();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+    }
+    state.counters["canon lenses"] = double(CanonLensNames.size());
+}
+BENCHMARK(BM_StartupDictionariesAndLensTables)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
+
+// The Canon lens table alone, built again each time.
+void BM_CanonLensTableBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CanonLensNames.clear();
+        CanonAmbiguousLensIds.clear();
+        InitCanonLensTable();
+        benchmark::DoNotOptimize(CanonLensNames.size());
+    }
+}
+BENCHMARK(BM_CanonLensTableBuild)->Unit(benchmark::kMicrosecond);
+
+// Goal: at least 3x faster than libexiv2 on the same files.
+void BM_ExifInfoCanonFull(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    const QStringList paths = CanonPictures();
+    std::size_t texts = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            CExifInfo info(path, false);
+            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
+            benchmark::DoNotOptimize(info.m_bLoaded);
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["texts/iter"] = double(texts) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+BENCHMARK(BM_ExifInfoCanonFull)->Unit(benchmark::kMillisecond);
 
 void BM_ExifInfoFull(benchmark::State& state)
 {
@@ -51,12 +115,12 @@ void BM_ExifInfoFull(benchmark::State& state)
 BENCHMARK(BM_ExifInfoFull)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVANTA_WITH_EXIV2
-void BM_Exiv2ReadAndIterate(benchmark::State& state)
+void Exiv2ReadAndIterate(benchmark::State& state, const QStringList& files)
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize();
     std::vector<std::string> paths;
-    for (const QString& path : SampleJpegs())
+    for (const QString& path : files)
         paths.push_back(QFile::encodeName(path).toStdString());
     std::size_t data = 0;
     for (auto _ : state) {
@@ -84,7 +148,18 @@ void BM_Exiv2ReadAndIterate(benchmark::State& state)
     state.counters["data/iter"] = double(data) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
+
+void BM_Exiv2ReadAndIterate(benchmark::State& state)
+{
+    Exiv2ReadAndIterate(state, SampleJpegs());
+}
 BENCHMARK(BM_Exiv2ReadAndIterate)->Unit(benchmark::kMillisecond);
+
+void BM_Exiv2CanonReadAndIterate(benchmark::State& state)
+{
+    Exiv2ReadAndIterate(state, CanonPictures());
+}
+BENCHMARK(BM_Exiv2CanonReadAndIterate)->Unit(benchmark::kMillisecond);
 #endif
 
 // 1,000 picture files made from the samples, for the quick constructor.

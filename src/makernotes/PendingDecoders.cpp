@@ -10,22 +10,6 @@ bool CExifInfo::DecodeNikonMakerNote(MakerNoteEntry&)
     return false;
 }
 
-bool CExifInfo::DecodeCanonMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::ResolveCanonLens()
-{
-    return false;
-}
-
-bool CExifInfo::DecodeCanonRawTag(const std::uint8_t*, unsigned tag, unsigned)
-{
-    RecordTagText(this, GROUP_MAKERNOTE, 0x0F000000 | tag, "Unknown tag of CanonRaw(0x%x)", tag);
-    return false;
-}
-
 bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry&)
 {
     return false;

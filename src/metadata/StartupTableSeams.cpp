@@ -6,6 +6,5 @@
 // deletes its empty one here.
 
 void InitNikonLensTable() {}
-void InitCanonLensTable() {}
 void InitOlympusLensTables() {}
 void InitPentaxLensTable() {}

@@ -358,7 +358,8 @@ TEST(MakerNoteWalker, CanonFirmwareTextPlacesTheOffsets)
     EXPECT_TRUE(ParseNote(object.info, CanonNote(0x09, kTiffShort)));
     ASSERT_TRUE(object.Row(0x07));
     EXPECT_EQ(*object.Row(0x07), "Firmware Version 1.1.1");
-    EXPECT_EQ(*object.Row(0x08), "123456");
+    // Tag 8, the image number, is decoded as a directory-file pair.
+    EXPECT_EQ(*object.Row(0x08), "12-3456");
 }
 
 TEST(MakerNoteWalker, CanonWalkEndsAtABrokenEntry)
