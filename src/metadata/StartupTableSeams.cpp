@@ -5,7 +5,6 @@
 // nothing and lookups in that table find nothing. Whoever adds a real builder
 // deletes its empty one here.
 
-void InitNikonLensTable() {}
 void InitCanonLensTable() {}
 void InitMinoltaLensTable() {}
 void InitOlympusLensTables() {}
