@@ -246,7 +246,8 @@ void DecodeAfInfo(const ByteReader& v, NikonNoteSink& sink)
     RecordName(sink, 0x88001, kAfAreaModeNames, v.U8(0));
     if (const auto point = v.U8(1); point && *point < std::size(kAfPointNames))
         sink.Record(0x88002, QString::fromUtf8(kAfPointNames[*point]));
-    if (const auto used = v.U16(2))
+    // The mask is big-endian in little-endian notes too.
+    if (const auto used = v.U16BE(2))
         sink.Record(0x88003, JoinedBitNames(kAfPointNames, *used));
 }
 

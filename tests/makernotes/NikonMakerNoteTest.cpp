@@ -131,8 +131,9 @@ TEST_F(NikonMakerNote, AdjustTextsCountFromTheMiddleByte)
 // One entry per case, in either byte order, and the row it gives.
 TEST_F(NikonMakerNote, TagRows)
 {
-    const auto afPoints = [](std::uint16_t order, std::uint16_t mask) {
-        NoteBuilder b(order);
+    // The points' mask is big-endian in notes of either order.
+    const auto afPoints = [](std::uint16_t mask) {
+        NoteBuilder b(MM);
         b.Byte(1).Byte(0).U16(mask);
         return Undefined(0x88, b.Bytes());
     };
@@ -160,10 +161,12 @@ TEST_F(NikonMakerNote, TagRows)
          "Lo 1.0"},
         {"lens type VR D G", II, {0x83, kTiffByte, 1, Bytes({0x0E})}, 0x83, " VR DG"},
         {"lens type MF", II, {0x83, kTiffByte, 1, Bytes({0x01})}, 0x83, " MF"},
-        {"AF points 0 and 1", II, afPoints(II, 0x0003), 0x88003, "中),上"},
-        {"AF points none", MM, afPoints(MM, 0), 0x88003, ""},
-        {"AF point", II, afPoints(II, 0), 0x88002, "中"},
-        {"AF area mode", II, afPoints(II, 0), 0x88001, "动态区域"},
+        {"AF points 0 and 1", II, afPoints(0x0003), 0x88003, "中),上"},
+        {"AF points 0 and 1 of a big-endian note", MM, afPoints(0x0003), 0x88003, "中),上"},
+        {"AF point 8", II, afPoints(0x0100), 0x88003, "右下"},
+        {"AF points none", MM, afPoints(0), 0x88003, ""},
+        {"AF point", II, afPoints(0), 0x88002, "中"},
+        {"AF area mode", II, afPoints(0), 0x88001, "动态区域"},
         {"shooting mode bits 0, 3 and 4",
          II,
          {0x89, kTiffShort, 1, U16s(II, {0x19})},
