@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -29,12 +30,11 @@ QStringList NikonPictures()
 {
     QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
     QStringList paths;
-    for (const QString& name :
-         {"32-lens_data.jpeg", "DSCN0010.jpg", "Nikon.jpg", "Nikon.nef", "NikonD2Hs.jpg",
-          "NikonD70.jpg", "nikon-e950.jpg",
-          "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"})
-        if (dir.exists(name))
-            paths << dir.filePath(name);
+    for (const char* name : {"32-lens_data.jpeg", "DSCN0010.jpg", "Nikon.jpg", "Nikon.nef",
+                             "NikonD2Hs.jpg", "NikonD70.jpg", "nikon-e950.jpg",
+                             "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"})
+        if (dir.exists(QString::fromLatin1(name)))
+            paths << dir.filePath(QString::fromLatin1(name));
     return paths;
 }
 
@@ -55,6 +55,19 @@ void BM_NikonExifInfoFull(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 BENCHMARK(BM_NikonExifInfoFull)->Unit(benchmark::kMillisecond);
+
+// One picture of the list at a time, to tell which kind of file costs most.
+void BM_NikonExifInfoOne(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    const QString path = NikonPictures().value(int(state.range(0)));
+    for (auto _ : state) {
+        CExifInfo info(path, false);
+        benchmark::DoNotOptimize(info.m_bLoaded);
+    }
+    state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
+}
+BENCHMARK(BM_NikonExifInfoOne)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 #ifdef ORVANTA_WITH_EXIV2
 void BM_NikonExiv2ReadAndIterate(benchmark::State& state)
@@ -91,6 +104,26 @@ void BM_NikonExiv2ReadAndIterate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 BENCHMARK(BM_NikonExiv2ReadAndIterate)->Unit(benchmark::kMillisecond);
+
+void BM_NikonExiv2One(benchmark::State& state)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    const QString path = NikonPictures().value(int(state.range(0)));
+    const std::string file = QFile::encodeName(path).toStdString();
+    for (auto _ : state) {
+        try {
+            auto image = Exiv2::ImageFactory::open(file);
+            image->readMetadata();
+            for (const auto& datum : image->exifData())
+                benchmark::DoNotOptimize(datum.toString());
+            for (const auto& datum : image->xmpData())
+                benchmark::DoNotOptimize(datum.toString());
+        } catch (const Exiv2::AnyError&) {
+        }
+    }
+    state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
+}
+BENCHMARK(BM_NikonExiv2One)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 #endif
 
 // The table InitMetadataDictionaries has built once, built again from empty.

@@ -5,16 +5,17 @@
 #include "makernotes/NikonMakerNote.h"
 
 #include "makernotes/MakerNoteEntry.h"
-#include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <span>
-#include <vector>
 
 namespace {
 
@@ -129,9 +130,9 @@ template <std::size_t N> QString JoinedBitNames(const char* const (&names)[N], u
 
 // Four bytes as characters (a version, say), ending early at a zero byte;
 // nothing when the value is shorter.
-std::optional<QString> FourChars(const ByteReader& v, std::size_t at = 0)
+std::optional<QString> FourChars(const ByteReader& v)
 {
-    const auto bytes = v.Span(at, 4);
+    const auto bytes = v.Span(0, 4);
     if (bytes.empty())
         return std::nullopt;
     QString text;

@@ -2,6 +2,9 @@
 // second pass that deciphers them, and the lens table they name lenses from.
 
 #include "NoteBuilder.h"
+#include "SampleMakerNotes.h"
+
+#include "support/TestSupport.h"
 
 #include "makernotes/LensMaps.h"
 #include "makernotes/NikonMakerNote.h"
@@ -354,6 +357,24 @@ TEST_F(NikonLensData, LensTableMatchesWholeKeysOnly)
             EXPECT_EQ(*name, QString::fromLatin1(c.name));
         } else {
             EXPECT_FALSE(name);
+        }
+    }
+}
+
+// Every prefix of real notes with enciphered blocks (D2Hs: lens data 0201,
+// D300: lens data 0203 and shot information 0210) reads without a fault; a
+// block cut short gives its version at most.
+TEST_F(NikonLensData, CutNotesWithEncipheredBlocksReadWithoutFault)
+{
+    for (const char* file : {"NikonD2Hs.jpg", "32-lens_data.jpeg"}) {
+        SCOPED_TRACE(file);
+        SampleMakerNote sample;
+        ASSERT_TRUE(FindSampleMakerNote(
+            testing_support::ReadFile(testing_support::DataPath(QString::fromLatin1(file))),
+            sample));
+        for (qsizetype size = 0; size <= sample.note.size(); ++size) {
+            NoteObject object(sample.make.toLower(), sample.model.toLower(), sample.byteOrder);
+            ParseNote(object.info, sample.note.left(size));
         }
     }
 }
