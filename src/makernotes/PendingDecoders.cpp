@@ -5,11 +5,6 @@
 #include "makernotes/MakerNoteEntry.h"
 #include "metadata/ExifInfo.h"
 
-bool CExifInfo::DecodeNikonMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
 bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry&)
 {
     return false;

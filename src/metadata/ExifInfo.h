@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -378,6 +379,14 @@ public:
     std::int32_t m_nPentaxValue1 = 0;                    // Pentax date word
     std::int32_t m_nPentaxValue2 = 0;                    // Pentax time word
     std::uint16_t m_wByteOrder = kByteOrderIntel;
+
+    // --- Nikon maker note ------------------------------------------------
+    // The lens type of this picture's tag 0x83 (part of its lens key); none
+    // when its note has no such tag.
+    std::optional<std::uint8_t> m_nNikonLensType;
+    // Labels of this picture's maker-note rows (MakerCode | key) that differ
+    // from the shared dictionary's; the dump names a row by them first.
+    std::map<std::uint32_t, QString> m_mapMakerNoteLabels;
 
 private:
     // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as

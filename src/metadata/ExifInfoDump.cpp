@@ -216,7 +216,9 @@ void CExifInfo::DumpMakerNote(QStringList& names, QStringList& values, std::uint
     const QString header = QStringLiteral("*** ") + title + QStringLiteral(" ***");
     *sectionOpen = false;
     for (const auto& [key, stored] : m_mapMakerNote) {
-        if (auto name = MakerNoteName(key | makerCode)) {
+        const auto own = m_mapMakerNoteLabels.find(key | makerCode);
+        if (auto name =
+                own != m_mapMakerNoteLabels.end() ? own->second : MakerNoteName(key | makerCode)) {
             AddDumpSection(sectionOpen, &header, names, values);
             AddRow(names, values, *name, stored);
         }

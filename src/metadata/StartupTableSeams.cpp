@@ -5,6 +5,5 @@
 // nothing and lookups in that table find nothing. Whoever adds a real builder
 // deletes its empty one here.
 
-void InitNikonLensTable() {}
 void InitOlympusLensTables() {}
 void InitPentaxLensTable() {}

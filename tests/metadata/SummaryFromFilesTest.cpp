@@ -89,21 +89,19 @@ TEST_F(SummaryFromFiles, GpsCoordinatesWithTheirHemispheres)
 
 TEST_F(SummaryFromFiles, EntriesNoDecoderClaimedGiveNoField)
 {
-    // The D70's maker note holds ISO as "0 200" (mode and value) and quality,
-    // white balance and focus as raw texts; without the maker's decoder they
-    // are only rows of the dump, never summary fields.
+    // The D70's maker note holds quality and focus mode as raw texts that the
+    // Nikon decoder leaves to the generic rows: only rows of the dump, never
+    // summary fields. Its ISO and lens rows are the decoder's and count.
     CExifInfo info(DataPath(QStringLiteral("NikonD70.jpg")), false);
-    EXPECT_TRUE(info.FindText(GROUP_MAKERNOTE, 0x2));
-    for (int field : {5, 6, 10, 12, 13, 14})
+    EXPECT_TRUE(info.FindText(GROUP_MAKERNOTE, 0x4));
+    for (int field : {5, 6})
         EXPECT_EQ(Field(info, field), QString()) << field;
-    QStringList names, values;
-    info.GetBriefList(names, values);
-    for (const QString& value : values)
-        EXPECT_FALSE(value.contains(u"ISO-0")) << value.toStdString();
+    EXPECT_EQ(Field(info, 10), QStringLiteral("200"));
+    EXPECT_EQ(Field(info, 12), QStringLiteral("AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED"));
 
     // A decoder's row under the same key counts again.
-    RecordTagText(&info, GROUP_MAKERNOTE, 0x2, QStringLiteral("200"));
-    EXPECT_EQ(Field(info, 10), QStringLiteral("200"));
+    RecordTagText(&info, GROUP_MAKERNOTE, 0x4, QStringLiteral("FINE"));
+    EXPECT_FALSE(Field(info, 5).isEmpty());
 }
 
 TEST_F(SummaryFromFiles, GpsDirectoryWithoutItsVersion)

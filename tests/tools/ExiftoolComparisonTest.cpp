@@ -49,7 +49,7 @@ struct KnownDifference
 
 // clang-format off
 constexpr KnownDifference kKnownDifferences[] = {
-    {"32-lens_data.jpeg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
+    {"32-lens_data.jpeg", "lens", "the Nikon lens table (312 keys) lacks this later lens: the maker note's focal range and lens type stand in"},
     {"Canon.jpg", "lens", "the camera records no known lens type and no lens model: the program shows the Canon lens description (focal range, largest and smallest aperture), exiftool its own focal-range text"},
     {"CRW.CRW", "model", "RAW: make and model are the RAW decoder's names from its own camera table"},
     {"CRW.CRW", "aperture", "RAW: the RAW decoder's f-number (5.6) differs from the maker note's 5.66"},
@@ -80,11 +80,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"Minolta.mrw", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
     {"Nikon.nef", "make", "RAW: make and model are the RAW decoder's names from its own camera table"},
     {"Nikon.nef", "model", "RAW: make and model are the RAW decoder's names from its own camera table"},
-    {"Nikon.nef", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
     {"Nikon.nef", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
-    {"NikonD2Hs.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
-    {"NikonD70.jpg", "iso", "the ISO speed is only in the maker note, whose decoder is not written yet"},
-    {"NikonD70.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},
     {"Panasonic.rw2", "orientation", "Panasonic RAW: the main directory's orientation is kept as a maker-note row, its tags clashing with standard ones"},
     {"Panasonic.rw2", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
     {"Pentax.jpg", "lens", "the lens is named only in the maker note, whose decoder is not written yet"},

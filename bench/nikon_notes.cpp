@@ -1,0 +1,142 @@
+// Nikon pictures: building the metadata object of each Nikon picture of the
+// test data (path constructor, full mode, maker note decoded with its
+// enciphered blocks) against libexiv2 reading the same files and walking every
+// datum in the same run; and building the Nikon lens table at start-up.
+// Goals: at least 3x faster than libexiv2 with the notes decoded; the lens
+// table (like every start-up table) well under 2 ms.
+
+#include "makernotes/LensMaps.h"
+#include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#ifdef ORVANTA_WITH_EXIV2
+#include <exiv2/exiv2.hpp>
+#endif
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every picture of the test data with a Nikon maker note.
+QStringList NikonPictures()
+{
+    QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
+    QStringList paths;
+    for (const char* name : {"32-lens_data.jpeg", "DSCN0010.jpg", "Nikon.jpg", "Nikon.nef",
+                             "NikonD2Hs.jpg", "NikonD70.jpg", "nikon-e950.jpg",
+                             "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"})
+        if (dir.exists(QString::fromLatin1(name)))
+            paths << dir.filePath(QString::fromLatin1(name));
+    return paths;
+}
+
+void BM_NikonExifInfoFull(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    const QStringList paths = NikonPictures();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            CExifInfo info(path, false);
+            rows += info.m_mapMakerNote.size();
+            benchmark::DoNotOptimize(info.m_bLoaded);
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["note rows/iter"] = double(rows) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+BENCHMARK(BM_NikonExifInfoFull)->Unit(benchmark::kMillisecond);
+
+// One picture of the list at a time, to tell which kind of file costs most.
+void BM_NikonExifInfoOne(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    const QString path = NikonPictures().value(int(state.range(0)));
+    for (auto _ : state) {
+        CExifInfo info(path, false);
+        benchmark::DoNotOptimize(info.m_bLoaded);
+    }
+    state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
+}
+BENCHMARK(BM_NikonExifInfoOne)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+#ifdef ORVANTA_WITH_EXIV2
+void BM_NikonExiv2ReadAndIterate(benchmark::State& state)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+    std::vector<std::string> paths;
+    for (const QString& path : NikonPictures())
+        paths.push_back(QFile::encodeName(path).toStdString());
+    std::size_t data = 0;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            try {
+                auto image = Exiv2::ImageFactory::open(path);
+                image->readMetadata();
+                for (const auto& datum : image->exifData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->iptcData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->xmpData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+            } catch (const Exiv2::AnyError&) {
+            }
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["data/iter"] = double(data) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+BENCHMARK(BM_NikonExiv2ReadAndIterate)->Unit(benchmark::kMillisecond);
+
+void BM_NikonExiv2One(benchmark::State& state)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    const QString path = NikonPictures().value(int(state.range(0)));
+    const std::string file = QFile::encodeName(path).toStdString();
+    for (auto _ : state) {
+        try {
+            auto image = Exiv2::ImageFactory::open(file);
+            image->readMetadata();
+            for (const auto& datum : image->exifData())
+                benchmark::DoNotOptimize(datum.toString());
+            for (const auto& datum : image->xmpData())
+                benchmark::DoNotOptimize(datum.toString());
+        } catch (const Exiv2::AnyError&) {
+        }
+    }
+    state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
+}
+BENCHMARK(BM_NikonExiv2One)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+#endif
+
+// The table InitMetadataDictionaries has built once, built again from empty.
+void BM_InitNikonLensTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NikonLensNames.clear();
+        InitNikonLensTable();
+        benchmark::DoNotOptimize(NikonLensNames.size());
+    }
+}
+BENCHMARK(BM_InitNikonLensTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
