@@ -26,45 +26,12 @@ bool CExifInfo::DecodeCanonRawTag(const std::uint8_t*, unsigned tag, unsigned)
     return false;
 }
 
-bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-void CExifInfo::RecordFujiLensText() {}
-
 bool CExifInfo::DecodeSonyMakerNote(MakerNoteEntry&)
 {
     return false;
 }
 
 bool CExifInfo::DecodeMinoltaMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodeOlympusMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned, const ByteReader&, std::size_t&,
-                                          std::string_view)
-{
-    return false;
-}
-
-bool CExifInfo::ReadOlympusIfdEntries(const ByteReader&, unsigned, std::size_t, std::uint32_t)
-{
-    return false;
-}
-
-bool CExifInfo::DecodePentaxMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodePentaxMakerNote(const std::uint8_t*, unsigned, unsigned, unsigned)
 {
     return false;
 }
@@ -77,19 +44,4 @@ bool CExifInfo::DecodeSigmaMakerNote(MakerNoteEntry&)
 bool CExifInfo::DecodePanasonicMakerNote(MakerNoteEntry&)
 {
     return false;
-}
-
-bool CExifInfo::DecodeCasioMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodeJvcMakerNote(MakerNoteEntry&)
-{
-    return false;
-}
-
-bool CExifInfo::DecodeJvcTextNote(const ByteReader&)
-{
-    return true;
 }

@@ -8,5 +8,3 @@
 void InitNikonLensTable() {}
 void InitCanonLensTable() {}
 void InitMinoltaLensTable() {}
-void InitOlympusLensTables() {}
-void InitPentaxLensTable() {}
