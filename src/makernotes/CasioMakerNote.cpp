@@ -255,6 +255,11 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
         sink.Record(key, QString::asprintf(format, first, second));
         return true;
     }
+    case 0x14:
+    case 0x23014:
+        // The ISO speed itself in both layouts; the summary reads it here.
+        sink.Record(key, QString::number(unsigned(v)));
+        return true;
     case 0x23006:
         return true;
     case 0x23007:

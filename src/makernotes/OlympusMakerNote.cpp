@@ -277,8 +277,7 @@ QString Name(const char* text)
 
 // Where the out-of-line values of a sub-directory lie: byte (offset -
 // correction) of origin, counted modulo 2^32 as the note's own offsets are.
-// A note walked by the common walker gives no such place (absent), and those
-// values are then left out.
+// Without such a place (absent) those values are left out.
 struct OlympusValueData
 {
     ByteReader origin;
@@ -422,7 +421,8 @@ QString EquipmentText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink
     case 0x0205:
     case 0x0206:
     case 0x020A:
-        return QString::asprintf("F/%.1f", std::pow(2.0, v / 256.0));
+        // An APEX aperture value in 256ths: the f-number is 2 to half of it.
+        return QString::asprintf("F/%.1f", std::pow(2.0, v / 512.0));
     case 0x0207:
         sink.lens.minFocal = unsigned(v);
         return QString::asprintf("%u mm", unsigned(v));
@@ -782,7 +782,9 @@ OlympusEntry FromWalker(const MakerNoteEntry& entry)
 bool CExifInfo::DecodeOlympusMakerNote(MakerNoteEntry& entry)
 {
     OlympusNoteSink sink(*this);
-    return DecodeOlympusEntry(FromWalker(entry), OlympusValueData(), sink);
+    // The sub-directories' values count from where the note's own do.
+    const OlympusValueData data{entry.directory, entry.correction, !entry.directory.Empty()};
+    return DecodeOlympusEntry(FromWalker(entry), data, sink);
 }
 
 namespace {

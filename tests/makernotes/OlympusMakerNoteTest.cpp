@@ -276,22 +276,34 @@ TEST(OlympusMakerNote, DamagedSubDirectoriesGiveWhatCouldBeRead)
     }
 }
 
-// The common walker gives no place for a sub-directory's out-of-line values:
-// those are left out, and without its id the lens is not named.
-TEST(OlympusMakerNote, EquipmentOfTheCommonWalkKeepsItsInLineValues)
+// A sub-directory stored as a plain value (as the E-1 writes it in a JPEG)
+// goes through the common walker: its out-of-line values are placed as the
+// note's own are, and one that lies outside the note is left out.
+TEST(OlympusMakerNote, SubDirectoryValuesOfTheCommonWalkCountAsTheNotesOwn)
 {
-    NoteBuilder note(II, kOlympusHeader);
-    const std::uint32_t sub = 8 + 2 + 12 + 4;
-    note.U16(1).Entry(0x2010, kTiffUndefined, 2 + 2 * 12 + 6, sub).U32(0);
-    note.U16(2).Entry(0x0201, kTiffUndefined, 6, sub + 26);
-    note.U16(0x0207).U16(kTiffShort).U32(1).U16(14).U16(0);
-    note.Raw(QByteArray("\0\0\x05\0\0\0", 6));
-    OlympusObject object(II);
-    ParseNote(object.info, note.Bytes());
-    ASSERT_TRUE(object.Row(0x2010207));
-    EXPECT_EQ(*object.Row(0x2010207), "14 mm");
-    EXPECT_FALSE(object.Row(0x2010201));
-    EXPECT_FALSE(object.Row(0x2010));
+    for (const std::uint16_t order : {II, MM}) {
+        for (const bool inside : {true, false}) {
+            SCOPED_TRACE(testing::Message() << order << ' ' << inside);
+            constexpr std::uint32_t kOrigin = 0x400;
+            const std::uint32_t text = 8 + 2 + 2 * 12 + 4;
+            const std::uint32_t sub = text + 32;
+            const std::uint32_t ids = sub + 2 + 2 * 12;
+            NoteBuilder note(order, QByteArray("OLYMP\0\x02\0", 8));
+            note.U16(2).Entry(0x0209, kTiffUndefined, 32, kOrigin + text);
+            note.Entry(0x2010, kTiffUndefined, 2 + 2 * 12 + 6, kOrigin + sub).U32(0);
+            note.Raw(kCameraText);
+            note.U16(2).Entry(0x0201, kTiffUndefined, 6, inside ? kOrigin + ids : ids + 64);
+            note.U16(0x0207).U16(kTiffShort).U32(1).U16(14).U16(0);
+            note.Raw(QByteArray("\0\0\x05\0\0\0", 6));
+            OlympusObject object(order, "e-1");
+            ParseNote(object.info, note.Bytes());
+            ASSERT_TRUE(object.Row(0x2010207));
+            EXPECT_EQ(*object.Row(0x2010207), "14 mm");
+            EXPECT_EQ(object.Row(0x2010201) ? *object.Row(0x2010201) : QString(),
+                      inside ? "Lens:Olympus Zuiko Digital 14-54mm F2.8-3.5" : "");
+            EXPECT_FALSE(object.Row(0x2010));
+        }
+    }
 }
 
 namespace {
