@@ -140,10 +140,11 @@ QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
     value.SetOrder(sink.Order());
     switch (entry.tag) {
     case 0: {
-        const std::uint8_t* p = value.Ptr(0, 4);
+        // Four characters, ending early at a zero byte.
+        const auto* p = reinterpret_cast<const char*>(value.Ptr(0, 4));
         if (!p)
             return {};
-        return QString::asprintf("%c%c%c%c", p[0], p[1], p[2], p[3]);
+        return QString::fromLatin1(p, qstrnlen(p, 4));
     }
     case kShortFocal:
     case kLongFocal:

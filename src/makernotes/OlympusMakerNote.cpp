@@ -377,7 +377,9 @@ QString VersionText(const OlympusSubEntry& entry)
     const std::uint8_t* p = entry.value.Ptr(0, 4);
     if (entry.count != 4 || !p)
         return {};
-    return QString::asprintf("%c%c%c%c", p[0], p[1], p[2], p[3]);
+    // Four characters, ending early at a zero byte ("010" and a zero).
+    return QString::fromLatin1(reinterpret_cast<const char*>(p),
+                               qstrnlen(reinterpret_cast<const char*>(p), 4));
 }
 
 QString OffOn(int v)

@@ -361,3 +361,31 @@ TEST(OlympusMakerNote, LocatorReadsTheNoteFromTheStartOfTheFile)
         }
     }
 }
+
+// Epson notes share the Olympus layout; their camera text places the offsets,
+// which count from the EXIF block.
+TEST(OlympusMakerNote, EpsonNotesArePlacedByTheirCameraText)
+{
+    for (const std::uint16_t order : {II, MM}) {
+        for (const char* camera : {"EPSON DIGITAL CAMERA", "EPSON DIGITAL STILL CAMERA"}) {
+            SCOPED_TRACE(testing::Message() << order << ' ' << camera);
+            constexpr std::uint32_t kOrigin = 0x2A0;
+            const QByteArray text = QByteArray(camera).leftJustified(32, '\0');
+            const std::uint32_t textAt = 8 + 2 + 3 * 12 + 4;
+            NoteBuilder note(order, QByteArray("EPSON\0\x01\0", 8));
+            note.U16(3).U16(0x0201).U16(kTiffShort).U32(1).U16(2).U16(0);
+            note.Entry(0x0209, kTiffUndefined, 32, kOrigin + textAt);
+            note.Entry(0x0205, kTiffRational, 1, kOrigin + textAt + 32).U32(0);
+            note.Raw(text).U32(566).U32(100);
+            NoteObject object("seiko epson corp.", "pc3000z", order);
+            ParseNote(object.info, note.Bytes());
+            EXPECT_EQ(object.info.m_nMakerCode, MakerOlympus);
+            ASSERT_TRUE(object.Row(0x0201));
+            EXPECT_EQ(*object.Row(0x0201), "HQ:Normal");
+            ASSERT_TRUE(object.Row(0x0209));
+            EXPECT_EQ(*object.Row(0x0209), QString::fromLatin1(camera));
+            ASSERT_TRUE(object.Row(0x0205));
+            EXPECT_EQ(*object.Row(0x0205), "5.7 mm");
+        }
+    }
+}
