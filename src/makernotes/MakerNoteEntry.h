@@ -19,6 +19,11 @@ struct MakerNoteEntry
     // field when the value fits there, else exactly type size x count bytes
     // inside the note. A decoder cannot read past them.
     ByteReader value;
+    // The directory's bytes and the correction of its stored offsets, for a
+    // value that points on to further values inside the note (the Olympus
+    // sub-directories).
+    ByteReader directory;
+    std::uint32_t correction = 0;
     // Nikon's first pass: set while the walker can keep the entry for the
     // second pass; the decoder clears it to ask for that.
     bool mayDefer = false;

@@ -186,6 +186,8 @@ bool CExifInfo::ReadIfdEntry(const ByteReader& base, std::size_t& position,
     const std::size_t at = position;
     position += 12;
     entry = MakerNoteEntry();
+    entry.directory = base;
+    entry.correction = correction;
     const auto tag = base.U16(at);
     const auto type = base.U16(at + 2);
     const auto count = base.U32(at + 4);

@@ -324,10 +324,9 @@ public:
     bool ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCount, std::size_t position,
                                std::uint32_t correction);
     bool DecodePentaxMakerNote(MakerNoteEntry& entry);
-    // One Pentax maker-note entry of a DNG private-data block (value = the
-    // entry's 4-byte value field).
-    bool DecodePentaxMakerNote(const std::uint8_t* value, unsigned tag, unsigned type,
-                               unsigned count);
+    // The entries of a Pentax DNG private-data block (ReadDngPrivateData);
+    // returns how many were handed to the decoder.
+    unsigned DecodePentaxPrivateData(std::span<const std::byte> block);
     bool DecodeSigmaMakerNote(MakerNoteEntry& entry);
     bool DecodePanasonicMakerNote(MakerNoteEntry& entry);
     // entry.key is the tag, or tag | 0x20000 in the second layout.

@@ -496,15 +496,5 @@ void CExifInfo::WalkFile()
 unsigned CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
 {
     m_nMakerCode = MakerPentax;
-    // The entry count stands at bytes 10-11 and the 12-byte entries from byte
-    // 12 on; the block must hold all of them.
-    const ByteReader r(block, m_wByteOrder);
-    const auto n = r.U16(10);
-    if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
-        return 0;
-    for (std::size_t i = 0; i < *n; ++i) {
-        const std::size_t at = 12 + 12 * i;
-        DecodePentaxMakerNote(r.Data() + at + 8, *r.U16(at), *r.U16(at + 2), *r.U32(at + 4));
-    }
-    return *n;
+    return DecodePentaxPrivateData(block);
 }

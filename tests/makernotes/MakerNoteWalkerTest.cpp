@@ -258,21 +258,22 @@ TEST(MakerNoteWalker, NikonD1OffsetsAreCorrectedFromTheSmallestOne)
 
 TEST(MakerNoteWalker, CasioSecondLayoutKeysCarryItsMark)
 {
+    // Tag 0x0E is named in neither layout, so both show its generic row.
     NoteBuilder plain(MM);
-    plain.U16(1).U16(0x02).U16(kTiffShort).U32(1).U16(3).U16(0).U32(0);
+    plain.U16(1).U16(0x0E).U16(kTiffShort).U32(1).U16(3).U16(0).U32(0);
     NoteBuilder qvc(MM, QByteArray("QVC\0\0\0", 6));
-    qvc.U16(1).U16(0x02).U16(kTiffShort).U32(1).U16(3).U16(0).U32(0);
+    qvc.U16(1).U16(0x0E).U16(kTiffShort).U32(1).U16(3).U16(0).U32(0);
 
     NoteObject first("casio", {}, MM);
     ParseNote(first.info, plain.Bytes());
-    EXPECT_TRUE(first.Row(0x2));
-    EXPECT_FALSE(first.Row(0x20002));
+    EXPECT_TRUE(first.Row(0xE));
+    EXPECT_FALSE(first.Row(0x2000E));
 
     NoteObject second("casio computer co.,ltd", {}, MM);
     ParseNote(second.info, qvc.Bytes());
-    EXPECT_FALSE(second.Row(0x2));
-    ASSERT_TRUE(second.Row(0x20002));
-    EXPECT_EQ(*second.Row(0x20002), "3");
+    EXPECT_FALSE(second.Row(0xE));
+    ASSERT_TRUE(second.Row(0x2000E));
+    EXPECT_EQ(*second.Row(0x2000E), "3");
 }
 
 TEST(MakerNoteWalker, PentaxHeaderSetsMakerAndOrderOnlyForIIOrMM)

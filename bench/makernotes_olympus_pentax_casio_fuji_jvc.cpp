@@ -1,0 +1,118 @@
+// Full metadata load (maker note decoded) of every maker-note sample of
+// Olympus, Pentax, Casio, Fujifilm and JVC, grouped by maker, against
+// libexiv2 reading the same files and walking every datum in the same run.
+// The goal: at least three times as fast for every maker.
+
+#include "metadata/ExifInfo.h"
+#include "metadata/TagDictionaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#ifdef ORVANTA_WITH_EXIV2
+#include <exiv2/exiv2.hpp>
+#endif
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MakerSamples
+{
+    const char* maker;
+    std::vector<const char*> files;
+};
+
+const MakerSamples kMakerSamples[] = {
+    {"olympus", {"Olympus.jpg", "Olympus2.jpg", "OlympusE1.jpg", "olympus-c960.jpg"}},
+    {"pentax", {"Pentax.jpg"}},
+    {"casio", {"Casio.jpg", "Casio2.jpg"}},
+    {"fujifilm", {"FujiFilm.jpg", "FujiFilm.raf", "fujifilm-finepix40i.jpg", "GPS.jpg", "XMP.jpg"}},
+    {"jvc", {"JVC.jpg", "JVC2.jpg"}},
+};
+
+QStringList Paths(const MakerSamples& samples)
+{
+    const QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
+    QStringList paths;
+    for (const char* name : samples.files)
+        if (dir.exists(QString::fromLatin1(name)))
+            paths << dir.filePath(QString::fromLatin1(name));
+    return paths;
+}
+
+void BM_OrvantaLoad(benchmark::State& state, const MakerSamples* samples)
+{
+    InitMetadataDictionaries();
+    const QStringList paths = Paths(*samples);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            CExifInfo info(path, false);
+            rows += info.m_mapMakerNote.size();
+            benchmark::DoNotOptimize(info.m_mapStd.size());
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["makernote rows/iter"] = double(rows) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+
+#ifdef ORVANTA_WITH_EXIV2
+void BM_Exiv2Load(benchmark::State& state, const MakerSamples* samples)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+    std::vector<std::string> paths;
+    for (const QString& path : Paths(*samples))
+        paths.push_back(QFile::encodeName(path).toStdString());
+    std::size_t data = 0;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            try {
+                auto image = Exiv2::ImageFactory::open(path);
+                image->readMetadata();
+                for (const auto& datum : image->exifData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->iptcData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+                for (const auto& datum : image->xmpData()) {
+                    benchmark::DoNotOptimize(datum.toString());
+                    ++data;
+                }
+            } catch (const Exiv2::AnyError&) {
+            }
+        }
+    }
+    state.counters["files"] = double(paths.size());
+    state.counters["data/iter"] = double(data) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+#endif
+
+// One pair per maker, side by side in the report.
+const bool kRegistered = [] {
+    for (const MakerSamples& samples : kMakerSamples) {
+        benchmark::RegisterBenchmark((std::string("Orvanta/") + samples.maker).c_str(),
+                                     BM_OrvantaLoad, &samples)
+            ->Unit(benchmark::kMicrosecond);
+#ifdef ORVANTA_WITH_EXIV2
+        benchmark::RegisterBenchmark((std::string("Exiv2/") + samples.maker).c_str(), BM_Exiv2Load,
+                                     &samples)
+            ->Unit(benchmark::kMicrosecond);
+#endif
+    }
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
