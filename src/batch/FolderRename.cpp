@@ -89,7 +89,7 @@ std::set<QString> SelectedNames(const CPhotoList& list)
 class CFolderRenamer
 {
 public:
-    CFolderRenamer(const CRenameParams& params, IRenameProgress* progress, CRenameReport& report)
+    CFolderRenamer(const CRenameParams& params, CBatchProgress* progress, CRenameReport& report)
         : m_params(params), m_progress(progress), m_report(report),
           m_names(params.list->GetFolder())
     {}
@@ -119,7 +119,7 @@ private:
     void RouteB();
 
     const CRenameParams& m_params;
-    IRenameProgress* m_progress;
+    CBatchProgress* m_progress;
     CRenameReport& m_report;
     CFolderNames m_names;
     std::vector<Group> m_groups;
@@ -429,7 +429,7 @@ bool RenameListPicture(CFolderNames& names, const QString& title, const QString&
 
 } // namespace
 
-void RenameFolderByDate(const CRenameParams& params, IRenameProgress* progress,
+void RenameFolderByDate(const CRenameParams& params, CBatchProgress* progress,
                         CRenameReport* report)
 {
     CRenameReport ignored;
@@ -444,7 +444,7 @@ QString RefusedCaptionText()
         "选中图片中包含未格式化命名图片！目前仅支持对所有已格式化命名图片的修改！");
 }
 
-bool RewriteCaptions(CPhotoList& list, IRenameProgress* progress, bool useSummary, bool useDetail,
+bool RewriteCaptions(CPhotoList& list, CBatchProgress* progress, bool useSummary, bool useDetail,
                      const QString& summary, const QString& detail, bool wholeFolder,
                      CRenameReport* report)
 {

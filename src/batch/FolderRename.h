@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/BatchProgress.h"
 #include "platform/OleDateTime.h"
 
 #include <QString>
@@ -17,19 +18,6 @@ struct CRenameParams
     bool useDetail = false;
     QString summary;
     QString detail;
-};
-
-// What a folder rename tells the window that runs it. Called on the thread
-// that runs the rename.
-class IRenameProgress
-{
-public:
-    virtual ~IRenameProgress() = default;
-    virtual void SetRange(int steps) = 0;
-    virtual void Step() = 0;
-    virtual void SetStatus(const QString& text) = 0;
-    // Checked between pictures; the pictures not yet renamed keep their names.
-    virtual bool IsCancelled() const = 0;
 };
 
 // What a folder rename did.
@@ -54,14 +42,14 @@ struct CRenameReport
 // name with its caption, and the failures are counted and worded in report.
 // Afterwards the list is re-read with the renamed pictures that were
 // selected selected again.
-void RenameFolderByDate(const CRenameParams& params, IRenameProgress* progress,
+void RenameFolderByDate(const CRenameParams& params, CBatchProgress* progress,
                         CRenameReport* report);
 
 // Rewrites the captions of formatted names: the list's selected pictures, or
 // all with wholeFolder. A new summary or detail replaces the old one when its
 // use flag is set. Refuses (false, nothing renamed) when a chosen picture is
 // not formatted.
-bool RewriteCaptions(CPhotoList& list, IRenameProgress* progress, bool useSummary, bool useDetail,
+bool RewriteCaptions(CPhotoList& list, CBatchProgress* progress, bool useSummary, bool useDetail,
                      const QString& summary, const QString& detail, bool wholeFolder,
                      CRenameReport* report);
 // The notice of a refused caption rewrite.

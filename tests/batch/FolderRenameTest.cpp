@@ -32,7 +32,7 @@ QByteArray DatedJpeg(const COleDateTime& time)
     return bytes;
 }
 
-class Progress : public IRenameProgress
+class Progress : public CBatchProgress
 {
 public:
     explicit Progress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
@@ -87,7 +87,7 @@ struct RenameRun
         list.WatchFolder(dir.Path());
         list.Load();
     }
-    void Run(CRenameParams params, IRenameProgress* progress = nullptr)
+    void Run(CRenameParams params, CBatchProgress* progress = nullptr)
     {
         params.list = &list;
         RenameFolderByDate(params, progress, &report);

@@ -132,7 +132,8 @@ void CBatchProgressDlg::RunJob()
     const BatchHost host = GetBatchHost();
     switch (m_kind) {
     case BatchJobKind::JobRename:
-        // RenameFolderByDate(*static_cast<CRenameParams*>(m_params), *this) goes here.
+        m_renameReport = {};
+        RenameFolderByDate(*static_cast<CRenameParams*>(m_params), this, &m_renameReport);
         m_result = true;
         break;
     case BatchJobKind::JobMail: {

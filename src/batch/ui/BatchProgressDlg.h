@@ -3,13 +3,13 @@
 #include "base/ui/SkinDialog.h"
 #include "batch/BatchJobs.h"
 #include "batch/BatchProgress.h"
+#include "batch/FolderRename.h"
 
 #include <atomic>
 
 class CFlatProgressCtrl;
 class QLabel;
 class QPushButton;
-struct CRenameParams;
 
 inline constexpr int kBatchProgressTemplate = 178;
 inline constexpr int kIdBatchStatus = 1128;
@@ -40,6 +40,9 @@ public:
     bool GetResult() const { return m_result; }
     // What the runner's jobs (auto-rotate, undo, redo) did.
     const CBatchResult& GetRunResult() const { return m_runResult; }
+    // What the rename job did: renamed and failed pictures, the failures'
+    // texts and the notice to show before the renamed folder.
+    const CRenameReport& GetRenameReport() const { return m_renameReport; }
     // The job can be stopped by Cancel or Escape.
     bool IsCancellable() const;
     // The whole status text (the line shows it shortened to fit).
@@ -73,6 +76,7 @@ private:
     void* m_params = nullptr;
     bool m_result = true;
     CBatchResult m_runResult;
+    CRenameReport m_renameReport;
     std::atomic<bool> m_cancel{false};
     bool m_started = false;
     bool m_finished = false;

@@ -1,6 +1,7 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "base/CursorHider.h"
+#include "batch/BatchRunner.h"
 #include "frame/CommandLine.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/CommandLineMetadata.h"
@@ -125,6 +126,7 @@ void COrvantaApp::StartStartupThread()
 bool COrvantaApp::InitInstance()
 {
     InitMetadataDictionaries();
+    InitProcessorCount();
     if (ShowCommandLineMetadata(*this))
         return false;
 
@@ -183,6 +185,12 @@ void COrvantaApp::RunMainDialog()
 
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
+    // Batch jobs over the main list stage their undo copies in the viewer's
+    // per-file store, which exists only while a viewer was opened.
+    SetBatchHost([&dialog] {
+        CPhotoView* view = dialog.GetPhotoView();
+        return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
+    });
     const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
     if (!testLog.isEmpty())
         new CTestEventLog(&dialog, testLog);
@@ -196,6 +204,7 @@ void COrvantaApp::RunMainDialog()
 
     m_sessionEnd.reset();
     CCursorHider::Instance().SetMainShownQuery({});
+    SetBatchHost({});
     m_mainWnd = nullptr;
 }
 

@@ -3,12 +3,14 @@
 #include "base/ui/FlatProgressCtrl.h"
 #include "batch/BatchJobs.h"
 #include "batch/BatchRunner.h"
+#include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
 #include "metadata/JpegCodec.h"
 #include "picture/Picture.h"
 #include "picture/UndoManager.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -227,4 +229,21 @@ TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
         const QSize size = jpeg_codec::ImageSize(ReadFile(path));
         EXPECT_EQ(std::max(size.width(), size.height()), 200) << path.toStdString();
     }
+}
+
+TEST(BatchProgressDlg, RenameRunsThroughTheDialogAndReportsWhatItDid)
+{
+    SampleFolder folder({QStringLiteral("DSCN0010.jpg")}, 3);
+    CRenameParams params;
+    params.list = &folder.list;
+    CBatchProgressDlg dlg(nullptr, &params);
+    dlg.SetStartDelay(0);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.GetResult());
+    EXPECT_EQ(dlg.GetRenameReport().renamed, 3);
+    EXPECT_EQ(dlg.GetRenameReport().failed, 0);
+    const QStringList names = QDir(folder.dir.Path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 3);
+    for (const QString& name : names)
+        EXPECT_TRUE(IsFormattedName(QFileInfo(name).completeBaseName())) << name.toStdString();
 }
