@@ -315,9 +315,11 @@ TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResourc
 {
     InitMetadataDictionaries();
     // Canon's maker note counts its offsets from the TIFF header; Nikon's comes
-    // with Photoshop resources, APP14 and JFIF; Photoshop's own file has XMP.
+    // with Photoshop resources, APP14 and JFIF; Photoshop's own file has XMP;
+    // the last two hold IPTC inside their resources, one in two APP13 segments.
     for (const char* name :
-         {"canon-ixus.jpg", "Canon.jpg", "nikon-e950.jpg", "photoshop-200dpi.jpg"}) {
+         {"canon-ixus.jpg", "Canon.jpg", "nikon-e950.jpg", "photoshop-200dpi.jpg",
+          "app13-multiple.jpg", "icc-photoshop-iptc-xmp.jpg"}) {
         for (const bool turn : {false, true}) {
             TempDir dir;
             const QString path = dir.Copy(DataPath(QString::fromLatin1(name)));
