@@ -1,4 +1,5 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/JpegSegments.h"
 
 #include <cstring>
 #include <optional>
@@ -43,11 +44,8 @@ const char* CodingProcessName(std::uint16_t marker)
     }
 }
 
-// The namespace identifier that opens a JPEG APP1 XMP segment, with its NUL.
-constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
-constexpr std::size_t kXmpSignatureLength = sizeof kXmpSignature; // 29, NUL included
-// Marker, length field and signature in front of the packet.
-constexpr std::uint32_t kXmpHeaderLength = 2 + kXmpSignatureLength;
+// Marker, length field and signature in front of an XMP packet.
+constexpr std::uint32_t kXmpHeaderLength = 2 + kXmpSignature.size();
 
 constexpr std::uint16_t kTagIptc = 33723;
 constexpr std::uint16_t kTagExifIfd = 34665;
@@ -63,23 +61,11 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
         return false;
     bool xmpMark = false;
     bool app13Mark = false;
-    std::size_t pos = 2;
-    while (true) {
-        if (pos == file.Size())
-            return false;
-        const auto marker = file.U16BE(pos);
-        if (!marker || (*marker >> 8) != 0xFF)
-            return false;
-        const std::uint16_t m = *marker;
-        if (m == 0xFFD9 || m == 0xFFDA)
-            return true;
-        const std::size_t afterMarker = pos + 2;
-        const auto length = file.U16BE(afterMarker);
-        // A length below 2 would not even cover itself.
-        if (!length || *length < 2)
-            return false;
-        const std::uint32_t L = *length;
-        const std::size_t data = afterMarker + 2; // first byte of the segment's data
+    JpegSegmentWalker walker(file.Bytes());
+    while (const auto segment = walker.Next()) {
+        const auto m = std::uint16_t(0xFF00 | segment->marker);
+        const std::uint32_t L = std::uint32_t(segment->size - 2);
+        const std::size_t data = segment->offset + 4; // first byte of the segment's data
         // Whether the segment begins with a five-byte signature followed by
         // at least seven bytes; nothing when the file ends first.
         const auto signedBlock = [&](const char* signature) -> std::optional<bool> {
@@ -131,24 +117,22 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
         } else if (m == 0xFFE1) { // APP1: EXIF or XMP
             if (!file.Has(data, 6))
                 return false;
-            if (file.Matches(data, "Exif\0", 5)) {
+            if (file.Matches(data, kExifSignature.data(), 5)) {
                 if (!ReadByteOrder(file, data + 6))
                     return false;
             } else {
-                if (!file.Has(data, kXmpSignatureLength))
+                if (!file.Has(data, kXmpSignature.size()))
                     return false;
                 // A segment too short to hold the signature has no packet.
-                if (file.Matches(data, kXmpSignature, kXmpSignatureLength) &&
+                if (file.Matches(data, kXmpSignature.data(), kXmpSignature.size()) &&
                     L >= kXmpHeaderLength) {
                     const std::size_t size = L - kXmpHeaderLength;
-                    if (!file.Has(data + kXmpSignatureLength, size))
-                        return false;
-                    LoadXmp(file.Span(data + kXmpSignatureLength, size));
+                    LoadXmp(file.Span(data + kXmpSignature.size(), size));
                     xmpMark = true;
                 }
             }
         } else if (m == 0xFFE2) { // APP2: ICC profile
-            if (L > 144 && file.Matches(data, "ICC_PROFILE\0", 12)) {
+            if (L > 144 && segment->Is(kMarkerApp2, kIccSignature)) {
                 // Chunk number and count, then the profile, which begins with
                 // its own size. Only a profile that lies whole inside this one
                 // segment is read.
@@ -179,9 +163,7 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             }
         } else if (m == 0xFFED) { // APP13: Photoshop resources
             app13Mark = true;
-            // The segment's data is the L - 2 bytes after the length field.
-            if (file.Has(data, L - 2))
-                WalkImageResources(file.Span(data, L - 2));
+            WalkImageResources(segment->data);
         } else if (m == 0xFFEE) { // APP14: Adobe
             if (L >= 13) {
                 const auto adobe = signedBlock("Adobe");
@@ -209,8 +191,8 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             ++m_nXmpSegment;
         if (!app13Mark)
             ++m_nIptcSegment;
-        pos = afterMarker + L;
     }
+    return walker.ReachedHeaderEnd();
 }
 
 bool CExifInfo::ReadByteOrder(const ByteReader& bytes, std::size_t at)

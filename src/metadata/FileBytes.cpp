@@ -1,6 +1,10 @@
 #include "metadata/FileBytes.h"
 
+#include "metadata/ByteReader.h"
+#include "metadata/JpegSegments.h"
 #include "platform/RegularFile.h"
+
+#include <array>
 
 #include <unistd.h>
 
@@ -67,28 +71,25 @@ bool CFileBytes::ReadJpegHead(qint64 size)
     // segment walk does, to find where the scan begins; then read everything
     // before it at once. Anything irregular reads the whole file, so that the
     // readers see what is there.
-    uchar header[4];
-    if (m_file.read(reinterpret_cast<char*>(header), 2) != 2 || header[0] != 0xFF ||
-        header[1] != 0xD8) {
+    std::array<std::byte, 4> head{};
+    if (m_file.read(reinterpret_cast<char*>(head.data()), 2) != 2 ||
+        !ByteReader(head).Matches(0, "\xFF\xD8", 2)) {
         m_file.seek(0);
         return false;
     }
     qint64 pos = 2;
     qint64 end = size;
     while (pos + 4 <= size) {
-        if (!m_file.seek(pos) || m_file.read(reinterpret_cast<char*>(header), 4) != 4)
+        if (!m_file.seek(pos) || m_file.read(reinterpret_cast<char*>(head.data()), 4) != 4)
             break;
-        if (header[0] != 0xFF || header[1] == 0xFF || header[1] == 0x01 ||
-            (header[1] >= 0xD0 && header[1] <= 0xD8))
+        const JpegStep step = StepJpegMarker(head);
+        if (step.kind == JpegStepKind::Damage)
             break;
-        if (header[1] == 0xDA || header[1] == 0xD9) {
+        if (step.kind == JpegStepKind::HeaderEnd) {
             end = pos + 4;
             break;
         }
-        const int length = (header[2] << 8) | header[3];
-        if (length < 2)
-            break;
-        pos += 2 + length;
+        pos += qint64(step.size);
     }
     m_file.seek(0);
     m_copy = m_file.read(end);

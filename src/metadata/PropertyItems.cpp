@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/FileBytes.h"
+#include "metadata/JpegSegments.h"
 
 #include <QFile>
 
@@ -15,31 +16,24 @@ constexpr std::uint16_t kTagExifIfd = 0x8769;
 constexpr std::uint16_t kTagGpsIfd = 0x8825;
 constexpr std::uint16_t kTagJpegOffset = 0x0201;
 constexpr std::uint16_t kTagJpegLength = 0x0202;
+constexpr std::uint16_t kTagInteropIfd = 0xA005;
+constexpr std::uint16_t kTagMakerNote = 0x927C;
 // Pages of a TIFF file counted at most; a longer chain is damaged.
 constexpr int kMaxPages = 10000;
 
-// The 0x50xx id under which a tag of the thumbnail directory (IFD1) is carried;
-// 0 for tags that are not carried.
-std::uint32_t ThumbnailItemId(std::uint16_t tag)
+struct ThumbnailRow
 {
-    struct Row
-    {
-        std::uint16_t tag;
-        std::uint16_t id;
-    };
-    static constexpr Row kRows[] = {
-        {0x0100, 0x5020}, {0x0101, 0x5021}, {0x0102, 0x5022}, {0x0103, 0x5023}, {0x0106, 0x5024},
-        {0x010E, 0x5025}, {0x010F, 0x5026}, {0x0110, 0x5027}, {0x0111, 0x5028}, {0x0112, 0x5029},
-        {0x0115, 0x502A}, {0x0116, 0x502B}, {0x0117, 0x502C}, {0x011A, 0x502D}, {0x011B, 0x502E},
-        {0x011C, 0x502F}, {0x0128, 0x5030}, {0x012D, 0x5031}, {0x0131, 0x5032}, {0x0132, 0x5033},
-        {0x013B, 0x5034}, {0x013E, 0x5035}, {0x013F, 0x5036}, {0x0211, 0x5037}, {0x0212, 0x5038},
-        {0x0213, 0x5039}, {0x0214, 0x503A}, {0x8298, 0x503B},
-    };
-    for (const Row& r : kRows)
-        if (r.tag == tag)
-            return r.id;
-    return 0;
-}
+    std::uint16_t tag;
+    std::uint16_t id;
+};
+constexpr ThumbnailRow kThumbnailRows[] = {
+    {0x0100, 0x5020}, {0x0101, 0x5021}, {0x0102, 0x5022}, {0x0103, 0x5023}, {0x0106, 0x5024},
+    {0x010E, 0x5025}, {0x010F, 0x5026}, {0x0110, 0x5027}, {0x0111, 0x5028}, {0x0112, 0x5029},
+    {0x0115, 0x502A}, {0x0116, 0x502B}, {0x0117, 0x502C}, {0x011A, 0x502D}, {0x011B, 0x502E},
+    {0x011C, 0x502F}, {0x0128, 0x5030}, {0x012D, 0x5031}, {0x0131, 0x5032}, {0x0132, 0x5033},
+    {0x013B, 0x5034}, {0x013E, 0x5035}, {0x013F, 0x5036}, {0x0211, 0x5037}, {0x0212, 0x5038},
+    {0x0213, 0x5039}, {0x0214, 0x503A}, {0x8298, 0x503B},
+};
 
 // Bytes per unit that a value is stored in, for the swap to little-endian:
 // 2 for SHORT/SSHORT, 4 for LONG/SLONG/FLOAT and the halves of RATIONAL and
@@ -142,6 +136,30 @@ std::uint32_t EntryNumber(const ByteReader& tiff, const Entry& e)
 
 } // namespace
 
+std::uint32_t ThumbnailItemId(std::uint16_t tag)
+{
+    for (const ThumbnailRow& r : kThumbnailRows)
+        if (r.tag == tag)
+            return r.id;
+    return 0;
+}
+
+std::uint16_t ThumbnailItemTag(std::uint32_t id)
+{
+    for (const ThumbnailRow& r : kThumbnailRows)
+        if (r.id == id)
+            return r.tag;
+    return 0;
+}
+
+void CPropertyItems::RemoveAll()
+{
+    m_items.clear();
+    m_interop.clear();
+    m_photoshop.clear();
+    m_makerNoteOffset = 0;
+}
+
 bool CPropertyItems::Load(const QByteArray& bytes)
 {
     return Load(std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size()))));
@@ -155,7 +173,7 @@ bool CPropertyItems::LoadFile(const QString& path)
 
 bool CPropertyItems::Load(std::span<const std::byte> bytes)
 {
-    m_items.clear();
+    RemoveAll();
     m_size = QSize();
     m_nFrameCount = 1;
     m_wByteOrder = 0;
@@ -206,42 +224,29 @@ bool CPropertyItems::Load(std::span<const std::byte> bytes)
 
 void CPropertyItems::ReadJpeg(std::span<const std::byte> bytes)
 {
-    const ByteReader r(bytes, kByteOrderMotorola);
     bool exifSeen = false;
     std::map<int, std::span<const std::byte>> iccChunks;
     int iccTotal = 0;
-    std::size_t pos = 2;
-    while (true) {
-        const auto marker = r.U16(pos);
-        if (!marker || (*marker >> 8) != 0xFF)
-            break;
-        const std::uint16_t m = *marker;
-        if (m == 0xFFD9 || m == 0xFFDA)
-            break;
-        if (m == 0xFFFF) { // fill byte before a marker
-            ++pos;
-            continue;
-        }
-        if (m == 0xFF01 || (m >= 0xFFD0 && m <= 0xFFD8)) { // markers without a length
-            pos += 2;
-            continue;
-        }
-        const auto length = r.U16(pos + 2);
-        if (!length || *length < 2)
-            break;
-        const ByteReader seg = r.Sub(pos + 4, std::size_t(*length) - 2);
-        if (m == 0xFFE1 && !exifSeen && seg.Matches(0, "Exif\0\0", 6)) {
+    JpegSegmentWalker walker(bytes);
+    while (const auto segment = walker.Next()) {
+        const ByteReader seg = segment->Data();
+        const std::uint8_t m = segment->marker;
+        if (!exifSeen && segment->Is(kMarkerApp1, kExifSignature)) {
             exifSeen = true;
-            ReadTiff(seg.Sub(6).Bytes(), false);
-        } else if (m == 0xFFE2 && seg.Matches(0, "ICC_PROFILE\0", 12) && seg.Size() > 14) {
+            ReadTiff(segment->After(kExifSignature), false);
+        } else if (segment->Is(kMarkerApp2, kIccSignature) && seg.Size() > 14) {
             const int seq = *seg.U8(12);
             iccTotal = *seg.U8(13);
             iccChunks.emplace(seq, seg.Sub(14).Bytes());
-        } else if ((m >= 0xFFC0 && m <= 0xFFCF) && m != 0xFFC4 && m != 0xFFC8 && m != 0xFFCC &&
+        } else if (segment->Is(kMarkerApp13, kPhotoshopSignature)) {
+            // Resources that run on in a further APP13 segment are joined.
+            const auto resources = segment->After(kPhotoshopSignature);
+            m_photoshop.append(reinterpret_cast<const char*>(resources.data()),
+                               qsizetype(resources.size()));
+        } else if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC &&
                    m_size.isEmpty() && seg.Has(0, 5)) {
             m_size = QSize(*seg.U16(3), *seg.U16(1));
         }
-        pos += 2 + std::size_t(*length);
     }
     // The profile is whole only when every chunk 1..n is there.
     if (iccTotal > 0 && int(iccChunks.size()) == iccTotal && iccChunks.begin()->first == 1 &&
@@ -295,10 +300,20 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
         else if (e.tag == 0x0101)
             m_size.setHeight(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
     }
+    std::uint32_t interopOffset = 0;
     if (exifOffset && visited.insert(exifOffset).second) {
-        for (const Entry& e : ReadIfd(tiff, exifOffset, nullptr))
+        for (const Entry& e : ReadIfd(tiff, exifOffset, nullptr)) {
             if (e.tag > kLastGpsItem)
                 add(e.tag, e);
+            if (e.tag == kTagInteropIfd)
+                interopOffset = EntryNumber(tiff, e);
+            else if (e.tag == kTagMakerNote && !wholeFile)
+                m_makerNoteOffset = std::uint32_t(e.valueOffset);
+        }
+    }
+    if (interopOffset && !wholeFile && visited.insert(interopOffset).second) {
+        for (const Entry& e : ReadIfd(tiff, interopOffset, nullptr))
+            m_interop.push_back(MakeItem(tiff, e.tag, e));
     }
     if (gpsOffset && visited.insert(gpsOffset).second) {
         for (const Entry& e : ReadIfd(tiff, gpsOffset, nullptr))

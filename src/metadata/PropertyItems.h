@@ -15,6 +15,10 @@ constexpr std::uint32_t kItemIccProfile = 0x8773;    // ICC profile (34675)
 constexpr std::uint32_t kItemXmp = 0x02BC;           // XMP packet (700)
 constexpr std::uint32_t kItemPhotoshop = 0x8649;     // Photoshop resources (34377)
 constexpr std::uint32_t kItemMakerNote = 0x927C;     // MakerNote (37500)
+// The 0x50xx id under which a tag of the thumbnail directory (IFD1) is carried,
+// 0 for tags that are not; and the tag of such an id, 0 for other ids.
+std::uint32_t ThumbnailItemId(std::uint16_t tag);
+std::uint16_t ThumbnailItemTag(std::uint32_t id);
 // Items 0 to kLastGpsItem are the GPS directory's entries and only those: an
 // entry of another directory with such a tag number is not made an item.
 constexpr std::uint32_t kLastGpsItem = 0x1E;
@@ -66,7 +70,20 @@ public:
     void Set(const PropertyItem& item);
     // FALSE when there was no such item.
     bool Remove(std::uint32_t id);
-    void RemoveAll() { m_items.clear(); }
+    // Removes every item and everything kept beside them.
+    void RemoveAll();
+
+    // What an EXIF block and a JPEG header hold beside the items, kept so that
+    // a save after an edit writes it back: the maker note's offset from the
+    // TIFF header (0: none; several makers count the note's own offsets from
+    // there), the entries of the Interoperability directory, and the
+    // Photoshop resources of the APP13 segments (without their signature).
+    std::uint32_t MakerNoteOffset() const { return m_makerNoteOffset; }
+    void SetMakerNoteOffset(std::uint32_t offset) { m_makerNoteOffset = offset; }
+    const std::vector<PropertyItem>& InteropItems() const { return m_interop; }
+    void SetInteropItems(std::vector<PropertyItem> items) { m_interop = std::move(items); }
+    const QByteArray& PhotoshopResources() const { return m_photoshop; }
+    void SetPhotoshopResources(const QByteArray& resources) { m_photoshop = resources; }
 
     // Pixel size from the picture's headers (0 x 0 when unknown).
     QSize Size() const { return m_size; }
@@ -86,6 +103,9 @@ private:
     void ReadGif(std::span<const std::byte> bytes);
 
     std::vector<PropertyItem> m_items;
+    std::vector<PropertyItem> m_interop;
+    QByteArray m_photoshop;
+    std::uint32_t m_makerNoteOffset = 0;
     QSize m_size;
     int m_nFrameCount = 1;
     std::uint16_t m_wByteOrder = 0;

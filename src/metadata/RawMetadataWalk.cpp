@@ -1,6 +1,7 @@
 #include "metadata/RawMetadataWalk.h"
 
 #include "metadata/ByteReader.h"
+#include "metadata/JpegSegments.h"
 #include "platform/Gbk.h"
 
 #include <algorithm>
@@ -608,29 +609,29 @@ void RawMetadataWalk::WalkJpeg(std::uint64_t offset)
         return;
     m_pos = offset + 2;
     while (Budget()) {
-        const QByteArray marker = BytesAt(m_pos, 2);
-        if (marker.size() < 2 || static_cast<unsigned char>(marker[0]) != 0xFF ||
-            static_cast<unsigned char>(marker[1]) == 0xDA)
+        const QByteArray head = BytesAt(m_pos, 4);
+        const JpegStep step =
+            StepJpegMarker(std::as_bytes(std::span(head.constData(), std::size_t(head.size()))));
+        if (step.kind == JpegStepKind::Fill || step.kind == JpegStepKind::Standalone) {
+            m_pos += step.size;
+            continue;
+        }
+        if (step.kind != JpegStepKind::Segment)
             break;
-        const unsigned mark = static_cast<unsigned char>(marker[1]);
-        m_pos += 2;
-        m_order = kOrderMotorola;
-        std::uint16_t length = 0;
-        // A segment length counts itself; anything shorter would go backwards.
-        if (!Get2(length) || length < 2)
-            break;
-        const std::uint64_t start = m_pos;
+        const std::uint64_t length = step.size - 2; // the length field's value
+        const std::uint64_t start = m_pos + 4;
         const std::uint64_t segmentEnd = start + length - 2;
-        if (mark == 0xC0 || mark == 0xC3)
+        m_pos = start;
+        m_order = kOrderMotorola;
+        if (step.marker == 0xC0 || step.marker == 0xC3)
             m_pos += 5;
         std::uint16_t order = 0;
         std::uint32_t headLength = 0;
         std::uint32_t heap = 0;
         if (Get2(order)) {
             m_order = order;
-            if (Get4(headLength) && Get4(heap) && heap == 0x48454150 &&
-                headLength <= std::uint64_t(length) - 2)
-                WalkCiff(start + headLength, std::uint64_t(length) - 2 - headLength);
+            if (Get4(headLength) && Get4(heap) && heap == 0x48454150 && headLength <= length - 2)
+                WalkCiff(start + headLength, length - 2 - headLength);
         }
         WalkTiff(start + 6);
         m_pos = segmentEnd;

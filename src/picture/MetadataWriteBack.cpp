@@ -2,6 +2,8 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
+#include "metadata/JpegCodec.h"
+#include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
 #include "metadata/TagDictionaries.h"
@@ -13,6 +15,7 @@
 #include "platform/SafeWrite.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -30,66 +33,17 @@ constexpr std::uint32_t kTagGpsIfd = 0x8825;
 constexpr std::uint32_t kTagInteropIfd = 0xA005;
 constexpr std::uint32_t kLastGpsTag = 0x1F;
 
-constexpr std::size_t kMaxSegmentData = 65533; // a segment's length field counts itself
-constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr char kIccHeader[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // + NUL: 29 bytes
+constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
+constexpr std::size_t kMaxPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
+constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
+constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 
-// One segment of a JPEG header: its marker and where its bytes lie.
-struct Segment
+QByteArray SignatureBytes(std::string_view signature)
 {
-    std::uint8_t marker = 0;
-    std::size_t offset = 0; // of the 0xFF
-    std::size_t size = 0;   // marker and length field included
-};
-
-// The segments between SOI and the start of scan (or EOI), and where the scan
-// begins; false when the bytes are no JPEG header we can walk.
-bool WalkSegments(const ByteReader& r, std::vector<Segment>& segments, std::size_t& scanStart)
-{
-    if (r.U16BE(0) != 0xFFD8)
-        return false;
-    std::size_t pos = 2;
-    while (true) {
-        const auto ff = r.U8(pos);
-        const auto marker = r.U8(pos + 1);
-        if (!ff || !marker || *ff != 0xFF)
-            return false;
-        if (*marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (*marker == 0xDA || *marker == 0xD9) {
-            scanStart = pos;
-            return true;
-        }
-        const auto length = r.U16BE(pos + 2);
-        if (!length || *length < 2 || !r.Has(pos, std::size_t(*length) + 2))
-            return false;
-        segments.push_back({*marker, pos, std::size_t(*length) + 2});
-        pos += std::size_t(*length) + 2;
-    }
-}
-
-QByteArray MakeSegment(std::uint8_t marker, const QByteArray& payload)
-{
-    QByteArray s;
-    const std::size_t length = std::size_t(payload.size()) + 2;
-    s.reserve(qsizetype(length + 2));
-    s.append(char(0xFF));
-    s.append(char(marker));
-    s.append(char((length >> 8) & 0xFF));
-    s.append(char(length & 0xFF));
-    s.append(payload);
-    return s;
-}
-
-bool StartsWith(const ByteReader& r, std::size_t off, const char* text, std::size_t n)
-{
-    return r.Matches(off, text, n);
+    return QByteArray(signature.data(), qsizetype(signature.size()));
 }
 
 bool IsExifDirectoryTag(std::uint32_t tag)
@@ -150,6 +104,7 @@ struct Field
     std::uint16_t type = 0;
     std::uint32_t count = 0;
     QByteArray value;
+    bool pinned = false; // the value goes to the block's pinned offset
 };
 
 void PutU16(QByteArray& b, std::size_t at, std::uint32_t v)
@@ -172,34 +127,103 @@ QByteArray LittleEndian(std::uint32_t v, int bytes)
     return b;
 }
 
-// Appends one directory with its out-of-line values at the end of block;
-// returns the directory's offset. pointers are LONG entries whose values
-// (offsets of later directories) are filled in afterwards through patch.
-std::size_t AppendDirectory(QByteArray& block, const std::vector<Field>& fields)
+// A TIFF block ("II") that grows at its end. One value may be pinned to an
+// offset given in advance: a maker note whose own offsets count from the TIFF
+// header must stand where it stood in the source. Whatever is laid out later
+// steps over it.
+class TiffBlock
 {
-    if (block.size() % 2)
-        block.append('\0');
-    const std::size_t at = std::size_t(block.size());
+public:
+    TiffBlock() : m_bytes("II\x2A\0\x08\0\0\0", 8) {}
+
+    void Pin(std::size_t at, const QByteArray& value)
+    {
+        m_pinAt = at;
+        m_pinned = value;
+        m_hasPin = true;
+    }
+    std::size_t PinnedAt() const { return m_pinAt; }
+
+    // Room for n bytes, word aligned; their offset.
+    std::size_t Allocate(std::size_t n)
+    {
+        if (m_hasPin && std::size_t(m_bytes.size() + m_bytes.size() % 2) + n > m_pinAt)
+            PlacePin();
+        Align();
+        const std::size_t at = std::size_t(m_bytes.size());
+        m_bytes.append(QByteArray(qsizetype(n), '\0'));
+        return at;
+    }
+    std::size_t Append(const QByteArray& value)
+    {
+        const std::size_t at = Allocate(std::size_t(value.size()));
+        m_bytes.replace(qsizetype(at), value.size(), value);
+        return at;
+    }
+    QByteArray& Bytes() { return m_bytes; }
+    QByteArray Finish()
+    {
+        PlacePin();
+        return m_bytes;
+    }
+
+private:
+    void Align()
+    {
+        if (m_bytes.size() % 2)
+            m_bytes.append('\0');
+    }
+    void PlacePin()
+    {
+        if (!m_hasPin)
+            return;
+        m_hasPin = false;
+        m_bytes.append(QByteArray(qsizetype(m_pinAt) - m_bytes.size(), '\0'));
+        m_bytes.append(m_pinned);
+    }
+
+    QByteArray m_bytes;
+    QByteArray m_pinned;
+    std::size_t m_pinAt = 0;
+    bool m_hasPin = false;
+};
+
+// Appends one directory with its out-of-line values; returns the directory's
+// offset. Pointers to later directories are filled in afterwards through
+// EntryValueAt.
+std::size_t AppendDirectory(TiffBlock& block, const std::vector<Field>& fields)
+{
     const std::size_t entries = fields.size();
-    block.append(QByteArray(qsizetype(2 + 12 * entries + 4), '\0'));
-    PutU16(block, at, std::uint32_t(entries));
+    const std::size_t at = block.Allocate(2 + 12 * entries + 4);
+    PutU16(block.Bytes(), at, std::uint32_t(entries));
     for (std::size_t i = 0; i < entries; ++i) {
         const Field& f = fields[i];
         const std::size_t e = at + 2 + 12 * i;
-        PutU16(block, e, f.tag);
-        PutU16(block, e + 2, f.type);
-        PutU32(block, e + 4, f.count);
-        if (f.value.size() <= 4) {
-            for (qsizetype k = 0; k < f.value.size(); ++k)
-                block[qsizetype(e + 8 + k)] = f.value[k];
+        PutU16(block.Bytes(), e, f.tag);
+        PutU16(block.Bytes(), e + 2, f.type);
+        PutU32(block.Bytes(), e + 4, f.count);
+        if (f.pinned) {
+            PutU32(block.Bytes(), e + 8, std::uint32_t(block.PinnedAt()));
+        } else if (f.value.size() <= 4) {
+            block.Bytes().replace(qsizetype(e + 8), f.value.size(), f.value);
         } else {
-            if (block.size() % 2)
-                block.append('\0');
-            PutU32(block, e + 8, std::uint32_t(block.size()));
-            block.append(f.value);
+            const std::size_t value = block.Append(f.value);
+            PutU32(block.Bytes(), e + 8, std::uint32_t(value));
         }
     }
     return at;
+}
+
+// Where the value of the entry with a tag stands in a directory written from
+// fields; the next-directory link when tag is 0.
+std::size_t EntryValueAt(std::size_t directory, const std::vector<Field>& fields, std::uint16_t tag)
+{
+    if (tag == 0)
+        return directory + 2 + 12 * fields.size();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].tag == tag)
+            return directory + 2 + 12 * i + 8;
+    return 0;
 }
 
 std::optional<Field> ToField(const PropertyItem& item, const QSize& imageSize)
@@ -227,17 +251,56 @@ std::optional<Field> ToField(const PropertyItem& item, const QSize& imageSize)
     return f;
 }
 
-QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, bool small)
+// How much of the items an EXIF block holds: everything with the maker note
+// where it stood, everything, or the small items only.
+enum class ExifLayout
 {
-    std::vector<Field> ifd0, exif, gps;
+    MakerNoteInPlace,
+    Packed,
+    Small,
+};
+
+// IFD1: the JPEG thumbnail with the tags that describe it. Strip offsets would
+// point at strips that are not carried.
+std::vector<Field> ThumbnailFields(const CPropertyItems& items)
+{
+    std::vector<Field> fields;
+    const PropertyItem* data = items.Find(kItemThumbnailData);
+    if (!data || data->value.isEmpty())
+        return fields;
+    for (const PropertyItem& item : items.Items()) {
+        const std::uint16_t tag = ThumbnailItemTag(item.id);
+        if (tag == 0 || tag == 0x0111 || tag == 0x0117)
+            continue;
+        PropertyItem asTag = item;
+        asTag.id = tag;
+        if (const auto field = ToField(asTag, QSize()))
+            fields.push_back(*field);
+    }
+    fields.push_back({kTagThumbnailOffset, 4, 1, LittleEndian(0, 4)});
+    fields.push_back(
+        {kTagThumbnailLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    return fields;
+}
+
+QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout)
+{
+    const bool small = layout == ExifLayout::Small;
+    std::vector<Field> ifd0, exif, gps, interop, ifd1;
+    TiffBlock block;
     for (const PropertyItem& item : items.Items()) {
         if (IsLeftOut(item.id))
             continue;
         if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
-        const auto field = ToField(item, imageSize);
+        auto field = ToField(item, imageSize);
         if (!field)
             continue;
+        if (item.id == kItemMakerNote && layout == ExifLayout::MakerNoteInPlace &&
+            items.MakerNoteOffset() >= 8) {
+            field->pinned = true;
+            block.Pin(items.MakerNoteOffset(), field->value);
+        }
         if (item.id <= kLastGpsTag)
             gps.push_back(*field);
         else if (IsExifDirectoryTag(item.id))
@@ -247,36 +310,56 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, bool s
     }
     if (ifd0.empty() && exif.empty() && gps.empty())
         return {};
-    if (!exif.empty())
+    if (!exif.empty()) {
+        for (const PropertyItem& item : items.InteropItems())
+            if (const auto field = ToField(item, QSize()))
+                interop.push_back(*field);
+        if (!interop.empty())
+            exif.push_back({std::uint16_t(kTagInteropIfd), 4, 1, LittleEndian(0, 4)});
         ifd0.push_back({std::uint16_t(kTagExifIfd), 4, 1, LittleEndian(0, 4)});
+    }
     if (!gps.empty())
         ifd0.push_back({std::uint16_t(kTagGpsIfd), 4, 1, LittleEndian(0, 4)});
+    if (!small)
+        ifd1 = ThumbnailFields(items);
     auto byTag = [](const Field& a, const Field& b) { return a.tag < b.tag; };
-    for (auto* list : {&ifd0, &exif, &gps})
+    for (auto* list : {&ifd0, &exif, &gps, &interop, &ifd1})
         std::stable_sort(list->begin(), list->end(), byTag);
 
-    QByteArray block("II\x2A\0\x08\0\0\0", 8);
+    QByteArray& bytes = block.Bytes();
     const std::size_t ifd0At = AppendDirectory(block, ifd0);
-    auto patchPointer = [&](std::uint16_t tag, std::size_t target) {
-        for (std::size_t i = 0; i < ifd0.size(); ++i)
-            if (ifd0[i].tag == tag)
-                PutU32(block, ifd0At + 2 + 12 * i + 8, std::uint32_t(target));
+    PutU32(bytes, 4, std::uint32_t(ifd0At));
+    auto link = [&](std::size_t from, const std::vector<Field>& to) {
+        PutU32(block.Bytes(), from, std::uint32_t(AppendDirectory(block, to)));
     };
-    if (!exif.empty())
-        patchPointer(std::uint16_t(kTagExifIfd), AppendDirectory(block, exif));
+    if (!exif.empty()) {
+        const std::size_t exifAt = AppendDirectory(block, exif);
+        PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, std::uint16_t(kTagExifIfd)),
+               std::uint32_t(exifAt));
+        if (!interop.empty())
+            link(EntryValueAt(exifAt, exif, std::uint16_t(kTagInteropIfd)), interop);
+    }
     if (!gps.empty())
-        patchPointer(std::uint16_t(kTagGpsIfd), AppendDirectory(block, gps));
-    return block;
+        link(EntryValueAt(ifd0At, ifd0, std::uint16_t(kTagGpsIfd)), gps);
+    if (!ifd1.empty()) {
+        const std::size_t ifd1At = AppendDirectory(block, ifd1);
+        PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
+        const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
+        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagThumbnailOffset),
+               std::uint32_t(thumbnail));
+    }
+    return block.Finish();
 }
 
 QByteArray ExifSegment(const CPropertyItems& items, const QSize& imageSize)
 {
-    for (bool small : {false, true}) {
-        const QByteArray tiff = BuildTiff(items, imageSize, small);
+    for (const ExifLayout layout :
+         {ExifLayout::MakerNoteInPlace, ExifLayout::Packed, ExifLayout::Small}) {
+        const QByteArray tiff = BuildTiff(items, imageSize, layout);
         if (tiff.isEmpty())
             return {};
-        if (std::size_t(tiff.size()) + sizeof kExifHeader <= kMaxSegmentData)
-            return MakeSegment(0xE1, QByteArray(kExifHeader, sizeof kExifHeader) + tiff);
+        if (std::size_t(tiff.size()) + kExifSignature.size() <= kMaxSegmentData)
+            return MakeJpegSegment(kMarkerApp1, SignatureBytes(kExifSignature) + tiff);
     }
     return {};
 }
@@ -292,12 +375,30 @@ std::vector<QByteArray> IccSegments(const CPropertyItems& items)
     if (chunks > 255)
         return out;
     for (std::size_t i = 0; i < chunks; ++i) {
-        QByteArray payload(kIccHeader, sizeof kIccHeader);
+        QByteArray payload = SignatureBytes(kIccSignature);
         payload.append(char(i + 1));
         payload.append(char(chunks));
         payload.append(icc->value.mid(qsizetype(i * kMaxIccChunk), qsizetype(kMaxIccChunk)));
-        out.push_back(MakeSegment(0xE2, payload));
+        out.push_back(MakeJpegSegment(kMarkerApp2, payload));
     }
+    return out;
+}
+
+// The Photoshop resources but the IPTC record in APP13 segments, each with its
+// signature; a block longer than one segment runs on in the next, as
+// Photoshop writes it.
+std::vector<QByteArray> PhotoshopSegments(const CPropertyItems& items)
+{
+    std::vector<QByteArray> out;
+    // The IPTC record is the metadata object's to write, as with every save.
+    const QByteArray& kept = items.PhotoshopResources();
+    const QByteArray resources =
+        WithIptcResource(std::as_bytes(std::span(kept.constData(), std::size_t(kept.size()))), {})
+            .value_or(kept);
+    for (qsizetype at = 0; at < resources.size(); at += qsizetype(kMaxPhotoshopChunk))
+        out.push_back(
+            MakeJpegSegment(kMarkerApp13, SignatureBytes(kPhotoshopSignature) +
+                                              resources.mid(at, qsizetype(kMaxPhotoshopChunk))));
     return out;
 }
 
@@ -339,6 +440,12 @@ bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKno
         }
         dst->Set(item);
     }
+    // What the items do not carry travels with them: the maker note's place,
+    // the Interoperability directory and the Photoshop resources.
+    if (dst->Find(kItemMakerNote))
+        dst->SetMakerNoteOffset(src.MakerNoteOffset());
+    dst->SetInteropItems(src.InteropItems());
+    dst->SetPhotoshopResources(src.PhotoshopResources());
     return true;
 }
 
@@ -500,6 +607,36 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     }
 }
 
+void RemakeThumbnail(CPropertyItems* items, const QImage& image)
+{
+    constexpr int kThumbnailQuality = 75;
+    const PropertyItem* old = items ? items->Find(kItemThumbnailData) : nullptr;
+    if (!old || image.isNull())
+        return;
+    QSize box = jpeg_codec::ImageSize(old->value);
+    if (box.isEmpty())
+        box = QSize(160, 120);
+    if ((box.width() > box.height()) != (image.width() > image.height()))
+        box.transpose();
+    const QImage small = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QByteArray jpeg = jpeg_codec::Encode(small, kThumbnailQuality);
+    if (jpeg.isEmpty()) {
+        items->Remove(kItemThumbnailData);
+        return;
+    }
+    PropertyItem thumbnail = *old;
+    thumbnail.value = jpeg;
+    thumbnail.count = std::uint32_t(jpeg.size());
+    items->Set(thumbnail);
+    const PropertyItem* orientation = items->Find(0x0112);
+    const PropertyItem* thumbnailOrientation = items->Find(ThumbnailItemId(0x0112));
+    if (orientation && thumbnailOrientation) {
+        PropertyItem same = *orientation;
+        same.id = thumbnailOrientation->id;
+        items->Set(same);
+    }
+}
+
 bool StampSoftware(CPropertyItems* image, int nEncoderQuality)
 {
     SetAsciiProperty(image, kTagSoftware, SoftwareStampText(nEncoderQuality));
@@ -572,7 +709,8 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
     std::size_t base = 0;
     std::uint32_t offset = 0;
     for (std::size_t i = 2; i <= 1003 && offset == 0; ++i) {
-        if (base == 0 && r.U16BE(i) == 0xFFE1 && r.Matches(i + 4, kExifHeader, sizeof kExifHeader))
+        if (base == 0 && r.U16BE(i) == 0xFFE1 &&
+            r.Matches(i + 4, kExifSignature.data(), kExifSignature.size()))
             base = i + 10;
         if (r.Matches(i, kBig, 8))
             offset = r.U32BE(i + 8).value_or(0);
@@ -612,47 +750,71 @@ bool RemoveXmpFromJpeg(const QString& path)
     const QByteArray bytes = ReadWholeFile(path, &ok);
     if (!ok)
         return false;
-    const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
-    std::vector<Segment> segments;
-    std::size_t scan = 0;
-    WalkSegments(r, segments, scan);
-    for (const Segment& s : segments) {
-        if (s.marker != 0xE1 || !StartsWith(r, s.offset + 4, kXmpSignature, sizeof kXmpSignature))
-            continue;
-        const QByteArrayView all(bytes);
-        CPictureLoader::WaitIdleShared(path);
-        return platform::WriteFileAtomic(
-            path, {all.first(qsizetype(s.offset)), all.sliced(qsizetype(s.offset + s.size))});
-    }
-    return false;
+    const auto xmp = FindXmpSegment(std::as_bytes(std::span(bytes.constData(), bytes.size())));
+    if (!xmp)
+        return false;
+    const QByteArrayView all(bytes);
+    CPictureLoader::WaitIdleShared(path);
+    return platform::WriteFileAtomic(
+        path, {all.first(qsizetype(xmp->first)), all.sliced(qsizetype(xmp->second))});
 }
 
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 {
-    return BuildTiff(items, imageSize, false);
+    return BuildTiff(items, imageSize, ExifLayout::MakerNoteInPlace);
 }
+
+namespace {
+
+std::span<const std::byte> SpanOf(const QByteArray& bytes)
+{
+    return std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size())));
+}
+
+// The segments of a JPEG header and where its scan begins; nothing when the
+// header is damaged before SOS or EOI.
+std::optional<std::vector<JpegSegment>> HeaderSegments(const QByteArray& jpeg, std::size_t* scan)
+{
+    JpegSegmentWalker walker(SpanOf(jpeg));
+    std::vector<JpegSegment> segments;
+    while (const auto segment = walker.Next())
+        segments.push_back(*segment);
+    if (!walker.ReachedHeaderEnd())
+        return std::nullopt;
+    *scan = walker.HeaderEnd();
+    return segments;
+}
+
+QByteArray Bytes(const QByteArray& jpeg, const JpegSegment& s)
+{
+    return jpeg.mid(qsizetype(s.offset), qsizetype(s.size));
+}
+
+} // namespace
 
 bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
                    QByteArray* head, qsizetype* scanStart)
 {
-    const ByteReader r(encoded.constData(), std::size_t(encoded.size()));
-    std::vector<Segment> segments;
     std::size_t scan = 0;
-    if (!WalkSegments(r, segments, scan))
+    const auto segments = HeaderSegments(encoded, &scan);
+    if (!segments)
         return false;
 
     std::vector<QByteArray> header;
     const QByteArray exif = items ? ExifSegment(*items, imageSize) : QByteArray();
     if (!exif.isEmpty())
         header.push_back(exif);
-    if (items)
+    if (items) {
         for (QByteArray& chunk : IccSegments(*items))
             header.push_back(std::move(chunk));
-    for (const Segment& s : segments) {
+        for (QByteArray& chunk : PhotoshopSegments(*items))
+            header.push_back(std::move(chunk));
+    }
+    for (const JpegSegment& s : *segments) {
         // With an EXIF block the file starts with it; the encoder's JFIF goes.
-        if (s.marker == 0xE0 && !exif.isEmpty() && StartsWith(r, s.offset + 4, "JFIF", 5))
+        if (!exif.isEmpty() && s.Is(kMarkerApp0, std::string_view("JFIF\0", 5)))
             continue;
-        header.push_back(encoded.mid(qsizetype(s.offset), qsizetype(s.size)));
+        header.push_back(Bytes(encoded, s));
     }
     QByteArray out;
     qsizetype total = 2;
@@ -681,9 +843,9 @@ bool IsMetadataSegment(std::uint8_t marker)
 // bytes stay where they are.
 void ResetOrientationInPlace(QByteArray& segment)
 {
-    constexpr std::size_t kTiff = 10; // marker, length, "Exif\0\0"
+    constexpr std::size_t kTiff = 4 + kExifSignature.size(); // marker, length, signature
     ByteReader r(segment.constData(), std::size_t(segment.size()));
-    if (!StartsWith(r, 4, "Exif\0", 6) || !r.Has(kTiff, 8))
+    if (!r.Matches(4, kExifSignature.data(), kExifSignature.size()) || !r.Has(kTiff, 8))
         return;
     const auto order = r.U16BE(kTiff);
     if (order != kByteOrderIntel && order != kByteOrderMotorola)
@@ -715,25 +877,24 @@ void ResetOrientationInPlace(QByteArray& segment)
 bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QByteArray* head,
                          qsizetype* scanStart)
 {
-    const ByteReader from(source.constData(), std::size_t(source.size()));
-    const ByteReader to(turned.constData(), std::size_t(turned.size()));
-    std::vector<Segment> kept, tables;
     std::size_t sourceScan = 0, turnedScan = 0;
-    if (!WalkSegments(from, kept, sourceScan) || !WalkSegments(to, tables, turnedScan))
+    const auto kept = HeaderSegments(source, &sourceScan);
+    const auto tables = HeaderSegments(turned, &turnedScan);
+    if (!kept || !tables)
         return false;
     QByteArray out("\xFF\xD8", 2);
-    for (const Segment& s : kept) {
+    for (const JpegSegment& s : *kept) {
         if (!IsMetadataSegment(s.marker))
             continue;
-        QByteArray segment = source.mid(qsizetype(s.offset), qsizetype(s.size));
-        if (s.marker == 0xE1)
+        QByteArray segment = Bytes(source, s);
+        if (s.marker == kMarkerApp1)
             ResetOrientationInPlace(segment);
         out += segment;
     }
     // The turned file's own JFIF and the like give way to the source's.
-    for (const Segment& s : tables)
+    for (const JpegSegment& s : *tables)
         if (!IsMetadataSegment(s.marker))
-            out += turned.mid(qsizetype(s.offset), qsizetype(s.size));
+            out += Bytes(turned, s);
     if (head)
         *head = std::move(out);
     if (scanStart)

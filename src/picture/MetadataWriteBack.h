@@ -11,6 +11,7 @@
 class COleDateTimeSpan;
 class CPropertyItems;
 class CRawInfo;
+class QImage;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
@@ -48,6 +49,10 @@ bool StampSoftware(CPropertyItems* image, int nEncoderQuality);
 // aperture, F-number, ISO, orientation 1), and unless bFixedOnly its maker
 // note, ICC profile, XMP packet and IPTC record as UNDEFINED items.
 void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly);
+// Makes the EXIF thumbnail again from the picture that is saved, in the box of
+// the old one, so that it shows the saved pixels; IFD1's orientation follows
+// IFD0's. Nothing happens when there was no thumbnail.
+void RemakeThumbnail(CPropertyItems* items, const QImage& image);
 // Reads the quality numbers back from a Software item written by StampSoftware.
 bool ReadQualityStamp(const CPropertyItems& image, int* pQuality, int* pEncoderQuality);
 // "%4d:%.2d:%.2d %.2d:%.2d:%.2d" of t taken as UTC; "0000:00:00 00:00:00" for 0.

@@ -654,7 +654,10 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             out.body = std::move(encoded);
             return StatusOk;
         }
-        if (!BuildJpegHead(encoded, &m_items, savedSize, &out.head, &out.bodyFrom))
+        // The thumbnail shows what is saved, not the pixels before the edit.
+        CPropertyItems items = m_items;
+        RemakeThumbnail(&items, m_image);
+        if (!BuildJpegHead(encoded, &items, savedSize, &out.head, &out.bodyFrom))
             return StatusGenericError;
         if (pMetadata) {
             // The metadata object puts its XMP packet, then its IPTC record

@@ -1,7 +1,12 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/FileBytes.h"
+#include "metadata/PropertyItems.h"
+#include "metadata/RawMetadataCapture.h"
+#include "metadata/RawMetadataWalk.h"
 #include "metadata/TagDictionaries.h"
 #include "picture/MetadataWriteBack.h"
+#include "picture/TiffBuilder.h"
 #include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +22,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 using testing_support::Bytes;
+using testing_support::DataPath;
 using testing_support::WarningCatcher;
 
 namespace {
@@ -163,6 +169,81 @@ TEST_F(JpegSegmentsTest, RemovalFailsWithoutChangingTheFile)
     platform::FailNextWriteStep(platform::WriteStep::Rename, EACCES);
     EXPECT_FALSE(RemoveXmpFromJpeg(failing));
     EXPECT_EQ(ReadFile(failing), withXmp);
+}
+
+// Every reader and writer steps through a header by the same rule: fill bytes
+// and standalone markers are passed over, SOS and EOI end the header, and
+// anything else that is no marker is damage that stops the walk.
+TEST_F(JpegSegmentsTest, EveryReaderStepsByTheSameRule)
+{
+    TiffBuilder tiff;
+    tiff.Add(tiff.NewDir(), 271, 2, 6, TiffBuilder::Ascii("Canon"));
+    const QByteArray exif = Segment(0xFFE1, QByteArray("Exif\0\0", 6) + tiff.Build());
+    const QByteArray xmp = XmpSegment(PacketOfSize(400));
+    // A scan long enough that a file read stops at its start.
+    const QByteArray scan = kSos + QByteArray(70000, '\x55') + "\xFF\xD9";
+    const QByteArray soi("\xFF\xD8", 2);
+    const struct
+    {
+        const char* what;
+        QByteArray header; // between SOI and the scan
+        bool found;        // EXIF and XMP after the odd bytes are read
+        bool complete;     // the walk reached the end of the header
+    } rows[] = {
+        {"plain", kApp0 + exif + xmp, true, true},
+        // Three readers stopped here, or took 0xFFFF for a marker with a length.
+        {"fill bytes before markers", kApp0 + "\xFF\xFF\xFF" + exif + "\xFF" + xmp, true, true},
+        // One reader called these damage, two read a length after them.
+        {"RST0, TEM and a second SOI", kApp0 + "\xFF\xD0\xFF\x01\xFF\xD8" + exif + xmp, true, true},
+        // The RAW walk read on past EOI as if it had a length.
+        {"EOI ends the header", kApp0 + "\xFF\xD9" + exif + xmp, false, true},
+        {"a stuffed zero is no marker", kApp0 + QByteArray("\xFF\x00", 2) + exif + xmp, false,
+         false},
+        {"a byte that is no marker", kApp0 + "\x12" + exif + xmp, false, false},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        const QByteArray file = soi + row.header + scan;
+        const auto bytes = Bytes(file);
+
+        JpegSegmentWalker walker(bytes);
+        int segments = 0;
+        while (walker.Next())
+            ++segments;
+        EXPECT_EQ(walker.ReachedHeaderEnd(), row.complete) << row.what;
+        EXPECT_EQ(segments, row.found ? 3 : 1) << row.what;
+
+        CPropertyItems items;
+        ASSERT_TRUE(items.Load(file)) << row.what;
+        EXPECT_EQ(items.Find(271) != nullptr, row.found) << row.what;
+
+        CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        EXPECT_EQ(info.ParseJpegMarkers(ByteReader(bytes)), row.complete) << row.what;
+        EXPECT_EQ(!info.m_pXmpPacket.isEmpty(), row.found) << row.what;
+        if (row.found) {
+            EXPECT_EQ(info.m_nXmpSegment, 2u) << row.what << ": only segments are counted";
+        }
+        EXPECT_EQ(FindXmpSegment(bytes).has_value(), row.found) << row.what;
+
+        RawMetadataCapture capture;
+        RawMetadataWalk raw(bytes, capture);
+        raw.Run();
+        EXPECT_EQ(raw.Make() == "Canon", row.found) << row.what;
+
+        QByteArray head;
+        qsizetype scanStart = 0;
+        EXPECT_EQ(BuildTurnedJpegHead(file, file, &head, &scanStart), row.complete) << row.what;
+        if (row.complete) {
+            EXPECT_EQ(head.contains(exif), row.found) << row.what;
+            EXPECT_EQ(std::size_t(scanStart), walker.HeaderEnd()) << row.what;
+        }
+
+        // A large file is read up to its scan only when the walk got there.
+        const QString path = dir.File(QStringLiteral("walk.jpg"));
+        ASSERT_TRUE(WriteFile(path, file));
+        const CFileBytes read(path);
+        EXPECT_EQ(read.Bytes().size() < std::size_t(file.size()), row.complete) << row.what;
+    }
 }
 
 } // namespace

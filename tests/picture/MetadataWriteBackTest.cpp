@@ -204,6 +204,36 @@ TEST(MetadataWriteBack, NewHeadKeepsTheEncodersSegments)
     EXPECT_TRUE(BuildJpegFile("not a jpeg", nullptr, QSize()).isEmpty());
 }
 
+TEST(MetadataWriteBack, MakerNoteStaysAtItsOffsetFromTheTiffHeader)
+{
+    // Its offset inside where IFD0 would go, after everything else, odd.
+    for (const std::uint32_t offset : {26u, 400u, 401u}) {
+        CPropertyItems items;
+        SetAsciiProperty(&items, 271, QStringLiteral("Canon"));
+        SetAsciiProperty(&items, 272, QStringLiteral("Canon EOS DIGITAL REBEL"));
+        SetNumericProperty(&items, 33434, 5, 0.004);
+        PropertyItem note;
+        note.id = kItemMakerNote;
+        note.type = 7;
+        note.value = QByteArray(60, '\x5A');
+        note.count = 60;
+        items.Set(note);
+        items.SetMakerNoteOffset(offset);
+
+        const QByteArray tiff = BuildExifTiff(items, QSize());
+        EXPECT_EQ(tiff.mid(offset, 60), note.value) << offset;
+        CPropertyItems back;
+        ASSERT_TRUE(back.Load(QByteArray("\xFF\xD8", 2) +
+                              MakeJpegSegment(kMarkerApp1, QByteArray("Exif\0\0", 6) + tiff) +
+                              QByteArray("\xFF\xD9", 2)));
+        EXPECT_EQ(back.MakerNoteOffset(), offset);
+        for (const std::uint32_t id : {271u, 272u, 33434u, kItemMakerNote}) {
+            ASSERT_TRUE(back.Find(id)) << offset << ' ' << id;
+            EXPECT_EQ(back.Find(id)->value, items.Find(id)->value) << offset << ' ' << id;
+        }
+    }
+}
+
 TEST(MetadataWriteBack, OversizedItemsAreLeftOutRatherThanBreakingTheFile)
 {
     CPropertyItems items;

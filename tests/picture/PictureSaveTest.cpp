@@ -281,6 +281,92 @@ TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
     }
 }
 
+// Tags a save that encodes new pixels may change, each with its reason; a
+// prefix that ends in ':' stands for a whole group.
+struct AllowedChange
+{
+    const char* tag;
+    const char* reason;
+};
+constexpr AllowedChange kReEncodeChanges[] = {
+    {"IFD0:Orientation", "a turned save stores the pixels upright"},
+    {"IFD0:Software", "every saved JPEG carries the program's stamp with its quality"},
+    {"IFD0:ModifyDate", "the stamp's time is the time of the save"},
+    {"ExifIFD:ExifImageWidth", "the size of the new pixels"},
+    {"ExifIFD:ExifImageHeight", "the size of the new pixels"},
+    {"IFD1:ThumbnailOffset", "the thumbnail is made again from the new pixels"},
+    {"IFD1:ThumbnailLength", "the thumbnail is made again from the new pixels"},
+    {"IFD1:ThumbnailImage", "the thumbnail is made again from the new pixels"},
+    {"JFIF:", "the file starts with its EXIF block; JFIF described the old encoding"},
+    {"Adobe:", "APP14 describes the colour transform of the old encoding"},
+};
+
+const char* ReEncodeReason(const QString& tag)
+{
+    for (const AllowedChange& change : kReEncodeChanges) {
+        const QString allowed = QString::fromLatin1(change.tag);
+        if (allowed.endsWith(u':') ? tag.startsWith(allowed) : tag == allowed)
+            return change.reason;
+    }
+    return nullptr;
+}
+
+TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResources)
+{
+    InitMetadataDictionaries();
+    // Canon's maker note counts its offsets from the TIFF header; Nikon's comes
+    // with Photoshop resources, APP14 and JFIF; Photoshop's own file has XMP;
+    // the last two hold IPTC inside their resources, one in two APP13 segments.
+    for (const char* name :
+         {"canon-ixus.jpg", "Canon.jpg", "nikon-e950.jpg", "photoshop-200dpi.jpg",
+          "app13-multiple.jpg", "icc-photoshop-iptc-xmp.jpg"}) {
+        for (const bool turn : {false, true}) {
+            TempDir dir;
+            const QString path = dir.Copy(DataPath(QString::fromLatin1(name)));
+            const std::map<QString, QString> before = AllTags(path);
+            ASSERT_GT(before.size(), 10u) << name;
+            CPicture picture(path);
+            // The effect makes every save encode new pixels.
+            ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false));
+            const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+            bool reencoded = false;
+            if (turn) {
+                ASSERT_EQ(picture.RotateAndSave(90, &reencoded), StatusOk) << name;
+                EXPECT_TRUE(reencoded) << name;
+            } else {
+                ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, {}, info.get()), StatusOk)
+                    << name;
+            }
+            const std::map<QString, QString> after = AllTags(path);
+            for (const auto& [tag, value] : before) {
+                const auto it = after.find(tag);
+                if (ReEncodeReason(tag))
+                    continue;
+                EXPECT_TRUE(it != after.end() && it->second == value)
+                    << name << (turn ? " turned " : " ") << tag.toStdString() << ": "
+                    << value.toStdString() << " -> "
+                    << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
+            }
+            for (const auto& [tag, value] : after)
+                EXPECT_TRUE(before.count(tag) || ReEncodeReason(tag))
+                    << name << " new " << tag.toStdString() << ": " << value.toStdString();
+            // The thumbnail stays when the source had one, made from the
+            // saved pixels: grey, and standing as the saved picture stands.
+            if (before.count("IFD1:ThumbnailImage")) {
+                CPropertyItems saved;
+                ASSERT_TRUE(saved.LoadFile(path));
+                const QImage thumbnail = QImage::fromData(saved.Thumbnail(), "JPEG");
+                ASSERT_FALSE(thumbnail.isNull()) << name;
+                const QSize size = jpeg_codec::ImageSize(ReadFile(path));
+                EXPECT_EQ(thumbnail.width() > thumbnail.height(), size.width() > size.height())
+                    << name;
+                const QRgb middle = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+                EXPECT_LE(std::abs(qRed(middle) - qBlue(middle)), 8) << name;
+            }
+        }
+    }
+}
+
 TEST(PictureSave, AnEffectIsNotLostByALaterLosslessTurn)
 {
     // The effect writes into the image without telling the picture; the turn
@@ -587,8 +673,8 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
     EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());
     EXPECT_EQ(ExifTool(without, QStringLiteral("EXIF:ImageDescription")),
               ExifTool(source, QStringLiteral("EXIF:ImageDescription")));
-    // The old EXIF thumbnail does not travel into an edited picture.
-    EXPECT_TRUE(ExifTool(with, QStringLiteral("ThumbnailLength")).isEmpty());
+    // The EXIF thumbnail travels, made again from the saved pixels.
+    EXPECT_FALSE(ExifTool(with, QStringLiteral("ThumbnailLength")).isEmpty());
 }
 
 TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
