@@ -131,6 +131,8 @@ CExifInfo::CExifInfo(const QString& path, bool bQuick) : m_strPath(path), m_bQui
     m_bOwnsImage = true;
 
     const CFileBytes file(path);
+    if (!m_bQuick)
+        m_ftWrite = file.LastWrite();
     m_ownedImage->Load(file.Bytes());
     m_fileBytes = file.Bytes();
     m_bLoaded = LoadFromImage();

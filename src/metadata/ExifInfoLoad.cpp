@@ -475,6 +475,11 @@ void CExifInfo::WalkFile()
             return;
         copy = m_pFile->readAll();
         bytes = std::as_bytes(std::span(copy.constData(), std::size_t(copy.size())));
+    } else if (!m_fileBytes.empty()) {
+        // Read by the constructor, which took the time of the regular file
+        // it read.
+        if (!jpeg && !tiff)
+            return;
     } else {
         const QFileInfo info(m_strPath);
         m_ftWrite = info.lastModified();

@@ -6,6 +6,9 @@
 
 #include <array>
 
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,36 +33,72 @@ CFileBytes::~CFileBytes()
 void CFileBytes::Release()
 {
     if (m_mapped)
-        m_file.unmap(m_mapped);
+        ::munmap(m_mapped, m_mappedSize);
     m_mapped = nullptr;
+    m_mappedSize = 0;
     m_copy.clear();
     m_bytes = {};
-    m_file.close();
+    m_lastWrite = QDateTime();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CFileBytes::ReadAt(qint64 offset, qint64 count, QByteArray& out) const
+{
+    out.resize(qsizetype(count));
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n =
+            ::pread(m_fd, out.data() + done, std::size_t(out.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return true;
 }
 
 bool CFileBytes::Open(const QString& path)
 {
     Release();
-    m_file.setFileName(path);
     // Only a regular file: a FIFO would wait for a writer, a device never ends.
-    const int fd = platform::OpenRegularFile(path);
-    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    m_fd = platform::OpenRegularFile(path);
+    if (m_fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0) {
+        Release();
         return false;
     }
-    const qint64 size = m_file.size();
+    m_lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                                 st.st_mtim.tv_nsec / 1000000);
+    const qint64 size = st.st_size;
+    bool read = true;
     if (size <= 0) {
-        m_copy = m_file.readAll(); // empty, or /proc-like: no size given
+        read = platform::ReadAll(m_fd, kReadWholeLimit, &m_copy); // empty, or no size given
     } else if (size > kJpegHeadLimit && ReadJpegHead(size)) {
         // m_copy holds the head
     } else if (size <= kReadWholeLimit) {
-        m_copy = m_file.readAll();
-    } else if ((m_mapped = m_file.map(0, size))) {
-        m_bytes = std::span(reinterpret_cast<const std::byte*>(m_mapped), std::size_t(size));
+        read = ReadAt(0, size, m_copy);
+    } else if (void* mapped = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, m_fd, 0);
+               mapped != MAP_FAILED) {
+        m_mapped = mapped;
+        m_mappedSize = std::size_t(size);
+        m_bytes = std::span(static_cast<const std::byte*>(m_mapped), m_mappedSize);
         return true;
     } else {
-        m_copy = m_file.readAll();
+        read = ReadAt(0, size, m_copy);
+    }
+    if (!read) {
+        Release();
+        return false;
     }
     m_bytes = SpanOf(m_copy);
     return true;
@@ -72,15 +111,15 @@ bool CFileBytes::ReadJpegHead(qint64 size)
     // before it at once. Anything irregular reads the whole file, so that the
     // readers see what is there.
     std::array<std::byte, 4> head{};
-    if (m_file.read(reinterpret_cast<char*>(head.data()), 2) != 2 ||
-        !ByteReader(head).Matches(0, "\xFF\xD8", 2)) {
-        m_file.seek(0);
+    const auto readHead = [&](qint64 pos, std::size_t count) {
+        return ::pread(m_fd, head.data(), count, off_t(pos)) == ssize_t(count);
+    };
+    if (!readHead(0, 2) || !ByteReader(head).Matches(0, "\xFF\xD8", 2))
         return false;
-    }
     qint64 pos = 2;
     qint64 end = size;
     while (pos + 4 <= size) {
-        if (!m_file.seek(pos) || m_file.read(reinterpret_cast<char*>(head.data()), 4) != 4)
+        if (!readHead(pos, 4))
             break;
         const JpegStep step = StepJpegMarker(head);
         if (step.kind == JpegStepKind::Damage)
@@ -91,7 +130,5 @@ bool CFileBytes::ReadJpegHead(qint64 size)
         }
         pos += qint64(step.size);
     }
-    m_file.seek(0);
-    m_copy = m_file.read(end);
-    return true;
+    return ReadAt(0, end, m_copy);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
@@ -23,13 +23,21 @@ public:
     // FALSE when the file cannot be opened; the bytes are then empty.
     bool Open(const QString& path);
     std::span<const std::byte> Bytes() const { return m_bytes; }
+    // The last-write time of the file read; invalid when none was opened.
+    QDateTime LastWrite() const { return m_lastWrite; }
 
 private:
     void Release();
     bool ReadJpegHead(qint64 size);
+    // Reads count bytes from offset into m_copy; fewer when the file ends.
+    bool ReadAt(qint64 offset, qint64 count, QByteArray& out) const;
 
-    QFile m_file;
+    // Plain descriptor calls: a metadata load of a small picture is mostly
+    // system calls, and a buffered file object adds several of its own.
+    int m_fd = -1;
     QByteArray m_copy;
-    uchar* m_mapped = nullptr;
+    void* m_mapped = nullptr;
+    std::size_t m_mappedSize = 0;
+    QDateTime m_lastWrite;
     std::span<const std::byte> m_bytes;
 };

@@ -36,6 +36,31 @@ std::unique_ptr<LibRaw> NewDecoder()
     return decoder;
 }
 
+// Building a decoder costs more than reading the metadata of a small RAW
+// file (its constructor clears and sets up several hundred kilobytes), so
+// each thread keeps one. A lease recycles it when the load ends, so the next
+// load finds it clean and no picture's buffers outlive their load.
+class DecoderLease
+{
+public:
+    DecoderLease()
+    {
+        thread_local std::unique_ptr<LibRaw> kept;
+        if (!kept)
+            kept = NewDecoder();
+        m_decoder = kept.get();
+    }
+    ~DecoderLease() { m_decoder->recycle(); }
+    DecoderLease(const DecoderLease&) = delete;
+    DecoderLease& operator=(const DecoderLease&) = delete;
+
+    LibRaw& operator*() const { return *m_decoder; }
+    LibRaw* operator->() const { return m_decoder; }
+
+private:
+    LibRaw* m_decoder;
+};
+
 bool IsMemoryError(int code)
 {
     return code == LIBRAW_UNSUFFICIENT_MEMORY || code == LIBRAW_MEMPOOL_OVERFLOW ||
@@ -197,7 +222,7 @@ int CxImageRAW::Run(CRawFileStream& stream, Mode mode)
         RawMetadataWalk walk(stream, capture);
         walk.Run();
 
-        std::unique_ptr<LibRaw> decoder = NewDecoder();
+        DecoderLease decoder;
         stream.seek(0, SEEK_SET);
         const int opened = decoder->open_datastream(&stream);
         if (opened != LIBRAW_SUCCESS && IsMemoryError(opened))

@@ -29,8 +29,39 @@ int OpenRegularFile(const QString& path)
         errno = EINVAL;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file, and clearing
+    // it would cost two more system calls on every picture read.
     return fd;
+}
+
+bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint)
+{
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min(limit, std::max<qint64>(sizeHint, 0)) + 1));
+    qsizetype done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > limit) {
+                errno = EFBIG;
+                ok = false;
+                break;
+            }
+            bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(done) * 2 + 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += n;
+    }
+    bytes.truncate(done);
+    if (ok && data)
+        *data = std::move(bytes);
+    return ok;
 }
 
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateTime* lastWrite,
@@ -55,27 +86,7 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateT
         if (stamp)
             *stamp = CFileStamp::FromStat(st);
         // The size may change while we read: read to the end, but never past the limit.
-        bytes.resize(qsizetype(st.st_size) + 1);
-        qsizetype done = 0;
-        for (;;) {
-            if (done == bytes.size()) {
-                if (done > limit) {
-                    errno = EFBIG;
-                    ok = false;
-                    break;
-                }
-                bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(done) * 2 + 4096)));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            done += n;
-        }
-        bytes.truncate(done);
+        ok = ReadAll(fd, limit, &bytes, st.st_size);
     }
     const int saved = errno;
     ::close(fd);

@@ -15,6 +15,10 @@ namespace platform {
 // hold the caller.
 int OpenRegularFile(const QString& path);
 
+// Reads fd from its position to its end into data, failing (errno EFBIG)
+// past limit bytes; sizeHint is the size expected (0 when unknown).
+bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint = 0);
+
 // Reads the whole regular file at path, failing (errno EFBIG) when it holds
 // more than limit bytes. lastWrite and stamp, when given, are those of the
 // file whose bytes were read.
