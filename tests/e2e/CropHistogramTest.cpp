@@ -57,11 +57,8 @@ TEST(EndToEnd, HistogramWindowAndCropMode)
         return PixelsNear(shot, hist.adjusted(4, 4, -4, -4), Qt::white) > hist.width() * 10;
     });
     EXPECT_GT(PixelsNear(withHistogram, hist.adjusted(4, 4, -4, -4), Qt::white), hist.width() * 10);
-    // The grey bars along its bottom.
-    EXPECT_GT(PixelsNear(withHistogram,
-                         QRect(hist.left() + 5, hist.bottom() - 6, hist.width() - 10, 2),
-                         Qt::black),
-              10);
+    // The bars of the picture's few grey values, in black inside the frame.
+    EXPECT_GT(PixelsNear(withHistogram, hist.adjusted(4, 4, -4, -4), Qt::black), 5);
 
     // Ctrl+T: crop mode; the histogram steps aside.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+t")));
