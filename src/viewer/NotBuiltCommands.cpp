@@ -13,7 +13,6 @@ namespace {
 constexpr int kNotBuilt[] = {
     // Picture edits and their undo.
     ID_RESIZE,
-    ID_CROP,
     ID_COMBINED,
     ID_MINIMIZE,
     ID_UNDO,
@@ -63,8 +62,6 @@ constexpr int kNotBuilt[] = {
     ID_WALLPAPER_STRETCH,
     // Views and dialogs.
     ID_SHOW_BACKUP,
-    ID_HISTOGRAM,
-    ID_HISTOGRAM_RGB,
     ID_JUMP_DIALOG,
     ID_COMPLEX_SELECT,
     ID_OPTIONS,

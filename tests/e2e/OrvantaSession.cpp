@@ -242,6 +242,25 @@ bool OrvantaSession::Click(const QString& title, int x, int y, int count) const
                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
+bool OrvantaSession::Drag(const QString& title, const QPoint& from, const QPoint& to,
+                          bool hold) const
+{
+    const QString id = WaitForWindow(title);
+    auto moveTo = [&](const QPoint& p) {
+        return Run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                    QString::number(p.x()), QString::number(p.y())});
+    };
+    return !id.isEmpty() && moveTo(from) &&
+           Run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+           moveTo((from + to) / 2) && moveTo(to) && (hold || MouseUp());
+}
+
+bool OrvantaSession::MouseUp() const
+{
+    return Run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QRect OrvantaSession::WindowGeometry(const QString& title) const
 {
     QString shell;

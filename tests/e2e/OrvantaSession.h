@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -54,6 +55,10 @@ public:
     bool Key(const QString& title, const QString& keys) const;
     // Clicks (count times) at a point given in the window's own coordinates.
     bool Click(const QString& title, int x, int y, int count = 1) const;
+    // Presses the left button at from and moves to to (window coordinates);
+    // releases it there unless hold is set (MouseUp releases it then).
+    bool Drag(const QString& title, const QPoint& from, const QPoint& to, bool hold = false) const;
+    bool MouseUp() const;
     // Where the window lies on the screen.
     QRect WindowGeometry(const QString& title) const;
 

@@ -112,6 +112,7 @@ public:
     bool SetCurrentFolder(const QString& folder);
     // Opens the first usable dropped file; a beep when none is.
     bool OpenDroppedFiles(const QStringList& paths);
+    void RecordOutputFolder(const QString& folder) override;
 
     // Commands.
     void OnBrowse();

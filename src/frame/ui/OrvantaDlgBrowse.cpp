@@ -292,6 +292,12 @@ int COrvantaDlg::ShowNavigationResult(int result, int end, bool notice)
     return 0;
 }
 
+void COrvantaDlg::RecordOutputFolder(const QString& folder)
+{
+    PushHistory(folder, false);
+    m_historyTree->AddFolder(folder, false);
+}
+
 bool COrvantaDlg::OpenDroppedFiles(const QStringList& paths)
 {
     if (IsSlideshowRunning())

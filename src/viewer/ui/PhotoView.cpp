@@ -16,7 +16,9 @@
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/CropTracker.h"
 #include "viewer/ShownTextTrace.h"
+#include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -84,6 +86,11 @@ CPhotoView::CPhotoView(CViewerHost* host)
 
     m_overlay = new CInfoOverlayWnd(this);
     m_overlay->SetInfoFont(m_infoFont, m_infoColour);
+    m_histogram = new CHistogramWnd(this);
+    m_tracker = std::make_unique<CCropTracker>();
+    m_tracker->m_nStyle = CCropTracker::kViewerStyle;
+    m_tracker->m_rect = {-1, -2, -3, -4};
+    m_tracker->SetColor(TrackerColour(m_trackerColour));
 
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this, [this] { update(GetDisplayRect()); });
@@ -99,6 +106,8 @@ CPhotoView::CPhotoView(CViewerHost* host)
 CPhotoView::~CPhotoView()
 {
     CCursorHider::Instance().Show(true, true, false);
+    CProfile::WriteInt(QStringLiteral("ZfViewDisplay"), m_histogram->isVisible() ? 1 : 0);
+    m_histogram->close();
     if (m_main && !GetShownFolder().isEmpty())
         m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
     StopWatchThread();
@@ -192,6 +201,8 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
             m_metadata = loader ? loader->TakeMetadata(GetPicture(), force)
                                 : CPictureLoader::BuildMetadata(GetPicture());
             m_overlay->RequestRebuild();
+            m_histogram->SetAttached(true);
+            m_histogram->update();
         }
         return true;
     }
@@ -237,7 +248,7 @@ void CPhotoView::SetNameFont(const QFont& font, const QColor& colour)
 
 void CPhotoView::OnHistogram()
 {
-    // The histogram window comes with its own issue; its toggle goes here.
+    m_histogram->ToggleVisible();
 }
 
 void CPhotoView::RequestClose()
@@ -606,6 +617,14 @@ void CPhotoView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     DrawClient(&painter);
     m_overlay->RefreshOnErase();
+    if (m_histogram->IsAttached() && m_histogram->isVisible())
+        m_histogram->update();
+    if (m_cropMode && m_cropRectDrawn) {
+        // Only the picture, the crop frame and its information box.
+        PaintCrop(painter);
+        ++m_paintCount;
+        return;
+    }
     if (m_showNameLine)
         PaintNameLine(painter);
     PaintTags(painter);

@@ -25,10 +25,13 @@
 #include <span>
 #include <thread>
 
+class CCropTracker;
 class CExifInfo;
+class CHistogramWnd;
 class CInfoOverlayWnd;
 class CPhotoList;
 class CViewerHost;
+class QFontMetrics;
 class QMenu;
 
 // The full-screen picture viewer over the main dialog's photo list. It shows
@@ -67,7 +70,7 @@ public:
     void SetInfoFont(const QFont& font, const QColor& colour);
     // The name line's font and colour.
     void SetNameFont(const QFont& font, const QColor& colour);
-    // Shows or hides the histogram window (it comes with its own issue).
+    // Shows or hides the histogram window.
     void OnHistogram();
     // Runs a command of the command table; one that is not built yet says so.
     void OnCommand(int id);
@@ -104,6 +107,13 @@ public:
 
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
+    CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
+    // Crop mode: the tracker and whether a rectangle is drawn.
+    bool IsCropMode() const { return m_cropMode; }
+    bool IsCropRectDrawn() const { return m_cropRectDrawn; }
+    bool IsCropStarted() const { return m_cropStarted; }
+    CCropTracker& GetCropTracker() const { return *m_tracker; }
+    int GetTrackerColourIndex() const { return m_trackerColour; }
     CUndoManager& GetUndoManager() { return m_undo; }
     CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
     bool IsPixelMode() const { return m_pixelMode; }
@@ -180,6 +190,23 @@ private:
     void OnHelp();
     void OnOptions();
     void OnSaveUpright();
+    // Crop mode (PhotoViewCrop.cpp).
+    void OnCropCommand();
+    void EnterCropMode();
+    // Escape in crop mode: a drawn rectangle goes, else crop mode ends.
+    void OnCropEscape();
+    void OnCropDialog();
+    void OnCopyCropArea();
+    void MoveCropRect(int dx, int dy);
+    bool CropMousePress(QMouseEvent* event);
+    bool CropMouseMove(QMouseEvent* event);
+    bool CropMouseRelease(QMouseEvent* event);
+    void UpdateCropCursor(const QPoint& point);
+    void PaintCrop(QPainter& painter);
+    QRect CropInfoRect(const QFontMetrics& metrics) const;
+    // The histogram window hidden for a mode, and back afterwards.
+    bool HideHistogramForMode();
+    void RestoreHistogramAfterMode(bool wasVisible);
     // True when another program replaced or removed the picture's file since
     // it was decoded; the viewer then shows what is on disk and says that
     // nothing was saved.
@@ -250,10 +277,16 @@ private:
     QPoint m_cursor;
     QColor m_pixelColour;
     bool m_histogramWasVisible = false;
-    // Crop mode comes with its own issue; the key map already asks for it.
+    CHistogramWnd* m_histogram = nullptr;
+    // Crop mode.
     bool m_cropMode = false;
     bool m_cropRectDrawn = false;
+    bool m_cropStarted = false;
+    bool m_drawingFirstRect = false;
+    bool m_trackerHidden = false;
+    bool m_histogramWasVisibleCrop = false;
     int m_trackerColour = 0;
+    std::unique_ptr<CCropTracker> m_tracker;
     QPoint m_dragAnchor;
     QPoint m_lastMove;
     bool m_panning = false;

@@ -24,6 +24,7 @@
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/DragFileList.h"
 #include "viewer/ui/ExifDlg.h"
+#include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -68,7 +69,6 @@ constexpr unsigned kChange = kGuardModify | kGuardFile;
 
 constexpr ToolGuards kToolGuards[] = {
     {ID_RESIZE, kEdit},
-    {ID_CROP, kEdit},
     {ID_ROTATE90, kEdit},
     {ID_ROTATE180, kEdit},
     {ID_ROTATE270, kEdit},
@@ -116,7 +116,6 @@ bool IsToolCommand(int id)
     case ID_SHOW_BACKUP:
     case ID_JUMP_DIALOG:
     case ID_COMPLEX_SELECT:
-    case ID_HISTOGRAM_RGB:
         return true;
     default:
         return false;
@@ -243,7 +242,7 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         JumpByInitial(static_cast<char>(d.value));
         return true;
     case ViewerKeyAction::MoveCrop:
-        // The crop rectangle comes with crop mode.
+        MoveCropRect(d.dx, d.dy);
         return true;
     case ViewerKeyAction::Scroll:
         ScrollBy(d.orientation, d.scroll);
@@ -365,6 +364,9 @@ std::span<const CPhotoView::OwnCommand> CPhotoView::OwnCommands()
         {ID_EXIF_INFO, [](V& v) { v.OnExifInfo(); }},
         {ID_SHOW_MAIN, [](V& v) { v.OnShowMain(); }},
         {ID_COPY, [](V& v) { v.OnCopy(); }},
+        {ID_HISTOGRAM, [](V& v) { v.OnHistogram(); }},
+        {ID_HISTOGRAM_RGB, [](V& v) { v.m_histogram->ToggleRgb(); }},
+        {ID_CROP, [](V& v) { v.OnCropCommand(); }},
         // These two open a tool's dialog (the font browser, the options
         // sheet) and work once the tool has registered its handler.
         {ID_SWITCH_FONTS, [](V& v) { v.OnSwitchFonts(); }, true},
@@ -431,6 +433,10 @@ void CPhotoView::OnEscape()
 {
     if (m_main->IsSlideshowRunning()) {
         SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
+        return;
+    }
+    if (m_cropMode) {
+        OnCropEscape();
         return;
     }
     if (m_pixelMode) {
@@ -508,6 +514,7 @@ void CPhotoView::OnPixelMode()
     setFocus();
     setCursor(Qt::CrossCursor);
     CCursorHider::Instance().Show(true, true, false);
+    m_histogramWasVisible = HideHistogramForMode();
     m_pixelMode = true;
     m_cursor = mapFromGlobal(QCursor::pos());
     update(ReadoutRect());
@@ -519,12 +526,19 @@ void CPhotoView::LeavePixelMode()
     setCursor(Qt::ArrowCursor);
     CCursorHider::Instance().Show(false, false, false);
     update(m_readoutBox.adjusted(-20, -20, 20, 20));
+    RestoreHistogramAfterMode(m_histogramWasVisible);
 }
 
 void CPhotoView::OnSlideshowStart()
 {
     if (m_pixelMode)
         LeavePixelMode();
+    if (m_cropMode) {
+        // Leaves crop mode as Escape does, the rectangle first.
+        if (m_cropRectDrawn)
+            OnCropEscape();
+        OnCropEscape();
+    }
     if (m_main->IsSlideshowRunning()) {
         platform::Beep();
         return;
@@ -535,7 +549,7 @@ void CPhotoView::OnSlideshowStart()
 void CPhotoView::OnShowMain()
 {
     if (m_cropMode && m_cropRectDrawn) {
-        RunToolDialog(ID_CROP);
+        OnCropDialog();
         return;
     }
     if (m_showingBackup) {
@@ -732,7 +746,7 @@ void CPhotoView::OnCopyName()
 void CPhotoView::OnCopy()
 {
     if (m_cropMode && m_cropRectDrawn) {
-        RunToolDialog(ID_COPY);
+        OnCopyCropArea();
         return;
     }
     if (CopyToClipboard(nullptr))
@@ -797,12 +811,14 @@ void CPhotoView::HidePanels()
     if (m_pixelMode)
         update(m_readoutBox.adjusted(-10, -10, 10, 10));
     m_overlay->setEnabled(false);
+    m_histogram->setEnabled(false);
     CCursorHider::Instance().Show(true, true, false);
 }
 
 void CPhotoView::RestorePanels()
 {
     m_overlay->setEnabled(true);
+    m_histogram->setEnabled(true);
 }
 
 bool CPhotoView::IsBatchSelection() const
@@ -866,6 +882,8 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     CCursorHider& cursor = CCursorHider::Instance();
+    if (m_cropMode && CropMousePress(event))
+        return;
     if (event->button() == Qt::RightButton) {
         if (!m_pixelMode)
             ShowContextMenu(event->globalPosition().toPoint());
@@ -898,6 +916,8 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 
 void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_cropMode && CropMouseMove(event))
+        return;
     const QPoint point = event->position().toPoint();
     if (m_panning && (event->buttons() & Qt::LeftButton) && !Layout().IsFitMode()) {
         setCursor(Qt::ClosedHandCursor);
@@ -925,6 +945,8 @@ void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 
 void CPhotoView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_cropMode && CropMouseRelease(event))
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     m_panning = false;
@@ -1002,7 +1024,7 @@ void CPhotoView::changeEvent(QEvent* event)
         m_inactive = true;
         return;
     }
-    if (m_pixelMode) {
+    if (m_pixelMode || m_cropMode) {
         setCursor(Qt::CrossCursor);
     } else {
         setCursor(Qt::ArrowCursor);
@@ -1104,8 +1126,10 @@ QMenu* CPhotoView::BuildContextMenu()
     enable(ID_HISTORY_NEXT, m_main->GetFolderHistory().CanGoNext());
     if (!m_showingBackup)
         enable(ID_SHOW_BACKUP, !FindBackupFile(GetFullPath()).isEmpty());
-    if (actions.count(ID_HISTOGRAM))
+    if (actions.count(ID_HISTOGRAM)) {
         actions[ID_HISTOGRAM]->setCheckable(true);
+        actions[ID_HISTOGRAM]->setChecked(m_histogram->isVisible());
+    }
     if (actions.count(ID_AUTO_ROTATE)) {
         actions[ID_AUTO_ROTATE]->setCheckable(true);
         const CAppState* app = CAppState::Current();
