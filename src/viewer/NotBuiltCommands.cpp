@@ -65,8 +65,6 @@ constexpr int kNotBuilt[] = {
     ID_SHOW_BACKUP,
     ID_HISTOGRAM,
     ID_HISTOGRAM_RGB,
-    ID_JUMP_DIALOG,
-    ID_COMPLEX_SELECT,
     ID_OPTIONS,
     ID_SWITCH_FONTS,
 };

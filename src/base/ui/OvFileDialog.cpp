@@ -1,0 +1,74 @@
+#include "base/ui/OvFileDialog.h"
+
+#include "base/FileFilter.h"
+#include "base/MessageBoxCodes.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+
+CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
+                             const QString& filter, QWidget* owner)
+    : CSkinDialog(197, owner), m_dialog(new QFileDialog(this)), m_initialFile(initialFile)
+{
+    setObjectName(QStringLiteral("CovFileDialog"));
+    SetTitle(open ? QStringLiteral("Orvanta 打开图片") : QStringLiteral("Orvanta 保存图片"));
+    m_dialog->setWindowFlags(Qt::Widget);
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    m_dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!defaultExt.isEmpty())
+        m_dialog->setDefaultSuffix(defaultExt);
+    const QStringList filters = NameFiltersFromPairs(filter);
+    if (!filters.isEmpty())
+        m_dialog->setNameFilters(filters);
+    const QFileInfo initial(initialFile);
+    if (!initialFile.isEmpty()) {
+        m_dialog->setDirectory(initial.absolutePath());
+        if (!open)
+            m_dialog->selectFile(initial.fileName());
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(m_dialog);
+    resize(680, 460);
+
+    if (auto* model = m_dialog->findChild<QFileSystemModel*>())
+        connect(model, &QFileSystemModel::directoryLoaded, this,
+                [this](const QString& folder) { OnFirstFolder(folder); });
+    connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
+        m_chosen = m_dialog->selectedFiles();
+        done(result == QDialog::Accepted ? IDOK : IDCANCEL);
+    });
+}
+
+void CovFileDialog::OnFirstFolder(const QString& folder)
+{
+    if (m_firstFolderDone)
+        return;
+    m_firstFolderDone = true;
+    if (m_initialFile.isEmpty())
+        return;
+    const QFileInfo initial(m_initialFile);
+    auto* model = m_dialog->findChild<QFileSystemModel*>();
+    if (!model || QFileInfo(folder) != QFileInfo(initial.absolutePath()))
+        return;
+    const QModelIndex parent = model->index(folder);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QString text = model->index(row, 0, parent).data().toString();
+        if (text.compare(initial.fileName(), Qt::CaseInsensitive) == 0 ||
+            text.compare(initial.completeBaseName(), Qt::CaseInsensitive) == 0 ||
+            QFileInfo(text).completeBaseName().compare(initial.fileName(), Qt::CaseInsensitive) ==
+                0) {
+            m_dialog->selectFile(text);
+            m_firstSelection = text;
+            return;
+        }
+    }
+}
+
+QString CovFileDialog::GetPathName() const
+{
+    return m_chosen.isEmpty() ? QString() : m_chosen.first();
+}
