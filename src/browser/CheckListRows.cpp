@@ -134,7 +134,7 @@ CCheckRange::Result CCheckRange::End(int row, int& first, int& last)
     return Checked;
 }
 
-int FindDifferentName(std::span<const QString> baseNames, int current, bool forward, bool bySummary)
+int FindDifferentName(const QStringList& baseNames, int current, bool forward, bool bySummary)
 {
     const int count = static_cast<int>(baseNames.size());
     QString key;
@@ -149,7 +149,7 @@ int FindDifferentName(std::span<const QString> baseNames, int current, bool forw
     return 0;
 }
 
-int FindOtherDay(std::span<const QString> baseNames, int current, bool forward,
+int FindOtherDay(const QStringList& baseNames, int current, bool forward,
                  const std::function<QString(int index)>& readDate)
 {
     const int count = static_cast<int>(baseNames.size());

@@ -84,10 +84,9 @@ private:
 // 0: the nearest picture after (before) the current one whose formatted-name
 // summary (or detail) differs from the current one's. Names that do not parse
 // are passed over; a current name that does not parse gives 0.
-int FindDifferentName(std::span<const QString> baseNames, int current, bool forward,
-                      bool bySummary);
+int FindDifferentName(const QStringList& baseNames, int current, bool forward, bool bySummary);
 // The first picture of the next (previous) shooting day: dated formatted
 // names by their date key; other names by the date the reader gives
 // (an empty text when there is none). 0 when there is none.
-int FindOtherDay(std::span<const QString> baseNames, int current, bool forward,
+int FindOtherDay(const QStringList& baseNames, int current, bool forward,
                  const std::function<QString(int index)>& readDate);

@@ -272,13 +272,15 @@ TEST(SelectionFile, HasNoLimitsAndKeepsWhatItDoesNotUse)
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.SectionNames(), QStringList{QStringLiteral("西湖")});
     ASSERT_TRUE(file.WriteSection(QStringLiteral("big"), many));
-    for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(file.WriteSection(QStringLiteral("selection number %1").arg(i), {"x"}));
+    // More section names than 2,048 characters hold.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(file.WriteSection(
+            QStringLiteral("a selection with a rather long name, number %1").arg(i), {"x"}));
 
     CSelectionFile again(path);
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.Section(QStringLiteral("BIG")).value_or(QStringList()), many);
-    EXPECT_EQ(again.SectionNames().size(), 202);
+    EXPECT_EQ(again.SectionNames().size(), 62);
     EXPECT_EQ(again.Section(QStringLiteral("西湖")).value_or(QStringList()),
               QStringList{QStringLiteral("IMG_1")});
     EXPECT_TRUE(testing_support::ReadFile(path).startsWith("; kept\r\n"));

@@ -328,8 +328,8 @@ bool CComplexSelectDlg::Apply()
     const bool applied = select.Apply(params);
     if (!applied && !select.Message().isEmpty()) {
         ShowNotice(this, select.Message(), select.MessageStyle());
-        if (QWidget* focus = GetDlgItem(select.FocusControl()))
-            focus->setFocus();
+        // Focused once the controls are enabled again.
+        m_focusAfter = select.FocusControl() != 0 ? GetDlgItem(select.FocusControl()) : nullptr;
     }
     if (applied && (mode == kModeSave || mode == kModeDelete))
         FillSavedNames();
@@ -343,9 +343,7 @@ void CComplexSelectDlg::OnOK()
         done(IDOK);
         return;
     }
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setEnabled(true);
-    RefreshEnabled();
+    EnableAgain();
 }
 
 void CComplexSelectDlg::OnApply()
@@ -353,9 +351,17 @@ void CComplexSelectDlg::OnApply()
     DisableControls();
     if (Apply())
         ShowStatus();
+    EnableAgain();
+}
+
+void CComplexSelectDlg::EnableAgain()
+{
     for (QWidget* child : findChildren<QWidget*>())
         child->setEnabled(true);
     RefreshEnabled();
+    if (m_focusAfter)
+        m_focusAfter->setFocus();
+    m_focusAfter = nullptr;
 }
 
 void CComplexSelectDlg::ChooseMode(int mode, QWidget* focus)

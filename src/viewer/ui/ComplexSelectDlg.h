@@ -64,6 +64,8 @@ private:
     void ShowStatus();
     bool PickByHand();
     void ChooseMode(int mode, QWidget* focus);
+    // Enables the controls after a run and focuses what a message pointed at.
+    void EnableAgain();
 
     CPhotoList& m_list;
     std::unique_ptr<CPictureFacts> m_facts;
@@ -84,4 +86,5 @@ private:
     QPushButton* m_cancel = nullptr;
     // The input controls and the mode a click on one of them (disabled) chooses.
     std::map<QWidget*, int> m_inputModes;
+    QWidget* m_focusAfter = nullptr;
 };
