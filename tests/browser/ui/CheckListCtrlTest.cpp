@@ -24,8 +24,9 @@ struct Pictures
 
     void Add(const QString& name, bool onDisk = true)
     {
-        if (onDisk)
+        if (onDisk) {
             EXPECT_TRUE(WriteFile(dir.File(name + QStringLiteral(".jpg")), "x"));
+        }
         names << name;
         exts << QStringLiteral("jpg");
     }

@@ -81,7 +81,7 @@ TEST(ComplexSelectDlg, AFailedRuleKeepsTheDialogOpenAndApplyReportsTheCount)
     QString notice;
     WhenModal(
         [&](QWidget* modal) {
-            notice = LabelText(modal, QStringLiteral("！"));
+            notice = LabelText(modal, QStringLiteral("请输入"));
             testing_support::CloseModal(modal);
         },
         "the prompt for a text");
