@@ -37,6 +37,12 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
     if (auto* model = m_dialog->findChild<QFileSystemModel*>())
         connect(model, &QFileSystemModel::directoryLoaded, this,
                 [this](const QString& folder) { OnFirstFolder(folder); });
+    // The model loads the folders above the first one too; once the user
+    // moves elsewhere the initial file is no longer looked for.
+    connect(m_dialog, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        if (QFileInfo(folder) != QFileInfo(QFileInfo(m_initialFile).absolutePath()))
+            m_firstFolderDone = true;
+    });
     connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
         m_chosen = m_dialog->selectedFiles();
         done(result == QDialog::Accepted ? IDOK : IDCANCEL);
@@ -45,15 +51,13 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
 
 void CovFileDialog::OnFirstFolder(const QString& folder)
 {
-    if (m_firstFolderDone)
-        return;
-    m_firstFolderDone = true;
-    if (m_initialFile.isEmpty())
+    if (m_firstFolderDone || m_initialFile.isEmpty())
         return;
     const QFileInfo initial(m_initialFile);
     auto* model = m_dialog->findChild<QFileSystemModel*>();
     if (!model || QFileInfo(folder) != QFileInfo(initial.absolutePath()))
         return;
+    m_firstFolderDone = true;
     const QModelIndex parent = model->index(folder);
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QString text = model->index(row, 0, parent).data().toString();

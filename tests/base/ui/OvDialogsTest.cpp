@@ -50,7 +50,7 @@ TEST(OvFileDialog, AcceptingGivesThePathAndABannerClickDoesNotClose)
     QTest::mouseDClick(&dialog, Qt::LeftButton, {}, QPoint(12, dialog.height() - 20));
     QTest::qWait(50);
     EXPECT_TRUE(dialog.isVisible());
-    dialog.GetFileDialog()->accept();
+    static_cast<QDialog*>(dialog.GetFileDialog())->accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), dir.File(QStringLiteral("new.jpg")));
 }
@@ -74,7 +74,7 @@ TEST(OvFontDialog, ChoosesAFontAndAColour)
     QFont bigger = initial;
     bigger.setPointSize(20);
     dialog.GetFontDialog()->setCurrentFont(bigger);
-    dialog.GetFontDialog()->accept();
+    static_cast<QDialog*>(dialog.GetFontDialog())->accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.GetFont().pointSize(), 20);
 }
