@@ -49,6 +49,15 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
     });
 }
 
+// The embedded dialog and its model go with the base class, after this
+// object's members: nothing they signal then may reach this object.
+CovFileDialog::~CovFileDialog()
+{
+    if (auto* model = m_dialog->findChild<QFileSystemModel*>())
+        model->disconnect(this);
+    m_dialog->disconnect(this);
+}
+
 void CovFileDialog::OnFirstFolder(const QString& folder)
 {
     if (m_firstFolderDone || m_initialFile.isEmpty())

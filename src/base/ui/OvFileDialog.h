@@ -17,6 +17,7 @@ public:
     // filter: "description|patterns|...||" (NameFiltersFromPairs).
     CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
                   const QString& filter, QWidget* owner);
+    ~CovFileDialog() override;
 
     // The chosen path after IDOK.
     QString GetPathName() const;

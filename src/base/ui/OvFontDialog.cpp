@@ -36,6 +36,11 @@ CovFontDialog::CovFontDialog(const QFont& initial, const QColor& colour, QWidget
     });
 }
 
+CovFontDialog::~CovFontDialog()
+{
+    m_dialog->disconnect(this);
+}
+
 void CovFontDialog::SetColor(const QColor& colour)
 {
     m_colour = colour;

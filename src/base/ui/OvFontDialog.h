@@ -17,6 +17,7 @@ class CovFontDialog : public CSkinDialog
 
 public:
     CovFontDialog(const QFont& initial, const QColor& colour, QWidget* owner);
+    ~CovFontDialog() override;
 
     QFont GetFont() const { return m_font; }
     QColor GetColor() const { return m_colour; }

@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QTest>
@@ -29,13 +30,17 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
                              QStringLiteral("图片|*.jpg;*.png|所有文件|*.*||"), nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 打开图片"));
         dialog.show();
+        const auto selected = [&dialog] {
+            const QStringList files = dialog.GetFileDialog()->selectedFiles();
+            return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+        };
         QTRY_COMPARE_WITH_TIMEOUT(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"), 5000);
-        EXPECT_TRUE(dialog.GetFileDialog()->selectedFiles().first().endsWith("Beach.JPG")) << given;
+        QTRY_COMPARE_WITH_TIMEOUT(selected(), QStringLiteral("Beach.JPG"), 5000);
         // Another folder selects nothing.
         dialog.GetFileDialog()->setDirectory(dir.File(QStringLiteral("sub")));
         QTest::qWait(200);
         EXPECT_EQ(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"));
-        EXPECT_FALSE(dialog.GetFileDialog()->selectedFiles().first().endsWith("sub/beach.jpg"));
+        EXPECT_NE(selected(), QStringLiteral("beach.jpg"));
         dialog.reject();
     }
 }
