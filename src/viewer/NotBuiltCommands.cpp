@@ -62,8 +62,6 @@ constexpr int kNotBuilt[] = {
     ID_WALLPAPER_STRETCH,
     // Views and dialogs.
     ID_SHOW_BACKUP,
-    ID_JUMP_DIALOG,
-    ID_COMPLEX_SELECT,
     ID_OPTIONS,
     ID_SWITCH_FONTS,
 };

@@ -16,6 +16,7 @@
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -187,6 +188,7 @@ void COrvantaApp::RunMainDialog()
     m_mainWnd = &dialog;
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
+    RegisterSelectionCommands();
     SetBatchHost([&dialog] {
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};

@@ -2,12 +2,14 @@
 #include "frame/ui/OrvantaDlg.h"
 #include "frame/ui/OrvantaDlgPrivate.h"
 
+#include "base/MessageBoxCodes.h"
 #include "base/PathUtils.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/ui/ImageButton.h"
 #include "platform/Profile.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QFileInfo>
@@ -130,7 +132,11 @@ void COrvantaDlg::RunOptionsSheet()
 
 void COrvantaDlg::RunJumpDialog()
 {
-    // The jump-to dialog comes with its own issue: a jump calls OpenPhotoViewAt.
+    const CPhotoList::Contents contents = m_photoList.GetContents();
+    CJumpDlg dialog(this, contents.folder, contents.baseNames, contents.exts, contents.current,
+                    nullptr, false);
+    if (dialog.DoModal() == IDOK && dialog.GetChosen() > 0)
+        OpenPhotoViewAt(dialog.GetChosen());
 }
 
 void COrvantaDlg::RunAboutDialog(int page)

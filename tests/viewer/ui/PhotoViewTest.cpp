@@ -17,6 +17,7 @@
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/SelectionCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ public:
                            const std::function<void(const QString& folder)>& more = {})
     {
         ResetProfile();
+        // The tools the program registers as it starts.
+        RegisterSelectionCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));

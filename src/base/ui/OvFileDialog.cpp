@@ -1,0 +1,87 @@
+#include "base/ui/OvFileDialog.h"
+
+#include "base/FileFilter.h"
+#include "base/MessageBoxCodes.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+
+CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
+                             const QString& filter, QWidget* owner)
+    : CSkinDialog(197, owner), m_dialog(new QFileDialog(this)), m_initialFile(initialFile)
+{
+    setObjectName(QStringLiteral("CovFileDialog"));
+    SetTitle(open ? QStringLiteral("Orvanta 打开图片") : QStringLiteral("Orvanta 保存图片"));
+    m_dialog->setWindowFlags(Qt::Widget);
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    m_dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!defaultExt.isEmpty())
+        m_dialog->setDefaultSuffix(defaultExt);
+    const QStringList filters = NameFiltersFromPairs(filter);
+    if (!filters.isEmpty())
+        m_dialog->setNameFilters(filters);
+    const QFileInfo initial(initialFile);
+    if (!initialFile.isEmpty()) {
+        m_dialog->setDirectory(initial.absolutePath());
+        if (!open)
+            m_dialog->selectFile(initial.fileName());
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(m_dialog);
+    resize(680, 460);
+
+    if (auto* model = m_dialog->findChild<QFileSystemModel*>())
+        connect(model, &QFileSystemModel::directoryLoaded, this,
+                [this](const QString& folder) { OnFirstFolder(folder); });
+    // The model loads the folders above the first one too; once the user
+    // moves elsewhere the initial file is no longer looked for.
+    connect(m_dialog, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        if (QFileInfo(folder) != QFileInfo(QFileInfo(m_initialFile).absolutePath()))
+            m_firstFolderDone = true;
+    });
+    connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
+        m_chosen = m_dialog->selectedFiles();
+        done(result == QDialog::Accepted ? IDOK : IDCANCEL);
+    });
+}
+
+// The embedded dialog and its model go with the base class, after this
+// object's members: nothing they signal then may reach this object.
+CovFileDialog::~CovFileDialog()
+{
+    if (auto* model = m_dialog->findChild<QFileSystemModel*>())
+        model->disconnect(this);
+    m_dialog->disconnect(this);
+}
+
+void CovFileDialog::OnFirstFolder(const QString& folder)
+{
+    if (m_firstFolderDone || m_initialFile.isEmpty())
+        return;
+    const QFileInfo initial(m_initialFile);
+    auto* model = m_dialog->findChild<QFileSystemModel*>();
+    if (!model || QFileInfo(folder) != QFileInfo(initial.absolutePath()))
+        return;
+    m_firstFolderDone = true;
+    const QModelIndex parent = model->index(folder);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QString text = model->index(row, 0, parent).data().toString();
+        if (text.compare(initial.fileName(), Qt::CaseInsensitive) == 0 ||
+            text.compare(initial.completeBaseName(), Qt::CaseInsensitive) == 0 ||
+            QFileInfo(text).completeBaseName().compare(initial.fileName(), Qt::CaseInsensitive) ==
+                0) {
+            m_dialog->selectFile(text);
+            m_firstSelection = text;
+            return;
+        }
+    }
+}
+
+QString CovFileDialog::GetPathName() const
+{
+    return m_chosen.isEmpty() ? QString() : m_chosen.first();
+}

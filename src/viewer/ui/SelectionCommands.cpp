@@ -1,0 +1,57 @@
+#include "viewer/ui/SelectionCommands.h"
+
+#include "base/MessageBoxCodes.h"
+#include "browser/PhotoList.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/ComplexSelectDlg.h"
+#include "viewer/ui/JumpDlg.h"
+#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerHost.h"
+
+namespace {
+
+bool RunJump(CPhotoView& view)
+{
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    CPhotoList& list = host->GetPhotoList();
+    const CPhotoList::Contents contents = list.GetContents();
+    if (contents.baseNames.isEmpty())
+        return false;
+    view.HidePanels();
+    CJumpDlg dialog(&view, contents.folder, contents.baseNames, contents.exts, contents.current,
+                    nullptr, false);
+    const int result = dialog.DoModal();
+    view.RestorePanels();
+    if (result != IDOK || dialog.GetChosen() < 1)
+        return false;
+    list.SetCurrent(dialog.GetChosen());
+    host->ShowNavigationResult(CPhotoList::kMoved, 0, false);
+    return true;
+}
+
+bool RunComplexSelect(CPhotoView& view)
+{
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    view.HidePanels();
+    CComplexSelectDlg dialog(&view, host->GetPhotoList(), view.GetMetadata());
+    const int result = dialog.DoModal();
+    view.RestorePanels();
+    if (result != IDOK)
+        return false;
+    view.SelectionNotice();
+    return true;
+}
+
+} // namespace
+
+void RegisterSelectionCommands()
+{
+    CPhotoView::SetToolHandler(viewer_cmd::ID_JUMP_DIALOG,
+                               [](CPhotoView& view, int) { return RunJump(view); });
+    CPhotoView::SetToolHandler(viewer_cmd::ID_COMPLEX_SELECT,
+                               [](CPhotoView& view, int) { return RunComplexSelect(view); });
+}

@@ -1,0 +1,85 @@
+#include "base/MessageBoxCodes.h"
+#include "base/ui/OvFileDialog.h"
+#include "base/ui/OvFontDialog.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QTest>
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
+{
+    TempDir dir;
+    for (const char* name : {"a.jpg", "Beach.JPG", "c.png"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), "x"));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("sub/beach.jpg")), "x"));
+
+    for (const char* given : {"beach.jpg", "beach"}) {
+        CovFileDialog dialog(true, QStringLiteral("jpg"), dir.File(QString::fromLatin1(given)),
+                             QStringLiteral("图片|*.jpg;*.png|所有文件|*.*||"), nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 打开图片"));
+        dialog.show();
+        const auto selected = [&dialog] {
+            const QStringList files = dialog.GetFileDialog()->selectedFiles();
+            return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(selected(), QStringLiteral("Beach.JPG"), 5000);
+        // Another folder selects nothing.
+        dialog.GetFileDialog()->setDirectory(dir.File(QStringLiteral("sub")));
+        QTest::qWait(200);
+        EXPECT_EQ(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"));
+        EXPECT_NE(selected(), QStringLiteral("beach.jpg"));
+        dialog.reject();
+    }
+}
+
+TEST(OvFileDialog, AcceptingGivesThePathAndABannerClickDoesNotClose)
+{
+    TempDir dir;
+    CovFileDialog dialog(false, QStringLiteral("jpg"), dir.File(QStringLiteral("new.jpg")),
+                         QStringLiteral("JPEG|*.jpg||"), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 保存图片"));
+    dialog.show();
+    QTest::mouseDClick(&dialog, Qt::LeftButton, {}, QPoint(12, dialog.height() - 20));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog.isVisible());
+    static_cast<QDialog*>(dialog.GetFileDialog())->accept();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), dir.File(QStringLiteral("new.jpg")));
+}
+
+TEST(OvFontDialog, ChoosesAFontAndAColour)
+{
+    QFont initial(QStringLiteral("Liberation Sans"), 12);
+    CovFontDialog dialog(initial, Qt::black, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 选择字体和颜色"));
+    dialog.show();
+    WhenModal(
+        [](QWidget* modal) {
+            auto* chooser = qobject_cast<QColorDialog*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            chooser->setCurrentColor(QColor(200, 10, 10));
+            chooser->accept();
+        },
+        "the colour chooser");
+    dialog.GetColorButton()->click();
+    EXPECT_EQ(dialog.GetColor(), QColor(200, 10, 10));
+    QFont bigger = initial;
+    bigger.setPointSize(20);
+    dialog.GetFontDialog()->setCurrentFont(bigger);
+    static_cast<QDialog*>(dialog.GetFontDialog())->accept();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.GetFont().pointSize(), 20);
+}
