@@ -98,7 +98,9 @@ CDeleteDlg::CDeleteDlg(QWidget* parent, CPhotoList* list, CFileUndoStore* undo, 
     column->addWidget(CreateProgressPlaceholder(this));
     column->addWidget(hint);
     column->addLayout(buttons);
-    setFixedSize(kWidth, kHeight);
+    // The template's size, grown where the fonts of this desktop need more.
+    setFixedWidth(kWidth);
+    setFixedHeight(std::max(kHeight, sizeHint().height()));
 
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CDeleteDlg::OnTimer);
