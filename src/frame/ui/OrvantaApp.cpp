@@ -15,6 +15,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/SelectionCommands.h"
 
@@ -186,9 +187,11 @@ void COrvantaApp::RunMainDialog()
 
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
+    // The tools' viewer commands.
+    RegisterSelectionCommands();
+    RegisterFileCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
-    RegisterSelectionCommands();
     SetBatchHost([&dialog] {
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
