@@ -139,8 +139,6 @@ public:
     // and its key says it is not built yet (viewer/NotBuiltCommands.h).
     using ToolHandler = std::function<bool(CPhotoView& view, int id)>;
     static void SetToolHandler(int id, ToolHandler handler);
-    // The window that opened the viewer, for the tools' handlers.
-    CViewerHost* GetHost() const { return m_main; }
     // The count message after the marks changed ("已选择%i张图片").
     void SelectionNotice();
     // The context menu as it would open now (the caller owns it).
