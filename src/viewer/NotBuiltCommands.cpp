@@ -67,7 +67,6 @@ constexpr int kNotBuilt[] = {
     ID_HISTOGRAM_RGB,
     ID_JUMP_DIALOG,
     ID_COMPLEX_SELECT,
-    ID_OPTIONS,
     ID_SWITCH_FONTS,
 };
 

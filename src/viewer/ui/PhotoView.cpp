@@ -12,6 +12,9 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
+#include "base/OptionDefaults.h"
+#include "options/ui/FontChooser.h"
+#include "options/OptionSettings.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
@@ -42,7 +45,7 @@ bool AutoUpright()
 
 bool InDownloadFolder(const QString& folder)
 {
-    const QString download = CProfile::GetString(QStringLiteral("DownloadDir"));
+    const QString download = ReadOptionString("DownloadDir");
     return !download.isEmpty() && folder.compare(download, Qt::CaseInsensitive) == 0;
 }
 
@@ -74,12 +77,16 @@ CPhotoView::CPhotoView(CViewerHost* host)
     setMouseTracking(true);
     setAcceptDrops(true);
 
-    InitLogFont(&m_nameFont, 36, QStringLiteral("幼圆"), true, false, false, false);
-    m_nameColour = kRed;
-    InitLogFont(&m_infoFont, 20, QStringLiteral("仿宋_GB2312"), false, false, false, false);
-    m_infoColour = Qt::white;
+    // The two texts' fonts and colours as the options keep them.
+    FontDescription font;
+    COLORREF colour = 0;
+    GetPhotoInfoFont(&m_showNameLine, &font, &colour);
+    m_nameFont = FontFromDescription(font);
+    m_nameColour = ColorFromColorRef(colour);
+    GetFileInfoFont(nullptr, &font, &colour);
+    m_infoFont = FontFromDescription(font);
+    m_infoColour = ColorFromColorRef(colour);
     InitLogFont(&m_tagFont, 20, QStringLiteral("黑体"), false, false, false, false);
-    m_showNameLine = CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1) != 0;
     m_trackerColour = std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, 5);
 
     m_overlay = new CInfoOverlayWnd(this);
@@ -121,8 +128,7 @@ QString CPhotoView::GetFullPath() const
 
 float CPhotoView::OpeningZoom() const
 {
-    return CProfile::GetInt(QStringLiteral("SlideFullScreen"), 0) != 0 ? zoom_mode::kFitEnlarge
-                                                                       : zoom_mode::kBestFit;
+    return GetSlideFullScreenSetting() ? zoom_mode::kFitEnlarge : zoom_mode::kBestFit;
 }
 
 void CPhotoView::UpdateDisplaySizer()
@@ -232,6 +238,12 @@ void CPhotoView::SetNameFont(const QFont& font, const QColor& colour)
 {
     m_nameFont = font;
     m_nameColour = colour;
+    update();
+}
+
+void CPhotoView::SetShowNameLine(bool show)
+{
+    m_showNameLine = show;
     update();
 }
 
@@ -445,7 +457,7 @@ void CPhotoView::ComputeNameTexts()
 {
     m_nameSummary.clear();
     m_nameDetail.clear();
-    const bool editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1) != 0;
+    const bool editFormat = GetEditFormatSetting();
     const QString name = GetName();
     QString date;
     if (m_metadata && m_metadata->m_bLoaded)

@@ -65,8 +65,18 @@ public:
     void SetInfoModeOnly(int mode) { m_infoMode = mode; }
     int GetInfoMode() const { return m_infoMode; }
     void SetInfoFont(const QFont& font, const QColor& colour);
-    // The name line's font and colour.
+    // The name line's font and colour, and whether it is drawn.
     void SetNameFont(const QFont& font, const QColor& colour);
+    void SetShowNameLine(bool show);
+    bool IsNameLineShown() const { return m_showNameLine; }
+    QFont GetNameFont() const { return m_nameFont; }
+    QColor GetNameColour() const { return m_nameColour; }
+    // Whether the options want the histogram window (it comes with its own
+    // issue and follows this).
+    void SetHistogramShown(bool show) { m_histogramShown = show; }
+    bool IsHistogramShown() const { return m_histogramShown; }
+    // Shows the picture again at the opening zoom the options chose.
+    void ReapplyOpeningZoom() { SetZoomMode(OpeningZoom()); }
     // Shows or hides the histogram window (it comes with its own issue).
     void OnHistogram();
     // Runs a command of the command table; one that is not built yet says so.
@@ -250,6 +260,7 @@ private:
     QPoint m_cursor;
     QColor m_pixelColour;
     bool m_histogramWasVisible = false;
+    bool m_histogramShown = false;
     // Crop mode comes with its own issue; the key map already asks for it.
     bool m_cropMode = false;
     bool m_cropRectDrawn = false;
