@@ -1,7 +1,7 @@
 #include "options/DailyPhotoDownloader.h"
 
-#include "options/VersionCheck.h"
 #include "base/OptionDefaults.h"
+#include "options/VersionCheck.h"
 
 #include <QDir>
 #include <QThread>

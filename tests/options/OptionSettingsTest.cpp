@@ -1,6 +1,6 @@
+#include "options/OptionSettings.h"
 #include "options/ConfigValues.h"
 #include "options/FontDescription.h"
-#include "options/OptionSettings.h"
 #include "options/SupportedExtensions.h"
 #include "platform/Profile.h"
 
@@ -69,8 +69,8 @@ TEST(ConfigValuesTest, SlideWaitTimeLimits)
 {
     const QString tooShort = QStringLiteral("放映等待时间最小不能少于1秒！");
     const QString tooLong = QStringLiteral("放映等待时间最大不能超过1分钟！");
-    const std::pair<int, QString> rows[] = {
-        {-5, tooShort}, {0, tooShort}, {1, {}}, {3, {}}, {60, {}}, {61, tooLong}, {999, tooLong}};
+    const std::pair<int, QString> rows[] = {{-5, tooShort}, {0, tooShort}, {1, {}},       {3, {}},
+                                            {60, {}},       {61, tooLong}, {999, tooLong}};
     for (const auto& [seconds, error] : rows)
         EXPECT_EQ(SlideWaitTimeError(seconds), error) << seconds;
 }

@@ -92,8 +92,8 @@ CConfigDisplayPage::CConfigDisplayPage(CConfigViewer* viewer, std::function<void
     infoGrid->addWidget(m_formatBox, 2, 1);
 
     auto* slideGroup = new QGroupBox(QStringLiteral("幻灯片放映"), this);
-    m_loopBox = AddCheck(slideGroup, kIdSlideLoop, QStringLiteral("SlideLoop"), QStringLiteral("循环放映"),
-                         &m_loopChanged, &m_loop);
+    m_loopBox = AddCheck(slideGroup, kIdSlideLoop, QStringLiteral("SlideLoop"),
+                         QStringLiteral("循环放映"), &m_loopChanged, &m_loop);
     m_randomBox = AddCheck(slideGroup, kIdSlideRandom, QStringLiteral("SlideRandom"),
                            QStringLiteral("随机放映"), &m_randomChanged, &m_random);
     m_fullScreenBox = AddCheck(slideGroup, kIdSlideFullScreen, QStringLiteral("SlideFullScreen"),

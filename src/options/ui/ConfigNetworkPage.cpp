@@ -113,9 +113,8 @@ CConfigNetworkPage::CConfigNetworkPage(CConfigViewer* viewer, std::function<void
     column->addStretch(1);
 
     m_statusTimer.setInterval(1000);
-    connect(&m_statusTimer, &QTimer::timeout, this, [this] {
-        m_statusLabel->setText(CShellSettings::Current().DailyPhotoStatus());
-    });
+    connect(&m_statusTimer, &QTimer::timeout, this,
+            [this] { m_statusLabel->setText(CShellSettings::Current().DailyPhotoStatus()); });
 }
 
 void CConfigNetworkPage::OnInitDialog()

@@ -206,10 +206,11 @@ void CConfigSettingsPage::SaveSettings()
         if (m_mainWindow)
             SendRegisteredMessage(m_mainWindow, WM_VIEW_CFG_CHANGE);
         if (Viewer() && m_mainWindow &&
-            ShowNotice(this,
-                       QStringLiteral("图片过滤的配置发生改变！是否立即刷新？\n选择“确定”立即刷新图片的"
-                                      "显示，选择“取消”设置在下一次浏览时生效！"),
-                       MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+            ShowNotice(
+                this,
+                QStringLiteral("图片过滤的配置发生改变！是否立即刷新？\n选择“确定”立即刷新图片的"
+                               "显示，选择“取消”设置在下一次浏览时生效！"),
+                MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
             SendRegisteredMessage(m_mainWindow, WM_VIEW_REFRESH);
     }
     if (m_assocChanged) {

@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -112,6 +113,8 @@ void CConfigSheet::showEvent(QShowEvent* event)
     CSkinDialog::showEvent(event);
     if (CSkinPropertyPage* page = GetPage(GetActiveIndex()))
         page->EnsureInitialised();
+    // The keys start on the page tabs, as in any tabbed sheet.
+    m_tabs->tabBar()->setFocus(Qt::TabFocusReason);
 }
 
 bool CConfigSheet::ValidateAndSave()

@@ -2,6 +2,7 @@
 
 #include "base/CursorHider.h"
 #include "base/Extensions.h"
+#include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/PhotoFile.h"
 #include "base/ui/ResourceIcon.h"
@@ -12,9 +13,8 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
-#include "base/OptionDefaults.h"
-#include "options/ui/FontChooser.h"
 #include "options/OptionSettings.h"
+#include "options/ui/FontChooser.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"

@@ -26,11 +26,6 @@
 using testing_support::DataPath;
 using testing_support::TempDir;
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << text.toStdString();
-}
-
 namespace {
 
 void ClearOptions()
@@ -174,8 +169,7 @@ TEST_F(OptionsCommandsTest, TypeChangeWithAViewerAsksToRefresh)
     dialog->OnOptions();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("图片过滤的配置发生改变！是否立即刷新？")));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("FileTypeSupport"), 0), 253 & ~16);
-    EXPECT_EQ(CProfile::GetInt(QStringLiteral("activeconfigpage"), 0),
-              CConfigSheet::kSettingsPage);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("activeconfigpage"), 0), CConfigSheet::kSettingsPage);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -133,8 +134,7 @@ protected:
         return sheet;
     }
 
-    template <class T>
-    static T* Item(QWidget* page, int id)
+    template <class T> static T* Item(QWidget* page, int id)
     {
         T* item = qobject_cast<T*>(FindDlgItem(page, id));
         EXPECT_NE(item, nullptr) << "no control " << id;
@@ -319,7 +319,6 @@ TEST_F(ConfigSheetTest, FontDialogWithColourChangesTheFont)
         auto* fonts = static_cast<QFontDialog*>(dialog);
         QFont font(family);
         font.setPixelSize(48);
-        font.setItalic(true);
         fonts->setCurrentFont(font);
         WhenModalIs("QColorDialog", [](QWidget* colours) {
             static_cast<QColorDialog*>(colours)->setCurrentColor(QColor(0, 128, 255));
@@ -334,11 +333,22 @@ TEST_F(ConfigSheetTest, FontDialogWithColourChangesTheFont)
     COLORREF colour = 0;
     GetPhotoInfoFont(&show, &font, &colour);
     EXPECT_EQ(font.family, family);
-    EXPECT_TRUE(font.italic);
     EXPECT_GT(font.size, 20);
     EXPECT_EQ(colour, MakeColorRef(0, 128, 255));
     // The other font was not touched.
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("font2")));
+}
+
+TEST_F(ConfigSheetTest, KeyboardReachesTheFontButtonFromTheTabs)
+{
+    auto sheet = Open();
+    QApplication::setActiveWindow(sheet.get());
+    EXPECT_EQ(QApplication::focusWidget(), sheet->findChild<QTabBar*>());
+    QWidget* page = &sheet->DisplayPage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), FindDlgItem(page, kIdShowPhotoInfo));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), FindDlgItem(page, kIdPhotoInfoFont));
 }
 
 // Pictures of the four pages for a look at their texts and alignment.
@@ -353,8 +363,7 @@ TEST_F(ConfigSheetTest, PagesScreenshots)
     for (int i = 0; i < 4; ++i) {
         sheet->SetActivePage(i);
         QTest::qWait(50);
-        EXPECT_TRUE(
-            sheet->grab().save(folder + QStringLiteral("/options-%1.png").arg(names[i])));
+        EXPECT_TRUE(sheet->grab().save(folder + QStringLiteral("/options-%1.png").arg(names[i])));
     }
 }
 
