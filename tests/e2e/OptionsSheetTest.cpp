@@ -25,6 +25,16 @@ QImage NameLineBand(const QImage& shot)
     return shot.copy(0, 0, shot.width(), 120);
 }
 
+// Types the keys one after another into the window.
+bool Keys(const OrvantaSession& s, const QString& title, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!s.Key(title, key))
+            return false;
+    }
+    return true;
+}
+
 #define START_SESSION(session)                                                                     \
     OrvantaSession session;                                                                        \
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
@@ -40,16 +50,16 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
     QProcess& program = s.Start({folder});
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
 
-    // From the main dialog: OK without a change writes only the start page.
+    // From the main dialog: OK (Enter) without a change writes only the
+    // start page.
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the main dialog";
     EXPECT_TRUE(ShowsSomething(s.ShotUntil(QStringLiteral("sheet-from-main"), ShowsSomething)));
-    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("alt+a")));
-    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Escape")));
+    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return s.ProfileValue(QStringLiteral("activeconfigpage")) == QStringLiteral("0");
-    })) << "Apply did not store the start page";
+    })) << "OK did not store the start page";
     EXPECT_EQ(s.ProfileValue(QStringLiteral("SlideLoop")), QStringLiteral("1"));
     EXPECT_TRUE(s.ProfileValue(QStringLiteral("font")).isEmpty());
 
@@ -61,15 +71,24 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the viewer";
     s.Shot(QStringLiteral("sheet-from-viewer"));
-    // The sheet opens on the display page with the focus on its first box;
-    // the next control is the font button of the picture information.
-    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Tab space")));
+    // The sheet opens on the display page with the keys on the page tabs;
+    // the first box, then the font button of the picture information.
+    ASSERT_TRUE(
+        Keys(s, kSheet, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
     ASSERT_FALSE(s.WaitForWindow(kFontDialog).isEmpty()) << "no font dialog";
-    ASSERT_TRUE(s.Key(kFontDialog, QStringLiteral("alt+s ctrl+a 7 2 Return")));
+    s.Shot(QStringLiteral("font-dialog"));
+    // Alt+S goes to the size.
+    ASSERT_TRUE(Keys(s, kFontDialog,
+                     {QStringLiteral("alt+s"), QStringLiteral("ctrl+a"), QStringLiteral("7"),
+                      QStringLiteral("2"), QStringLiteral("Return")}));
     ASSERT_FALSE(s.WaitForWindow(kColourDialog).isEmpty()) << "no colour dialog";
+    s.Shot(QStringLiteral("colour-dialog"));
     ASSERT_TRUE(s.Key(kColourDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kColourDialog));
+    // Apply, then leave with Escape: what was applied stays.
+    s.Shot(QStringLiteral("sheet-font-chosen"));
     ASSERT_TRUE(s.Key(kSheet, QStringLiteral("alt+a")));
+    s.Shot(QStringLiteral("sheet-applied"));
     ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Escape")));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
 
