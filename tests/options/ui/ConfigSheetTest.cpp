@@ -236,6 +236,39 @@ TEST_F(ConfigSheetTest, SlideWaitTimeLimits)
     EXPECT_EQ(wait->value(), 60);
 }
 
+TEST_F(ConfigSheetTest, DesktopChoicesAreKeptAndAnEmptyWallpaperFolderIsRefused)
+{
+    testing_support::TempDir empty;
+    auto sheet = Open(CConfigSheet::kSettingsPage);
+    CConfigSettingsPage& page = sheet->SettingsPage();
+    page.SetFolderChooser([&](QWidget*, const QString&) { return empty.Path(); });
+    Item<QCheckBox>(&page, kIdAssocJpg)->click();
+    Item<QCheckBox>(&page, kIdBrowserMenu)->click();
+    // Checking the random desktop without a folder opens the chooser at once.
+    Item<QCheckBox>(&page, kIdRandomDesktop)->click();
+    EXPECT_EQ(page.GetFolder(), empty.Path());
+    EXPECT_TRUE(Item<QPushButton>(&page, kIdFolderButton)->isEnabled());
+    MessageCatcher message;
+    EXPECT_FALSE(sheet->OnOK());
+    EXPECT_EQ(message.text, QStringLiteral("您所选择的目录中没有发现图片！"));
+    EXPECT_EQ(message.caption, QStringLiteral("设制桌面图片目录错误！"));
+
+    Item<QCheckBox>(&page, kIdRandomDesktop)->click();
+    EXPECT_TRUE(sheet->OnOK());
+    CShellSettings& shell = CShellSettings::Current();
+    for (const char* ext : {"jpg", "jpe", "jpeg", "jfif"})
+        EXPECT_TRUE(shell.IsAssociated(QString::fromLatin1(ext))) << ext;
+    EXPECT_FALSE(shell.IsAssociated(QStringLiteral("bmp")));
+    EXPECT_TRUE(shell.IsBrowserMenuInstalled());
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("RandDeskEnable"), 1), 0);
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("RandDeskDir")), empty.Path());
+
+    // The next sheet shows what was chosen.
+    auto next = Open(CConfigSheet::kSettingsPage);
+    EXPECT_TRUE(Item<QCheckBox>(&next->SettingsPage(), kIdAssocJpg)->isChecked());
+    EXPECT_TRUE(Item<QCheckBox>(&next->SettingsPage(), kIdBrowserMenu)->isChecked());
+}
+
 TEST_F(ConfigSheetTest, ProxyValuesAndThePasswordOutsideTheProfile)
 {
     CProfile::WriteInt(QStringLiteral("ProxyEnable"), 1);
