@@ -1,7 +1,7 @@
 #include "options/DailyPhotoDownloader.h"
 
+#include "base/OptionDefaults.h"
 #include "options/VersionCheck.h"
-#include "platform/Profile.h"
 
 #include <QDir>
 #include <QThread>
@@ -15,9 +15,9 @@ CDailyPhotoDownloader::~CDailyPhotoDownloader()
 
 bool CDailyPhotoDownloader::LoadSettings(bool createFolder)
 {
-    const QString folder = CProfile::GetString(QStringLiteral("DownloadDir"));
-    const bool setDesktop = CProfile::GetInt(QStringLiteral("DownloadDesktop"), 0) != 0;
-    const bool keepOnlyToday = CProfile::GetInt(QStringLiteral("DownloadToday"), 0) != 0;
+    const QString folder = ReadOptionString("DownloadDir");
+    const bool setDesktop = ReadOptionInt("DownloadDesktop") != 0;
+    const bool keepOnlyToday = ReadOptionInt("DownloadToday") != 0;
     LoadProxySettings();
     {
         std::lock_guard lock(m_mutex);

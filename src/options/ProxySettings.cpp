@@ -1,6 +1,6 @@
 #include "options/ProxySettings.h"
 
-#include "platform/Profile.h"
+#include "base/OptionDefaults.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -37,11 +37,11 @@ bool RunJob(QKeychain::Job& job)
 CProxySettings CProxySettings::Load()
 {
     CProxySettings proxy;
-    proxy.enabled = CProfile::GetInt(QStringLiteral("ProxyEnable"), 0) != 0;
+    proxy.enabled = ReadOptionInt("ProxyEnable") != 0;
     if (!proxy.enabled)
         return proxy;
-    proxy.serverPort = CProfile::GetString(QStringLiteral("ProxyServerPort"));
-    proxy.user = CProfile::GetString(QStringLiteral("ProxyUser"));
+    proxy.serverPort = ReadOptionString("ProxyServerPort");
+    proxy.user = ReadOptionString("ProxyUser");
     // A password is only ever sent together with a user name.
     if (!proxy.user.isEmpty())
         proxy.password = ReadPassword();
@@ -50,8 +50,20 @@ CProxySettings CProxySettings::Load()
 
 QString CProxySettings::ReadPassword()
 {
+    QString password;
+    ReadPassword(&password);
+    return password;
+}
+
+CProxySettings::KeyringAnswer CProxySettings::ReadPassword(QString* password)
+{
     QKeychain::ReadPasswordJob job(kKeyringService);
-    return RunJob(job) ? job.textData() : QString();
+    const bool read = RunJob(job);
+    if (password)
+        *password = read ? job.textData() : QString();
+    if (read)
+        return kFound;
+    return job.error() == QKeychain::EntryNotFound ? kNotFound : kNoKeyring;
 }
 
 bool CProxySettings::WritePassword(const QString& password)

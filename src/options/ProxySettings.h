@@ -20,4 +20,13 @@ public:
     // no keyring answers. Writing an empty password deletes the entry.
     static QString ReadPassword();
     static bool WritePassword(const QString& password);
+    // The same read, telling a missing entry from a keyring that does not
+    // answer (the options then say that the password is not kept).
+    enum KeyringAnswer
+    {
+        kFound,
+        kNotFound,
+        kNoKeyring
+    };
+    static KeyringAnswer ReadPassword(QString* password);
 };

@@ -1,7 +1,7 @@
 #include "options/SupportedExtensions.h"
 
 #include "base/Extensions.h"
-#include "platform/Profile.h"
+#include "base/OptionDefaults.h"
 
 namespace {
 
@@ -23,22 +23,46 @@ constexpr int kRawBit = 128;
 
 int GetFileTypeSupportSetting()
 {
-    return CProfile::GetInt(QStringLiteral("FileTypeSupport"), 253);
+    return ReadOptionInt("FileTypeSupport");
+}
+
+QStringList ExtensionsOfTypeBit(int bit)
+{
+    QStringList out;
+    if (bit == kRawBit) {
+        for (const QString& ext : RawExtensions())
+            out << ext;
+        return out;
+    }
+    for (const TypeBit& type : kTypeBits) {
+        if (type.bit != bit)
+            continue;
+        for (const char* ext : type.extensions) {
+            if (ext)
+                out << QString::fromLatin1(ext);
+        }
+    }
+    return out;
 }
 
 void GetSupportedExtensions(std::set<QString>& extensions)
 {
     const int mask = GetFileTypeSupportSetting();
-    for (const TypeBit& type : kTypeBits) {
-        if ((mask & type.bit) == 0)
-            continue;
-        for (const char* ext : type.extensions) {
-            if (ext)
-                extensions.insert(QString::fromLatin1(ext));
+    for (const int bit : kFileTypeBits) {
+        if (mask & bit) {
+            for (const QString& ext : ExtensionsOfTypeBit(bit))
+                extensions.insert(ext);
         }
     }
-    if (mask & kRawBit) {
-        for (const QString& ext : RawExtensions())
+}
+
+void ApplyFileTypeBit(int bit, bool on, int& mask, std::set<QString>& extensions)
+{
+    for (const QString& ext : ExtensionsOfTypeBit(bit)) {
+        if (on)
             extensions.insert(ext);
+        else
+            extensions.erase(ext);
     }
+    mask = on ? (mask | bit) : (mask & ~bit);
 }

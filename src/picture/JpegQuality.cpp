@@ -1,15 +1,15 @@
 #include "picture/JpegQuality.h"
 
-#include "platform/Profile.h"
+#include "base/OptionDefaults.h"
 
 int GetImageQuality()
 {
-    return CProfile::GetInt(QStringLiteral("ImageQuality"), 80);
+    return ReadOptionInt("ImageQuality");
 }
 
 int GetDefaultEncoderQuality()
 {
-    return QualityToEncoderValue(CProfile::GetInt(QStringLiteral("ImageDefaultQuality"), 0));
+    return QualityToEncoderValue(ReadOptionInt("ImageDefaultQuality"));
 }
 
 int QualityToEncoderValue(int quality)

@@ -55,7 +55,6 @@ constexpr int kNotBuilt[] = {
     ID_WALLPAPER_STRETCH,
     // Views and dialogs.
     ID_SHOW_BACKUP,
-    ID_OPTIONS,
     ID_SWITCH_FONTS,
 };
 

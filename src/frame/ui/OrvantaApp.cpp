@@ -5,6 +5,7 @@
 #include "frame/CommandLine.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/CommandLineMetadata.h"
+#include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/XmpMeta.h"
@@ -196,6 +197,7 @@ void COrvantaApp::RunMainDialog()
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
     });
+    RegisterOptionsCommands();
     const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
     if (!testLog.isEmpty())
         new CTestEventLog(&dialog, testLog);

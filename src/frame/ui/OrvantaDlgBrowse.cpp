@@ -4,6 +4,7 @@
 #include "frame/ui/OrvantaDlgPrivate.h"
 
 #include "base/MessageBoxCodes.h"
+#include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/ResourceIcon.h"
@@ -12,6 +13,7 @@
 #include "frame/OpenTarget.h"
 #include "frame/ui/ImageButton.h"
 #include "options/AppState.h"
+#include "options/OptionSettings.h"
 #include "options/SupportedExtensions.h"
 #include "options/VersionCheck.h"
 #include "picture/PictureLoader.h"
@@ -195,10 +197,10 @@ void COrvantaDlg::OpenPhotoView()
         if (QScreen* screen = QGuiApplication::primaryScreen())
             m_photoView->setGeometry(screen->geometry());
         m_photoView->setWindowTitle(QStringLiteral("图片浏览"));
-        m_photoView->SetInfoMode(CProfile::GetInt(QStringLiteral("ShowFileInfo"), 2));
+        m_photoView->SetInfoMode(ReadOptionInt("ShowFileInfo"));
         m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
                                  m_photoList.GetCurrentExt(), false);
-        if (CProfile::GetInt(QStringLiteral("ZfViewDisplay"), 0) != 0)
+        if (GetShowHistogramSetting())
             m_photoView->OnHistogram();
     } else {
         m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),

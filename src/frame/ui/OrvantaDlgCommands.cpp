@@ -7,7 +7,8 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/ui/ImageButton.h"
-#include "platform/Profile.h"
+#include "frame/ui/OptionsCommands.h"
+#include "options/OptionSettings.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PhotoView.h"
@@ -56,7 +57,7 @@ void COrvantaDlg::StartSlideshow(const QString& message)
     OpenPhotoView();
     if (!message.isEmpty() && m_photoView)
         m_photoView->ShowTransientMessage(message, kMessageMs, kMessageColour);
-    const int seconds = CProfile::GetInt(QStringLiteral("SlideWaitTime"), 3);
+    const int seconds = GetSlideWaitTimeSetting();
     if (m_slideTimer != 0)
         killTimer(m_slideTimer);
     m_slideTimer = startTimer(std::max(seconds, 1) * 1000);
@@ -96,13 +97,13 @@ void COrvantaDlg::OnSlideTimer()
                                  m_photoList.GetCurrentExt(), false);
         m_photoView->update();
     };
-    const bool random = CProfile::GetInt(QStringLiteral("SlideRandom"), 0) > 0;
+    const bool random = GetSlideRandomSetting();
     const int result = random ? m_photoList.GoRandom() : m_photoList.GoNext();
     if (result == CPhotoList::kMoved) {
         openCurrent();
         return;
     }
-    if (CProfile::GetInt(QStringLiteral("SlideLoop"), 0) > 0) {
+    if (GetSlideLoopSetting()) {
         m_photoList.GoFirst();
         openCurrent();
         return;
@@ -126,8 +127,7 @@ void COrvantaDlg::OnJump()
 
 void COrvantaDlg::RunOptionsSheet()
 {
-    // The options sheet comes with its own issue; it sends WM_VIEW_CFG_CHANGE
-    // after saving.
+    RunOptionsSheetFor(*this);
 }
 
 void COrvantaDlg::RunJumpDialog()

@@ -2,6 +2,7 @@
 
 #include "base/CursorHider.h"
 #include "base/Extensions.h"
+#include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/PhotoFile.h"
 #include "base/ui/ResourceIcon.h"
@@ -12,6 +13,8 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
+#include "options/OptionSettings.h"
+#include "options/ui/FontChooser.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Profile.h"
@@ -44,7 +47,7 @@ bool AutoUpright()
 
 bool InDownloadFolder(const QString& folder)
 {
-    const QString download = CProfile::GetString(QStringLiteral("DownloadDir"));
+    const QString download = ReadOptionString("DownloadDir");
     return !download.isEmpty() && folder.compare(download, Qt::CaseInsensitive) == 0;
 }
 
@@ -76,12 +79,16 @@ CPhotoView::CPhotoView(CViewerHost* host)
     setMouseTracking(true);
     setAcceptDrops(true);
 
-    InitLogFont(&m_nameFont, 36, QStringLiteral("幼圆"), true, false, false, false);
-    m_nameColour = kRed;
-    InitLogFont(&m_infoFont, 20, QStringLiteral("仿宋_GB2312"), false, false, false, false);
-    m_infoColour = Qt::white;
+    // The two texts' fonts and colours as the options keep them.
+    FontDescription font;
+    COLORREF colour = 0;
+    GetPhotoInfoFont(&m_showNameLine, &font, &colour);
+    m_nameFont = FontFromDescription(font);
+    m_nameColour = ColorFromColorRef(colour);
+    GetFileInfoFont(nullptr, &font, &colour);
+    m_infoFont = FontFromDescription(font);
+    m_infoColour = ColorFromColorRef(colour);
     InitLogFont(&m_tagFont, 20, QStringLiteral("黑体"), false, false, false, false);
-    m_showNameLine = CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1) != 0;
     m_trackerColour = std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, 5);
 
     m_overlay = new CInfoOverlayWnd(this);
@@ -130,8 +137,7 @@ QString CPhotoView::GetFullPath() const
 
 float CPhotoView::OpeningZoom() const
 {
-    return CProfile::GetInt(QStringLiteral("SlideFullScreen"), 0) != 0 ? zoom_mode::kFitEnlarge
-                                                                       : zoom_mode::kBestFit;
+    return GetSlideFullScreenSetting() ? zoom_mode::kFitEnlarge : zoom_mode::kBestFit;
 }
 
 void CPhotoView::UpdateDisplaySizer()
@@ -246,9 +252,26 @@ void CPhotoView::SetNameFont(const QFont& font, const QColor& colour)
     update();
 }
 
+void CPhotoView::SetShowNameLine(bool show)
+{
+    m_showNameLine = show;
+    update();
+}
+
 void CPhotoView::OnHistogram()
 {
     m_histogram->ToggleVisible();
+}
+
+void CPhotoView::SetHistogramShown(bool show)
+{
+    if (m_histogram && m_histogram->isVisible() != show)
+        m_histogram->ToggleVisible();
+}
+
+bool CPhotoView::IsHistogramShown() const
+{
+    return m_histogram && m_histogram->isVisible();
 }
 
 void CPhotoView::RequestClose()
@@ -456,7 +479,7 @@ void CPhotoView::ComputeNameTexts()
 {
     m_nameSummary.clear();
     m_nameDetail.clear();
-    const bool editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1) != 0;
+    const bool editFormat = GetEditFormatSetting();
     const QString name = GetName();
     QString date;
     if (m_metadata && m_metadata->m_bLoaded)

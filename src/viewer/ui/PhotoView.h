@@ -68,8 +68,17 @@ public:
     void SetInfoModeOnly(int mode) { m_infoMode = mode; }
     int GetInfoMode() const { return m_infoMode; }
     void SetInfoFont(const QFont& font, const QColor& colour);
-    // The name line's font and colour.
+    // The name line's font and colour, and whether it is drawn.
     void SetNameFont(const QFont& font, const QColor& colour);
+    void SetShowNameLine(bool show);
+    bool IsNameLineShown() const { return m_showNameLine; }
+    QFont GetNameFont() const { return m_nameFont; }
+    QColor GetNameColour() const { return m_nameColour; }
+    // The histogram window shown or hidden as the options want it.
+    void SetHistogramShown(bool show);
+    bool IsHistogramShown() const;
+    // Shows the picture again at the opening zoom the options chose.
+    void ReapplyOpeningZoom() { SetZoomMode(OpeningZoom()); }
     // Shows or hides the histogram window.
     void OnHistogram();
     // Runs a command of the command table; one that is not built yet says so.

@@ -4,6 +4,7 @@
 #include "base/CursorHider.h"
 #include "base/Extensions.h"
 #include "base/MessageBoxCodes.h"
+#include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "base/ui/MessageDlg.h"
@@ -13,6 +14,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
+#include "options/OptionSettings.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
@@ -481,8 +483,8 @@ void CPhotoView::SetZoomMode(float zoom)
 
 void CPhotoView::OnToggleInfo()
 {
-    bool line = CProfile::GetInt(QStringLiteral("ShowPhotoInfo"), 1) != 0;
-    int mode = CProfile::GetInt(QStringLiteral("ShowFileInfo"), 2);
+    bool line = ReadOptionInt("ShowPhotoInfo") != 0;
+    int mode = ReadOptionInt("ShowFileInfo");
     if (mode == 2) {
         line = !line;
     } else if (line) {
@@ -709,8 +711,8 @@ void CPhotoView::OnSiblingFolder(bool next)
 
 void CPhotoView::OnFormatNames()
 {
-    const bool on = CProfile::GetInt(QStringLiteral("EditFormat"), 1) != 0;
-    CProfile::WriteInt(QStringLiteral("EditFormat"), on ? 0 : 1);
+    const bool on = GetEditFormatSetting();
+    SetEditFormatSetting(!on);
     ShowTransientMessage(on ? QStringLiteral("关闭格式化图片名称")
                             : QStringLiteral("启用格式化图片名称"),
                          kMessageMs, kRed);
@@ -769,7 +771,7 @@ bool CPhotoView::CanModifyPicture(bool showMessage)
     QStringList refusals;
     if (m_showingBackup)
         refusals << QStringLiteral("对不起，您不能修改原始图片");
-    if (CProfile::GetInt(QStringLiteral("CanDel"), 1) == 0)
+    if (!GetCanDelSetting())
         refusals << QStringLiteral("对不起，您不能修改图片");
     if (refusals.isEmpty())
         return true;
@@ -1140,7 +1142,7 @@ QMenu* CPhotoView::BuildContextMenu()
     // The external editors by their names, as the options set them.
     for (int n = 1; n <= 4; ++n) {
         const int id = EditorCommand(n);
-        const QString program = CProfile::GetString(QStringLiteral("file%1").arg(n));
+        const QString program = GetEditorProgramPath(unsigned(n));
         if (program.isEmpty())
             remove(id);
         else if (actions.count(id))

@@ -1,6 +1,7 @@
 #include "viewer/ui/PhotoView.h"
 
 #include "base/PhotoFile.h"
+#include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
@@ -615,6 +616,8 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
 // says so when its key is pressed; every other command has a handler.
 TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
 {
+    // The tools' handlers, as the program registers them at start.
+    RegisterOptionsCommands();
     ViewerFixture f;
     for (int n = 1; n <= 4; ++n)
         CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/usr/bin/editor"));

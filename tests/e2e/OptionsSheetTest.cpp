@@ -1,0 +1,109 @@
+// The options sheet as a user reaches it: from the main dialog and from the
+// viewer, where a new font of the picture information shows on the next
+// screen.
+#include "e2e/OrvantaSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kSheet = QStringLiteral("Orvanta 选项  工具");
+const QString kFontDialog = QStringLiteral("字体");
+const QString kColourDialog = QStringLiteral("颜色");
+
+bool ShowsSomething(const QImage& shot)
+{
+    return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+// The band at the top of the screen where the viewer writes the picture's
+// name line.
+QImage NameLineBand(const QImage& shot)
+{
+    return shot.copy(0, 0, shot.width(), 120);
+}
+
+// Types the keys one after another into the window.
+bool Keys(const OrvantaSession& s, const QString& title, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!s.Key(title, key))
+            return false;
+    }
+    return true;
+}
+
+#define START_SESSION(session)                                                                     \
+    OrvantaSession session;                                                                        \
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+
+} // namespace
+
+TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("SlideLoop"), 1);
+    const QString folder = s.MakePictureFolder();
+    QProcess& program = s.Start({folder});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+
+    // From the main dialog: OK (Enter) without a change writes only the
+    // start page.
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+o")));
+    ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the main dialog";
+    EXPECT_TRUE(ShowsSomething(s.ShotUntil(QStringLiteral("sheet-from-main"), ShowsSomething)));
+    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kSheet));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.ProfileValue(QStringLiteral("activeconfigpage")) == QStringLiteral("0");
+    })) << "OK did not store the start page";
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("SlideLoop")), QStringLiteral("1"));
+    EXPECT_TRUE(s.ProfileValue(QStringLiteral("font")).isEmpty());
+
+    // From the viewer: a larger font for the picture information.
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "no viewer";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }));
+    const QImage before = s.ShotUntil(QStringLiteral("viewer-before"), ShowsSomething);
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+o")));
+    ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the viewer";
+    s.Shot(QStringLiteral("sheet-from-viewer"));
+    // The sheet opens on the display page with the keys on the page tabs;
+    // the first box, then the font button of the picture information.
+    ASSERT_TRUE(
+        Keys(s, kSheet, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_FALSE(s.WaitForWindow(kFontDialog).isEmpty()) << "no font dialog";
+    s.Shot(QStringLiteral("font-dialog"));
+    // Alt+S goes to the size.
+    ASSERT_TRUE(Keys(s, kFontDialog,
+                     {QStringLiteral("alt+s"), QStringLiteral("ctrl+a"), QStringLiteral("7"),
+                      QStringLiteral("2"), QStringLiteral("Return")}));
+    ASSERT_FALSE(s.WaitForWindow(kColourDialog).isEmpty()) << "no colour dialog";
+    s.Shot(QStringLiteral("colour-dialog"));
+    ASSERT_TRUE(s.Key(kColourDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kColourDialog));
+    // Apply, then leave with Escape: what was applied stays.
+    s.Shot(QStringLiteral("sheet-font-chosen"));
+    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("alt+a")));
+    s.Shot(QStringLiteral("sheet-applied"));
+    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(kSheet));
+
+    const QImage after = s.ShotUntil(QStringLiteral("viewer-after"), [&](const QImage& shot) {
+        return NameLineBand(shot) != NameLineBand(before);
+    });
+    EXPECT_NE(NameLineBand(after), NameLineBand(before)) << "the name line did not change";
+    // 72 points, kept as the height in pixels it has on this screen.
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        const QStringList font = s.ProfileValue(QStringLiteral("font")).split(u',');
+        return font.size() >= 4 && font[font.size() - 3].toInt() >= 72;
+    })) << s.ProfileValue(QStringLiteral("font")).toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
