@@ -16,6 +16,7 @@
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureEditCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -185,6 +186,7 @@ void COrvantaApp::RunMainDialog()
 
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
+    RegisterPictureEditCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
     SetBatchHost([&dialog] {

@@ -102,6 +102,18 @@ public:
     // The band was clicked: the keys stay with the viewer.
     void OnOverlayActivated();
 
+    // The picture commands' hooks: the window that opened the viewer, whether
+    // a command works on the marked pictures, a refused save of a file that
+    // another program changed, the refresh after an edit (the picture of the
+    // photo list opened again), the backup view's flag, and whether the
+    // external editor key asked for the backup first (Ctrl held).
+    CViewerHost* GetHost() const { return m_main; }
+    bool IsBatchSelection() const;
+    bool RefuseChangedFile(const CPicture* picture);
+    void RefreshAfterEdit();
+    void SetShowingBackup(bool on) { m_showingBackup = on; }
+    bool IsEditorBackupFirst() const { return m_editorBackupFirst; }
+
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
     CUndoManager& GetUndoManager() { return m_undo; }
@@ -180,10 +192,6 @@ private:
     void OnHelp();
     void OnOptions();
     void OnSaveUpright();
-    // True when another program replaced or removed the picture's file since
-    // it was decoded; the viewer then shows what is on disk and says that
-    // nothing was saved.
-    bool RefuseChangedFile(const CPicture* picture);
     void OnMark();
     void SelectionNotice();
     void OnRangeEnd();
@@ -201,7 +209,6 @@ private:
     // run here, then RunToolDialog.
     void OnToolCommand(int id);
     bool RunToolDialog(int id);
-    bool IsBatchSelection() const;
     void ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos = 0);
     // Painting.
     void PaintNameLine(QPainter& painter);
@@ -243,6 +250,7 @@ private:
     unsigned m_messageSerial = 0;
     bool m_inactive = false;
     bool m_showingBackup = false;
+    bool m_editorBackupFirst = false;
     CFileUndoStore m_fileUndo;
     // Pixel readout.
     bool m_pixelMode = false;

@@ -17,6 +17,7 @@
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/PictureEditCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -613,6 +614,8 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
 TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
 {
     ViewerFixture f;
+    // The tools the program registers at start.
+    RegisterPictureEditCommands();
     for (int n = 1; n <= 4; ++n)
         CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/usr/bin/editor"));
     // Marks and editors bring every item into the menu and enable the
@@ -643,21 +646,6 @@ TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
         EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
     }
 
-    const struct
-    {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        const char* what;
-    } keyMapCases[] = {
-        {Qt::Key_Right, Qt::ShiftModifier, "rotate 90"},
-        {Qt::Key_Up, Qt::ShiftModifier, "rotate 180"},
-        {Qt::Key_Left, Qt::ShiftModifier, "rotate 270"},
-        {Qt::Key_1, Qt::AltModifier, "editor 1"},
-        {Qt::Key_7, Qt::AltModifier, "an editor that cannot be set"},
-        {Qt::Key_Down, Qt::ShiftModifier, "upright, the marked pictures"},
-    };
-    for (const auto& c : keyMapCases)
-        EXPECT_TRUE(noticeAfter([&] { f.Key(c.key, c.modifiers); })) << c.what;
     for (const ViewerAccelerator& row : ViewerAccelerators()) {
         if (!IsNotBuiltCommand(row.id))
             continue;
