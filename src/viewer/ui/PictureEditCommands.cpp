@@ -337,9 +337,9 @@ QString EnsureBackupFolder(const QString& path)
 {
     const QString folder = GetFileFolder(path);
     const QString existing = platform::FindNameNoCase(folder, QStringLiteral("PS"));
-    if (!existing.isEmpty() && QFileInfo(JoinPath(folder, existing)).isDir())
-        return JoinPath(folder, existing);
-    const QString made = JoinPath(folder, QStringLiteral("PS"));
+    if (!existing.isEmpty() && QFileInfo(JoinFolderPath(folder, existing)).isDir())
+        return JoinFolderPath(folder, existing);
+    const QString made = JoinFolderPath(folder, QStringLiteral("PS"));
     return QDir().mkpath(made) ? made : QString();
 }
 
@@ -380,7 +380,7 @@ bool OnExternalEditor(CPhotoView& view, int id)
         }
         const QString found = platform::FindNameNoCase(folder, GetFileName(path));
         if (found.isEmpty()) {
-            if (!platform::CopyFile(path, JoinPath(folder, GetFileName(path)), true)) {
+            if (!platform::CopyFile(path, JoinFolderPath(folder, GetFileName(path)), true)) {
                 snapshot.Drop();
                 Say(view, QStringLiteral("备份原图片失败！"));
                 return false;
@@ -395,7 +395,7 @@ bool OnExternalEditor(CPhotoView& view, int id)
             }
             // The editor starts again from the unedited copy.
             CPictureLoader::WaitIdleShared(path);
-            if (!platform::CopyFile(JoinPath(folder, found), path, false)) {
+            if (!platform::CopyFile(JoinFolderPath(folder, found), path, false)) {
                 snapshot.Drop();
                 Say(view, QStringLiteral("恢复备份图片失败！"));
                 return false;
@@ -465,7 +465,8 @@ void RegisterPictureEditCommands()
     CPhotoView::SetToolHandler(ID_UNDO, OnUndoRedo);
     CPhotoView::SetToolHandler(ID_REDO, OnUndoRedo);
     CPhotoView::SetToolHandler(ID_SHOW_BACKUP, OnShowBackup);
-    for (int id : {ID_EDITOR1, ID_EDITOR2, ID_EDITOR3, ID_EDITOR4, 0, -5, -6, -7, -8, -9})
+    for (int id : {int(ID_EDITOR1), int(ID_EDITOR2), int(ID_EDITOR3), int(ID_EDITOR4), 0, -5, -6,
+                   -7, -8, -9})
         CPhotoView::SetToolHandler(id, OnExternalEditor);
     CPhotoView::SetToolHandler(ID_EDIT_RAW, OnEditRaw);
 }
