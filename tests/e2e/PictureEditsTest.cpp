@@ -32,11 +32,12 @@ bool ShowsSomething(const QImage& shot)
 }
 
 // The picture is wider than tall or taller than wide on the screen: the
-// bounding box of the pixels that are not the viewer's black background.
+// bounding box of the pixels that are not the viewer's black background,
+// below the name line and above the information band.
 QRect PictureArea(const QImage& shot)
 {
     QRect area;
-    for (int y = 0; y < shot.height(); y += 2)
+    for (int y = 120; y < shot.height() - 120; y += 2)
         for (int x = 0; x < shot.width(); x += 2)
             if (qGray(shot.pixel(x, y)) > 24)
                 area |= QRect(x, y, 1, 1);
