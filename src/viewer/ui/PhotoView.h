@@ -102,15 +102,19 @@ public:
     // The band was clicked: the keys stay with the viewer.
     void OnOverlayActivated();
 
-    // The picture commands' hooks: the window that opened the viewer, whether
-    // a command works on the marked pictures, a refused save of a file that
-    // another program changed, the refresh after an edit (the picture of the
-    // photo list opened again), the backup view's flag, and whether the
-    // external editor key asked for the backup first (Ctrl held).
+    // The picture commands' hooks: the window that opened the viewer, and
+    // whether a command works on the marked pictures (the shown one is marked
+    // and at least two are).
     CViewerHost* GetHost() const { return m_main; }
     bool IsBatchSelection() const;
+    // True when another program replaced or removed the picture's file since
+    // it was decoded; the viewer then shows what is on disk and says that
+    // nothing was saved.
     bool RefuseChangedFile(const CPicture* picture);
+    // After an edit: the picture of the photo list is opened again.
     void RefreshAfterEdit();
+    // The backup view's flag, and whether the external editor key asked for
+    // the backup first (Ctrl held).
     void SetShowingBackup(bool on) { m_showingBackup = on; }
     bool IsEditorBackupFirst() const { return m_editorBackupFirst; }
 
