@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools
   fonts-noto-cjk fonts-liberation xdg-utils fontconfig
   libimage-exiftool-perl exiv2 xvfb xauth xdotool imagemagick x11-utils clang-format
+  libjpeg-turbo-progs
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/xImageRAW.h"
+#include "picture/EditSnapshot.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
 #include "picture/MetadataWriteBack.h"
@@ -118,14 +119,13 @@ void RunFilterJob(CFilterJobParams& params, CBatchProgress& progress, CUndoManag
         const QString path = list->GetFilePath(i);
         progress.SetStatus(name + QStringLiteral(": ") + path);
         HandleEvents();
-        if (undo)
-            undo->Push(path);
-        if (ApplyFilterAndSave(path, params.nEffect)) {
+        // No edit without its undo copy; a failed one leaves the history as it was.
+        CEditSnapshot snapshot(undo, path);
+        if (!snapshot.Failed() && ApplyFilterAndSave(path, params.nEffect)) {
             ++params.result.done;
         } else {
             ++params.result.failed;
-            if (undo)
-                undo->DropLast(path);
+            snapshot.Drop();
         }
         progress.Step();
     }

@@ -614,7 +614,9 @@ int CPicture::GetEncoderFormat(QByteArray* format, bool bForceJpeg) const
 int CPicture::Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
                      const CExifInfo* pMetadata, EncodedFile& out)
 {
-    QSize savedSize = m_image.size();
+    // A picture decoded small stands for its full size: only a lossless turn,
+    // which never reads the pixels, may save it.
+    QSize savedSize = GetFullSize();
     if (format == "jpeg") {
         QByteArray encoded;
         if (pParams && pParams->transform != 0) {
@@ -703,13 +705,15 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
                        std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
                        const CExifInfo* pMetadata, const QString& pszPrefix, SaveMode mode)
 {
-    // A picture decoded small for the screen would save as a smaller one.
-    if (m_image.isNull() || IsReduced())
+    const bool useQuality = !pParams && nEncoderQuality >= 1 && nEncoderQuality <= 100;
+    // A picture decoded small for the screen would save as a smaller one;
+    // a lossless turn works on the file's DCT data alone.
+    const bool lossless = pParams && pParams->transform != 0 && !useQuality;
+    if (m_image.isNull() || (IsReduced() && !lossless))
         return StatusGenericError;
     const bool raw = IsRaw();
     if (pdwOldSize)
         *pdwOldSize = static_cast<std::uint32_t>(QFileInfo(m_strPath).size());
-    const bool useQuality = !pParams && nEncoderQuality >= 1 && nEncoderQuality <= 100;
 
     QByteArray format;
     if (GetEncoderFormat(&format, raw) < 0)
@@ -807,8 +811,11 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
         SaveImpl(0, &params, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
     if (status == StatusOk) {
         // The file now holds the turned DCT data; the image follows it exactly.
-        if (!bShownTurned)
+        if (!bShownTurned) {
             TurnImage(nAngle);
+            if (m_bReduced && nAngle != 180)
+                m_fullSize.transpose();
+        }
         m_bPixelsChanged = false;
         m_decodedKey = m_image.cacheKey();
         m_nLoadTurn = 0;

@@ -36,7 +36,8 @@ TEST(PictureDisplay, LargeJpegDecodesReducedButKnowsItsSize)
     EXPECT_EQ(picture.GetFullSize(), QSize(4000, 3000));
     EXPECT_TRUE(picture.IsReduced());
 
-    // Saving a picture decoded small would shrink the file: refused.
+    // Saving a picture decoded small would shrink the file: refused. (Its
+    // height is no whole number of blocks, so no lossless turn can save it.)
     const QByteArray before = ReadFile(path);
     EXPECT_NE(picture.Save(90), StatusOk);
     EXPECT_NE(picture.RotateAndSave(90), StatusOk);

@@ -18,6 +18,7 @@
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
@@ -191,6 +192,7 @@ void COrvantaApp::RunMainDialog()
     // The tools' viewer commands.
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterPictureEditCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
     SetBatchHost([&dialog] {

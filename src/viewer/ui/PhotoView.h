@@ -114,8 +114,22 @@ public:
     // The band was clicked: the keys stay with the viewer.
     void OnOverlayActivated();
 
-    // The window that opened the viewer, for the tools' commands.
+    // The picture commands' hooks: the window that opened the viewer, and
+    // whether a command works on the marked pictures (the shown one is marked
+    // and at least two are).
     CViewerHost* GetHost() const { return m_main; }
+    bool IsBatchSelection() const;
+    // True when another program replaced or removed the picture's file since
+    // it was decoded; the viewer then shows what is on disk and says that
+    // nothing was saved.
+    bool RefuseChangedFile(const CPicture* picture);
+    // After an edit: the picture of the photo list is opened again.
+    void RefreshAfterEdit();
+    // The backup view's flag, and whether the external editor key asked for
+    // the backup first (Ctrl held).
+    void SetShowingBackup(bool on) { m_showingBackup = on; }
+    bool IsEditorBackupFirst() const { return m_editorBackupFirst; }
+
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
     CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
@@ -220,10 +234,6 @@ private:
     // The histogram window hidden for a mode, and back afterwards.
     bool HideHistogramForMode();
     void RestoreHistogramAfterMode(bool wasVisible);
-    // True when another program replaced or removed the picture's file since
-    // it was decoded; the viewer then shows what is on disk and says that
-    // nothing was saved.
-    bool RefuseChangedFile(const CPicture* picture);
     void OnMark();
     void OnRangeEnd();
     void OnExportNames();
@@ -240,7 +250,6 @@ private:
     // run here, then RunToolDialog.
     void OnToolCommand(int id);
     bool RunToolDialog(int id);
-    bool IsBatchSelection() const;
     void ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos = 0);
     // Painting.
     void PaintNameLine(QPainter& painter);
@@ -282,6 +291,7 @@ private:
     unsigned m_messageSerial = 0;
     bool m_inactive = false;
     bool m_showingBackup = false;
+    bool m_editorBackupFirst = false;
     CFileUndoStore m_fileUndo;
     // Pixel readout.
     bool m_pixelMode = false;

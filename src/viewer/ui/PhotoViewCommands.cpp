@@ -15,6 +15,7 @@
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
 #include "options/OptionSettings.h"
+#include "picture/EditSnapshot.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
@@ -215,8 +216,11 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         const int id = EditorCommand(d.value) != 0 ? EditorCommand(d.value) : -d.value;
         if (ToolHandlers().count(id) == 0)
             ShowNotBuiltNotice();
-        else if (CanModifyPicture(true) && EnsureCurrentFileExists())
+        else if (CanModifyPicture(true) && EnsureCurrentFileExists()) {
+            m_editorBackupFirst = d.backupFirst;
             RunToolDialog(id);
+            m_editorBackupFirst = false;
+        }
         return true;
     }
     case ViewerKeyAction::ParentFolder:
@@ -595,7 +599,12 @@ void CPhotoView::OnSaveUpright()
     // read the other program's file.
     if (RefuseChangedFile(GetPicture()))
         return;
-    PushUndoSnapshot(path);
+    // No turn without its undo copy on disk first.
+    CEditSnapshot snapshot(&m_undo, path);
+    if (snapshot.Failed()) {
+        ShowTransientMessage(QStringLiteral("无法保存撤销备份，图片未修改"), kMessageMs, kRed);
+        return;
+    }
     CPicture* picture = GetFullPicture();
     bool reencoded = false;
     const int result = picture ? picture->SaveUpright(&reencoded) : 1;
@@ -607,7 +616,7 @@ void CPhotoView::OnSaveUpright()
             ShowTransientMessage(QStringLiteral("无法无损翻转，已重新压缩保存"), kMessageMs, kRed);
         return;
     }
-    PopUndoSnapshot(path);
+    snapshot.Drop();
     if (result == CPicture::kFileChanged) {
         RefuseChangedFile(picture);
         return;
@@ -615,6 +624,11 @@ void CPhotoView::OnSaveUpright()
     ShowTransientMessage(result == 1 ? QStringLiteral("自动翻转失败")
                                      : QStringLiteral("无法自动翻转"),
                          kMessageMs, kRed);
+}
+
+void CPhotoView::RefreshAfterEdit()
+{
+    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
 }
 
 bool CPhotoView::RefuseChangedFile(const CPicture* picture)

@@ -17,7 +17,9 @@
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/ExifDlg.h"
+#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,9 @@ public:
         ResetProfile();
         // The tools the program registers as it starts.
         RegisterSelectionCommands();
+        RegisterFileCommands();
+        RegisterPictureEditCommands();
+        RegisterOptionsCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
@@ -616,8 +621,6 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
 // says so when its key is pressed; every other command has a handler.
 TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
 {
-    // The tools' handlers, as the program registers them at start.
-    RegisterOptionsCommands();
     ViewerFixture f;
     for (int n = 1; n <= 4; ++n)
         CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/usr/bin/editor"));
@@ -649,21 +652,6 @@ TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
         EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
     }
 
-    const struct
-    {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        const char* what;
-    } keyMapCases[] = {
-        {Qt::Key_Right, Qt::ShiftModifier, "rotate 90"},
-        {Qt::Key_Up, Qt::ShiftModifier, "rotate 180"},
-        {Qt::Key_Left, Qt::ShiftModifier, "rotate 270"},
-        {Qt::Key_1, Qt::AltModifier, "editor 1"},
-        {Qt::Key_7, Qt::AltModifier, "an editor that cannot be set"},
-        {Qt::Key_Down, Qt::ShiftModifier, "upright, the marked pictures"},
-    };
-    for (const auto& c : keyMapCases)
-        EXPECT_TRUE(noticeAfter([&] { f.Key(c.key, c.modifiers); })) << c.what;
     for (const ViewerAccelerator& row : ViewerAccelerators()) {
         if (!IsNotBuiltCommand(row.id))
             continue;

@@ -1,0 +1,183 @@
+#include "viewer/PictureEdits.h"
+
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "metadata/ExifInfo.h"
+#include "picture/ImageFilter.h"
+#include "picture/JpegQuality.h"
+#include "picture/MetadataWriteBack.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+int TurnOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 3:
+        return 180;
+    case 6:
+        return 90;
+    case 8:
+        return 270;
+    default:
+        return 0;
+    }
+}
+
+// An edit is saved with the quality the picture was last saved with, else
+// with the default quality of edits.
+int EditQuality(const CPicture& picture)
+{
+    int quality = 0;
+    int encoder = 0;
+    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
+        encoder <= 100)
+        return encoder;
+    return GetDefaultEncoderQuality();
+}
+
+EditOutcome Saved(int status)
+{
+    EditOutcome out;
+    out.result = status == StatusOk ? EditOutcome::Done : EditOutcome::SaveFailed;
+    out.status = status;
+    return out;
+}
+
+} // namespace
+
+EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
+{
+    EditOutcome out;
+    if (angle != 90 && angle != 180 && angle != 270) {
+        out.status = StatusInvalidParameter;
+        return out;
+    }
+    // The stored pixels, as the file holds them: a lossless turn starts from
+    // these and resets the orientation, so the turn to make is the one the
+    // user sees plus the one the orientation asked the viewer for. A lossless
+    // turn reads only the file's DCT data, so a small decode is enough for it.
+    CPicture stored;
+    if (stored.LoadForDisplay(path, QSize(1, 1), false) != CPicture::kLoaded) {
+        out.status = StatusFileNotFound;
+        return out;
+    }
+    const int shown = autoUpright ? TurnOfOrientation(stored.GetOrientation()) : 0;
+    const int total = (shown + angle) % 360;
+    if (total != 0) {
+        bool reencoded = false;
+        const int status = stored.RotateAndSave(total, &reencoded);
+        // Done, or a failure that a new encoding would meet as well.
+        if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged ||
+            !stored.IsReduced()) {
+            out = Saved(status);
+            out.reencoded = status == StatusOk && reencoded;
+            return out;
+        }
+        // No lossless turn for this picture: it is encoded anew from all its pixels.
+        CPicture full(path, 0, 0, false);
+        if (full.GetStatus() != CPicture::kLoaded) {
+            out.status = StatusFileNotFound;
+            return out;
+        }
+        out = Saved(full.RotateAndSave(total, &reencoded));
+        out.reencoded = reencoded;
+        return out;
+    }
+    // The turn undoes the orientation: the stored pixels already stand as
+    // they are to be seen, and only what the viewer shows can be saved.
+    CPicture upright(path, 0, 0, true);
+    if (upright.GetStatus() != CPicture::kLoaded) {
+        out.status = StatusFileNotFound;
+        return out;
+    }
+    bool reencoded = false;
+    out = Saved(upright.RotateAndSave(angle, &reencoded));
+    out.reencoded = reencoded;
+    return out;
+}
+
+EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metadata,
+                              bool showMessage)
+{
+    EditOutcome out;
+    CPicture picture(path);
+    if (picture.GetStatus() != CPicture::kLoaded || !picture.GetImage()) {
+        out.status = StatusFileNotFound;
+        return out;
+    }
+    CImageFilter filter(picture.GetImage());
+    // A picture that cannot be written back in its own format is not
+    // filtered at all: the effect would be lost at the save.
+    const bool savable = picture.GetEncoderFormat(nullptr, false) >= 0 && !picture.IsRaw();
+    if (!savable || !filter.Apply(effect, showMessage)) {
+        if (!savable && showMessage)
+            filter.Apply(0, true); // says that the format cannot be filtered
+        out.result = EditOutcome::NotApplied;
+        return out;
+    }
+    picture.ImageChanged();
+    std::unique_ptr<CExifInfo> own;
+    if (!metadata) {
+        own = CPictureLoader::BuildMetadata(&picture);
+        metadata = own.get();
+    }
+    // An edit always replaces the file, whether it came out larger or not.
+    std::uint32_t before = 0, after = 0;
+    out = Saved(picture.Save(EditQuality(picture), nullptr, &before, &after, {}, metadata, {},
+                             SaveMode::Replace));
+    out.oldSize = before;
+    out.newSize = after;
+    return out;
+}
+
+EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata)
+{
+    EditOutcome out;
+    CPicture picture(path);
+    if (picture.GetStatus() != CPicture::kLoaded) {
+        out.status = StatusFileNotFound;
+        return out;
+    }
+    std::unique_ptr<CExifInfo> own;
+    if (!metadata) {
+        own = CPictureLoader::BuildMetadata(&picture);
+        metadata = own.get();
+    }
+    std::uint32_t before = 0, after = 0;
+    // Quality 0: the encoder's own default, as the batch job uses.
+    const int status = picture.Recompress(0, metadata, &before, &after, {}, {});
+    out = Saved(status);
+    out.oldSize = before;
+    out.newSize = after;
+    if (status == StatusOk && after >= before)
+        out.result = EditOutcome::NotSmaller;
+    return out;
+}
+
+QString FindRawOriginal(const QString& path)
+{
+    const QString folder = GetFileFolder(path);
+    const QString title = GetFileTitle(path);
+    const QString ext = GetFileExt(path);
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        // "title.*", the title compared as the file system of the cameras does: without case.
+        if (name.size() <= title.size() + 1 || !name.startsWith(title, Qt::CaseInsensitive) ||
+            name.at(title.size()) != u'.')
+            continue;
+        if (name.endsWith(ext, Qt::CaseInsensitive))
+            continue;
+        // Only a camera RAW file is the original: a side-car or a copy beside
+        // the picture is not what the command opens.
+        if (IsRawFileName(name))
+            return QDir(folder).filePath(name);
+    }
+    return {};
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class CExifInfo;
+
+// The in-place edits of the viewer's picture commands, without widgets: each
+// works on the file at a path and leaves it as it was when it fails.
+
+// What an edit of a file came to.
+struct EditOutcome
+{
+    enum Result
+    {
+        Done,
+        NotApplied, // the effect cannot work on this picture; nothing written
+        LoadFailed,
+        SaveFailed, // status holds the save's code; the file is as it was
+        NotSmaller, // minimising: the file is as small as it gets
+    };
+    Result result = LoadFailed;
+    int status = 0;
+    bool reencoded = false; // a turn that could not keep the JPEG data
+    std::uint32_t oldSize = 0;
+    std::uint32_t newSize = 0;
+};
+
+// Turns the picture by 90, 180 or 270 degrees clockwise, as it is shown
+// (upright by its EXIF orientation when autoUpright), and saves it with the
+// orientation reset: a JPEG keeps its DCT data wherever its size allows.
+EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright);
+
+// Loads the file at its own size, runs effect 1..19 on it and saves it in
+// place with its own quality stamp (else the default edit quality) and the
+// metadata (XMP and IPTC) of metadata, or of the file when that is null.
+// showMessage: the effect's failure notifier speaks when it cannot work.
+EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metadata,
+                              bool showMessage);
+
+// Re-encodes the picture at its own size; the file is replaced only by a
+// smaller one.
+EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata);
+
+// The RAW original of a picture: the first file in its folder with the same
+// base name and another extension (compared without case), in name order;
+// empty when there is none.
+QString FindRawOriginal(const QString& path);

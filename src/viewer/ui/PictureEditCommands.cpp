@@ -1,0 +1,472 @@
+// The viewer's commands that change the shown picture's file, and their undo.
+// Every in-place edit takes an undo copy first, goes ahead only when that
+// copy is on disk, and drops the copy again when the edit fails, so that
+// Ctrl+Z never offers a version that is the same as the file.
+#include "viewer/ui/PictureEditCommands.h"
+
+#include "base/Extensions.h"
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/ui/MessageDlg.h"
+#include "batch/BatchJobs.h"
+#include "batch/ui/BatchProgressDlg.h"
+#include "browser/PhotoList.h"
+#include "options/AppState.h"
+#include "picture/EditSnapshot.h"
+#include "picture/ImageFilter.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "platform/Beep.h"
+#include "platform/FileOps.h"
+#include "platform/Profile.h"
+#include "viewer/PictureEdits.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerHost.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QUrl>
+
+using namespace viewer_cmd;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+void Say(CPhotoView& view, const QString& text)
+{
+    view.ShowTransientMessage(text, CPhotoView::kMessageMs, kRed);
+}
+
+const QString kSnapshotFailed = QStringLiteral("无法保存撤销备份，图片未修改");
+
+CPhotoList& ListOf(CPhotoView& view)
+{
+    return view.GetHost()->GetPhotoList();
+}
+
+// The batch case of the selection rule: a marked RAW file refuses the
+// command (when it cannot handle RAW), then the user confirms the count.
+bool ConfirmBatch(CPhotoView& view, const QString& rawRefusal, const QString& question)
+{
+    CPhotoList& list = ListOf(view);
+    if (!rawRefusal.isEmpty()) {
+        for (int i = 1; i <= list.GetCount(); ++i) {
+            if (list.GetMark(i) != 0 && IsRawFileName(list.GetFileName(i))) {
+                ShowNotice(&view, rawRefusal, MB_ICONINFORMATION);
+                return false;
+            }
+        }
+    }
+    const QString text =
+        QStringLiteral("当前目录下共有%1张选中图片！\n").arg(list.GetSelectedCount()) + question;
+    return ShowMessageDlg(&view, text, QStringLiteral("请注意"), MB_YESNO | MB_ICONINFORMATION) ==
+           IDYES;
+}
+
+// Runs one of the progress dialog's jobs with the viewer's panels put aside.
+template <class... Args> void RunProgress(CPhotoView& view, Args... args)
+{
+    view.HidePanels();
+    {
+        CBatchProgressDlg dialog(&view, args...);
+        dialog.DoModal();
+    }
+    view.RestorePanels();
+}
+
+bool AutoUprightOf(CPhotoView& view)
+{
+    if (const CPicture* picture = view.GetPicture())
+        return picture->GetAutoRotate();
+    const CAppState* app = CAppState::Current();
+    return app ? app->GetAutoUpright() : true;
+}
+
+// Rotation ----------------------------------------------------------------
+
+int AngleOfCommand(int id)
+{
+    switch (id) {
+    case ID_ROTATE90:
+        return 90;
+    case ID_ROTATE180:
+        return 180;
+    case ID_ROTATE270:
+        return 270;
+    default:
+        return 0;
+    }
+}
+
+bool OnRotate(CPhotoView& view, int id)
+{
+    const QString path = view.GetFullPath();
+    // The user turns what is shown: a file another program replaced since is
+    // shown afresh first.
+    if (view.RefuseChangedFile(view.GetPicture()))
+        return false;
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (snapshot.Failed()) {
+        Say(view, kSnapshotFailed);
+        return false;
+    }
+    const EditOutcome out = RotatePictureFile(path, AngleOfCommand(id), AutoUprightOf(view));
+    if (out.result == EditOutcome::Done) {
+        view.RefreshAfterEdit();
+        // The user expects a turn that loses nothing: say when it could not.
+        if (out.reencoded)
+            Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
+        return true;
+    }
+    snapshot.Drop();
+    if (out.status == StatusFileChanged) {
+        view.RefuseChangedFile(view.GetPicture());
+        return false;
+    }
+    Say(view, QStringLiteral("旋转失败，GDI+错误码:%1").arg(out.status));
+    return false;
+}
+
+// Turning the marked pictures upright (the single picture is the viewer's own).
+bool OnSaveUprightBatch(CPhotoView& view, int)
+{
+    if (!ConfirmBatch(
+            view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持自动翻转操作！"),
+            QStringLiteral("你确认将它们全部进行自动翻转吗？")))
+        return false;
+    RunProgress(view, BatchJobKind::JobAutoRotate);
+    view.RefreshAfterEdit();
+    return true;
+}
+
+// Filters -----------------------------------------------------------------
+
+bool OnFilter(CPhotoView& view, int id)
+{
+    const int effect = FilterOfCommand(id);
+    if (view.IsBatchSelection()) {
+        if (!ConfirmBatch(
+                view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持滤镜操作！"),
+                QStringLiteral("你确认将它们全部进行滤镜处理吗？")))
+            return false;
+        CFilterJobParams params;
+        params.pList = &ListOf(view);
+        params.nEffect = effect;
+        RunProgress(view, &params);
+        view.RefreshAfterEdit();
+        return true;
+    }
+    const QString path = view.GetFullPath();
+    if (view.RefuseChangedFile(view.GetPicture()))
+        return false;
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (snapshot.Failed()) {
+        Say(view, kSnapshotFailed);
+        return false;
+    }
+    view.GetOverlay()->ShowText(CImageFilter::GetFilterName(effect) + QStringLiteral("，请稍候……"));
+    view.GetOverlay()->repaint();
+    // The effect says itself when the picture's format cannot be filtered.
+    QPointer<CPhotoView> guard(&view);
+    CImageFilter::SetFailureNotifier([guard](const QString& text, int ms, int) {
+        if (guard)
+            guard->ShowTransientMessage(text, ms, kRed);
+    });
+    const EditOutcome out = ApplyFilterToFile(path, effect, view.GetMetadata(), true);
+    CImageFilter::SetFailureNotifier({});
+    if (out.result == EditOutcome::Done) {
+        view.RefreshAfterEdit();
+        return true;
+    }
+    snapshot.Drop();
+    view.GetOverlay()->RequestRebuild();
+    view.update();
+    if (out.result == EditOutcome::SaveFailed)
+        Say(view, out.status == StatusFileChanged
+                      ? QStringLiteral("图片文件已被其他程序修改，未保存")
+                      : QStringLiteral("保存图片失败，图片未修改，错误码:%1").arg(out.status));
+    else if (out.result == EditOutcome::LoadFailed)
+        Say(view, QStringLiteral("无法读取图片，图片未修改"));
+    return false;
+}
+
+// Minimising the file ------------------------------------------------------
+
+bool OnMinimize(CPhotoView& view, int)
+{
+    // The backup copy shown stays the unedited original.
+    if (view.IsShowingBackup()) {
+        view.CanModifyPicture(true);
+        return false;
+    }
+    if (view.IsBatchSelection()) {
+        if (!ConfirmBatch(
+                view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持最小化操作！"),
+                QStringLiteral("你确认将它们全部最小化吗？")))
+            return false;
+        CMinimizeJobParams params;
+        RunProgress(view, &params);
+        view.RefreshAfterEdit();
+        ShowMessageDlg(&view,
+                       QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
+                                      "现总大小为 %4")
+                           .arg(params.nDone)
+                           .arg(FormatFileSize(std::uint64_t(params.dBytesBefore)))
+                           .arg(params.nSmaller)
+                           .arg(FormatFileSize(std::uint64_t(params.dBytesAfter))),
+                       QStringLiteral("操作成功"), MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    const QString path = view.GetFullPath();
+    if (view.RefuseChangedFile(view.GetPicture()))
+        return false;
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (snapshot.Failed()) {
+        Say(view, kSnapshotFailed);
+        return false;
+    }
+    view.GetOverlay()->ShowText(QStringLiteral("图片压缩，请稍候……"));
+    view.GetOverlay()->repaint();
+    const EditOutcome out = MinimizePictureFile(path, view.GetMetadata());
+    if (out.result == EditOutcome::Done) {
+        view.RefreshAfterEdit();
+        Say(view, QString::asprintf("%.2fK -> %.2fK", out.oldSize / 1024.0, out.newSize / 1024.0));
+        return true;
+    }
+    snapshot.Drop();
+    view.GetOverlay()->RequestRebuild();
+    view.update();
+    if (out.result == EditOutcome::NotSmaller)
+        Say(view, QStringLiteral("本图片尺寸已经最小"));
+    else
+        Say(view, QStringLiteral("图片压缩失败，图片未修改，错误码:%1").arg(out.status));
+    return false;
+}
+
+// Undo and redo -------------------------------------------------------------
+
+bool OnUndoRedo(CPhotoView& view, int id)
+{
+    const bool redo = id == ID_REDO;
+    if (view.IsBatchSelection()) {
+        if (!ConfirmBatch(view, {},
+                          redo ? QStringLiteral("你确认将它们都重做吗？")
+                               : QStringLiteral("你确认将它们的操作都撤消吗？")))
+            return false;
+        RunProgress(view, redo ? BatchJobKind::JobRedo : BatchJobKind::JobUndo);
+        view.RefreshAfterEdit();
+        return true;
+    }
+    CUndoManager& undo = view.GetUndoManager();
+    const QString path = view.GetFullPath();
+    if (!(redo ? undo.CanRedo(path) : undo.CanUndo(path))) {
+        Say(view,
+            redo ? QStringLiteral("没有可以重做的操作！") : QStringLiteral("没有可以撤销的操作！"));
+        return false;
+    }
+    if (!(redo ? undo.Redo(path) : undo.Undo(path))) {
+        Say(view, redo ? QStringLiteral("重做操作失败！") : QStringLiteral("撤销操作失败！"));
+        return false;
+    }
+    view.RefreshAfterEdit();
+    return true;
+}
+
+// The backup view -----------------------------------------------------------
+
+bool OnShowBackup(CPhotoView& view, int)
+{
+    if (view.IsShowingBackup()) {
+        view.SetShowingBackup(false);
+        view.RefreshAfterEdit();
+        view.update();
+        return true;
+    }
+    const QString backup = FindBackupFile(view.GetFullPath());
+    if (backup.isEmpty()) {
+        Say(view, QStringLiteral("不存在原始图片！"));
+        return false;
+    }
+    QString title, ext;
+    SplitTitleAndExt(backup, title, ext);
+    if (!view.OpenPicture(GetFileFolder(backup), title, ext, true)) {
+        // Back to the picture, then say why the copy is not shown.
+        view.RefreshAfterEdit();
+        Say(view, QStringLiteral("无法原始图片！"));
+        return false;
+    }
+    view.SetShowingBackup(true);
+    view.update();
+    return true;
+}
+
+// External editors ------------------------------------------------------------
+
+int EditorNumber(int id)
+{
+    switch (id) {
+    case ID_EDITOR1:
+        return 1;
+    case ID_EDITOR2:
+        return 2;
+    case ID_EDITOR3:
+        return 3;
+    case ID_EDITOR4:
+        return 4;
+    default:
+        return -id; // Alt+0, Alt+5 .. Alt+9: numbers no editor can have
+    }
+}
+
+QString EditorProgram(int n)
+{
+    if (n < 1 || n > 4)
+        return {};
+    return CProfile::GetString(QStringLiteral("file%1").arg(n));
+}
+
+// The "PS" folder beside the picture, found without regard to case, else
+// made; empty when it cannot be made.
+QString EnsureBackupFolder(const QString& path)
+{
+    const QString folder = GetFileFolder(path);
+    const QString existing = platform::FindNameNoCase(folder, QStringLiteral("PS"));
+    if (!existing.isEmpty() && QFileInfo(JoinFolderPath(folder, existing)).isDir())
+        return JoinFolderPath(folder, existing);
+    const QString made = JoinFolderPath(folder, QStringLiteral("PS"));
+    return QDir().mkpath(made) ? made : QString();
+}
+
+bool OnExternalEditor(CPhotoView& view, int id)
+{
+    const int n = EditorNumber(id);
+    const bool backupFirst = view.IsEditorBackupFirst();
+    QString program = EditorProgram(n);
+    if (program.isEmpty()) {
+        if (ShowNotice(&view, QStringLiteral("该快捷键尚未关联，需要现在就关联吗？"),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        // The editors are set on the options sheet's editor page.
+        view.OnCommand(ID_OPTIONS);
+        program = EditorProgram(n);
+        if (program.isEmpty())
+            return false;
+    }
+    const QFileInfo programInfo(program);
+    if (!programInfo.isFile()) {
+        platform::Beep();
+        Say(view, QStringLiteral("错误：未找到可执行程序 ") + GetPathLastPart(program));
+        return false;
+    }
+    const QString path = view.GetFullPath();
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (snapshot.Failed()) {
+        Say(view, kSnapshotFailed);
+        return false;
+    }
+    bool restored = false;
+    if (backupFirst) {
+        const QString folder = EnsureBackupFolder(path);
+        if (folder.isEmpty()) {
+            snapshot.Drop();
+            Say(view, QStringLiteral("不能创建备份原图片的文件夹！"));
+            return false;
+        }
+        const QString found = platform::FindNameNoCase(folder, GetFileName(path));
+        if (found.isEmpty()) {
+            if (!platform::CopyFile(path, JoinFolderPath(folder, GetFileName(path)), true)) {
+                snapshot.Drop();
+                Say(view, QStringLiteral("备份原图片失败！"));
+                return false;
+            }
+        } else {
+            if (ShowNotice(&view,
+                           QStringLiteral("此图片已经备份，本命令将使用备份图片编辑并覆盖当前图"
+                                          "片，确认吗？"),
+                           MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                snapshot.Drop();
+                return false;
+            }
+            // The editor starts again from the unedited copy.
+            CPictureLoader::WaitIdleShared(path);
+            if (!platform::CopyFile(JoinFolderPath(folder, found), path, false)) {
+                snapshot.Drop();
+                Say(view, QStringLiteral("恢复备份图片失败！"));
+                return false;
+            }
+            restored = true;
+        }
+    }
+    // The path is one argument, whatever it holds: no shell reads it. The
+    // viewer does not wait; its watch thread sees the file change.
+    if (!QProcess::startDetached(programInfo.absoluteFilePath(), {path})) {
+        if (!restored)
+            snapshot.Drop();
+        platform::Beep();
+        Say(view, QStringLiteral("错误：无法启动程序 ") + GetPathLastPart(program));
+        return false;
+    }
+    return true;
+}
+
+// The RAW original ------------------------------------------------------------
+
+bool OpenWithDesktop(CPhotoView& view, const QString& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    Say(view, QStringLiteral("无法打开文件 ") + GetFileName(path));
+    return false;
+}
+
+bool OnEditRaw(CPhotoView& view, int)
+{
+    const QString path = view.GetFullPath();
+    QString target = path;
+    if (!IsRawFileName(path)) {
+        if (!view.CanModifyPicture(true))
+            return false;
+        target = FindRawOriginal(path);
+        if (target.isEmpty()) {
+            Say(view, QStringLiteral("没有发现图片的原始数据格式"));
+            return false;
+        }
+    }
+    // What the RAW program writes back may land on the picture.
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (snapshot.Failed()) {
+        Say(view, kSnapshotFailed);
+        return false;
+    }
+    if (!OpenWithDesktop(view, target)) {
+        snapshot.Drop();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RegisterPictureEditCommands()
+{
+    for (int id : {ID_ROTATE90, ID_ROTATE180, ID_ROTATE270})
+        CPhotoView::SetToolHandler(id, OnRotate);
+    CPhotoView::SetToolHandler(ID_SAVE_UPRIGHT, OnSaveUprightBatch);
+    for (const ViewerCommand& command : ViewerCommands())
+        if (FilterOfCommand(command.id) != 0)
+            CPhotoView::SetToolHandler(command.id, OnFilter);
+    CPhotoView::SetToolHandler(ID_MINIMIZE, OnMinimize);
+    CPhotoView::SetToolHandler(ID_UNDO, OnUndoRedo);
+    CPhotoView::SetToolHandler(ID_REDO, OnUndoRedo);
+    CPhotoView::SetToolHandler(ID_SHOW_BACKUP, OnShowBackup);
+    for (int id : {int(ID_EDITOR1), int(ID_EDITOR2), int(ID_EDITOR3), int(ID_EDITOR4), 0, -5, -6,
+                   -7, -8, -9})
+        CPhotoView::SetToolHandler(id, OnExternalEditor);
+    CPhotoView::SetToolHandler(ID_EDIT_RAW, OnEditRaw);
+}

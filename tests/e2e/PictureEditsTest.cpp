@@ -1,0 +1,106 @@
+// The viewer's picture edits through the real program: keys on the viewer
+// change the picture's file, and Ctrl+Z gives it back.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+
+QByteArray Hash(const QString& path)
+{
+    return QCryptographicHash::hash(testing_support::ReadFile(path), QCryptographicHash::Sha256);
+}
+
+QSize StoredSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.size();
+}
+
+bool ShowsSomething(const QImage& shot)
+{
+    return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+// The picture is wider than tall or taller than wide on the screen: the
+// bounding box of the pixels that are not the viewer's black background,
+// below the name line and above the information band.
+QRect PictureArea(const QImage& shot)
+{
+    QRect area;
+    for (int y = 120; y < shot.height() - 120; y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qGray(shot.pixel(x, y)) > 24)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+} // namespace
+
+TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    // A landscape picture whose size is a whole number of JPEG blocks.
+    const QString path = folder + QStringLiteral("/a-turn.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("canon-ixus.jpg")), path));
+    const QByteArray original = Hash(path);
+    const QByteArray originalBytes = testing_support::ReadFile(path);
+    QProcess& program = s.Start({path});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    const QImage before = s.ShotUntil(QStringLiteral("landscape"), ShowsSomething);
+    const QRect wide = PictureArea(before);
+    EXPECT_GT(wide.width(), wide.height());
+
+    // Shift+Right: a quarter turn clockwise, saved without re-encoding.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) != original; }))
+        << "the picture was not saved";
+    EXPECT_EQ(StoredSize(path), QSize(480, 640));
+    EXPECT_FALSE(testing_support::ReadFile(path).contains("ImgQuality")) << "re-encoded";
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
+    const QImage turned = s.ShotUntil(QStringLiteral("turned"), [](const QImage& shot) {
+        const QRect area = PictureArea(shot);
+        return area.height() > area.width();
+    });
+    const QRect tall = PictureArea(turned);
+    EXPECT_GT(tall.height(), tall.width());
+
+    // Ctrl+Z: the very bytes of the picture come back.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }))
+        << "undo did not restore the picture";
+    const QImage back = s.ShotUntil(QStringLiteral("undone"), [](const QImage& shot) {
+        const QRect area = PictureArea(shot);
+        return area.width() > area.height();
+    });
+    EXPECT_GT(PictureArea(back).width(), PictureArea(back).height());
+
+    // Alt+S: more saturation, saved in place; the file is another one now.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+s")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) != original; }))
+        << "the filter did not change the picture";
+    EXPECT_EQ(StoredSize(path), QSize(640, 480));
+    s.Shot(QStringLiteral("saturated"));
+    // And Ctrl+Z takes the filter back too.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }));
+    EXPECT_EQ(testing_support::ReadFile(path), originalBytes);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}

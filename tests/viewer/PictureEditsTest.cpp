@@ -1,0 +1,229 @@
+// The viewer's in-place edits on real files: rotation against jpegtran's
+// lossless transform, the filters' save, minimising and the RAW original.
+#include "viewer/PictureEdits.h"
+
+#include "metadata/JpegCodec.h"
+#include "picture/Picture.h"
+#include "platform/SafeWrite.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// The stored pixels of a picture, as the file holds them (no orientation applied).
+QImage StoredPixels(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+int StoredOrientation(const QString& path)
+{
+    CPicture picture(path);
+    return picture.GetOrientation();
+}
+
+// jpegtran's lossless turn of the same file: the DCT data turned, nothing re-encoded.
+QString Jpegtran(const QString& source, int angle, const QString& target)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, {QStringLiteral("-rotate"), QString::number(angle),
+                            QStringLiteral("-perfect"), QStringLiteral("-copy"),
+                            QStringLiteral("all"), QStringLiteral("-outfile"), target, source});
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return {};
+    return target;
+}
+
+// A photograph-like picture (gradients and detail) of that size as a JPEG.
+QByteArray MakeJpeg(QSize size, int quality)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(
+                x, y,
+                qRgb((x * 255) / size.width(), (y * 255) / size.height(), ((x ^ y) * 7) & 0xFF));
+    return jpeg_codec::Encode(image, quality);
+}
+
+} // namespace
+
+#define REQUIRE_JPEGTRAN()                                                                         \
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("jpegtran")).isEmpty())             \
+        << "jpegtran is missing (Debian package libjpeg-turbo-progs, scripts/setup.sh)"
+
+TEST(PictureEdits, RotationTurnsTheDctDataAsJpegtranDoesAndResetsTheOrientation)
+{
+    REQUIRE_JPEGTRAN();
+    TempDir dir;
+    for (int angle : {90, 180, 270}) {
+        const QString path = dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")),
+                                      QStringLiteral("turn%1.jpg").arg(angle));
+        const QString expected =
+            Jpegtran(path, angle, dir.File(QStringLiteral("expected%1.jpg").arg(angle)));
+        ASSERT_FALSE(expected.isEmpty());
+        const EditOutcome out = RotatePictureFile(path, angle, true);
+        ASSERT_EQ(out.result, EditOutcome::Done) << angle;
+        EXPECT_FALSE(out.reencoded) << angle;
+        // Re-encoding would change the pixels; the same DCT data decodes the same.
+        EXPECT_EQ(StoredPixels(path), StoredPixels(expected)) << angle;
+        EXPECT_EQ(StoredOrientation(path), 1) << angle;
+    }
+}
+
+// The user turns the picture as it is shown: upright by its orientation when
+// the viewer turns pictures upright, as stored otherwise.
+TEST(PictureEdits, RotationStartsFromThePictureAsShown)
+{
+    REQUIRE_JPEGTRAN();
+    TempDir dir;
+    const QString source = DataPath(QStringLiteral("orientation6.jpg"));
+    const struct
+    {
+        bool autoUpright;
+        int angle;
+        int jpegtranAngle; // the turn of the stored pixels that gives the result
+    } cases[] = {{true, 90, 180}, {true, 180, 270}, {false, 90, 90}, {false, 270, 270}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.Copy(source, QStringLiteral("p%1.jpg").arg(++n));
+        const QString expected =
+            Jpegtran(source, c.jpegtranAngle, dir.File(QStringLiteral("expected%1.jpg").arg(n)));
+        ASSERT_FALSE(expected.isEmpty());
+        const EditOutcome out = RotatePictureFile(path, c.angle, c.autoUpright);
+        ASSERT_EQ(out.result, EditOutcome::Done) << n;
+        EXPECT_FALSE(out.reencoded) << n;
+        EXPECT_EQ(StoredPixels(path), StoredPixels(expected)) << n;
+        EXPECT_EQ(StoredOrientation(path), 1) << n;
+    }
+    // A turn that undoes the orientation leaves the stored pixels where they
+    // are; the orientation can only go with a new encoding, which it says.
+    const QString back = dir.Copy(source, QStringLiteral("back.jpg"));
+    const EditOutcome out = RotatePictureFile(back, 270, true);
+    ASSERT_EQ(out.result, EditOutcome::Done);
+    EXPECT_TRUE(out.reencoded);
+    EXPECT_EQ(StoredPixels(back).size(), QSize(64, 48));
+    EXPECT_EQ(StoredOrientation(back), 1);
+}
+
+TEST(PictureEdits, RotationOfAPartialBlockSizeIsReEncodedAndSaysSo)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("odd.jpg"));
+    ASSERT_TRUE(WriteFile(path, MakeJpeg(QSize(50, 30), 95)));
+    const QImage before = StoredPixels(path);
+    const EditOutcome out = RotatePictureFile(path, 90, true);
+    ASSERT_EQ(out.result, EditOutcome::Done);
+    EXPECT_TRUE(out.reencoded);
+    const QImage after = StoredPixels(path);
+    ASSERT_EQ(after.size(), QSize(30, 50));
+    // Clockwise: the top left corner goes to the top right.
+    const QColor was = before.pixelColor(0, 0);
+    const QColor now = after.pixelColor(29, 0);
+    EXPECT_LT(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()), 40);
+}
+
+TEST(PictureEdits, RotationThatCannotBeWrittenLeavesTheFile)
+{
+    TempDir dir;
+    const QString path =
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("a.jpg"));
+    const QByteArray before = ReadFile(path);
+    platform::FailNextWriteStep(platform::WriteStep::Rename, EIO);
+    const EditOutcome out = RotatePictureFile(path, 90, true);
+    EXPECT_EQ(out.result, EditOutcome::SaveFailed);
+    EXPECT_NE(out.status, 0);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(RotatePictureFile(dir.File(QStringLiteral("none.jpg")), 90, true).result,
+              EditOutcome::LoadFailed);
+}
+
+// An edit replaces the file even when it comes out larger: only minimising
+// keeps the smaller file.
+TEST(PictureEdits, FilterIsSavedEvenWhenTheFileGrows)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("small.jpg"));
+    ASSERT_TRUE(WriteFile(path, MakeJpeg(QSize(320, 240), 10)));
+    const QByteArray before = ReadFile(path);
+    const EditOutcome out = ApplyFilterToFile(path, 5, nullptr, false);
+    ASSERT_EQ(out.result, EditOutcome::Done);
+    EXPECT_GT(out.newSize, out.oldSize);
+    EXPECT_EQ(QFile(path).size(), qint64(out.newSize));
+    EXPECT_NE(ReadFile(path), before);
+}
+
+TEST(PictureEdits, FilterThatFailsLeavesTheFile)
+{
+    TempDir dir;
+    // The save cannot replace the file.
+    const QString jpeg =
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("a.jpg"));
+    const QByteArray before = ReadFile(jpeg);
+    platform::FailNextWriteStep(platform::WriteStep::Rename, EIO);
+    const EditOutcome failed = ApplyFilterToFile(jpeg, 19, nullptr, false);
+    EXPECT_EQ(failed.result, EditOutcome::SaveFailed);
+    EXPECT_EQ(ReadFile(jpeg), before);
+    // A format that cannot be written back is not filtered at all.
+    const QString gif = dir.Copy(DataPath(QStringLiteral("GIF.gif")), QStringLiteral("b.gif"));
+    const QByteArray gifBytes = ReadFile(gif);
+    EXPECT_EQ(ApplyFilterToFile(gif, 19, nullptr, false).result, EditOutcome::NotApplied);
+    EXPECT_EQ(ReadFile(gif), gifBytes);
+    // An effect number outside 1..19.
+    EXPECT_EQ(ApplyFilterToFile(jpeg, 20, nullptr, false).result, EditOutcome::NotApplied);
+    EXPECT_EQ(ReadFile(jpeg), before);
+}
+
+TEST(PictureEdits, MinimizeReplacesTheFileOnlyWithASmallerOne)
+{
+    TempDir dir;
+    const QString minimal = dir.File(QStringLiteral("minimal.jpg"));
+    ASSERT_TRUE(WriteFile(minimal, MakeJpeg(QSize(320, 240), 10)));
+    const QByteArray before = ReadFile(minimal);
+    const EditOutcome same = MinimizePictureFile(minimal, nullptr);
+    EXPECT_EQ(same.result, EditOutcome::NotSmaller);
+    EXPECT_EQ(ReadFile(minimal), before);
+
+    const QString large = dir.File(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(WriteFile(large, MakeJpeg(QSize(320, 240), 100)));
+    const EditOutcome smaller = MinimizePictureFile(large, nullptr);
+    ASSERT_EQ(smaller.result, EditOutcome::Done);
+    EXPECT_LT(smaller.newSize, smaller.oldSize);
+    EXPECT_EQ(QFile(large).size(), qint64(smaller.newSize));
+}
+
+TEST(PictureEdits, RawOriginalIsTheCameraFileOfTheSameName)
+{
+    TempDir dir;
+    const QString picture = dir.File(QStringLiteral("IMG_0001.jpg"));
+    ASSERT_TRUE(WriteFile(picture, "x"));
+    EXPECT_EQ(FindRawOriginal(picture), QString());
+    // Neither a copy of the picture, nor a side-car, nor a longer name.
+    for (const char* name : {"IMG_0001.JPG", "IMG_0001.xmp", "IMG_00011.cr2", "IMG_0001.jpg.bak"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), "x"));
+    EXPECT_EQ(FindRawOriginal(picture), QString());
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("img_0001.NEF")), "x"));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("IMG_0001.CR2")), "x"));
+    // The first in name order.
+    EXPECT_EQ(FindRawOriginal(picture), dir.File(QStringLiteral("IMG_0001.CR2")));
+}

@@ -1,0 +1,407 @@
+// The viewer's picture edits as a user reaches them: keys on the viewer over
+// a real folder, real files, the real undo store and the program's own boxes.
+#include "viewer/ui/PictureEditCommands.h"
+
+#include "batch/BatchRunner.h"
+#include "browser/PhotoList.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "metadata/JpegCodec.h"
+#include "picture/Picture.h"
+#include "platform/Beep.h"
+#include "platform/Profile.h"
+#include "platform/SafeWrite.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QByteArray Hash(const QString& path)
+{
+    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
+}
+
+QImage StoredPixels(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QString ModalText(QWidget* modal)
+{
+    QStringList texts;
+    for (const QLabel* label : modal->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(u'|');
+}
+
+// Answers the next box: Enter presses its default button (Yes), Escape its
+// right-hand one (No); the box's texts are kept.
+void AnswerNextBox(bool yes, QString* text)
+{
+    WhenModal(
+        [yes, text](QWidget* modal) {
+            *text = ModalText(modal);
+            QTest::keyClick(modal, yes ? Qt::Key_Return : Qt::Key_Escape);
+        },
+        "a question");
+}
+
+// A folder with a space in its name holding three camera pictures, the main
+// dialog over it and the viewer open on the first, with the picture edits
+// registered as the program registers them at start.
+class EditFixture
+{
+public:
+    explicit EditFixture(const std::function<void(const QString& folder)>& more = {})
+    {
+        for (const char* name : {"ShowFileInfo", "CanDel", "SlideFullScreen", "ImageQuality",
+                                 "ImageDefaultQuality", "file1", "file2", "file3", "file4"})
+            CProfile::Remove(QString::fromLatin1(name));
+        RegisterPictureEditCommands();
+        folder = dir.File(QStringLiteral("my trip"));
+        QDir().mkpath(folder);
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("my trip/apple.jpg"));
+        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("my trip/banana.jpg"));
+        dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("my trip/cherry.jpg"));
+        if (more)
+            more(folder);
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        view->setGeometry(QRect(0, 0, 1024, 768));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        SetBatchHost([this] {
+            return BatchHost{&dialog->GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
+        });
+    }
+    ~EditFixture() { SetBatchHost({}); }
+
+    QString Path(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
+    }
+    QString Message() const { return view->GetTransientMessage(); }
+    bool CanUndo(const char* name) { return view->GetUndoManager().CanUndo(Path(name)); }
+
+    UnansweredModalGuard guard;
+    TempDir dir;
+    QString folder;
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+};
+
+// Records what the desktop was asked to open.
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+};
+
+} // namespace
+
+// Shift+Right turns the shown JPEG by 90 degrees without re-encoding it;
+// Ctrl+Z gives back the very bytes, Ctrl+Y the turned ones.
+TEST(PictureEditCommands, RotationIsLosslessAndUndoRedoRestoreTheBytes)
+{
+    const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+    ASSERT_FALSE(jpegtran.isEmpty()) << "jpegtran is missing (libjpeg-turbo-progs)";
+    EditFixture f;
+    const QString path = f.Path("apple.jpg");
+    const QByteArray original = Hash(path);
+    const QImage originalPixels = StoredPixels(path);
+    const QString expected = f.dir.File(QStringLiteral("expected.jpg"));
+    ASSERT_EQ(QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
+                                           QStringLiteral("-perfect"), QStringLiteral("-outfile"),
+                                           expected, path}),
+              0);
+
+    f.Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NE(Hash(path), original);
+    EXPECT_EQ(StoredPixels(path), StoredPixels(expected));
+    EXPECT_EQ(CPicture(path).GetOrientation(), 1);
+    EXPECT_EQ(f.view->GetPicture()->GetFullSize(), QSize(480, 640));
+    EXPECT_NE(f.Message(), QStringLiteral("无法无损翻转，已重新压缩保存"));
+    const QByteArray turned = Hash(path);
+
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Hash(path), original);
+    EXPECT_EQ(f.view->GetPicture()->GetFullSize(), QSize(640, 480));
+    f.Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Hash(path), turned);
+    f.Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("没有可以重做的操作！"));
+    EXPECT_EQ(Hash(path), turned);
+
+    // Shift+Left and Shift+Up turn by 270 and 180: the turns add up to whole
+    // circles, and the pixels come back exactly, as nothing was re-encoded.
+    f.Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(StoredPixels(path), originalPixels);
+    f.Key(Qt::Key_Up, Qt::ShiftModifier);
+    f.Key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(StoredPixels(path), originalPixels);
+}
+
+TEST(PictureEditCommands, RotationIsRefusedForRawAndForTheShownBackup)
+{
+    EditFixture f([](const QString& folder) {
+        QFile::copy(DataPath(QStringLiteral("Nikon.nef")), folder + QStringLiteral("/dog.nef"));
+        QDir(folder).mkdir(QStringLiteral("PS"));
+        QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")),
+                    folder + QStringLiteral("/PS/apple.jpg"));
+    });
+    const QString backup = f.folder + QStringLiteral("/PS/apple.jpg");
+    const QByteArray backupBytes = ReadFile(backup);
+
+    // Ctrl+Enter shows the unedited copy; nothing may change it.
+    f.Key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(f.view->IsShowingBackup());
+    EXPECT_EQ(f.view->GetFullPath(), backup);
+    f.Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改原始图片"));
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改原始图片"));
+    f.Key(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改原始图片"));
+    EXPECT_EQ(ReadFile(backup), backupBytes);
+    // Enter goes back to the picture.
+    f.Key(Qt::Key_Return);
+    EXPECT_FALSE(f.view->IsShowingBackup());
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    // A picture without a copy.
+    f.Key(Qt::Key_B);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    f.Key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("不存在原始图片！"));
+    EXPECT_FALSE(f.view->IsShowingBackup());
+
+    f.Key(Qt::Key_D);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.nef"));
+    const QByteArray raw = ReadFile(f.Path("dog.nef"));
+    f.Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改RAW格式图片"));
+    EXPECT_EQ(ReadFile(f.Path("dog.nef")), raw);
+    EXPECT_FALSE(f.CanUndo("dog.nef"));
+}
+
+// Alt+S saturates the shown picture; with the shown picture and one more
+// marked it asks for the two first.
+TEST(PictureEditCommands, FilterChangesThePictureOrAsksForTheMarkedOnes)
+{
+    EditFixture f;
+    const QString apple = f.Path("apple.jpg");
+    const QString banana = f.Path("banana.jpg");
+    const QByteArray appleBefore = ReadFile(apple);
+    const QByteArray bananaBefore = ReadFile(banana);
+
+    // Only the shown picture marked: no batch, no question.
+    f.Key(Qt::Key_Space);
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    const QByteArray filtered = ReadFile(apple);
+    EXPECT_NE(filtered, appleBefore);
+    EXPECT_TRUE(f.CanUndo("apple.jpg"));
+    const QImage before = QImage::fromData(appleBefore).convertToFormat(QImage::Format_RGB32);
+    const QImage after = QImage::fromData(filtered).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(before.size(), after.size());
+    auto saturation = [](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                sum += QColor(image.pixel(x, y)).hsvSaturation();
+        return sum;
+    };
+    EXPECT_GT(saturation(after), saturation(before));
+
+    // The shown picture and one more marked: the question counts 2; No does nothing.
+    f.dialog->GetPhotoList().SetMark(2, 1);
+    QString question;
+    AnswerNextBox(false, &question);
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("当前目录下共有2张选中图片！")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("你确认将它们全部进行滤镜处理吗？")));
+    EXPECT_EQ(ReadFile(apple), filtered);
+    EXPECT_EQ(ReadFile(banana), bananaBefore);
+
+    // Yes runs the job over both, each with its undo copy.
+    AnswerNextBox(true, &question);
+    f.Key(Qt::Key_W, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(banana) != bananaBefore; }, 5000));
+    EXPECT_NE(ReadFile(apple), filtered);
+    EXPECT_TRUE(f.CanUndo("banana.jpg"));
+    // Ctrl+Z over the marked pictures asks too, then undoes each.
+    AnswerNextBox(true, &question);
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("你确认将它们的操作都撤消吗？")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(banana) == bananaBefore; }, 5000));
+    EXPECT_EQ(ReadFile(apple), filtered);
+}
+
+// A failed edit leaves the file and the undo history as they were and says so.
+TEST(PictureEditCommands, EditsThatFailLeaveTheFileAndNothingToUndo)
+{
+    EditFixture f([](const QString& folder) {
+        QFile::copy(DataPath(QStringLiteral("GIF.gif")), folder + QStringLiteral("/dog.gif"));
+    });
+    const QString apple = f.Path("apple.jpg");
+    const QByteArray before = ReadFile(apple);
+    // No undo copy, no edit.
+    platform::FailNextWriteStep(platform::WriteStep::Write, ENOSPC);
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("无法保存撤销备份，图片未修改"));
+    EXPECT_EQ(ReadFile(apple), before);
+    EXPECT_FALSE(f.CanUndo("apple.jpg"));
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("没有可以撤销的操作！"));
+
+    // A format the effects cannot write back.
+    f.Key(Qt::Key_D);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.gif"));
+    const QByteArray gif = ReadFile(f.Path("dog.gif"));
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("本图片编码格式暂不支持滤镜处理"));
+    EXPECT_EQ(ReadFile(f.Path("dog.gif")), gif);
+    EXPECT_FALSE(f.CanUndo("dog.gif"));
+}
+
+TEST(PictureEditCommands, MinimizeShrinksOrSaysTheFileIsMinimal)
+{
+    QImage photo(DataPath(QStringLiteral("DSCN0010.jpg")));
+    EditFixture f([&](const QString& folder) {
+        WriteFile(folder + QStringLiteral("/dog.jpg"), jpeg_codec::Encode(photo, 10));
+        WriteFile(folder + QStringLiteral("/eel.jpg"), jpeg_codec::Encode(photo, 100));
+    });
+    f.Key(Qt::Key_D);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.jpg"));
+    const QByteArray minimal = ReadFile(f.Path("dog.jpg"));
+    f.Key(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("本图片尺寸已经最小"));
+    EXPECT_EQ(ReadFile(f.Path("dog.jpg")), minimal);
+    EXPECT_FALSE(f.CanUndo("dog.jpg"));
+
+    f.Key(Qt::Key_E);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("eel.jpg"));
+    const qint64 large = QFile(f.Path("eel.jpg")).size();
+    f.Key(Qt::Key_Space, Qt::AltModifier);
+    const qint64 small = QFile(f.Path("eel.jpg")).size();
+    EXPECT_LT(small, large);
+    EXPECT_EQ(f.Message(), QString::asprintf("%.2fK -> %.2fK", large / 1024.0, small / 1024.0));
+    EXPECT_TRUE(f.CanUndo("eel.jpg"));
+}
+
+// Ctrl+Alt+2 keeps the unedited picture in "PS" and starts editor 2 with the
+// path as one argument; a second Ctrl+Alt+2 asks and puts the copy back
+// first. Alt+2 leaves "PS" alone but still takes an undo copy.
+TEST(PictureEditCommands, ExternalEditorGetsThePathAndThePsBackup)
+{
+    EditFixture f;
+    const QString log = f.dir.File(QStringLiteral("editor.log"));
+    const QString bin = f.dir.File(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString editor = bin + QStringLiteral("/stand-in-editor");
+    ASSERT_TRUE(WriteFile(
+        editor,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '%1'\n").arg(log).toUtf8()));
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CProfile::WriteString(QStringLiteral("file2"), editor);
+    const QString apple = f.Path("apple.jpg");
+    const QString backup = f.folder + QStringLiteral("/PS/apple.jpg");
+    const QByteArray original = ReadFile(apple);
+    auto logLines = [&] {
+        return QString::fromUtf8(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    };
+
+    f.Key(Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(ReadFile(backup), original);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 2; }, 5000));
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("1"), apple}));
+    EXPECT_TRUE(f.CanUndo("apple.jpg"));
+
+    // The editor changed the picture; the second run asks and starts again
+    // from the copy.
+    ASSERT_TRUE(WriteFile(apple, ReadFile(f.Path("banana.jpg"))));
+    QString question;
+    AnswerNextBox(true, &question);
+    f.Key(Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(question.contains(
+        QStringLiteral("此图片已经备份，本命令将使用备份图片编辑并覆盖当前图片，确认吗？")));
+    EXPECT_EQ(ReadFile(apple), original);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 4; }, 5000));
+    // No: nothing is put back and no editor starts.
+    ASSERT_TRUE(WriteFile(apple, ReadFile(f.Path("banana.jpg"))));
+    AnswerNextBox(false, &question);
+    f.Key(Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(ReadFile(apple), ReadFile(f.Path("banana.jpg")));
+
+    // Alt+2 on another picture: no "PS" copy of it, but an undo copy.
+    f.Key(Qt::Key_C);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    f.Key(Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 6; }, 5000));
+    EXPECT_EQ(logLines().mid(4), (QStringList{QStringLiteral("1"), f.Path("cherry.jpg")}));
+    EXPECT_FALSE(QFile::exists(f.folder + QStringLiteral("/PS/cherry.jpg")));
+    EXPECT_TRUE(f.CanUndo("cherry.jpg"));
+
+    // A program that is gone beeps and names itself.
+    CProfile::WriteString(QStringLiteral("file3"), QStringLiteral("/nowhere/paint-it"));
+    platform::ResetBeepCount();
+    f.Key(Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(platform::BeepCount(), 1);
+    EXPECT_EQ(f.Message(), QStringLiteral("错误：未找到可执行程序 paint-it"));
+    // A number no editor can have asks whether to set one; No ends it.
+    AnswerNextBox(false, &question);
+    f.Key(Qt::Key_7, Qt::AltModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("该快捷键尚未关联，需要现在就关联吗？")));
+}
+
+TEST(PictureEditCommands, RawOriginalOpensWithTheDesktop)
+{
+    EditFixture f(
+        [](const QString& folder) { WriteFile(folder + QStringLiteral("/apple.NEF"), "raw"); });
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    // The RAW file is in the list too.
+    if (f.view->GetFullPath() != f.Path("apple.jpg"))
+        f.Key(Qt::Key_PageDown);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    f.Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(recorder.opened, QStringList{f.Path("apple.NEF")});
+    EXPECT_TRUE(f.CanUndo("apple.jpg"));
+    f.Key(Qt::Key_B);
+    f.Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("没有发现图片的原始数据格式"));
+    EXPECT_EQ(recorder.opened.size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+#include "PictureEditCommandsTest.moc"
