@@ -47,8 +47,6 @@ constexpr int kNotBuilt[] = {
     32866,
     32905,
     // File commands.
-    ID_RENAME,
-    ID_REPEAT_RENAME,
     ID_COPY_MOVE,
     ID_DELETE,
     ID_DELETE_COMPANIONS,

@@ -16,6 +16,7 @@
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/RenameCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -191,6 +192,7 @@ void COrvantaApp::RunMainDialog()
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
     });
+    RegisterRenameCommands();
     const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
     if (!testLog.isEmpty())
         new CTestEventLog(&dialog, testLog);

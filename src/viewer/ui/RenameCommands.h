@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class CPhotoView;
+
+// The viewer's rename commands: F2 (the automatic naming of the folder, or
+// the rename dialog) and Alt+R (the last caption again). The program
+// registers them once at start.
+void RegisterRenameCommands();
+
+// Runs the rename dialog on the shown picture with formatted naming on or
+// off; afterwards a renamed picture's undo snapshots follow it. True when
+// the dialog ended with OK.
+bool RunRenameDialog(CPhotoView& view, bool formatted);
+
+// F2: offers the automatic naming of a folder of unformatted names first.
+bool OnRename(CPhotoView& view);
+// Alt+R on the shown picture, or on the marked pictures when it is one of
+// several marked.
+bool OnRepeatRename(CPhotoView& view);
