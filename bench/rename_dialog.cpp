@@ -6,6 +6,7 @@
 #include "batch/RenameForm.h"
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
+#include "viewer/ui/PictureBox.h"
 #include "viewer/ui/RenameDlg.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +96,9 @@ void BM_RenameKeystrokeMovingThePair(benchmark::State& state)
         dialog->RefreshPreviews();
     }
     state.SetItemsProcessed(state.iterations());
+    // The pair did move, and the box shows a decoded picture.
+    state.counters["last_pair"] = dialog->GetNeighbours().first;
+    state.counters["shown"] = dialog->GetPreview(2) && dialog->GetPreview(2)->HasPicture();
 }
 BENCHMARK(BM_RenameKeystrokeMovingThePair)->Unit(benchmark::kMillisecond);
 

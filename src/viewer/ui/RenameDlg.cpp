@@ -247,7 +247,7 @@ void CRenameDlg::BuildControls()
     m_previewArea->hide();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 10, 12, 10);
+    column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     column->addLayout(dateRow);
     column->addLayout(timeRow);
