@@ -59,7 +59,6 @@ void RunAutomaticNaming(CPhotoView& view, CPhotoList& list)
     params.list = &list;
     params.useShootingTime = true;
     params.manualTime = COleDateTime::GetCurrentTime();
-    const QString oldPath = view.GetFullPath();
     QPointer<CPhotoView> guard(&view);
     CRenameReport report;
     {
@@ -78,9 +77,6 @@ void RunAutomaticNaming(CPhotoView& view, CPhotoList& list)
                            report.failures.mid(0, 10).join(QLatin1Char('\n')),
                        QStringLiteral("重命名失败！"), MB_ICONINFORMATION);
     }
-    const QString newPath = list.GetCurrentPath();
-    if (!newPath.isEmpty() && newPath != oldPath)
-        view.GetUndoManager().Rename(oldPath, newPath);
     TellMainToReload(view);
 }
 
@@ -107,6 +103,7 @@ bool RunRenameDialog(CPhotoView& view, bool formatted)
     const QString oldPath = view.GetFullPath();
     QPointer<CPhotoView> guard(&view);
     int result = 0;
+    // The tools' dialogs open over the viewer without its band.
     view.HidePanels();
     {
         CRenameDlg dialog(&view, &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
@@ -121,14 +118,8 @@ bool RunRenameDialog(CPhotoView& view, bool formatted)
         });
         result = dialog.DoModal();
     }
-    if (!guard)
-        return result == IDOK;
-    view.RestorePanels();
-    const QString newPath = view.GetFullPath();
-    if (newPath != oldPath) {
-        view.GetUndoManager().Rename(oldPath, newPath);
-        view.update();
-    }
+    if (guard)
+        view.RestorePanels();
     return result == IDOK;
 }
 
@@ -151,7 +142,15 @@ bool OnRename(CPhotoView& view)
             return false;
         list.MarkFolderDeclined();
     }
-    return RunRenameDialog(view, formatted);
+    const QString oldPath = view.GetFullPath();
+    QPointer<CPhotoView> guard(&view);
+    const bool renamed = RunRenameDialog(view, formatted);
+    // The edit snapshots follow the picture to its new name.
+    if (guard && view.GetFullPath() != oldPath) {
+        view.GetUndoManager().Rename(oldPath, view.GetFullPath());
+        view.update();
+    }
+    return renamed;
 }
 
 bool OnRepeatRename(CPhotoView& view)

@@ -10,8 +10,8 @@ class CPhotoView;
 void RegisterRenameCommands();
 
 // Runs the rename dialog on the shown picture with formatted naming on or
-// off; afterwards a renamed picture's undo snapshots follow it. True when
-// the dialog ended with OK.
+// off (the dialog tells the viewer the new name). True when the dialog
+// ended with OK. The caller moves the picture's undo snapshots.
 bool RunRenameDialog(CPhotoView& view, bool formatted);
 
 // F2: offers the automatic naming of a folder of unformatted names first.
