@@ -44,7 +44,7 @@ COleDateTime Now()
     return Clock() ? Clock()() : COleDateTime::GetCurrentTime();
 }
 
-constexpr int kPreviewHeight = 200;
+constexpr int kPreviewHeight = 220;
 constexpr int kPreviewInset = 4;
 
 // The flat progress bar as the folder jobs' progress; the user interface
@@ -161,6 +161,8 @@ void CRenameDlg::BuildControls()
     m_useSummary =
         Numbered(new QCheckBox(QStringLiteral("概要："), this), kIdRenameUseSummary, "UseSummary");
     m_summary = Numbered(new QLineEdit(this), kIdRenameSummary, "Summary");
+    // Wide enough for a caption and for the two previews side by side.
+    m_summary->setMinimumWidth(400);
     m_useDetail =
         Numbered(new QCheckBox(QStringLiteral("详细："), this), kIdRenameUseDetail, "UseDetail");
     m_detail = Numbered(new QPlainTextEdit(this), kIdRenameDetail, "Detail");
@@ -220,13 +222,14 @@ void CRenameDlg::BuildControls()
     m_frame2 = Numbered(new QLabel(m_previewArea), kIdRenameFrame2, "Frame2");
     for (QLabel* frame : {m_frame1, m_frame2}) {
         frame->setFrameShape(QFrame::Box);
-        frame->setMinimumHeight(kPreviewHeight - 50);
+        frame->setMinimumHeight(kPreviewHeight - 70);
     }
     m_info1 = Numbered(new QLabel(m_previewArea), kIdRenameInfo1, "Info1");
     m_info2 = Numbered(new QLabel(m_previewArea), kIdRenameInfo2, "Info2");
     for (QLabel* info : {m_info1, m_info2}) {
         info->setTextFormat(Qt::PlainText);
         info->setAlignment(Qt::AlignCenter);
+        info->setWordWrap(true);
         info->setMinimumWidth(1);
     }
     m_prev = Numbered(new QPushButton(QStringLiteral("<<---  向前"), m_previewArea), kIdRenamePrev,
@@ -258,7 +261,6 @@ void CRenameDlg::BuildControls()
     column->addLayout(buttons);
     column->addWidget(m_previewArea);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(520);
 
     for (QWidget* edit : {static_cast<QWidget*>(m_summary), static_cast<QWidget*>(m_detail),
                           static_cast<QWidget*>(m_wrong), static_cast<QWidget*>(m_replacement)})
