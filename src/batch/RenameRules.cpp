@@ -76,15 +76,20 @@ QString FindDatedClash(const QString& folder, const QString& dateKey, unsigned s
 }
 
 unsigned FindFreeUndatedNumber(const QString& folder, const QString& summary, const QString& detail,
-                               unsigned start, const QString& ext)
+                               unsigned start, const QString& ext, const QString& ownPath)
 {
+    // At most one round of the 9999 numbers: a start outside them (0) must
+    // end too.
     unsigned n = start;
-    do {
+    for (int tries = 0; tries < 9999; ++tries) {
         n = n >= 9999 ? 1 : n + 1;
+        if (n == start)
+            break;
         const QString name = FormatUndatedName(summary, detail, n) + QLatin1Char('.') + ext;
-        if (platform::FindPathNoCase(Join(folder, name)).isEmpty())
+        const QString found = platform::FindPathNoCase(Join(folder, name));
+        if (found.isEmpty() || (!ownPath.isEmpty() && found == ownPath))
             return n;
-    } while (n != start);
+    }
     return 0;
 }
 

@@ -28,9 +28,11 @@ QString ForbiddenNameCharsText();
 QString FindDatedClash(const QString& folder, const QString& dateKey, unsigned sequence,
                        const QString& ext, const QString& ownPath);
 // The undated form's free number from start: raised by one (9999 wraps to 1)
-// until "（summary：detail+NNNN）.ext" is free. 0 when every number is taken.
+// until "（summary：detail+NNNN）.ext" is free (the picture at ownPath does not
+// count as taken). 0 when every number is taken.
 unsigned FindFreeUndatedNumber(const QString& folder, const QString& summary, const QString& detail,
-                               unsigned start, const QString& ext);
+                               unsigned start, const QString& ext,
+                               const QString& ownPath = QString());
 
 // Gives the picture at path the caption last used in the rename dialog (the
 // profile values RenameLastSummary and RenameLastDetail), keeping its date

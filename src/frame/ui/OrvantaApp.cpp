@@ -19,6 +19,7 @@
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
+#include "viewer/ui/RenameCommands.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
@@ -193,13 +194,14 @@ void COrvantaApp::RunMainDialog()
     RegisterSelectionCommands();
     RegisterFileCommands();
     RegisterPictureEditCommands();
+    RegisterOptionsCommands();
+    RegisterRenameCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
     SetBatchHost([&dialog] {
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
     });
-    RegisterOptionsCommands();
     const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
     if (!testLog.isEmpty())
         new CTestEventLog(&dialog, testLog);

@@ -20,6 +20,7 @@
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/PictureEditCommands.h"
+#include "viewer/ui/RenameCommands.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ public:
         RegisterFileCommands();
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
+        RegisterRenameCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));

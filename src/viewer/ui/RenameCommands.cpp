@@ -1,0 +1,79 @@
+#include "viewer/ui/RenameCommands.h"
+
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "browser/PhotoList.h"
+#include "metadata/DateTimeText.h"
+#include "metadata/ExifInfo.h"
+#include "platform/RegisteredMessages.h"
+#include "viewer/ui/FileCommands.h"
+#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/RenameDlg.h"
+#include "viewer/ui/ViewerHost.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace {
+
+std::optional<COleDateTime> ShootingTimeOf(const CPhotoView& view)
+{
+    const CExifInfo* info = view.GetMetadata();
+    if (!info)
+        return std::nullopt;
+    QString text;
+    info->GetDateTakenText(text, false);
+    COleDateTime date;
+    if (text.isEmpty() || !ParseDateTime(text, date) || date.GetStatus() != COleDateTime::valid)
+        return std::nullopt;
+    return date;
+}
+
+QObject* MainWindow(const CPhotoView& view)
+{
+    return view.GetHost() ? view.GetHost()->GetHostWindow() : nullptr;
+}
+
+void TellMainToReload(const CPhotoView& view)
+{
+    if (QObject* main = MainWindow(view))
+        SendRegisteredMessage(main, WM_VIEW_REFRESH, 1, 0);
+}
+
+} // namespace
+
+bool RunRenameDialog(CPhotoView& view, bool formatted)
+{
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    CPhotoList& list = host->GetPhotoList();
+    const QString oldPath = view.GetFullPath();
+    QPointer<CPhotoView> guard(&view);
+    int result = 0;
+    // The tools' dialogs open over the viewer without its band.
+    view.HidePanels();
+    {
+        CRenameDlg dialog(&view, &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
+                          GetFileExt(oldPath).mid(1), ShootingTimeOf(view));
+        dialog.SetRenamedHandler([guard](const QString& newTitle) {
+            if (guard)
+                guard->OnFileRenamed(newTitle);
+        });
+        dialog.SetRefreshHandler([guard] {
+            if (guard)
+                TellMainToReload(*guard);
+        });
+        result = dialog.DoModal();
+    }
+    if (guard)
+        view.RestorePanels();
+    return result == IDOK;
+}
+
+void RegisterRenameCommands()
+{
+    SetRenameDialogRunner(
+        [](CPhotoView& view, int editFormat) { return RunRenameDialog(view, editFormat != 0); });
+}
