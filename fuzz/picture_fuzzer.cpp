@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // The decoders' warnings about damaged data would be most of the work.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     CPicture::SetAllocationLimit(kAllocationLimitMb);
     return 0;
 }

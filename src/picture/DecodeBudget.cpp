@@ -300,7 +300,9 @@ std::int64_t PixelBytes(QSize size)
 {
     if (size.isEmpty())
         return 0;
-    return std::int64_t(size.width()) * size.height() * kBytesPerPixel;
+    // Two sides of up to 2^31 make a pixel count that fits; its bytes may not.
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    return pixels > INT64_MAX / kBytesPerPixel ? INT64_MAX : pixels * kBytesPerPixel;
 }
 
 Claim Examine(const QByteArray& data)

@@ -149,6 +149,10 @@ TEST(DecodeBudget, ClaimsWeighedAgainstTheBytes)
     wide.fill(Qt::white);
     const QByteArray png = Encoded(wide, "png");
     const QByteArray tall = ReadFile(DataPath(QStringLiteral("hostile-tall.tif")));
+    const QByteArray overflow = ReadFile(DataPath(QStringLiteral("hostile-overflow.bmp")));
+    const QSize overflowSize(qFromLittleEndian<qint32>(overflow.constData() + 18),
+                             qFromLittleEndian<qint32>(overflow.constData() + 22));
+    EXPECT_EQ(decode_budget::PixelBytes(overflowSize), INT64_MAX);
 
     const struct
     {
@@ -174,6 +178,7 @@ TEST(DecodeBudget, ClaimsWeighedAgainstTheBytes)
         {"BMP short by one row", Bmp(100, 10, 2700), QSize(100, 10), true},
         {"BMP short by two rows", Bmp(100, 10, 2399), QSize(100, 10), false},
         {"no picture format", QByteArray("plain text"), QSize(), true},
+        {"BMP whose pixel bytes pass 64 bits (fuzz-found)", overflow, overflowSize, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,7 +191,8 @@ TEST(DecodeBudget, ClaimsWeighedAgainstTheBytes)
 // The fuzz-found pictures: refused without the memory their headers ask for.
 TEST(DecodeBudget, HostilePicturesAreRefusedCheaply)
 {
-    for (const char* name : {"hostile-text-chunk.png", "hostile-tall.tif", "hostile-no-data.dng"}) {
+    for (const char* name : {"hostile-text-chunk.png", "hostile-tall.tif", "hostile-no-data.dng",
+                             "hostile-overflow.bmp"}) {
         SCOPED_TRACE(name);
         const QString path = DataPath(QString::fromLatin1(name));
         ResetPeak();
