@@ -51,12 +51,13 @@ TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/7"); }))
         << s.LastBand().toStdString();
-    for (const char* band : {"[3/7", "[4/7", "[5/7"}) {
+    // Each hostile picture gets the notice of a damaged picture, not a band.
+    for (int step = 3; step <= 5; ++step) {
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
-        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
-            << band << " " << s.LastBand().toStdString();
-        s.Shot(QString::fromLatin1(band).mid(1));
+        s.Shot(QStringLiteral("step%1").arg(step));
     }
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/7"); }))
+        << s.LastBand().toStdString();
     // p3.jpg is shown after the two hostile files; the program held on to
     // nowhere near the gigabyte the text chunk claims.
     EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);
