@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the picture decoders: CPicture over a memory block
 // (every format Qt's readers know, JPEG through libjpeg-turbo, the WMF player),
 // frame stepping, a thumbnail decode, and the JPEG segment walk of the save
-// path.
+// path. Inputs are at most 16 KB and each decode may take 16 MB: a mutation
+// that claims a large picture costs no more than the budget lets it, so the
+// fuzzer stays fast and finds what costs more than that.
 
 #include "metadata/JpegCodec.h"
 #include "picture/MetadataWriteBack.h"
@@ -15,15 +17,25 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+constexpr std::size_t kMaxInput = 16 * 1024;
+constexpr int kAllocationLimitMb = 16;
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // The decoders' warnings about damaged data would be most of the work.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    CPicture::SetAllocationLimit(kAllocationLimitMb);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size > kMaxInput)
+        return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     {
         CPicture picture(data, qsizetype(size));

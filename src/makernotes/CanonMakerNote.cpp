@@ -332,10 +332,14 @@ void DecodeColorInfo(const ByteReader& fields, CanonNoteSink& sink)
     constexpr const char* kKinds[] = {"Standard", "Manual", "Custom"};
     constexpr const char* kLevels[] = {"n/a", "Lowest", "Lo", "Standard", "High", "Highest"};
     if (const auto v = Field(fields, 1); v && *v < 3)
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0xB1001, QString::fromUtf8(kKinds[*v]));
     if (const auto v = Field(fields, 2))
         sink.Recordf(0xB1002, "%u", unsigned(*v));
     if (const auto v = Field(fields, 3); v && *v < 6)
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0xB1003, QString::fromUtf8(kLevels[*v]));
     for (unsigned i = 4; i <= 7; ++i)
         if (const auto v = Field(fields, i))
@@ -384,6 +388,8 @@ void DecodeCategories(const ByteReader& value, CanonNoteSink& sink)
     QString text;
     for (unsigned bit = 0; bit < 7; ++bit)
         if (*bits >> bit & 1)
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             text += QString::fromUtf8(kCategoryNames[bit]);
     if (text.endsWith(u','))
         text.chop(1);
@@ -614,6 +620,8 @@ void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
         RecordTableName(sink, 0x4007, CanonWhiteBalanceNames, *v);
     if (const auto v = Field(f, 8); v && *v <= 3) {
         constexpr const char* kSlowShutter[] = {"Off", "Night Scene", "On", "None"};
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0x4008, QString::fromUtf8(kSlowShutter[*v]));
     }
     if (const auto v = SignedField(f, 9))
@@ -803,12 +811,16 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
     case 0x1A:
         if (const auto mode = v.U16(0); mode && *mode <= 2) {
             constexpr const char* kNames[] = {"Off", "On (1)", "On (2)"};
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(0x1A, QString::fromUtf8(kNames[*mode]));
         }
         return true;
     case 0x1C:
         if (const auto mode = v.U16(0); mode && *mode <= 2) {
             constexpr const char* kNames[] = {"Off", "Date", "Date & Time"};
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(0x1C, QString::fromUtf8(kNames[*mode]));
         }
         return true;

@@ -44,11 +44,16 @@ void DecodeRawJpegInfo(const ByteReader& value, CanonNoteSink& sink)
 {
     if (const auto quality = value.U16(2)) {
         constexpr const char* kQualities[] = {"", "Economy", "Normal", "Fine", "", "Superfine"};
-        if (*quality < std::size(kQualities) && *kQualities[*quality])
-            sink.Record(RawKey(0x10B5, 1), QString::fromUtf8(kQualities[*quality]));
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+        const char* name = *quality < std::size(kQualities) ? kQualities[*quality] : "";
+        if (*name)
+            sink.Record(RawKey(0x10B5, 1), QString::fromUtf8(name));
     }
     if (const auto size = value.U16(4); size && *size <= 2) {
         constexpr const char* kSizes[] = {"Large", "Medium", "Small"};
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(RawKey(0x10B5, 2), QString::fromUtf8(kSizes[*size]));
     }
     if (const auto v = value.U16(6))

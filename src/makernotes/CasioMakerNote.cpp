@@ -264,6 +264,8 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
         return true;
     case 0x23007:
         if (v == 0 || v == 1)
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(key, QString::fromLatin1(kCasioBestShotNames[v]));
         return true;
     default:

@@ -51,6 +51,8 @@ bool DecodeJvcEntry(const MakerNoteEntry& entry, JvcNoteSink& sink)
     case 3: {
         const int v = sink.IntValue(entry);
         if (v >= 0 && v <= 2)
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(kJvcQualityKey, QString::fromLatin1(kJvcQualityNames[v]));
         else
             sink.Record(kJvcQualityKey, QString::asprintf("未知(%u)", unsigned(v)));

@@ -53,7 +53,7 @@ const MakerNoteHeader& FindMakerNoteHeader(const ByteReader& note, std::uint32_t
     for (const MakerNoteHeader& row : kMakerNoteHeaders)
         if (Applies(row, note, makerCode))
             return row;
-    return std::end(kMakerNoteHeaders)[-1];
+    return kMakerNoteHeaders[std::size(kMakerNoteHeaders) - 1];
 }
 
 bool IsNikonD1Model(const QString& model)

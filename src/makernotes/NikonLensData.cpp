@@ -274,7 +274,8 @@ bool IsVersion(const QString& text, std::string_view version)
 ByteReader Deciphered(const ByteReader& block, std::vector<std::uint8_t>& copy,
                       const NikonNoteSink& sink)
 {
-    copy.assign(block.Data(), block.Data() + block.Size());
+    const auto bytes = std::span(block.Data(), block.Size());
+    copy.assign(bytes.begin(), bytes.end());
     NikonDecrypt(copy, std::uint8_t(sink.Serial() & 0xFF), sink.ShutterCount(), 4, copy.size() - 4);
     return ByteReader(copy.data(), copy.size(), block.Order());
 }
@@ -319,10 +320,13 @@ void NikonDecrypt(std::span<std::uint8_t> buffer, std::uint8_t serialKey,
 {
     if (start > buffer.size() || length > buffer.size() - start)
         return;
+    // Our own tables of 256 keys, indexed by a byte.
+    const std::uint8_t shutterKey = std::uint8_t(shutterCount ^ (shutterCount >> 8) ^
+                                                 (shutterCount >> 16) ^ (shutterCount >> 24));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     const std::uint8_t k1 = kSerialKeys[serialKey];
-    const std::uint8_t k2 = kShutterKeys[(shutterCount ^ (shutterCount >> 8) ^
-                                          (shutterCount >> 16) ^ (shutterCount >> 24)) &
-                                         0xFF];
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+    const std::uint8_t k2 = kShutterKeys[shutterKey];
     std::uint8_t acc = k2;
     std::uint8_t step = std::uint8_t(k1 * 0x60);
     for (std::uint8_t& byte : buffer.subspan(start, length)) {
@@ -351,15 +355,16 @@ void DecodeNikonLensData(const ByteReader& value, bool& firstPass, NikonNoteSink
     }
     std::vector<std::uint8_t> copy;
     const ByteReader block = layout->enciphered ? Deciphered(value, copy, sink) : value;
-    const std::uint8_t* lens = block.Ptr(layout->offset, 7);
-    if (!lens)
+    const ByteReader lensBytes = block.Sub(layout->offset, 7);
+    if (lensBytes.Empty())
         return;
+    const auto lens = [&lensBytes](std::size_t i) { return unsigned(*lensBytes.U8(i)); };
     const QString key =
-        QString::asprintf("%02X %02X %02X %02X %02X %02X %02X %02X", lens[0], lens[1], lens[2],
-                          lens[3], lens[4], lens[5], lens[6], sink.LensType().value_or(0xFF));
+        QString::asprintf("%02X %02X %02X %02X %02X %02X %02X %02X", lens(0), lens(1), lens(2),
+                          lens(3), lens(4), lens(5), lens(6), sink.LensType().value_or(0xFF));
     const QString* name = FindNikonLens(key);
     if (name) {
-        sink.Record(0x98017, "%u", unsigned(lens[6]));
+        sink.Record(0x98017, "%u", lens(6));
         if (layout->offset == 11) {
             if (const auto position = block.U8(19))
                 sink.Record(0x98008, "%u", unsigned(*position));

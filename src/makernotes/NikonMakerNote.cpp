@@ -9,6 +9,7 @@
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -246,6 +247,8 @@ void DecodeAfInfo(const ByteReader& v, NikonNoteSink& sink)
 {
     RecordName(sink, 0x88001, kAfAreaModeNames, v.U8(0));
     if (const auto point = v.U8(1); point && *point < std::size(kAfPointNames))
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0x88002, QString::fromUtf8(kAfPointNames[*point]));
     // The mask is big-endian in little-endian notes too.
     if (const auto used = v.U16BE(2))
@@ -323,6 +326,8 @@ void DecodeMultiExposure(const ByteReader& v, NikonNoteSink& sink)
         sink.Record(0xB0001, *version);
     if (const auto mode = v.U32(4)) {
         if (*mode < std::size(kMultiExposureNames))
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(0xB0002, QString::fromUtf8(kMultiExposureNames[*mode]));
         else
             sink.Record(0xB0002, "未知:%u", *mode);
@@ -357,6 +362,8 @@ void DecodeAfInfo2(const ByteReader& v, NikonNoteSink& sink)
         QString points;
         for (const Row& row : kRows) {
             for (int n = 0; n < row.points; ++n) {
+                // Our own table, the index checked against its size.
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
                 const std::uint8_t code = row.codes[n];
                 if (std::uint8_t(mask[code >> 4]) & (1u << (code & 0x0F)))
                     points += QString::asprintf("%c%i,", row.letter, n + 1);
@@ -386,13 +393,13 @@ QString LensRangeText(const MakerNoteEntry& entry)
     if (entry.count != 4)
         return {};
     const ByteReader& v = entry.value;
-    std::uint32_t n[4], d[4];
-    for (int i = 0; i < 4; ++i) {
+    std::array<std::uint32_t, 4> n{}, d{};
+    for (std::size_t i = 0; i < n.size(); ++i) {
         const auto num = v.U32(8 * i), den = v.U32(8 * i + 4);
         if (!num || !den || *den == 0)
             return {};
-        n[i] = *num;
-        d[i] = *den;
+        n.at(i) = *num;
+        d.at(i) = *den;
     }
     auto pair = [](const QString& a, const QString& b) { return a == b ? a : a + u'-' + b; };
     const QString focal =
@@ -419,12 +426,12 @@ QString TimeLapseText(const MakerNoteEntry& entry)
 {
     if (entry.count != 7)
         return QStringLiteral("未知");
-    unsigned u[7];
-    for (int i = 0; i < 7; ++i) {
+    std::array<unsigned, 7> u{};
+    for (std::size_t i = 0; i < u.size(); ++i) {
         const auto value = entry.value.U16(2 * i);
         if (!value)
             return {};
-        u[i] = *value;
+        u.at(i) = *value;
     }
     return QString::asprintf("%s (%ux%u cropped to %ux%u at pixel %u,%u)", u[0] ? "ON" : "OFF",
                              u[1], u[2], u[3], u[4], u[5], u[6]);

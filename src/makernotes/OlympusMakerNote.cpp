@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -384,21 +386,25 @@ QString VersionText(const OlympusSubEntry& entry)
 
 QString OffOn(int v)
 {
+    // Our own table, the index checked against its size.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return v == 0 || v == 1 ? OffOnNames[v].toString() : QString();
 }
 
 QString NoYes(int v)
 {
+    // Our own table, the index checked against its size.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return v == 0 || v == 1 ? NoYesNames[v].toString() : QString();
 }
 
 // The six id bytes of a lens or an extender, when the value has them.
 bool KeepId(const OlympusSubEntry& entry, std::uint8_t (&id)[6], bool& seen)
 {
-    const std::uint8_t* p = entry.value.Ptr(0, 6);
-    if (!p)
+    const std::span<const std::byte> bytes = entry.value.Span(0, 6);
+    if (bytes.empty())
         return false;
-    std::copy(p, p + 6, id);
+    std::ranges::transform(bytes, std::begin(id), [](std::byte b) { return std::uint8_t(b); });
     seen = true;
     return true;
 }
@@ -511,6 +517,8 @@ QString AfPointText(int v, const QString& model)
         return Name(FindName(kOlympusAfPointNames, 0, v));
     const unsigned position = unsigned(v) & 31;
     const char* where =
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         position < std::size(kOlympusAfPositionNames) ? kOlympusAfPositionNames[position] : "";
     const char* target = FindName(kOlympusAfTargetNames, 0, int(unsigned(v) & 0xFFE0));
     return QString::fromUtf8(where) + u' ' + Name(target);
@@ -673,8 +681,13 @@ QString WhiteBalanceText(const OlympusEntry& entry, std::uint16_t order)
     if (entry.count != 2 || !a || !b)
         return QStringLiteral("Auto");
     const std::uint32_t index = std::uint32_t(*b) + std::uint32_t(*a) * 16 - 34;
-    if (index < std::size(kOlympusWhiteBalanceNames) && kOlympusWhiteBalanceNames[index])
-        return QString::fromLatin1(kOlympusWhiteBalanceNames[index]);
+    // Our own table, the index checked against its size.
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+    const char* name =
+        index < std::size(kOlympusWhiteBalanceNames) ? kOlympusWhiteBalanceNames[index] : nullptr;
+    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+    if (name)
+        return QString::fromLatin1(name);
     return QStringLiteral("Auto");
 }
 
@@ -683,10 +696,14 @@ void DecodeSpecialMode(const OlympusEntry& entry, int v, OlympusNoteSink& sink)
     constexpr const char* kModes[] = {"普通", "快速", "图像拼接"};
     constexpr const char* kDirections[] = {nullptr, "左－右", "右－左", "下－上", "上－下"};
     if (v >= 0 && v < 3)
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0x200001, QString::fromUtf8(kModes[v]));
     if (const auto sequence = entry.value.U8(1))
         sink.Record(0x200002, QString::asprintf("%u", unsigned(*sequence)));
     if (const auto direction = entry.value.U8(2); direction && *direction >= 1 && *direction <= 4)
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         sink.Record(0x200003, QString::fromUtf8(kDirections[*direction]));
 }
 
@@ -726,6 +743,8 @@ QString TopLevelText(const OlympusEntry& entry, int v, OlympusNoteSink& sink, bo
         return sink.GenericText(entry.value, kTiffAscii, entry.count);
     case 0x1004:
         handled = true;
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         return v == 2 || v == 3 ? OffOnNames[v - 2].toString() : QString();
     case 0x1005:
     case 0x100A:

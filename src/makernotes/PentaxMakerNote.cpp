@@ -610,6 +610,8 @@ QString DriveModeText(const PentaxValue& value)
     QString text;
     for (unsigned part = 0; part < 4; ++part) {
         const auto b = value.Byte(part);
+        // Our own table, the index checked against its size.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         const char* name = b && *b < 3 ? kPentaxDriveNames[part][*b] : nullptr;
         if (part == 0)
             text = NameText(name);
@@ -621,11 +623,15 @@ QString DriveModeText(const PentaxValue& value)
 
 QString OffOnText(int v)
 {
+    // Our own table, the index checked against its size.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return v == 0 || v == 1 ? OffOnNames[v].toString() : QString();
 }
 
 QString NoYesText(int v)
 {
+    // Our own table, the index checked against its size.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return v == 0 || v == 1 ? NoYesNames[v].toString() : QString();
 }
 
@@ -693,6 +699,8 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
     case 0x0023:
     case 0x0024:
         return v >= 0 && v < int(std::size(kPentaxCityNames))
+                   // Our own table, the index checked against its size.
+                   // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
                    ? QString::fromLatin1(kPentaxCityNames[v])
                    : QString();
     case 0x0025:

@@ -5,6 +5,8 @@
 #include "metadata/ExifInfo.h"
 
 #include <charconv>
+#include <memory>
+#include <string_view>
 
 bool CExifInfo::DecodeSigmaMakerNote(MakerNoteEntry& entry)
 {
@@ -35,7 +37,9 @@ double LeadingNumber(const ByteReader& value)
     if (text[start] == '+')
         ++start;
     double number = 0;
-    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), number);
+    const std::string_view digits = std::string_view(text).substr(start);
+    const auto result =
+        std::from_chars(std::to_address(digits.begin()), std::to_address(digits.end()), number);
     return result.ec == std::errc() ? number : 0;
 }
 

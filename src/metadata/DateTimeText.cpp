@@ -1,8 +1,10 @@
 #include "metadata/DateTimeText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -16,11 +18,16 @@ QByteArray ScanText(const QString& text)
 
 // A remainder that "%s" would read: at least one character that is not white
 // space after the leading white space.
-bool HasWord(const char* rest)
+bool HasWord(const QByteArray& text, int from)
 {
-    while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r'))
-        ++rest;
-    return *rest != '\0';
+    const QByteArrayView rest = QByteArrayView(text).sliced(std::min<qsizetype>(from, text.size()));
+    for (const char c : rest) {
+        if (c == '\0')
+            return false;
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return true;
+    }
+    return false;
 }
 
 bool ReadsExifDate(const QByteArray& part, int* year, int* month, int* day)
@@ -45,12 +52,12 @@ bool ScanDateTimeFields(const QString& text, int* year, int* month, int* day, in
     int consumed = -1;
     if (std::sscanf(whole.constData(), "%4d-%02d-%02dT%02d:%02d:%02d%n", year, month, day, hour,
                     minute, second, &consumed) == 6 &&
-        consumed >= 0 && HasWord(whole.constData() + consumed))
+        consumed >= 0 && HasWord(whole, consumed))
         return true;
     consumed = -1;
     if (std::sscanf(whole.constData(), "%4d-%02d-%02dT%02d:%02d%n", year, month, day, hour, minute,
                     &consumed) == 5 &&
-        consumed >= 0 && HasWord(whole.constData() + consumed)) {
+        consumed >= 0 && HasWord(whole, consumed)) {
         *second = 0;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "metadata/TagDictionaries.h"
 
 #include <algorithm>
+#include <array>
 
 // The two lists the metadata dialog shows: the brief property list and the
 // full sectioned dump.
@@ -51,9 +52,9 @@ QString Title(const char* text)
 
 void CExifInfo::GetBriefList(QStringList& names, QStringList& values)
 {
-    QString field[16];
-    for (int i = 0; i < 16; ++i)
-        GetSummaryField(field[i], i);
+    std::array<QString, 16> field;
+    for (std::size_t i = 0; i < field.size(); ++i)
+        GetSummaryField(field.at(i), int(i));
     auto shown = [this](std::uint32_t tag) {
         QString out;
         if (const QString* stored = FindText(GROUP_STANDARD, tag))
@@ -100,7 +101,7 @@ void CExifInfo::GetBriefList(QStringList& names, QStringList& values)
     addIfAny("镜头型号", lens);
     bool anyShooting = hasFlash;
     for (int i : {6, 7, 8, 9, 10, 12, 13, 15})
-        anyShooting = anyShooting || !field[i].isEmpty();
+        anyShooting = anyShooting || !field.at(i).isEmpty();
     if (anyShooting)
         AddBlankRow(names, values);
 
@@ -114,7 +115,7 @@ void CExifInfo::GetBriefList(QStringList& names, QStringList& values)
     addIfAny("焦距", focal);
     bool anyExposure = false;
     for (int i : {1, 2, 3, 4, 11})
-        anyExposure = anyExposure || !field[i].isEmpty();
+        anyExposure = anyExposure || !field.at(i).isEmpty();
     if (anyExposure)
         AddBlankRow(names, values);
 

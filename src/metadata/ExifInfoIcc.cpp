@@ -3,6 +3,7 @@
 #include "metadata/IccTables.h"
 #include "metadata/ValueTexts.h"
 
+#include <iterator>
 #include <string_view>
 
 // The ICC profile decoder: the header fields and a few text tags of a
@@ -26,13 +27,13 @@ std::string_view Signature(const std::uint8_t* p)
 // they do not fit.
 QString FieldText(const ByteReader& profile, std::size_t off, std::size_t n)
 {
-    const std::uint8_t* p = profile.Ptr(off, n);
-    if (!p)
+    const ByteReader field = profile.Sub(off, n);
+    if (field.Empty())
         return {};
     std::size_t length = 0;
-    while (length < n && p[length] != 0)
+    while (length < n && field.U8(length) != 0)
         ++length;
-    return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(length));
+    return QString::fromLatin1(reinterpret_cast<const char*>(field.Data()), qsizetype(length));
 }
 
 bool IsPrintable(std::uint8_t c)
@@ -98,7 +99,7 @@ std::optional<QString> TagText(const ByteReader& tag)
         if (tag.U8(4).value_or(0) != 0)
             return textFrom(5);
         std::size_t at = 5;
-        while (at < tag.Size() && tag.Data()[at] == 0)
+        while (tag.U8(at) == 0)
             ++at;
         return textFrom(at + 1);
     }
@@ -118,11 +119,10 @@ std::optional<QString> TagText(const ByteReader& tag)
 bool CExifInfo::DecodeIccProfile(std::span<const std::byte> bytes)
 {
     const ByteReader profile(bytes, kByteOrderMotorola);
-    const std::uint8_t* cmm = profile.Ptr(4, 4);
-    if (!cmm)
+    if (!profile.Has(4, 4))
         return false;
-    for (int i = 0; i < 4; ++i)
-        if (!IsPrintable(cmm[i]))
+    for (std::size_t i = 4; i < 8; ++i)
+        if (!IsPrintable(*profile.U8(i)))
             return false;
 
     auto chars = [&](std::uint32_t key, std::size_t off) {
@@ -136,9 +136,9 @@ bool CExifInfo::DecodeIccProfile(std::span<const std::byte> bytes)
     };
 
     chars(0x004, 4);
-    if (const std::uint8_t* v = profile.Ptr(8, 2))
-        RecordTagText(this, GROUP_ICC, 0x008, "%i.%i.%i", int(v[0]), int(v[1] >> 4),
-                      int(v[1] & 0x0F));
+    if (profile.Has(8, 2))
+        RecordTagText(this, GROUP_ICC, 0x008, "%i.%i.%i", int(*profile.U8(8)),
+                      int(*profile.U8(9) >> 4), int(*profile.U8(9) & 0x0F));
     named(0x012, 12, &ClassName);
     chars(0x016, 16);
     chars(0x020, 20);
@@ -162,7 +162,9 @@ bool CExifInfo::DecodeIccProfile(std::span<const std::byte> bytes)
     if (const auto intent = profile.U32(64)) {
         static constexpr const char* kIntents[] = {"Perceptual", "Media-Relative Colorimetric",
                                                    "Saturation", "ICC-Absolute Colorimetric"};
-        if (*intent < 4)
+        if (*intent < std::size(kIntents))
+            // Our own table, the index checked against its size.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             RecordTagText(this, GROUP_ICC, 0x068, QString::fromLatin1(kIntents[*intent]));
     }
     chars(0x084, 80);

@@ -187,32 +187,32 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
 QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint32_t count,
                       std::uint16_t order)
 {
-    const auto* b = Bytes(value);
     const std::size_t n = std::min<std::size_t>(value.size(), count);
+    const ByteReader r(value.first(n), order);
+    const auto b = [&r](std::size_t i) { return r.U8(i).value_or(0); };
     switch (tag) {
     case 36864: { // ExifVersion
         QString s;
         for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
-            s += QChar(b[i]);
+            s += QChar(b(i));
         return s;
     }
     case 40960: { // FlashpixVersion
         if (n < 4)
             return QString();
-        return QStringLiteral("V") + QChar(b[0]) + QChar(b[1]) + u'.' + QChar(b[2]) + QChar(b[3]);
+        return QStringLiteral("V") + QChar(b(0)) + QChar(b(1)) + u'.' + QChar(b(2)) + QChar(b(3));
     }
     case 37121: { // ComponentsConfiguration
         QString s;
         for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
-            s += QChar(char16_t((b[i] + '0') & 0xFF));
+            s += QChar(char16_t((b(i) + '0') & 0xFF));
         return s;
     }
     case 37510: { // UserComment
         if (n < 8)
             return DecodeCameraText(value.first(n), std::uint32_t(n));
-        if (std::memcmp(b, "UNICODE\0", 8) == 0) {
+        if (r.Matches(0, "UNICODE\0", 8)) {
             QString s;
-            const ByteReader r(value.first(n), order);
             for (std::size_t i = 8; i + 2 <= n; i += 2) {
                 const char16_t c = *r.U16(i);
                 if (c == 0)
@@ -226,7 +226,7 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
     case 41728: // FileSource
         if (n < 1)
             return QString();
-        switch (b[0]) {
+        switch (b(0)) {
         case 1:
             return QString::fromUtf8("透明片扫描");
         case 2:
@@ -239,7 +239,7 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
     case 41729: // SceneType
         if (n < 1)
             return QString();
-        return QString::fromUtf8(b[0] == 1 ? "直接拍摄" : "未定义");
+        return QString::fromUtf8(b(0) == 1 ? "直接拍摄" : "未定义");
     default:
         return QString();
     }
@@ -301,8 +301,8 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
         m_bHasGps = true;
     if (gps && tag == 0) { // GPS version
         if (std::uint64_t(typeSize) * count == 4 && value.size() >= 4) {
-            const auto* b = Bytes(value);
-            out = QString::asprintf("%u%u%u%u", b[0], b[1], b[2], b[3]);
+            const ByteReader r(value);
+            out = QString::asprintf("%u%u%u%u", *r.U8(0), *r.U8(1), *r.U8(2), *r.U8(3));
         }
         return out;
     }

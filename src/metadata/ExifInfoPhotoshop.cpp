@@ -105,7 +105,7 @@ bool CExifInfo::DecodeImageResource(const ByteReader& data, std::uint16_t id)
     case 0x0425: { // caption digest
         QString digest;
         for (std::size_t i = 0; i < data.Size(); ++i)
-            digest += QString::number(data.Data()[i], 16);
+            digest += QString::number(*data.U8(i), 16);
         RecordTagText(this, GROUP_PHOTOSHOP, 0x425, digest);
         return true;
     }

@@ -207,7 +207,9 @@ bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsign
             "Mirror horizontal and rotate 90 CW",
             "Rotate 270 CW",
         };
+        // Our own table, the index checked against its size.
         if (v >= 1 && v <= 8)
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromLatin1(kOrientations[v - 1]));
         return true;
     }

@@ -7,6 +7,7 @@
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -876,9 +877,9 @@ QString& CExifInfo::GetShootingSummary(QString& out)
         out = m_strSummary;
         return out;
     }
-    QString f[16];
-    for (int i = 0; i < 16; ++i)
-        GetSummaryField(f[i], i);
+    std::array<QString, 16> f;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        GetSummaryField(f.at(i), int(i));
     const QString semi = QStringLiteral("；");
     QString& s = m_strSummary;
 

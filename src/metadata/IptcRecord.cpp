@@ -8,6 +8,7 @@
 #include <libiptcdata/iptc-tag.h>
 
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -18,13 +19,14 @@ constexpr std::size_t kMaxShownBytes = 512;
 // split by the cut.
 std::span<const std::byte> ShownBytes(const IptcDataSet* ds)
 {
-    std::size_t n = ds->size;
+    const auto data = std::as_bytes(std::span(ds->data, ds->data ? ds->size : 0));
+    std::size_t n = data.size();
     if (n > kMaxShownBytes) {
         n = kMaxShownBytes;
-        while (n > 0 && (ds->data[n] & 0xC0) == 0x80)
+        while (n > 0 && (std::to_integer<unsigned>(data[n]) & 0xC0) == 0x80)
             --n;
     }
-    return {reinterpret_cast<const std::byte*>(ds->data), n};
+    return data.first(n);
 }
 
 // The datasets from the start of the bytes that are whole: 0x1C, record,
@@ -83,8 +85,9 @@ int CIptcRecord::Count() const
 std::vector<CIptcRecord::DataSet> CIptcRecord::DataSets() const
 {
     std::vector<DataSet> rows;
-    for (unsigned i = 0; m_data && i < m_data->count; ++i) {
-        IptcDataSet* ds = m_data->datasets[i];
+    const std::span<IptcDataSet*> sets =
+        m_data ? std::span(m_data->datasets, m_data->count) : std::span<IptcDataSet*>();
+    for (IptcDataSet* ds : sets) {
         DataSet row;
         // The library keeps the record and dataset numbers of the bytes in
         // enumeration fields whatever their value: they are read as numbers.

@@ -1,9 +1,14 @@
 #include "metadata/JpegCodec.h"
 
+#include "metadata/JpegSegments.h"
+
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <memory>
+#include <span>
 
 namespace jpeg_codec {
 namespace {
@@ -126,6 +131,51 @@ QSize ImageSize(const QByteArray& jpeg)
     return HeaderSize(Handle(tjInitDecompress()), jpeg);
 }
 
+namespace {
+
+std::atomic<std::int64_t> g_allocationLimit{std::int64_t(1) << 30};
+
+// Start-of-frame markers: 0xC0 to 0xCF but DHT, JPG and DAC.
+bool IsStartOfFrame(std::uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+} // namespace
+
+HeaderClaim ClaimOf(const QByteArray& jpeg)
+{
+    HeaderClaim claim;
+    JpegSegmentWalker walker(std::as_bytes(std::span(jpeg.constData(), std::size_t(jpeg.size()))));
+    std::uint8_t frame = 0;
+    while (const std::optional<JpegSegment> segment = walker.Next()) {
+        if (frame != 0 || !IsStartOfFrame(segment->marker))
+            continue;
+        const ByteReader fields = segment->Data();
+        const std::optional<std::uint16_t> h = fields.U16BE(1);
+        const std::optional<std::uint16_t> w = fields.U16BE(3);
+        if (h && w) {
+            frame = segment->marker;
+            claim.size = QSize(*w, *h);
+        }
+    }
+    claim.progressive = frame == 0xC2 || frame == 0xC6 || frame == 0xCA || frame == 0xCE;
+    const bool arithmetic = frame >= 0xC9;
+    if (frame == 0 || arithmetic || claim.size.isEmpty() || !walker.ReachedHeaderEnd())
+        return claim;
+    // A few bytes of slack for a last partial byte and the end marker.
+    const double blocks =
+        std::ceil(claim.size.width() / 8.0) * std::ceil(claim.size.height() / 8.0);
+    const double scan = double(jpeg.size()) - double(walker.HeaderEnd());
+    claim.held = (scan + 64) * 8 >= blocks;
+    return claim;
+}
+
+void SetAllocationLimit(std::int64_t bytes)
+{
+    g_allocationLimit = bytes;
+}
+
 QImage Decode(const QByteArray& jpeg)
 {
     return DecodeScaled(jpeg, QSize(INT_MAX, INT_MAX));
@@ -136,6 +186,9 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
     Handle handle(tjInitDecompress());
     const QSize size = HeaderSize(handle, jpeg);
     if (size.isEmpty())
+        return {};
+    const HeaderClaim claim = ClaimOf(jpeg);
+    if (!claim.held)
         return {};
     const int w = size.width(), h = size.height();
     int outW = w, outH = h;
@@ -148,6 +201,13 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
             break;
         }
     }
+    // The picture, and for a progressive JPEG the coefficients of the whole
+    // picture whatever the scale, must fit the limit.
+    const std::int64_t limit = g_allocationLimit;
+    const std::int64_t out = std::int64_t(outW) * outH * 4;
+    const std::int64_t coefficients = claim.progressive ? std::int64_t(w) * h * 4 : 0;
+    if (limit > 0 && (out > limit || coefficients > limit))
+        return {};
     QImage image(outW, outH, QImage::Format_RGB32);
     if (image.isNull())
         return {};

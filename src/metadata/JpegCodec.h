@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cstdint>
+
 // JPEG encoding and lossless transformation through libjpeg-turbo.
 namespace jpeg_codec {
 
@@ -22,8 +24,25 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle);
 // Pixel size of a JPEG from its header; invalid when it is no JPEG.
 QSize ImageSize(const QByteArray& jpeg);
 
+// What a JPEG's header claims: its size and whether the coded data behind
+// the header can hold it. The component at full resolution codes every 8x8
+// block in a bit at least (arithmetic coding can spend less: no bound then).
+struct HeaderClaim
+{
+    QSize size;               // empty when there is no frame header
+    bool progressive = false; // the decoder then keeps every coefficient
+    bool held = true;
+};
+HeaderClaim ClaimOf(const QByteArray& jpeg);
+
+// The most memory, in bytes, one decode here may allocate for its picture (and
+// for a progressive JPEG, its coefficients, counted as 32 bits a pixel); 0 for
+// no limit. Process-wide; 1 GB until set.
+void SetAllocationLimit(std::int64_t bytes);
+
 // Decodes a JPEG at full size into a 32-bit picture; null when libjpeg-turbo
-// cannot (damaged beyond use, or colours it does not turn into RGB).
+// cannot (damaged beyond use, or colours it does not turn into RGB), or when
+// the header claims more than the bytes hold or the limit allows.
 QImage Decode(const QByteArray& jpeg);
 
 // Decodes a JPEG at the largest of the scales 1/8, 1/4, 1/2, 1 (the smallest

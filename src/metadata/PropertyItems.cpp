@@ -114,13 +114,15 @@ PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const Entry& e)
     item.id = id;
     item.type = e.type;
     item.count = e.count;
-    item.value =
-        QByteArray(reinterpret_cast<const char*>(tiff.Data() + e.valueOffset), qsizetype(e.size));
+    const std::span<const std::byte> value = tiff.Span(e.valueOffset, e.size);
+    item.value = QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
     const std::uint32_t unit = SwapUnit(e.type);
     if (unit > 1 && !tiff.IsLittleEndian()) {
-        char* p = item.value.data();
-        for (std::size_t i = 0; i + unit <= e.size; i += unit)
-            std::reverse(p + i, p + i + unit);
+        const std::span<char> bytes(item.value.data(), std::size_t(item.value.size()));
+        for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
+            const std::span<char> one = bytes.subspan(i, unit);
+            std::reverse(one.begin(), one.end());
+        }
     }
     return item;
 }

@@ -8,7 +8,7 @@
 CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
     : m_bytes(bytes), m_valid(true), m_size(bytes.size())
 {
-    m_current = m_bytes.data();
+    m_current = m_bytes;
     m_currentEnd = m_size;
 }
 
@@ -24,9 +24,10 @@ std::size_t CRawFileStream::ReadFile(std::uint64_t offset, void* buffer, std::si
 {
     if (!m_file.isOpen() || !m_file.seek(qint64(offset)))
         return 0;
+    const std::span<char> out(static_cast<char*>(buffer), n);
     std::size_t done = 0;
     while (done < n) {
-        const qint64 got = m_file.read(static_cast<char*>(buffer) + done, qint64(n - done));
+        const qint64 got = m_file.read(out.subspan(done).data(), qint64(n - done));
         if (got <= 0)
             break;
         done += std::size_t(got);
@@ -54,7 +55,7 @@ const CRawFileStream::Block* CRawFileStream::BlockAt(std::uint64_t offset)
     oldest->index = index;
     oldest->lastUse = ++m_uses;
     // get_char's stretch may have been this slot's earlier block.
-    m_current = nullptr;
+    m_current = {};
     m_currentStart = m_currentEnd = 0;
     return oldest->data.empty() ? nullptr : oldest;
 }
@@ -64,8 +65,9 @@ std::size_t CRawFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size
     if (!buffer || offset >= m_size)
         return 0;
     n = std::size_t(std::min<std::uint64_t>(n, m_size - offset));
+    const std::span<std::byte> out(static_cast<std::byte*>(buffer), n);
     if (!m_bytes.empty()) {
-        std::memcpy(buffer, m_bytes.data() + offset, n);
+        std::ranges::copy(m_bytes.subspan(std::size_t(offset), n), out.begin());
         return n;
     }
     // Large reads (the image data) go straight into the caller's buffer.
@@ -80,7 +82,8 @@ std::size_t CRawFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         if (inBlock >= block->data.size())
             break;
         const std::size_t take = std::min(n - done, block->data.size() - std::size_t(inBlock));
-        std::memcpy(static_cast<char*>(buffer) + done, block->data.data() + inBlock, take);
+        std::ranges::copy(std::span(block->data).subspan(std::size_t(inBlock), take),
+                          out.subspan(done).begin());
         done += take;
     }
     return done;
@@ -128,12 +131,12 @@ int CRawFileStream::seek(INT64 offset, int origin)
 
 int CRawFileStream::get_char()
 {
-    if (m_pos >= m_currentStart && m_pos < m_currentEnd && m_current)
+    if (m_pos >= m_currentStart && m_pos < m_currentEnd)
         return std::to_integer<unsigned char>(m_current[m_pos++ - m_currentStart]);
     const Block* block = BlockAt(m_pos);
     if (!block)
         return -1;
-    m_current = block->data.data();
+    m_current = block->data;
     m_currentStart = block->index * kBlockSize;
     m_currentEnd = m_currentStart + block->data.size();
     if (m_pos >= m_currentEnd)
@@ -145,16 +148,17 @@ char* CRawFileStream::gets(char* buffer, int size)
 {
     if (!buffer || size <= 0 || m_pos >= m_size)
         return nullptr;
-    int n = 0;
-    while (n < size - 1) {
+    const std::span<char> out(buffer, std::size_t(size));
+    std::size_t n = 0;
+    while (n + 1 < out.size()) {
         const int c = get_char();
         if (c < 0)
             break;
-        buffer[n++] = char(c);
+        out[n++] = char(c);
         if (c == '\n')
             break;
     }
-    buffer[n] = '\0';
+    out[n] = '\0';
     return buffer;
 }
 

@@ -63,7 +63,7 @@ private:
     std::array<Block, kBlocks> m_blocks;
     std::uint64_t m_uses = 0;
     // The stretch get_char reads from without a lookup.
-    const std::byte* m_current = nullptr;
+    std::span<const std::byte> m_current;
     std::uint64_t m_currentStart = 0;
     std::uint64_t m_currentEnd = 0;
 };

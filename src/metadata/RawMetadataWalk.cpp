@@ -19,6 +19,8 @@ constexpr std::uint16_t kOrderMotorola = 0x4D4D;
 std::uint64_t InlineSize(std::uint16_t type)
 {
     constexpr std::uint8_t kSizes[14] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    // Our own table, the index checked against its size.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return type < 14 ? kSizes[type] : 1;
 }
 
@@ -217,7 +219,7 @@ void RawMetadataWalk::Run()
     QByteArray head = BytesAt(0, 32);
     head.resize(32, '\0');
     const auto at = [&](int off, const char* bytes, int n) {
-        return std::memcmp(head.constData() + off, bytes, std::size_t(n)) == 0;
+        return QByteArrayView(head).sliced(off, n) == QByteArrayView(bytes, n);
     };
 
     m_order = kOrderMotorola;

@@ -204,11 +204,10 @@ QString DecodeCameraText(std::span<const std::byte> bytes, std::uint32_t count)
     std::size_t length = bytes.size();
     if (count != 0 && count < length)
         length = count;
-    const char* data = reinterpret_cast<const char*>(bytes.data());
     std::size_t end = 0;
-    while (end < length && data[end] != '\0')
+    while (end < length && bytes[end] != std::byte{0})
         ++end;
-    const QByteArray text(data, static_cast<qsizetype>(end));
+    const QByteArray text(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(end));
     if (auto decoded = MultiByteToUnicode(kCodePageUtf8, text))
         return *decoded;
     if (auto decoded = FromBig5(text))

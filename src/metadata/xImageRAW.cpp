@@ -7,6 +7,7 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -78,6 +79,17 @@ QString Text(const char* bytes, std::size_t capacity)
     return platform::FromGbkLenient(QByteArrayView(bytes, qsizetype(strnlen(bytes, capacity))));
 }
 
+// The pixels of a row of a 32-bit picture.
+std::span<QRgb> ScanLine(QImage& image, int y)
+{
+    return {reinterpret_cast<QRgb*>(image.scanLine(y)), std::size_t(image.width())};
+}
+
+std::span<const QRgb> ConstScanLine(const QImage& image, int y)
+{
+    return {reinterpret_cast<const QRgb*>(image.constScanLine(y)), std::size_t(image.width())};
+}
+
 // An 8-bit RGB or grey bitmap of the decoder as a 32-bit picture; null when
 // the picture cannot be allocated.
 QImage ToImage(const libraw_processed_image_t& bitmap)
@@ -91,15 +103,17 @@ QImage ToImage(const libraw_processed_image_t& bitmap)
     QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    // The bitmap's bytes follow its header in the decoder's allocation.
+    const std::span<const unsigned char> pixels(bitmap.data, rowBytes * bitmap.height);
     for (int y = 0; y < bitmap.height; ++y) {
-        const unsigned char* p = bitmap.data + rowBytes * std::size_t(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (bitmap.colors == 3) {
-            for (int x = 0; x < bitmap.width; ++x, p += 3)
-                out[x] = qRgb(p[0], p[1], p[2]);
-        } else {
-            for (int x = 0; x < bitmap.width; ++x, ++p)
-                out[x] = qRgb(*p, *p, *p);
+        const std::span<const unsigned char> row =
+            pixels.subspan(rowBytes * std::size_t(y), rowBytes);
+        const std::span<QRgb> out = ScanLine(image, y);
+        for (std::size_t x = 0; x < out.size(); ++x) {
+            if (bitmap.colors == 3)
+                out[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+            else
+                out[x] = qRgb(row[x], row[x], row[x]);
         }
     }
     return image;
@@ -119,7 +133,7 @@ QImage Flipped(const QImage& source, int flip)
     if (out.isNull())
         return {};
     for (int row = 0; row < out.height(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(row));
+        const std::span<QRgb> line = ScanLine(out, row);
         for (int col = 0; col < out.width(); ++col) {
             int r = swap ? col : row;
             int c = swap ? row : col;
@@ -127,7 +141,7 @@ QImage Flipped(const QImage& source, int flip)
                 r = h - 1 - r;
             if (flip & 1)
                 c = w - 1 - c;
-            line[col] = reinterpret_cast<const QRgb*>(source.constScanLine(r))[c];
+            line[std::size_t(col)] = ConstScanLine(source, r)[std::size_t(c)];
         }
     }
     return out;
@@ -145,12 +159,34 @@ bool IsOneColour(const QImage& image)
     const qint64 allowed = qint64(image.width()) * image.height() / 100;
     qint64 others = 0;
     for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] != middle && ++others > allowed)
+        for (const QRgb pixel : ConstScanLine(image, y))
+            if (pixel != middle && ++others > allowed)
                 return false;
     }
     return true;
+}
+
+// Sensor samples one byte of a camera's coded data may stand for at most:
+// the best lossless codings spend a bit or more on a sample, the lossy ones
+// a good part of one.
+constexpr std::uint64_t kSamplesPerCodedByte = 64;
+
+// TRUE when the header claims image data that the file's bytes cannot hold:
+// data that starts past the end, a stated data size larger than what follows
+// its start, or more samples than the bytes left could code. The decoder
+// would allocate for the whole sensor and then decode next to nothing.
+bool ClaimsMoreThanHeld(LibRaw& decoder, std::uint64_t fileSize)
+{
+    const unpacker_data_t& unpacker = decoder.get_internal_data_pointer()->unpacker_data;
+    const std::uint64_t offset = std::uint64_t(std::max<INT64>(0, unpacker.data_offset));
+    if (offset >= fileSize)
+        return true;
+    const std::uint64_t held = fileSize - offset;
+    if (unpacker.data_size > held)
+        return true;
+    const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
+    const std::uint64_t samples = std::uint64_t(sizes.raw_width) * sizes.raw_height;
+    return samples / kSamplesPerCodedByte > held;
 }
 
 } // namespace
@@ -276,7 +312,7 @@ int CxImageRAW::Run(CRawFileStream& stream, Mode mode)
             if (decoder->open_datastream(&stream) != LIBRAW_SUCCESS)
                 return Fail("CxImageRAW: not a raw image");
         }
-        const int decoded = DecodePixels(*decoder);
+        const int decoded = DecodePixels(*decoder, stream.Size());
         const bool noImageData = decoded == kDecoded && IsOneColour(m_image);
         if (decoded == kOutOfMemory || (decoded == kDecoded && !noImageData))
             return decoded;
@@ -329,8 +365,10 @@ bool CxImageRAW::DecodeThumbnail(LibRaw& decoder)
     return !m_image.isNull();
 }
 
-int CxImageRAW::DecodePixels(LibRaw& decoder)
+int CxImageRAW::DecodePixels(LibRaw& decoder, std::uint64_t fileSize)
 {
+    if (ClaimsMoreThanHeld(decoder, fileSize))
+        return Fail("CxImageRAW: the file holds no image data");
     libraw_data_t& data = decoder.imgdata;
     data.params.user_qual = m_nQuality;
     // A preview without a thumbnail needs no more than half the sensor's size.

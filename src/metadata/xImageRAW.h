@@ -80,7 +80,7 @@ private:
         Metadata
     };
     int Run(CRawFileStream& file, Mode mode);
-    int DecodePixels(LibRaw& decoder);
+    int DecodePixels(LibRaw& decoder, std::uint64_t fileSize);
     bool DecodeThumbnail(LibRaw& decoder);
     int Fail(const char* message, int code = kFailed);
 

@@ -6,6 +6,7 @@
 #include "metadata/JpegCodec.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
+#include "picture/DecodeBudget.h"
 #include "picture/JpegQuality.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
@@ -31,8 +32,10 @@ namespace {
 
 constexpr std::uint32_t kTagOrientation = 274;
 constexpr std::uint32_t kTagIptc = 0x83BB;
-// Largest image Qt's readers may allocate, in MB: a 100-megapixel picture.
+// Largest picture a decode may allocate, in MB, unless SetAllocationLimit
+// says otherwise: a 32-bit picture of 268 megapixels.
 constexpr int kAllocationLimitMb = 1024;
+std::atomic<int> g_allocationLimitMb{kAllocationLimitMb};
 
 bool IsJpegData(const QByteArray& data)
 {
@@ -295,13 +298,36 @@ int CPicture::DecodeCount()
     return g_decodeCount.load();
 }
 
+void CPicture::SetAllocationLimit(int megabytes)
+{
+    g_allocationLimitMb = megabytes > 0 ? megabytes : kAllocationLimitMb;
+    QImageReader::setAllocationLimit(g_allocationLimitMb);
+    jpeg_codec::SetAllocationLimit(std::int64_t(g_allocationLimitMb) << 20);
+}
+
+int CPicture::GetAllocationLimit()
+{
+    return g_allocationLimitMb;
+}
+
 bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
 {
     ++g_decodeCount;
     static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(g_allocationLimitMb); });
     m_data = std::move(data);
     m_items.Load(m_data);
+    // A header that claims more than the file's bytes can hold is refused
+    // before any decoder allocates for it. A full picture must also fit the
+    // allocation limit as 32 bits a pixel (what every picture becomes); a
+    // JPEG decoded at a reduced scale allocates only that.
+    const decode_budget::Claim claim = decode_budget::Examine(m_data);
+    if (!claim.held)
+        return false;
+    const bool reducedJpeg = IsJpegData(m_data) && (m_reduceBox.isValid() || (cx != 0 && cy != 0));
+    if (!reducedJpeg &&
+        decode_budget::PixelBytes(claim.largest) > (std::int64_t(g_allocationLimitMb) << 20))
+        return false;
     const bool ok = (cx != 0 && cy != 0) ? DecodeThumbnail(cx, cy) : DecodeFull();
     if (!ok)
         m_image = QImage();
@@ -353,8 +379,9 @@ bool CPicture::DecodeFull()
         }
     }
 
+    // The decoder allocates whatever length a PNG text chunk claims.
     QBuffer buffer;
-    buffer.setData(m_data);
+    buffer.setData(decode_budget::WithoutOversizedPngText(m_data));
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
     QImageReader reader(&buffer);

@@ -89,6 +89,11 @@ public:
     // How many times this process has decoded picture bytes (all pictures):
     // the pre-loader's tests and benchmarks read it to see work not repeated.
     static int DecodeCount();
+    // The most memory one decoded picture may take, in MB, for every decoder
+    // of this process (0 for the default, 1024). A picture that would need
+    // more is not loaded.
+    static void SetAllocationLimit(int megabytes);
+    static int GetAllocationLimit();
 
     // Drops what the object held and decodes path again; returns the status.
     int Load(const QString& path, int cx, int cy, bool bAutoRotate);

@@ -1,6 +1,7 @@
 #include "picture/WmfPlayer.h"
 
 #include "metadata/ByteReader.h"
+#include "picture/DecodeBudget.h"
 
 #include <QFont>
 #include <QPainter>
@@ -702,6 +703,8 @@ QImage CWmfPlayer::Render(const QByteArray& data)
     Frame frame;
     if (!ReadFrame(r, frame))
         return {};
+    // A frame of a few hundred bytes can name a picture of 67 megapixels.
+    frame.size = decode_budget::MetafileDrawSize(frame.size);
     const QRectF target(QPointF(0, 0), QSizeF(frame.size));
     const std::size_t objects = r.U16(frame.headerPos + 10).value_or(0);
     const std::size_t records = frame.headerPos + kHeaderSize;

@@ -325,8 +325,11 @@ Comparison CompareFolder(const QString& folder)
 {
     QStringList paths;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        // The hostile pictures are made to claim what they do not hold.
         if (file.suffix().compare(u"md", Qt::CaseInsensitive) != 0 &&
-            file.suffix().compare(u"icc", Qt::CaseInsensitive) != 0)
+            file.suffix().compare(u"icc", Qt::CaseInsensitive) != 0 &&
+            file.suffix().compare(u"py", Qt::CaseInsensitive) != 0 &&
+            !file.fileName().startsWith(u"hostile-"))
             paths << file.absoluteFilePath();
     }
     const auto ours = OurFacts(paths);

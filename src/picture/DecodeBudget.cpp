@@ -1,0 +1,364 @@
+#include "picture/DecodeBudget.h"
+
+#include "metadata/ByteReader.h"
+#include "metadata/JpegCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <unordered_set>
+
+namespace decode_budget {
+
+namespace {
+
+// The most bytes one byte of coded data can turn into, for the codings whose
+// best case has a fixed ratio. Deflate: a 258-byte match coded in two bits.
+// LZW with 12-bit codes: one code gives at most a string as long as its
+// table. PackBits: two bytes repeat one byte 128 times.
+constexpr double kDeflateRatio = 1032;
+constexpr double kLzwRatio = 2731;
+constexpr double kPackBitsRatio = 64;
+// Bytes of coded data that any ratio may round away: headers of the coded
+// stream, a last partial code.
+constexpr double kSlackBytes = 64;
+// A GIF's screen beyond its frames is only background; it may be larger than
+// every frame only up to this many pixels.
+constexpr std::int64_t kGifScreenFloor = 4'000'000;
+// Pages of a TIFF file that are weighed; the reader shows no more.
+constexpr int kMaxTiffPages = 1024;
+
+std::span<const std::byte> Bytes(const QByteArray& data)
+{
+    return std::as_bytes(std::span(data.constData(), std::size_t(data.size())));
+}
+
+// True when bytes of coded data can hold raw bytes at that best ratio.
+bool Holds(double coded, double raw, double ratio)
+{
+    return (coded + kSlackBytes) * ratio >= raw;
+}
+
+void Widen(Claim& claim, QSize size)
+{
+    if (PixelBytes(size) > PixelBytes(claim.largest))
+        claim.largest = size;
+}
+
+bool IsPngText(std::uint32_t type)
+{
+    return type == 0x74455874u     // tEXt
+           || type == 0x7A545874u  // zTXt
+           || type == 0x69545874u; // iTXt
+}
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kPngIhdr = 0x49484452u;
+constexpr std::uint32_t kPngIdat = 0x49444154u;
+constexpr std::uint32_t kPngIend = 0x49454E44u;
+
+Claim ExaminePng(const ByteReader& r)
+{
+    Claim claim;
+    double rawBytes = 0;
+    double coded = 0;
+    for (std::size_t pos = 8; r.Has(pos, 8);) {
+        const std::uint64_t length = *r.U32BE(pos);
+        const std::uint32_t type = *r.U32BE(pos + 4);
+        const std::uint64_t left = r.Size() - pos - 8;
+        if (type == kPngIhdr && r.Has(pos + 8, 13)) {
+            const std::uint32_t w = *r.U32BE(pos + 8);
+            const std::uint32_t h = *r.U32BE(pos + 12);
+            const int depth = *r.U8(pos + 16);
+            const int colour = *r.U8(pos + 17);
+            const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            Widen(claim, QSize(int(std::min<std::uint32_t>(w, INT32_MAX)),
+                               int(std::min<std::uint32_t>(h, INT32_MAX))));
+            rawBytes = double(h) * (1 + std::ceil(double(w) * channels * depth / 8));
+        } else if (type == kPngIdat) {
+            coded += double(std::min(length, left));
+        } else if (type == kPngIend) {
+            break;
+        }
+        if (length > left || left - length < 4)
+            break;
+        pos += 8 + std::size_t(length) + 4;
+    }
+    claim.held = Holds(coded, rawBytes, kDeflateRatio);
+    return claim;
+}
+
+Claim ExamineJpeg(const QByteArray& data)
+{
+    const jpeg_codec::HeaderClaim jpeg = jpeg_codec::ClaimOf(data);
+    return Claim{jpeg.size, jpeg.held};
+}
+
+// The value of a TIFF entry of type SHORT or LONG (its first one), read from
+// the entry itself or from where it points.
+std::optional<std::uint32_t> TiffNumber(const ByteReader& r, std::size_t entry)
+{
+    const auto type = r.U16(entry + 2);
+    const auto count = r.U32(entry + 4);
+    if (!type || !count || *count == 0)
+        return std::nullopt;
+    if (*type == 3)
+        return *count <= 2 ? r.U16(entry + 8) : std::nullopt;
+    if (*type == 4)
+        return r.U32(entry + 8);
+    return std::nullopt;
+}
+
+// Sum of the bits per sample of all samples of a pixel.
+std::uint64_t TiffBitsPerPixel(const ByteReader& r, std::size_t entry, std::uint32_t samples)
+{
+    const auto type = r.U16(entry + 2);
+    const auto count = r.U32(entry + 4);
+    if (!type || !count || *type != 3 || *count == 0)
+        return 0;
+    if (*count <= 2)
+        return std::uint64_t(r.U16(entry + 8).value_or(0)) * samples;
+    const auto at = r.U32(entry + 8);
+    std::uint64_t bits = 0;
+    for (std::uint32_t i = 0; at && i < std::min(*count, samples); ++i)
+        bits += r.U16(std::size_t(*at) + 2 * i).value_or(0);
+    return bits;
+}
+
+// The fewest bytes that can code a page, by its compression; negative when
+// the compression has no fixed best ratio.
+double TiffLeastBytes(std::uint32_t compression, double rawBytes, QSize size)
+{
+    switch (compression) {
+    case 1:
+        return rawBytes;
+    case 2: // CCITT codings: every row takes a bit at least
+    case 3:
+    case 4:
+        return size.height() / 8.0;
+    case 5:
+        return rawBytes / kLzwRatio;
+    case 6: // JPEG: every block of the full-resolution component, a bit each
+    case 7:
+        return std::ceil(size.width() / 8.0) * std::ceil(size.height() / 8.0) / 8;
+    case 8:
+    case 32946:
+        return rawBytes / kDeflateRatio;
+    case 32773:
+        return rawBytes / kPackBitsRatio;
+    default:
+        return -1;
+    }
+}
+
+Claim ExamineTiff(const ByteReader& file)
+{
+    Claim claim;
+    ByteReader r = file;
+    r.SetOrder(*file.U16(0) == kByteOrderIntel ? kByteOrderIntel : kByteOrderMotorola);
+    std::unordered_set<std::uint32_t> seen;
+    std::optional<std::uint32_t> ifd = r.U32(4);
+    for (int page = 0; ifd && *ifd != 0 && page < kMaxTiffPages; ++page) {
+        if (!seen.insert(*ifd).second)
+            break;
+        const auto count = r.U16(*ifd);
+        if (!count)
+            break;
+        std::uint32_t w = 0, h = 0, compression = 1, samples = 1;
+        std::optional<std::size_t> bitsEntry;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const std::size_t entry = std::size_t(*ifd) + 2 + 12 * i;
+            const auto tag = r.U16(entry);
+            if (!tag)
+                break;
+            const std::uint32_t value = TiffNumber(r, entry).value_or(0);
+            switch (*tag) {
+            case 256:
+                w = value;
+                break;
+            case 257:
+                h = value;
+                break;
+            case 258:
+                bitsEntry = entry;
+                break;
+            case 259:
+                compression = value;
+                break;
+            case 277:
+                samples = std::max<std::uint32_t>(1, value);
+                break;
+            default:
+                break;
+            }
+        }
+        const QSize size(int(std::min<std::uint32_t>(w, INT32_MAX)),
+                         int(std::min<std::uint32_t>(h, INT32_MAX)));
+        Widen(claim, size);
+        const std::uint64_t bits = bitsEntry ? TiffBitsPerPixel(r, *bitsEntry, samples) : samples;
+        const double rawBytes = double(h) * std::ceil(double(w) * double(bits) / 8);
+        const double least = TiffLeastBytes(compression, rawBytes, size);
+        // The strips and tiles of every page lie in the file.
+        if (least > double(r.Size()) + kSlackBytes)
+            claim.held = false;
+        ifd = r.U32(std::size_t(*ifd) + 2 + 12 * std::size_t(*count));
+    }
+    return claim;
+}
+
+Claim ExamineGif(const ByteReader& r)
+{
+    Claim claim;
+    const QSize screen(r.U16(6).value_or(0), r.U16(8).value_or(0));
+    const std::uint8_t flags = r.U8(10).value_or(0);
+    std::size_t pos = 13 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u);
+    std::int64_t largestFrame = 0;
+    // Skips data sub-blocks from pos; their total size, or nothing when they
+    // run past the end.
+    const auto subBlocks = [&r](std::size_t& at) -> std::optional<std::uint64_t> {
+        std::uint64_t total = 0;
+        for (;;) {
+            const auto n = r.U8(at);
+            if (!n)
+                return std::nullopt;
+            ++at;
+            if (*n == 0)
+                return total;
+            total += std::min<std::uint64_t>(*n, r.Size() - std::min(at, r.Size()));
+            at += *n;
+        }
+    };
+    while (const auto introducer = r.U8(pos)) {
+        if (*introducer == 0x21) {
+            pos += 2;
+            if (!subBlocks(pos))
+                break;
+        } else if (*introducer == 0x2C) {
+            const QSize frame(r.U16(pos + 5).value_or(0), r.U16(pos + 7).value_or(0));
+            const std::uint8_t local = r.U8(pos + 9).value_or(0);
+            pos += 10 + ((local & 0x80) ? 3u << ((local & 7) + 1) : 0u) + 1;
+            std::size_t at = pos;
+            const std::uint64_t coded = subBlocks(at).value_or(r.Size() - std::min(pos, r.Size()));
+            const double pixels = double(frame.width()) * frame.height();
+            if (!Holds(double(coded), pixels, kLzwRatio))
+                claim.held = false;
+            largestFrame = std::max<std::int64_t>(largestFrame, PixelBytes(frame) / kBytesPerPixel);
+            Widen(claim, frame);
+            if (at <= pos)
+                break;
+            pos = at;
+        } else {
+            break;
+        }
+    }
+    // The decoder draws every frame on a picture of the screen's size.
+    Widen(claim, screen);
+    if (PixelBytes(screen) / kBytesPerPixel > std::max(largestFrame, kGifScreenFloor))
+        claim.held = false;
+    return claim;
+}
+
+Claim ExamineBmp(const ByteReader& r)
+{
+    Claim claim;
+    const auto offset = r.U32(10);
+    const auto header = r.U32(14);
+    if (!offset || !header)
+        return claim;
+    std::int64_t w = 0, h = 0;
+    std::uint32_t bits = 0, compression = 0;
+    if (*header == 12) {
+        w = r.U16(18).value_or(0);
+        h = r.U16(20).value_or(0);
+        bits = r.U16(24).value_or(0);
+    } else if (*header >= 40) {
+        w = std::int32_t(r.U32(18).value_or(0));
+        h = std::int32_t(r.U32(22).value_or(0));
+        bits = r.U16(28).value_or(0);
+        compression = r.U32(30).value_or(0);
+    } else {
+        return claim;
+    }
+    h = std::abs(h);
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return claim;
+    Widen(claim, QSize(int(w), int(h)));
+    // Run-length coded rows may end early and leave the rest blank; only
+    // plain rows have a size to weigh.
+    if (compression != 0 && compression != 3 && compression != 6)
+        return claim;
+    const double row = std::floor((double(w) * bits + 31) / 32) * 4;
+    const double held = double(r.Size()) - double(std::min<std::size_t>(*offset, r.Size()));
+    claim.held = held + row >= row * double(h);
+    return claim;
+}
+
+} // namespace
+
+std::int64_t PixelBytes(QSize size)
+{
+    if (size.isEmpty())
+        return 0;
+    // Two sides of up to 2^31 make a pixel count that fits; its bytes may not.
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    return pixels > INT64_MAX / kBytesPerPixel ? INT64_MAX : pixels * kBytesPerPixel;
+}
+
+Claim Examine(const QByteArray& data)
+{
+    const ByteReader r(Bytes(data), kByteOrderIntel);
+    if (r.Matches(0, kPngSignature, sizeof kPngSignature))
+        return ExaminePng(r);
+    if (r.Matches(0, "\xFF\xD8\xFF", 3))
+        return ExamineJpeg(data);
+    if (r.Matches(0, "II*\0", 4) || r.Matches(0, "MM\0*", 4))
+        return ExamineTiff(r);
+    if (r.Matches(0, "GIF87a", 6) || r.Matches(0, "GIF89a", 6))
+        return ExamineGif(r);
+    if (r.Matches(0, "BM", 2))
+        return ExamineBmp(r);
+    return {};
+}
+
+QByteArray WithoutOversizedPngText(const QByteArray& data)
+{
+    const ByteReader r(Bytes(data));
+    if (!r.Matches(0, kPngSignature, sizeof kPngSignature))
+        return data;
+    QByteArray kept;
+    std::size_t from = 0; // the first byte not yet copied to kept
+    std::size_t pos = 8;
+    while (r.Has(pos, 8)) {
+        const std::uint64_t length = *r.U32BE(pos);
+        const std::uint32_t type = *r.U32BE(pos + 4);
+        const std::uint64_t left = r.Size() - pos - 8;
+        const bool pastEnd = length > left || left - length < 4;
+        if (IsPngText(type) && (pastEnd || std::int64_t(length) > kMaxPngTextChunk)) {
+            kept.append(data.constData() + from, qsizetype(pos - from));
+            if (pastEnd)
+                return kept;
+            pos += 8 + std::size_t(length) + 4;
+            from = pos;
+            continue;
+        }
+        if (pastEnd || type == kPngIend)
+            break;
+        pos += 8 + std::size_t(length) + 4;
+    }
+    if (from == 0)
+        return data;
+    kept.append(data.constData() + from, data.size() - qsizetype(from));
+    return kept;
+}
+
+QSize MetafileDrawSize(QSize frame)
+{
+    const double pixels = double(frame.width()) * frame.height();
+    if (frame.isEmpty() || pixels <= double(kMaxMetafilePixels))
+        return frame;
+    const double scale = std::sqrt(double(kMaxMetafilePixels) / pixels);
+    return QSize(std::max(1, int(frame.width() * scale)), std::max(1, int(frame.height() * scale)));
+}
+
+} // namespace decode_budget

@@ -1,0 +1,70 @@
+// Hostile pictures in a folder, as a user meets them: small files whose
+// headers claim far more than their bytes hold, stepped through in the viewer
+// between ordinary pictures. The viewer moves past them at once and the
+// program never takes the memory their headers ask for.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+
+// The peak resident memory of a process, in MB (0 when it cannot be read).
+long PeakMb(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return 0;
+}
+
+} // namespace
+
+TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // Between p2.jpg and p3.jpg in the folder's order.
+    const struct
+    {
+        const char* fixture;
+        const char* name;
+    } hostile[] = {{"hostile-text-chunk.png", "p2a.png"}, {"hostile-tall.tif", "p2b.tif"}};
+    for (const auto& h : hostile)
+        ASSERT_TRUE(QFile::copy(testing_support::DataPath(QString::fromLatin1(h.fixture)),
+                                folder + u'/' + QString::fromLatin1(h.name)));
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/7"); }))
+        << s.LastBand().toStdString();
+    // Each hostile picture gets the notice of a damaged picture, not a band.
+    for (int step = 3; step <= 5; ++step) {
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+        s.Shot(QStringLiteral("step%1").arg(step));
+    }
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/7"); }))
+        << s.LastBand().toStdString();
+    // p3.jpg is shown after the two hostile files; the program held on to
+    // nowhere near the gigabyte the text chunk claims.
+    EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);
+    EXPECT_LT(PeakMb(program.processId()), 400);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
