@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/FileConflict.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,23 +16,6 @@ class CFolderNames;
 // Every primitive that replaces, deletes or renames a file first waits until
 // the pre-loader has let go of it. Nothing here uses a recycle bin: a delete
 // is final, which is why callers take their undo copies first.
-
-// The answers to a name clash.
-enum ConflictAnswer
-{
-    kConflictSkip = 0,
-    kConflictOverwrite = 1,
-    kConflictRename = 2,
-    kConflictCancel = 3
-};
-
-// The choices a caller keeps for one run of clashes.
-struct ConflictPolicy
-{
-    bool cancelAll = false;
-    bool alwaysOverwrite = false;
-    bool alwaysRename = false;
-};
 
 // The window a primitive works for: it answers name clashes (the
 // file-conflict dialog) and shows errors. Without one the primitives decide
