@@ -49,7 +49,6 @@ constexpr int kNotBuilt[] = {
     // File commands.
     ID_RENAME,
     ID_REPEAT_RENAME,
-    ID_COPY_MOVE,
     ID_DELETE,
     ID_DELETE_COMPANIONS,
     ID_UNDO_DELETE,

@@ -5,6 +5,7 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/InputDlg.h"
 #include "base/ui/MessageDlg.h"
+#include "batch/FileConflict.h"
 #include "browser/PhotoList.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
@@ -79,9 +80,14 @@ public:
     {
         if (Asker())
             return Asker()(m_parent, source, target, policy, newTarget);
-        if (policy && policy->alwaysOverwrite)
-            return kConflictOverwrite;
-        return kConflictSkip;
+        // No one to ask: a standing answer of the run, else the existing
+        // file stays.
+        ConflictAnswer answer = kConflictSkip;
+        if (ConflictAnswerFromPolicy(policy, &answer) && answer == kConflictRename && newTarget) {
+            const QFileInfo info(target);
+            *newTarget = ConflictRenamePath(info.path(), info.completeBaseName(), info.suffix());
+        }
+        return answer;
     }
     void ShowError(const QString& caption, const QString& text) override
     {

@@ -102,6 +102,8 @@ public:
     // The band was clicked: the keys stay with the viewer.
     void OnOverlayActivated();
 
+    // The window that opened the viewer, for the tools' commands.
+    CViewerHost* GetHost() const { return m_main; }
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
     CUndoManager& GetUndoManager() { return m_undo; }
