@@ -6,6 +6,7 @@
 #include "browser/PhotoList.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,16 +52,21 @@ QString ErrorLine(const QString& from, const QString& to, int error)
 // copies and then deletes across file systems); a copy is written beside
 // the target and renamed into place. Either way a failure leaves both
 // files as they were.
+// A copy onto a free name is not synced one by one: the run syncs the
+// target's file system once at its end (its source stays meanwhile); a copy
+// that replaces a file is synced before it takes that file's name.
 bool TransferFile(const QString& from, const QString& to, bool move, bool replace,
-                  FileOpErrors& errors, const QString& caption)
+                  FileOpErrors& errors, const QString& caption, bool& unsynced)
 {
     if (move)
         CPictureLoader::WaitIdleShared(from);
     if (replace)
         CPictureLoader::WaitIdleShared(to);
     errno = 0;
-    const bool ok =
-        move ? platform::MoveFile(from, to, replace) : platform::CopyFile(from, to, !replace);
+    const bool ok = move ? platform::MoveFile(from, to, replace)
+                         : platform::CopyFile(from, to, !replace, replace);
+    if (ok && !move && !replace)
+        unsynced = true;
     if (!ok)
         errors.push_back({caption, ErrorLine(from, to, errno)});
     return ok;
@@ -77,6 +83,9 @@ public:
     {}
 
     TransferOutcome Run(const QString& name, QString* finalPath);
+    // Syncs the copies made so far; false (with the error listed) when the
+    // file system could not write them.
+    bool Sync();
 
 private:
     QStringList CompanionsOf(const QString& name) const;
@@ -96,7 +105,21 @@ private:
     ConflictPolicy& m_policy;
     FileOpErrors& m_errors;
     QString m_caption;
+    bool m_unsynced = false;
 };
+
+bool CTransfer::Sync()
+{
+    if (!m_unsynced)
+        return true;
+    m_unsynced = false;
+    if (platform::SyncFileSystem(m_target))
+        return true;
+    m_errors.push_back(
+        {m_caption,
+         QStringLiteral("“%1”：%2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno)))});
+    return false;
+}
 
 // The thumbnail of a Canon RAW file, and for any other picture the files of
 // its title that are not pictures themselves.
@@ -157,7 +180,7 @@ void CTransfer::Follow(const QString& from, const QString& to, bool replaced,
     const bool exists = Exists(to);
     if (exists && (!replaced || SameFile(from, to)))
         return;
-    if (TransferFile(from, to, m_move, exists, m_errors, m_caption) && m_move)
+    if (TransferFile(from, to, m_move, exists, m_errors, m_caption, m_unsynced) && m_move)
         moved();
 }
 
@@ -208,7 +231,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             return TransferOutcome::Skipped;
         target = JoinFolderPath(m_target, title + ext);
     }
-    if (!TransferFile(source, target, m_move, replaced, m_errors, m_caption))
+    if (!TransferFile(source, target, m_move, replaced, m_errors, m_caption, m_unsynced))
         return TransferOutcome::Failed;
     if (m_move)
         m_names.Remove(name);
@@ -252,7 +275,9 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
                                 ConflictPolicy& policy, FileOpErrors& errors, QString* finalPath)
 {
     CFolderNames names(folder);
-    return CTransfer(folder, names, targetFolder, move, owner, policy, errors).Run(name, finalPath);
+    CTransfer transfer(folder, names, targetFolder, move, owner, policy, errors);
+    const TransferOutcome outcome = transfer.Run(name, finalPath);
+    return transfer.Sync() ? outcome : TransferOutcome::Failed;
 }
 
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
@@ -294,6 +319,11 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
         }
         if (progress)
             progress(summary.taken);
+    }
+    // A copy is done only once it is on disk.
+    if (!transfer.Sync()) {
+        summary.failed += summary.done;
+        summary.done = 0;
     }
     summary.allMoved = move && summary.done > 0 && summary.done == folderCount;
     return summary;
