@@ -35,6 +35,19 @@ bool CFileUndoStore::Backup(const QString& folder, const QString& name, int kind
     return true;
 }
 
+bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names)
+{
+    if (names.isEmpty())
+        return false;
+    g_lastKey.clear();
+    auto entry = std::make_unique<CFileUndoEntry>(this);
+    for (const QString& name : names)
+        if (!entry->Backup(folder, name, kEdit))
+            return false;
+    m_stack.push_back(std::move(entry));
+    return true;
+}
+
 bool CFileUndoStore::CanUndo(bool* restoresEdit) const
 {
     if (restoresEdit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     // Backs up folder/name before an operation of the kind; false when a copy
     // failed (no step is kept then).
     bool Backup(const QString& folder, const QString& name, int kind);
+    // Backs up several files of one folder as edits in one step, so that one
+    // undo puts them all back (the companions of a picture deleted together).
+    // False, with no step kept, when any copy failed.
+    bool BackupGroup(const QString& folder, const QStringList& names);
     // Whether a step is held; restoresEdit tells whether the newest one holds
     // edit backups.
     bool CanUndo(bool* restoresEdit = nullptr) const;

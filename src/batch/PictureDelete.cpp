@@ -2,6 +2,7 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/CompanionFiles.h"
 #include "batch/FileUndoStore.h"
 #include "batch/FolderNames.h"
 #include "batch/PhotoFileOps.h"
@@ -76,7 +77,9 @@ void DeleteSameTitle(const QString& folder, const QString& title, const QString&
     const CFolderNames names(folder);
     for (const QString& name : names.FilesWithTitle(title)) {
         const QString other = GetFileExt(name).mid(1);
-        if (other.compare(ext, Qt::CaseInsensitive) == 0 || IsPictureExtension(other))
+        // Only what a camera or an editor writes beside a picture goes with
+        // it; any other file of the title is the user's own and stays.
+        if (other.compare(ext, Qt::CaseInsensitive) == 0 || !IsKnownCompanionExtension(other))
             continue;
         if (BackedUp(undo, folder, name, CFileUndoStore::kPicture))
             DeletePhotoFile(names.PathOf(name), false);

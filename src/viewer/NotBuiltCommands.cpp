@@ -48,13 +48,6 @@ constexpr int kNotBuilt[] = {
     32905,
     // File commands.
     ID_RENAME,
-    ID_REPEAT_RENAME,
-    ID_DELETE,
-    ID_DELETE_COMPANIONS,
-    ID_UNDO_DELETE,
-    ID_DUPLICATE,
-    ID_REPLACE,
-    ID_INSERT,
     ID_ARCHIVE,
     ID_MAIL,
     ID_WALLPAPER_CENTER,

@@ -6,6 +6,7 @@
 #include "base/ui/InputDlg.h"
 #include "base/ui/MessageDlg.h"
 #include "batch/FileConflict.h"
+#include "batch/ui/FileConflictDlg.h"
 #include "browser/PhotoList.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
@@ -68,8 +69,8 @@ QString FallbackFolder()
     return QDir::homePath();
 }
 
-// Answers the clashes of one run for the dialog: the installed question,
-// or, without one, the policy's standing answer and otherwise a skip.
+// Answers the clashes of one run for the dialog: the file-conflict dialog
+// (or the question a test installs).
 class CDialogOwner : public IFileOpsOwner
 {
 public:
@@ -80,13 +81,11 @@ public:
     {
         if (Asker())
             return Asker()(m_parent, source, target, policy, newTarget);
-        // No one to ask: a standing answer of the run, else the existing
-        // file stays.
-        ConflictAnswer answer = kConflictSkip;
-        if (ConflictAnswerFromPolicy(policy, &answer) && answer == kConflictRename && newTarget) {
-            const QFileInfo info(target);
-            *newTarget = ConflictRenamePath(info.path(), info.completeBaseName(), info.suffix());
-        }
+        CFileConflictDlg dialog(m_parent, source, target, policy, false);
+        dialog.DoModal();
+        const ConflictAnswer answer = dialog.GetAnswer();
+        if (answer == kConflictRename && newTarget)
+            *newTarget = dialog.GetNewPath();
         return answer;
     }
     void ShowError(const QString& caption, const QString& text) override

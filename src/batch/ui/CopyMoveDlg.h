@@ -47,8 +47,8 @@ public:
     static constexpr int IDC_SCOPE_GROUP = 1237;
 
     static void SetHost(std::function<CopyMoveHost()> host);
-    // The file-conflict question of the runs (the conflict dialog); without
-    // one a clash keeps the existing file unless the policy says otherwise.
+    // Replaces the file-conflict dialog as the question of the runs (tests);
+    // an empty function brings the dialog back.
     using ConflictAsker =
         std::function<ConflictAnswer(QWidget* parent, const QString& source, const QString& target,
                                      ConflictPolicy* policy, QString* newTarget)>;

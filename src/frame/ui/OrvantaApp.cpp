@@ -15,6 +15,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QApplication>
@@ -187,6 +188,7 @@ void COrvantaApp::RunMainDialog()
     m_mainWnd = &dialog;
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
+    RegisterFileCommands();
     SetBatchHost([&dialog] {
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};

@@ -211,3 +211,26 @@ TEST(CopyMoveDlg, NewFolderAndRecentFolders)
     EXPECT_FALSE(dialog.IsHistoryShown());
     EXPECT_TRUE(FindDlgItem(&dialog, CCopyMoveDlg::IDC_NEW_FOLDER)->isEnabled());
 }
+
+// Without a stand-in the file-conflict dialog asks; its rename gives the
+// picture and what belongs to it the next free title.
+TEST(CopyMoveDlg, TheFileConflictDialogSettlesAClash)
+{
+    Fixture f;
+    WriteFile(f.target + QStringLiteral("/a.jpg"), "theirs");
+    CCopyMoveDlg dialog(nullptr, f.target, false);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+    bool asked = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            asked = true;
+            qobject_cast<QPushButton*>(FindDlgItem(modal, 3))->click();
+        },
+        "the file-conflict dialog");
+    Item<QPushButton>(dialog, IDOK)->click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ReadFile(f.target + QStringLiteral("/a.jpg")), "theirs");
+    EXPECT_EQ(Fixture::Files(f.target), (QStringList{"PS/a-1.jpg", "a-1.jpg", "a-1.xmp", "a.jpg"}));
+    EXPECT_EQ(Fixture::Files(f.source), (QStringList{"b.jpg", "c.jpg"}));
+}

@@ -1,0 +1,47 @@
+#include "batch/CompanionFiles.h"
+
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "batch/FileUndoStore.h"
+#include "batch/FolderNames.h"
+#include "batch/PhotoFileOps.h"
+
+#include <QDir>
+
+bool IsKnownCompanionExtension(const QString& ext)
+{
+    static const QStringList kKnown = {QStringLiteral("xmp"), QStringLiteral("thm"),
+                                       QStringLiteral("wav")};
+    return IsRawExtension(ext) || kKnown.contains(ext, Qt::CaseInsensitive);
+}
+
+CompanionFiles FindCompanionFiles(const QString& picturePath)
+{
+    CompanionFiles found;
+    const QString folder = GetFileFolder(picturePath);
+    const QString own = GetFileExt(picturePath);
+    const CFolderNames names(folder);
+    for (const QString& name : names.FilesWithTitle(GetFileTitle(picturePath))) {
+        if (!own.isEmpty() && name.endsWith(own, Qt::CaseInsensitive))
+            continue;
+        const QString ext = GetFileExt(name).mid(1);
+        (IsKnownCompanionExtension(ext) ? found.known : found.others) << name;
+    }
+    return found;
+}
+
+bool DeleteCompanions(const QString& folder, const QStringList& names, CFileUndoStore& undo,
+                      QStringList* deletedExts, QStringList* failed)
+{
+    if (names.isEmpty() || !undo.BackupGroup(folder, names))
+        return false;
+    for (const QString& name : names) {
+        if (DeletePhotoFile(QDir(folder).filePath(name), false)) {
+            if (deletedExts)
+                *deletedExts << GetFileExt(name).mid(1);
+        } else if (failed) {
+            *failed << name;
+        }
+    }
+    return true;
+}

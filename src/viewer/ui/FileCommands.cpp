@@ -1,0 +1,457 @@
+#include "viewer/ui/FileCommands.h"
+
+#include "base/MessageBoxCodes.h"
+#include "base/PathUtils.h"
+#include "base/TextUtils.h"
+#include "base/ui/MessageDlg.h"
+#include "batch/CompanionFiles.h"
+#include "batch/FileUndoEntry.h"
+#include "batch/FileUndoStore.h"
+#include "batch/FolderRename.h"
+#include "batch/PhotoFileOps.h"
+#include "batch/RenameRules.h"
+#include "batch/ui/BatchProgressDlg.h"
+#include "batch/ui/DeleteDlg.h"
+#include "browser/FormattedNames.h"
+#include "browser/PhotoList.h"
+#include "options/SupportedExtensions.h"
+#include "picture/UndoManager.h"
+#include "platform/FileOps.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+#include "viewer/FileCommandRules.h"
+#include "viewer/NotBuiltCommands.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerHost.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+using namespace viewer_cmd;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+constexpr int kRawAsPictures = 0x80;
+
+WallpaperService& Wallpaper()
+{
+    static WallpaperService service;
+    return service;
+}
+
+RenameDialogRunner& RenameDialog()
+{
+    static RenameDialogRunner runner;
+    return runner;
+}
+
+QString DefaultChooser(QWidget* parent, const QString& startFolder)
+{
+    // Qt's own dialog, the same on every desktop.
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("选择图片"), startFolder,
+        QStringLiteral("图片(*.jpg *.jpe *.jpeg *.jfif *.bmp *.dib *.rle);;所有文件(*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+}
+
+OpenFileChooser& Chooser()
+{
+    static OpenFileChooser chooser = DefaultChooser;
+    return chooser;
+}
+
+void Say(CPhotoView& view, const QString& text)
+{
+    view.ShowTransientMessage(text, CPhotoView::kMessageMs, kRed);
+}
+
+// The modal dialogs of the commands run with the band disabled and the
+// cursor shown.
+class PanelsHidden
+{
+public:
+    explicit PanelsHidden(CPhotoView& view) : m_view(view) { m_view.HidePanels(); }
+    ~PanelsHidden() { m_view.RestorePanels(); }
+    PanelsHidden(const PanelsHidden&) = delete;
+    PanelsHidden& operator=(const PanelsHidden&) = delete;
+
+private:
+    CPhotoView& m_view;
+};
+
+int Ask(CPhotoView& view, const QString& text, const QString& caption, unsigned style)
+{
+    PanelsHidden hidden(view);
+    return ShowMessageDlg(&view, text, caption, style);
+}
+
+CPhotoList& ListOf(CPhotoView& view)
+{
+    return view.GetHost()->GetPhotoList();
+}
+
+// The main window shows that file (a restored, duplicated or inserted one).
+void OpenInHost(CPhotoView& view, const QString& path)
+{
+    QString title;
+    QString ext;
+    SplitTitleAndExt(GetFileName(path), title, ext);
+    view.GetHost()->OpenFolder(GetFileFolder(path), title, ext, CViewerHost::kOpenAsIs);
+}
+
+// Delete --------------------------------------------------------------------
+
+bool OnDelete(CPhotoView& view, int)
+{
+    CPhotoList& list = ListOf(view);
+    const QString oldPath = list.GetCurrentPath();
+    const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
+    int result = 0;
+    if (shift && !batch) {
+        // At once, without a dialog: the picture and, unless RAW files are
+        // pictures of their own, its companions; every file backed up first.
+        DeleteChoices choices;
+        choices.deletePicture = true;
+        choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
+        const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
+                                                &view.GetFileUndoStore(), &view.GetUndoManager());
+        if (!run.failed.isEmpty()) {
+            Say(view, QStringLiteral("删除失败：") + GetFileName(run.failed.first()));
+            return false;
+        }
+        result = run.result;
+    } else {
+        if (shift) {
+            const QString question =
+                QStringLiteral("当前目录下共有%1张选中图片！\n你确认都将它们删除吗？")
+                    .arg(list.GetSelectedCount());
+            if (Ask(view, question, QStringLiteral("请注意"), MB_YESNO | MB_ICONINFORMATION) !=
+                IDYES)
+                return false;
+            list.GoNearestUnselected();
+        }
+        PanelsHidden hidden(view);
+        CDeleteDlg dialog(&view, &list, &view.GetFileUndoStore(), &view.GetUndoManager(), batch,
+                          shift);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        result = dialog.GetResult();
+    }
+    if (result == 2) {
+        Ask(view, QStringLiteral("当前目录下没有可见图片！\n点击“确定”关闭视图窗口"),
+            QStringLiteral("请注意"), MB_OK | MB_ICONINFORMATION);
+        view.OnCommand(CPhotoView::kCloseCommand);
+        return true;
+    }
+    // The message after the refresh: opening the next picture would wipe it.
+    SendRegisteredMessage(view.GetHost()->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
+    Say(view, QStringLiteral("已删除，正在刷新……"));
+    if (!FileExists(oldPath))
+        view.GetUndoManager().Remove(oldPath);
+    view.update();
+    return true;
+}
+
+bool OnDeleteCompanions(CPhotoView& view, int)
+{
+    const QString path = ListOf(view).GetCurrentPath();
+    const QString folder = GetFileFolder(path);
+    const CompanionFiles companions = FindCompanionFiles(path);
+    QStringList names = companions.known;
+    if (!companions.others.isEmpty()) {
+        // Files of the same title that no camera writes (an edit, a film, a
+        // note) are the user's own work: they go only when the user says so.
+        const QString question =
+            QStringLiteral("以下文件与当前图片同名，但不是原始图片、XMP或声音文件：\n%1\n\n"
+                           "也要删除它们吗？")
+                .arg(companions.others.join(u'\n'));
+        if (Ask(view, question, QStringLiteral("请注意"),
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+            names << companions.others;
+    }
+    if (names.isEmpty()) {
+        Say(view, QStringLiteral("没有删除对应的原始图片"));
+        return true;
+    }
+    // One undo step for all of them, written before anything is deleted.
+    QStringList deleted;
+    QStringList failed;
+    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed)) {
+        Say(view, QStringLiteral("无法备份原始图片，未删除任何文件"));
+        return false;
+    }
+    if (!failed.isEmpty()) {
+        Ask(view, QStringLiteral("以下文件未能删除：\n") + failed.join(u'\n'),
+            QStringLiteral("请注意"), MB_OK | MB_ICONWARNING);
+    }
+    if (deleted.isEmpty())
+        Say(view, QStringLiteral("没有删除对应的原始图片"));
+    else
+        Say(view, QStringLiteral("已删除原始图片类型：") + deleted.join(QStringLiteral(", ")));
+    view.update();
+    return !deleted.isEmpty();
+}
+
+bool OnUndoDelete(CPhotoView& view, int)
+{
+    CFileUndoStore& store = view.GetFileUndoStore();
+    if (!store.CanUndo()) {
+        Say(view, QStringLiteral("没有可以恢复的图片！"));
+        return false;
+    }
+    // Whether the newest step holds the picture itself, not only companions
+    // or a "PS" copy.
+    const CFileUndoEntry* step = store.NewestStep();
+    const bool picture = step && !step->HoldsEdits() && step->GetKind() != CFileUndoStore::kPsCopy;
+    const QString restored = store.Undo();
+    if (restored.isEmpty()) {
+        Say(view, QStringLiteral("恢复操作失败！"));
+        return false;
+    }
+    OpenInHost(view, restored);
+    if (picture)
+        Say(view, QStringLiteral("已恢复删除的原始图片格式"));
+    return true;
+}
+
+// Duplicate, replace, insert ---------------------------------------------
+
+bool OnDuplicate(CPhotoView& view, int)
+{
+    const QString path = ListOf(view).GetCurrentPath();
+    const QString target = DuplicateTarget(path);
+    if (!platform::CopyFile(path, target, true)) {
+        Say(view, QStringLiteral("操作失败"));
+        return false;
+    }
+    OpenInHost(view, target);
+    return true;
+}
+
+bool ReplaceOrInsert(CPhotoView& view, bool replace)
+{
+    QString chosen;
+    {
+        PanelsHidden hidden(view);
+        chosen = Chooser()(&view, CProfile::GetString(QStringLiteral("ViewCopyFromDir")));
+    }
+    if (chosen.isEmpty())
+        return false;
+    const QString path = ListOf(view).GetCurrentPath();
+    const QString folder = view.GetFolder();
+    QString target;
+    bool snapshot = false;
+    if (replace) {
+        target = path;
+        // The picture replaced by itself: nothing to copy.
+        if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+            CProfile::WriteString(QStringLiteral("ViewCopyFromDir"), GetFileFolder(chosen));
+            return true;
+        }
+        snapshot = view.GetUndoManager().Push(path) != CUndoManager::kFailed;
+        if (!snapshot) {
+            Say(view, QStringLiteral("操作失败"));
+            return false;
+        }
+    } else {
+        target = InsertTarget(folder, chosen);
+    }
+    // The copy is written beside the target and renamed into place, so a
+    // failed copy leaves the picture as it was.
+    if (!platform::CopyFile(chosen, target, !replace)) {
+        if (snapshot)
+            view.GetUndoManager().DropLast(path);
+        Say(view, QStringLiteral("操作失败"));
+        return false;
+    }
+    if (replace) {
+        QString title;
+        QString ext;
+        SplitTitleAndExt(GetFileName(target), title, ext);
+        view.OpenPicture(GetFileFolder(target), title, ext, true);
+        view.update();
+    } else {
+        OpenInHost(view, target);
+    }
+    CProfile::WriteString(QStringLiteral("ViewCopyFromDir"), GetFileFolder(chosen));
+    return true;
+}
+
+// Rename ----------------------------------------------------------------
+
+bool IsDatedName(const QString& title)
+{
+    QString date;
+    unsigned sequence = 0;
+    QString summary;
+    QString detail;
+    return ParseFormattedName(title, date, sequence, summary, detail);
+}
+
+bool OnRepeatRename(CPhotoView& view, int)
+{
+    CPhotoList& list = ListOf(view);
+    const int current = list.GetCurrent();
+    const bool batch = list.GetMark(current) != 0 && list.GetSelectedCount() >= 2;
+    if (!batch) {
+        const QString path = list.GetCurrentPath();
+        if (!IsDatedName(list.GetCurrentBaseName())) {
+            Say(view, QStringLiteral("操作对未格式化命名图片无效"));
+            return false;
+        }
+        QString newPath;
+        if (!RepeatRename(path, newPath)) {
+            Say(view, QStringLiteral("操作失败"));
+            return false;
+        }
+        if (newPath != path) {
+            view.GetUndoManager().Rename(path, newPath);
+            view.OnFileRenamed(GetFileTitle(newPath));
+        }
+        return true;
+    }
+    std::vector<int> marked;
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        if (list.GetMark(i) == 0)
+            continue;
+        if (!IsDatedName(list.GetBaseName(i))) {
+            Say(view, QStringLiteral("选择列表中包含未格式化命名图片，操作无效"));
+            return false;
+        }
+        marked.push_back(i);
+    }
+    bool all = true;
+    for (int i : marked) {
+        const QString path = list.GetFilePath(i);
+        QString newPath;
+        if (!RepeatRename(path, newPath)) {
+            all = false;
+            continue;
+        }
+        if (newPath == path)
+            continue;
+        list.SetBaseName(i, GetFileTitle(newPath));
+        view.GetUndoManager().Rename(path, newPath);
+        if (i == current)
+            view.OnFileRenamed(GetFileTitle(newPath));
+    }
+    if (!all)
+        Say(view, QStringLiteral("部分图片重命名失败"));
+    view.update();
+    return all;
+}
+
+bool OnRename(CPhotoView& view, int)
+{
+    const RenameDialogRunner runner = RenameDialog();
+    if (!runner) {
+        Say(view, NotBuiltNotice());
+        return false;
+    }
+    CPhotoList& list = ListOf(view);
+    const int editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1);
+    if (editFormat != 0 && list.HasUnformattedNames()) {
+        const int answer =
+            Ask(view, QStringLiteral("本目录下所有图片尚未使用格式化名称，现在需要自动转换吗？"),
+                QStringLiteral("请注意！"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL || answer == -1)
+            return false;
+        if (answer == IDYES) {
+            CRenameParams params;
+            params.list = &list;
+            params.useShootingTime = true;
+            {
+                PanelsHidden hidden(view);
+                CBatchProgressDlg progress(&view, &params);
+                progress.DoModal();
+            }
+            CProfile::WriteInt(QStringLiteral("EditFormat"), 1);
+            SendRegisteredMessage(view.GetHost()->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
+            return true;
+        }
+        list.MarkFolderDeclined();
+    }
+    const QString oldPath = list.GetCurrentPath();
+    bool renamed = false;
+    {
+        PanelsHidden hidden(view);
+        renamed = runner(view, editFormat);
+    }
+    const QString newPath = list.GetCurrentPath();
+    if (newPath != oldPath) {
+        view.GetUndoManager().Rename(oldPath, newPath);
+        view.update();
+    }
+    return renamed;
+}
+
+// Wallpaper -------------------------------------------------------------
+
+bool OnWallpaper(CPhotoView& view, int id)
+{
+    const WallpaperService service = Wallpaper();
+    if (!service) {
+        Say(view, NotBuiltNotice());
+        return false;
+    }
+    int style = 0;
+    QString question = QStringLiteral("确认要将当前浏览的图片居中设为桌面吗？");
+    if (id == ID_WALLPAPER_TILE) {
+        style = 1;
+        question = QStringLiteral("确认要将当前浏览的图片平铺设为桌面吗？");
+    } else if (id == ID_WALLPAPER_STRETCH) {
+        style = 2;
+        question = QStringLiteral("确认要将当前浏览的图片拉伸设为桌面吗？");
+    }
+    int answer = 0;
+    {
+        PanelsHidden hidden(view);
+        answer = ShowNotice(&view, question, MB_YESNO | MB_ICONQUESTION);
+    }
+    if (answer != IDYES)
+        return false;
+    service(&view, ListOf(view).GetCurrentPath(), style);
+    return true;
+}
+
+} // namespace
+
+void RegisterFileCommands()
+{
+    CPhotoView::SetToolHandler(ID_DELETE, OnDelete);
+    CPhotoView::SetToolHandler(ID_DELETE_COMPANIONS, OnDeleteCompanions);
+    CPhotoView::SetToolHandler(ID_UNDO_DELETE, OnUndoDelete);
+    CPhotoView::SetToolHandler(ID_DUPLICATE, OnDuplicate);
+    CPhotoView::SetToolHandler(ID_REPLACE,
+                               [](CPhotoView& view, int) { return ReplaceOrInsert(view, true); });
+    CPhotoView::SetToolHandler(ID_INSERT,
+                               [](CPhotoView& view, int) { return ReplaceOrInsert(view, false); });
+    CPhotoView::SetToolHandler(ID_REPEAT_RENAME, OnRepeatRename);
+}
+
+void SetWallpaperService(WallpaperService service)
+{
+    const bool on = static_cast<bool>(service);
+    Wallpaper() = std::move(service);
+    for (int id : {ID_WALLPAPER_CENTER, ID_WALLPAPER_TILE, ID_WALLPAPER_STRETCH})
+        CPhotoView::SetToolHandler(id, on ? CPhotoView::ToolHandler(OnWallpaper)
+                                          : CPhotoView::ToolHandler());
+}
+
+void SetRenameDialogRunner(RenameDialogRunner runner)
+{
+    const bool on = static_cast<bool>(runner);
+    RenameDialog() = std::move(runner);
+    CPhotoView::SetToolHandler(ID_RENAME,
+                               on ? CPhotoView::ToolHandler(OnRename) : CPhotoView::ToolHandler());
+}
+
+void SetOpenFileChooser(OpenFileChooser chooser)
+{
+    Chooser() = chooser ? std::move(chooser) : OpenFileChooser(DefaultChooser);
+}

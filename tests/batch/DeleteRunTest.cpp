@@ -1,0 +1,286 @@
+#include "batch/DeleteRun.h"
+#include "batch/CompanionFiles.h"
+#include "batch/FileUndoStore.h"
+#include "batch/PhotoFileOps.h"
+#include "browser/PhotoList.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace testing_support;
+
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace {
+
+// A folder of small files whose contents are their own names, loaded into
+// a photo list.
+struct Folder
+{
+    explicit Folder(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            Make(QString::fromUtf8(name), QString::fromUtf8(name).toUtf8());
+        list.SetPictureFilter();
+        list.WatchFolder(dir.Path());
+        const bool loaded = list.Load();
+        EXPECT_TRUE(loaded || names.size() == 0);
+    }
+    QString Path(const QString& name) const { return dir.File(name); }
+    void Make(const QString& name, const QByteArray& content) const
+    {
+        QDir().mkpath(QFileInfo(Path(name)).path());
+        WriteFile(Path(name), content);
+    }
+    bool Has(const char* name) const { return QFileInfo::exists(Path(QString::fromUtf8(name))); }
+    // Every file below the folder: relative path -> content hash.
+    std::map<QString, QByteArray> Contents() const
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(dir.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[QDir(dir.Path()).relativeFilePath(path)] =
+                QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1);
+        }
+        return files;
+    }
+    void Current(const char* base, const char* ext)
+    {
+        ASSERT_TRUE(list.FindEntry(QString::fromUtf8(base), QString::fromUtf8(ext)));
+    }
+    void Mark(std::initializer_list<const char*> bases)
+    {
+        list.SetAllMarks(0);
+        for (const char* base : bases)
+            for (int i = 1; i <= list.GetCount(); ++i)
+                if (list.GetBaseName(i) == QString::fromUtf8(base))
+                    list.SetMark(i, 1);
+    }
+
+    TempDir dir;
+    CPhotoList list;
+};
+
+DeleteChoices PictureOnly()
+{
+    DeleteChoices choices;
+    choices.deletePicture = true;
+    return choices;
+}
+
+} // namespace
+
+TEST(DeleteRun, ScopesAndTheirResults)
+{
+    {
+        // All: every picture goes, the viewer has nothing left.
+        Folder f({"a.jpg", "b.jpg", "c.jpg"});
+        CFileUndoStore undo;
+        int steps = 0;
+        int range = -1;
+        DeleteRunProgress progress{[&](int n) { range = n; }, [&] { ++steps; }};
+        const DeleteRunResult run = RunDeletion(f.list, 0, PictureOnly(), &undo, nullptr, progress);
+        EXPECT_EQ(run.result, 2);
+        EXPECT_TRUE(run.failed.isEmpty());
+        EXPECT_EQ(range, 3);
+        EXPECT_EQ(steps, 3);
+        EXPECT_TRUE(f.Contents().empty());
+        EXPECT_EQ(undo.StepCount(), 3);
+    }
+    {
+        // Marked ones while an unmarked picture is shown: it stays current.
+        Folder f({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        f.Current("c", "jpg");
+        f.Mark({"a", "d"});
+        const DeleteRunResult run = RunDeletion(f.list, 2, PictureOnly(), nullptr, nullptr);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(f.list.GetCurrentBaseName(), QStringLiteral("c"));
+        EXPECT_EQ(f.list.GetCount(), 2);
+        EXPECT_FALSE(f.Has("a.jpg"));
+        EXPECT_FALSE(f.Has("d.jpg"));
+    }
+    {
+        // A marked current picture gives way to the nearest unmarked one.
+        Folder f({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        f.Current("b", "jpg");
+        f.Mark({"b", "c"});
+        const DeleteRunResult run = RunDeletion(f.list, 2, PictureOnly(), nullptr, nullptr);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(f.list.GetCurrentBaseName(), QStringLiteral("d"));
+    }
+    {
+        // The current one of several.
+        Folder f({"a.jpg", "b.jpg"});
+        f.Current("a", "jpg");
+        EXPECT_EQ(RunDeletion(f.list, 1, PictureOnly(), nullptr, nullptr).result, 1);
+        EXPECT_EQ(f.list.GetCurrentBaseName(), QStringLiteral("b"));
+        EXPECT_EQ(RunDeletion(f.list, 1, PictureOnly(), nullptr, nullptr).result, 2);
+    }
+}
+
+TEST(DeleteRun, BackupFolderGoesOnlyWhenEmpty)
+{
+    DeleteChoices both = PictureOnly();
+    both.deleteBackup = true;
+    {
+        Folder f({"a.jpg", "PS/a.jpg", "b.jpg"});
+        f.Current("a", "jpg");
+        RunDeletion(f.list, 1, both, nullptr, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("PS"))));
+    }
+    {
+        Folder f({"a.jpg", "PS/a.jpg", "b.jpg", "PS/b.jpg"});
+        f.Current("a", "jpg");
+        RunDeletion(f.list, 1, both, nullptr, nullptr);
+        EXPECT_TRUE(f.Has("PS/b.jpg"));
+        EXPECT_FALSE(f.Has("PS/a.jpg"));
+    }
+}
+
+TEST(DeleteRun, APictureWithoutItsUndoCopyStaysAndIsReported)
+{
+    Folder f({"a.jpg", "b.jpg"});
+    CFileUndoStore undo;
+    ASSERT_TRUE(DeleteFolderTree(undo.TempFolder()));
+    WriteFile(undo.TempFolder(), "in the way");
+    const DeleteRunResult run = RunDeletion(f.list, 0, PictureOnly(), &undo, nullptr);
+    // Nothing went, so the viewer must not close.
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.failed.size(), 2);
+    EXPECT_TRUE(f.Has("a.jpg"));
+    EXPECT_TRUE(f.Has("b.jpg"));
+    EXPECT_EQ(undo.StepCount(), 0);
+    QFile::remove(undo.TempFolder());
+}
+
+TEST(CompanionFiles, KnownTypesGoOthersAreTheUsers)
+{
+    Folder f({"IMG_1.jpg", "IMG_1.CR2", "img_1.xmp", "IMG_1.WAV", "IMG_1.THM", "IMG_1.psd",
+              "IMG_1.mov", "IMG_1.txt", "IMG_1.JPG.bak", "IMG_12.CR2", "IMG_1.b.jpg"});
+    QDir().mkpath(f.Path(QStringLiteral("IMG_1.dir")));
+    const CompanionFiles found = FindCompanionFiles(f.Path(QStringLiteral("IMG_1.jpg")));
+    QStringList known = found.known;
+    QStringList others = found.others;
+    known.sort();
+    others.sort();
+    EXPECT_EQ(known, QStringList({"IMG_1.CR2", "IMG_1.THM", "IMG_1.WAV", "img_1.xmp"}));
+    EXPECT_EQ(others, QStringList({"IMG_1.mov", "IMG_1.psd", "IMG_1.txt"}));
+
+    // The delete dialog's "same title" action keeps the user's own files too.
+    DeleteChoices sameTitle = PictureOnly();
+    sameTitle.deleteSameTitle = true;
+    f.Current("IMG_1", "jpg");
+    CFileUndoStore undo;
+    DeletePictureFiles(f.list, f.list.GetCurrent(), sameTitle, &undo, nullptr);
+    EXPECT_FALSE(f.Has("IMG_1.CR2"));
+    EXPECT_FALSE(f.Has("img_1.xmp"));
+    EXPECT_TRUE(f.Has("IMG_1.psd"));
+    EXPECT_TRUE(f.Has("IMG_1.mov"));
+    EXPECT_TRUE(f.Has("IMG_1.txt"));
+}
+
+TEST(CompanionFiles, DeletedTogetherAndBackInOneUndo)
+{
+    Folder f({"a.jpg", "a.CR2", "a.xmp"});
+    const auto before = f.Contents();
+    CFileUndoStore undo;
+    QStringList exts;
+    QStringList failed;
+    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed));
+    EXPECT_EQ(exts, QStringList({"CR2", "xmp"}));
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(f.Contents().size(), 1u);
+    EXPECT_EQ(undo.StepCount(), 1);
+    EXPECT_EQ(undo.Undo(), f.Path(QStringLiteral("a.jpg")));
+    EXPECT_EQ(f.Contents(), before);
+
+    // Without a backup nothing goes.
+    ASSERT_TRUE(DeleteFolderTree(undo.TempFolder()));
+    WriteFile(undo.TempFolder(), "in the way");
+    EXPECT_FALSE(DeleteCompanions(f.dir.Path(), {"a.CR2"}, undo, &exts, &failed));
+    EXPECT_TRUE(f.Has("a.CR2"));
+    QFile::remove(undo.TempFolder());
+}
+
+// Random runs of deletions (every scope, with and without companions and
+// "PS" copies) and undos over a folder of 51 files: at every point each file
+// holds content the folder had at the start, and undoing everything brings
+// back exactly the folder of the start.
+TEST(DeleteRun, RandomDeletesAndUndosLoseNothing)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Folder f({});
+        // 18 pictures; companions and "PS" copies on some: 51 files.
+        int files = 0;
+        for (int i = 0; i < 18; ++i) {
+            const QString title = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            auto make = [&](const QString& name) {
+                f.Make(name, (name + QStringLiteral(" of seed ") + QString::number(seed)).toUtf8());
+                ++files;
+            };
+            make(title + QStringLiteral(".jpg"));
+            if (i % 2 == 0)
+                make(title + QStringLiteral(".CR2"));
+            if (i % 3 == 0)
+                make(title + QStringLiteral(".xmp"));
+            if (i % 4 == 1)
+                make(title + QStringLiteral(".wav"));
+            if (i % 5 == 2)
+                make(title + QStringLiteral(".txt"));
+            if (i % 2 == 1)
+                make(QStringLiteral("PS/") + title + QStringLiteral(".jpg"));
+        }
+        ASSERT_EQ(files, 51);
+        ASSERT_TRUE(f.list.Load());
+        const auto start = f.Contents();
+        std::set<QByteArray> startHashes;
+        for (const auto& [path, hash] : start)
+            startHashes.insert(hash);
+
+        CFileUndoStore undo;
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        for (int op = 0; op < 40; ++op) {
+            f.list.Load();
+            const int count = f.list.GetCount();
+            const int kind = pick(4);
+            if (kind == 0 || count == 0) {
+                undo.Undo();
+            } else if (kind == 1) {
+                f.list.SetCurrent(1 + pick(count));
+                const CompanionFiles c = FindCompanionFiles(f.list.GetCurrentPath());
+                if (!c.known.isEmpty())
+                    DeleteCompanions(f.list.GetFolder(), c.known, undo, nullptr, nullptr);
+            } else {
+                f.list.SetCurrent(1 + pick(count));
+                f.list.SetAllMarks(0);
+                for (int i = 1; i <= count; ++i)
+                    f.list.SetMark(i, pick(3) == 0 ? 1 : 0);
+                DeleteChoices choices;
+                do {
+                    choices.deletePicture = pick(2);
+                    choices.deleteSameTitle = pick(2);
+                    choices.deleteBackup = pick(2);
+                } while (!choices.deletePicture && !choices.deleteSameTitle &&
+                         !choices.deleteBackup);
+                RunDeletion(f.list, pick(3), choices, &undo, nullptr);
+            }
+            for (const auto& [path, hash] : f.Contents())
+                ASSERT_TRUE(startHashes.count(hash))
+                    << "seed " << seed << " op " << op << ": " << path.toStdString();
+        }
+        for (int guard = 0; guard < 1000 && undo.CanUndo(); ++guard)
+            undo.Undo();
+        EXPECT_FALSE(undo.CanUndo());
+        EXPECT_EQ(f.Contents(), start) << "seed " << seed;
+    }
+}

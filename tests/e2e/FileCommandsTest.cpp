@@ -1,0 +1,153 @@
+// The viewer's file commands as a user gives them: real keys on the real
+// program, checked on the files of the folder afterwards.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
+const QString kChooser = QStringLiteral("选择图片");
+
+bool ShowsSomething(const QImage& shot)
+{
+    return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+bool Exists(const QString& folder, const char* name)
+{
+    return QFileInfo::exists(folder + u'/' + QString::fromUtf8(name));
+}
+
+// Starts the program on the first picture of the folder and waits for the viewer.
+QProcess& StartViewer(OrvantaSession& s, const QString& folder)
+{
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    return program;
+}
+
+void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+#define START_SESSION(session)                                                                     \
+    OrvantaSession session;                                                                        \
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+
+} // namespace
+
+TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess& program = StartViewer(s, folder);
+
+    // Del opens the dialog; Ctrl+F chooses the picture file, Enter deletes.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
+    ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "no delete dialog";
+    s.ShotUntil(QStringLiteral("delete-dialog"), ShowsSomething);
+    ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Exists(folder, "p1.jpg"); }));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/4"); }))
+        << s.LastBand().toStdString();
+    EXPECT_TRUE(s.Trace().contains(QStringLiteral("已删除，正在刷新……")));
+    s.ShotUntil(QStringLiteral("after-delete"), ShowsSomething);
+
+    // Shift+Del deletes the shown picture at once.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Exists(folder, "p2.jpg"); }));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }))
+        << s.LastBand().toStdString();
+    EXPECT_TRUE(s.VisibleWindow(kDeleteDialog).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+
+    // Alt+Z brings the last one back.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "p2.jpg"); }));
+    s.Shot(QStringLiteral("restored"));
+    LeaveViewerAndQuit(s, program);
+}
+
+TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("CanonRaw.cr2")),
+                            folder + QStringLiteral("/p1.CR2")));
+    ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p1.xmp"), "<x:xmpmeta/>"));
+    const QByteArray raw = testing_support::ReadFile(folder + QStringLiteral("/p1.CR2"));
+    QProcess& program = StartViewer(s, folder);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
+    EXPECT_TRUE(OrvantaSession::WaitFor(
+        [&] { return !Exists(folder, "p1.CR2") && !Exists(folder, "p1.xmp"); }));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().contains(QStringLiteral("已删除原始图片类型：CR2, xmp"));
+    })) << s.Trace().join(u'|').toStdString();
+    EXPECT_TRUE(Exists(folder, "p1.jpg"));
+    s.Shot(QStringLiteral("companions-deleted"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor(
+        [&] { return Exists(folder, "p1.CR2") && Exists(folder, "p1.xmp"); }));
+    EXPECT_EQ(testing_support::ReadFile(folder + QStringLiteral("/p1.CR2")), raw);
+    // Only companions came back, not the picture itself.
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("已恢复删除的原始图片格式")));
+    LeaveViewerAndQuit(s, program);
+}
+
+TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // The file to insert, in the folder the chooser starts in.
+    const QString elsewhere = QFileInfo(folder).path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")),
+                            elsewhere + QStringLiteral("/x.jpg")));
+    s.SetProfileValue(QStringLiteral("ViewCopyFromDir"), elsewhere);
+    QProcess& program = StartViewer(s, folder);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+d")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "p1-1.jpg"); }));
+    EXPECT_EQ(testing_support::ReadFile(folder + QStringLiteral("/p1-1.jpg")),
+              testing_support::ReadFile(folder + QStringLiteral("/p1.jpg")));
+    // The copy is shown: the second of six.
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/6"); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Insert")));
+    ASSERT_FALSE(s.WaitForWindow(kChooser).isEmpty()) << "no file chooser";
+    s.ShotUntil(QStringLiteral("chooser"), ShowsSomething);
+    for (const char* key : {"x", "period", "j", "p", "g", "Return"})
+        ASSERT_TRUE(s.Key(kChooser, QString::fromLatin1(key)));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "x.jpg"); }));
+    EXPECT_EQ(testing_support::ReadFile(folder + QStringLiteral("/x.jpg")),
+              testing_support::ReadFile(elsewhere + QStringLiteral("/x.jpg")));
+    EXPECT_TRUE(s.WaitUntilGone(kChooser));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[7/7"); }))
+        << s.LastBand().toStdString();
+    s.ShotUntil(QStringLiteral("inserted"), ShowsSomething);
+    LeaveViewerAndQuit(s, program);
+}

@@ -1,0 +1,283 @@
+#include "viewer/ui/FileCommands.h"
+
+#include "base/ui/DlgItem.h"
+#include "base/ui/MessageDlg.h"
+#include "batch/ui/DeleteDlg.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "platform/Profile.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace {
+
+// The program registers the commands at start; so does this test program,
+// before any test runs.
+const bool kRegistered = (RegisterFileCommands(), true);
+
+// A folder of real pictures (and any other files), the main dialog over it
+// and the viewer open on the first picture.
+class Viewer
+{
+public:
+    explicit Viewer(const QStringList& pictures, const QStringList& others = {})
+    {
+        EXPECT_TRUE(kRegistered);
+        for (const char* name :
+             {"DirSelected", "EditFormat", "CanDel", "FileTypeSupport", "ViewCopyFromDir"})
+            CProfile::Remove(QString::fromLatin1(name));
+        folder = dir.File(QStringLiteral("shots"));
+        QDir().mkpath(folder);
+        const QStringList samples = {QStringLiteral("canon-ixus.jpg"),
+                                     QStringLiteral("nikon-e950.jpg"),
+                                     QStringLiteral("DSCN0010.jpg")};
+        int n = 0;
+        for (const QString& name : pictures)
+            QFile::copy(DataPath(samples[n++ % samples.size()]), Path(name));
+        for (const QString& name : others)
+            WriteFile(Path(name), name.toUtf8());
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        view->setGeometry(QRect(0, 0, 800, 600));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+    }
+
+    QString Path(const QString& name) const { return folder + u'/' + name; }
+    bool Has(const QString& name) const { return QFileInfo::exists(Path(name)); }
+    QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
+    }
+    void Show(const QString& name)
+    {
+        ASSERT_TRUE(dialog->OpenFolder(folder, QFileInfo(name).completeBaseName(),
+                                       QFileInfo(name).suffix(), 0));
+        view = dialog->GetPhotoView();
+    }
+    QString Message() const { return view->GetTransientMessage(); }
+    void Mark(const QStringList& names)
+    {
+        CPhotoList& list = dialog->GetPhotoList();
+        for (int i = 1; i <= list.GetCount(); ++i)
+            list.SetMark(i, names.contains(list.GetFileName(i)) ? 1 : 0);
+    }
+
+    UnansweredModalGuard guard;
+    TempDir dir;
+    QString folder;
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+};
+
+// Presses the button of the program's message box that reads text.
+void AnswerBox(const QString& text, QString* shownText = nullptr)
+{
+    WhenModal(
+        [text, shownText](QWidget* modal) {
+            ASSERT_NE(qobject_cast<CMessageDlg*>(modal), nullptr)
+                << testing_support::DescribeWindow(modal);
+            if (shownText)
+                *shownText = GetDlgItemText(FindDlgItem(modal, kIdMessageText));
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->isVisible() && button->text().startsWith(text)) {
+                    button->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << text.toStdString();
+        },
+        "the message box");
+}
+
+} // namespace
+
+TEST(FileCommands, ShiftDeleteOnAnUnmarkedPictureDeletesItWithoutADialog)
+{
+    Viewer v({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}, {QStringLiteral("a.CR2")});
+    v.Show(QStringLiteral("a.jpg"));
+    v.Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
+    // RAW files are pictures of their own by default: the RAW file stays.
+    EXPECT_TRUE(v.Has(QStringLiteral("a.CR2")));
+    EXPECT_TRUE(v.view->GetFileUndoStore().CanUndo());
+
+    // Alt+Z puts it back and says that the picture itself came back.
+    v.Key(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_TRUE(v.Has(QStringLiteral("a.jpg")));
+    EXPECT_EQ(v.Message(), QStringLiteral("已恢复删除的原始图片格式"));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    v.Key(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("没有可以恢复的图片！"));
+
+    // With RAW files as companions, Shift+Del takes the RAW file along.
+    CProfile::WriteInt(QStringLiteral("FileTypeSupport"), 253 & ~0x80);
+    v.Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
+    EXPECT_FALSE(v.Has(QStringLiteral("a.CR2")));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("b.jpg")));
+    CProfile::Remove(QStringLiteral("FileTypeSupport"));
+}
+
+TEST(FileCommands, ShiftDeleteOnOneOfSeveralMarkedAsksFirst)
+{
+    Viewer v({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    v.Show(QStringLiteral("b.jpg"));
+    v.Mark({QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    // No: nothing happens.
+    QString question;
+    AnswerBox(QStringLiteral("否"), &question);
+    v.Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(question, QStringLiteral("当前目录下共有2张选中图片！\n你确认都将它们删除吗？"));
+    EXPECT_EQ(v.Files().size(), 3);
+    // Yes: the delete dialog deletes the marked ones by itself.
+    AnswerBox(QStringLiteral("是"));
+    v.Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(v.Files(), QStringList({QStringLiteral("a.jpg")}));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    EXPECT_EQ(v.Message(), QStringLiteral("已删除，正在刷新……"));
+}
+
+TEST(FileCommands, DeletingTheLastPictureShowsTheBoxAndClosesTheViewer)
+{
+    Viewer v({QStringLiteral("only.jpg")});
+    QString notice;
+    WhenModal([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<CDeleteDlg*>(modal), nullptr);
+        qobject_cast<QCheckBox*>(FindDlgItem(modal, kIdDeleteFile))->click();
+        qobject_cast<QPushButton*>(FindDlgItem(modal, 1))->click();
+        // The box that follows.
+        AnswerBox(QStringLiteral("确定"));
+    });
+    v.Key(Qt::Key_Delete);
+    EXPECT_FALSE(v.Has(QStringLiteral("only.jpg")));
+    QTest::qWait(50);
+    EXPECT_EQ(v.dialog->GetPhotoView(), nullptr);
+}
+
+TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)
+{
+    Viewer v(
+        {QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg")},
+        {QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.xmp"), QStringLiteral("IMG_1.psd")});
+    const QByteArray raw = ReadFile(v.Path(QStringLiteral("IMG_1.CR2")));
+    v.Show(QStringLiteral("IMG_1.jpg"));
+    // The user's own file of the same title is asked about; No keeps it.
+    QString question;
+    AnswerBox(QStringLiteral("否"), &question);
+    v.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("IMG_1.psd")));
+    EXPECT_EQ(v.Message(), QStringLiteral("已删除原始图片类型：CR2, xmp"));
+    EXPECT_FALSE(v.Has(QStringLiteral("IMG_1.CR2")));
+    EXPECT_FALSE(v.Has(QStringLiteral("IMG_1.xmp")));
+    EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.psd")));
+    EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.jpg")));
+
+    // One undo brings both back, and does not claim the picture came back.
+    v.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+    v.Key(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_1.CR2"))), raw);
+    EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.xmp")));
+    EXPECT_NE(v.Message(), QStringLiteral("已恢复删除的原始图片格式"));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_1.jpg")));
+
+    // Nothing of the title left to delete.
+    v.Show(QStringLiteral("IMG_2.jpg"));
+    v.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("没有删除对应的原始图片"));
+}
+
+TEST(FileCommands, AltDDuplicatesUnderTheNextNumber)
+{
+    Viewer v({QStringLiteral("IMG_0005.JPG"), QStringLiteral("IMG_0005-3.JPG")});
+    const QByteArray original = ReadFile(v.Path(QStringLiteral("IMG_0005.JPG")));
+    v.Show(QStringLiteral("IMG_0005.JPG"));
+    v.Key(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_0005-1.JPG"))), original);
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_0005-1.JPG")));
+    v.Show(QStringLiteral("IMG_0005-3.JPG"));
+    v.Key(Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(v.Has(QStringLiteral("IMG_0005-4.JPG")));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_0005-4.JPG")));
+}
+
+TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
+{
+    Viewer v({QStringLiteral("a.jpg"), QStringLiteral("a-1.jpg")});
+    TempDir elsewhere;
+    const QString chosen =
+        elsewhere.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("a.jpg"));
+    QString asked;
+    SetOpenFileChooser([&](QWidget*, const QString& start) {
+        asked = start;
+        return chosen;
+    });
+    v.Show(QStringLiteral("a.jpg"));
+    v.Key(Qt::Key_Insert);
+    EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a-2.jpg"))), ReadFile(chosen));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a-2.jpg")));
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("ViewCopyFromDir")), elsewhere.Path());
+
+    // Replace: the shown picture takes the chosen file's bytes, with an
+    // undo snapshot of what it was.
+    v.Show(QStringLiteral("a-1.jpg"));
+    v.Key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(asked, elsewhere.Path());
+    EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a-1.jpg"))), ReadFile(chosen));
+    EXPECT_TRUE(v.view->GetUndoManager().CanUndo(v.Path(QStringLiteral("a-1.jpg"))));
+
+    // Nothing chosen: nothing changes.
+    SetOpenFileChooser([](QWidget*, const QString&) { return QString(); });
+    const QStringList before = v.Files();
+    v.Key(Qt::Key_Insert);
+    EXPECT_EQ(v.Files(), before);
+    SetOpenFileChooser({});
+}
+
+TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
+{
+    const QString a = QStringLiteral("2008-05-01+0001（西湖：断桥）.jpg");
+    const QString b = QStringLiteral("2008-05-01+0002（西湖：断桥）.jpg");
+    Viewer v({a, b, QStringLiteral("plain.jpg")});
+    CProfile::WriteString(QStringLiteral("RenameLastSummary"), QStringLiteral("黄山"));
+    CProfile::WriteString(QStringLiteral("RenameLastDetail"), QStringLiteral("松"));
+    v.Show(a);
+    v.Mark({a, b, QStringLiteral("plain.jpg")});
+    const QStringList before = v.Files();
+    v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("选择列表中包含未格式化命名图片，操作无效"));
+    EXPECT_EQ(v.Files(), before);
+
+    // Without the unformatted one both take the last caption.
+    v.Mark({a, b});
+    v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")))
+        << v.Files().join(u' ').toStdString();
+    EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0002（黄山：松）.jpg")));
+    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")));
+
+    // A single unformatted picture is refused.
+    v.Show(QStringLiteral("plain.jpg"));
+    v.Mark({});
+    v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("操作对未格式化命名图片无效"));
+    CProfile::Remove(QStringLiteral("RenameLastSummary"));
+    CProfile::Remove(QStringLiteral("RenameLastDetail"));
+}
