@@ -34,7 +34,8 @@ public:
     // viewer) starts on.
     bool GetAutoUpright() const { return m_autoUpright.load(); }
     void SetAutoUpright(bool on) { m_autoUpright = on; }
-    // The copy/move dialog's radio pair: on is its first button (copy).
+    // The copy/move dialog's radio pair: on is its first button (copy); the
+    // program starts with the second (move).
     bool GetCopyMoveChoice() const { return m_copyMoveChoice.load(); }
     void SetCopyMoveChoice(bool first) { m_copyMoveChoice = first; }
     // The resize and crop dialogs' radio pairs: off is the second button.
@@ -71,7 +72,7 @@ protected:
 private:
     CDailyPhotoDownloader m_downloader;
     std::atomic<bool> m_autoUpright{true};
-    std::atomic<bool> m_copyMoveChoice{true};
+    std::atomic<bool> m_copyMoveChoice{false};
     std::atomic<bool> m_resizeChoice{false};
     std::atomic<bool> m_cropChoice{false};
     std::atomic<bool> m_metadataViewer{false};

@@ -43,8 +43,26 @@ FileTime CreationOf(const struct statx& st)
 }
 
 // Copies in's bytes into out; false when a read or write fails.
-bool CopyContents(int in, CSafeFile& out)
+bool CopyContents(int in, qint64 size, CSafeFile& out)
 {
+    // In the kernel first; whatever it could not take goes through a buffer.
+    qint64 copied = 0;
+    if (!out.CopyFrom(in, size, copied))
+        return false;
+    if (copied == size) {
+        char probe = 0;
+        ssize_t n = 0;
+        do
+            n = ::read(in, &probe, 1);
+        while (n < 0 && errno == EINTR);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return false;
+        // The file grew meanwhile: the rest follows the usual way.
+        if (!out.Write(QByteArrayView(&probe, 1)))
+            return false;
+    }
     std::vector<char> buffer(1 << 18);
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -154,7 +172,7 @@ QDateTime FileCreationTime(const QString& path)
     return FileTimeToQDateTime(CreationOf(st));
 }
 
-bool CopyFile(const QString& source, const QString& target, bool failIfExists)
+bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
@@ -171,7 +189,7 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists)
     {
     };
     CSafeFile out(target);
-    bool ok = ::fstat(in, &st) == 0 && out.Open() && CopyContents(in, out);
+    bool ok = ::fstat(in, &st) == 0 && out.Open() && CopyContents(in, st.st_size, out);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.Handle(), times);
@@ -179,7 +197,7 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists)
     const int saved = errno;
     ::close(in);
     errno = saved;
-    return ok && out.Commit(st.st_mode, !failIfExists);
+    return ok && out.Commit(st.st_mode, !failIfExists, sync);
 }
 
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)

@@ -51,7 +51,9 @@ QDateTime FileCreationTime(const QString& path);
 // the target as it was. With failIfExists an existing target is kept and the
 // copy fails. Permissions and the last write time travel with the copy. True
 // only when the copy and its name are on disk. Only a regular file is copied.
-bool CopyFile(const QString& source, const QString& target, bool failIfExists);
+// Without sync the copy is complete under its name but may still be in the
+// system's cache: a run of copies syncs once at its end (SyncFileSystem).
+bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync = true);
 
 // Moves (renames) a file or folder. Across file systems a file is copied and
 // the source deleted once the copy is on disk; should the source stay, the copy is removed again

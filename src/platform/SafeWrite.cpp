@@ -131,6 +131,20 @@ bool SyncFolder(const QString& folder)
     return ok;
 }
 
+bool SyncFileSystem(const QString& path)
+{
+    if (StepFails(WriteStep::Sync))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
 CSafeFile::CSafeFile(const QString& target) : m_target(target) {}
 
 CSafeFile::~CSafeFile()
@@ -160,6 +174,32 @@ bool CSafeFile::Open()
     return false;
 }
 
+bool CSafeFile::CopyFrom(int in, qint64 size, qint64& copied)
+{
+    copied = 0;
+    if (StepFails(WriteStep::Write)) {
+        Discard();
+        return false;
+    }
+    while (copied < size) {
+        const ssize_t n =
+            ::copy_file_range(in, nullptr, m_fd, nullptr, std::size_t(size - copied), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && copied == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return true;
+        if (n < 0) {
+            Discard();
+            return false;
+        }
+        if (n == 0)
+            break;
+        copied += n;
+    }
+    return true;
+}
+
 bool CSafeFile::Write(QByteArrayView bytes)
 {
     const char* data = bytes.data();
@@ -178,7 +218,7 @@ bool CSafeFile::Write(QByteArrayView bytes)
     return true;
 }
 
-bool CSafeFile::Commit(mode_t mode, bool replace)
+bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -191,7 +231,7 @@ bool CSafeFile::Commit(mode_t mode, bool replace)
         return false;
     }
     // fsync, not fdatasync: the mode and times go to disk with the bytes.
-    if (StepFails(WriteStep::Sync) || ::fsync(m_fd) != 0) {
+    if (StepFails(WriteStep::Sync) || (sync && ::fsync(m_fd) != 0)) {
         Discard();
         return false;
     }
@@ -211,7 +251,7 @@ bool CSafeFile::Commit(mode_t mode, bool replace)
         return false;
     }
     m_tempPath.clear();
-    return SyncFolder(QFileInfo(m_target).absolutePath());
+    return !sync || SyncFolder(QFileInfo(m_target).absolutePath());
 }
 
 void CSafeFile::Discard()

@@ -33,9 +33,15 @@ public:
     int Handle() const { return m_fd; }
     QString TempPath() const { return m_tempPath; }
     bool Write(QByteArrayView bytes);
+    // Appends up to size bytes read from the file in, inside the kernel where
+    // the file systems allow it; copied receives how many went. False only
+    // on an error (a partial copy is for the caller to finish with Write).
+    bool CopyFrom(int in, qint64 size, qint64& copied);
     // Gives the file mode, syncs it and renames it over the target (only onto
-    // a free name without replace); then syncs the folder.
-    bool Commit(mode_t mode, bool replace);
+    // a free name without replace); then syncs the folder. Without sync the
+    // two syncs are left to the caller, who syncs the file system once
+    // after a run of new files (SyncFileSystem) before it reports them done.
+    bool Commit(mode_t mode, bool replace, bool sync = true);
 
 private:
     void Discard();
@@ -53,6 +59,8 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
 // Syncs the folder's entries (a rename or unlink in it) to disk.
 bool SyncFolder(const QString& folder);
+// Syncs everything written to the file system that holds path (syncfs).
+bool SyncFileSystem(const QString& path);
 
 // The steps of a safe write or copy where a test can make the next call fail.
 enum class WriteStep

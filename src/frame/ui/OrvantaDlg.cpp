@@ -12,6 +12,7 @@
 #include "platform/InstanceGuard.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/ui/CopyMoveCommand.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QCloseEvent>
@@ -92,6 +93,12 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
         state.currentMarked = m_photoList.LookUpCurrentMark() != 0;
         return state;
     });
+    // Ctrl+M in the viewer copies and moves this dialog's pictures.
+    RegisterCopyMoveCommand([this] {
+        return CopyMoveHost{&m_photoList, m_historyTree,
+                            [this](const QString& f) { PushHistory(f, false); },
+                            GetCurrentFolder()};
+    });
     SetTitle(QStringLiteral("Mar  1 2009;  Orvanta 4.4d"));
     BuildControls();
     OnInitDialog();
@@ -102,6 +109,7 @@ COrvantaDlg::~COrvantaDlg()
     if (g_instance == this) {
         g_instance = nullptr;
         SetScopeStateSource({});
+        RegisterCopyMoveCommand({});
     }
     StopStatusThread();
     m_photoView.reset();

@@ -1,0 +1,343 @@
+#include "batch/CopyMovePictures.h"
+
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
+#include "batch/FolderNames.h"
+#include "browser/PhotoList.h"
+#include "picture/PictureLoader.h"
+#include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kBackupFolder = QStringLiteral("PS");
+
+bool Exists(const QString& path)
+{
+    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+}
+
+// Both paths name one file (the target folder is the source folder, or a
+// link to it): there is nothing to copy or move.
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+QString ErrorLine(const QString& from, const QString& to, int error)
+{
+    return QStringLiteral("“%1” → “%2”：%3")
+        .arg(from, to, QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+}
+
+// One file across: a move replaces an existing target in one rename (or
+// copies and then deletes across file systems); a copy is written beside
+// the target and renamed into place. Either way a failure leaves both
+// files as they were.
+// A copy onto a free name is not synced one by one: the run syncs the
+// target's file system once at its end (its source stays meanwhile); a copy
+// that replaces a file is synced before it takes that file's name.
+bool TransferFile(const QString& from, const QString& to, bool move, bool replace,
+                  FileOpErrors& errors, const QString& caption, bool& unsynced)
+{
+    if (move)
+        CPictureLoader::WaitIdleShared(from);
+    if (replace)
+        CPictureLoader::WaitIdleShared(to);
+    errno = 0;
+    const bool ok = move ? platform::MoveFile(from, to, replace)
+                         : platform::CopyFile(from, to, !replace, replace);
+    if (ok && !move && !replace)
+        unsynced = true;
+    if (!ok)
+        errors.push_back({caption, ErrorLine(from, to, errno)});
+    return ok;
+}
+
+class CTransfer
+{
+public:
+    CTransfer(const QString& folder, CFolderNames& names, const QString& targetFolder, bool move,
+              IFileOpsOwner* owner, ConflictPolicy& policy, FileOpErrors& errors)
+        : m_folder(folder), m_names(names), m_target(targetFolder), m_move(move), m_owner(owner),
+          m_policy(policy), m_errors(errors),
+          m_caption(move ? QStringLiteral("转移失败！") : QStringLiteral("拷贝失败！"))
+    {}
+
+    TransferOutcome Run(const QString& name, QString* finalPath);
+    // Syncs the copies made so far; false (with the error listed) when the
+    // file system could not write them.
+    bool Sync();
+
+private:
+    QStringList CompanionsOf(const QString& name) const;
+    QString BackupOf(const QString& name) const;
+    bool GroupFits(const QString& title, const QString& ext, const QStringList& companions,
+                   bool backup) const;
+    QString FreeTitle(const QString& title, const QString& ext, const QStringList& companions,
+                      bool backup) const;
+    void Follow(const QString& from, const QString& to, bool replaced,
+                const std::function<void()>& moved);
+
+    QString m_folder;
+    CFolderNames& m_names;
+    QString m_target;
+    bool m_move;
+    IFileOpsOwner* m_owner;
+    ConflictPolicy& m_policy;
+    FileOpErrors& m_errors;
+    QString m_caption;
+    bool m_unsynced = false;
+};
+
+bool CTransfer::Sync()
+{
+    if (!m_unsynced)
+        return true;
+    m_unsynced = false;
+    if (platform::SyncFileSystem(m_target))
+        return true;
+    m_errors.push_back(
+        {m_caption,
+         QStringLiteral("“%1”：%2").arg(m_target, QString::fromLocal8Bit(std::strerror(errno)))});
+    return false;
+}
+
+// The thumbnail of a Canon RAW file, and for any other picture the files of
+// its title that are not pictures themselves.
+QStringList CTransfer::CompanionsOf(const QString& name) const
+{
+    const QString title = GetFileTitle(name);
+    const QString ext = GetFileExt(name).mid(1);
+    const bool raw = IsRawExtension(ext);
+    const QString thumbnail =
+        GetCompanionPath(name).isEmpty() ? QString() : m_names.Find(GetCompanionPath(name));
+    QStringList companions;
+    for (const QString& other : m_names.FilesWithTitle(title)) {
+        const QString otherExt = GetFileExt(other).mid(1);
+        if (other != thumbnail && (raw || otherExt.compare(ext, Qt::CaseInsensitive) == 0 ||
+                                   IsPictureExtension(otherExt) || IsRawExtension(otherExt)))
+            continue;
+        companions << other;
+    }
+    return companions;
+}
+
+QString CTransfer::BackupOf(const QString& name) const
+{
+    CFolderNames* backups = m_names.Backups();
+    return backups ? backups->Find(name) : QString();
+}
+
+// Whether the picture, its companions and its backup copy all find their
+// names free under the title in the target.
+bool CTransfer::GroupFits(const QString& title, const QString& ext, const QStringList& companions,
+                          bool backup) const
+{
+    const QString base = JoinFolderPath(m_target, title);
+    if (Exists(base + ext))
+        return false;
+    for (const QString& companion : companions)
+        if (Exists(base + GetFileExt(companion)))
+            return false;
+    return !backup || !Exists(JoinFolderPath(JoinFolderPath(m_target, kBackupFolder), title + ext));
+}
+
+QString CTransfer::FreeTitle(const QString& title, const QString& ext,
+                             const QStringList& companions, bool backup) const
+{
+    for (int n = 1; n < 100000; ++n) {
+        const QString candidate = title + u'-' + QString::number(n);
+        if (GroupFits(candidate, ext, companions, backup))
+            return candidate;
+    }
+    return {};
+}
+
+// A companion or backup copy follows its picture; it replaces a file of its
+// name only when the picture replaced its own target.
+void CTransfer::Follow(const QString& from, const QString& to, bool replaced,
+                       const std::function<void()>& moved)
+{
+    const bool exists = Exists(to);
+    if (exists && (!replaced || SameFile(from, to)))
+        return;
+    if (TransferFile(from, to, m_move, exists, m_errors, m_caption, m_unsynced) && m_move)
+        moved();
+}
+
+TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
+{
+    const QString source = JoinFolderPath(m_folder, name);
+    QString target = JoinFolderPath(m_target, name);
+    if (!Exists(source)) {
+        m_errors.push_back({m_caption, ErrorLine(source, target, ENOENT)});
+        return TransferOutcome::Failed;
+    }
+    bool replaced = false;
+    if (Exists(target)) {
+        if (SameFile(source, target))
+            return TransferOutcome::Skipped;
+        QString renamed;
+        const ConflictAnswer answer =
+            m_owner ? m_owner->AskConflict(source, target, &m_policy, false, &renamed)
+                    : kConflictSkip;
+        switch (answer) {
+        case kConflictSkip:
+            return TransferOutcome::Skipped;
+        case kConflictCancel:
+            m_policy.cancelAll = true;
+            return TransferOutcome::Cancelled;
+        case kConflictRename:
+            if (renamed.isEmpty() || Exists(renamed))
+                return TransferOutcome::Skipped;
+            target = renamed;
+            break;
+        case kConflictOverwrite:
+            if (SameFile(source, target))
+                return TransferOutcome::Skipped;
+            replaced = true;
+            break;
+        }
+    }
+    const QStringList companions = CompanionsOf(name);
+    const QString backup = BackupOf(name);
+    const QString ext = GetFileExt(target);
+    QString title = GetFileTitle(target);
+    // A companion's or the backup's name held by a file of another picture
+    // (a sidecar left behind, an old backup): the picture and all that
+    // belongs to it go together under the next free title instead.
+    if (!replaced && !GroupFits(title, ext, companions, !backup.isEmpty())) {
+        title = FreeTitle(GetFileTitle(name), ext, companions, !backup.isEmpty());
+        if (title.isEmpty())
+            return TransferOutcome::Skipped;
+        target = JoinFolderPath(m_target, title + ext);
+    }
+    if (!TransferFile(source, target, m_move, replaced, m_errors, m_caption, m_unsynced))
+        return TransferOutcome::Failed;
+    if (m_move)
+        m_names.Remove(name);
+    if (finalPath)
+        *finalPath = target;
+
+    for (const QString& companion : companions)
+        Follow(m_names.PathOf(companion), JoinFolderPath(m_target, title + GetFileExt(companion)),
+               replaced, [&] { m_names.Remove(companion); });
+    if (!backup.isEmpty()) {
+        // The "PS" folder is made only for a picture that has a backup copy.
+        const QString folder = JoinFolderPath(m_target, kBackupFolder);
+        CFolderNames* backups = m_names.Backups();
+        const QString from = backups->PathOf(backup);
+        const QString to = JoinFolderPath(folder, GetFileName(target));
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
+        else
+            Follow(from, to, replaced, [&] { backups->Remove(backup); });
+    }
+    return TransferOutcome::Done;
+}
+
+} // namespace
+
+QStringList CollectScopeNames(const CPhotoList& list, PhotoScope scope)
+{
+    const CPhotoList::Contents contents = list.GetContents();
+    QStringList names;
+    for (int i = 1; i <= contents.baseNames.size(); ++i) {
+        const bool take = scope == SCOPE_ALL || (scope == SCOPE_SELECTED && list.GetMark(i) != 0) ||
+                          (scope == SCOPE_CURRENT && i == contents.current);
+        if (take)
+            names << contents.baseNames[i - 1] + QLatin1Char('.') + contents.exts[i - 1];
+    }
+    return names;
+}
+
+TransferOutcome TransferPicture(const QString& folder, const QString& name,
+                                const QString& targetFolder, bool move, IFileOpsOwner* owner,
+                                ConflictPolicy& policy, FileOpErrors& errors, QString* finalPath)
+{
+    CFolderNames names(folder);
+    CTransfer transfer(folder, names, targetFolder, move, owner, policy, errors);
+    const TransferOutcome outcome = transfer.Run(name, finalPath);
+    return transfer.Sync() ? outcome : TransferOutcome::Failed;
+}
+
+CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
+                                   const QString& targetFolder, bool move, IFileOpsOwner* owner,
+                                   ConflictPolicy& policy, int folderCount,
+                                   const std::function<void(int)>& progress)
+{
+    CopyMoveSummary summary;
+    if (!QFileInfo(targetFolder).isDir()) {
+        summary.errors.push_back(
+            {move ? QStringLiteral("转移失败！") : QStringLiteral("拷贝失败！"),
+             QStringLiteral("目标文件夹“%1”不存在！").arg(targetFolder)});
+        summary.failed = static_cast<int>(names.size());
+        return summary;
+    }
+    // The source folder is read once for the whole run.
+    CFolderNames folderNames(sourceFolder);
+    CTransfer transfer(sourceFolder, folderNames, targetFolder, move, owner, policy,
+                       summary.errors);
+    for (const QString& name : names) {
+        if (policy.cancelAll) {
+            summary.cancelled = true;
+            break;
+        }
+        ++summary.taken;
+        switch (transfer.Run(name, nullptr)) {
+        case TransferOutcome::Done:
+            ++summary.done;
+            break;
+        case TransferOutcome::Skipped:
+            ++summary.skipped;
+            break;
+        case TransferOutcome::Cancelled:
+            summary.cancelled = true;
+            break;
+        case TransferOutcome::Failed:
+            ++summary.failed;
+            break;
+        }
+        if (progress)
+            progress(summary.taken);
+    }
+    // A copy is done only once it is on disk.
+    if (!transfer.Sync()) {
+        summary.failed += summary.done;
+        summary.done = 0;
+    }
+    summary.allMoved = move && summary.done > 0 && summary.done == folderCount;
+    return summary;
+}
+
+QString CopyMoveErrorText(const CopyMoveSummary& summary, int maxLines)
+{
+    QStringList lines;
+    for (const FileOpError& error : summary.errors) {
+        if (lines.size() == maxLines) {
+            lines << QStringLiteral("……");
+            break;
+        }
+        lines << error.text;
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,115 @@
+#include "viewer/ui/CopyMoveCommand.h"
+#include "base/MessageBoxCodes.h"
+#include "base/ui/DlgItem.h"
+#include "base/ui/MessageDlg.h"
+#include "batch/ui/CopyMoveDlg.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "platform/Profile.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::TempDir;
+
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace {
+
+// The main dialog over a folder of two pictures (it installs the copy and
+// move command), the viewer open on the first.
+struct CommandFixture
+{
+    UnansweredModalGuard guard;
+    TempDir dir;
+    QString folder = dir.File(QStringLiteral("trip"));
+    QString target = dir.File(QStringLiteral("keep"));
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+
+    CommandFixture()
+    {
+        QDir().mkpath(folder);
+        QDir().mkpath(target);
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
+        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
+        CProfile::WriteString(QStringLiteral("CopyPhotoDir"), target);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+    }
+    ~CommandFixture() { CProfile::Remove(QStringLiteral("CopyPhotoDir")); }
+};
+
+// Answers the copy/move dialog: scope key, then OK.
+void AnswerDialog(Qt::Key scopeKey)
+{
+    WhenModal(
+        [scopeKey](QWidget* modal) {
+            ASSERT_NE(qobject_cast<CCopyMoveDlg*>(modal), nullptr);
+            QTest::keyClick(modal, scopeKey, Qt::ControlModifier);
+            qobject_cast<QPushButton*>(FindDlgItem(modal, IDOK))->click();
+        },
+        "the copy and move dialog");
+}
+
+} // namespace
+
+// Ctrl+M moves the shown picture into the last target folder; the viewer
+// goes on with the picture that takes its place.
+TEST(CopyMoveCommand, MovingTheShownPictureShowsTheNextOne)
+{
+    CommandFixture f;
+    ASSERT_TRUE(CPhotoView::HasCommandHandler(viewer_cmd::ID_COPY_MOVE));
+    ASSERT_TRUE(f.view->GetFullPath().endsWith(QStringLiteral("apple.jpg")));
+    AnswerDialog(Qt::Key_C);
+    QTest::keyClick(f.view, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(f.target + QStringLiteral("/apple.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(f.folder + QStringLiteral("/apple.jpg")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.view->GetFullPath().endsWith(QStringLiteral("banana.jpg")); }, 3000))
+        << f.view->GetFullPath().toStdString();
+    EXPECT_EQ(f.dialog->GetPhotoList().GetCount(), 1);
+}
+
+// Moving every picture away asks whether to follow them; Yes opens the
+// target folder in the main dialog and the viewer says what was done.
+TEST(CopyMoveCommand, MovingEverythingOffersTheTargetFolder)
+{
+    CommandFixture f;
+    QString question;
+    WhenModal(
+        [&](QWidget* modal) {
+            ASSERT_NE(qobject_cast<CCopyMoveDlg*>(modal), nullptr);
+            QTest::keyClick(modal, Qt::Key_A, Qt::ControlModifier);
+            qobject_cast<QPushButton*>(FindDlgItem(modal, IDOK))->click();
+            // The question comes once the dialog has closed.
+            WhenModal(
+                [&](QWidget* box) {
+                    question = GetDlgItemText(FindDlgItem(box, kIdMessageText));
+                    box->findChild<QPushButton*>(QStringLiteral("MessageMiddle"))->click();
+                },
+                "the question to follow the pictures");
+        },
+        "the copy and move dialog");
+    QTest::keyClick(f.view, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 3000));
+    EXPECT_EQ(question,
+              QStringLiteral("当前目录下没有可见图片！\r\n您需要跳转到刚才转移的目的目录吗？"));
+    EXPECT_TRUE(QDir(f.folder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return f.dialog->GetPhotoList().GetFolder() == f.target; }, 3000));
+    EXPECT_TRUE(f.view->GetTransientMessage().contains(QStringLiteral("已转移2张图片")));
+}
