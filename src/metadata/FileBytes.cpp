@@ -47,10 +47,11 @@ void CFileBytes::Release()
 bool CFileBytes::ReadAt(qint64 offset, qint64 count, QByteArray& out) const
 {
     out.resize(qsizetype(count));
+    const std::span<char> buffer(out.data(), std::size_t(out.size()));
     qsizetype done = 0;
     while (done < out.size()) {
-        const ssize_t n =
-            ::pread(m_fd, out.data() + done, std::size_t(out.size() - done), off_t(offset + done));
+        const std::span<char> rest = buffer.subspan(std::size_t(done));
+        const ssize_t n = ::pread(m_fd, rest.data(), rest.size(), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
