@@ -1,6 +1,8 @@
 // Opening the options sheet: from constructing it to its first paint, on the
 // offscreen platform, on the display page (where it opens first) and on the
 // network page. Goal: under 50 ms.
+#include "WidgetBenchMain.h"
+
 #include "options/ui/ConfigSheet.h"
 #include "platform/Profile.h"
 
@@ -63,17 +65,5 @@ BENCHMARK(BM_OpenOptionsSheet)
 
 int main(int argc, char** argv)
 {
-    static QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-        const QString sub = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(sub);
-        qputenv(name, QFile::encodeName(sub));
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // reference previews that follows it (where the new name sorts among the
 // 1,000 names, the neighbours' captions, and the one picture that comes into
 // view when the pair moves). Goal: under 5 ms per keystroke.
+#include "WidgetBenchMain.h"
+
 #include "batch/RenameForm.h"
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
@@ -128,12 +130,5 @@ BENCHMARK(BM_RenameFormNamePosition);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

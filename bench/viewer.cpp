@@ -6,6 +6,8 @@
 // has to do at least when nothing is pre-loaded) is measured alongside.
 //
 // Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
+#include "WidgetBenchMain.h"
+
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "options/AppState.h"
@@ -201,19 +203,5 @@ BENCHMARK(BM_ReducedDecode)
 
 int main(int argc, char** argv)
 {
-    // A world of its own: profile, data and temporary files stay out of the
-    // user's, and the windows go to the offscreen platform.
-    static QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-        const QString sub = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(sub);
-        qputenv(name, QFile::encodeName(sub));
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -104,6 +104,16 @@ int AngleOfCommand(int id)
     }
 }
 
+// An edit goes ahead only when its undo copy was written; else the user is
+// told and nothing changes.
+bool SnapshotTaken(CPhotoView& view, const CEditSnapshot& snapshot)
+{
+    if (!snapshot.Failed())
+        return true;
+    Say(view, kSnapshotFailed);
+    return false;
+}
+
 bool OnRotate(CPhotoView& view, int id)
 {
     const QString path = view.GetFullPath();
@@ -112,10 +122,8 @@ bool OnRotate(CPhotoView& view, int id)
     if (view.RefuseChangedFile(view.GetPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
-    if (snapshot.Failed()) {
-        Say(view, kSnapshotFailed);
+    if (!SnapshotTaken(view, snapshot))
         return false;
-    }
     const EditOutcome out = RotatePictureFile(path, AngleOfCommand(id), AutoUprightOf(view));
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
@@ -166,10 +174,8 @@ bool OnFilter(CPhotoView& view, int id)
     if (view.RefuseChangedFile(view.GetPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
-    if (snapshot.Failed()) {
-        Say(view, kSnapshotFailed);
+    if (!SnapshotTaken(view, snapshot))
         return false;
-    }
     view.GetOverlay()->ShowText(CImageFilter::GetFilterName(effect) + QStringLiteral("，请稍候……"));
     view.GetOverlay()->repaint();
     // The effect says itself when the picture's format cannot be filtered.
@@ -227,10 +233,8 @@ bool OnMinimize(CPhotoView& view, int)
     if (view.RefuseChangedFile(view.GetPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
-    if (snapshot.Failed()) {
-        Say(view, kSnapshotFailed);
+    if (!SnapshotTaken(view, snapshot))
         return false;
-    }
     view.GetOverlay()->ShowText(QStringLiteral("图片压缩，请稍候……"));
     view.GetOverlay()->repaint();
     const EditOutcome out = MinimizePictureFile(path, view.GetMetadata());
@@ -366,10 +370,8 @@ bool OnExternalEditor(CPhotoView& view, int id)
     }
     const QString path = view.GetFullPath();
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
-    if (snapshot.Failed()) {
-        Say(view, kSnapshotFailed);
+    if (!SnapshotTaken(view, snapshot))
         return false;
-    }
     bool restored = false;
     if (backupFirst) {
         const QString folder = EnsureBackupFolder(path);
@@ -440,10 +442,8 @@ bool OnEditRaw(CPhotoView& view, int)
     }
     // What the RAW program writes back may land on the picture.
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
-    if (snapshot.Failed()) {
-        Say(view, kSnapshotFailed);
+    if (!SnapshotTaken(view, snapshot))
         return false;
-    }
     if (!OpenWithDesktop(view, target)) {
         snapshot.Drop();
         return false;
