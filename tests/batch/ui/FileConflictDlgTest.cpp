@@ -82,8 +82,9 @@ TEST(FileConflictDlg, AlwaysHoldsForOverwriteAndRenameNotForSkip)
         EXPECT_EQ(owner.AskConflict(c.sourcePath, c.targetPath, &policy, false, &newPath),
                   k.answer);
         EXPECT_EQ(shown, k.asksAgain);
-        if (k.answer == kConflictRename)
+        if (k.answer == kConflictRename) {
             EXPECT_EQ(newPath, c.target.File(QStringLiteral("IMG_1234-1.jpg")));
+        }
         QTest::qWait(20);
     }
 }
