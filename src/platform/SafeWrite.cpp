@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,10 +65,33 @@ pid_t WriterOf(const QString& name)
     return ok && pid > 0 ? pid_t(pid) : 0;
 }
 
+// Whether the folder's leftovers are due for a sweep: a batch writes one
+// folder hundreds of times, and listing it at every write made a run's cost
+// grow with the square of its files. Leftovers come only from processes that
+// ended, so one sweep a folder every few seconds finds them all.
+bool SweepDue(const QString& folder)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::chrono::steady_clock::time_point> lastSweep;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex);
+    auto [it, added] = lastSweep.try_emplace(folder, now);
+    if (!added && now - it->second < std::chrono::seconds(5))
+        return false;
+    it->second = now;
+    if (lastSweep.size() > 256)
+        std::erase_if(lastSweep, [&](const auto& entry) {
+            return now - entry.second >= std::chrono::seconds(5);
+        });
+    return true;
+}
+
 // Removes the temporary files whose writer has gone: they can never be
 // committed. Files of a running process, this one included, stay.
 void RemoveStaleTempFiles(const QString& folder)
 {
+    if (!SweepDue(folder))
+        return;
     const QDir dir(folder);
     const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
                                             QDir::Files | QDir::Hidden | QDir::System);
