@@ -1,5 +1,7 @@
 #include "batch/ui/CropDlg.h"
 
+#include "batch/ui/CopyMoveDlg.h"
+
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
@@ -12,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,8 +40,12 @@ QString ChooseFolder(QWidget* parent)
 {
     if (FolderChooser())
         return FolderChooser()(parent);
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("指定目录"),
-                                             CProfile::GetString(QStringLiteral("ResizePath")));
+    // The copy and move dialog's folder trees, with the recent folders, as
+    // the other batch tools choose their output folder.
+    CCopyMoveDlg dialog(parent, CProfile::GetString(QStringLiteral("ResizePath")), true);
+    if (dialog.DoModal() != IDOK)
+        return {};
+    return dialog.GetChosenFolder();
 }
 
 bool OverwriteChoice()
