@@ -5,6 +5,7 @@
 #include "options/ui/ConfigViewer.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureEditCommands.h"
 
 #include <QApplication>
 
@@ -66,6 +67,10 @@ void RegisterOptionsCommands()
     CPhotoView::SetToolHandler(viewer_cmd::ID_OPTIONS, [](CPhotoView& view, int) {
         RunSheet(&view, FindMainDialog(), &view, -1, 0);
         return true;
+    });
+    // An unset editor's key opens the edit page with that program's chooser.
+    SetEditorSetup([](CPhotoView& view, int program) {
+        RunSheet(&view, FindMainDialog(), &view, -1, program);
     });
 }
 

@@ -347,6 +347,12 @@ QString EnsureBackupFolder(const QString& path)
     return QDir().mkpath(made) ? made : QString();
 }
 
+std::function<void(CPhotoView&, int)>& EditorSetup()
+{
+    static std::function<void(CPhotoView&, int)> setup;
+    return setup;
+}
+
 bool OnExternalEditor(CPhotoView& view, int id)
 {
     const int n = EditorNumber(id);
@@ -357,7 +363,10 @@ bool OnExternalEditor(CPhotoView& view, int id)
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         // The editors are set on the options sheet's editor page.
-        view.OnCommand(ID_OPTIONS);
+        if (EditorSetup() && n >= 1 && n <= 4)
+            EditorSetup()(view, n);
+        else
+            view.OnCommand(ID_OPTIONS);
         program = EditorProgram(n);
         if (program.isEmpty())
             return false;
@@ -469,4 +478,9 @@ void RegisterPictureEditCommands()
                    -7, -8, -9})
         CPhotoView::SetToolHandler(id, OnExternalEditor);
     CPhotoView::SetToolHandler(ID_EDIT_RAW, OnEditRaw);
+}
+
+void SetEditorSetup(std::function<void(CPhotoView& view, int program)> setup)
+{
+    EditorSetup() = std::move(setup);
 }

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureEditCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,32 @@ TEST_F(OptionsCommandsTest, TypeChangeWithAViewerAsksToRefresh)
     EXPECT_TRUE(notice.startsWith(QStringLiteral("图片过滤的配置发生改变！是否立即刷新？")));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("FileTypeSupport"), 0), 253 & ~16);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("activeconfigpage"), 0), CConfigSheet::kSettingsPage);
+}
+
+TEST_F(OptionsCommandsTest, AnUnsetEditorsKeyOpensTheEditPageWithItsChooser)
+{
+    RegisterPictureEditCommands();
+    CProfile::Remove(QStringLiteral("file3"));
+    bool asked = false;
+    bool chooser = false;
+    int page = -1;
+    WhenModalIs("CMessageDlg", [&](QWidget* box) {
+        asked = true;
+        // The chooser comes first, then the sheet it was opened for.
+        WhenModalIs("QFileDialog", [&](QWidget* files) {
+            chooser = true;
+            static_cast<QDialog*>(files)->reject();
+            WhenModalIs("CConfigSheet", [&](QWidget* modal) {
+                page = static_cast<CConfigSheet*>(modal)->GetActiveIndex();
+                static_cast<QDialog*>(modal)->reject();
+            });
+        });
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    view->OnCommand(viewer_cmd::ID_EDITOR3);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(chooser);
+    EXPECT_EQ(page, CConfigSheet::kEditPage);
 }
 
 } // namespace
