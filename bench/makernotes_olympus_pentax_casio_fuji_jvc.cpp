@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #ifdef ORVANTA_WITH_EXIV2
-#include <exiv2/exiv2.hpp>
+#include "Exiv2Walk.h"
 #endif
 
 #include <string>
@@ -65,36 +65,7 @@ void BM_OrvantaLoad(benchmark::State& state, const MakerSamples* samples)
 #ifdef ORVANTA_WITH_EXIV2
 void BM_Exiv2Load(benchmark::State& state, const MakerSamples* samples)
 {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
-    std::vector<std::string> paths;
-    for (const QString& path : Paths(*samples))
-        paths.push_back(QFile::encodeName(path).toStdString());
-    std::size_t data = 0;
-    for (auto _ : state) {
-        for (const std::string& path : paths) {
-            try {
-                auto image = Exiv2::ImageFactory::open(path);
-                image->readMetadata();
-                for (const auto& datum : image->exifData()) {
-                    benchmark::DoNotOptimize(datum.toString());
-                    ++data;
-                }
-                for (const auto& datum : image->iptcData()) {
-                    benchmark::DoNotOptimize(datum.toString());
-                    ++data;
-                }
-                for (const auto& datum : image->xmpData()) {
-                    benchmark::DoNotOptimize(datum.toString());
-                    ++data;
-                }
-            } catch (const Exiv2::AnyError&) {
-            }
-        }
-    }
-    state.counters["files"] = double(paths.size());
-    state.counters["data/iter"] = double(data) / double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * paths.size());
+    Exiv2ReadAndIterate(state, Paths(*samples));
 }
 #endif
 
