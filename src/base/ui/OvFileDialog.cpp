@@ -3,10 +3,19 @@
 #include "base/FileFilter.h"
 #include "base/MessageBoxCodes.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
+
+namespace {
+
+// Clear of the program icon, which reaches past the banner.
+constexpr int kLeftGap = 10;
+
+} // namespace
 
 CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
                              const QString& filter, QWidget* owner)
@@ -30,9 +39,12 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
             m_dialog->selectFile(initial.fileName());
     }
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(kLeftGap, 4, 4, 4);
     column->addWidget(m_dialog);
     resize(680, 460);
+    // Until the initial file is found the name is typed.
+    if (auto* name = m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setFocus();
 
     if (auto* model = m_dialog->findChild<QFileSystemModel*>())
         connect(model, &QFileSystemModel::directoryLoaded, this,
@@ -44,7 +56,8 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
             m_firstFolderDone = true;
     });
     connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
-        m_chosen = m_dialog->selectedFiles();
+        // A cancelled dialog still holds the name the user had typed or selected.
+        m_chosen = result == QDialog::Accepted ? m_dialog->selectedFiles() : QStringList();
         done(result == QDialog::Accepted ? IDOK : IDCANCEL);
     });
 }
@@ -76,9 +89,20 @@ void CovFileDialog::OnFirstFolder(const QString& folder)
                 0) {
             m_dialog->selectFile(text);
             m_firstSelection = text;
+            const QString view = m_dialog->viewMode() == QFileDialog::Detail
+                                     ? QStringLiteral("treeView")
+                                     : QStringLiteral("listView");
+            if (auto* list = m_dialog->findChild<QAbstractItemView*>(view))
+                list->setFocus();
             return;
         }
     }
+}
+
+void CovFileDialog::SetInitialFolder(const QString& folder)
+{
+    if (m_initialFile.isEmpty() && !folder.isEmpty())
+        m_dialog->setDirectory(folder);
 }
 
 QString CovFileDialog::GetPathName() const

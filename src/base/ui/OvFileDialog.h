@@ -8,7 +8,8 @@ class QFileDialog;
 // dialog inside the program's skinned dialog, titled "Orvanta 打开图片" or
 // "Orvanta 保存图片". When the dialog first shows its folder, the initial
 // file is selected in the list, found by its name with or without its
-// extension and without regard to case; later folders select nothing.
+// extension and without regard to case, and the list takes the keys; later
+// folders select nothing.
 class CovFileDialog : public CSkinDialog
 {
     Q_OBJECT
@@ -19,7 +20,10 @@ public:
                   const QString& filter, QWidget* owner);
     ~CovFileDialog() override;
 
-    // The chosen path after IDOK.
+    // The folder shown first when no initial file names one.
+    void SetInitialFolder(const QString& folder);
+
+    // The chosen path after IDOK; empty after a cancel.
     QString GetPathName() const;
     QFileDialog* GetFileDialog() const { return m_dialog; }
     // The name the first folder selected (empty when none was found).

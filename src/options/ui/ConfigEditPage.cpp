@@ -1,7 +1,9 @@
 #include "options/ui/ConfigEditPage.h"
 
+#include "base/MessageBoxCodes.h"
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
+#include "base/ui/OvFileDialog.h"
 #include "options/ConfigValues.h"
 #include "options/OptionSettings.h"
 #include "picture/JpegQuality.h"
@@ -24,16 +26,16 @@ const QString kNoProgram = QStringLiteral("请选择图片编辑程序");
 
 QString ChooseProgramDialog(QWidget* parent, const QString& current)
 {
-    const QString start = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    QFileDialog dialog(parent, QStringLiteral("选择图片编辑程序"), start);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // Programs here carry no extension: any executable file is offered.
-    dialog.setFilter(QDir::AllDirs | QDir::Executable | QDir::Files | QDir::NoDotAndDotDot);
+    CovFileDialog dialog(true, QString(), QString(), QStringLiteral("可执行文件 (*)|*||"), parent);
     dialog.setObjectName(QStringLiteral("programDialog"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!current.isEmpty())
+        dialog.SetInitialFolder(QFileInfo(current).absolutePath());
+    // Programs here carry no extension: any executable file is offered.
+    dialog.GetFileDialog()->setFilter(QDir::AllDirs | QDir::Executable | QDir::Files |
+                                      QDir::NoDotAndDotDot);
+    if (dialog.DoModal() != IDOK)
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.GetPathName();
 }
 
 } // namespace

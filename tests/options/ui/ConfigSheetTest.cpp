@@ -4,6 +4,8 @@
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "base/ui/OvFileDialog.h"
+#include "base/ui/OvFontDialog.h"
 #include "options/FontDescription.h"
 #include "options/OptionSettings.h"
 #include "options/ShellSettings.h"
@@ -304,10 +306,11 @@ TEST_F(ConfigSheetTest, EditPageForProgramThreeOpensItsChooser)
 {
     CProfile::WriteString(QStringLiteral("file3"), QStringLiteral("/usr/bin/env"));
     QString chooserFolder;
-    WhenModalIs("QFileDialog", [&](QWidget* dialog) {
-        auto* files = static_cast<QFileDialog*>(dialog);
+    WhenModalIs("CovFileDialog", [&](QWidget* dialog) {
+        auto* files = static_cast<CovFileDialog*>(dialog);
         EXPECT_EQ(files->objectName(), QStringLiteral("programDialog"));
-        chooserFolder = files->directory().absolutePath();
+        EXPECT_EQ(files->windowTitle(), QStringLiteral("Orvanta 打开图片"));
+        chooserFolder = files->GetFileDialog()->directory().absolutePath();
         files->reject();
         WhenModalIs("CConfigSheet", [](QWidget* sheet) {
             auto* config = static_cast<CConfigSheet*>(sheet);
@@ -348,16 +351,17 @@ TEST_F(ConfigSheetTest, FontDialogWithColourChangesTheFont)
     const QString family = QFontDatabase::families().value(0);
     ASSERT_FALSE(family.isEmpty());
     auto sheet = Open();
-    WhenModalIs("QFontDialog", [family](QWidget* dialog) {
-        auto* fonts = static_cast<QFontDialog*>(dialog);
+    WhenModalIs("CovFontDialog", [family](QWidget* dialog) {
+        auto* own = static_cast<CovFontDialog*>(dialog);
         QFont font(family);
         font.setPixelSize(48);
-        fonts->setCurrentFont(font);
+        own->GetFontDialog()->setCurrentFont(font);
         WhenModalIs("QColorDialog", [](QWidget* colours) {
             static_cast<QColorDialog*>(colours)->setCurrentColor(QColor(0, 128, 255));
             static_cast<QDialog*>(colours)->accept();
         });
-        fonts->accept();
+        own->GetColorButton()->click();
+        static_cast<QDialog*>(own->GetFontDialog())->accept();
     });
     Item<QPushButton>(&sheet->DisplayPage(), kIdPhotoInfoFont)->click();
     EXPECT_TRUE(sheet->OnOK());
