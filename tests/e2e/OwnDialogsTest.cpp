@@ -24,14 +24,14 @@ bool ShowsSomething(const QImage& shot)
     return OrvantaSession::DistinctColours(shot) >= 64;
 }
 
-// The dialog wears the program's skin: its left strip ends in the banner's
+// The dialog wears the program's skin: its left strip starts in the banner's
 // blue (0xD56604 as a COLORREF: red 4, green 102, blue 213, or the inactive
-// 0xD5AE7B), right of the title written upward in it.
+// 0xD5AE7B) below the icon, right of the title written upward in it.
 bool HasBanner(const QImage& shot, const QRect& window)
 {
     if (window.isEmpty())
         return false;
-    const QColor c = shot.pixelColor(window.left() + 24, window.bottom() - 6);
+    const QColor c = shot.pixelColor(window.left() + 24, window.top() + 40);
     return c.blue() > 180 && c.blue() - c.red() > 60;
 }
 
@@ -130,7 +130,9 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
                       QStringLiteral("r"), QStringLiteral("Return")}));
     EXPECT_TRUE(s.WaitUntilGone(kFileDialog));
     s.Shot(QStringLiteral("program-chosen"));
-    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Return")));
+    // Enter on the program button would open its chooser again: back to the
+    // tabs, where Enter is the sheet's OK.
+    ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return s.ProfileValue(QStringLiteral("file1")) == tools + QStringLiteral("/painter");
@@ -173,7 +175,8 @@ TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
     ASSERT_TRUE(s.Click(kFontDialog, 12, 12, 2));
     EXPECT_TRUE(s.WaitUntilGone(kFontDialog));
     EXPECT_FALSE(s.VisibleWindow(kSheet).isEmpty());
-    ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Return")));
+    // Back on the box before the font button, where Enter is the sheet's OK.
+    ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_TRUE(OrvantaSession::WaitFor(
         [&] { return s.ProfileValue(QStringLiteral("activeconfigpage")) == QStringLiteral("0"); }));

@@ -13,10 +13,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -24,15 +26,32 @@ namespace {
 
 const QString kNoProgram = QStringLiteral("请选择图片编辑程序");
 
+// Programs here carry no extension: the chooser offers the folders and the
+// files the user may run. (The dialog's own executable filter hides every
+// file of the list.)
+class CProgramFilter : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
 QString ChooseProgramDialog(QWidget* parent, const QString& current)
 {
     CovFileDialog dialog(true, QString(), QString(), QStringLiteral("可执行文件 (*)|*||"), parent);
     dialog.setObjectName(QStringLiteral("programDialog"));
     if (!current.isEmpty())
         dialog.SetInitialFolder(QFileInfo(current).absolutePath());
-    // Programs here carry no extension: any executable file is offered.
-    dialog.GetFileDialog()->setFilter(QDir::AllDirs | QDir::Executable | QDir::Files |
-                                      QDir::NoDotAndDotDot);
+    dialog.GetFileDialog()->setProxyModel(new CProgramFilter(dialog.GetFileDialog()));
     if (dialog.DoModal() != IDOK)
         return {};
     return dialog.GetPathName();

@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
@@ -302,26 +304,49 @@ TEST_F(ConfigSheetTest, ProxyValuesAndThePasswordOutsideTheProfile)
               QStringLiteral("没有可用的系统密钥环：密码不会被保存，需要时将再次询问。"));
 }
 
+// The names the file dialog's list shows.
+QStringList ShownNames(QFileDialog* files)
+{
+    QStringList names;
+    if (auto* view = files->findChild<QAbstractItemView*>(QStringLiteral("treeView"))) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+    }
+    names.sort();
+    return names;
+}
+
 TEST_F(ConfigSheetTest, EditPageForProgramThreeOpensItsChooser)
 {
-    CProfile::WriteString(QStringLiteral("file3"), QStringLiteral("/usr/bin/env"));
+    testing_support::TempDir tools;
+    const QString program = tools.File(QStringLiteral("painter"));
+    ASSERT_TRUE(testing_support::WriteFile(program, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+    ASSERT_TRUE(testing_support::WriteFile(tools.File(QStringLiteral("notes.txt")), "x"));
+    CProfile::WriteString(QStringLiteral("file3"), program);
     QString chooserFolder;
+    QStringList shown;
     WhenModalIs("CovFileDialog", [&](QWidget* dialog) {
         auto* files = static_cast<CovFileDialog*>(dialog);
         EXPECT_EQ(files->objectName(), QStringLiteral("programDialog"));
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Orvanta 打开图片"));
         chooserFolder = files->GetFileDialog()->directory().absolutePath();
+        // Programs carry no extension here: the executable files are offered.
+        QTest::qWaitFor([&] { return !ShownNames(files->GetFileDialog()).isEmpty(); }, 5000);
+        shown = ShownNames(files->GetFileDialog());
         files->reject();
         WhenModalIs("CConfigSheet", [](QWidget* sheet) {
             auto* config = static_cast<CConfigSheet*>(sheet);
             EXPECT_EQ(config->GetActiveIndex(), CConfigSheet::kEditPage);
             EXPECT_EQ(GetDlgItemText(FindDlgItem(&config->EditPage(), kIdProgramLabels[2])),
-                      QStringLiteral("env"));
+                      QStringLiteral("painter"));
             config->reject();
         });
     });
     EXPECT_EQ(RunConfigSheet(nullptr, ConfigSheetHost{}, -1, 3), IDCANCEL);
-    EXPECT_EQ(chooserFolder, QStringLiteral("/usr/bin"));
+    EXPECT_EQ(QFileInfo(chooserFolder), QFileInfo(tools.Path()));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("painter")});
 }
 
 TEST_F(ConfigSheetTest, EditPageKeepsProgramsAndQuality)
