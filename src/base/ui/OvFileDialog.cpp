@@ -18,8 +18,14 @@ constexpr int kLeftGap = 10;
 } // namespace
 
 CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
-                             const QString& filter, QWidget* owner)
-    : CSkinDialog(197, owner), m_dialog(new QFileDialog(this)), m_initialFile(initialFile)
+                             const QString& filter, QWidget* owner, const QString& initialFolder)
+    : CSkinDialog(197, owner),
+      // Made on its first folder: a dialog made without one lists the working
+      // folder first, and the first folder's list waits behind it.
+      m_dialog(new QFileDialog(this, QString(),
+                               initialFile.isEmpty() ? initialFolder
+                                                     : QFileInfo(initialFile).absolutePath())),
+      m_initialFile(initialFile)
 {
     setObjectName(QStringLiteral("CovFileDialog"));
     SetTitle(open ? QStringLiteral("Orvanta 打开图片") : QStringLiteral("Orvanta 保存图片"));
@@ -32,12 +38,8 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
     const QStringList filters = NameFiltersFromPairs(filter);
     if (!filters.isEmpty())
         m_dialog->setNameFilters(filters);
-    const QFileInfo initial(initialFile);
-    if (!initialFile.isEmpty()) {
-        m_dialog->setDirectory(initial.absolutePath());
-        if (!open)
-            m_dialog->selectFile(initial.fileName());
-    }
+    if (!initialFile.isEmpty() && !open)
+        m_dialog->selectFile(QFileInfo(initialFile).fileName());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kLeftGap, 4, 4, 4);
     column->addWidget(m_dialog);
@@ -97,12 +99,6 @@ void CovFileDialog::OnFirstFolder(const QString& folder)
             return;
         }
     }
-}
-
-void CovFileDialog::SetInitialFolder(const QString& folder)
-{
-    if (m_initialFile.isEmpty() && !folder.isEmpty())
-        m_dialog->setDirectory(folder);
 }
 
 QString CovFileDialog::GetPathName() const

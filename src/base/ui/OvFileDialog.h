@@ -15,13 +15,11 @@ class CovFileDialog : public CSkinDialog
     Q_OBJECT
 
 public:
-    // filter: "description|patterns|...||" (NameFiltersFromPairs).
+    // filter: "description|patterns|...||" (NameFiltersFromPairs);
+    // initialFolder: the folder shown first when no initial file names one.
     CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
-                  const QString& filter, QWidget* owner);
+                  const QString& filter, QWidget* owner, const QString& initialFolder = {});
     ~CovFileDialog() override;
-
-    // The folder shown first when no initial file names one.
-    void SetInitialFolder(const QString& folder);
 
     // The chosen path after IDOK; empty after a cancel.
     QString GetPathName() const;

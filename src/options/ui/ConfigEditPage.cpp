@@ -47,10 +47,10 @@ protected:
 
 QString ChooseProgramDialog(QWidget* parent, const QString& current)
 {
-    CovFileDialog dialog(true, QString(), QString(), QStringLiteral("可执行文件 (*)|*||"), parent);
+    const QString start = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    CovFileDialog dialog(true, QString(), QString(), QStringLiteral("可执行文件 (*)|*||"), parent,
+                         start);
     dialog.setObjectName(QStringLiteral("programDialog"));
-    if (!current.isEmpty())
-        dialog.SetInitialFolder(QFileInfo(current).absolutePath());
     dialog.GetFileDialog()->setProxyModel(new CProgramFilter(dialog.GetFileDialog()));
     if (dialog.DoModal() != IDOK)
         return {};

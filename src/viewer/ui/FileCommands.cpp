@@ -56,8 +56,7 @@ QString DefaultChooser(QWidget* parent, const QString& startFolder)
                          QStringLiteral("图片(*.jpg,*.jpe,*.jpeg,*.jfif,*.bmp,*.dib,*.rle)|"
                                         "*.jpg;*.jpe;*.jpeg;*.jfif;*.bmp;*.dib;*.rle|"
                                         "所有文件(*.*)|*.*||"),
-                         parent);
-    dialog.SetInitialFolder(startFolder);
+                         parent, startFolder);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +38,12 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
         };
         QTRY_COMPARE_WITH_TIMEOUT(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(selected(), QStringLiteral("Beach.JPG"), 5000);
+        // The working folder was never listed: its list would come first and
+        // hold the initial folder's back (seconds in a large folder).
+        auto* model = dialog.GetFileDialog()->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        if (!dir.Path().startsWith(QDir::currentPath()))
+            EXPECT_EQ(model->rowCount(model->index(QDir::currentPath())), 0);
         // The list takes the keys, so that Enter opens the file.
         EXPECT_TRUE(qobject_cast<QAbstractItemView*>(dialog.GetFileDialog()->focusWidget()));
         // Another folder selects nothing.
@@ -68,8 +75,7 @@ TEST(OvFileDialog, CancelGivesNothingAfterAFileWasSelected)
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("a.jpg")), "x"));
     CovFileDialog dialog(true, QStringLiteral("jpg"), QString(), QStringLiteral("JPEG|*.jpg||"),
-                         nullptr);
-    dialog.SetInitialFolder(dir.Path());
+                         nullptr, dir.Path());
     EXPECT_EQ(QFileInfo(dialog.GetFileDialog()->directory().absolutePath()), QFileInfo(dir.Path()));
     WhenModal([](QWidget* modal) {
         auto* own = qobject_cast<CovFileDialog*>(modal);
