@@ -1,6 +1,7 @@
 // The program's own file and font dialogs as a user meets them: the
 // viewer's replace chooser, the options' program chooser and the options'
-// font dialog, each in the program's skin and driven by real keys and clicks.
+// font dialog, each in the program's skin and driven by real keys and clicks;
+// and the options' folder chooser, the copy and move dialog's folder trees.
 #include "e2e/OrvantaSession.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@ const QString kViewer = QStringLiteral("图片浏览");
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
+const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
 bool ShowsSomething(const QImage& shot)
 {
@@ -181,6 +183,48 @@ TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
     EXPECT_TRUE(OrvantaSession::WaitFor(
         [&] { return s.ProfileValue(QStringLiteral("activeconfigpage")) == QStringLiteral("0"); }));
     EXPECT_TRUE(s.ProfileValue(QStringLiteral("font")).isEmpty());
+
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("old")));
+    s.SetProfileValue(QStringLiteral("RandDeskEnable"), 1);
+    s.SetProfileValue(QStringLiteral("RandDeskDir"), QString(folder + QStringLiteral("/old")));
+    s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
+    QProcess& program = s.Start({folder});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+
+    // The settings page: six type boxes, three association boxes, the
+    // browser menu and the random desktop box come before the folder button.
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+o")));
+    ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet";
+    QStringList keys(12, QStringLiteral("Tab"));
+    keys << QStringLiteral("space");
+    ASSERT_TRUE(Keys(s, kSheet, keys));
+    ASSERT_FALSE(s.WaitForWindow(kFolderChooser).isEmpty()) << "no folder chooser";
+    s.ShotUntil(QStringLiteral("folder-chooser"), ShowsSomething);
+    // It starts on the stored folder with the keys in the folder tree; the
+    // third button on, "当前文件夹", goes to the folder the main dialog shows.
+    ASSERT_TRUE(Keys(s, kFolderChooser,
+                     {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                      QStringLiteral("space")}));
+    s.Shot(QStringLiteral("current-folder"));
+    ASSERT_TRUE(Keys(s, kFolderChooser, {QStringLiteral("Tab"), QStringLiteral("Return")}));
+    EXPECT_TRUE(s.WaitUntilGone(kFolderChooser));
+    s.Shot(QStringLiteral("folder-chosen"));
+    // From the box before the button, Enter is the sheet's OK.
+    ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    EXPECT_TRUE(s.WaitUntilGone(kSheet));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.ProfileValue(QStringLiteral("RandDeskDir")) == folder;
+    })) << s.ProfileValue(QStringLiteral("RandDeskDir")).toStdString();
 
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
