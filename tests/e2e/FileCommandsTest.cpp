@@ -14,7 +14,7 @@ namespace {
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
-const QString kChooser = QStringLiteral("选择图片");
+const QString kChooser = QStringLiteral("Orvanta 打开图片");
 
 bool ShowsSomething(const QImage& shot)
 {

@@ -10,8 +10,8 @@ namespace {
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
-const QString kFontDialog = QStringLiteral("字体");
-const QString kColourDialog = QStringLiteral("颜色");
+const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
+const QString kColourDialog = QStringLiteral("Orvanta 选择颜色");
 
 bool ShowsSomething(const QImage& shot)
 {
@@ -77,14 +77,23 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
         Keys(s, kSheet, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
     ASSERT_FALSE(s.WaitForWindow(kFontDialog).isEmpty()) << "no font dialog";
     s.Shot(QStringLiteral("font-dialog"));
-    // Alt+S goes to the size.
-    ASSERT_TRUE(Keys(s, kFontDialog,
-                     {QStringLiteral("alt+s"), QStringLiteral("ctrl+a"), QStringLiteral("7"),
-                      QStringLiteral("2"), QStringLiteral("Return")}));
+    // Alt+C opens the colour beside the font: red 0, green 128, blue 255.
+    ASSERT_TRUE(s.Key(kFontDialog, QStringLiteral("alt+c")));
     ASSERT_FALSE(s.WaitForWindow(kColourDialog).isEmpty()) << "no colour dialog";
+    ASSERT_TRUE(Keys(s, kColourDialog,
+                     {QStringLiteral("alt+r"), QStringLiteral("ctrl+a"), QStringLiteral("0"),
+                      QStringLiteral("alt+g"), QStringLiteral("ctrl+a"), QStringLiteral("1"),
+                      QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("alt+u"),
+                      QStringLiteral("ctrl+a"), QStringLiteral("2"), QStringLiteral("5"),
+                      QStringLiteral("5")}));
     s.Shot(QStringLiteral("colour-dialog"));
     ASSERT_TRUE(s.Key(kColourDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kColourDialog));
+    // Alt+S goes to the size; Enter takes the font with its colour.
+    ASSERT_TRUE(Keys(s, kFontDialog,
+                     {QStringLiteral("alt+s"), QStringLiteral("ctrl+a"), QStringLiteral("7"),
+                      QStringLiteral("2"), QStringLiteral("Return")}));
+    EXPECT_TRUE(s.WaitUntilGone(kFontDialog));
     // Apply, then leave with Escape: what was applied stays.
     s.Shot(QStringLiteral("sheet-font-chosen"));
     ASSERT_TRUE(s.Key(kSheet, QStringLiteral("alt+a")));
@@ -101,6 +110,7 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
         const QStringList font = s.ProfileValue(QStringLiteral("font")).split(u',');
         return font.size() >= 4 && font[font.size() - 3].toInt() >= 72;
     })) << s.ProfileValue(QStringLiteral("font")).toStdString();
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("color")), QString::number(0xFF8000));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());

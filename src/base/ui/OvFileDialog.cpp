@@ -3,14 +3,29 @@
 #include "base/FileFilter.h"
 #include "base/MessageBoxCodes.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
+
+namespace {
+
+// Clear of the program icon, which reaches past the banner.
+constexpr int kLeftGap = 10;
+
+} // namespace
 
 CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
-                             const QString& filter, QWidget* owner)
-    : CSkinDialog(197, owner), m_dialog(new QFileDialog(this)), m_initialFile(initialFile)
+                             const QString& filter, QWidget* owner, const QString& initialFolder)
+    : CSkinDialog(197, owner),
+      // Made on its first folder: a dialog made without one lists the working
+      // folder first, and the first folder's list waits behind it.
+      m_dialog(new QFileDialog(this, QString(),
+                               initialFile.isEmpty() ? initialFolder
+                                                     : QFileInfo(initialFile).absolutePath())),
+      m_initialFile(initialFile)
 {
     setObjectName(QStringLiteral("CovFileDialog"));
     SetTitle(open ? QStringLiteral("Orvanta 打开图片") : QStringLiteral("Orvanta 保存图片"));
@@ -23,16 +38,15 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
     const QStringList filters = NameFiltersFromPairs(filter);
     if (!filters.isEmpty())
         m_dialog->setNameFilters(filters);
-    const QFileInfo initial(initialFile);
-    if (!initialFile.isEmpty()) {
-        m_dialog->setDirectory(initial.absolutePath());
-        if (!open)
-            m_dialog->selectFile(initial.fileName());
-    }
+    if (!initialFile.isEmpty() && !open)
+        m_dialog->selectFile(QFileInfo(initialFile).fileName());
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(kLeftGap, 4, 4, 4);
     column->addWidget(m_dialog);
     resize(680, 460);
+    // Until the initial file is found the name is typed.
+    if (auto* name = m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setFocus();
 
     if (auto* model = m_dialog->findChild<QFileSystemModel*>())
         connect(model, &QFileSystemModel::directoryLoaded, this,
@@ -44,7 +58,8 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
             m_firstFolderDone = true;
     });
     connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
-        m_chosen = m_dialog->selectedFiles();
+        // A cancelled dialog still holds the name the user had typed or selected.
+        m_chosen = result == QDialog::Accepted ? m_dialog->selectedFiles() : QStringList();
         done(result == QDialog::Accepted ? IDOK : IDCANCEL);
     });
 }
@@ -76,6 +91,11 @@ void CovFileDialog::OnFirstFolder(const QString& folder)
                 0) {
             m_dialog->selectFile(text);
             m_firstSelection = text;
+            const QString view = m_dialog->viewMode() == QFileDialog::Detail
+                                     ? QStringLiteral("treeView")
+                                     : QStringLiteral("listView");
+            if (auto* list = m_dialog->findChild<QAbstractItemView*>(view))
+                list->setFocus();
             return;
         }
     }

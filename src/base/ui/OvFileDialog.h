@@ -8,18 +8,20 @@ class QFileDialog;
 // dialog inside the program's skinned dialog, titled "Orvanta 打开图片" or
 // "Orvanta 保存图片". When the dialog first shows its folder, the initial
 // file is selected in the list, found by its name with or without its
-// extension and without regard to case; later folders select nothing.
+// extension and without regard to case, and the list takes the keys; later
+// folders select nothing.
 class CovFileDialog : public CSkinDialog
 {
     Q_OBJECT
 
 public:
-    // filter: "description|patterns|...||" (NameFiltersFromPairs).
+    // filter: "description|patterns|...||" (NameFiltersFromPairs);
+    // initialFolder: the folder shown first when no initial file names one.
     CovFileDialog(bool open, const QString& defaultExt, const QString& initialFile,
-                  const QString& filter, QWidget* owner);
+                  const QString& filter, QWidget* owner, const QString& initialFolder = {});
     ~CovFileDialog() override;
 
-    // The chosen path after IDOK.
+    // The chosen path after IDOK; empty after a cancel.
     QString GetPathName() const;
     QFileDialog* GetFileDialog() const { return m_dialog; }
     // The name the first folder selected (empty when none was found).

@@ -24,7 +24,8 @@ CovFontDialog::CovFontDialog(const QFont& initial, const QColor& colour, QWidget
     colourRow->addWidget(m_colourButton);
     colourRow->addStretch(1);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    // Clear of the program icon, which reaches past the banner.
+    column->setContentsMargins(10, 4, 4, 4);
     column->addWidget(m_dialog);
     column->addLayout(colourRow);
 

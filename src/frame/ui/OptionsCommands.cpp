@@ -1,5 +1,7 @@
 #include "frame/ui/OptionsCommands.h"
 
+#include "base/MessageBoxCodes.h"
+#include "batch/ui/CopyMoveDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "options/ui/ConfigSheet.h"
 #include "options/ui/ConfigViewer.h"
@@ -57,6 +59,12 @@ int RunSheet(QWidget* parent, COrvantaDlg* main, CPhotoView* view, int page, int
     host.viewer = link ? &*link : nullptr;
     if (main)
         host.setToolBusy = [main](bool busy) { main->SetToolBusy(busy); };
+    // The folders of the random desktop and the daily photo are chosen in
+    // the copy and move dialog's folder trees, as the batch tools choose theirs.
+    host.chooseFolder = [](QWidget* parent, const QString& start) {
+        CCopyMoveDlg dialog(parent, start, true);
+        return dialog.DoModal() == IDOK ? dialog.GetChosenFolder() : QString();
+    };
     return RunConfigSheet(parent, host, page, editProgram);
 }
 

@@ -1,7 +1,9 @@
 #include "options/ui/ConfigEditPage.h"
 
+#include "base/MessageBoxCodes.h"
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
+#include "base/ui/OvFileDialog.h"
 #include "options/ConfigValues.h"
 #include "options/OptionSettings.h"
 #include "picture/JpegQuality.h"
@@ -11,10 +13,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -22,18 +26,35 @@ namespace {
 
 const QString kNoProgram = QStringLiteral("请选择图片编辑程序");
 
+// Programs here carry no extension: the chooser offers the folders and the
+// files the user may run. (The dialog's own executable filter hides every
+// file of the list.)
+class CProgramFilter : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
 QString ChooseProgramDialog(QWidget* parent, const QString& current)
 {
     const QString start = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    QFileDialog dialog(parent, QStringLiteral("选择图片编辑程序"), start);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // Programs here carry no extension: any executable file is offered.
-    dialog.setFilter(QDir::AllDirs | QDir::Executable | QDir::Files | QDir::NoDotAndDotDot);
+    CovFileDialog dialog(true, QString(), QString(), QStringLiteral("可执行文件 (*)|*||"), parent,
+                         start);
     dialog.setObjectName(QStringLiteral("programDialog"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.GetFileDialog()->setProxyModel(new CProgramFilter(dialog.GetFileDialog()));
+    if (dialog.DoModal() != IDOK)
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.GetPathName();
 }
 
 } // namespace

@@ -42,6 +42,10 @@ CConfigSheet::CConfigSheet(QWidget* parent, const ConfigSheetHost& host)
     m_settings = new CConfigSettingsPage(host.viewer, host.mainWindow, onClosed);
     m_edit = new CConfigEditPage(host.viewer, onClosed);
     m_network = new CConfigNetworkPage(host.viewer, onClosed);
+    if (host.chooseFolder) {
+        m_settings->SetFolderChooser(host.chooseFolder);
+        m_network->SetFolderChooser(host.chooseFolder);
+    }
     m_pages = {m_display, m_settings, m_edit, m_network};
     for (CSkinPropertyPage* page : m_pages) {
         m_tabs->addTab(page, page->GetTitle());

@@ -15,13 +15,16 @@ class QPushButton;
 class QTabWidget;
 
 // Where the sheet is opened from: the main window (receives the
-// configuration-change messages), the open viewer if any, and the main
-// dialog's tool-busy flag, which every page clears when it goes.
+// configuration-change messages), the open viewer if any, the main
+// dialog's tool-busy flag, which every page clears when it goes, and the
+// folder chooser of the settings and network pages (the application gives
+// the copy and move dialog's; without one a plain folder dialog serves).
 struct ConfigSheetHost
 {
     QObject* mainWindow = nullptr;
     CConfigViewer* viewer = nullptr;
     std::function<void(bool busy)> setToolBusy;
+    std::function<QString(QWidget* parent, const QString& start)> chooseFolder;
 };
 
 // The options of the program: one modal sheet with the pages display (显示),

@@ -1,8 +1,9 @@
 #include "options/ui/FontChooser.h"
 
+#include "base/MessageBoxCodes.h"
+#include "base/ui/OvFontDialog.h"
 #include "base/ui/UiUtils.h"
 
-#include <QColorDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 
@@ -29,21 +30,12 @@ FontDescription DescriptionFromFont(const QFont& font)
 
 bool ChooseFontWithColour(QWidget* parent, FontDescription* font, COLORREF* colour)
 {
-    // The two dialogs stand in for one font dialog with a colour choice.
-    QFontDialog fontDialog(FontFromDescription(*font), parent);
-    fontDialog.setObjectName(QStringLiteral("fontDialog"));
-    fontDialog.setOption(QFontDialog::DontUseNativeDialog);
-    fontDialog.setOption(QFontDialog::ScalableFonts);
-    fontDialog.setWindowTitle(QStringLiteral("字体"));
-    if (fontDialog.exec() != QDialog::Accepted)
+    CovFontDialog dialog(FontFromDescription(*font), ColorFromColorRef(*colour), parent);
+    dialog.GetFontDialog()->setOption(QFontDialog::ScalableFonts);
+    if (dialog.DoModal() != IDOK)
         return false;
-    *font = DescriptionFromFont(fontDialog.selectedFont());
-
-    QColorDialog colourDialog(ColorFromColorRef(*colour), parent);
-    colourDialog.setObjectName(QStringLiteral("colourDialog"));
-    colourDialog.setOption(QColorDialog::DontUseNativeDialog);
-    colourDialog.setWindowTitle(QStringLiteral("颜色"));
-    if (colourDialog.exec() == QDialog::Accepted && colourDialog.selectedColor().isValid())
-        *colour = ColorRefFromColor(colourDialog.selectedColor());
+    *font = DescriptionFromFont(dialog.GetFont());
+    if (dialog.GetColor().isValid())
+        *colour = ColorRefFromColor(dialog.GetColor());
     return true;
 }

@@ -12,7 +12,6 @@ QFont FontFromDescription(const FontDescription& description);
 // The description of a chosen font; its size in pixels as it is shown here.
 FontDescription DescriptionFromFont(const QFont& font);
 
-// The program's font dialog with colour: the font first, then its colour.
-// True when the user chose a font (a colour dialog closed without a choice
-// keeps the colour); both values are changed only then.
+// The program's font dialog with its colour (CovFontDialog). True when the
+// user chose OK; both values are changed only then.
 bool ChooseFontWithColour(QWidget* parent, FontDescription* font, COLORREF* colour);

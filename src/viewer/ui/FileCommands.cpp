@@ -4,6 +4,7 @@
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "base/ui/MessageDlg.h"
+#include "base/ui/OvFileDialog.h"
 #include "batch/CompanionFiles.h"
 #include "batch/FileUndoEntry.h"
 #include "batch/FileUndoStore.h"
@@ -26,7 +27,6 @@
 #include "viewer/ui/ViewerHost.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -51,11 +51,13 @@ RenameDialogRunner& RenameDialog()
 
 QString DefaultChooser(QWidget* parent, const QString& startFolder)
 {
-    // Qt's own dialog, the same on every desktop.
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("选择图片"), startFolder,
-        QStringLiteral("图片(*.jpg *.jpe *.jpeg *.jfif *.bmp *.dib *.rle);;所有文件(*)"), nullptr,
-        QFileDialog::DontUseNativeDialog);
+    // The BMP family is listed with ';' like the rest, so that its files show.
+    CovFileDialog dialog(true, QStringLiteral("jpg"), QString(),
+                         QStringLiteral("图片(*.jpg,*.jpe,*.jpeg,*.jfif,*.bmp,*.dib,*.rle)|"
+                                        "*.jpg;*.jpe;*.jpeg;*.jfif;*.bmp;*.dib;*.rle|"
+                                        "所有文件(*.*)|*.*||"),
+                         parent, startFolder);
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 
 OpenFileChooser& Chooser()

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +38,14 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
         };
         QTRY_COMPARE_WITH_TIMEOUT(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(selected(), QStringLiteral("Beach.JPG"), 5000);
+        // The working folder was never listed: its list would come first and
+        // hold the initial folder's back (seconds in a large folder).
+        auto* model = dialog.GetFileDialog()->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        if (!dir.Path().startsWith(QDir::currentPath()))
+            EXPECT_EQ(model->rowCount(model->index(QDir::currentPath())), 0);
+        // The list takes the keys, so that Enter opens the file.
+        EXPECT_TRUE(qobject_cast<QAbstractItemView*>(dialog.GetFileDialog()->focusWidget()));
         // Another folder selects nothing.
         dialog.GetFileDialog()->setDirectory(dir.File(QStringLiteral("sub")));
         QTest::qWait(200);
@@ -58,6 +68,23 @@ TEST(OvFileDialog, AcceptingGivesThePathAndABannerClickDoesNotClose)
     static_cast<QDialog*>(dialog.GetFileDialog())->accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), dir.File(QStringLiteral("new.jpg")));
+}
+
+TEST(OvFileDialog, CancelGivesNothingAfterAFileWasSelected)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("a.jpg")), "x"));
+    CovFileDialog dialog(true, QStringLiteral("jpg"), QString(), QStringLiteral("JPEG|*.jpg||"),
+                         nullptr, dir.Path());
+    EXPECT_EQ(QFileInfo(dialog.GetFileDialog()->directory().absolutePath()), QFileInfo(dir.Path()));
+    WhenModal([](QWidget* modal) {
+        auto* own = qobject_cast<CovFileDialog*>(modal);
+        ASSERT_NE(own, nullptr);
+        own->GetFileDialog()->selectFile(QStringLiteral("a.jpg"));
+        QTest::keyClick(own->GetFileDialog(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetPathName(), QString());
 }
 
 TEST(OvFontDialog, ChoosesAFontAndAColour)

@@ -4,6 +4,7 @@
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "batch/ui/CopyMoveDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "options/OptionSettings.h"
 #include "options/ui/ConfigDisplayPage.h"
@@ -22,6 +23,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTest>
 
 using testing_support::DataPath;
@@ -173,6 +176,34 @@ TEST_F(OptionsCommandsTest, TypeChangeWithAViewerAsksToRefresh)
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("activeconfigpage"), 0), CConfigSheet::kSettingsPage);
 }
 
+TEST_F(OptionsCommandsTest, TheDesktopFolderIsChosenInTheCopyAndMoveDialogsTrees)
+{
+    CProfile::WriteString(QStringLiteral("RandDeskDir"), folder);
+    const QString chosen = folder + QStringLiteral("/desk");
+    QString start;
+    QString shown;
+    WhenModalIs("CConfigSheet", [&](QWidget* modal) {
+        auto* sheet = static_cast<CConfigSheet*>(modal);
+        sheet->SetActivePage(CConfigSheet::kSettingsPage);
+        CConfigSettingsPage& page = sheet->SettingsPage();
+        qobject_cast<QCheckBox*>(FindDlgItem(&page, kIdRandomDesktop))->click();
+        WhenModalIs("CCopyMoveDlg", [&](QWidget* chooser) {
+            auto* trees = static_cast<CCopyMoveDlg*>(chooser);
+            EXPECT_EQ(trees->windowTitle(), QStringLiteral("Orvanta 选择目标文件夹"));
+            start = trees->GetChosenFolder();
+            EXPECT_TRUE(trees->CreateFolder(QStringLiteral("desk")));
+            trees->accept();
+        });
+        qobject_cast<QPushButton*>(FindDlgItem(&page, kIdFolderButton))->click();
+        shown = FindDlgItem(&page, kIdFolderLabel)->toolTip();
+        sheet->reject();
+    });
+    dialog->OnOptions();
+    EXPECT_EQ(start, folder);
+    EXPECT_EQ(shown, chosen);
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+}
+
 TEST_F(OptionsCommandsTest, AnUnsetEditorsKeyOpensTheEditPageWithItsChooser)
 {
     RegisterPictureEditCommands();
@@ -183,7 +214,7 @@ TEST_F(OptionsCommandsTest, AnUnsetEditorsKeyOpensTheEditPageWithItsChooser)
     WhenModalIs("CMessageDlg", [&](QWidget* box) {
         asked = true;
         // The chooser comes first, then the sheet it was opened for.
-        WhenModalIs("QFileDialog", [&](QWidget* files) {
+        WhenModalIs("CovFileDialog", [&](QWidget* files) {
             chooser = true;
             static_cast<QDialog*>(files)->reject();
             WhenModalIs("CConfigSheet", [&](QWidget* modal) {

@@ -4,6 +4,8 @@
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "base/ui/OvFileDialog.h"
+#include "base/ui/OvFontDialog.h"
 #include "options/FontDescription.h"
 #include "options/OptionSettings.h"
 #include "options/ShellSettings.h"
@@ -18,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
@@ -300,25 +304,49 @@ TEST_F(ConfigSheetTest, ProxyValuesAndThePasswordOutsideTheProfile)
               QStringLiteral("没有可用的系统密钥环：密码不会被保存，需要时将再次询问。"));
 }
 
+// The names the file dialog's list shows.
+QStringList ShownNames(QFileDialog* files)
+{
+    QStringList names;
+    if (auto* view = files->findChild<QAbstractItemView*>(QStringLiteral("treeView"))) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+    }
+    names.sort();
+    return names;
+}
+
 TEST_F(ConfigSheetTest, EditPageForProgramThreeOpensItsChooser)
 {
-    CProfile::WriteString(QStringLiteral("file3"), QStringLiteral("/usr/bin/env"));
+    testing_support::TempDir tools;
+    const QString program = tools.File(QStringLiteral("painter"));
+    ASSERT_TRUE(testing_support::WriteFile(program, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+    ASSERT_TRUE(testing_support::WriteFile(tools.File(QStringLiteral("notes.txt")), "x"));
+    CProfile::WriteString(QStringLiteral("file3"), program);
     QString chooserFolder;
-    WhenModalIs("QFileDialog", [&](QWidget* dialog) {
-        auto* files = static_cast<QFileDialog*>(dialog);
+    QStringList shown;
+    WhenModalIs("CovFileDialog", [&](QWidget* dialog) {
+        auto* files = static_cast<CovFileDialog*>(dialog);
         EXPECT_EQ(files->objectName(), QStringLiteral("programDialog"));
-        chooserFolder = files->directory().absolutePath();
+        EXPECT_EQ(files->windowTitle(), QStringLiteral("Orvanta 打开图片"));
+        chooserFolder = files->GetFileDialog()->directory().absolutePath();
+        // Programs carry no extension here: the executable files are offered.
+        QTest::qWaitFor([&] { return !ShownNames(files->GetFileDialog()).isEmpty(); }, 5000);
+        shown = ShownNames(files->GetFileDialog());
         files->reject();
         WhenModalIs("CConfigSheet", [](QWidget* sheet) {
             auto* config = static_cast<CConfigSheet*>(sheet);
             EXPECT_EQ(config->GetActiveIndex(), CConfigSheet::kEditPage);
             EXPECT_EQ(GetDlgItemText(FindDlgItem(&config->EditPage(), kIdProgramLabels[2])),
-                      QStringLiteral("env"));
+                      QStringLiteral("painter"));
             config->reject();
         });
     });
     EXPECT_EQ(RunConfigSheet(nullptr, ConfigSheetHost{}, -1, 3), IDCANCEL);
-    EXPECT_EQ(chooserFolder, QStringLiteral("/usr/bin"));
+    EXPECT_EQ(QFileInfo(chooserFolder), QFileInfo(tools.Path()));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("painter")});
 }
 
 TEST_F(ConfigSheetTest, EditPageKeepsProgramsAndQuality)
@@ -348,16 +376,17 @@ TEST_F(ConfigSheetTest, FontDialogWithColourChangesTheFont)
     const QString family = QFontDatabase::families().value(0);
     ASSERT_FALSE(family.isEmpty());
     auto sheet = Open();
-    WhenModalIs("QFontDialog", [family](QWidget* dialog) {
-        auto* fonts = static_cast<QFontDialog*>(dialog);
+    WhenModalIs("CovFontDialog", [family](QWidget* dialog) {
+        auto* own = static_cast<CovFontDialog*>(dialog);
         QFont font(family);
         font.setPixelSize(48);
-        fonts->setCurrentFont(font);
+        own->GetFontDialog()->setCurrentFont(font);
         WhenModalIs("QColorDialog", [](QWidget* colours) {
             static_cast<QColorDialog*>(colours)->setCurrentColor(QColor(0, 128, 255));
             static_cast<QDialog*>(colours)->accept();
         });
-        fonts->accept();
+        own->GetColorButton()->click();
+        static_cast<QDialog*>(own->GetFontDialog())->accept();
     });
     Item<QPushButton>(&sheet->DisplayPage(), kIdPhotoInfoFont)->click();
     EXPECT_TRUE(sheet->OnOK());
