@@ -25,6 +25,10 @@ struct XmpNumberRow
 // clang-format off
 // Properties that stand in for missing EXIF values in the shooting summary,
 // under the summary group's keys (0x1000 + key: a lower-priority source).
+// XmpMayHoldSummary looks for their local names in a packet. None of them is
+// the target of one of the toolkit's aliases (those are dc:, xmp: and
+// xmpRights: properties); a row that is would need its alias names looked for
+// as well.
 constexpr XmpNumberRow kXmpSummaryKeys[] = {
     {u"exif:exposuremode", 4},
     {u"exif:whitebalance", 5},
