@@ -100,7 +100,8 @@ bool IsTiffFileName(const QString& name);
 
 // All metadata of one picture, turned into display texts when it is read. It is
 // built once, by one of the constructors, and afterwards only read (apart from
-// the cached summary). Not thread-safe: one thread at a time.
+// the cached summary and an XMP packet parsed on first use). Not thread-safe:
+// one thread at a time.
 class CExifInfo
 {
 public:
@@ -197,6 +198,12 @@ public:
     // Keeps a copy of an XMP packet (for the save path) and parses it;
     // FALSE, with neither packet nor tree kept, when it does not parse.
     bool LoadXmp(std::span<const std::byte> packet);
+    // What the loaders do with a packet met in a file: LoadXmp when the packet
+    // may hold a summary property (XmpMayHoldSummary). Otherwise its parse
+    // would record nothing, and the toolkit's parse costs more than the rest
+    // of a load, so the packet is kept as it is and parsed when first asked
+    // for (HasXmp, DumpXmp); a packet the toolkit then rejects is dropped.
+    void KeepXmp(std::span<const std::byte> packet);
     // Parses m_pXmpPacket and records the summary properties in group 5.
     bool ParseXmp();
     // TRUE when a packet is kept and parsed.
@@ -352,13 +359,16 @@ public:
     bool m_bLoaded = false;
     bool m_bOwnsImage = false;
     bool m_bQuick = false;
-    TagTextMap m_mapStd;                  // GROUP_STANDARD
-    QString m_strMake;                    // lower-cased by the loaders
-    QString m_strModel;                   // lower-cased by the loaders
-    TagTextMap m_mapXmpSummary;           // GROUP_XMPSUMMARY
-    std::uint32_t m_nXmpSegment = 0;      // JPEG segments before the XMP segment
-    QByteArray m_pXmpPacket;              // the raw XMP packet (empty when none)
-    std::unique_ptr<CXmpMeta> m_pXmpMeta; // the parsed packet, or null
+    TagTextMap m_mapStd;             // GROUP_STANDARD
+    QString m_strMake;               // lower-cased by the loaders
+    QString m_strModel;              // lower-cased by the loaders
+    TagTextMap m_mapXmpSummary;      // GROUP_XMPSUMMARY
+    std::uint32_t m_nXmpSegment = 0; // JPEG segments before the XMP segment
+    // The raw XMP packet (empty when none) and its parse (null when none).
+    // Both change when a packet KeepXmp kept is parsed on first use.
+    mutable QByteArray m_pXmpPacket;
+    mutable std::unique_ptr<CXmpMeta> m_pXmpMeta;
+    mutable bool m_bXmpPending = false;   // m_pXmpPacket kept by KeepXmp, not yet parsed
     std::unique_ptr<CIptcRecord> m_pIptc; // the IPTC record, or null
     std::uint32_t m_nIptcSegment = 0;     // JPEG segments before the first APP13
     std::uint32_t m_nMakerCode = MakerUnknown;
@@ -392,6 +402,8 @@ private:
     // its extension says (an unnamed m_pFile: as its first bytes say):
     // ParseJpegMarkers or ParseTiffFile.
     void WalkFile();
+    // Parses a packet KeepXmp kept unparsed (it records no summary row).
+    void ParsePendingXmp() const;
 
     std::unique_ptr<CPropertyItems> m_ownedImage; // the path constructor's image
     std::span<const std::byte> m_fileBytes; // the file's bytes while the path constructor loads

@@ -444,8 +444,17 @@ bool CExifInfo::LoadFromImage()
     };
     if (makerNote && makerNote->Length())
         ParseMakerNote(makerNote->Data(), makerNote->Length());
-    if (xmp && xmp->Length() && m_pXmpPacket.isEmpty())
-        LoadXmp(bytesOf(xmp));
+    if (xmp && xmp->Length()) {
+        // The walk's packet stays unless the toolkit rejects it. The same
+        // bytes again would fare no better, so a packet the walk kept
+        // unparsed is parsed here only when the item holds other bytes.
+        const auto item = bytesOf(xmp);
+        if (m_bXmpPending && QByteArrayView(reinterpret_cast<const char*>(item.data()),
+                                            qsizetype(item.size())) != QByteArrayView(m_pXmpPacket))
+            ParsePendingXmp();
+        if (m_pXmpPacket.isEmpty())
+            KeepXmp(item);
+    }
     if (photoshop && photoshop->Length())
         WalkImageResources(bytesOf(photoshop));
     if (icc && icc->Length())

@@ -139,7 +139,7 @@ bool CExifInfo::LoadFromRaw()
         if (!raw.m_pIcc.isEmpty())
             DecodeIccProfile(BytesOf(raw.m_pIcc));
         if (!raw.m_pXmp.isEmpty())
-            LoadXmp(BytesOf(raw.m_pXmp));
+            KeepXmp(BytesOf(raw.m_pXmp));
         if (!raw.m_pIptc.isEmpty())
             ParseIptc(BytesOf(raw.m_pIptc));
     }

@@ -127,7 +127,7 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
                 if (file.Matches(data, kXmpSignature.data(), kXmpSignature.size()) &&
                     L >= kXmpHeaderLength) {
                     const std::size_t size = L - kXmpHeaderLength;
-                    LoadXmp(file.Span(data + kXmpSignature.size(), size));
+                    KeepXmp(file.Span(data + kXmpSignature.size(), size));
                     xmpMark = true;
                 }
             }

@@ -24,8 +24,33 @@ bool CExifInfo::LoadXmp(std::span<const std::byte> packet)
     return ParseXmp();
 }
 
+void CExifInfo::KeepXmp(std::span<const std::byte> packet)
+{
+    if (XmpMayHoldSummary(packet)) {
+        LoadXmp(packet);
+        return;
+    }
+    m_pXmpMeta.reset();
+    m_pXmpPacket =
+        QByteArray(reinterpret_cast<const char*>(packet.data()), qsizetype(packet.size()));
+    m_bXmpPending = !m_pXmpPacket.isEmpty();
+}
+
+void CExifInfo::ParsePendingXmp() const
+{
+    if (!m_bXmpPending)
+        return;
+    m_bXmpPending = false;
+    m_pXmpMeta = CXmpMeta::Parse({reinterpret_cast<const std::byte*>(m_pXmpPacket.constData()),
+                                  std::size_t(m_pXmpPacket.size())});
+    // A packet the toolkit rejects is not written back either.
+    if (!m_pXmpMeta)
+        m_pXmpPacket.clear();
+}
+
 bool CExifInfo::ParseXmp()
 {
+    m_bXmpPending = false;
     m_pXmpMeta = CXmpMeta::Parse({reinterpret_cast<const std::byte*>(m_pXmpPacket.constData()),
                                   std::size_t(m_pXmpPacket.size())});
     if (!m_pXmpMeta) {
@@ -52,11 +77,13 @@ bool CExifInfo::ParseXmp()
 
 bool CExifInfo::HasXmp() const
 {
+    ParsePendingXmp();
     return m_pXmpMeta && !m_pXmpPacket.isEmpty();
 }
 
 bool CExifInfo::DumpXmp(QStringList& names, QStringList& values)
 {
+    ParsePendingXmp();
     if (!m_pXmpMeta)
         return false;
     names << QString();

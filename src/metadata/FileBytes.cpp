@@ -78,8 +78,9 @@ bool CFileBytes::Open(const QString& path)
         Release();
         return false;
     }
-    m_lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                                 st.st_mtim.tv_nsec / 1000000);
+    // In UTC: a local time would read the time zone's file at every load.
+    m_lastWrite = QDateTime::fromMSecsSinceEpoch(
+        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
     const qint64 size = st.st_size;
     bool read = true;
     if (size <= 0) {

@@ -23,7 +23,8 @@ public:
     // FALSE when the file cannot be opened; the bytes are then empty.
     bool Open(const QString& path);
     std::span<const std::byte> Bytes() const { return m_bytes; }
-    // The last-write time of the file read; invalid when none was opened.
+    // The last-write time of the file read, in UTC (toLocalTime to show
+    // it); invalid when none was opened.
     QDateTime LastWrite() const { return m_lastWrite; }
 
 private:

@@ -70,6 +70,11 @@ std::size_t CRawFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         std::ranges::copy(m_bytes.subspan(std::size_t(offset), n), out.begin());
         return n;
     }
+    // Most reads are a few bytes of the block read last: no lookup for them.
+    if (offset >= m_currentStart && offset < m_currentEnd && n <= m_currentEnd - offset) {
+        std::ranges::copy(m_current.subspan(std::size_t(offset - m_currentStart), n), out.begin());
+        return n;
+    }
     // Large reads (the image data) go straight into the caller's buffer.
     if (n >= kBlockSize)
         return ReadFile(offset, buffer, n);
@@ -81,6 +86,9 @@ std::size_t CRawFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         const std::uint64_t inBlock = (offset + done) - block->index * kBlockSize;
         if (inBlock >= block->data.size())
             break;
+        m_current = block->data;
+        m_currentStart = block->index * kBlockSize;
+        m_currentEnd = m_currentStart + block->data.size();
         const std::size_t take = std::min(n - done, block->data.size() - std::size_t(inBlock));
         std::ranges::copy(std::span(block->data).subspan(std::size_t(inBlock), take),
                           out.subspan(done).begin());

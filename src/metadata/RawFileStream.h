@@ -62,7 +62,8 @@ private:
     std::uint64_t m_pos = 0;
     std::array<Block, kBlocks> m_blocks;
     std::uint64_t m_uses = 0;
-    // The stretch get_char reads from without a lookup.
+    // The stretch (the block used last) that get_char and ReadAt read from
+    // without a lookup.
     std::span<const std::byte> m_current;
     std::uint64_t m_currentStart = 0;
     std::uint64_t m_currentEnd = 0;

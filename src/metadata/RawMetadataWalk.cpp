@@ -76,15 +76,24 @@ QByteArray CString(const QByteArray& bytes)
     return nul < 0 ? bytes : bytes.left(nul);
 }
 
-// "YYYY:MM:DD HH:MM:SS" as a local time, as the decoders read shooting times.
-std::time_t ParseDateTime(const QByteArray& text)
+} // namespace
+
+// "YYYY:MM:DD HH:MM:SS": its six numbers, none when the text is no such date.
+std::optional<RawMetadataWalk::DateFields> RawMetadataWalk::ParseDateFields(const QByteArray& text)
 {
-    int v[6] = {};
+    DateFields v{};
     // Field widths keep every number small.
     if (std::sscanf(text.constData(), "%4d:%2d:%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4],
                     &v[5]) < 6 ||
         v[0] < 1900)
-        return 0;
+        return std::nullopt;
+    return v;
+}
+
+// A date's numbers as a local time, as the decoders read shooting times (0
+// when the time cannot be had).
+std::time_t RawMetadataWalk::LocalTime(const DateFields& v)
+{
     std::tm t{};
     t.tm_year = v[0] - 1900;
     t.tm_mon = v[1] - 1;
@@ -96,6 +105,38 @@ std::time_t ParseDateTime(const QByteArray& text)
     const std::time_t time = std::mktime(&t);
     return time == std::time_t(-1) ? 0 : time;
 }
+
+void RawMetadataWalk::NoteDate(const QByteArray& text)
+{
+    if (const auto fields = ParseDateFields(text))
+        NoteTime({*fields, 0, true});
+}
+
+void RawMetadataWalk::NoteTime(const TimeSource& source)
+{
+    // A crafted file may hold any number of dates: past a few, the ones met
+    // so far become the one time they come to.
+    if (m_times.size() >= kMaxTimeSources) {
+        const std::time_t time = Timestamp();
+        m_times.clear();
+        m_times.push_back({{}, time, false});
+    }
+    m_times.push_back(source);
+}
+
+std::time_t RawMetadataWalk::Timestamp() const
+{
+    // The last time met wins; a date that gives no time leaves the one before.
+    for (auto it = m_times.rbegin(); it != m_times.rend(); ++it) {
+        if (!it->isDate)
+            return it->time;
+        if (const std::time_t time = LocalTime(it->fields))
+            return time;
+    }
+    return 0;
+}
+
+namespace {
 
 // A real number as a float, held inside the float's range.
 float ToFloat(double v)
@@ -534,7 +575,7 @@ void RawMetadataWalk::WalkCiff(std::uint64_t offset, std::uint64_t length)
             // The walk's own view of the camera.
             std::uint32_t time = 0;
             if (type == 0x180E && ReadU32(m_pos, time))
-                m_timestamp = std::time_t(time);
+                NoteTime({{}, std::time_t(time), false});
             if (type == 0x080A) {
                 const QByteArray bytes = BytesAt(m_pos, std::min<std::uint32_t>(recordLength, 128));
                 m_make = CString(bytes).left(63);
@@ -728,9 +769,7 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
         break;
     }
     case kTagDateTime: {
-        const std::time_t time = ParseDateTime(TextValue(entry, 19));
-        if (time != 0)
-            m_timestamp = time;
+        NoteDate(TextValue(entry, 19));
         break;
     }
     case kTagDngVersion:
@@ -769,9 +808,7 @@ void RawMetadataWalk::CaptureExifEntry(const Entry& entry, std::uint64_t base)
     }
     case kTagDateOriginal:
     case kTagDateDigitized: {
-        const std::time_t time = ParseDateTime(TextValue(entry, 19));
-        if (time != 0)
-            m_timestamp = time;
+        NoteDate(TextValue(entry, 19));
         return;
     }
     case kTagShutterSpeed: {

@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 // Our own walk over a camera RAW file's containers, in the order a RAW
 // decoder's identification reads them: TIFF, EXIF and GPS directories, CIFF
@@ -66,7 +69,9 @@ public:
     const QByteArray& Model() const { return m_model; }
     bool IsDng() const { return m_bDng; }
     // Shooting values the EXIF directories gave (0 when none).
-    std::time_t Timestamp() const { return m_timestamp; }
+    // Dates are turned into times only here: the C library reads the time
+    // zone's file again at each conversion.
+    std::time_t Timestamp() const;
     float IsoSpeed() const { return m_iso; }
     float Shutter() const { return m_shutter; }
     float Aperture() const { return m_aperture; }
@@ -141,7 +146,21 @@ private:
     bool m_bRawContainer = false;
     std::uint16_t m_recordOrder = 0;
     bool m_bHaveRecordOrder = false;
-    std::time_t m_timestamp = 0;
+    // The shooting times the walk met, in order: a CIFF record's time, or
+    // the numbers of a TIFF or EXIF date.
+    using DateFields = std::array<int, 6>;
+    struct TimeSource
+    {
+        DateFields fields;
+        std::time_t time;
+        bool isDate;
+    };
+    static constexpr std::size_t kMaxTimeSources = 16;
+    static std::optional<DateFields> ParseDateFields(const QByteArray& text);
+    static std::time_t LocalTime(const DateFields& fields);
+    void NoteDate(const QByteArray& text);
+    void NoteTime(const TimeSource& source);
+    std::vector<TimeSource> m_times;
     float m_iso = 0;
     float m_shutter = 0;
     float m_aperture = 0;

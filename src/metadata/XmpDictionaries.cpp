@@ -4,6 +4,9 @@
 #include "metadata/XmpMeta.h"
 
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,10 @@ struct XmpNumberRow
 // clang-format off
 // Properties that stand in for missing EXIF values in the shooting summary,
 // under the summary group's keys (0x1000 + key: a lower-priority source).
+// XmpMayHoldSummary looks for their local names in a packet. None of them is
+// the target of one of the toolkit's aliases (those are dc:, xmp: and
+// xmpRights: properties); a row that is would need its alias names looked for
+// as well.
 constexpr XmpNumberRow kXmpSummaryKeys[] = {
     {u"exif:exposuremode", 4},
     {u"exif:whitebalance", 5},
@@ -330,6 +337,27 @@ std::optional<std::uint32_t> XmpSummaryKey(QStringView path)
     if (const std::uint32_t* key = Lookup(g_mapXmpSummaryKeys, path))
         return *key;
     return std::nullopt;
+}
+
+bool XmpMayHoldSummary(std::span<const std::byte> packet)
+{
+    // The local name of each summary property: the key's last step (keys are
+    // ASCII).
+    struct LocalNames
+    {
+        std::vector<std::string> names;
+        std::vector<std::string_view> views;
+    };
+    static const LocalNames kLocal = [] {
+        LocalNames local;
+        for (const XmpNumberRow& row : kXmpSummaryKeys) {
+            const QString key = QString::fromUtf16(row.path);
+            local.names.push_back(key.mid(key.lastIndexOf(u':') + 1).toStdString());
+        }
+        local.views.assign(local.names.begin(), local.names.end());
+        return local;
+    }();
+    return XmpMayNameAny(packet, kLocal.views);
 }
 
 std::optional<unsigned> XmpValueKind(QStringView path)

@@ -14,14 +14,20 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 // The label of a key without its first prefix and colon ("fnumber",
 // "flash:mode", "derivedfrom:instanceid").
 std::optional<QString> XmpLabel(QStringView labelKey);
 // The summary-group key of a full lower-case key ("exif:fnumber" -> 11).
 std::optional<std::uint32_t> XmpSummaryKey(QStringView path);
+// FALSE when the packet certainly holds none of the summary properties (no
+// word of it is the local name of one, see XmpMayNameAny): its parse would
+// record nothing in the summary group.
+bool XmpMayHoldSummary(std::span<const std::byte> packet);
 // The value kind of a full lower-case key ("exif:flash:mode" -> 7).
 std::optional<unsigned> XmpValueKind(QStringView path);
 

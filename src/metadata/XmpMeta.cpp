@@ -5,8 +5,10 @@
 
 #include <exempi/xmp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,6 +131,42 @@ QByteArray RepairXmpPacket(std::span<const std::byte> packet)
     for (auto it = edits.rbegin(); it != edits.rend(); ++it)
         text.replace(it->from, it->to - it->from, it->text);
     return text.toUtf8();
+}
+
+bool XmpMayNameAny(std::span<const std::byte> packet, std::span<const std::string_view> names)
+{
+    constexpr std::size_t kLongestWord = 63;
+    // Lengths of the names, as bits: most words of a packet are passed over
+    // by their length alone.
+    std::uint64_t lengths = 0;
+    for (const std::string_view name : names)
+        if (!name.empty() && name.size() <= kLongestWord)
+            lengths |= std::uint64_t(1) << name.size();
+    std::string word; // the word so far, lower-case (cut at kLongestWord + 1 letters)
+    word.reserve(kLongestWord + 1);
+    const auto wordIsName = [&] {
+        const std::size_t n = word.size();
+        const bool candidate = n != 0 && n <= kLongestWord && (lengths & (std::uint64_t(1) << n));
+        const bool found = candidate && std::ranges::any_of(names, [&word](std::string_view name) {
+                               return name == word;
+                           });
+        word.clear();
+        return found;
+    };
+    for (const std::byte b : packet) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c == 0)
+            continue;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter || (c >= '0' && c <= '9')) {
+            if (word.size() <= kLongestWord)
+                word.push_back(letter ? char(c | 0x20) : char(c));
+            continue;
+        }
+        if (wordIsName())
+            return true;
+    }
+    return wordIsName();
 }
 
 bool InitXmpToolkit()

@@ -47,6 +47,15 @@ QString XmpKeyFromPath(std::string_view path);
 // mending or is not well-formed XML.
 QByteArray RepairXmpPacket(std::span<const std::byte> packet);
 
+// FALSE only when no property of the packet can carry one of the given local
+// names (lower-case ASCII letters and digits, compared without case): TRUE as
+// soon as one of them stands in the packet as a whole word of ASCII letters and
+// digits. Zero bytes are passed over, so a packet in UTF-16 or UTF-32 is read
+// as well as one in UTF-8. A TRUE may be a false alarm; a FALSE is certain,
+// since an XML name is always written out in full and ends at a character that
+// is no letter or digit.
+bool XmpMayNameAny(std::span<const std::byte> packet, std::span<const std::string_view> names);
+
 // A parsed XMP packet (the toolkit's meta object).
 class CXmpMeta
 {

@@ -2,6 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using testing_support::TempDir;
@@ -46,6 +49,24 @@ TEST(FileBytes, OtherFilesAreReadWhole)
     CFileBytes missing;
     EXPECT_FALSE(missing.Open(dir.File("missing.jpg")));
     EXPECT_TRUE(missing.Bytes().empty());
+    EXPECT_FALSE(missing.LastWrite().isValid());
+}
+
+TEST(FileBytes, LastWriteIsTheFilesModificationInstant)
+{
+    TempDir dir;
+    WriteFile(dir.File("small.jpg"), QByteArray("\xFF\xD8\xFF\xDA", 4));
+    const QDateTime written = QDateTime(QDate(2019, 7, 1), QTime(23, 30, 15), Qt::UTC);
+    QFile file(dir.File("small.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    const CFileBytes bytes(dir.File("small.jpg"));
+    EXPECT_EQ(bytes.LastWrite(), written);
+    // The same instant as the local time the file system reports.
+    EXPECT_EQ(bytes.LastWrite(), QFileInfo(dir.File("small.jpg")).lastModified());
+    EXPECT_EQ(bytes.LastWrite().toLocalTime().toString(Qt::ISODate),
+              written.toLocalTime().toString(Qt::ISODate));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct Walked
     std::uint16_t order = 0;
     bool foundCamera = false;
     QByteArray make;
+    std::time_t timestamp = 0;
 };
 
 Walked Walk(const QByteArray& bytes)
@@ -33,6 +35,7 @@ Walked Walk(const QByteArray& bytes)
     w.order = walk.ByteOrder();
     w.foundCamera = walk.FoundCamera();
     w.make = walk.Make();
+    w.timestamp = walk.Timestamp();
     return w;
 }
 
@@ -175,6 +178,49 @@ TEST(RawMetadataWalk, ShootingValuesStayInRange)
     const Walked w = Walk(tiff.Build());
     EXPECT_EQ(w.capture.m_fExposureTime, 0.0f);
     EXPECT_EQ(w.capture.m_fFNumber, FLT_MAX);
+}
+
+TEST(RawMetadataWalk, TheLastDateThatGivesATimeIsTheShootingTime)
+{
+    const auto local = [](int y, int mo, int d, int h, int mi, int s) {
+        return std::time_t(QDateTime(QDate(y, mo, d), QTime(h, mi, s)).toSecsSinceEpoch());
+    };
+    std::vector<QByteArray> many;
+    for (int day = 1; day <= 20; ++day)
+        many.push_back(QString::asprintf("2010:03:%02d 12:00:00", day).toLatin1());
+    many.push_back("2010:03:21 12:00"); // cut short: no date
+    const struct
+    {
+        const char* what;
+        const char* ifd0;             // DateTime of IFD0, or null
+        std::vector<QByteArray> exif; // dates of the EXIF directory, in order
+        std::time_t expected;
+    } rows[] = {
+        {"EXIF after IFD0",
+         "2001:01:01 00:00:00",
+         {"2004:06:09 16:02:35"},
+         local(2004, 6, 9, 16, 2, 35)},
+        {"no date in EXIF", "2001:01:01 00:00:00", {"no date at all"}, local(2001, 1, 1, 0, 0, 0)},
+        {"year before 1900",
+         "2001:01:01 00:00:00",
+         {"1899:12:31 00:00:00"},
+         local(2001, 1, 1, 0, 0, 0)},
+        {"none", nullptr, {}, 0},
+        {"more dates than are kept apart", nullptr, many, local(2010, 3, 20, 12, 0, 0)},
+    };
+    for (const auto& row : rows) {
+        TiffBuilder tiff;
+        const int ifd0 = tiff.NewDir();
+        const int exif = tiff.NewDir();
+        // Entries are walked in order, each directory at its link.
+        if (row.ifd0)
+            tiff.Add(ifd0, 306, 2, 20, TiffBuilder::Ascii(row.ifd0));
+        tiff.AddLinks(ifd0, 34665, {exif});
+        for (const QByteArray& date : row.exif)
+            tiff.Add(exif, 36867, 2, std::uint32_t(date.size() + 1),
+                     TiffBuilder::Ascii(date.constData()));
+        EXPECT_EQ(Walk(tiff.Build()).timestamp, row.expected) << row.what;
+    }
 }
 
 TEST(RawMetadataWalk, RecordSizesFollowTheFieldType)

@@ -5,7 +5,12 @@
 #include "metadata/XmpMeta.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -217,6 +222,111 @@ TEST_F(XmpTest, WithoutTheToolkitNoPacketIsRead)
     ASSERT_TRUE(InitXmpToolkit());
     CExifInfo with(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_TRUE(with.LoadXmp(Bytes(kShootingPacket)));
+}
+
+// The packet of kShootingPacket in another encoding: each character as a
+// code unit of the given width and byte order.
+QByteArray Widened(const QByteArray& ascii, int width, bool bigEndian)
+{
+    QByteArray out;
+    for (const char c : ascii) {
+        QByteArray unit(width, '\0');
+        unit[bigEndian ? width - 1 : 0] = c;
+        out += unit;
+    }
+    return out;
+}
+
+TEST_F(XmpTest, ANameIsFoundAsAWholeWordInAnyEncoding)
+{
+    const std::string_view names[] = {"fnumber", "lens"};
+    const struct
+    {
+        const char* what;
+        QByteArray packet;
+        bool found;
+    } rows[] = {
+        {"element", "<exif:FNumber>28/10</exif:FNumber>", true},
+        {"attribute", "<rdf:Description exif:FNumber='28/10'/>", true},
+        {"another prefix", "<e:FNumber>1</e:FNumber>", true},
+        {"default namespace", "<FNumber xmlns='http://ns.adobe.com/exif/1.0/'>1</FNumber>", true},
+        {"other case", "<exif:fnUMBER>1</exif:fnUMBER>", true},
+        {"last word of the packet", "aux:Lens", true},
+        {"part of a longer name", "<aux:LensInfo>1</aux:LensInfo><my:XFNumber/>", false},
+        {"digits make a longer word", "<aux:Lens2>1</aux:Lens2>", false},
+        {"other names only", "<dc:title>Ein Bild</dc:title>", false},
+        {"empty", "", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(XmpMayNameAny(Bytes(row.packet), names), row.found) << row.what;
+        for (const int width : {2, 4})
+            for (const bool big : {false, true})
+                EXPECT_EQ(XmpMayNameAny(Bytes(Widened(row.packet, width, big)), names), row.found)
+                    << row.what << ", " << width * 8 << " bits, big-endian " << big;
+    }
+    // A character outside ASCII borders a word like any other non-letter.
+    EXPECT_TRUE(XmpMayNameAny(Bytes(QStringLiteral("é:FNumber").toUtf8()), names));
+}
+
+TEST_F(XmpTest, PacketWithoutSummaryNamesIsParsedWhenFirstAskedFor)
+{
+    ASSERT_TRUE(XmpMayHoldSummary(Bytes(kShootingPacket)));
+    const QByteArray dcOnly = Packet("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Ein Bild"
+                                     "</rdf:li></rdf:Alt></dc:title>");
+    ASSERT_FALSE(XmpMayHoldSummary(Bytes(dcOnly)));
+
+    // A packet that may hold one is parsed at once, as LoadXmp does.
+    CExifInfo eager(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    eager.KeepXmp(Bytes(kShootingPacket));
+    EXPECT_FALSE(eager.m_bXmpPending);
+    EXPECT_EQ(eager.m_mapXmpSummary.size(), 2u);
+
+    CExifInfo later(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    later.KeepXmp(Bytes(dcOnly));
+    EXPECT_TRUE(later.m_bXmpPending);
+    EXPECT_EQ(later.m_pXmpPacket, dcOnly);
+    QStringList names, values;
+    ASSERT_TRUE(later.DumpXmp(names, values));
+    EXPECT_EQ(RowValue(names, values, u"名称[1]"_qs), u"Ein Bild");
+    EXPECT_TRUE(later.HasXmp());
+    EXPECT_TRUE(later.m_mapXmpSummary.empty());
+
+    // A kept packet the toolkit rejects is dropped when asked for, and is not
+    // written back.
+    CExifInfo rejected(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    rejected.KeepXmp(Bytes("<x:xmpmeta><rdf:RDF>not closed"));
+    EXPECT_FALSE(rejected.m_pXmpPacket.isEmpty());
+    QByteArray jpeg("\xFF\xD8\xFF\xDA\x00\x02", 6);
+    EXPECT_EQ(rejected.WriteXmpToJpeg(jpeg), SegmentWrite::NothingToWrite);
+    EXPECT_TRUE(rejected.m_pXmpPacket.isEmpty());
+    EXPECT_FALSE(rejected.HasXmp());
+    EXPECT_FALSE(rejected.DumpXmp(names, values));
+}
+
+// Every packet of the test pictures: a load that kept its packet unparsed
+// ends with the summary and the dump a parse at once gives.
+TEST_F(XmpTest, KeptPacketsOfTheTestPicturesReadAsParsedOnes)
+{
+    const QDir dir = QFileInfo(testing_support::DataPath(QStringLiteral("XMP.jpg"))).dir();
+    int kept = 0;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+        CExifInfo loaded(file.filePath(), false);
+        if (loaded.m_pXmpPacket.isEmpty())
+            continue;
+        kept += loaded.m_bXmpPending ? 1 : 0;
+        const TagTextMap summary = loaded.m_mapXmpSummary;
+        QStringList names, values;
+        loaded.DumpXmp(names, values);
+
+        CExifInfo parsed(static_cast<const CPropertyItems*>(nullptr), nullptr);
+        parsed.LoadXmp(Bytes(loaded.m_pXmpPacket));
+        QStringList parsedNames, parsedValues;
+        parsed.DumpXmp(parsedNames, parsedValues);
+        EXPECT_EQ(summary, parsed.m_mapXmpSummary) << file.fileName().toStdString();
+        EXPECT_EQ(names, parsedNames) << file.fileName().toStdString();
+        EXPECT_EQ(values, parsedValues) << file.fileName().toStdString();
+    }
+    EXPECT_GT(kept, 0); // XMP.jpg's UTF-16 packet names no summary property
 }
 
 } // namespace
