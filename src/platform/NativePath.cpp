@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -190,16 +191,16 @@ bool HasEscapedBytes(QStringView path)
     return false;
 }
 
-QString DisplayName(QStringView path)
+QString DisplayName(const QString& path)
 {
     if (!HasEscapedBytes(path))
-        return path.toString();
+        return path;
     QString text;
     text.reserve(path.size());
     qsizetype start = 0;
     for (;;) {
         const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
-        const QStringView name = path.mid(start, slash < 0 ? -1 : slash - start);
+        const QStringView name = QStringView(path).mid(start, slash < 0 ? -1 : slash - start);
         text.append(HasEscapedBytes(name) ? DisplayOneName(name) : name.toString());
         if (slash < 0)
             break;
@@ -313,6 +314,22 @@ QStringList FolderEntryNames(const QString& folder)
         names << DecodePath(name);
     }
     ::closedir(dir);
+    return names;
+}
+
+QStringList FolderFileNames(const QString& folder)
+{
+    QStringList names;
+    const QString prefix =
+        folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString& name : FolderEntryNames(folder)) {
+        struct stat st
+        {
+        };
+        if (Stat(prefix + name, st) && !S_ISDIR(st.st_mode))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
     return names;
 }
 

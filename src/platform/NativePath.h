@@ -32,7 +32,7 @@ bool HasEscapedBytes(QStringView path);
 // escaped bytes is read as GBK where its bytes are GBK, else byte by byte as
 // Latin-1 (Windows-1252 for 0x80-0x9F). Never U+FFFD; a UTF-8 name is
 // returned as it is.
-QString DisplayName(QStringView path);
+QString DisplayName(const QString& path);
 
 // Whether something is at path (links followed).
 bool PathExists(const QString& path);
@@ -59,6 +59,9 @@ QString CanonicalPath(const QString& path);
 // The names in folder other than "." and "..", in the order the file system
 // gives; empty when it cannot be read.
 QStringList FolderEntryNames(const QString& folder);
+// The names of the files in folder (links followed; folders left out), in
+// code-unit order; empty when it cannot be read.
+QStringList FolderFileNames(const QString& folder);
 
 // Opens file on path in mode (ReadOnly, WriteOnly with Truncate or Append,
 // ReadWrite). Opened this way the QFile has no file name: it reads, writes
