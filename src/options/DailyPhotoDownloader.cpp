@@ -2,6 +2,7 @@
 
 #include "base/OptionDefaults.h"
 #include "options/VersionCheck.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QThread>
@@ -29,7 +30,7 @@ bool CDailyPhotoDownloader::LoadSettings(bool createFolder)
         return false;
     if (QDir(folder).exists())
         return true;
-    return createFolder && QDir().mkpath(folder);
+    return createFolder && platform::MakePath(folder);
 }
 
 void CDailyPhotoDownloader::LoadProxySettings()
