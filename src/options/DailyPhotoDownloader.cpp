@@ -28,7 +28,7 @@ bool CDailyPhotoDownloader::LoadSettings(bool createFolder)
     }
     if (folder.isEmpty())
         return false;
-    if (QDir(folder).exists())
+    if (platform::IsFolder(folder))
         return true;
     return createFolder && platform::MakePath(folder);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -331,6 +332,21 @@ QStringList FolderFileNames(const QString& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+QByteArray FileUri(const QString& path)
+{
+    // By hand: QUrl's encoder takes text, and would read the bytes as UTF-8.
+    QByteArray uri("file://");
+    for (const char c : EncodePath(path)) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            std::strchr("-._~/", b))
+            uri.append(c);
+        else
+            uri.append('%').append(QByteArray::number(b, 16).toUpper().rightJustified(2, '0'));
+    }
+    return uri;
 }
 
 bool OpenFile(QFile& file, const QString& path, QIODevice::OpenMode mode)

@@ -63,6 +63,11 @@ QStringList FolderEntryNames(const QString& folder);
 // code-unit order; empty when it cannot be read.
 QStringList FolderFileNames(const QString& folder);
 
+// The "file:" address of the path, encoded, keeping the name's bytes: each
+// byte outside UTF-8 is percent-encoded as it is (QUrl would turn it into
+// U+FFFD), as other programs read such addresses.
+QByteArray FileUri(const QString& path);
+
 // Opens file on path in mode (ReadOnly, WriteOnly with Truncate or Append,
 // ReadWrite). Opened this way the QFile has no file name: it reads, writes
 // and sets times through its handle, which it closes.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QUrl>
 
 using namespace platform;
 using namespace testing_support;
@@ -141,6 +142,13 @@ TEST(NativePath, FileCallsReachNamesThatAreNotUtf8)
     EXPECT_TRUE(MakePath(nested));
     EXPECT_FALSE(MakeFolder(nested));
     EXPECT_EQ(RawEntries(QFile::encodeName(dir.Path()) + "/\xd5\xd5"), QList<QByteArray>{"x\xe9"});
+}
+
+TEST(NativePath, FileAddressesKeepTheBytes)
+{
+    EXPECT_EQ(FileUri(DecodePath("/p/caf\xe9 1.jpg")), "file:///p/caf%E9%201.jpg");
+    const QString utf8 = QString::fromUtf8("/p/\xe7\x85\xa7.jpg");
+    EXPECT_EQ(QUrl::fromEncoded(FileUri(utf8)).toLocalFile(), utf8);
 }
 
 TEST(NativePath, MissingAndEmptyPathsFail)
