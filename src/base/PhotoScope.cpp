@@ -1,5 +1,7 @@
 #include "base/PhotoScope.h"
 
+#include "platform/NativePath.h"
+
 #include <mutex>
 
 namespace {
@@ -27,7 +29,7 @@ ScopeState QueryScopeState()
 
 QString ScopeCurrentText(const QString& fileName)
 {
-    return QStringLiteral("当前图片：%1 (&C)").arg(fileName);
+    return QStringLiteral("当前图片：%1 (&C)").arg(platform::DisplayName(fileName));
 }
 
 QString ScopeSelectedText(int selectedCount)

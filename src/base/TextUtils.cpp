@@ -3,6 +3,7 @@
 #include "base/PinyinTable.h"
 #include "platform/Collator.h"
 #include "platform/Gbk.h"
+#include "platform/NativePath.h"
 
 #include <QStringDecoder>
 
@@ -187,7 +188,7 @@ bool FileExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+    return ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
 bool FileTimeDiffers(platform::FileTime a, platform::FileTime b)

@@ -6,6 +6,7 @@
 #include "browser/PhotoList.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ const QString kBackupFolder = QStringLiteral("PS");
 
 bool Exists(const QString& path)
 {
-    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+    return !path.isEmpty() && ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
 // Both paths name one file (the target folder is the source folder, or a
@@ -37,8 +38,8 @@ bool SameFile(const QString& a, const QString& b)
     struct stat sb
     {
     };
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return ::stat(platform::EncodePath(a).constData(), &sa) == 0 &&
+           ::stat(platform::EncodePath(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -247,7 +248,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
         CFolderNames* backups = m_names.Backups();
         const QString from = backups->PathOf(backup);
         const QString to = JoinFolderPath(folder, GetFileName(target));
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        if (!platform::IsFolder(folder) && !platform::MakePath(folder))
             m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
         else
             Follow(from, to, replaced, [&] { backups->Remove(backup); });
@@ -286,7 +287,7 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
                                    const std::function<void(int)>& progress)
 {
     CopyMoveSummary summary;
-    if (!QFileInfo(targetFolder).isDir()) {
+    if (!platform::IsFolder(targetFolder)) {
         summary.errors.push_back(
             {move ? QStringLiteral("转移失败！") : QStringLiteral("拷贝失败！"),
              QStringLiteral("目标文件夹“%1”不存在！").arg(targetFolder)});

@@ -2,6 +2,7 @@
 
 #include "base/TextUtils.h"
 #include "browser/PhotoList.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
     }
     if (choices.deleteBackup && !folder.isEmpty()) {
         // rmdir removes only an empty folder: other copies keep it.
-        ::rmdir(QFile::encodeName(QDir(folder).filePath(QStringLiteral("PS"))).constData());
+        ::rmdir(platform::EncodePath(QDir(folder).filePath(QStringLiteral("PS"))).constData());
     }
     return run;
 }

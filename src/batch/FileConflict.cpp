@@ -1,5 +1,7 @@
 #include "batch/FileConflict.h"
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 
 #include <unistd.h>
@@ -8,7 +10,7 @@ namespace {
 
 bool Exists(const QString& path)
 {
-    return ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+    return ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
 QString Candidate(const QString& folder, const QString& title, qulonglong n, const QString& ext)

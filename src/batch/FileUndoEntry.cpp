@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "batch/FileUndoStore.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ QString FreeNameBeside(const QString& path)
 // again when it went.
 bool PutBack(const QString& backup, const QString& target)
 {
-    QDir().mkpath(GetFileFolder(target));
+    platform::MakePath(GetFileFolder(target));
     return platform::CopyFile(backup, target, true);
 }
 
@@ -41,7 +42,7 @@ CFileUndoEntry::~CFileUndoEntry()
 {
     for (const auto* map : {&m_edits, &m_pictures, &m_psCopies})
         for (const auto& [file, backup] : *map)
-            QFile::remove(backup);
+            platform::RemoveFile(backup);
 }
 
 bool CFileUndoEntry::IsEmpty() const
@@ -70,12 +71,12 @@ bool CFileUndoEntry::CopyIn(const QString& source, std::map<QString, QString>& m
     if (backup.isEmpty())
         return false;
     if (!platform::CopyFile(source, backup, false)) {
-        QFile::remove(backup);
+        platform::RemoveFile(backup);
         return false;
     }
     QString& slot = map[source];
     if (!slot.isEmpty())
-        QFile::remove(slot);
+        platform::RemoveFile(slot);
     slot = backup;
     return true;
 }
@@ -113,7 +114,7 @@ QString CFileUndoEntry::RestorePicture(bool& failed)
         if (m_kind == CFileUndoStore::kPictureMoveAside && m_psCopies.empty()) {
             const QString ps = GetBackupPath(path);
             if (!FileExists(ps)) {
-                QDir().mkpath(GetFileFolder(ps));
+                platform::MakePath(GetFileFolder(ps));
                 movedAside = platform::MoveFile(path, ps, false);
             }
         }
@@ -124,7 +125,7 @@ QString CFileUndoEntry::RestorePicture(bool& failed)
         failed = true;
         return {};
     }
-    QFile::remove(it->second);
+    platform::RemoveFile(it->second);
     m_pictures.erase(it);
     return target;
 }
@@ -141,7 +142,7 @@ QString CFileUndoEntry::RestorePsCopy(bool pictureRestored, bool& failed)
             failed = true;
         return {};
     }
-    QFile::remove(it->second);
+    platform::RemoveFile(it->second);
     m_psCopies.erase(it);
     // The picture the copy belongs to: beside the "PS" folder.
     return QDir(GetParentFolder(GetFileFolder(ps))).filePath(GetFileName(ps));
@@ -151,7 +152,7 @@ void CFileUndoEntry::RestoreEdits()
 {
     for (auto it = m_edits.begin(); it != m_edits.end();) {
         if (platform::CopyFile(it->second, it->first, false)) {
-            QFile::remove(it->second);
+            platform::RemoveFile(it->second);
             it = m_edits.erase(it);
         } else {
             ++it;

@@ -1,5 +1,7 @@
 #include "batch/FolderNames.h"
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -15,11 +17,11 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
     // The folder as GetFileFolder gives it, so that a path's folder finds it.
     while (m_folder.size() > 1 && m_folder.endsWith(QLatin1Char('/')))
         m_folder.chop(1);
-    DIR* dir = ::opendir(QFile::encodeName(m_folder).constData());
+    DIR* dir = ::opendir(platform::EncodePath(m_folder).constData());
     if (!dir)
         return;
     while (const dirent* e = ::readdir(dir)) {
-        const QString name = QFile::decodeName(e->d_name);
+        const QString name = platform::DecodePath(e->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         bool isFolder = e->d_type == DT_DIR;
@@ -27,7 +29,7 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
             struct stat st
             {
             };
-            isFolder = ::stat(QFile::encodeName(PathOf(name)).constData(), &st) == 0 &&
+            isFolder = ::stat(platform::EncodePath(PathOf(name)).constData(), &st) == 0 &&
                        S_ISDIR(st.st_mode);
         }
         Add(name, isFolder);

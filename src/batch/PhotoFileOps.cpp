@@ -6,6 +6,7 @@
 #include "browser/FormattedNames.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace {
 
 bool Exists(const QString& path)
 {
-    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+    return !path.isEmpty() && ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
 QString JoinName(const QString& folder, const QString& name)
@@ -128,10 +129,10 @@ bool DeletePhotoFile(const QString& path, bool withCompanion)
 {
     const QString companion = withCompanion ? FindCompanionFile(path) : QString();
     CPictureLoader::WaitIdleShared(path);
-    if (path.isEmpty() || ::unlink(QFile::encodeName(path).constData()) != 0)
+    if (path.isEmpty() || ::unlink(platform::EncodePath(path).constData()) != 0)
         return false;
     if (!companion.isEmpty())
-        ::unlink(QFile::encodeName(companion).constData());
+        ::unlink(platform::EncodePath(companion).constData());
     return true;
 }
 
@@ -244,7 +245,7 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
             backupTo = newBackups->PathOf(newName);
         } else {
             // The new folder has no "PS" folder yet: the backup brings one.
-            QDir().mkpath(JoinName(newFolder, QStringLiteral("PS")));
+            platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
             backupTo = JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
         }
         if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error)) {
@@ -339,7 +340,7 @@ bool RemoveTree(const QByteArray& folder)
                 ::chmod(path.constData(), (st.st_mode & 07777) | S_IRWXU);
                 RemoveTree(path);
             } else {
-                CPictureLoader::WaitIdleShared(QFile::decodeName(path));
+                CPictureLoader::WaitIdleShared(platform::DecodePath(path));
                 ::unlink(path.constData());
             }
         }
@@ -355,7 +356,7 @@ bool DeleteFolderTree(const QString& folder)
     QString path = folder;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    return !path.isEmpty() && RemoveTree(QFile::encodeName(path));
+    return !path.isEmpty() && RemoveTree(platform::EncodePath(path));
 }
 
 bool MatchesWildcard(const QString& name, const QString& pattern)

@@ -12,6 +12,7 @@
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ bool BackedUp(CFileUndoStore* undo, const QString& folder, const QString& name, 
 void DeleteBackupCopy(const QString& backup)
 {
     CPictureLoader::WaitIdleShared(backup);
-    ::unlink(QFile::encodeName(backup).constData());
+    ::unlink(platform::EncodePath(backup).constData());
 }
 
 void DeletePictureAndBackup(const QString& path, const QString& backup, const QString& folder,
@@ -59,7 +60,7 @@ void StripMetadata(const QString& path, const DeleteChoices& choices, CUndoManag
 {
     if (!choices.stripExif && !choices.stripXmp)
         return;
-    if (!QFileInfo::exists(path))
+    if (!platform::PathExists(path))
         return;
     if (edits && edits->Push(path) == CUndoManager::kFailed)
         return;
@@ -102,7 +103,7 @@ int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices
         DeleteSameTitle(folder, list.GetBaseName(index), list.GetExt(index), undo);
     if (index > list.GetCount())
         return list.GetCount() == 0 ? 2 : 1;
-    if (QFileInfo::exists(path))
+    if (platform::PathExists(path))
         return 0;
     return list.RemoveEntry(index);
 }

@@ -5,6 +5,7 @@
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ constexpr int kMaxFreeNameTries = 9999;
 
 bool ExistsNoCase(const QString& path)
 {
-    return QFileInfo::exists(path) || !platform::FindPathNoCase(path).isEmpty();
+    return platform::PathExists(path) || !platform::FindPathNoCase(path).isEmpty();
 }
 
 // The strip goes only on pictures whose metadata can fill it.
@@ -40,8 +41,8 @@ int LoadForResize(CPicture& picture, const QString& path, int longEdge)
 
 void GiveBackTimes(const QString& path, const platform::FileAttributeData& before)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::OpenFile(file, path, QIODevice::ReadOnly))
         return;
     file.setFileTime(platform::FileTimeToQDateTime(before.lastAccessTime),
                      QFileDevice::FileAccessTime);
@@ -145,7 +146,7 @@ BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& r
     if (limit == 0)
         return BatchItemResult::Failed;
     CPicture picture;
-    const bool large = QFileInfo(path).size() > qint64(limit);
+    const bool large = platform::FileSize(path) > qint64(limit);
     const int status =
         large ? LoadForResize(picture, path, params.nWidth) : picture.Load(path, 0, 0, false);
     if (status != CPicture::kLoaded)
@@ -231,7 +232,7 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
         }
         // Only the copy this job made goes again.
         if (!converted)
-            QFile::remove(target);
+            platform::RemoveFile(target);
     } else {
         CPicture picture(path);
         converted = picture.GetStatus() == CPicture::kLoaded &&
@@ -243,7 +244,7 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
     }
     ++stats.Converted(nThread);
     if (stats.bDeleteOriginal)
-        QFile::remove(path);
+        platform::RemoveFile(path);
     return BatchItemResult::Done;
 }
 

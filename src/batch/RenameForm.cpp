@@ -4,6 +4,7 @@
 #include "batch/PhotoFileOps.h"
 #include "batch/RenameRules.h"
 #include "browser/FormattedNames.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void CRenameForm::Open(const Picture& picture, bool formatted, PhotoScope scope,
     if (!m_formatted) {
         m_sequence = 0;
         m_summary.clear();
-        m_detail = picture.title;
+        m_detail = platform::DisplayName(picture.title);
     } else {
         FillFromTitle(picture.title);
     }
@@ -101,7 +102,7 @@ void CRenameForm::FillFromTitle(const QString& title)
     // An unformatted name: the last caption's summary, the old name as the
     // detail, and a number after the last one given on the stored day.
     m_summary = CProfile::GetString(Key("RenameLastSummary"));
-    m_detail = title;
+    m_detail = platform::DisplayName(title);
     if (!m_useDate) {
         m_sequence = 0;
         return;

@@ -2,6 +2,7 @@
 
 #include "base/TextUtils.h"
 #include "browser/FormattedNames.h"
+#include "platform/NativePath.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -36,15 +37,15 @@ bool NamePart(const QString& name, bool bySummary, QString& out)
 bool BuildCheckListRow(const QString& folder, const QString& baseName, const QString& ext,
                        int index, CheckListRow& row)
 {
-    const QFileInfo file(folder + u'/' + baseName + u'.' + ext);
-    if (!file.exists())
+    const QString file(folder + u'/' + baseName + u'.' + ext);
+    if (!platform::PathExists(file))
         return false;
     row = CheckListRow{};
     row.index = index;
     row.ext = ext;
     row.fileTexts[0] = baseName;
     row.fileTexts[1] = ext;
-    row.fileTexts[2] = file.lastModified().toString(QStringLiteral("yy-MM-dd"));
+    row.fileTexts[2] = platform::LastWriteTime(file).toString(QStringLiteral("yy-MM-dd"));
 
     QString date, summary, detail;
     unsigned sequence = 0;

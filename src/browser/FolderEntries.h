@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 #include <QString>
 
@@ -12,13 +14,13 @@
 template <typename Visitor> void ForEachFolderEntry(const QString& folder, Visitor visit)
 {
     std::error_code error;
-    std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error);
+    std::filesystem::directory_iterator it(platform::EncodePath(folder).toStdString(), error);
     if (error)
         return;
     for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
         if (error)
             break;
-        visit(QFile::decodeName(it->path().filename().native().c_str()),
+        visit(platform::DecodePath(it->path().filename().native().c_str()),
               static_cast<const std::filesystem::directory_entry&>(*it));
     }
 }

@@ -3,6 +3,7 @@
 #include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 
@@ -20,7 +21,7 @@ QString RenameFolder(const QString& folder, const QString& newName)
     if (parent.isEmpty())
         return {};
     const QString target = JoinFolderPath(parent, newName);
-    if (target == folder || !QFileInfo(folder).isDir())
+    if (target == folder || !platform::IsFolder(folder))
         return {};
     if (!platform::MoveFile(folder, target, false))
         return {};

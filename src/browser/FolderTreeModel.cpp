@@ -2,6 +2,7 @@
 
 #include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ void CFolderTreeModel::Init()
 
 void CFolderTreeModel::AddPlace(const QString& text, const QString& path, const QString& icon)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    if (path.isEmpty() || !platform::IsFolder(path))
         return;
     for (const auto& place : m_root->children) {
         if (place->path == path)
@@ -170,6 +171,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return platform::DisplayName(node->text);
     case Qt::EditRole:
         return node->text;
     case Qt::ToolTipRole:
@@ -270,7 +272,7 @@ QModelIndex CFolderTreeModel::FindPath(const QString& wanted, bool* exact)
         if (!next) {
             // A hidden folder is not listed, but it is shown when asked for.
             const QString childPath = JoinFolderPath(node->path, part);
-            if (!QFileInfo(childPath).isDir())
+            if (!platform::IsFolder(childPath))
                 break;
             const QModelIndex parentIndex = IndexOf(node);
             const int row = static_cast<int>(node->children.size());

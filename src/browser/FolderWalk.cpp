@@ -2,6 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "browser/FolderEntries.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 
@@ -25,7 +26,7 @@ using FolderId = std::pair<dev_t, ino_t>;
 std::optional<FolderId> IdentityOf(const QString& folder)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     return FolderId{info.st_dev, info.st_ino};
 }
@@ -57,7 +58,7 @@ private:
             return;
         ForEachSubfolder(folder, [&](const QString& sub) {
             m_folders.insert(sub);
-            if (QFileInfo(sub).isSymLink())
+            if (platform::IsSymLink(sub))
                 m_links.push_back(sub);
             else
                 Enter(sub);

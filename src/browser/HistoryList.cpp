@@ -1,5 +1,6 @@
 #include "browser/HistoryList.h"
 
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 
 #include <QFileInfo>
@@ -55,7 +56,7 @@ void CHistoryList::Load()
         const bool favourite = value.startsWith(u'+');
         if (favourite)
             value.remove(0, 1);
-        if (value.isEmpty() || !QFileInfo::exists(value))
+        if (value.isEmpty() || !platform::PathExists(value))
             continue;
         AddKnown(value, favourite);
     }

@@ -1,6 +1,7 @@
 #include "browser/PhotoHistory.h"
 
 #include "browser/PhotoList.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 
 #include <QFileInfo>
@@ -18,7 +19,7 @@ CPhotoHistory::CPhotoHistory()
 {
     for (int i = 0; i < kMaxFolders; ++i) {
         const QString path = CProfile::GetString(ValueName(i));
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        if (path.isEmpty() || !platform::PathExists(path))
             continue;
         const qsizetype slash = path.lastIndexOf(u'/');
         if (slash < 0)

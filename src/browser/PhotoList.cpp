@@ -2,6 +2,7 @@
 
 #include "browser/FolderEntries.h"
 #include "browser/FormattedNames.h"
+#include "platform/NativePath.h"
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
@@ -33,7 +34,7 @@ int RandomBelow(int count)
 
 bool PathExists(const QString& path)
 {
-    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+    return !path.isEmpty() && ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
 } // namespace
@@ -512,7 +513,8 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
                                                       bool onlyCurrent)
 {
     std::lock_guard lock(m_lock);
-    if (!destination.isEmpty() && !QFileInfo::exists(destination) && !QDir().mkdir(destination))
+    if (!destination.isEmpty() && !platform::PathExists(destination) &&
+        !platform::MakeFolder(destination))
         return nullptr;
     auto list = std::make_unique<CPhotoList>();
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);

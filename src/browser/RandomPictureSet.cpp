@@ -3,6 +3,7 @@
 #include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ bool CRandomPictureSet::PickRandom(QString& out) const
     std::uniform_int_distribution<size_t> draw(0, m_paths.size() - 1);
     for (int i = 0; i < 12; ++i) {
         const QString& path = m_paths[draw(generator)];
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
+        if (!path.isEmpty() && platform::PathExists(path)) {
             out = path;
             return true;
         }

@@ -1,6 +1,7 @@
 #include "browser/SelectionFile.h"
 
 #include "base/TextUtils.h"
+#include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 
 #include <QFile>
@@ -47,9 +48,9 @@ bool CSelectionFile::Load()
     m_blocks.clear();
     m_damaged = false;
     QFile file(m_path);
-    if (!file.exists())
+    if (!platform::PathExists(m_path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!platform::OpenFile(file, m_path, QIODevice::ReadOnly)) {
         m_damaged = true;
         return false;
     }

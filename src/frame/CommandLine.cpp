@@ -1,5 +1,7 @@
 #include "frame/CommandLine.h"
 
+#include "platform/NativePath.h"
+
 #include <QFileInfo>
 
 QString CommandLineFromArguments(const QStringList& argumentsAfterProgram)
@@ -38,5 +40,5 @@ bool IsAddressCommandLine(const QString& commandLine)
         if (!IsSchemeChar(commandLine.at(i)))
             return false;
     }
-    return !QFileInfo::exists(commandLine);
+    return !platform::PathExists(commandLine);
 }

@@ -1,6 +1,7 @@
 #include "frame/MainStatus.h"
 
 #include "base/PathUtils.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 
@@ -18,7 +19,7 @@ MainStatus ChooseMainStatus(const MainStatusInput& input)
     if (!input.fontsFolder.isEmpty() &&
         input.currentFolder.compare(input.fontsFolder, Qt::CaseInsensitive) == 0)
         return text(u"已安装字体", 240);
-    const bool exists = QFileInfo(input.currentFolder).isDir();
+    const bool exists = platform::IsFolder(input.currentFolder);
     if (!exists && IsOnRemovableMedia(input.currentFolder))
         return text(u"驱动器中无磁盘", 226);
     if (!input.canBrowse)

@@ -4,6 +4,7 @@
 #include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 
@@ -33,7 +34,7 @@ bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, Ope
             }
         }
     }
-    if (QFileInfo(path).isDir()) {
+    if (platform::IsFolder(path)) {
         CPhotoList list;
         list.SetExtensionFilter(filter);
         QString dir = path;

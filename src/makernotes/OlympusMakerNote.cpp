@@ -10,6 +10,7 @@
 #include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <QString>
@@ -874,8 +875,8 @@ bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader&
 {
     if (m_strPath.isEmpty() || cameraText.empty())
         return false;
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::OpenFile(file, m_strPath, QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(qint64(kLocatorWindow));
     file.close();

@@ -4,6 +4,7 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffEnumNames.h"
 #include "metadata/ValueTexts.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -490,11 +491,10 @@ void CExifInfo::WalkFile()
         if (!jpeg && !tiff)
             return;
     } else {
-        const QFileInfo info(m_strPath);
-        m_ftWrite = info.lastModified();
+        m_ftWrite = platform::LastWriteTime(m_strPath);
         // Only a regular file is opened again: a pipe's bytes are gone once
         // the picture has read them, and opening it would wait for a writer.
-        if ((!jpeg && !tiff) || !info.isFile())
+        if ((!jpeg && !tiff) || !platform::IsRegularFile(m_strPath))
             return;
         if (bytes.empty() && file.Open(m_strPath))
             bytes = file.Bytes();

@@ -1,5 +1,7 @@
 #include "metadata/RawFileStream.h"
 
+#include "platform/NativePath.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,7 @@ CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
 CRawFileStream::CRawFileStream(const QString& path) : m_file(path)
 {
     // Our blocks are the buffer: the device needs none of its own.
-    m_valid = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_valid = platform::OpenFile(m_file, path, QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (m_valid)
         m_size = std::uint64_t(std::max<qint64>(m_file.size(), 0));
 }

@@ -2,6 +2,7 @@
 
 #include "base/OptionDefaults.h"
 #include "options/VersionCheck.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QThread>
@@ -27,9 +28,9 @@ bool CDailyPhotoDownloader::LoadSettings(bool createFolder)
     }
     if (folder.isEmpty())
         return false;
-    if (QDir(folder).exists())
+    if (platform::IsFolder(folder))
         return true;
-    return createFolder && QDir().mkpath(folder);
+    return createFolder && platform::MakePath(folder);
 }
 
 void CDailyPhotoDownloader::LoadProxySettings()

@@ -14,6 +14,7 @@
 #include "picture/WmfPlayer.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 
@@ -89,7 +90,7 @@ int AngleOfOrientation(int orientation)
 QString FreeName(const QString& folder, const QString& base, const QString& ext)
 {
     QString candidate = folder + QLatin1Char('/') + base + ext;
-    for (int n = 1; QFileInfo::exists(candidate) && n < 100000; ++n)
+    for (int n = 1; platform::PathExists(candidate) && n < 100000; ++n)
         candidate = folder + QLatin1Char('/') + base + QStringLiteral("(%1)").arg(n) + ext;
     return candidate;
 }
@@ -225,7 +226,7 @@ int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
     if (result == CxImageRAW::kFailed)
         return kNotLoaded;
     m_pRaw = std::move(raw);
-    m_ftLastWrite = QFileInfo(m_strPath).lastModified();
+    m_ftLastWrite = platform::LastWriteTime(m_strPath);
     m_stamp = platform::CFileStamp::Of(m_strPath);
     if (result == CxImageRAW::kOutOfMemory) {
         m_image = QImage();
@@ -740,7 +741,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         return StatusGenericError;
     const bool raw = IsRaw();
     if (pdwOldSize)
-        *pdwOldSize = static_cast<std::uint32_t>(QFileInfo(m_strPath).size());
+        *pdwOldSize =
+            static_cast<std::uint32_t>(std::max<qint64>(platform::FileSize(m_strPath), 0));
 
     QByteArray format;
     if (GetEncoderFormat(&format, raw) < 0)

@@ -2,6 +2,7 @@
 
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 
@@ -18,7 +19,7 @@ bool SamePath(const QString& a, const QString& b)
 
 QDateTime FileWriteTime(const QString& path)
 {
-    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    return platform::LastWriteTime(path);
 }
 
 // Added to the worker thread's nice value.

@@ -5,6 +5,7 @@
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,11 +175,11 @@ bool ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelle
         return false;
     const QString target = SaveTargetPath(picture, pszDir, pszPrefix);
     auto fits = [&] {
-        const QFileInfo info(target);
-        return info.exists() && info.size() <= qint64(dwMaxBytes);
+        const qint64 size = platform::FileSize(target);
+        return size >= 0 && size <= qint64(dwMaxBytes);
     };
 
-    if (QFileInfo(picture.GetPath()).size() <= qint64(dwMaxBytes)) {
+    if (platform::FileSize(picture.GetPath()) <= qint64(dwMaxBytes)) {
         // Small enough already. The output (the file itself, or its copy in
         // the output folder) loses its metadata unless it is to be kept.
         if (picture.IsReduced())

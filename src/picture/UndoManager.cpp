@@ -2,6 +2,7 @@
 
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
@@ -12,8 +13,9 @@ namespace {
 // Whether two files hold the same bytes.
 bool SameContent(const QString& a, const QString& b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    QFile fa, fb;
+    if (!platform::OpenFile(fa, a, QIODevice::ReadOnly) ||
+        !platform::OpenFile(fb, b, QIODevice::ReadOnly))
         return false;
     if (fa.size() != fb.size())
         return false;

@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 
@@ -33,7 +34,7 @@ bool StatX(const QString& path, struct statx& st)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodePath(path);
     return ::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
 }
 
@@ -174,8 +175,8 @@ QDateTime FileCreationTime(const QString& path)
 
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = EncodePath(source);
+    const QByteArray to = EncodePath(target);
     if (source.isEmpty() || target.isEmpty())
         return false;
     if (failIfExists && ::access(to.constData(), F_OK) == 0) {
@@ -204,8 +205,8 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = EncodePath(source);
+    const QByteArray to = EncodePath(target);
     // Only the case changes (or the same entry under another spelling on a
     // case-folding file system): a plain rename.
     if (SameEntry(from, to)) {
@@ -255,7 +256,7 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
 
 bool MakeWritable(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodePath(path);
     struct stat st
     {
     };
@@ -271,10 +272,10 @@ QString FindNameNoCase(const QString& folder, const QString& name)
     if (name.isEmpty())
         return {};
     const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
-    if (QFileInfo::exists(QDir(dir).filePath(name)))
+    if (PathExists(QDir(dir).filePath(name)))
         return name;
-    const QStringList entries = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries = FolderEntryNames(dir);
+    std::sort(entries.begin(), entries.end());
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;

@@ -1,5 +1,7 @@
 #include "platform/FileStamp.h"
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -11,7 +13,7 @@ CFileStamp CFileStamp::Of(const QString& path)
     struct stat st
     {
     };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(EncodePath(path).constData(), &st) != 0)
         return {};
     return FromStat(st);
 }

@@ -1,5 +1,7 @@
 #include "platform/FolderWatcher.h"
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -66,7 +68,7 @@ bool CFolderWatcher::Start(const QString& folder, std::function<void()> onChange
         return false;
     // Only name changes count: what appears, vanishes or is renamed.
     const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
-    if (::inotify_add_watch(inotifyFd, QFile::encodeName(folder).constData(), mask) < 0) {
+    if (::inotify_add_watch(inotifyFd, EncodePath(folder).constData(), mask) < 0) {
         ::close(inotifyFd);
         return false;
     }

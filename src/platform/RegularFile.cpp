@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/NativePath.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ int OpenRegularFile(const QString& path)
         return -1;
     }
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ::open(EncodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st

@@ -1,5 +1,7 @@
 #include "platform/SafeWrite.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,14 +95,12 @@ void RemoveStaleTempFiles(const QString& folder)
     if (!SweepDue(folder))
         return;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
         if (pid == 0 || pid == ::getpid())
             continue;
         if (::kill(pid, 0) != 0 && errno == ESRCH)
-            ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+            ::unlink(EncodePath(dir.filePath(name)).constData());
     }
 }
 
@@ -145,8 +145,7 @@ bool SyncFolder(const QString& folder)
 {
     if (StepFails(WriteStep::SyncFolder))
         return false;
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // A file system that cannot sync a folder has nothing more to write.
@@ -161,7 +160,7 @@ bool SyncFileSystem(const QString& path)
 {
     if (StepFails(WriteStep::Sync))
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::syncfs(fd) == 0;
@@ -188,8 +187,7 @@ bool CSafeFile::Open()
         const QString path = folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
                              QLatin1Char('-') + unique + kTempSuffix;
         // Owner-only until Commit gives the final mode: nobody reads a half file.
-        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      0600);
+        m_fd = ::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
             m_tempPath = path;
             return true;
@@ -267,8 +265,8 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
         Discard();
         return false;
     }
-    const QByteArray from = QFile::encodeName(m_tempPath);
-    const QByteArray to = QFile::encodeName(m_target);
+    const QByteArray from = EncodePath(m_tempPath);
+    const QByteArray to = EncodePath(m_target);
     const bool renamed =
         !StepFails(WriteStep::Rename) &&
         (replace ? ::rename(from.constData(), to.constData()) == 0 : RenameNoReplace(from, to));
@@ -287,7 +285,7 @@ void CSafeFile::Discard()
         ::close(m_fd);
     m_fd = -1;
     if (!m_tempPath.isEmpty())
-        ::unlink(QFile::encodeName(m_tempPath).constData());
+        ::unlink(EncodePath(m_tempPath).constData());
     m_tempPath.clear();
     errno = saved;
 }
@@ -295,15 +293,14 @@ void CSafeFile::Discard()
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
 {
     QString path = target;
-    const QFileInfo info(target);
     // A link stays a link: the file it points to gets the new bytes.
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        path = info.canonicalFilePath();
+    if (IsSymLink(target) && !CanonicalPath(target).isEmpty())
+        path = CanonicalPath(target);
     struct stat st
     {
     };
     mode_t mode = 0;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (::stat(EncodePath(path).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             errno = EINVAL;
             return false;

@@ -1,5 +1,7 @@
 #include "platform/TempFolder.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -28,15 +30,15 @@ QString MakePrivateFolder()
 {
     const QString base = QDir::tempPath();
     const QString path = base + QStringLiteral("/orvanta-") + QString::number(::getuid());
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodePath(path);
     if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) {
         if (IsPrivateFolder(native))
             return path;
     }
     // Someone else holds the usual name: take a fresh random one instead.
-    QByteArray templ = QFile::encodeName(base + QStringLiteral("/orvanta-XXXXXX"));
+    QByteArray templ = EncodePath(base + QStringLiteral("/orvanta-XXXXXX"));
     if (::mkdtemp(templ.data()))
-        return QFile::decodeName(templ);
+        return DecodePath(templ);
     return {};
 }
 
@@ -65,7 +67,7 @@ QString CreateTempFileIn(const QString& folder, const QString& prefix, const QSt
         const QString unique =
             QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
         const QString path = folder + QLatin1Char('/') + prefix + unique + suffix;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = EncodePath(path);
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);

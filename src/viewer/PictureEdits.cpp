@@ -8,6 +8,7 @@
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 
@@ -165,8 +166,7 @@ QString FindRawOriginal(const QString& path)
     const QString folder = GetFileFolder(path);
     const QString title = GetFileTitle(path);
     const QString ext = GetFileExt(path);
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = platform::FolderFileNames(folder);
     for (const QString& name : names) {
         // "title.*", the title compared as the file system of the cameras does: without case.
         if (name.size() <= title.size() + 1 || !name.startsWith(title, Qt::CaseInsensitive) ||

@@ -11,6 +11,7 @@
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "options/AppState.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ QString FallbackFolder()
     for (const auto location :
          {QStandardPaths::DocumentsLocation, QStandardPaths::DesktopLocation}) {
         const QString path = QStandardPaths::writableLocation(location);
-        if (!path.isEmpty() && QFileInfo(path).isDir())
+        if (!path.isEmpty() && platform::IsFolder(path))
             return path;
     }
     return QDir::homePath();
@@ -198,7 +199,7 @@ CCopyMoveDlg::CCopyMoveDlg(QWidget* parent, const QString& initialFolder, bool f
     m_shellTree->Init();
     m_historyTree->Init(m_host.historyTree);
     m_chosenFolder = m_initialFolder;
-    if (m_chosenFolder.isEmpty() || !QFileInfo(m_chosenFolder).isDir())
+    if (m_chosenFolder.isEmpty() || !platform::IsFolder(m_chosenFolder))
         m_chosenFolder = FallbackFolder();
     m_shellTree->SelectPath(m_chosenFolder);
     (LastRunCopied() ? m_copy : m_move)->setChecked(true);
@@ -236,7 +237,7 @@ void CCopyMoveDlg::OnShellSelection(const QString& path)
     if (!m_initialised || path.isEmpty())
         return;
     m_chosenFolder = path;
-    if (!QFileInfo(path).isDir()) {
+    if (!platform::IsFolder(path)) {
         ShowNotice(this, QStringLiteral("文件夹已经改变或删除，目录树将立即刷新！"),
                    MB_OK | MB_ICONWARNING);
         m_chosenFolder = m_shellTree->Refresh();
@@ -274,7 +275,8 @@ bool CCopyMoveDlg::CreateFolder(const QString& name)
     const bool valid = !trimmed.isEmpty() && trimmed != QLatin1String(".") &&
                        trimmed != QLatin1String("..") && !trimmed.contains(QLatin1Char('/'));
     const QString path = JoinFolderPath(m_chosenFolder, trimmed);
-    if (!valid || m_chosenFolder.isEmpty() || QFileInfo::exists(path) || !QDir().mkdir(path)) {
+    if (!valid || m_chosenFolder.isEmpty() || platform::PathExists(path) ||
+        !platform::MakeFolder(path)) {
         ShowMessageDlg(this, QStringLiteral("创建目录“%1”失败，请检查！").arg(trimmed),
                        QStringLiteral("请注意！"), MB_OK | MB_ICONERROR);
         return false;

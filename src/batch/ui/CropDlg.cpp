@@ -1,6 +1,7 @@
 #include "batch/ui/CropDlg.h"
 
 #include "batch/ui/CopyMoveDlg.h"
+#include "platform/NativePath.h"
 
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
@@ -313,7 +314,7 @@ bool CCropDlg::RunCrop()
     bool inPlace = m_overwrite->isChecked();
     if (!inPlace) {
         folder = CProfile::GetString(QStringLiteral("ResizePath"));
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        if (folder.isEmpty() || !platform::IsFolder(folder)) {
             ShowNotice(this, QStringLiteral("您指定的图片生成目录不存在，请重新选择"), MB_ICONSTOP);
             return false;
         }

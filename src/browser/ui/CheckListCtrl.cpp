@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ShootingTime.h"
+#include "platform/NativePath.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -111,7 +112,7 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const
     const CheckListRow& row = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return CheckListText(row, m_formatted, index.column());
+        return platform::DisplayName(CheckListText(row, m_formatted, index.column()));
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(IconOf(row.ext)) : QVariant();
     case Qt::CheckStateRole:

@@ -12,6 +12,7 @@
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
 #include "picture/PictureLoader.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
@@ -104,7 +105,7 @@ COrvantaApp::COrvantaApp(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::DecodePath(argv[i]);
     m_commandLine = CommandLineFromArguments(arguments);
     CInstanceGuard::SetFrontHandler(&COrvantaApp::BringToFront);
 }

@@ -10,6 +10,7 @@
 #include "frame/ui/ImageButton.h"
 #include "options/AppState.h"
 #include "platform/InstanceGuard.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ui/CopyMoveCommand.h"
@@ -43,7 +44,7 @@ QString DefaultFolder()
     for (auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DesktopLocation,
                           QStandardPaths::HomeLocation}) {
         const QString folder = TrimFolder(QStandardPaths::writableLocation(location));
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && platform::IsFolder(folder))
             return folder;
     }
     return QDir::homePath();
@@ -239,7 +240,7 @@ void COrvantaDlg::OnInitDialog()
     RebuildPictureFilter();
 
     QString folder = TrimFolder(CProfile::GetString(QStringLiteral("DirSelected")));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !platform::IsFolder(folder))
         folder = DefaultFolder();
     SetCurrentFolderValue(folder);
     {

@@ -18,6 +18,7 @@
 #include "options/VersionCheck.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ui/PhotoView.h"
@@ -360,7 +361,7 @@ void COrvantaDlg::OnShellSelChanged(const QString& path)
     SetCurrentFolderValue(path);
     if (path.isEmpty())
         return;
-    if (!QFileInfo(path).isDir()) {
+    if (!platform::IsFolder(path)) {
         // A missing disc is the status thread's to tell.
         if (IsOnRemovableMedia(path))
             return;
@@ -736,7 +737,7 @@ void COrvantaDlg::ToggleWindowIcon()
 
 void COrvantaDlg::OnFolderGone()
 {
-    if (isVisible() && !IsTreeEditing() && !QFileInfo(GetCurrentFolder()).isDir()) {
+    if (isVisible() && !IsTreeEditing() && !platform::IsFolder(GetCurrentFolder())) {
         ShowNotice(this, kFolderGone, MB_ICONEXCLAMATION);
         OnRefresh();
     }

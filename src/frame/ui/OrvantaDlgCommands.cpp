@@ -9,6 +9,7 @@
 #include "frame/ui/ImageButton.h"
 #include "frame/ui/OptionsCommands.h"
 #include "options/OptionSettings.h"
+#include "platform/NativePath.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PhotoView.h"
@@ -182,7 +183,7 @@ void COrvantaDlg::OnRefresh()
 {
     if (!IsShellTreeShown()) {
         QString folder = GetCurrentFolder();
-        while (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        while (!folder.isEmpty() && !platform::IsFolder(folder))
             folder = GetParentFolder(folder);
         SetCurrentFolderValue(folder);
         m_historyTree->SelectPath(folder);

@@ -1,5 +1,7 @@
 #include "viewer/ui/DragFileList.h"
 
+#include "platform/NativePath.h"
+
 #include <QDrag>
 #include <QMimeData>
 #include <QUrl>
@@ -7,7 +9,7 @@
 std::unique_ptr<QMimeData> MakeFileDragData(const QString& path)
 {
     auto data = std::make_unique<QMimeData>();
-    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setData(QStringLiteral("text/uri-list"), platform::FileUri(path) + "\r\n");
     return data;
 }
 

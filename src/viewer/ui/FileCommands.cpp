@@ -18,6 +18,7 @@
 #include "options/SupportedExtensions.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/FileCommandRules.h"
@@ -123,7 +124,8 @@ bool OnDelete(CPhotoView& view, int)
         const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
                                                 &view.GetFileUndoStore(), &view.GetUndoManager());
         if (!run.failed.isEmpty()) {
-            Say(view, QStringLiteral("删除失败：") + GetFileName(run.failed.first()));
+            Say(view, QStringLiteral("删除失败：") +
+                          platform::DisplayName(GetFileName(run.failed.first())));
             return false;
         }
         result = run.result;
@@ -251,7 +253,7 @@ bool ReplaceOrInsert(CPhotoView& view, bool replace)
     if (replace) {
         target = path;
         // The picture replaced by itself: nothing to copy.
-        if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+        if (platform::CanonicalPath(chosen) == platform::CanonicalPath(path)) {
             CProfile::WriteString(QStringLiteral("ViewCopyFromDir"), GetFileFolder(chosen));
             return true;
         }

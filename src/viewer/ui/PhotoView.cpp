@@ -17,6 +17,7 @@
 #include "options/ui/FontChooser.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/CropTracker.h"
@@ -480,7 +481,7 @@ void CPhotoView::ComputeNameTexts()
     m_nameSummary.clear();
     m_nameDetail.clear();
     const bool editFormat = GetEditFormatSetting();
-    const QString name = GetName();
+    const QString name = platform::DisplayName(GetName());
     QString date;
     if (m_metadata && m_metadata->m_bLoaded)
         m_metadata->GetDateTakenText(date, true);
@@ -525,7 +526,7 @@ void CPhotoView::PaintNameLine(QPainter& painter)
         m_nameRect = summary.GetFrameRect().united(QRect(0, 0, width(), bottom + 4));
         return;
     }
-    CTextBlock line(GetName());
+    CTextBlock line(platform::DisplayName(GetName()));
     line.SetFont(m_nameFont);
     line.SetColor(m_nameColour);
     line.Layout(&painter, client, 92, 10, 5, download ? QStringLiteral(",") : QString());

@@ -19,6 +19,7 @@
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/NotBuiltCommands.h"
@@ -635,7 +636,7 @@ bool CPhotoView::RefuseChangedFile(const CPicture* picture)
 {
     if (!picture || picture->IsFileUnchanged())
         return false;
-    const bool removed = !QFileInfo::exists(picture->GetPath());
+    const bool removed = !platform::PathExists(picture->GetPath());
     OnRefresh();
     ShowTransientMessage(removed ? QStringLiteral("图片文件已被其他程序删除，未保存")
                                  : QStringLiteral("图片文件已被其他程序修改，已重新载入，未保存"),
@@ -756,7 +757,7 @@ void CPhotoView::OnSwitchFonts()
 
 void CPhotoView::OnCopyName()
 {
-    platform::SetClipboardText(GetName() + u'.' + GetExt());
+    platform::SetClipboardText(platform::DisplayName(GetName() + u'.' + GetExt()));
 }
 
 void CPhotoView::OnCopy()

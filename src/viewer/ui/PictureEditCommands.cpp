@@ -18,6 +18,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "viewer/PictureEdits.h"
 #include "viewer/ViewerCommands.h"
@@ -341,10 +342,10 @@ QString EnsureBackupFolder(const QString& path)
 {
     const QString folder = GetFileFolder(path);
     const QString existing = platform::FindNameNoCase(folder, QStringLiteral("PS"));
-    if (!existing.isEmpty() && QFileInfo(JoinFolderPath(folder, existing)).isDir())
+    if (!existing.isEmpty() && platform::IsFolder(JoinFolderPath(folder, existing)))
         return JoinFolderPath(folder, existing);
     const QString made = JoinFolderPath(folder, QStringLiteral("PS"));
-    return QDir().mkpath(made) ? made : QString();
+    return platform::MakePath(made) ? made : QString();
 }
 
 std::function<void(CPhotoView&, int)>& EditorSetup()
@@ -432,7 +433,7 @@ bool OpenWithDesktop(CPhotoView& view, const QString& path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return true;
-    Say(view, QStringLiteral("无法打开文件 ") + GetFileName(path));
+    Say(view, QStringLiteral("无法打开文件 ") + platform::DisplayName(GetFileName(path)));
     return false;
 }
 
