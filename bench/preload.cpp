@@ -46,6 +46,9 @@ namespace {
 constexpr QSize kWindow(1920, 1080);
 constexpr QSize kPicture(6000, 4000);
 constexpr int kPictures = 30;
+// Steps before the measured paging: the offscreen screen is smaller than the
+// window, so the first picture is decoded before the window has its size.
+constexpr int kSettle = 3;
 constexpr int kDistinct = 3; // distinct pictures, copied to fill the folder
 constexpr double kMb = 1024.0 * 1024.0;
 
@@ -83,7 +86,7 @@ const Folder& Pictures()
     for (int i = 0; i < kDistinct; ++i)
         encoded.push_back(
             jpeg_codec::Encode(MakePhoto(kPicture.width(), kPicture.height(), i), 90));
-    for (int i = 0; i < kPictures; ++i) {
+    for (int i = 0; i < kSettle + kPictures; ++i) {
         const QString file = folder.path + QStringLiteral("/p%1.jpg").arg(i + 1, 2, 10, QChar('0'));
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -175,15 +178,26 @@ void BM_PagingMemory(benchmark::State& state)
     const double pictureMb = double(kPicture.width()) * kPicture.height() * 4 / kMb;
     for (auto _ : state) {
         const long before = ProcessStatusKb("VmRSS:");
-        ResetResidentPeak();
         {
             Viewer viewer(true);
-            for (int i = 1; i < kPictures; ++i)
+            for (int i = 0; i < kSettle; ++i)
                 viewer.Step(true);
+            ResetResidentPeak();
+            for (int i = 1; i < kPictures; ++i) {
+                viewer.Step(true);
+                if (qEnvironmentVariableIsSet("P22DEBUG")) {
+                    const CPixelPool::Stats st = CPixelPool::Shared().GetStats();
+                    fprintf(stderr, "step %d rss %ld hwm %ld poolfree %d/%ld inuse %d\n", i,
+                            (ProcessStatusKb("VmRSS:") - before) / 1024,
+                            (ProcessStatusKb("VmHWM:") - before) / 1024, st.freeBuffers,
+                            long(st.freeBytes >> 20), st.buffersInUse);
+                }
+            }
         }
         const double peakMb = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
         state.counters["peak_MB"] = peakMb;
         state.counters["picture_MB"] = pictureMb;
+        state.counters["file_MB"] = double(QFile(Pictures().files[0]).size()) / kMb;
         state.counters["peak_per_picture"] = peakMb / pictureMb;
         state.counters["after_close_MB"] = double(ProcessStatusKb("VmRSS:") - before) / 1024.0;
     }
@@ -193,6 +207,8 @@ void BM_PagingPreloaded(benchmark::State& state)
 {
     for (auto _ : state) {
         Viewer viewer(true);
+        for (int i = 0; i < kSettle; ++i)
+            viewer.Step(true);
         std::vector<double> steps;
         for (int i = 1; i < kPictures; ++i)
             steps.push_back(viewer.Step(true));
@@ -207,12 +223,14 @@ void PagingAgainstReducedDecode(benchmark::State& state, bool preload)
 {
     for (auto _ : state) {
         Viewer viewer(preload);
+        for (int i = 0; i < kSettle; ++i)
+            viewer.Step(true);
         std::vector<double> steps;
         for (int i = 1; i < kPictures; ++i)
             steps.push_back(viewer.Step(false));
         std::vector<double> reference;
         for (int i = 1; i < kPictures; ++i)
-            reference.push_back(ReducedDecodeMs(Pictures().files[i]));
+            reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i]));
         state.counters["median_ms"] = Median(steps);
         state.counters["reduced_decode_ms"] = Median(reference);
         state.counters["ratio"] = Median(steps) / Median(reference);

@@ -225,6 +225,14 @@ int CPicture::LoadForDisplay(const QString& path, const QSize& box, bool bAutoRo
     return status;
 }
 
+void CPicture::DropFileData()
+{
+    if (!m_bReduced || m_nFrameCount > 1 || m_nStatus != kLoaded)
+        return;
+    m_data = QByteArray();
+    m_frames.reset();
+}
+
 int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
 {
     auto raw = std::make_unique<CxImageRAW>();

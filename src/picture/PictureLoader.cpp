@@ -238,6 +238,8 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
             picture->Load(path, 0, 0, bAutoRotate);
         else
             picture->LoadForDisplay(path, box, bAutoRotate);
+        // A neighbour decoded small is held only to be shown.
+        picture->DropFileData();
         // Shown at the size its full picture fits, as the viewer lays it out.
         if (picture->GetStatus() == CPicture::kLoaded && sizer)
             picture->PrepareDisplayCache(sizer(picture->GetFullSize()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <sys/mman.h>
@@ -55,32 +56,28 @@ struct CPixelPool::State
     mutable std::mutex mutex;
     std::vector<Buffer> free; // oldest first
     std::size_t freeBytes = 0;
-    std::size_t largest = 0;
-    int inUse = 0;
+    std::multiset<std::size_t> inUse; // capacities of the buffers handed out
     int reused = 0;
     bool keep = false; // false after Release: returned buffers are freed
 
-    void Drop(std::vector<Buffer>::iterator it)
+    void DropOldest()
     {
-        freeBytes -= it->capacity;
-        UnmapBuffer(*it);
-        free.erase(it);
+        freeBytes -= free.front().capacity;
+        UnmapBuffer(free.front());
+        free.erase(free.begin());
     }
 
-    // Frees the oldest free buffers beyond the count, then the biggest beyond
-    // the bytes. Under the mutex.
-    void Trim()
+    // Frees the oldest free buffers until a few remain, holding together no
+    // more than limit. Under the mutex.
+    void Trim(std::size_t limit)
     {
         if (!keep)
-            while (!free.empty())
-                Drop(free.begin());
-        while (int(free.size()) > kMaxFreeBuffers)
-            Drop(free.begin());
-        while (freeBytes > 2 * largest)
-            Drop(std::max_element(free.begin(), free.end(), [](const Buffer& a, const Buffer& b) {
-                return a.capacity < b.capacity;
-            }));
+            limit = 0;
+        while (!free.empty() && (int(free.size()) > kMaxFreeBuffers || freeBytes > limit))
+            DropOldest();
     }
+
+    std::size_t LargestInUse() const { return inUse.empty() ? 0 : *inUse.rbegin(); }
 };
 
 // What a pooled image's cleanup gets: its buffer and the pool it goes back to.
@@ -145,9 +142,10 @@ QImage CPixelPool::NewImage(const QSize& size, QImage::Format format)
         return {};
     }
     std::lock_guard lock(m_state->mutex);
-    ++m_state->inUse;
-    m_state->largest = std::max(m_state->largest, buffer.capacity);
-    m_state->Trim();
+    m_state->inUse.insert(buffer.capacity);
+    // What waits free is sized by the largest picture in use: a big buffer
+    // of a picture gone goes once only smaller pictures are made.
+    m_state->Trim(m_state->LargestInUse());
     lease.release(); // the image's cleanup owns it now
     return image;
 }
@@ -205,19 +203,19 @@ void CPixelPool::ReturnLease(void* info)
     std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
     State& state = *lease->state;
     std::lock_guard lock(state.mutex);
-    --state.inUse;
+    state.inUse.erase(state.inUse.find(lease->buffer.capacity));
     state.free.push_back(lease->buffer);
     state.freeBytes += lease->buffer.capacity;
-    state.Trim();
+    // The buffer just returned stays for the next picture of its size.
+    state.Trim(std::max(state.LargestInUse(), lease->buffer.capacity));
 }
 
 void CPixelPool::Release()
 {
     std::lock_guard lock(m_state->mutex);
     m_state->keep = false;
-    m_state->largest = 0;
     m_state->reused = 0;
-    m_state->Trim();
+    m_state->Trim(0);
 }
 
 CPixelPool::Stats CPixelPool::GetStats() const
@@ -226,8 +224,7 @@ CPixelPool::Stats CPixelPool::GetStats() const
     Stats stats;
     stats.freeBuffers = int(m_state->free.size());
     stats.freeBytes = qsizetype(m_state->freeBytes);
-    stats.buffersInUse = m_state->inUse;
-    stats.largest = qsizetype(m_state->largest);
+    stats.buffersInUse = int(m_state->inUse.size());
     stats.reused = m_state->reused;
     return stats;
 }

@@ -10,10 +10,11 @@
 // many times what memory touched before costs, and a 24-megapixel picture
 // takes 96 MB; a buffer whose image went is handed to the next big image.
 //
-// The pool keeps a few free buffers, together no more than twice the largest
-// buffer in use since the last Release; the viewer releases them when it
-// closes. Images stay valid after Release and after the pool itself is gone:
-// each buffer is freed when its last image goes. Any thread may use it.
+// The pool keeps a few free buffers, together no larger than the largest
+// buffer in use (or than the one just returned, for the next picture of its
+// size); the viewer releases them when it closes. Images stay valid after
+// Release and after the pool itself is gone: each buffer is freed when its
+// last image goes. Any thread may use it.
 class CPixelPool
 {
 public:
@@ -37,8 +38,8 @@ public:
     // A 32-bit image turned by 90, 180 or 270 degrees clockwise, on a new
     // (pooled) image; null for other depths and angles, or without memory.
     QImage NewTurnedImage(const QImage& source, int angle);
-    // Frees every free buffer and forgets the largest size; buffers in use
-    // are freed as their images go, until the pool is used again.
+    // Frees every free buffer; buffers in use are freed as their images go,
+    // until the pool is used again.
     void Release();
 
     struct Stats
@@ -46,8 +47,7 @@ public:
         int freeBuffers = 0;
         qsizetype freeBytes = 0;
         int buffersInUse = 0;
-        qsizetype largest = 0; // largest buffer handed out since Release
-        int reused = 0;        // requests served by a free buffer, since Release
+        int reused = 0; // requests served by a free buffer, since Release
     };
     Stats GetStats() const;
 

@@ -115,10 +115,14 @@ TEST(PictureDisplay, PreLoadedNeighbourIsReducedForTheWindowAndKnowsItsSize)
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->IsReduced());
     EXPECT_EQ(CPicture::DecodeCount(), decodes);
-    // ...but never saved over the picture it stands for.
+    // ...but it is only for showing: it keeps no file bytes, and neither a
+    // save nor a turn writes it over the picture it stands for.
+    EXPECT_TRUE(shown->GetFileData().isEmpty());
     const QByteArray before = ReadFile(path);
     EXPECT_NE(shown->Save(90), StatusOk);
+    EXPECT_NE(shown->RotateAndSave(90), StatusOk);
     EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(shown->GetSize(), QSize(2000, 1500));
 
     // Where full pixels are needed (an edit, a save, a zoom) the loader
     // decodes the whole picture instead of handing out the small one.

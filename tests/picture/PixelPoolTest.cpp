@@ -71,7 +71,8 @@ TEST(PixelPool, SmallImagesAreOrdinary)
 TEST(PixelPool, KeepsFewBuffersAndDropsEverythingOnRelease)
 {
     CPixelPool pool;
-    // Free buffers together hold no more than twice the largest one handed out.
+    // What waits free is sized by the largest picture in use: with none in
+    // use, the buffer just returned waits for the next picture of its size.
     {
         std::vector<QImage> images;
         for (int i = 0; i < 4; ++i)
@@ -80,19 +81,25 @@ TEST(PixelPool, KeepsFewBuffersAndDropsEverythingOnRelease)
     }
     CPixelPool::Stats stats = pool.GetStats();
     EXPECT_EQ(stats.buffersInUse, 0);
-    EXPECT_EQ(stats.freeBuffers, 2);
-    EXPECT_EQ(stats.largest, qsizetype(kBig.width()) * kBig.height() * 4);
-    EXPECT_EQ(stats.freeBytes, 2 * stats.largest);
+    EXPECT_EQ(stats.freeBuffers, 1);
+    EXPECT_EQ(stats.freeBytes, qsizetype(kBig.width()) * kBig.height() * 4);
 
-    // And few of them, however big the largest is.
+    // Beside a big picture, a few smaller buffers wait.
     {
-        const QImage huge = pool.NewImage(kBig * 4, QImage::Format_RGB32);
+        const QImage huge = pool.NewImage(kBig * 2, QImage::Format_RGB32);
         std::vector<QImage> images;
         for (int i = 0; i < CPixelPool::kMaxFreeBuffers + 2; ++i)
             images.push_back(pool.NewImage(kBig, QImage::Format_RGB32));
         images.clear();
         EXPECT_EQ(pool.GetStats().freeBuffers, CPixelPool::kMaxFreeBuffers);
     }
+    // The big buffer goes once only smaller pictures are made.
+    EXPECT_EQ(pool.GetStats().freeBytes, 4 * stats.freeBytes);
+    {
+        const QImage small = pool.NewImage(kBig, QImage::Format_RGB32);
+        EXPECT_EQ(pool.GetStats().freeBuffers, 0);
+    }
+    EXPECT_EQ(pool.GetStats().freeBytes, stats.freeBytes);
 
     // An image alive across the release stays valid; its buffer is freed,
     // not kept, when it goes.
@@ -103,7 +110,6 @@ TEST(PixelPool, KeepsFewBuffersAndDropsEverythingOnRelease)
     EXPECT_EQ(stats.buffersInUse, 1);
     EXPECT_EQ(stats.freeBuffers, 0);
     EXPECT_EQ(stats.freeBytes, 0);
-    EXPECT_EQ(stats.largest, 0);
     EXPECT_EQ(alive.pixel(5, 5), QColor(Qt::blue).rgb());
     alive = QImage();
     EXPECT_EQ(pool.GetStats().freeBuffers, 0);
