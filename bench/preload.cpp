@@ -5,7 +5,9 @@
 // Goals:
 // - BM_PagingMemory: peak resident memory while paging through 30 pictures,
 //   above what the process held before the viewer opened, under 1.5 x the
-//   ARGB size of one full picture (peak_per_picture).
+//   ARGB size of one full picture (peak_per_picture). Every paging benchmark
+//   first takes a few steps: the offscreen screen is smaller than the window,
+//   so the first picture opens before the window has its size.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms (max_ms).
 // - BM_PagingNotPreloaded: a key that comes while the pre-loader is still
 //   decoding that picture shows it within 1.0 x the reduced decode of the
@@ -22,7 +24,6 @@
 #include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
-#include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
 #include "platform/Profile.h"
 #include "viewer/ui/PhotoView.h"
@@ -46,8 +47,7 @@ namespace {
 constexpr QSize kWindow(1920, 1080);
 constexpr QSize kPicture(6000, 4000);
 constexpr int kPictures = 30;
-// Steps before the measured paging: the offscreen screen is smaller than the
-// window, so the first picture is decoded before the window has its size.
+// Steps before the measured paging (see above).
 constexpr int kSettle = 3;
 constexpr int kDistinct = 3; // distinct pictures, copied to fill the folder
 constexpr double kMb = 1024.0 * 1024.0;
@@ -183,16 +183,8 @@ void BM_PagingMemory(benchmark::State& state)
             for (int i = 0; i < kSettle; ++i)
                 viewer.Step(true);
             ResetResidentPeak();
-            for (int i = 1; i < kPictures; ++i) {
+            for (int i = 1; i < kPictures; ++i)
                 viewer.Step(true);
-                if (qEnvironmentVariableIsSet("P22DEBUG")) {
-                    const CPixelPool::Stats st = CPixelPool::Shared().GetStats();
-                    fprintf(stderr, "step %d rss %ld hwm %ld poolfree %d/%ld inuse %d\n", i,
-                            (ProcessStatusKb("VmRSS:") - before) / 1024,
-                            (ProcessStatusKb("VmHWM:") - before) / 1024, st.freeBuffers,
-                            long(st.freeBytes >> 20), st.buffersInUse);
-                }
-            }
         }
         const double peakMb = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
         state.counters["peak_MB"] = peakMb;
@@ -260,18 +252,21 @@ void BM_FullDecodeTenTimes(benchmark::State& state)
         const double ours = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
         // libjpeg-turbo alone: the file read each time, the pixels decoded
-        // into one buffer that every decode reuses.
-        tjhandle handle = tjInitDecompress();
-        std::vector<unsigned char> pixels(std::size_t(kPicture.width()) * kPicture.height() * 4);
+        // into one buffer that every decode reuses. Like the pictures above,
+        // the buffer is new to the process at the first decode.
         clock.restart();
+        tjhandle handle = tjInitDecompress();
+        const std::unique_ptr<unsigned char[]> buffer(
+            new unsigned char[std::size_t(kPicture.width()) * kPicture.height() * 4]);
+        unsigned char* pixels = buffer.get();
         for (int i = 0; i < 10; ++i) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             const QByteArray bytes = file.readAll();
             tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<unsigned long>(bytes.size()), pixels.data(), kPicture.width(),
+                          static_cast<unsigned long>(bytes.size()), pixels, kPicture.width(),
                           kPicture.width() * 4, kPicture.height(), TJPF_BGRX, 0);
-            benchmark::DoNotOptimize(pixels.data());
+            benchmark::DoNotOptimize(pixels);
         }
         const double turbo = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         tjDestroy(handle);
