@@ -104,7 +104,7 @@ QImage CPixelPool::NewImage(const QSize& size, QImage::Format format)
 {
     if (size.isEmpty() || format == QImage::Format_Invalid)
         return {};
-    const int depth = QImage(1, 1, format).depth();
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     // Scan lines on 32-bit boundaries, as QImage lays out its own.
     const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
     const qint64 bytes = bytesPerLine * size.height();

@@ -83,9 +83,11 @@ std::unique_ptr<CPicture> CPictureBox::LoadForViewer(const QString& path, bool f
     try {
         auto picture = std::make_unique<CPicture>();
         const QSize box = m_layout.GetClientRect().size();
-        if (m_layout.IsFitMode() && !box.isEmpty())
+        if (m_layout.IsFitMode() && !box.isEmpty()) {
             picture->LoadForDisplay(path, box, autoRotate);
-        else
+            // Decoded small, it is only shown (GetFullPicture for the rest).
+            picture->DropFileData();
+        } else
             picture->Load(path, 0, 0, autoRotate);
         return picture;
     } catch (const std::bad_alloc&) {
