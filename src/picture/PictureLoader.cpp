@@ -22,6 +22,16 @@ QDateTime FileWriteTime(const QString& path)
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
 }
 
+// The picture shown fitted into the box needs no more pixels than it has.
+bool CoversBox(const CPicture& picture, const QSize& box)
+{
+    if (box.isEmpty())
+        return false;
+    const QSize needed = ShrinkFitSize(box, picture.GetFullSize());
+    return picture.GetSize().width() >= needed.width() &&
+           picture.GetSize().height() >= needed.height();
+}
+
 // Added to the worker thread's nice value.
 constexpr int kWorkerNice = 5;
 
@@ -295,10 +305,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
             // A picture decoded small for the screen never stands in for the
             // full one, nor for a larger view than it was decoded for.
             const bool fit =
-                !cached || !cached->IsReduced() ||
-                (bShowOnly && !m_displayBox.isEmpty() &&
-                 cached->GetSize().expandedTo(ShrinkFitSize(m_displayBox, cached->GetFullSize())) ==
-                     cached->GetSize());
+                !cached || !cached->IsReduced() || (bShowOnly && CoversBox(*cached, m_displayBox));
             if (!sameFile || !fit || cached->GetAutoRotate() != bAutoRotate) {
                 DiscardLocked(std::move(cached));
                 // Only a changed file makes its metadata stale too. Kept
