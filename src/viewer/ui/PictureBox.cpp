@@ -83,11 +83,9 @@ std::unique_ptr<CPicture> CPictureBox::LoadForViewer(const QString& path, bool f
     try {
         auto picture = std::make_unique<CPicture>();
         const QSize box = m_layout.GetClientRect().size();
-        if (m_layout.IsFitMode() && !box.isEmpty()) {
+        if (m_layout.IsFitMode() && !box.isEmpty())
             picture->LoadForDisplay(path, box, autoRotate);
-            // Decoded small, it is only shown (GetFullPicture for the rest).
-            picture->DropFileData();
-        } else
+        else
             picture->Load(path, 0, 0, autoRotate);
         return picture;
     } catch (const std::bad_alloc&) {
