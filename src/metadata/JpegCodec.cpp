@@ -176,12 +176,12 @@ void SetAllocationLimit(std::int64_t bytes)
     g_allocationLimit = bytes;
 }
 
-QImage Decode(const QByteArray& jpeg)
+QImage Decode(const QByteArray& jpeg, const ImageAllocator& allocate)
 {
-    return DecodeScaled(jpeg, QSize(INT_MAX, INT_MAX));
+    return DecodeScaled(jpeg, QSize(INT_MAX, INT_MAX), allocate);
 }
 
-QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
+QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate)
 {
     Handle handle(tjInitDecompress());
     const QSize size = HeaderSize(handle, jpeg);
@@ -208,8 +208,10 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize)
     const std::int64_t coefficients = claim.progressive ? std::int64_t(w) * h * 4 : 0;
     if (limit > 0 && (out > limit || coefficients > limit))
         return {};
-    QImage image(outW, outH, QImage::Format_RGB32);
-    if (image.isNull())
+    QImage image = allocate ? allocate(QSize(outW, outH), QImage::Format_RGB32)
+                            : QImage(outW, outH, QImage::Format_RGB32);
+    if (image.isNull() || image.size() != QSize(outW, outH) ||
+        image.format() != QImage::Format_RGB32)
         return {};
     // A warning (damaged data that the decoder got past) still gives a picture.
     if (tjDecompress2(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()),

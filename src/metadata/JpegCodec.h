@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 
 // JPEG encoding and lossless transformation through libjpeg-turbo.
 namespace jpeg_codec {
@@ -40,13 +41,17 @@ HeaderClaim ClaimOf(const QByteArray& jpeg);
 // no limit. Process-wide; 1 GB until set.
 void SetAllocationLimit(std::int64_t bytes);
 
+// Makes the image a decode writes every pixel of (a caller's reused buffer);
+// a null image fails the decode. Without one, a new image.
+using ImageAllocator = std::function<QImage(const QSize&, QImage::Format)>;
+
 // Decodes a JPEG at full size into a 32-bit picture; null when libjpeg-turbo
 // cannot (damaged beyond use, or colours it does not turn into RGB), or when
 // the header claims more than the bytes hold or the limit allows.
-QImage Decode(const QByteArray& jpeg);
+QImage Decode(const QByteArray& jpeg, const ImageAllocator& allocate = {});
 
 // Decodes a JPEG at the largest of the scales 1/8, 1/4, 1/2, 1 (the smallest
 // decode) that keeps at least minSize; a null image on failure.
-QImage DecodeScaled(const QByteArray& jpeg, QSize minSize);
+QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate = {});
 
 } // namespace jpeg_codec

@@ -10,6 +10,7 @@
 #include "picture/JpegQuality.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
+#include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
 #include "picture/WmfPlayer.h"
 #include "platform/Clipboard.h"
@@ -26,6 +27,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -110,6 +112,11 @@ bool EncodedPictureIsSound(const QByteArray& bytes, const QByteArray& format, co
 }
 
 std::atomic<int> g_decodeCount{0};
+
+QImage PooledImage(const QSize& size, QImage::Format format)
+{
+    return CPixelPool::Shared().NewImage(size, format);
+}
 
 } // namespace
 
@@ -217,6 +224,14 @@ int CPicture::LoadForDisplay(const QString& path, const QSize& box, bool bAutoRo
     const int status = Load(path, 0, 0, bAutoRotate);
     m_reduceBox = QSize();
     return status;
+}
+
+void CPicture::DropFileData()
+{
+    if (!m_bReduced || m_nFrameCount > 1 || m_nStatus != kLoaded)
+        return;
+    m_data = QByteArray();
+    m_frames.reset();
 }
 
 int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
@@ -368,9 +383,9 @@ bool CPicture::DecodeFull()
                 item && item->value.size() >= 2 ? item->Data()[0] | (item->Data()[1] << 8) : 0;
             if (m_bAutoRotate && AngleOfOrientation(orientation) % 180 != 0)
                 box.transpose();
-            decoded = jpeg_codec::DecodeScaled(m_data, ShrinkFitSize(box, full));
+            decoded = jpeg_codec::DecodeScaled(m_data, ShrinkFitSize(box, full), PooledImage);
         } else {
-            decoded = jpeg_codec::Decode(m_data);
+            decoded = jpeg_codec::Decode(m_data, PooledImage);
         }
         if (!decoded.isNull()) {
             m_bReduced = decoded.size() != full;
@@ -539,7 +554,8 @@ bool CPicture::TurnImage(int angle)
 {
     if (m_image.isNull() || (angle != 90 && angle != 180 && angle != 270))
         return false;
-    QImage turned = m_image.transformed(QTransform().rotate(angle));
+    QImage turned = m_image.depth() == 32 ? CPixelPool::Shared().NewTurnedImage(m_image, angle)
+                                          : m_image.transformed(QTransform().rotate(angle));
     if (turned.isNull())
         return false;
     m_image = std::move(turned);

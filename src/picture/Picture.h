@@ -104,6 +104,10 @@ public:
     int LoadForDisplay(const QString& path, const QSize& box, bool bAutoRotate);
     // The decoded image is smaller than the picture (LoadForDisplay).
     bool IsReduced() const { return m_bReduced; }
+    // Lets go of the file's bytes once a still picture is decoded reduced: it
+    // is only shown, and a save or a turn works on the full picture decoded
+    // anew (saving this one fails). Other pictures keep them.
+    void DropFileData();
     // The picture's own size, upright when it was turned; GetSize unless the
     // picture is reduced.
     QSize GetFullSize() const { return m_bReduced ? m_fullSize : m_image.size(); }

@@ -2,6 +2,7 @@
 
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
+#include "picture/ShrinkFit.h"
 #include "platform/NativePath.h"
 
 #include <QFileInfo>
@@ -20,6 +21,16 @@ bool SamePath(const QString& a, const QString& b)
 QDateTime FileWriteTime(const QString& path)
 {
     return platform::LastWriteTime(path);
+}
+
+// The picture shown fitted into the box needs no more pixels than it has.
+bool CoversBox(const CPicture& picture, const QSize& box)
+{
+    if (box.isEmpty())
+        return false;
+    const QSize needed = ShrinkFitSize(box, picture.GetFullSize());
+    return picture.GetSize().width() >= needed.width() &&
+           picture.GetSize().height() >= needed.height();
 }
 
 // Added to the worker thread's nice value.
@@ -170,14 +181,7 @@ void CPictureLoader::Work(QString path)
             autoRotate = m_requestAutoRotate;
         }
         if (needPicture) {
-            std::unique_ptr<CPicture> picture = LoadNow(path, autoRotate);
-            std::function<QSize(const QSize&)> sizer;
-            {
-                std::lock_guard lock(m_mutex);
-                sizer = m_displaySizer;
-            }
-            if (picture && picture->GetStatus() == CPicture::kLoaded && sizer)
-                picture->PrepareDisplayCache(sizer(picture->GetSize()));
+            std::unique_ptr<CPicture> picture = LoadAhead(path, autoRotate);
             std::lock_guard lock(m_mutex);
             m_pictures[1].object = std::move(picture);
         }
@@ -229,9 +233,37 @@ void CPictureLoader::Work(QString path)
     }
 }
 
-void CPictureLoader::SetDisplaySizer(std::function<QSize(const QSize&)> sizer)
+std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bAutoRotate)
+{
+    QSize box;
+    std::function<QSize(const QSize&)> sizer;
+    {
+        std::lock_guard lock(m_mutex);
+        box = m_displayBox;
+        sizer = m_displaySizer;
+    }
+    std::unique_ptr<CPicture> picture;
+    try {
+        picture = std::make_unique<CPicture>();
+        if (box.isEmpty())
+            picture->Load(path, 0, 0, bAutoRotate);
+        else
+            picture->LoadForDisplay(path, box, bAutoRotate);
+        // A neighbour decoded small is held only to be shown.
+        picture->DropFileData();
+        // Shown at the size its full picture fits, as the viewer lays it out.
+        if (picture->GetStatus() == CPicture::kLoaded && sizer)
+            picture->PrepareDisplayCache(sizer(picture->GetFullSize()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return picture;
+}
+
+void CPictureLoader::SetDisplaySizer(const QSize& box, std::function<QSize(const QSize&)> sizer)
 {
     std::lock_guard lock(m_mutex);
+    m_displayBox = box;
     m_displaySizer = std::move(sizer);
 }
 
@@ -240,12 +272,18 @@ std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool 
 {
     if (bNoCache)
         return LoadNow(path, bAutoRotate);
-    if (std::unique_ptr<CPicture> cached = TakePictureIfHeld(path, bAutoRotate))
+    if (std::unique_ptr<CPicture> cached = TakeCached(path, bAutoRotate, false))
         return cached;
     return LoadNow(path, bAutoRotate);
 }
 
 std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path, bool bAutoRotate)
+{
+    return TakeCached(path, bAutoRotate, true);
+}
+
+std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool bAutoRotate,
+                                                     bool bShowOnly)
 {
     const QDateTime writeTime = FileWriteTime(path);
 
@@ -265,7 +303,11 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
             cached = std::move(m_pictures[index].object);
             m_pictures[index].path.clear();
             const bool sameFile = cached && cached->GetLastWriteTime() == writeTime;
-            if (!sameFile || cached->GetAutoRotate() != bAutoRotate) {
+            // A picture decoded small for the screen never stands in for the
+            // full one, nor for a larger view than it was decoded for.
+            const bool fit =
+                !cached || !cached->IsReduced() || (bShowOnly && CoversBox(*cached, m_displayBox));
+            if (!sameFile || !fit || cached->GetAutoRotate() != bAutoRotate) {
                 DiscardLocked(std::move(cached));
                 // Only a changed file makes its metadata stale too. Kept
                 // metadata no longer has the picture whose items it borrowed.

@@ -34,18 +34,23 @@ public:
     // when empty or already held; while the worker is busy, the newest request
     // waits (older ones drop).
     void Request(const QString& path, bool bAutoRotate);
-    // The decoded picture of path, owned by the caller: the cached one when the
-    // file is unchanged and it was decoded with the same bAutoRotate (waiting
-    // for the worker when it is decoding it or has it next in line), else one
-    // decoded now.
+    // The full picture of path, owned by the caller, for whoever needs its
+    // pixels: the cached one when the file is unchanged, it was decoded with
+    // the same bAutoRotate and in full (waiting for the worker when it is
+    // decoding it or has it next in line), else one decoded now.
     std::unique_ptr<CPicture> TakePicture(const QString& path, bool bAutoRotate, bool bNoCache);
-    // TakePicture without the decode: null when the loader neither holds the
-    // picture nor is decoding it.
+    // The cached picture of path for showing it: it may be decoded reduced
+    // for the display box, when it still covers the box. Null when the
+    // loader neither holds such a picture nor is decoding it; no decode here.
     std::unique_ptr<CPicture> TakePictureIfHeld(const QString& path, bool bAutoRotate);
-    // The size a picture of a given size will be shown at: the worker scales
-    // each decoded picture to it ahead (CPicture::PrepareDisplayCache), so
-    // that showing it costs no scaling. Called on the worker's thread.
-    void SetDisplaySizer(std::function<QSize(const QSize&)> sizer);
+    // How the viewer shows pictures: the box it fits them into and the size
+    // a picture of a given full size is shown at. The worker decodes a JPEG
+    // at the reduced scale that covers its fitted size in the box
+    // (CPicture::LoadForDisplay), as the viewer's own decode does, and scales
+    // each picture ahead to its shown size (CPicture::PrepareDisplayCache),
+    // so that showing it costs no scaling. Without a box pictures are
+    // decoded in full. The sizer is called on the worker's thread.
+    void SetDisplaySizer(const QSize& box, std::function<QSize(const QSize&)> sizer);
     // The metadata object of the picture's path, owned by the caller; built
     // now when none is cached. Null when the picture is missing or not loaded.
     std::unique_ptr<CExifInfo> TakeMetadata(CPicture* picture, bool bNoCache);
@@ -90,6 +95,12 @@ private:
     void EmptyTrash(std::unique_lock<std::mutex>& lock);
     // Decodes and builds the request; false when the loader is stopping.
     void Work(QString path);
+    // The picture of path decoded for the display box (in full without one).
+    std::unique_ptr<CPicture> LoadAhead(const QString& path, bool bAutoRotate);
+    // A cached picture of path out of its slot, when it is fit for the
+    // caller: decoded with bAutoRotate from the file as it is now, and in
+    // full unless bShowOnly lets a reduced picture that covers the box do.
+    std::unique_ptr<CPicture> TakeCached(const QString& path, bool bAutoRotate, bool bShowOnly);
     bool TakePending(QString& path);
 
     std::mutex m_mutex;
@@ -106,6 +117,7 @@ private:
     MetadataSlot m_metadata[2];
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
+    QSize m_displayBox;
     std::function<QSize(const QSize&)> m_displaySizer;
     std::vector<std::unique_ptr<CPicture>> m_trashPictures;
     std::vector<std::unique_ptr<CExifInfo>> m_trashMetadata;

@@ -1,7 +1,9 @@
 // Pictures decoded for the screen: reduced decoding, the scaled copy the
 // pre-loader prepares, and the clipboard's answer.
+#include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/ShrinkFit.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -68,7 +70,8 @@ TEST(PictureDisplay, PreLoaderScalesAheadAndTakesOnlyWhatItHolds)
     TempDir dir;
     const QString path = MakeJpeg(dir, QStringLiteral("next.jpg"), QSize(1600, 1200));
     CPictureLoader loader;
-    loader.SetDisplaySizer([](const QSize& size) { return size / 4; });
+    // Without a box the worker decodes in full and only scales ahead.
+    loader.SetDisplaySizer({}, [](const QSize& size) { return size / 4; });
 
     const int decodes = CPicture::DecodeCount();
     EXPECT_EQ(loader.TakePictureIfHeld(path, true), nullptr);
@@ -79,6 +82,84 @@ TEST(PictureDisplay, PreLoaderScalesAheadAndTakesOnlyWhatItHolds)
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->GetSize(), QSize(1600, 1200));
     EXPECT_EQ(taken->GetDisplayCache().size(), QSize(400, 300));
+}
+
+TEST(PictureDisplay, PreLoadedNeighbourIsReducedForTheWindowAndKnowsItsSize)
+{
+    TempDir dir;
+    const QString path = MakeJpeg(dir, QStringLiteral("next.jpg"), QSize(4000, 3000));
+    CPictureLoader loader;
+    const QSize window(1920, 1080);
+    loader.SetDisplaySizer(window,
+                           [window](const QSize& size) { return ShrinkFitSize(window, size); });
+
+    int decodes = CPicture::DecodeCount();
+    loader.Request(path, true);
+    std::unique_ptr<CPicture> shown = loader.TakePictureIfHeld(path, true);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(CPicture::DecodeCount() - decodes, 1);
+    // Half size covers the 1440 x 1080 it is shown at, scaled ahead.
+    EXPECT_TRUE(shown->IsReduced());
+    EXPECT_EQ(shown->GetSize(), QSize(2000, 1500));
+    EXPECT_EQ(shown->GetFullSize(), QSize(4000, 3000));
+    EXPECT_EQ(shown->GetDisplayCache().size(), QSize(1440, 1080));
+
+    // Handed back with its metadata, it is shown again without a decode...
+    std::unique_ptr<CExifInfo> info = loader.TakeMetadata(shown.get(), false);
+    ASSERT_NE(info, nullptr);
+    loader.KeepPicture(shown, false);
+    loader.KeepMetadata(info, false);
+    loader.RecycleCurrent();
+    decodes = CPicture::DecodeCount();
+    shown = loader.TakePictureIfHeld(path, true);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->IsReduced());
+    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    // ...but it is only for showing: it keeps no file bytes, and neither a
+    // save nor a turn writes it over the picture it stands for.
+    EXPECT_TRUE(shown->GetFileData().isEmpty());
+    const QByteArray before = ReadFile(path);
+    EXPECT_NE(shown->Save(90), StatusOk);
+    EXPECT_NE(shown->RotateAndSave(90), StatusOk);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(shown->GetSize(), QSize(2000, 1500));
+
+    // Where full pixels are needed (an edit, a save, a zoom) the loader
+    // decodes the whole picture instead of handing out the small one.
+    info = loader.TakeMetadata(shown.get(), false);
+    loader.KeepPicture(shown, false);
+    loader.KeepMetadata(info, false);
+    loader.RecycleCurrent();
+    decodes = CPicture::DecodeCount();
+    const std::unique_ptr<CPicture> full = loader.TakePicture(path, true, false);
+    ASSERT_NE(full, nullptr);
+    EXPECT_FALSE(full->IsReduced());
+    EXPECT_EQ(full->GetSize(), QSize(4000, 3000));
+    EXPECT_EQ(CPicture::DecodeCount() - decodes, 1);
+}
+
+TEST(PictureDisplay, ReducedPictureIsNotShownInALargerWindow)
+{
+    TempDir dir;
+    const QString path = MakeJpeg(dir, QStringLiteral("next.jpg"), QSize(4000, 3000));
+    CPictureLoader loader;
+    auto fit = [](QSize window) {
+        return [window](const QSize& size) { return ShrinkFitSize(window, size); };
+    };
+    loader.SetDisplaySizer(QSize(1920, 1080), fit(QSize(1920, 1080)));
+    loader.Request(path, true);
+    loader.WaitIdle(path);
+
+    // 2000 x 1500 no longer covers the 2800 x 2100 it would be shown at.
+    loader.SetDisplaySizer(QSize(3000, 2100), fit(QSize(3000, 2100)));
+    EXPECT_EQ(loader.TakePictureIfHeld(path, true), nullptr);
+    // The next one is decoded for the new window.
+    const QString other = MakeJpeg(dir, QStringLiteral("other.jpg"), QSize(4000, 3000));
+    loader.Request(other, true);
+    const std::unique_ptr<CPicture> shown = loader.TakePictureIfHeld(other, true);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetSize(), QSize(4000, 3000));
+    EXPECT_FALSE(shown->IsReduced());
 }
 
 TEST(PictureDisplay, ClipboardReportsWhatItGot)

@@ -17,6 +17,7 @@
 #include "options/ui/FontChooser.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/PixelPool.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -121,13 +122,14 @@ CPhotoView::~CPhotoView()
     StopWatchThread();
     CPictureLoader* loader = SharedLoader();
     if (loader)
-        loader->SetDisplaySizer(nullptr);
+        loader->SetDisplaySizer({}, nullptr);
     if (m_metadata) {
-        const bool reduced = GetPicture() && GetPicture()->IsReduced();
         if (loader)
-            loader->KeepMetadata(m_metadata, reduced);
+            loader->KeepMetadata(m_metadata, false);
         m_metadata.reset();
     }
+    // Pictures still held keep their buffers until they go.
+    CPixelPool::Shared().Release();
     CCursorHider::Instance().Show(true, false, false);
 }
 
@@ -148,9 +150,9 @@ void CPhotoView::UpdateDisplaySizer()
         return;
     const QRect client = rect();
     const bool enlarge = OpeningZoom() == zoom_mode::kFitEnlarge;
-    // Pictures the pre-loader decodes are scaled ahead to the size they are
-    // shown at when they open.
-    loader->SetDisplaySizer([client, enlarge](const QSize& size) {
+    // Pictures the pre-loader decodes are decoded for this window and scaled
+    // ahead to the size they are shown at when they open.
+    loader->SetDisplaySizer(client.size(), [client, enlarge](const QSize& size) {
         QRect out;
         CalcFitRect(client, QRect(QPoint(0, 0), size), &out, enlarge);
         return out.size();
@@ -191,9 +193,8 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     CPictureLoader* loader = SharedLoader();
     if (changed) {
         if (m_metadata) {
-            const bool reduced = GetPicture() && GetPicture()->IsReduced();
             if (loader)
-                loader->KeepMetadata(m_metadata, force || reduced);
+                loader->KeepMetadata(m_metadata, force);
             m_metadata.reset();
         }
         m_animationTimer.stop();

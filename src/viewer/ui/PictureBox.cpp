@@ -54,9 +54,10 @@ void CPictureBox::ReleasePicture(bool discard)
 {
     if (m_ownedPicture) {
         CPictureLoader* loader = m_viewer ? SharedLoader() : nullptr;
-        // A picture decoded small for the screen is no use to anyone else.
+        // The loader hands a picture decoded small for the screen out only
+        // for showing it again.
         if (loader)
-            loader->KeepPicture(m_ownedPicture, discard || m_ownedPicture->IsReduced());
+            loader->KeepPicture(m_ownedPicture, discard);
         m_ownedPicture.reset();
     }
     m_picture = nullptr;

@@ -1,0 +1,290 @@
+// Paging through 24-megapixel pictures with the pre-loader on a 1920 x 1080
+// window, and full decodes that reuse their buffers. Each benchmark measures
+// its reference in the same run and reports the ratio.
+//
+// Goals:
+// - BM_PagingMemory: peak resident memory while paging through 30 pictures,
+//   above what the process held before the viewer opened, under 1.5 x the
+//   ARGB size of one full picture (peak_per_picture). Every paging benchmark
+//   first takes a few steps: the offscreen screen is smaller than the window,
+//   so the first picture opens before the window has its size.
+// - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms (max_ms).
+// - BM_PagingNotPreloaded: a key that comes while the pre-loader is still
+//   decoding that picture shows it within 1.0 x the reduced decode of the
+//   same picture (ratio); BM_PagingNoPreloader shows the viewer's own decode
+//   against the same reference.
+// - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
+//   tjDecompress2 calls into one reused buffer (ratio).
+#include "WidgetBenchMain.h"
+
+#include "ProcessMemory.h"
+
+#include "frame/ui/OrvantaDlg.h"
+#include "metadata/JpegCodec.h"
+#include "options/AppState.h"
+#include "picture/Picture.h"
+#include "picture/PictureLoader.h"
+#include "picture/ShrinkFit.h"
+#include "platform/Profile.h"
+#include "viewer/ui/PhotoView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr QSize kWindow(1920, 1080);
+constexpr QSize kPicture(6000, 4000);
+constexpr int kPictures = 30;
+// Steps before the measured paging (see above).
+constexpr int kSettle = 3;
+constexpr int kDistinct = 3; // distinct pictures, copied to fill the folder
+constexpr double kMb = 1024.0 * 1024.0;
+
+QImage MakePhoto(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int n = int(noise >> 27);
+            line[x] = qRgb((x * 255 / w + n + seed * 40) & 255, (y * 255 / h + n) & 255,
+                           ((x + y) / 30 + n) & 255);
+        }
+    }
+    return image;
+}
+
+struct Folder
+{
+    QTemporaryDir root;
+    QString path;
+    QStringList files;
+};
+
+const Folder& Pictures()
+{
+    static Folder folder;
+    if (!folder.files.isEmpty())
+        return folder;
+    folder.path = folder.root.filePath(QStringLiteral("mp24"));
+    QDir().mkpath(folder.path);
+    std::vector<QByteArray> encoded;
+    for (int i = 0; i < kDistinct; ++i)
+        encoded.push_back(
+            jpeg_codec::Encode(MakePhoto(kPicture.width(), kPicture.height(), i), 90));
+    for (int i = 0; i < kSettle + kPictures; ++i) {
+        const QString file = folder.path + QStringLiteral("/p%1.jpg").arg(i + 1, 2, 10, QChar('0'));
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(encoded[std::size_t(i % kDistinct)]);
+        folder.files << file;
+    }
+    return folder;
+}
+
+class BenchApp : public CAppState
+{
+public:
+    explicit BenchApp(bool preload)
+    {
+        if (preload)
+            m_pictureLoader = new CPictureLoader;
+    }
+    ~BenchApp() override { delete m_pictureLoader; }
+    CPictureLoader* Loader() const { return m_pictureLoader; }
+};
+
+// The main dialog over the folder with the viewer open on the window.
+struct Viewer
+{
+    explicit Viewer(bool preload) : folder(Pictures()), app(preload)
+    {
+        CProfile::WriteString(QStringLiteral("DirSelected"), folder.path);
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        dialog->OpenPhotoView();
+        view = dialog->GetPhotoView();
+        view->setGeometry(QRect(QPoint(0, 0), kWindow));
+        view->repaint();
+    }
+
+    // One step forward; wait for the pre-loader first when asked. Returns
+    // milliseconds from the key event to the end of the paint that shows
+    // the new picture.
+    double Step(bool waitForPreloader)
+    {
+        CPhotoList& list = dialog->GetPhotoList();
+        if (list.GetCurrent() == list.GetCount())
+            return 0;
+        if (waitForPreloader && app.Loader())
+            app.Loader()->WaitIdle(list.GetFilePath(list.GetCurrent() + 1));
+        QCoreApplication::processEvents();
+        const int paints = view->PaintCount();
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        while (view->PaintCount() == paints)
+            QCoreApplication::processEvents();
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+
+    const Folder& folder;
+    BenchApp app;
+    std::unique_ptr<COrvantaDlg> dialog;
+    CPhotoView* view = nullptr;
+};
+
+// The reduced decode the viewer needs at least: the file read and decoded
+// at the DCT scale that covers its size on the window; milliseconds.
+double ReducedDecodeMs(const QString& path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QSize fit = ShrinkFitSize(kWindow, jpeg_codec::ImageSize(bytes));
+    const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
+    benchmark::DoNotOptimize(image.constBits());
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_PagingMemory(benchmark::State& state)
+{
+    Pictures();
+    const double pictureMb = double(kPicture.width()) * kPicture.height() * 4 / kMb;
+    for (auto _ : state) {
+        const long before = ProcessStatusKb("VmRSS:");
+        {
+            Viewer viewer(true);
+            for (int i = 0; i < kSettle; ++i)
+                viewer.Step(true);
+            ResetResidentPeak();
+            for (int i = 1; i < kPictures; ++i)
+                viewer.Step(true);
+        }
+        const double peakMb = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
+        state.counters["peak_MB"] = peakMb;
+        state.counters["picture_MB"] = pictureMb;
+        state.counters["file_MB"] = double(QFile(Pictures().files[0]).size()) / kMb;
+        state.counters["peak_per_picture"] = peakMb / pictureMb;
+        state.counters["after_close_MB"] = double(ProcessStatusKb("VmRSS:") - before) / 1024.0;
+    }
+}
+
+void BM_PagingPreloaded(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Viewer viewer(true);
+        for (int i = 0; i < kSettle; ++i)
+            viewer.Step(true);
+        std::vector<double> steps;
+        for (int i = 1; i < kPictures; ++i)
+            steps.push_back(viewer.Step(true));
+        state.counters["median_ms"] = Median(steps);
+        state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
+    }
+}
+
+// Keys pressed as soon as the picture before is painted: the pre-loader has
+// just begun on the next one, and the step waits for it.
+void PagingAgainstReducedDecode(benchmark::State& state, bool preload)
+{
+    for (auto _ : state) {
+        Viewer viewer(preload);
+        for (int i = 0; i < kSettle; ++i)
+            viewer.Step(true);
+        std::vector<double> steps;
+        for (int i = 1; i < kPictures; ++i)
+            steps.push_back(viewer.Step(false));
+        std::vector<double> reference;
+        for (int i = 1; i < kPictures; ++i)
+            reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i]));
+        state.counters["median_ms"] = Median(steps);
+        state.counters["reduced_decode_ms"] = Median(reference);
+        state.counters["ratio"] = Median(steps) / Median(reference);
+    }
+}
+
+void BM_PagingNotPreloaded(benchmark::State& state)
+{
+    PagingAgainstReducedDecode(state, true);
+}
+
+void BM_PagingNoPreloader(benchmark::State& state)
+{
+    PagingAgainstReducedDecode(state, false);
+}
+
+void BM_FullDecodeTenTimes(benchmark::State& state)
+{
+    const QString path = Pictures().files[0];
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 10; ++i) {
+            CPicture picture(path);
+            benchmark::DoNotOptimize(picture.GetImage());
+        }
+        const double ours = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+        // libjpeg-turbo alone: the file read each time, the pixels decoded
+        // into one buffer that every decode reuses. Like the pictures above,
+        // the buffer is new to the process at the first decode.
+        clock.restart();
+        tjhandle handle = tjInitDecompress();
+        const std::unique_ptr<unsigned char[]> buffer(
+            new unsigned char[std::size_t(kPicture.width()) * kPicture.height() * 4]);
+        unsigned char* pixels = buffer.get();
+        for (int i = 0; i < 10; ++i) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                          static_cast<unsigned long>(bytes.size()), pixels, kPicture.width(),
+                          kPicture.width() * 4, kPicture.height(), TJPF_BGRX, 0);
+            benchmark::DoNotOptimize(pixels);
+        }
+        const double turbo = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        tjDestroy(handle);
+        state.counters["cpicture_ms"] = ours / 10;
+        state.counters["tjdecompress2_ms"] = turbo / 10;
+        state.counters["ratio"] = ours / turbo;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PagingMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingNotPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunWidgetBenchmarks(argc, argv);
+}

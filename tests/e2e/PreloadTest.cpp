@@ -1,0 +1,133 @@
+// Paging through big pictures with the pre-loader: the neighbour it decodes
+// small for the screen shows its full size, and a save from the viewer
+// writes the whole picture.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QThread>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+
+// An EXIF APP1 segment holding only the orientation tag.
+QByteArray OrientationSegment(int orientation)
+{
+    QByteArray tiff("II\x2A\0\x08\0\0\0", 8);
+    auto u16 = [&](int v) { tiff.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            tiff.append(char((v >> (8 * i)) & 0xFF));
+    };
+    u16(1);
+    u16(274), u16(3), u32(1), u16(orientation), u16(0);
+    u32(0);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+// A big picture of gradients, stored as w x h, with an orientation when given.
+void WriteJpeg(const QString& path, QSize size, int orientation = 0)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), 128);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    if (orientation != 0)
+        jpeg.insert(2, OrientationSegment(orientation));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+}
+
+QSize StoredSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.size();
+}
+
+// The bounding box of what is not the viewer's black background, between
+// the name line and the information band.
+QRect PictureArea(const QImage& shot)
+{
+    QRect area;
+    for (int y = 120; y < shot.height() - 120; y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qGray(shot.pixel(x, y)) > 24)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+} // namespace
+
+TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    // Each more than twice the 1280 x 1024 screen: decoded at half size.
+    // The second lies on its side, and its size is no whole number of JPEG
+    // blocks, so turning it upright in the file needs all of its pixels.
+    const QString first = dir.File(QStringLiteral("p1.jpg"));
+    const QString second = dir.File(QStringLiteral("p2.jpg"));
+    const QString third = dir.File(QStringLiteral("p3.jpg"));
+    WriteJpeg(first, QSize(4000, 3000));
+    WriteJpeg(second, QSize(4001, 3001), 6);
+    WriteJpeg(third, QSize(5000, 2500));
+
+    QProcess& program = s.Start({first});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }));
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":4000×3000"))) << s.LastBand().toStdString();
+    // The pre-loader decodes the second picture meanwhile.
+    QThread::msleep(1500);
+
+    // Upright on the screen and in the band, at its full size.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }));
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":3001×4001"))) << s.LastBand().toStdString();
+    const QImage tall = s.ShotUntil(QStringLiteral("p2-upright"), [](const QImage& shot) {
+        const QRect area = PictureArea(shot);
+        return area.height() > area.width();
+    });
+    EXPECT_GT(PictureArea(tall).height(), PictureArea(tall).width());
+
+    // Shift+Down turns it upright in the file: re-encoded from all of its
+    // pixels, never from the small copy on the screen.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(second) == QSize(3001, 4001); }))
+        << "stored as " << StoredSize(second).width() << "x" << StoredSize(second).height();
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("自动翻转失败")));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/3"); }));
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":5000×2500"))) << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("p3"));
+
+    // Back to the second: the picture kept for going back shows its size too.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Prior")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }));
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":3001×4001"))) << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("p2-again"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
