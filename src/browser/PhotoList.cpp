@@ -4,6 +4,7 @@
 #include "browser/FormattedNames.h"
 
 #include "base/Extensions.h"
+#include "base/NaturalSort.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "metadata/ExifInfo.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <random>
 #include <unistd.h>
@@ -40,10 +42,7 @@ bool PathExists(const QString& path)
 
 bool NaturalNameLess::operator()(const QString& a, const QString& b) const
 {
-    const int order = CompareNatural(a, b);
-    if (order != 0)
-        return order < 0;
-    return a < b;
+    return NaturalLess(a, b);
 }
 
 bool IsFontExt(const QString& ext)
@@ -59,11 +58,12 @@ QString JoinFolderPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
+std::vector<CScanEntry> ScanFolderEntries(const QString& folder, const CExtensionSet* filter,
+                                          QStringList* fontFiles)
 {
-    CScanMap map;
+    std::vector<CScanEntry> entries;
     if (folder.isEmpty())
-        return map;
+        return entries;
     // No attribute is tested: a folder named like a picture takes part as a file does.
     ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -76,8 +76,47 @@ CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QSt
         }
         const bool accepted = filter ? filter->count(ext.toLower()) != 0 : IsJpegFileName(name);
         if (accepted)
-            map[name.left(dot)].insert(ext);
+            entries.push_back({name.left(dot), ext});
     });
+    return entries;
+}
+
+void SortScanEntries(std::vector<CScanEntry>& entries)
+{
+    std::vector<QString> baseNames;
+    baseNames.reserve(entries.size());
+    for (const CScanEntry& entry : entries)
+        baseNames.push_back(entry.baseName);
+    const std::vector<size_t> order = NaturalOrder(baseNames);
+    std::vector<CScanEntry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    // The extensions of one base name follow each other; by code unit among
+    // themselves, and a name met twice counts once.
+    for (auto group = sorted.begin(); group != sorted.end();) {
+        const auto groupEnd = std::find_if(group + 1, sorted.end(), [&](const CScanEntry& entry) {
+            return entry.baseName != group->baseName;
+        });
+        if (groupEnd - group > 1) {
+            std::sort(group, groupEnd,
+                      [](const CScanEntry& a, const CScanEntry& b) { return a.ext < b.ext; });
+        }
+        group = groupEnd;
+    }
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const CScanEntry& a, const CScanEntry& b) {
+                                 return a.ext == b.ext && a.baseName == b.baseName;
+                             }),
+                 sorted.end());
+    entries = std::move(sorted);
+}
+
+CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
+{
+    CScanMap map;
+    for (CScanEntry& entry : ScanFolderEntries(folder, filter, fontFiles))
+        map[std::move(entry.baseName)].insert(std::move(entry.ext));
     return map;
 }
 
@@ -344,8 +383,9 @@ bool CPhotoList::Load(QStringList* fontFiles)
 bool CPhotoList::LoadLocked(QStringList* fontFiles)
 {
     m_current = 0;
-    CScanMap map = ScanFolderFiles(m_folder, &m_filter, fontFiles);
-    std::set<QString, NaturalNameLess> marked;
+    std::vector<CScanEntry> entries = ScanFolderEntries(m_folder, &m_filter, fontFiles);
+    SortScanEntries(entries);
+    QSet<QString> marked;
     for (size_t i = 0; i < m_baseNames.size(); ++i) {
         if (m_marks[i])
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
@@ -353,12 +393,14 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles)
     m_baseNames.clear();
     m_exts.clear();
     m_marks.clear();
-    for (auto& [baseName, exts] : map) {
-        for (const QString& ext : exts) {
-            m_baseNames.push_back(baseName);
-            m_exts.push_back(ext);
-            m_marks.push_back(marked.empty() ? 0 : (marked.count(baseName + u'.' + ext) ? 1 : 0));
-        }
+    m_baseNames.reserve(entries.size());
+    m_exts.reserve(entries.size());
+    m_marks.reserve(entries.size());
+    for (CScanEntry& entry : entries) {
+        m_marks.push_back(
+            marked.empty() ? 0 : (marked.contains(entry.baseName + u'.' + entry.ext) ? 1 : 0));
+        m_baseNames.push_back(std::move(entry.baseName));
+        m_exts.push_back(std::move(entry.ext));
     }
     m_current = m_baseNames.empty() ? 0 : 1;
     return !m_baseNames.empty();

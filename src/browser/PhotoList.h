@@ -29,6 +29,23 @@ using CScanMap = std::map<QString, std::set<QString>, NaturalNameLess>;
 // Lower-case extensions without dot, ordered by code unit.
 using CExtensionSet = std::set<QString>;
 
+// One picture file of a folder scan.
+struct CScanEntry
+{
+    QString baseName;
+    QString ext;
+};
+
+// The picture files the filter accepts (without a filter: the JPEG files), in
+// the order the file system gives. With a font list, font files go there
+// instead.
+std::vector<CScanEntry> ScanFolderEntries(const QString& folder, const CExtensionSet* filter,
+                                          QStringList* fontFiles);
+// Orders scanned files as a CScanMap does: by base name in NaturalNameLess
+// order, then by extension; a file met twice is kept once. One sort, with
+// keys made beforehand, where the map compares names at every tree step.
+void SortScanEntries(std::vector<CScanEntry>& entries);
+
 // Scans a folder: the picture files the filter accepts (without a filter:
 // the JPEG files), ordered by base name. With a font list, font files go
 // there instead of into the map.
