@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 #include <string>
@@ -20,8 +21,6 @@ namespace {
 // all the texts of the names, letter case left aside; 0 ends the part. The
 // second part holds the texts' places with case, the third the leading zeros
 // of each number, each ended by 0.
-using Key = std::u32string;
-
 constexpr char32_t kEnd = 0;
 constexpr char32_t kTextBeforeDigits = 1;
 constexpr char32_t kDigits = 2;
@@ -130,37 +129,78 @@ std::vector<std::uint32_t> CollectSegments(std::span<const QString> names, CSegm
     return ids;
 }
 
-Key MakeKey(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
+// The keys of all names one after another in one buffer: no allocation per name.
+class CKeyStore
 {
-    Key key;
-    key.reserve(static_cast<size_t>(name.size()) + 8);
-    Key cased;
-    Key zeros;
-    for (qsizetype at = 0; at < name.size();) {
-        const qsizetype end = RunEnd(name, at);
-        if (IsDigit(name[at])) {
-            qsizetype first = at;
-            while (first + 1 < end && name[first] == u'0')
-                ++first;
-            key += kDigits;
-            key += static_cast<char32_t>(end - first);
-            for (qsizetype i = first; i < end; ++i)
-                key += name[i].unicode();
-            zeros += static_cast<char32_t>(first - at + 1);
-        } else {
-            const Segment& segment = table[*nextId++];
-            key += segment.kind;
-            key += segment.caselessPlace;
-            cased += segment.place;
+public:
+    explicit CKeyStore(size_t names) { m_starts.reserve(names + 1); }
+
+    void Add(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
+    {
+        m_starts.push_back(m_units.size());
+        m_cased.clear();
+        m_zeros.clear();
+        for (qsizetype at = 0; at < name.size();) {
+            const qsizetype end = RunEnd(name, at);
+            if (IsDigit(name[at])) {
+                qsizetype first = at;
+                while (first + 1 < end && name[first] == u'0')
+                    ++first;
+                AddNumber(name.mid(first, end - first));
+                m_zeros.push_back(static_cast<char32_t>(first - at + 1));
+            } else {
+                const Segment& segment = table[*nextId++];
+                m_units.push_back(segment.kind);
+                m_units.push_back(segment.caselessPlace);
+                m_cased.push_back(segment.place);
+            }
+            at = end;
         }
-        at = end;
+        m_units.push_back(kEnd);
+        m_units.insert(m_units.end(), m_cased.begin(), m_cased.end());
+        m_units.push_back(kEnd);
+        m_units.insert(m_units.end(), m_zeros.begin(), m_zeros.end());
     }
-    key += kEnd;
-    key += cased;
-    key += kEnd;
-    key += zeros;
-    return key;
-}
+
+    std::u32string_view operator[](size_t i) const
+    {
+        const size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] : m_units.size();
+        return {m_units.data() + m_starts[i], end - m_starts[i]};
+    }
+
+private:
+    // By the count of its digits, then by value: two units for up to 18
+    // digits, one unit a digit beyond.
+    void AddNumber(QStringView digits)
+    {
+        m_units.push_back(kDigits);
+        m_units.push_back(static_cast<char32_t>(digits.size()));
+        if (digits.size() <= 18) {
+            std::uint64_t value = 0;
+            for (QChar digit : digits)
+                value = value * 10 + (digit.unicode() - u'0');
+            m_units.push_back(static_cast<char32_t>(value >> 32));
+            m_units.push_back(static_cast<char32_t>(value & 0xFFFFFFFFu));
+            return;
+        }
+        for (QChar digit : digits)
+            m_units.push_back(digit.unicode());
+    }
+
+    std::vector<char32_t> m_units;
+    std::vector<size_t> m_starts;
+    std::vector<char32_t> m_cased;
+    std::vector<char32_t> m_zeros;
+};
+
+// What the sort moves: a name's position and the start of its key, so that
+// most comparisons never leave the array.
+struct SortItem
+{
+    static constexpr size_t kHead = 6;
+    std::array<char32_t, kHead> head{}; // the key's first units, 0 after its end
+    std::uint32_t position = 0;
+};
 
 // Every name list of the program was once ordered by a tree of names,
 // inserted one by one in the folder's order.
@@ -195,21 +235,32 @@ std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrd
     CSegmentTable table;
     const std::vector<std::uint32_t> ids = CollectSegments(names, table);
     table.Rank();
-    std::vector<Key> keys;
-    keys.reserve(names.size());
+    CKeyStore keys(names.size());
+    std::vector<SortItem> items(names.size());
     const std::uint32_t* nextId = ids.data();
-    for (const QString& name : names)
-        keys.push_back(MakeKey(name, table, nextId));
+    for (size_t i = 0; i < names.size(); ++i) {
+        keys.Add(names[i], table, nextId);
+        const std::u32string_view key = keys[i];
+        std::copy_n(key.begin(), std::min(key.size(), SortItem::kHead), items[i].head.begin());
+        items[i].position = static_cast<std::uint32_t>(i);
+    }
 
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (const int byKey = keys[a].compare(keys[b]))
+    // A head padded with 0 orders as the whole key does wherever the heads
+    // differ: a key that ended there is the shorter one of two alike.
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (const int byKey = keys[a.position].compare(keys[b.position]))
             return byKey < 0;
-        if (names[a] != names[b])
-            return names[a] < names[b];
-        return a < b;
+        const QString& nameA = names[a.position];
+        const QString& nameB = names[b.position];
+        if (nameA != nameB)
+            return nameA < nameB;
+        return a.position < b.position;
     });
+    std::vector<std::size_t> order(items.size());
+    std::transform(items.begin(), items.end(), order.begin(),
+                   [](const SortItem& item) { return std::size_t{item.position}; });
 
     // Sorted pair by pair in the natural order means sorted in it.
     for (std::size_t i = 1; i < order.size(); ++i) {

@@ -38,6 +38,55 @@ bool PathExists(const QString& path)
     return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0;
 }
 
+// A folder holds few extensions among many files: each is judged once, and
+// its entries share one text.
+class CExtensionCache
+{
+public:
+    struct Ext
+    {
+        QString text;
+        bool font = false;
+        bool accepted = false;
+    };
+
+    explicit CExtensionCache(const CExtensionSet* filter) : m_filter(filter)
+    {
+        m_exts.reserve(kMaxKept);
+    }
+
+    const Ext& Look(QStringView text)
+    {
+        if (m_last < m_exts.size() && m_exts[m_last].text == text)
+            return m_exts[m_last];
+        for (size_t i = 0; i < m_exts.size(); ++i) {
+            if (m_exts[i].text == text) {
+                m_last = i;
+                return m_exts[i];
+            }
+        }
+        Ext ext;
+        ext.text = text.toString();
+        ext.font = IsFontExt(ext.text);
+        ext.accepted = m_filter && m_filter->count(ext.text.toLower()) != 0;
+        // A folder of many made-up extensions keeps only the first ones.
+        if (m_exts.size() >= kMaxKept) {
+            m_other = std::move(ext);
+            return m_other;
+        }
+        m_last = m_exts.size();
+        m_exts.push_back(std::move(ext));
+        return m_exts.back();
+    }
+
+private:
+    static constexpr size_t kMaxKept = 64;
+    const CExtensionSet* m_filter;
+    std::vector<Ext> m_exts;
+    size_t m_last = 0;
+    Ext m_other;
+};
+
 } // namespace
 
 bool NaturalNameLess::operator()(const QString& a, const QString& b) const
@@ -64,19 +113,20 @@ std::vector<CScanEntry> ScanFolderEntries(const QString& folder, const CExtensio
     std::vector<CScanEntry> entries;
     if (folder.isEmpty())
         return entries;
+    CExtensionCache exts(filter);
     // No attribute is tested: a folder named like a picture takes part as a file does.
     ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot < 0 || dot + 1 >= name.size())
             return;
-        const QString ext = name.mid(dot + 1);
-        if (fontFiles && IsFontExt(ext)) {
+        const CExtensionCache::Ext& ext = exts.Look(QStringView(name).mid(dot + 1));
+        if (fontFiles && ext.font) {
             fontFiles->append(name);
             return;
         }
-        const bool accepted = filter ? filter->count(ext.toLower()) != 0 : IsJpegFileName(name);
+        const bool accepted = filter ? ext.accepted : IsJpegFileName(name);
         if (accepted)
-            entries.push_back({name.left(dot), ext});
+            entries.push_back({name.left(dot), ext.text});
     });
     return entries;
 }
