@@ -321,8 +321,7 @@ void PrintGoals()
         if (a == g_seconds.end() || b == g_seconds.end() || b->second <= 0)
             return;
         std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx (goal < %.1fx)\n", ours.c_str(),
-                    a->second * 1000, base.c_str(), b->second * 1000, a->second / b->second,
-                    goal);
+                    a->second * 1000, base.c_str(), b->second * 1000, a->second / b->second, goal);
     };
     for (int pictures : {kSmall, kLarge}) {
         ratio(RunName("CPhotoList::Load", pictures), RunName("readdir+natural sort", pictures),

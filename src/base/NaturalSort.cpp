@@ -1,16 +1,15 @@
 #include "base/NaturalSort.h"
 
 #include "base/TextUtils.h"
-#include "platform/Collator.h"
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QLocale>
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <numeric>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,6 +37,20 @@ qsizetype RunEnd(QStringView name, qsizetype from)
     while (end < name.size() && IsDigit(name[end]) == digits)
         ++end;
     return end;
+}
+
+// The collator of CompareNatural (platform::CompareStrings: the Chinese
+// locale's, with its default settings), here for its sort keys, and the same
+// with letter case left aside.
+const QCollator& Collator(bool caseless)
+{
+    thread_local const QCollator cased(QLocale(QLocale::Chinese, QLocale::China));
+    thread_local const QCollator withoutCase = [] {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    }();
+    return caseless ? withoutCase : cased;
 }
 
 // A stretch of text between numbers. One that a number follows is compared
@@ -71,39 +84,38 @@ public:
         return it->second;
     }
 
-    // Gives every segment its places: in the program's comparison, and in the
-    // same comparison with letter case left aside. 1 is the first place.
+    // Gives every segment its places, 1 the first: in the natural
+    // comparison's collation, and in the same with letter case left aside.
+    // One sort key per segment, where sorting by comparison would ask the
+    // collator at every step.
     void Rank()
     {
-        thread_local QCollator caseless = [] {
-            QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            return collator;
-        }();
-        for (Segment& segment : m_segments) {
-            segment.kind = platform::CompareStrings(segment.sortText, u"0") < 0 ? kTextBeforeDigits
-                                                                                : kTextAfterDigits;
-        }
-        RankBy([](const QString& a, const QString& b) { return platform::CompareStrings(a, b); },
-               &Segment::place);
-        RankBy([](const QString& a, const QString& b) { return caseless.compare(a, b); },
-               &Segment::caselessPlace);
+        const QCollatorSortKey zero = Collator(false).sortKey(QStringLiteral("0"));
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(m_segments.size());
+        for (const Segment& segment : m_segments)
+            keys.push_back(Collator(false).sortKey(segment.sortText));
+        for (size_t i = 0; i < m_segments.size(); ++i)
+            m_segments[i].kind = keys[i].compare(zero) < 0 ? kTextBeforeDigits : kTextAfterDigits;
+        RankBy(keys, &Segment::place);
+        keys.clear();
+        for (const Segment& segment : m_segments)
+            keys.push_back(Collator(true).sortKey(segment.sortText));
+        RankBy(keys, &Segment::caselessPlace);
     }
 
     const Segment& operator[](std::uint32_t id) const { return m_segments[id]; }
 
 private:
-    template <typename Compare> void RankBy(Compare compare, char32_t Segment::*place)
+    void RankBy(const std::vector<QCollatorSortKey>& keys, char32_t Segment::*place)
     {
         std::vector<std::uint32_t> order(m_segments.size());
         std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return compare(m_segments[a].sortText, m_segments[b].sortText) < 0;
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
         char32_t rank = 0;
         for (size_t i = 0; i < order.size(); ++i) {
-            if (i == 0 ||
-                compare(m_segments[order[i - 1]].sortText, m_segments[order[i]].sortText) != 0)
+            if (i == 0 || keys[order[i - 1]].compare(keys[order[i]]) != 0)
                 ++rank;
             m_segments[order[i]].*place = rank;
         }
@@ -111,86 +123,6 @@ private:
 
     std::unordered_map<std::u16string_view, std::uint32_t> m_ids[2];
     std::vector<Segment> m_segments;
-};
-
-// The segments of every name, in the names' order, as numbers of the table.
-std::vector<std::uint32_t> CollectSegments(std::span<const QString> names, CSegmentTable& table)
-{
-    std::vector<std::uint32_t> ids;
-    ids.reserve(names.size());
-    for (const QString& name : names) {
-        for (qsizetype at = 0; at < name.size();) {
-            const qsizetype end = RunEnd(name, at);
-            if (!IsDigit(name[at]))
-                ids.push_back(table.Add(QStringView(name).mid(at, end - at), end < name.size()));
-            at = end;
-        }
-    }
-    return ids;
-}
-
-// The keys of all names one after another in one buffer: no allocation per name.
-class CKeyStore
-{
-public:
-    explicit CKeyStore(size_t names) { m_starts.reserve(names + 1); }
-
-    void Add(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
-    {
-        m_starts.push_back(m_units.size());
-        m_cased.clear();
-        m_zeros.clear();
-        for (qsizetype at = 0; at < name.size();) {
-            const qsizetype end = RunEnd(name, at);
-            if (IsDigit(name[at])) {
-                qsizetype first = at;
-                while (first + 1 < end && name[first] == u'0')
-                    ++first;
-                AddNumber(name.mid(first, end - first));
-                m_zeros.push_back(static_cast<char32_t>(first - at + 1));
-            } else {
-                const Segment& segment = table[*nextId++];
-                m_units.push_back(segment.kind);
-                m_units.push_back(segment.caselessPlace);
-                m_cased.push_back(segment.place);
-            }
-            at = end;
-        }
-        m_units.push_back(kEnd);
-        m_units.insert(m_units.end(), m_cased.begin(), m_cased.end());
-        m_units.push_back(kEnd);
-        m_units.insert(m_units.end(), m_zeros.begin(), m_zeros.end());
-    }
-
-    std::u32string_view operator[](size_t i) const
-    {
-        const size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] : m_units.size();
-        return {m_units.data() + m_starts[i], end - m_starts[i]};
-    }
-
-private:
-    // By the count of its digits, then by value: two units for up to 18
-    // digits, one unit a digit beyond.
-    void AddNumber(QStringView digits)
-    {
-        m_units.push_back(kDigits);
-        m_units.push_back(static_cast<char32_t>(digits.size()));
-        if (digits.size() <= 18) {
-            std::uint64_t value = 0;
-            for (QChar digit : digits)
-                value = value * 10 + (digit.unicode() - u'0');
-            m_units.push_back(static_cast<char32_t>(value >> 32));
-            m_units.push_back(static_cast<char32_t>(value & 0xFFFFFFFFu));
-            return;
-        }
-        for (QChar digit : digits)
-            m_units.push_back(digit.unicode());
-    }
-
-    std::vector<char32_t> m_units;
-    std::vector<size_t> m_starts;
-    std::vector<char32_t> m_cased;
-    std::vector<char32_t> m_zeros;
 };
 
 // What the sort moves: a name's position and the start of its key, so that
@@ -204,23 +136,99 @@ struct SortItem
 
 // Every name list of the program was once ordered by a tree of names,
 // inserted one by one in the folder's order.
-std::vector<std::size_t> OrderByComparison(std::span<const QString> names)
+void OrderByComparison(std::span<const QString> names, std::vector<std::uint32_t>& order)
 {
     struct Less
     {
         bool operator()(QStringView a, QStringView b) const { return NaturalLess(a, b); }
     };
-    std::map<QStringView, std::vector<std::size_t>, Less> tree;
+    std::map<QStringView, std::vector<std::uint32_t>, Less> tree;
     for (std::size_t i = 0; i < names.size(); ++i)
-        tree[names[i]].push_back(i);
-    std::vector<std::size_t> order;
-    order.reserve(names.size());
+        tree[names[i]].push_back(static_cast<std::uint32_t>(i));
+    order.clear();
     for (const auto& [name, positions] : tree)
         order.insert(order.end(), positions.begin(), positions.end());
-    return order;
 }
 
 } // namespace
+
+// The keys of all names one after another in one buffer, and the sort's
+// arrays, kept for the next sort.
+struct CNaturalSorter::Buffers
+{
+    std::vector<std::uint32_t> segmentIds;
+    std::vector<char32_t> units;
+    std::vector<std::uint32_t> starts;
+    std::vector<char32_t> cased;
+    std::vector<char32_t> zeros;
+    std::vector<SortItem> items;
+    std::vector<std::uint32_t> order;
+
+    std::u32string_view Key(std::uint32_t i) const
+    {
+        return {units.data() + starts[i], starts[i + 1] - starts[i]};
+    }
+
+    void CollectSegments(std::span<const QString> names, CSegmentTable& table)
+    {
+        segmentIds.clear();
+        for (const QString& name : names) {
+            for (qsizetype at = 0; at < name.size();) {
+                const qsizetype end = RunEnd(name, at);
+                if (!IsDigit(name[at])) {
+                    segmentIds.push_back(
+                        table.Add(QStringView(name).mid(at, end - at), end < name.size()));
+                }
+                at = end;
+            }
+        }
+    }
+
+    void AddKey(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
+    {
+        cased.clear();
+        zeros.clear();
+        for (qsizetype at = 0; at < name.size();) {
+            const qsizetype end = RunEnd(name, at);
+            if (IsDigit(name[at])) {
+                qsizetype first = at;
+                while (first + 1 < end && name[first] == u'0')
+                    ++first;
+                AddNumber(name.mid(first, end - first));
+                zeros.push_back(static_cast<char32_t>(first - at + 1));
+            } else {
+                const Segment& segment = table[*nextId++];
+                units.push_back(segment.kind);
+                units.push_back(segment.caselessPlace);
+                cased.push_back(segment.place);
+            }
+            at = end;
+        }
+        units.push_back(kEnd);
+        units.insert(units.end(), cased.begin(), cased.end());
+        units.push_back(kEnd);
+        units.insert(units.end(), zeros.begin(), zeros.end());
+        starts.push_back(static_cast<std::uint32_t>(units.size()));
+    }
+
+    // By the count of its digits, then by value: two units for up to 18
+    // digits, one unit a digit beyond.
+    void AddNumber(QStringView digits)
+    {
+        units.push_back(kDigits);
+        units.push_back(static_cast<char32_t>(digits.size()));
+        if (digits.size() <= 18) {
+            std::uint64_t value = 0;
+            for (QChar digit : digits)
+                value = value * 10 + (digit.unicode() - u'0');
+            units.push_back(static_cast<char32_t>(value >> 32));
+            units.push_back(static_cast<char32_t>(value & 0xFFFFFFFFu));
+            return;
+        }
+        for (QChar digit : digits)
+            units.push_back(digit.unicode());
+    }
+};
 
 bool NaturalLess(QStringView a, QStringView b)
 {
@@ -230,49 +238,66 @@ bool NaturalLess(QStringView a, QStringView b)
     return a < b;
 }
 
-std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrderPath* path)
+CNaturalSorter::CNaturalSorter() : m_buffers(std::make_unique<Buffers>()) {}
+
+CNaturalSorter::~CNaturalSorter() = default;
+
+const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString> names,
+                                                        NaturalOrderPath* path)
 {
+    Buffers& b = *m_buffers;
     CSegmentTable table;
-    const std::vector<std::uint32_t> ids = CollectSegments(names, table);
+    b.CollectSegments(names, table);
     table.Rank();
-    CKeyStore keys(names.size());
-    std::vector<SortItem> items(names.size());
-    const std::uint32_t* nextId = ids.data();
-    for (size_t i = 0; i < names.size(); ++i) {
-        keys.Add(names[i], table, nextId);
-        const std::u32string_view key = keys[i];
-        std::copy_n(key.begin(), std::min(key.size(), SortItem::kHead), items[i].head.begin());
-        items[i].position = static_cast<std::uint32_t>(i);
+    b.units.clear();
+    b.starts.assign(1, 0);
+    b.items.resize(names.size());
+    const std::uint32_t* nextId = b.segmentIds.data();
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        b.AddKey(names[i], table, nextId);
+        const std::u32string_view key = b.Key(i);
+        SortItem& item = b.items[i];
+        item.head.fill(kEnd);
+        std::copy_n(key.begin(), std::min(key.size(), SortItem::kHead), item.head.begin());
+        item.position = i;
     }
 
     // A head padded with 0 orders as the whole key does wherever the heads
     // differ: a key that ended there is the shorter one of two alike.
-    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (const int byKey = keys[a.position].compare(keys[b.position]))
+    std::sort(b.items.begin(), b.items.end(), [&](const SortItem& x, const SortItem& y) {
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (const int byKey = b.Key(x.position).compare(b.Key(y.position)))
             return byKey < 0;
-        const QString& nameA = names[a.position];
-        const QString& nameB = names[b.position];
-        if (nameA != nameB)
-            return nameA < nameB;
-        return a.position < b.position;
+        const QString& nameX = names[x.position];
+        const QString& nameY = names[y.position];
+        if (nameX != nameY)
+            return nameX < nameY;
+        return x.position < y.position;
     });
-    std::vector<std::size_t> order(items.size());
-    std::transform(items.begin(), items.end(), order.begin(),
-                   [](const SortItem& item) { return std::size_t{item.position}; });
+    b.order.resize(b.items.size());
+    std::transform(b.items.begin(), b.items.end(), b.order.begin(),
+                   [](const SortItem& item) { return item.position; });
 
     // Sorted pair by pair in the natural order means sorted in it.
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const QString& before = names[order[i - 1]];
-        const QString& after = names[order[i]];
+    for (std::size_t i = 1; i < b.order.size(); ++i) {
+        const QString& before = names[b.order[i - 1]];
+        const QString& after = names[b.order[i]];
         if (before != after && !NaturalLess(before, after)) {
             if (path)
                 *path = NaturalOrderPath::Comparison;
-            return OrderByComparison(names);
+            OrderByComparison(names, b.order);
+            return b.order;
         }
     }
     if (path)
         *path = NaturalOrderPath::Keys;
-    return order;
+    return b.order;
+}
+
+std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrderPath* path)
+{
+    CNaturalSorter sorter;
+    const std::vector<std::uint32_t>& order = sorter.Order(names, path);
+    return {order.begin(), order.end()};
 }

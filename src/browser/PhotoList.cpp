@@ -107,12 +107,13 @@ QString JoinFolderPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-std::vector<CScanEntry> ScanFolderEntries(const QString& folder, const CExtensionSet* filter,
-                                          QStringList* fontFiles)
+void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned)
 {
-    std::vector<CScanEntry> entries;
+    scanned.baseNames.clear();
+    scanned.exts.clear();
     if (folder.isEmpty())
-        return entries;
+        return;
     CExtensionCache exts(filter);
     // No attribute is tested: a folder named like a picture takes part as a file does.
     ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
@@ -125,48 +126,56 @@ std::vector<CScanEntry> ScanFolderEntries(const QString& folder, const CExtensio
             return;
         }
         const bool accepted = filter ? ext.accepted : IsJpegFileName(name);
-        if (accepted)
-            entries.push_back({name.left(dot), ext.text});
+        if (accepted) {
+            scanned.baseNames.push_back(name.left(dot));
+            scanned.exts.push_back(ext.text);
+        }
     });
-    return entries;
 }
 
-void SortScanEntries(std::vector<CScanEntry>& entries)
+void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
+                  std::vector<QString>& exts)
 {
-    std::vector<QString> baseNames;
-    baseNames.reserve(entries.size());
-    for (const CScanEntry& entry : entries)
-        baseNames.push_back(entry.baseName);
-    const std::vector<size_t> order = NaturalOrder(baseNames);
-    std::vector<CScanEntry> sorted;
-    sorted.reserve(entries.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(entries[i]));
-    // The extensions of one base name follow each other; by code unit among
-    // themselves, and a name met twice counts once.
-    for (auto group = sorted.begin(); group != sorted.end();) {
-        const auto groupEnd = std::find_if(group + 1, sorted.end(), [&](const CScanEntry& entry) {
-            return entry.baseName != group->baseName;
-        });
-        if (groupEnd - group > 1) {
-            std::sort(group, groupEnd,
-                      [](const CScanEntry& a, const CScanEntry& b) { return a.ext < b.ext; });
+    const std::vector<std::uint32_t>& order = sorter.Order(scanned.baseNames);
+    baseNames.clear();
+    exts.clear();
+    baseNames.reserve(order.size());
+    exts.reserve(order.size());
+    std::vector<std::uint32_t> group;
+    for (size_t first = 0; first < order.size();) {
+        // The extensions of one base name follow each other, by code unit.
+        const QString& baseName = scanned.baseNames[order[first]];
+        size_t end = first + 1;
+        while (end < order.size() && scanned.baseNames[order[end]] == baseName)
+            ++end;
+        group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.begin() + static_cast<std::ptrdiff_t>(end));
+        if (group.size() > 1) {
+            std::sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return scanned.exts[a] < scanned.exts[b];
+            });
         }
-        group = groupEnd;
+        const size_t groupStart = baseNames.size();
+        for (std::uint32_t i : group) {
+            // Two names whose bytes differ can read as one: that file counts once.
+            if (baseNames.size() > groupStart && exts.back() == scanned.exts[i])
+                continue;
+            baseNames.push_back(std::move(scanned.baseNames[i]));
+            exts.push_back(std::move(scanned.exts[i]));
+        }
+        first = end;
     }
-    sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                             [](const CScanEntry& a, const CScanEntry& b) {
-                                 return a.ext == b.ext && a.baseName == b.baseName;
-                             }),
-                 sorted.end());
-    entries = std::move(sorted);
+    scanned.baseNames.clear();
+    scanned.exts.clear();
 }
 
 CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
 {
     CScanMap map;
-    for (CScanEntry& entry : ScanFolderEntries(folder, filter, fontFiles))
-        map[std::move(entry.baseName)].insert(std::move(entry.ext));
+    CScanList scanned;
+    ScanFolderEntries(folder, filter, fontFiles, scanned);
+    for (size_t i = 0; i < scanned.baseNames.size(); ++i)
+        map[std::move(scanned.baseNames[i])].insert(std::move(scanned.exts[i]));
     return map;
 }
 
@@ -433,24 +442,20 @@ bool CPhotoList::Load(QStringList* fontFiles)
 bool CPhotoList::LoadLocked(QStringList* fontFiles)
 {
     m_current = 0;
-    std::vector<CScanEntry> entries = ScanFolderEntries(m_folder, &m_filter, fontFiles);
-    SortScanEntries(entries);
     QSet<QString> marked;
     for (size_t i = 0; i < m_baseNames.size(); ++i) {
         if (m_marks[i])
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
+    // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
-    m_marks.clear();
-    m_baseNames.reserve(entries.size());
-    m_exts.reserve(entries.size());
-    m_marks.reserve(entries.size());
-    for (CScanEntry& entry : entries) {
-        m_marks.push_back(
-            marked.empty() ? 0 : (marked.contains(entry.baseName + u'.' + entry.ext) ? 1 : 0));
-        m_baseNames.push_back(std::move(entry.baseName));
-        m_exts.push_back(std::move(entry.ext));
+    ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan);
+    SortScanList(m_scan, m_sorter, m_baseNames, m_exts);
+    m_marks.assign(m_baseNames.size(), 0);
+    if (!marked.empty()) {
+        for (size_t i = 0; i < m_baseNames.size(); ++i)
+            m_marks[i] = marked.contains(m_baseNames[i] + u'.' + m_exts[i]) ? 1 : 0;
     }
     m_current = m_baseNames.empty() ? 0 : 1;
     return !m_baseNames.empty();

@@ -187,14 +187,19 @@ TEST(PhotoList, LoadOrdersAFolderAsTheScanMapDoes)
     EXPECT_LT(loaded.indexOf("a9.JPG"), loaded.indexOf("a9.jpg"));
 }
 
-TEST(PhotoList, SortScanEntriesKeepsAFileMetTwiceOnce)
+TEST(PhotoList, SortScanListKeepsAFileMetTwiceOnce)
 {
     // Two names whose bytes differ can read as one name.
-    std::vector<CScanEntry> entries = {
-        {"b", "jpg"}, {"a", "png"}, {"b", "jpg"}, {"a", "JPG"}, {"b", "CR2"}};
-    SortScanEntries(entries);
+    CScanList scanned;
+    scanned.baseNames = {"b", "a", "b", "a", "b"};
+    scanned.exts = {"jpg", "png", "jpg", "JPG", "CR2"};
+    CNaturalSorter sorter;
+    std::vector<QString> baseNames = {"left over"};
+    std::vector<QString> exts = {"jpg"};
+    SortScanList(scanned, sorter, baseNames, exts);
     QStringList names;
-    for (const CScanEntry& entry : entries)
-        names << entry.baseName + u'.' + entry.ext;
+    for (size_t i = 0; i < baseNames.size(); ++i)
+        names << baseNames[i] + u'.' + exts[i];
     EXPECT_EQ(names, QStringList({"a.JPG", "a.png", "b.CR2", "b.jpg"}));
+    EXPECT_TRUE(scanned.baseNames.empty());
 }
