@@ -249,8 +249,16 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
     CSegmentTable table;
     b.CollectSegments(names, table);
     table.Rank();
+    // No key grows beyond five units a character and two more: the buffer
+    // is taken once, and only the part the keys fill is ever touched.
+    size_t bound = 0;
+    for (const QString& name : names)
+        bound += 5 * static_cast<size_t>(name.size()) + 2;
     b.units.clear();
-    b.starts.assign(1, 0);
+    b.units.reserve(bound);
+    b.starts.clear();
+    b.starts.reserve(names.size() + 1);
+    b.starts.push_back(0);
     b.items.resize(names.size());
     const std::uint32_t* nextId = b.segmentIds.data();
     for (std::uint32_t i = 0; i < names.size(); ++i) {

@@ -169,6 +169,13 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
     scanned.exts.clear();
 }
 
+bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
+{
+    CScanList scanned;
+    ScanFolderEntries(folder, &filter, nullptr, scanned);
+    return !scanned.baseNames.empty();
+}
+
 CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
 {
     CScanMap map;

@@ -49,6 +49,10 @@ void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts);
 
+// Whether the folder holds a picture file the filter accepts: a scan without
+// the sort.
+bool FolderHasPictures(const QString& folder, const CExtensionSet& filter);
+
 // Scans a folder: the picture files the filter accepts (without a filter:
 // the JPEG files), ordered by base name. With a font list, font files go
 // there instead of into the map.

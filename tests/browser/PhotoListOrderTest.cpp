@@ -203,3 +203,18 @@ TEST(PhotoList, SortScanListKeepsAFileMetTwiceOnce)
     EXPECT_EQ(names, QStringList({"a.JPG", "a.png", "b.CR2", "b.jpg"}));
     EXPECT_TRUE(scanned.baseNames.empty());
 }
+
+TEST(PhotoList, FolderHasPicturesCountsWhatTheFilterAccepts)
+{
+    TempDir dir;
+    CPhotoList list;
+    list.SetPictureFilter();
+    const CExtensionSet filter = list.GetExtensionFilter();
+    EXPECT_FALSE(FolderHasPictures(dir.File("missing"), filter));
+    ASSERT_TRUE(WriteFile(dir.File("notes.txt"), {}));
+    ASSERT_TRUE(WriteFile(dir.File("font.ttf"), {}));
+    EXPECT_FALSE(FolderHasPictures(dir.Path(), filter));
+    ASSERT_TRUE(WriteFile(dir.File("b.JPG"), {}));
+    EXPECT_TRUE(FolderHasPictures(dir.Path(), filter));
+    EXPECT_FALSE(FolderHasPictures(dir.Path(), CExtensionSet{"png"}));
+}
