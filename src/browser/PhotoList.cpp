@@ -171,9 +171,15 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
 
 bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
 {
-    CScanList scanned;
-    ScanFolderEntries(folder, &filter, nullptr, scanned);
-    return !scanned.baseNames.empty();
+    bool found = false;
+    CExtensionCache exts(&filter);
+    ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        found =
+            dot >= 0 && dot + 1 < name.size() && exts.Look(QStringView(name).mid(dot + 1)).accepted;
+        return !found;
+    });
+    return found;
 }
 
 CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)

@@ -1,4 +1,5 @@
 #include "base/NaturalSort.h"
+#include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
 
 #include "support/TestSupport.h"
@@ -217,4 +218,21 @@ TEST(PhotoList, FolderHasPicturesCountsWhatTheFilterAccepts)
     ASSERT_TRUE(WriteFile(dir.File("b.JPG"), {}));
     EXPECT_TRUE(FolderHasPictures(dir.Path(), filter));
     EXPECT_FALSE(FolderHasPictures(dir.Path(), CExtensionSet{"png"}));
+}
+
+TEST(FolderEntries, AVisitorThatAnswersFalseEndsTheWalk)
+{
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), {}));
+    int seen = 0;
+    ForEachFolderEntry(dir.Path(), [&](const QString&, const std::filesystem::directory_entry&) {
+        ++seen;
+        return seen < 2;
+    });
+    EXPECT_EQ(seen, 2);
+    seen = 0;
+    ForEachFolderEntry(dir.Path(),
+                       [&](const QString&, const std::filesystem::directory_entry&) { ++seen; });
+    EXPECT_EQ(seen, 3);
 }
