@@ -137,7 +137,11 @@ void BM_ReaddirNaturalSort(benchmark::State& state)
     timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(BM_ReaddirNaturalSort)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirNaturalSort)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_PhotoListLoad(benchmark::State& state)
 {
@@ -154,7 +158,7 @@ void BM_PhotoListLoad(benchmark::State& state)
     state.counters["entries"] = list.GetCount();
     state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(BM_PhotoListLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoListLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One step per item: the time per item is the time of one next-picture call
 // (the file-existence test included).

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,21 @@ private:
     Ext m_other;
 };
 
+// A folder's size on disk bounds its entry count on the common file systems
+// (an entry takes 12 bytes and more): the lists are taken once at about that
+// size, and only the part the scan fills is ever touched. Growing them step by
+// step would copy a folder of 100,000 names several times into fresh memory.
+void ReserveForFolder(const QString& folder, CScanList& scanned)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_size <= 0)
+        return;
+    const size_t estimate =
+        std::min(static_cast<size_t>(info.st_size) / 16, static_cast<size_t>(1) << 22);
+    scanned.baseNames.reserve(estimate);
+    scanned.exts.reserve(estimate);
+}
+
 } // namespace
 
 bool NaturalNameLess::operator()(const QString& a, const QString& b) const
@@ -114,6 +130,7 @@ void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
     scanned.exts.clear();
     if (folder.isEmpty())
         return;
+    ReserveForFolder(folder, scanned);
     CExtensionCache exts(filter);
     // No attribute is tested: a folder named like a picture takes part as a file does.
     ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
