@@ -1,33 +1,56 @@
-// Loading a folder of 10,000 picture files into the photo list (listing,
-// filter, natural sort) against a plain listing sorted by bytes, and the cost
-// of one next-picture step through the whole list.
+// Loading a folder of 10,000 and of 100,000 picture files into the photo list
+// (listing, filter, natural sort) against a C readdir of the same folder with
+// a natural sort of its names, in the same run (goal: within 1.3x); against a
+// plain listing sorted by bytes; the cost of one next-picture step through the
+// whole list; and the built orvanta started as a process on its own Xvfb on a
+// folder of 100,000 pictures against the same start on an empty folder (goal:
+// under 1.5x). The start is timed from the process start to the main dialog's
+// first show, which the program writes to ORVANTA_TEST_EVENT_LOG once the
+// dialog has loaded its folder; the first paint follows in the same turn of
+// the event loop.
 #include "browser/PhotoList.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPictures = 10000;
-std::unique_ptr<QTemporaryDir> g_folder;
+constexpr int kSmall = 10000;
+constexpr int kLarge = 100000;
+
+// Seconds per iteration of each measured run, by name, for the ratios.
+std::map<std::string, double> g_seconds;
 
 // Camera-style names in three series, a RAW twin for some, and a few files
-// that are no pictures.
-void CreateFolder()
+// that are no pictures; empty files, as only the names count here.
+std::unique_ptr<QTemporaryDir> CreateFolder(int pictures)
 {
-    g_folder = std::make_unique<QTemporaryDir>();
-    const QString path = g_folder->path();
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->path();
     int made = 0;
-    for (int i = 1; made < kPictures; ++i) {
+    for (int i = 1; made < pictures; ++i) {
         QStringList names = {QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
                              QStringLiteral("DSC%1.jpg").arg(i, 5, 10, QLatin1Char('0'))};
         if (i % 4 == 0)
@@ -35,7 +58,7 @@ void CreateFolder()
         if (i % 10 == 0)
             names << QStringLiteral("旅行 %1.png").arg(i);
         for (const QString& name : names) {
-            if (made == kPictures)
+            if (made == pictures)
                 break;
             QFile file(path + u'/' + name);
             file.open(QIODevice::WriteOnly);
@@ -44,11 +67,44 @@ void CreateFolder()
         if (i % 50 == 0)
             QFile(path + QStringLiteral("/notes%1.txt").arg(i)).open(QIODevice::WriteOnly);
     }
+    return folder;
 }
+
+QString Folder(int pictures)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& folder = folders[pictures];
+    if (!folder)
+        folder = pictures == 0 ? std::make_unique<QTemporaryDir>() : CreateFolder(pictures);
+    return folder->path();
+}
+
+std::string RunName(const char* what, int pictures)
+{
+    return std::string(what) + '/' + std::to_string(pictures);
+}
+
+// Times the loop of a run: the mean of one iteration goes to g_seconds.
+class RunTimer
+{
+public:
+    explicit RunTimer(std::string name) : m_name(std::move(name)) {}
+    void Stop(benchmark::State& state)
+    {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
+        if (state.iterations() > 0)
+            g_seconds[m_name] = elapsed.count() / static_cast<double>(state.iterations());
+    }
+
+private:
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 void BM_PlainListingSorted(benchmark::State& state)
 {
-    const std::string folder = QFile::encodeName(g_folder->path()).toStdString();
+    const int pictures = static_cast<int>(state.range(0));
+    const std::string folder = QFile::encodeName(Folder(pictures)).toStdString();
     for (auto _ : state) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -56,23 +112,53 @@ void BM_PlainListingSorted(benchmark::State& state)
         std::sort(names.begin(), names.end());
         benchmark::DoNotOptimize(names.data());
     }
-    state.SetItemsProcessed(state.iterations() * kPictures);
+    state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(BM_PlainListingSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListingSorted)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+// The yardstick: readdir, each name as text, one sort with the natural comparison.
+void BM_ReaddirNaturalSort(benchmark::State& state)
+{
+    const int pictures = static_cast<int>(state.range(0));
+    const QByteArray folder = QFile::encodeName(Folder(pictures));
+    RunTimer timer(RunName("readdir+natural sort", pictures));
+    for (auto _ : state) {
+        std::vector<QString> names;
+        if (DIR* dir = ::opendir(folder.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(QFile::decodeName(entry->d_name));
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end(), NaturalNameLess());
+        benchmark::DoNotOptimize(names.data());
+    }
+    timer.Stop(state);
+    state.SetItemsProcessed(state.iterations() * pictures);
+}
+BENCHMARK(BM_ReaddirNaturalSort)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_PhotoListLoad(benchmark::State& state)
 {
+    const int pictures = static_cast<int>(state.range(0));
     CPhotoList list;
     list.SetPictureFilter();
-    list.WatchFolder(g_folder->path());
+    list.WatchFolder(Folder(pictures));
+    RunTimer timer(RunName("CPhotoList::Load", pictures));
     for (auto _ : state) {
         const bool loaded = list.Load();
         benchmark::DoNotOptimize(loaded);
     }
+    timer.Stop(state);
     state.counters["entries"] = list.GetCount();
-    state.SetItemsProcessed(state.iterations() * kPictures);
+    state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(BM_PhotoListLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoListLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One step per item: the time per item is the time of one next-picture call
 // (the file-existence test included).
@@ -80,7 +166,7 @@ void BM_NextPictureThroughTheList(benchmark::State& state)
 {
     CPhotoList list;
     list.SetPictureFilter();
-    list.WatchFolder(g_folder->path());
+    list.WatchFolder(Folder(kSmall));
     list.Load();
     const int count = list.GetCount();
     const int steps = static_cast<int>(state.range(0));
@@ -95,17 +181,169 @@ void BM_NextPictureThroughTheList(benchmark::State& state)
 BENCHMARK(BM_NextPictureThroughTheList)
     ->Arg(100)
     ->Arg(1000)
-    ->Arg(kPictures)
+    ->Arg(kSmall)
     ->Unit(benchmark::kMillisecond);
+
+// A virtual X server and a home of its own for the program's starts; the
+// profile is a returning user's, so that no first-run introduction shows.
+class StartWorld
+{
+public:
+    StartWorld()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            m_error = "Xvfb is missing (package xvfb)";
+            return;
+        }
+        for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+            QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        QSettings profile(m_home.filePath(QStringLiteral("config/Orvanta/Orvanta.conf")),
+                          QSettings::IniFormat);
+        profile.setValue(QStringLiteral("Orvanta/Version"), QStringLiteral("4.4d"));
+        // The update check asks a port where nothing listens.
+        profile.setValue(QStringLiteral("Orvanta/VersionUrl"),
+                         QStringLiteral("http://127.0.0.1:9/app/orvanta/version2.asp"));
+        profile.sync();
+
+        m_xServer.setStandardErrorFile(QProcess::nullDevice());
+        m_xServer.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        QByteArray number;
+        QDeadlineTimer deadline(10000);
+        while (!number.contains('\n') && !deadline.hasExpired() &&
+               m_xServer.state() != QProcess::NotRunning) {
+            m_xServer.waitForReadyRead(100);
+            number += m_xServer.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            m_error = "Xvfb did not start";
+        m_display = u':' + QString::fromLatin1(number.trimmed());
+    }
+
+    ~StartWorld()
+    {
+        if (m_xServer.state() != QProcess::NotRunning) {
+            m_xServer.terminate();
+            if (!m_xServer.waitForFinished(5000)) {
+                m_xServer.kill();
+                m_xServer.waitForFinished(5000);
+            }
+        }
+    }
+
+    const std::string& Error() const { return m_error; }
+
+    // Seconds from the start of orvanta on the folder to its main dialog's
+    // first show; a negative value when it did not show within 30 s.
+    double TimeStart(const QString& folder)
+    {
+        const QString log = m_home.filePath(QStringLiteral("events.log"));
+        QFile::remove(log);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), log);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        program.start(QStringLiteral(ORVANTA_PROGRAM), {folder});
+        double seconds = -1;
+        while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("shown")) {
+                seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+                break;
+            }
+            QThread::usleep(500);
+        }
+        program.kill();
+        program.waitForFinished(5000);
+        return seconds;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_xServer;
+    QString m_display;
+    std::string m_error;
+};
+
+StartWorld& TheStartWorld()
+{
+    static StartWorld world;
+    return world;
+}
+
+void BM_StartToShown(benchmark::State& state)
+{
+    const int pictures = static_cast<int>(state.range(0));
+    StartWorld& world = TheStartWorld();
+    if (!world.Error().empty()) {
+        state.SkipWithError(world.Error().c_str());
+        return;
+    }
+    const QString folder = Folder(pictures);
+    world.TimeStart(folder); // a first start warms the caches
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = world.TimeStart(folder);
+        if (seconds < 0) {
+            state.SkipWithError("the main dialog did not show");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    g_seconds[RunName("start", pictures)] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StartToShown)
+    ->Arg(0)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void PrintGoals()
+{
+    const auto ratio = [](const std::string& ours, const std::string& base, double goal) {
+        const auto a = g_seconds.find(ours);
+        const auto b = g_seconds.find(base);
+        if (a == g_seconds.end() || b == g_seconds.end() || b->second <= 0)
+            return;
+        std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx (goal < %.1fx)\n", ours.c_str(),
+                    a->second * 1000, base.c_str(), b->second * 1000, a->second / b->second, goal);
+    };
+    for (int pictures : {kSmall, kLarge}) {
+        ratio(RunName("CPhotoList::Load", pictures), RunName("readdir+natural sort", pictures),
+              1.3);
+    }
+    ratio(RunName("start", kLarge), RunName("start", 0), 1.5);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CreateFolder();
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_folder.reset();
+    PrintGoals();
     return 0;
 }

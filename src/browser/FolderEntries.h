@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 // Calls visit(name, entry) for each entry of the folder, in the order the file
 // system gives; a folder that cannot be read has no entries, and a read error
@@ -20,8 +21,15 @@ template <typename Visitor> void ForEachFolderEntry(const QString& folder, Visit
     for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
         if (error)
             break;
-        visit(platform::DecodePath(it->path().filename().native().c_str()),
-              static_cast<const std::filesystem::directory_entry&>(*it));
+        const QString name = platform::DecodePath(it->path().filename().native().c_str());
+        const auto& entry = static_cast<const std::filesystem::directory_entry&>(*it);
+        // A visitor that returns false ends the walk there.
+        if constexpr (std::is_same_v<decltype(visit(name, entry)), bool>) {
+            if (!visit(name, entry))
+                break;
+        } else {
+            visit(name, entry);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/NativePath.h"
 
 #include "base/Extensions.h"
+#include "base/NaturalSort.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "metadata/ExifInfo.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,14 +40,75 @@ bool PathExists(const QString& path)
     return !path.isEmpty() && ::access(platform::EncodePath(path).constData(), F_OK) == 0;
 }
 
+// A folder holds few extensions among many files: each is judged once, and
+// its entries share one text.
+class CExtensionCache
+{
+public:
+    struct Ext
+    {
+        QString text;
+        bool font = false;
+        bool accepted = false;
+    };
+
+    explicit CExtensionCache(const CExtensionSet* filter) : m_filter(filter)
+    {
+        m_exts.reserve(kMaxKept);
+    }
+
+    const Ext& Look(QStringView text)
+    {
+        if (m_last < m_exts.size() && m_exts[m_last].text == text)
+            return m_exts[m_last];
+        for (size_t i = 0; i < m_exts.size(); ++i) {
+            if (m_exts[i].text == text) {
+                m_last = i;
+                return m_exts[i];
+            }
+        }
+        Ext ext;
+        ext.text = text.toString();
+        ext.font = IsFontExt(ext.text);
+        ext.accepted = m_filter && m_filter->count(ext.text.toLower()) != 0;
+        // A folder of many made-up extensions keeps only the first ones.
+        if (m_exts.size() >= kMaxKept) {
+            m_other = std::move(ext);
+            return m_other;
+        }
+        m_last = m_exts.size();
+        m_exts.push_back(std::move(ext));
+        return m_exts.back();
+    }
+
+private:
+    static constexpr size_t kMaxKept = 64;
+    const CExtensionSet* m_filter;
+    std::vector<Ext> m_exts;
+    size_t m_last = 0;
+    Ext m_other;
+};
+
+// A folder's size on disk bounds its entry count on the common file systems
+// (an entry takes 12 bytes and more): the lists are taken once at about that
+// size, and only the part the scan fills is ever touched. Growing them step by
+// step would copy a folder of 100,000 names several times into fresh memory.
+void ReserveForFolder(const QString& folder, CScanList& scanned)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_size <= 0)
+        return;
+    const size_t estimate =
+        std::min(static_cast<size_t>(info.st_size) / 16, static_cast<size_t>(1) << 22);
+    scanned.baseNames.reserve(estimate);
+    scanned.exts.reserve(estimate);
+}
+
 } // namespace
 
 bool NaturalNameLess::operator()(const QString& a, const QString& b) const
 {
-    const int order = CompareNatural(a, b);
-    if (order != 0)
-        return order < 0;
-    return a < b;
+    return NaturalLess(a, b);
 }
 
 bool IsFontExt(const QString& ext)
@@ -60,25 +124,89 @@ QString JoinFolderPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
+void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned)
 {
-    CScanMap map;
+    scanned.baseNames.clear();
+    scanned.exts.clear();
     if (folder.isEmpty())
-        return map;
+        return;
+    ReserveForFolder(folder, scanned);
+    CExtensionCache exts(filter);
     // No attribute is tested: a folder named like a picture takes part as a file does.
     ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot < 0 || dot + 1 >= name.size())
             return;
-        const QString ext = name.mid(dot + 1);
-        if (fontFiles && IsFontExt(ext)) {
+        const CExtensionCache::Ext& ext = exts.Look(QStringView(name).mid(dot + 1));
+        if (fontFiles && ext.font) {
             fontFiles->append(name);
             return;
         }
-        const bool accepted = filter ? filter->count(ext.toLower()) != 0 : IsJpegFileName(name);
-        if (accepted)
-            map[name.left(dot)].insert(ext);
+        const bool accepted = filter ? ext.accepted : IsJpegFileName(name);
+        if (accepted) {
+            scanned.baseNames.push_back(name.left(dot));
+            scanned.exts.push_back(ext.text);
+        }
     });
+}
+
+void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
+                  std::vector<QString>& exts)
+{
+    const std::vector<std::uint32_t>& order = sorter.Order(scanned.baseNames);
+    baseNames.clear();
+    exts.clear();
+    baseNames.reserve(order.size());
+    exts.reserve(order.size());
+    std::vector<std::uint32_t> group;
+    for (size_t first = 0; first < order.size();) {
+        // The extensions of one base name follow each other, by code unit.
+        const QString& baseName = scanned.baseNames[order[first]];
+        size_t end = first + 1;
+        while (end < order.size() && scanned.baseNames[order[end]] == baseName)
+            ++end;
+        group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.begin() + static_cast<std::ptrdiff_t>(end));
+        if (group.size() > 1) {
+            std::sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return scanned.exts[a] < scanned.exts[b];
+            });
+        }
+        const size_t groupStart = baseNames.size();
+        for (std::uint32_t i : group) {
+            // Two names whose bytes differ can read as one: that file counts once.
+            if (baseNames.size() > groupStart && exts.back() == scanned.exts[i])
+                continue;
+            baseNames.push_back(std::move(scanned.baseNames[i]));
+            exts.push_back(std::move(scanned.exts[i]));
+        }
+        first = end;
+    }
+    scanned.baseNames.clear();
+    scanned.exts.clear();
+}
+
+bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
+{
+    bool found = false;
+    CExtensionCache exts(&filter);
+    ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        found =
+            dot >= 0 && dot + 1 < name.size() && exts.Look(QStringView(name).mid(dot + 1)).accepted;
+        return !found;
+    });
+    return found;
+}
+
+CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
+{
+    CScanMap map;
+    CScanList scanned;
+    ScanFolderEntries(folder, filter, fontFiles, scanned);
+    for (size_t i = 0; i < scanned.baseNames.size(); ++i)
+        map[std::move(scanned.baseNames[i])].insert(std::move(scanned.exts[i]));
     return map;
 }
 
@@ -345,21 +473,20 @@ bool CPhotoList::Load(QStringList* fontFiles)
 bool CPhotoList::LoadLocked(QStringList* fontFiles)
 {
     m_current = 0;
-    CScanMap map = ScanFolderFiles(m_folder, &m_filter, fontFiles);
-    std::set<QString, NaturalNameLess> marked;
+    QSet<QString> marked;
     for (size_t i = 0; i < m_baseNames.size(); ++i) {
         if (m_marks[i])
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
+    // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
-    m_marks.clear();
-    for (auto& [baseName, exts] : map) {
-        for (const QString& ext : exts) {
-            m_baseNames.push_back(baseName);
-            m_exts.push_back(ext);
-            m_marks.push_back(marked.empty() ? 0 : (marked.count(baseName + u'.' + ext) ? 1 : 0));
-        }
+    ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan);
+    SortScanList(m_scan, m_sorter, m_baseNames, m_exts);
+    m_marks.assign(m_baseNames.size(), 0);
+    if (!marked.empty()) {
+        for (size_t i = 0; i < m_baseNames.size(); ++i)
+            m_marks[i] = marked.contains(m_baseNames[i] + u'.' + m_exts[i]) ? 1 : 0;
     }
     m_current = m_baseNames.empty() ? 0 : 1;
     return !m_baseNames.empty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/NaturalSort.h"
 #include "platform/FolderWatcher.h"
 
 #include <QChar>
@@ -28,6 +29,29 @@ struct NaturalNameLess
 using CScanMap = std::map<QString, std::set<QString>, NaturalNameLess>;
 // Lower-case extensions without dot, ordered by code unit.
 using CExtensionSet = std::set<QString>;
+
+// The picture files of a folder scan, as two lists side by side.
+struct CScanList
+{
+    std::vector<QString> baseNames;
+    std::vector<QString> exts;
+};
+
+// Fills the list (emptied first, its memory kept) with the picture files the
+// filter accepts (without a filter: the JPEG files), in the order the file
+// system gives. With a font list, font files go there instead.
+void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned);
+// Moves the scanned files into the two lists (emptied first) in the order of
+// a CScanMap: by base name in NaturalNameLess order, then by extension; a
+// file met twice is kept once. One sort by keys made beforehand, where the
+// map compares names at every tree step.
+void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
+                  std::vector<QString>& exts);
+
+// Whether the folder holds a picture file the filter accepts: a scan without
+// the sort.
+bool FolderHasPictures(const QString& folder, const CExtensionSet& filter);
 
 // Scans a folder: the picture files the filter accepts (without a filter:
 // the JPEG files), ordered by base name. With a font list, font files go
@@ -207,6 +231,9 @@ private:
     std::vector<QString> m_baseNames;
     std::vector<QString> m_exts;
     std::vector<unsigned> m_marks;
+    // The last scan's lists and sort buffers, kept for the next load.
+    CScanList m_scan;
+    CNaturalSorter m_sorter;
     int m_current = 0;
     CExtensionSet m_filter;
     int m_randomIndex = 0;

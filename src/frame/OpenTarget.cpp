@@ -35,13 +35,11 @@ bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, Ope
         }
     }
     if (platform::IsFolder(path)) {
-        CPhotoList list;
-        list.SetExtensionFilter(filter);
         QString dir = path;
         while (dir.size() > 1 && dir.endsWith(u'/'))
             dir.chop(1);
-        list.WatchFolder(dir);
-        if (list.Load()) {
+        // The caller loads the folder's list itself: here it only counts.
+        if (FolderHasPictures(dir, filter)) {
             target = {dir, QString(), QString()};
             return true;
         }

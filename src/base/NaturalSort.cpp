@@ -1,0 +1,311 @@
+#include "base/NaturalSort.h"
+
+#include "base/TextUtils.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// A key is a string of numbers compared one by one. Its first part holds each
+// run of digits by value and each stretch of other text by its place among
+// all the texts of the names, letter case left aside; 0 ends the part. The
+// second part holds the texts' places with case, the third the leading zeros
+// of each number, each ended by 0.
+constexpr char32_t kEnd = 0;
+constexpr char32_t kTextBeforeDigits = 1;
+constexpr char32_t kDigits = 2;
+constexpr char32_t kTextAfterDigits = 3;
+
+bool IsDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+qsizetype RunEnd(QStringView name, qsizetype from)
+{
+    const bool digits = IsDigit(name[from]);
+    qsizetype end = from + 1;
+    while (end < name.size() && IsDigit(name[end]) == digits)
+        ++end;
+    return end;
+}
+
+// The collator of CompareNatural (platform::CompareStrings: the Chinese
+// locale's, with its default settings), here for its sort keys, and the same
+// with letter case left aside.
+const QCollator& Collator(bool caseless)
+{
+    thread_local const QCollator cased(QLocale(QLocale::Chinese, QLocale::China));
+    thread_local const QCollator withoutCase = [] {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    }();
+    return caseless ? withoutCase : cased;
+}
+
+// A stretch of text between numbers. One that a number follows is compared
+// with a "0" after it: the natural comparison sets the digit against whatever
+// the other name holds there.
+struct Segment
+{
+    QString sortText;
+    char32_t kind = kTextAfterDigits;
+    char32_t caselessPlace = 0;
+    char32_t place = 0;
+};
+
+class CSegmentTable
+{
+public:
+    // The segment's number; the same text gives the same number.
+    std::uint32_t Add(QStringView text, bool digitFollows)
+    {
+        auto& ids = m_ids[digitFollows ? 1 : 0];
+        const std::u16string_view view(text.utf16(), static_cast<size_t>(text.size()));
+        const auto [it, added] =
+            ids.try_emplace(view, static_cast<std::uint32_t>(m_segments.size()));
+        if (added) {
+            Segment segment;
+            segment.sortText = text.toString();
+            if (digitFollows)
+                segment.sortText += u'0';
+            m_segments.push_back(std::move(segment));
+        }
+        return it->second;
+    }
+
+    // Gives every segment its places, 1 the first: in the natural
+    // comparison's collation, and in the same with letter case left aside.
+    // One sort key per segment, where sorting by comparison would ask the
+    // collator at every step.
+    void Rank()
+    {
+        const QCollatorSortKey zero = Collator(false).sortKey(QStringLiteral("0"));
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(m_segments.size());
+        for (const Segment& segment : m_segments)
+            keys.push_back(Collator(false).sortKey(segment.sortText));
+        for (size_t i = 0; i < m_segments.size(); ++i)
+            m_segments[i].kind = keys[i].compare(zero) < 0 ? kTextBeforeDigits : kTextAfterDigits;
+        RankBy(keys, &Segment::place);
+        keys.clear();
+        for (const Segment& segment : m_segments)
+            keys.push_back(Collator(true).sortKey(segment.sortText));
+        RankBy(keys, &Segment::caselessPlace);
+    }
+
+    const Segment& operator[](std::uint32_t id) const { return m_segments[id]; }
+
+private:
+    void RankBy(const std::vector<QCollatorSortKey>& keys, char32_t Segment::*place)
+    {
+        std::vector<std::uint32_t> order(m_segments.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+        char32_t rank = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || keys[order[i - 1]].compare(keys[order[i]]) != 0)
+                ++rank;
+            m_segments[order[i]].*place = rank;
+        }
+    }
+
+    std::unordered_map<std::u16string_view, std::uint32_t> m_ids[2];
+    std::vector<Segment> m_segments;
+};
+
+// What the sort moves: a name's position and the start of its key, so that
+// most comparisons never leave the array.
+struct SortItem
+{
+    static constexpr size_t kHead = 6;
+    std::array<char32_t, kHead> head{}; // the key's first units, 0 after its end
+    std::uint32_t position = 0;
+};
+
+// Every name list of the program was once ordered by a tree of names,
+// inserted one by one in the folder's order.
+void OrderByComparison(std::span<const QString> names, std::vector<std::uint32_t>& order)
+{
+    struct Less
+    {
+        bool operator()(QStringView a, QStringView b) const { return NaturalLess(a, b); }
+    };
+    std::map<QStringView, std::vector<std::uint32_t>, Less> tree;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tree[names[i]].push_back(static_cast<std::uint32_t>(i));
+    order.clear();
+    for (const auto& [name, positions] : tree)
+        order.insert(order.end(), positions.begin(), positions.end());
+}
+
+} // namespace
+
+// The keys of all names one after another in one buffer, and the sort's
+// arrays, kept for the next sort.
+struct CNaturalSorter::Buffers
+{
+    std::vector<std::uint32_t> segmentIds;
+    std::vector<char32_t> units;
+    std::vector<std::uint32_t> starts;
+    std::vector<char32_t> cased;
+    std::vector<char32_t> zeros;
+    std::vector<SortItem> items;
+    std::vector<std::uint32_t> order;
+
+    std::u32string_view Key(std::uint32_t i) const
+    {
+        return {units.data() + starts[i], starts[i + 1] - starts[i]};
+    }
+
+    void CollectSegments(std::span<const QString> names, CSegmentTable& table)
+    {
+        segmentIds.clear();
+        for (const QString& name : names) {
+            for (qsizetype at = 0; at < name.size();) {
+                const qsizetype end = RunEnd(name, at);
+                if (!IsDigit(name[at])) {
+                    segmentIds.push_back(
+                        table.Add(QStringView(name).mid(at, end - at), end < name.size()));
+                }
+                at = end;
+            }
+        }
+    }
+
+    void AddKey(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
+    {
+        cased.clear();
+        zeros.clear();
+        for (qsizetype at = 0; at < name.size();) {
+            const qsizetype end = RunEnd(name, at);
+            if (IsDigit(name[at])) {
+                qsizetype first = at;
+                while (first + 1 < end && name[first] == u'0')
+                    ++first;
+                AddNumber(name.mid(first, end - first));
+                zeros.push_back(static_cast<char32_t>(first - at + 1));
+            } else {
+                const Segment& segment = table[*nextId++];
+                units.push_back(segment.kind);
+                units.push_back(segment.caselessPlace);
+                cased.push_back(segment.place);
+            }
+            at = end;
+        }
+        units.push_back(kEnd);
+        units.insert(units.end(), cased.begin(), cased.end());
+        units.push_back(kEnd);
+        units.insert(units.end(), zeros.begin(), zeros.end());
+        starts.push_back(static_cast<std::uint32_t>(units.size()));
+    }
+
+    // By the count of its digits, then by value: two units for up to 18
+    // digits, one unit a digit beyond.
+    void AddNumber(QStringView digits)
+    {
+        units.push_back(kDigits);
+        units.push_back(static_cast<char32_t>(digits.size()));
+        if (digits.size() <= 18) {
+            std::uint64_t value = 0;
+            for (QChar digit : digits)
+                value = value * 10 + (digit.unicode() - u'0');
+            units.push_back(static_cast<char32_t>(value >> 32));
+            units.push_back(static_cast<char32_t>(value & 0xFFFFFFFFu));
+            return;
+        }
+        for (QChar digit : digits)
+            units.push_back(digit.unicode());
+    }
+};
+
+bool NaturalLess(QStringView a, QStringView b)
+{
+    const int order = CompareNatural(a, b);
+    if (order != 0)
+        return order < 0;
+    return a < b;
+}
+
+CNaturalSorter::CNaturalSorter() : m_buffers(std::make_unique<Buffers>()) {}
+
+CNaturalSorter::~CNaturalSorter() = default;
+
+const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString> names,
+                                                        NaturalOrderPath* path)
+{
+    Buffers& b = *m_buffers;
+    CSegmentTable table;
+    b.CollectSegments(names, table);
+    table.Rank();
+    // No key grows beyond five units a character and two more: the buffer
+    // is taken once, and only the part the keys fill is ever touched.
+    size_t bound = 0;
+    for (const QString& name : names)
+        bound += 5 * static_cast<size_t>(name.size()) + 2;
+    b.units.clear();
+    b.units.reserve(bound);
+    b.starts.clear();
+    b.starts.reserve(names.size() + 1);
+    b.starts.push_back(0);
+    b.items.resize(names.size());
+    const std::uint32_t* nextId = b.segmentIds.data();
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        b.AddKey(names[i], table, nextId);
+        const std::u32string_view key = b.Key(i);
+        SortItem& item = b.items[i];
+        item.head.fill(kEnd);
+        std::copy_n(key.begin(), std::min(key.size(), SortItem::kHead), item.head.begin());
+        item.position = i;
+    }
+
+    // A head padded with 0 orders as the whole key does wherever the heads
+    // differ: a key that ended there is the shorter one of two alike.
+    std::sort(b.items.begin(), b.items.end(), [&](const SortItem& x, const SortItem& y) {
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (const int byKey = b.Key(x.position).compare(b.Key(y.position)))
+            return byKey < 0;
+        const QString& nameX = names[x.position];
+        const QString& nameY = names[y.position];
+        if (nameX != nameY)
+            return nameX < nameY;
+        return x.position < y.position;
+    });
+    b.order.resize(b.items.size());
+    std::transform(b.items.begin(), b.items.end(), b.order.begin(),
+                   [](const SortItem& item) { return item.position; });
+
+    // Sorted pair by pair in the natural order means sorted in it.
+    for (std::size_t i = 1; i < b.order.size(); ++i) {
+        const QString& before = names[b.order[i - 1]];
+        const QString& after = names[b.order[i]];
+        if (before != after && !NaturalLess(before, after)) {
+            if (path)
+                *path = NaturalOrderPath::Comparison;
+            OrderByComparison(names, b.order);
+            return b.order;
+        }
+    }
+    if (path)
+        *path = NaturalOrderPath::Keys;
+    return b.order;
+}
+
+std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrderPath* path)
+{
+    CNaturalSorter sorter;
+    const std::vector<std::uint32_t>& order = sorter.Order(names, path);
+    return {order.begin(), order.end()};
+}

@@ -1,0 +1,238 @@
+#include "base/NaturalSort.h"
+#include "browser/FolderEntries.h"
+#include "browser/PhotoList.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <span>
+#include <vector>
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::vector<QString> FromUtf16(std::initializer_list<const char16_t*> texts)
+{
+    std::vector<QString> names;
+    for (const char16_t* text : texts)
+        names.push_back(QString::fromUtf16(text));
+    return names;
+}
+
+// The order every name list had before the one sort: a tree of names with
+// the natural comparison, filled in the given order.
+QStringList TreeOrder(const std::vector<QString>& names)
+{
+    std::map<QString, int, NaturalNameLess> tree;
+    for (const QString& name : names)
+        ++tree[name];
+    QStringList ordered;
+    for (const auto& [name, count] : tree) {
+        for (int i = 0; i < count; ++i)
+            ordered << name;
+    }
+    return ordered;
+}
+
+QStringList Ordered(const std::vector<QString>& names, NaturalOrderPath* path)
+{
+    QStringList ordered;
+    for (size_t i : NaturalOrder(names, path))
+        ordered << names[i];
+    return ordered;
+}
+
+} // namespace
+
+TEST(NaturalOrder, MatchesTheTreeOrderOverAwkwardNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<QString> names;
+        NaturalOrderPath path;
+    };
+    const Case cases[] = {
+        {"digit runs",
+         FromUtf16({u"IMG_0010",
+                    u"IMG_0002",
+                    u"IMG_999",
+                    u"IMG_1000",
+                    u"x",
+                    u"x1y",
+                    u"x1",
+                    u"x-1",
+                    u"x_1",
+                    u"x1.5",
+                    u"x1.10",
+                    u"Scan 1 page 10",
+                    u"Scan 10 page 1",
+                    u"Scan 1 page 2",
+                    u"Scan 1 pages",
+                    u"a100000000000000000000",
+                    u"a99999999999999999999",
+                    u"7",
+                    u"-7",
+                    u"7up"}),
+         NaturalOrderPath::Keys},
+        {"a text that ends where the other goes on: the digit against the text",
+         FromUtf16({u"IMG1", u"IMG_1", u"IMG", u"IMGA", u"IMG 1"}), NaturalOrderPath::Keys},
+        {"leading zeros", FromUtf16({u"p02", u"p1", u"p001", u"p10", u"p01", u"p2", u"p0", u"p00"}),
+         NaturalOrderPath::Keys},
+        {"letter case",
+         FromUtf16({u"b", u"ABC", u"a", u"Abc", u"B", u"aBc", u"abc", u"A", u"img_0010",
+                    u"IMG_0009", u"Img_0011"}),
+         NaturalOrderPath::Keys},
+        {"Chinese",
+         FromUtf16({u"旅行 10", u"北京", u"旅行 2", u"西湖1", u"重庆", u"Beach", u"beach2",
+                    u"北京2008", u"安", u"中", u"2008-01-02+0001（西湖：断桥）"}),
+         NaturalOrderPath::Keys},
+        {"names met twice and names the locale holds equal",
+         FromUtf16({u"b", u"caf\u00e9", u"a", u"cafe\u0301", u"b", u"", u"a"}),
+         NaturalOrderPath::Keys},
+        // The comparison's own quirks, which no key follows: the order is still
+        // the tree's.
+        {"a one-digit number with leading zeros before a letter", FromUtf16({u"1a", u"01a", u"1"}),
+         NaturalOrderPath::Comparison},
+        {"a number after a case difference compares digit by digit",
+         FromUtf16({u"IMG_10", u"img_2", u"IMG_1"}), NaturalOrderPath::Comparison},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QString> names = c.names;
+        std::mt19937 random(7);
+        for (int round = 0; round < 4; ++round) {
+            NaturalOrderPath path{};
+            EXPECT_EQ(Ordered(names, &path), TreeOrder(names));
+            EXPECT_EQ(path, c.path);
+            std::shuffle(names.begin(), names.end(), random);
+        }
+    }
+}
+
+namespace {
+
+std::vector<QString> PiecedNames(std::span<const char16_t* const> parts, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<QString> names;
+    for (int i = 0; i < 400; ++i) {
+        QString name;
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int p = 0; p < count; ++p)
+            name += QString::fromUtf16(parts[random() % parts.size()]);
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(NaturalOrder, MatchesTheTreeOrderOverPiecedNames)
+{
+    // Without leading zeros or letter case the keys alone decide.
+    const char16_t* plain[] = {u"1", u"9", u"10", u"a", u"b", u"_", u"-", u" ", u".", u"西", u"湖"};
+    const std::vector<QString> plainNames = PiecedNames(plain, 22);
+    NaturalOrderPath path{};
+    EXPECT_EQ(Ordered(plainNames, &path), TreeOrder(plainNames));
+    EXPECT_EQ(path, NaturalOrderPath::Keys);
+
+    const char16_t* awkward[] = {u"0", u"00", u"1", u"01", u"9",  u"10", u"a", u"A",      u"b",
+                                 u"_", u"-",  u" ", u".",  u"西", u"湖", u"é", u"e\u0301"};
+    const std::vector<QString> awkwardNames = PiecedNames(awkward, 22);
+    EXPECT_EQ(Ordered(awkwardNames, nullptr), TreeOrder(awkwardNames));
+}
+
+TEST(NaturalOrder, NoNamesAndOneName)
+{
+    EXPECT_TRUE(NaturalOrder({}).empty());
+    const std::vector<QString> one = {QStringLiteral("x")};
+    EXPECT_EQ(NaturalOrder(one), std::vector<size_t>({0}));
+}
+
+TEST(PhotoList, LoadOrdersAFolderAsTheScanMapDoes)
+{
+    TempDir dir;
+    for (const char16_t* name :
+         {u"a9.CR2", u"a9.jpg", u"a9.JPG", u"A9.jpg", u"a10.jpg", u"旅行 10.png", u"旅行 2.jpg",
+          u"IMG_0001.JPG", u"img_0001.jpg", u"IMG_0002.jpg", u"p01.jpg", u"p1.jpg", u"p1.png",
+          u"x.y.jpg", u"北京.tif", u"notes.txt"}) {
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromUtf16(name)), {}));
+    }
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    const CExtensionSet filter = list.GetExtensionFilter();
+    QStringList expected;
+    for (const auto& [baseName, exts] : ScanFolderFiles(dir.Path(), &filter, nullptr)) {
+        for (const QString& ext : exts)
+            expected << baseName + u'.' + ext;
+    }
+    QStringList loaded;
+    for (int i = 1; i <= list.GetCount(); ++i)
+        loaded << list.GetFileName(i);
+    EXPECT_EQ(loaded, expected);
+    EXPECT_EQ(loaded.size(), 15);
+    // The extensions of one name by code unit: upper case first.
+    EXPECT_LT(loaded.indexOf("a9.CR2"), loaded.indexOf("a9.JPG"));
+    EXPECT_LT(loaded.indexOf("a9.JPG"), loaded.indexOf("a9.jpg"));
+}
+
+TEST(PhotoList, SortScanListKeepsAFileMetTwiceOnce)
+{
+    // Two names whose bytes differ can read as one name.
+    CScanList scanned;
+    scanned.baseNames = {"b", "a", "b", "a", "b"};
+    scanned.exts = {"jpg", "png", "jpg", "JPG", "CR2"};
+    CNaturalSorter sorter;
+    std::vector<QString> baseNames = {"left over"};
+    std::vector<QString> exts = {"jpg"};
+    SortScanList(scanned, sorter, baseNames, exts);
+    QStringList names;
+    for (size_t i = 0; i < baseNames.size(); ++i)
+        names << baseNames[i] + u'.' + exts[i];
+    EXPECT_EQ(names, QStringList({"a.JPG", "a.png", "b.CR2", "b.jpg"}));
+    EXPECT_TRUE(scanned.baseNames.empty());
+}
+
+TEST(PhotoList, FolderHasPicturesCountsWhatTheFilterAccepts)
+{
+    TempDir dir;
+    CPhotoList list;
+    list.SetPictureFilter();
+    const CExtensionSet filter = list.GetExtensionFilter();
+    EXPECT_FALSE(FolderHasPictures(dir.File("missing"), filter));
+    ASSERT_TRUE(WriteFile(dir.File("notes.txt"), {}));
+    ASSERT_TRUE(WriteFile(dir.File("font.ttf"), {}));
+    EXPECT_FALSE(FolderHasPictures(dir.Path(), filter));
+    ASSERT_TRUE(WriteFile(dir.File("b.JPG"), {}));
+    EXPECT_TRUE(FolderHasPictures(dir.Path(), filter));
+    EXPECT_FALSE(FolderHasPictures(dir.Path(), CExtensionSet{"png"}));
+}
+
+TEST(FolderEntries, AVisitorThatAnswersFalseEndsTheWalk)
+{
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), {}));
+    int seen = 0;
+    ForEachFolderEntry(dir.Path(), [&](const QString&, const std::filesystem::directory_entry&) {
+        ++seen;
+        return seen < 2;
+    });
+    EXPECT_EQ(seen, 2);
+    seen = 0;
+    ForEachFolderEntry(dir.Path(),
+                       [&](const QString&, const std::filesystem::directory_entry&) { ++seen; });
+    EXPECT_EQ(seen, 3);
+}

@@ -1,0 +1,61 @@
+// The program lists a folder in the natural order: each picture handed to it
+// on the command line shows at its place in that order.
+#include "e2e/OrvantaSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <utility>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+
+} // namespace
+
+TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // Numbers by value, equal numbers with fewer leading zeros first, Chinese
+    // ahead of Latin letters; by code units the order would be Beach, p010,
+    // p10, p9, 旅行 2.
+    const QStringList names = {QStringLiteral("旅行 2.jpg"), QStringLiteral("Beach.jpg"),
+                               QStringLiteral("p9.jpg"), QStringLiteral("p10.jpg"),
+                               QStringLiteral("p010.jpg")};
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/p%1.jpg").arg(i + 1),
+                                  folder + u'/' + names[i]));
+    }
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p10.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[4/5"); }))
+        << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("p10"));
+
+    // Second starts hand their pictures to the running program.
+    for (const auto& [name, place] :
+         {std::pair{QStringLiteral("旅行 2.jpg"), 1}, std::pair{QStringLiteral("p010.jpg"), 5},
+          std::pair{QStringLiteral("Beach.jpg"), 2}}) {
+        QProcess& second = s.Start({folder + u'/' + name});
+        EXPECT_EQ(OrvantaSession::WaitForExit(second), 0);
+        const QString band = QStringLiteral("[%1/5").arg(place);
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
+            << name.toStdString() << ": " << s.LastBand().toStdString();
+    }
+    s.Shot(QStringLiteral("beach"));
+    // Page Up from the second picture goes to the first.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Prior")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
