@@ -248,6 +248,46 @@ TEST(PictureEditCommands, RotationShowsTheTurnedPictureAtTheScreensScale)
     }
 }
 
+// Shift+Down on a picture shown upright at the screen's scale: its DCT data
+// turns from the bytes it was decoded from, and what is shown stays as it is.
+TEST(PictureEditCommands, UprightOfAPictureShownSmallDecodesNothing)
+{
+    const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+    ASSERT_FALSE(jpegtran.isEmpty()) << "jpegtran is missing (libjpeg-turbo-progs)";
+    EditFixture f([](const QString& folder) {
+        const QString path = folder + QStringLiteral("/upright.jpg");
+        WriteFile(path, jpeg_codec::Encode(Photo(1600, 1200), 90));
+        QProcess::execute(QStringLiteral("exiftool"),
+                          {QStringLiteral("-n"), QStringLiteral("-Orientation=6"),
+                           QStringLiteral("-overwrite_original"), path});
+    });
+    f.view->setGeometry(QRect(0, 0, 512, 384));
+    f.Key(Qt::Key_U);
+    const QString path = f.Path("upright.jpg");
+    ASSERT_EQ(f.view->GetFullPath(), path);
+    const CPicture* shown = f.view->GetPicture();
+    ASSERT_EQ(shown->GetOrientation(), 6) << "exiftool is missing";
+    ASSERT_TRUE(shown->IsReduced());
+    ASSERT_TRUE(shown->IsRotated());
+    const QSize size = shown->GetSize();
+    const QString expected = f.dir.File(QStringLiteral("expected.jpg"));
+    ASSERT_EQ(QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
+                                           QStringLiteral("-perfect"), QStringLiteral("-outfile"),
+                                           expected, path}),
+              0);
+    const int decodes = CPicture::DecodeCount();
+
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    f.view->repaint();
+    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    EXPECT_EQ(f.view->GetPicture(), shown);
+    EXPECT_EQ(shown->GetSize(), size);
+    EXPECT_EQ(shown->GetFullSize(), QSize(1200, 1600));
+    EXPECT_EQ(StoredPixels(path), StoredPixels(expected));
+    EXPECT_EQ(CPicture(path).GetOrientation(), 1);
+    EXPECT_TRUE(f.CanUndo("upright.jpg"));
+}
+
 TEST(PictureEditCommands, RotationIsRefusedForRawAndForTheShownBackup)
 {
     EditFixture f([](const QString& folder) {
