@@ -82,6 +82,9 @@ QString Source24()
     return Picture(6000, 4000);
 }
 
+// The turn of a file by its path (what the command falls back to when the
+// shown picture cannot be turned): the file read, a small decode, the
+// transform and the synced write; no undo copy, nothing shown.
 void BM_Rotate90_File(benchmark::State& state)
 {
     const QString source = Source24();

@@ -134,7 +134,8 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefo
         return {};
     QByteArray result(spaceBefore + qsizetype(bound), Qt::Uninitialized);
     AdviseLargePages(result.data(), std::size_t(result.size()));
-    auto* out = reinterpret_cast<unsigned char*>(result.data() + spaceBefore);
+    const std::span<char> room(result.data(), std::size_t(result.size()));
+    auto* out = reinterpret_cast<unsigned char*>(room.subspan(std::size_t(spaceBefore)).data());
     unsigned long size = bound;
     tjtransform transform{};
     transform.op = op;
