@@ -5,7 +5,8 @@
 // The rotate command (BM_Rotate90_Command) runs as the user meets it: Shift+
 // Right on a 1920 x 1080 viewer showing the picture, from the key event to
 // the painted turned picture, with the undo copy and the synced writes.
-// Goal: within 1.2 x jpegtran run as a process on the same file.
+// Goal: within 1.2 x jpegtran run as a process on the same file; jpegtran runs
+// after each turn in the same iteration and the counter "ratio" is the figure.
 #include "WidgetBenchMain.h"
 
 #include "frame/ui/OrvantaDlg.h"
@@ -98,6 +99,22 @@ void BM_Rotate90_File(benchmark::State& state)
     }
 }
 
+// jpegtran's lossless quarter turn of the file, run as a process; its time in
+// milliseconds, or -1 when it is missing or failed.
+double JpegtranMs(const QString& source)
+{
+    static const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+    if (jpegtran.isEmpty())
+        return -1;
+    const QString target = Folder().filePath(QStringLiteral("jpegtran.jpg"));
+    QElapsedTimer clock;
+    clock.start();
+    const int rc = QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
+                                                QStringLiteral("-copy"), QStringLiteral("all"),
+                                                QStringLiteral("-outfile"), target, source});
+    return rc == 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
 // The application state of the program: with its pre-loader.
 class BenchApp : public CAppState
 {
@@ -133,6 +150,8 @@ void BM_Rotate90_Command(benchmark::State& state)
         return;
     }
     const int decodes = CPicture::DecodeCount();
+    double commandMs = 0;
+    double jpegtranMs = 0;
     for (auto _ : state) {
         const QSize before = view->GetPicture()->GetFullSize();
         const int paints = view->PaintCount();
@@ -142,9 +161,22 @@ void BM_Rotate90_Command(benchmark::State& state)
         QCoreApplication::sendEvent(view, &press);
         while (view->PaintCount() == paints)
             QCoreApplication::processEvents();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        commandMs += ms;
         if (!view->GetPicture() || view->GetPicture()->GetFullSize() != before.transposed())
             state.SkipWithError("the picture was not turned");
+        // jpegtran on the same file right after, so that both meet the same
+        // load of a shared machine: the ratio is the goal's figure.
+        const double other = JpegtranMs(path);
+        if (other < 0)
+            state.SkipWithError("jpegtran is missing (libjpeg-turbo-progs) or failed");
+        jpegtranMs += other;
+    }
+    if (jpegtranMs > 0) {
+        state.counters["jpegtran_ms"] =
+            benchmark::Counter(jpegtranMs, benchmark::Counter::kAvgIterations);
+        state.counters["ratio"] = commandMs / jpegtranMs;
     }
     // Pictures decoded by the turns (the in-memory turn decodes none; a
     // turned picture too small for the screen is decoded at its scale).
@@ -155,19 +187,10 @@ void BM_Rotate90_Command(benchmark::State& state)
 
 void BM_Rotate90_Jpegtran(benchmark::State& state)
 {
-    const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
-    if (jpegtran.isEmpty()) {
-        state.SkipWithError("jpegtran is missing (libjpeg-turbo-progs)");
-        return;
-    }
     const QString source = Source24();
-    const QString target = Folder().filePath(QStringLiteral("jpegtran.jpg"));
     for (auto _ : state) {
-        const int rc = QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
-                                                    QStringLiteral("-copy"), QStringLiteral("all"),
-                                                    QStringLiteral("-outfile"), target, source});
-        if (rc != 0)
-            state.SkipWithError("jpegtran failed");
+        if (JpegtranMs(source) < 0)
+            state.SkipWithError("jpegtran is missing (libjpeg-turbo-progs) or failed");
     }
 }
 
