@@ -25,7 +25,11 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -538,11 +542,62 @@ int CPicture::GetOrientation() const
     return item->Data()[0] | (item->Data()[1] << 8);
 }
 
+namespace {
+
+// The image turned by 90, 180 or 270 degrees clockwise. A quarter turn of a
+// large 32-bit image goes tile by tile into memory asked to be backed by huge
+// pages: on some virtual machines fresh memory costs several milliseconds a
+// megabyte a 4 KB page at a time, and writing down the columns of 4 KB pages
+// misses the address cache at every row.
+QImage TurnedImage(const QImage& image, int angle)
+{
+    constexpr qsizetype kLarge = qsizetype(1) << 20;
+    if (image.depth() != 32 || angle == 180 || image.sizeInBytes() < kLarge)
+        return image.transformed(QTransform().rotate(angle));
+    const int w = image.width();
+    const int h = image.height();
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* data = std::aligned_alloc(kHuge, rounded);
+    if (!data)
+        return image.transformed(QTransform().rotate(angle));
+#ifdef MADV_HUGEPAGE
+    ::madvise(data, rounded, MADV_HUGEPAGE);
+#endif
+    QImage turned(
+        static_cast<uchar*>(data), h, w, qsizetype(h) * 4, image.format(),
+        [](void* p) { std::free(p); }, data);
+    auto* out = reinterpret_cast<QRgb*>(turned.bits());
+    const auto* in = reinterpret_cast<const QRgb*>(image.constBits());
+    const qsizetype inStride = image.bytesPerLine() / 4;
+    constexpr int kTile = 64;
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                const QRgb* line = in + qsizetype(y) * inStride;
+                for (int x = x0; x < x1; ++x) {
+                    // Clockwise, (x, y) goes to (h - 1 - y, x); the other way
+                    // round to (y, w - 1 - x). The turned image is h wide.
+                    const qsizetype to =
+                        angle == 90 ? qsizetype(x) * h + (h - 1 - y) : qsizetype(w - 1 - x) * h + y;
+                    out[to] = line[x];
+                }
+            }
+        }
+    }
+    return turned;
+}
+
+} // namespace
+
 bool CPicture::TurnImage(int angle)
 {
     if (m_image.isNull() || (angle != 90 && angle != 180 && angle != 270))
         return false;
-    QImage turned = m_image.transformed(QTransform().rotate(angle));
+    QImage turned = TurnedImage(m_image, angle);
     if (turned.isNull())
         return false;
     m_image = std::move(turned);
