@@ -4,11 +4,14 @@
 
 #include <turbojpeg.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace jpeg_codec {
 namespace {
@@ -31,6 +34,24 @@ constexpr int kPixelFormat32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJP
 const unsigned char* Bytes(const QByteArray& a)
 {
     return reinterpret_cast<const unsigned char*>(a.constData());
+}
+
+// Asks for huge pages behind a large buffer that is about to be written:
+// touching fresh memory a 4 KB page at a time costs several milliseconds a
+// megabyte on some virtual machines, a multiple of the work done in it.
+// Only advice; where it is not taken, nothing changes.
+void AdviseLargePages(char* data, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
 }
 
 } // namespace
@@ -78,7 +99,7 @@ QByteArray Encode(const QImage& image, int quality)
     return result;
 }
 
-QByteArray RotateLossless(const QByteArray& jpeg, int angle)
+QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefore)
 {
     int op = 0;
     switch (angle) {
@@ -95,19 +116,38 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle)
         return {};
     }
     Handle handle(tjInitTransform());
-    if (!handle || jpeg.isEmpty())
+    if (!handle || jpeg.isEmpty() || spaceBefore < 0)
         return {};
+    // The turned picture goes straight into the result, not through a buffer
+    // of the library's that would be copied once more: the most a picture of
+    // that size and subsampling can take, of which only what is written is
+    // ever touched.
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()), &w,
+                            &h, &subsampling, &colorspace) != 0)
+        return {};
+    if (angle != 180)
+        std::swap(w, h);
+    const unsigned long bound = tjBufSize(w, h, subsampling);
+    if (bound == static_cast<unsigned long>(-1) ||
+        bound > static_cast<unsigned long>(INT_MAX - spaceBefore))
+        return {};
+    QByteArray result(spaceBefore + qsizetype(bound), Qt::Uninitialized);
+    AdviseLargePages(result.data(), std::size_t(result.size()));
+    const std::span<char> room(result.data(), std::size_t(result.size()));
+    auto* out = reinterpret_cast<unsigned char*>(room.subspan(std::size_t(spaceBefore)).data());
+    unsigned long size = bound;
     tjtransform transform{};
     transform.op = op;
     transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int rc = tjTransform(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()),
-                               1, &out, &size, &transform, 0);
-    Buffer owned(out);
-    if (rc != 0 || !out)
+    if (tjTransform(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()), 1, &out,
+                    &size, &transform, TJFLAG_NOREALLOC) != 0 ||
+        size == 0 || size > bound)
         return {};
-    return QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    result.truncate(spaceBefore + qsizetype(size));
+    // Erasing from the front only moves the start: the room stays in front.
+    result.remove(0, spaceBefore);
+    return result;
 }
 
 namespace {

@@ -19,8 +19,10 @@ QByteArray Encode(const QImage& image, int quality);
 // Turns a JPEG by 90, 180 or 270 degrees clockwise without decoding it, when the
 // picture's size is a whole number of MCU blocks in the turned directions so
 // that no pixel is lost. The extra markers (APPn, COM) are not copied. Empty
-// when the transformation is not possible.
-QByteArray RotateLossless(const QByteArray& jpeg, int angle);
+// when the transformation is not possible. The result keeps spaceBefore bytes
+// of free room in front of its data, so that a caller who puts segments
+// before the scan (prepend) does not copy the scan again.
+QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefore = 0);
 
 // Pixel size of a JPEG from its header; invalid when it is no JPEG.
 QSize ImageSize(const QByteArray& jpeg);

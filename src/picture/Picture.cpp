@@ -35,6 +35,10 @@ namespace {
 
 constexpr std::uint32_t kTagOrientation = 274;
 constexpr std::uint32_t kTagIptc = 0x83BB;
+// Room for the metadata segments in front of a losslessly turned scan: an
+// EXIF block with its thumbnail, XMP and a colour profile fit; more costs one
+// copy of the scan.
+constexpr qsizetype kTurnedHeadRoom = 256 * 1024;
 // Largest picture a decode may allocate, in MB, unless SetAllocationLimit
 // says otherwise: a 32-bit picture of 268 megapixels.
 constexpr int kAllocationLimitMb = 1024;
@@ -672,17 +676,19 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             // when the image still stands for it: an effect that wrote into
             // the pixels without telling the picture shows in the image's key.
             // An image turned upright on load and untouched since stands for
-            // the DCT data turned by that same angle.
+            // the DCT data turned by the angle of that turn.
             const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
             const bool asTurnedOnLoad =
-                pParams->shownTurned && m_nLoadTurn == angle && m_image.cacheKey() == m_loadTurnKey;
+                pParams->shownTurned && m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
             if (angle == 0 || !(pParams->shownTurned ? asTurnedOnLoad : asDecoded) ||
                 !IsJpegData(m_data))
                 return StatusInvalidParameter;
-            encoded = jpeg_codec::RotateLossless(m_data, angle);
+            encoded = jpeg_codec::RotateLossless(m_data, angle, kTurnedHeadRoom);
             if (encoded.isEmpty())
                 return StatusInvalidParameter;
-            if (angle != 180 && !asTurnedOnLoad)
+            // The size stands as shown: turned already by the turn on load.
+            const int shownTurn = asTurnedOnLoad ? m_nLoadTurn : 0;
+            if ((angle + shownTurn) % 180 != 0)
                 savedSize.transpose();
         } else {
             encoded = jpeg_codec::Encode(m_image, quality);
@@ -695,8 +701,14 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             // A lossless turn keeps every metadata segment of the file as it
             // is (maker-note offsets, thumbnail, Photoshop resources and all);
             // only the orientation changes, in place.
-            if (!BuildTurnedJpegHead(m_data, encoded, &out.head, &out.bodyFrom))
+            QByteArray head;
+            qsizetype scan = 0;
+            if (!BuildTurnedJpegHead(m_data, encoded, &head, &scan))
                 return StatusGenericError;
+            // The file in one piece, its scan not copied: the head goes into
+            // the room left in front of it.
+            encoded.remove(0, scan);
+            encoded.prepend(head);
             out.body = std::move(encoded);
             return StatusOk;
         }
@@ -786,9 +798,12 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         if (!WriteEncoded(m_strPath, bytes))
             return StatusWin32Error;
         m_stamp = platform::CFileStamp::Of(m_strPath);
-        // A lossless turn leaves new DCT data that the next turn starts from.
+        // A lossless turn leaves new DCT data that the next turn starts from
+        // (the file's bytes in one piece already).
         if (pParams && pParams->transform != 0 && !useQuality)
-            m_data = bytes.head + bytes.body.mid(bytes.bodyFrom);
+            m_data = bytes.head.isEmpty() && bytes.bodyFrom == 0
+                         ? std::move(bytes.body)
+                         : bytes.head + bytes.body.mid(bytes.bodyFrom);
         return StatusOk;
     }
 
@@ -828,10 +843,25 @@ int CPicture::EditEncoderQuality() const
 
 int CPicture::RotateAndSave(int nAngle, bool* pReencoded)
 {
-    return TurnAndSave(nAngle, false, pReencoded);
+    return TurnAndSave(nAngle, false, false, pReencoded);
 }
 
-int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
+int CPicture::TurnShownLossless(int nAngle)
+{
+    if (nAngle != 90 && nAngle != 180 && nAngle != 270)
+        return StatusGenericError;
+    // The file's DCT data turns by what the user sees turned plus the turn
+    // the picture got upright on load, when the image still shows that turn.
+    const bool turnedOnLoad = m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
+    const int total = ((turnedOnLoad ? m_nLoadTurn : 0) + nAngle) % 360;
+    // The turns cancel: the stored pixels stay and only the orientation goes,
+    // which is left to a new encoding of the whole picture.
+    if (total == 0)
+        return StatusInvalidParameter;
+    return TurnAndSave(total, turnedOnLoad, true, nullptr);
+}
+
+int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded)
 {
     if (pReencoded)
         *pReencoded = false;
@@ -843,22 +873,25 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
         return StatusGenericError;
     const CPropertyItems before = m_items;
     const int quality = EditEncoderQuality();
+    // What the image shows of the turn already: the turn on load.
+    const int shownTurn = bShownTurned ? m_nLoadTurn : 0;
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
 
-    // A turn keeps the picture's XMP and IPTC: it is the same picture.
-    const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
     EncoderParameters params;
     params.transform = nAngle == 90    ? EncoderValueTransformRotate90
                        : nAngle == 180 ? EncoderValueTransformRotate180
                                        : EncoderValueTransformRotate270;
     params.shownTurned = bShownTurned;
-    const int status =
-        SaveImpl(0, &params, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
+    // A lossless turn keeps every metadata segment as it is: the metadata
+    // object is built only for a new encoding.
+    const int status = SaveImpl(0, &params, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
     if (status == StatusOk) {
-        // The file now holds the turned DCT data; the image follows it exactly.
-        if (!bShownTurned) {
-            TurnImage(nAngle);
-            if (m_bReduced && nAngle != 180)
+        // The file now holds the turned DCT data; the image follows it
+        // exactly, turned by what it did not show yet.
+        const int rest = (nAngle - shownTurn + 360) % 360;
+        if (rest != 0) {
+            TurnImage(rest);
+            if (m_bReduced && rest != 180)
                 m_fullSize.transpose();
         }
         m_bPixelsChanged = false;
@@ -867,15 +900,17 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
         m_loadTurnKey = 0;
         return StatusOk;
     }
-    if (status == StatusWin32Error || status == StatusFileChanged) {
+    if (status == StatusWin32Error || status == StatusFileChanged || bLosslessOnly) {
         // The turn itself was lossless; only the file could not be replaced
         // (or is no longer the one decoded). Re-encoding would meet the same
-        // file and lose quality too.
+        // file and lose quality too. (Or the caller re-encodes itself.)
         m_items = before;
         return status;
     }
     // The turn cannot be lossless (a size that is no whole number of blocks,
     // an image changed since it was decoded, no JPEG): encode what is shown.
+    // A turn keeps the picture's XMP and IPTC: it is the same picture.
+    const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
     const QImage shown = m_image;
     const bool changed = m_bPixelsChanged;
     if (!bShownTurned && !TurnImage(nAngle))
@@ -894,7 +929,7 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded)
     return saved;
 }
 
-int CPicture::SaveUpright(bool* pReencoded)
+int CPicture::SaveUpright(bool* pReencoded, bool bLosslessOnly)
 {
     if (pReencoded)
         *pReencoded = false;
@@ -903,7 +938,9 @@ int CPicture::SaveUpright(bool* pReencoded)
         return 2;
     if (!IsFileUnchanged())
         return kFileChanged;
-    const int status = TurnAndSave(angle, m_bRotated, pReencoded);
+    const int status = TurnAndSave(angle, m_bRotated, bLosslessOnly, pReencoded);
+    if (bLosslessOnly && (status == StatusInvalidParameter || status == StatusGenericError))
+        return kNotLossless;
     return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
 }
 

@@ -197,11 +197,21 @@ public:
     // *pReencoded is set). A failed write is a failed save: the file is
     // left as it was and nothing is re-encoded.
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
+    // Turns the picture as it is shown (upright when it was turned so on
+    // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
+    // where the JPEG's DCT data turns losslessly; the image in memory turns
+    // with it, so a picture decoded small for the screen stays small and
+    // nothing is decoded again. StatusInvalidParameter when the turn cannot
+    // be lossless (nothing written): a new encoding needs the full picture.
+    int TurnShownLossless(int nAngle);
     // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do,
     // kFileChanged when the file is no longer the one decoded (nothing written).
-    // *pReencoded tells whether the turn had to re-encode the picture.
+    // *pReencoded tells whether the turn had to re-encode the picture. With
+    // bLosslessOnly a turn that cannot be lossless writes nothing and gives
+    // kNotLossless (a picture decoded for the screen: the full one re-encodes).
     static constexpr int kFileChanged = 3;
-    int SaveUpright(bool* pReencoded = nullptr);
+    static constexpr int kNotLossless = 4;
+    int SaveUpright(bool* pReencoded = nullptr, bool bLosslessOnly = false);
     // Removes every property item and saves in place (unless bForce, only when
     // the picture has shooting information).
     int StripMetadata(bool bForce);
@@ -231,7 +241,7 @@ private:
     bool TurnImage(int angle);
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
-    int TurnAndSave(int nAngle, bool bShownTurned, bool* pReencoded);
+    int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
     int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
                  std::uint32_t* pdwNewSize, const QString& pszDir, const CExifInfo* pMetadata,
                  const QString& pszPrefix, SaveMode mode);

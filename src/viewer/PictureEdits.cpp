@@ -103,6 +103,22 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
     return out;
 }
 
+EditOutcome RotateShownPicture(CPicture& shown, int angle)
+{
+    EditOutcome out;
+    if (shown.GetStatus() != CPicture::kLoaded) {
+        out.status = StatusFileNotFound;
+        return out;
+    }
+    const int status = shown.TurnShownLossless(angle);
+    // Written, or a failure that a new encoding would meet as well.
+    if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged)
+        return Saved(status);
+    out.result = EditOutcome::NotApplied;
+    out.status = status;
+    return out;
+}
+
 EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metadata,
                               bool showMessage)
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CExifInfo;
+class CPicture;
 
 // The in-place edits of the viewer's picture commands, without widgets: each
 // works on the file at a path and leaves it as it was when it fails.
@@ -31,6 +32,14 @@ struct EditOutcome
 // (upright by its EXIF orientation when autoUpright), and saves it with the
 // orientation reset: a JPEG keeps its DCT data wherever its size allows.
 EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright);
+
+// The same turn of the picture the viewer shows, without decoding it again:
+// the file's DCT data turns losslessly from the bytes the picture was decoded
+// from (once they are checked to be still the file's), and the shown image,
+// at whatever scale it was decoded, turns in memory with it. NotApplied when
+// the turn cannot be lossless; nothing is written then, and RotatePictureFile
+// encodes the picture anew.
+EditOutcome RotateShownPicture(CPicture& shown, int angle);
 
 // Loads the file at its own size, runs effect 1..19 on it and saves it in
 // place with its own quality stamp (else the default edit quality) and the

@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -65,6 +67,27 @@ QByteArray MakeJpeg(QSize size, int quality)
                 qRgb((x * 255) / size.width(), (y * 255) / size.height(), ((x ^ y) * 7) & 0xFF));
     return jpeg_codec::Encode(image, quality);
 }
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+// A scaled decode of turned DCT data and the turned scaled decode differ by
+// the rounding of the reduced inverse DCT, whose row and column passes are
+// not alike: a few levels at most, where a wrong turn differs by far more.
+constexpr int kScaledIdctSlack = 4;
 
 } // namespace
 
@@ -124,6 +147,94 @@ TEST(PictureEdits, RotationStartsFromThePictureAsShown)
     EXPECT_TRUE(out.reencoded);
     EXPECT_EQ(StoredPixels(back).size(), QSize(64, 48));
     EXPECT_EQ(StoredOrientation(back), 1);
+}
+
+// The viewer's own turn starts from the picture it shows, decoded small and
+// maybe turned upright on load: the file comes out as jpegtran's turn of the
+// stored pixels, the image turns in memory and nothing is decoded again.
+TEST(PictureEdits, RotationOfTheShownPictureTurnsItsFileAndItsImage)
+{
+    REQUIRE_JPEGTRAN();
+    TempDir dir;
+    const QString source = DataPath(QStringLiteral("orientation6.jpg")); // 64 x 48, shown 48 x 64
+    const struct
+    {
+        bool autoUpright;
+        int angle;
+        int jpegtranAngle;
+        QSize fullSize; // as shown after the turn
+    } cases[] = {{true, 90, 180, QSize(64, 48)},
+                 {true, 180, 270, QSize(48, 64)},
+                 {false, 90, 90, QSize(48, 64)},
+                 {false, 180, 180, QSize(64, 48)}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.Copy(source, QStringLiteral("s%1.jpg").arg(++n));
+        const QString expected =
+            Jpegtran(source, c.jpegtranAngle, dir.File(QStringLiteral("expected-s%1.jpg").arg(n)));
+        ASSERT_FALSE(expected.isEmpty());
+        CPicture shown;
+        ASSERT_EQ(shown.LoadForDisplay(path, QSize(20, 20), c.autoUpright), CPicture::kLoaded);
+        ASSERT_TRUE(shown.IsReduced()) << n;
+        const QSize before = shown.GetSize();
+        const int decodes = CPicture::DecodeCount();
+
+        const EditOutcome out = RotateShownPicture(shown, c.angle);
+        ASSERT_EQ(out.result, EditOutcome::Done) << n;
+        EXPECT_FALSE(out.reencoded) << n;
+        EXPECT_EQ(CPicture::DecodeCount(), decodes) << n;
+        EXPECT_EQ(StoredPixels(path), StoredPixels(expected)) << n;
+        EXPECT_EQ(StoredOrientation(path), 1) << n;
+        EXPECT_EQ(shown.GetFileData(), ReadFile(path)) << n;
+        EXPECT_EQ(shown.GetFullSize(), c.fullSize) << n;
+        EXPECT_EQ(shown.GetSize(), c.angle == 180 ? before : before.transposed()) << n;
+        EXPECT_TRUE(shown.IsFileUnchanged()) << n;
+        // The image is what a decode of the new file at that scale gives.
+        const QImage decoded = jpeg_codec::DecodeScaled(ReadFile(path), shown.GetSize())
+                                   .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), shown.GetSize()) << n;
+        EXPECT_LE(LargestDifference(*shown.GetImage(), decoded), kScaledIdctSlack) << n;
+    }
+}
+
+// Where the shown picture cannot give a lossless turn, nothing is written and
+// the turn is left to a new encoding of the whole picture.
+TEST(PictureEdits, RotationOfTheShownPictureWritesNothingWhereItCannotBeLossless)
+{
+    TempDir dir;
+    const QString odd = dir.File(QStringLiteral("odd.jpg"));
+    ASSERT_TRUE(WriteFile(odd, MakeJpeg(QSize(200, 130), 90)));
+    // The turn undoes the orientation: only the orientation would change.
+    const QString back =
+        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("back.jpg"));
+    const QString gif = dir.Copy(DataPath(QStringLiteral("GIF.gif")), QStringLiteral("c.gif"));
+    const struct
+    {
+        QString path;
+        int angle;
+    } cases[] = {{odd, 90}, {back, 270}, {gif, 90}};
+    for (const auto& c : cases) {
+        const QByteArray before = ReadFile(c.path);
+        CPicture shown;
+        ASSERT_EQ(shown.LoadForDisplay(c.path, QSize(40, 40), true), CPicture::kLoaded)
+            << c.path.toStdString();
+        const QSize size = shown.GetSize();
+        EXPECT_EQ(RotateShownPicture(shown, c.angle).result, EditOutcome::NotApplied)
+            << c.path.toStdString();
+        EXPECT_EQ(ReadFile(c.path), before) << c.path.toStdString();
+        EXPECT_EQ(shown.GetSize(), size) << c.path.toStdString();
+    }
+    // Another program replaced the file since it was decoded.
+    const QString changed =
+        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("changed.jpg"));
+    CPicture shown;
+    ASSERT_EQ(shown.LoadForDisplay(changed, QSize(100, 100), true), CPicture::kLoaded);
+    const QByteArray other = MakeJpeg(QSize(64, 48), 90);
+    ASSERT_TRUE(platform::WriteFileAtomic(changed, {other}));
+    const EditOutcome out = RotateShownPicture(shown, 90);
+    EXPECT_EQ(out.result, EditOutcome::SaveFailed);
+    EXPECT_EQ(out.status, StatusFileChanged);
+    EXPECT_EQ(ReadFile(changed), other);
 }
 
 TEST(PictureEdits, RotationOfAPartialBlockSizeIsReEncodedAndSaysSo)

@@ -234,6 +234,57 @@ void CPhotoView::OnPictureReplaced()
     }
 }
 
+void CPhotoView::ShowTurnedInPlace()
+{
+    CPicture* picture = GetPicture();
+    if (!picture) {
+        RefreshAfterEdit();
+        return;
+    }
+    Layout().SetPictureSize(picture->GetFullSize());
+    RefreshClientRect();
+    const QRect dest = Layout().CalcDestRect();
+    // Decoded small for the screen, the picture may be too small once turned
+    // (upright on a landscape screen, then back): the new file is decoded at
+    // the scale the screen needs now, never at its full size for a paint.
+    if (picture->IsReduced() && (dest.width() > picture->GetSize().width() ||
+                                 dest.height() > picture->GetSize().height())) {
+        RefreshAfterEdit();
+        return;
+    }
+    UpdateScrollBars();
+    const QString path = GetFullPath();
+    // The file's new time is the shown one: the watch does not open it again.
+    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    // The shooting information reads the orientation anew.
+    if (m_metadata) {
+        if (CPictureLoader* loader = SharedLoader())
+            loader->KeepMetadata(m_metadata, true);
+        m_metadata.reset();
+    }
+    m_metadata = CPictureLoader::BuildMetadata(picture);
+    m_overlay->RequestRebuild();
+    m_histogram->update();
+    update();
+    // The list is read again; the picture stays as it is.
+    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 0, 0);
+}
+
+platform::FileTime CPhotoView::SuspendFileWatch()
+{
+    std::lock_guard lock(m_watchMutex);
+    const platform::FileTime shown = m_watchTime;
+    // A time of 0 is never compared.
+    m_watchTime = platform::FileTime{};
+    return shown;
+}
+
+void CPhotoView::ResumeFileWatch(platform::FileTime time)
+{
+    std::lock_guard lock(m_watchMutex);
+    m_watchTime = time;
+}
+
 void CPhotoView::SetInfoMode(int mode)
 {
     m_infoMode = mode;

@@ -125,6 +125,16 @@ public:
     bool RefuseChangedFile(const CPicture* picture);
     // After an edit: the picture of the photo list is opened again.
     void RefreshAfterEdit();
+    // After the shown picture was turned and saved in place (its image turned
+    // in memory): it is laid out at its new size and the file is watched at
+    // its new time, without decoding it again.
+    void ShowTurnedInPlace();
+    // While an edit writes the shown file: the watch does not take the
+    // edit's own write for another program's (the viewer would decode the
+    // file again). Resume with the time Suspend returned when nothing was
+    // written; ShowTurnedInPlace and opening a picture resume it as well.
+    platform::FileTime SuspendFileWatch();
+    void ResumeFileWatch(platform::FileTime time);
     // The backup view's flag, and whether the external editor key asked for
     // the backup first (Ctrl held).
     void SetShowingBackup(bool on) { m_showingBackup = on; }

@@ -606,11 +606,25 @@ void CPhotoView::OnSaveUpright()
         ShowTransientMessage(QStringLiteral("无法保存撤销备份，图片未修改"), kMessageMs, kRed);
         return;
     }
-    CPicture* picture = GetFullPicture();
+    // The picture as shown turns losslessly from the bytes it was decoded
+    // from; the full picture is decoded only for a turn that re-encodes.
+    CPicture* picture = GetPicture();
     bool reencoded = false;
-    const int result = picture ? picture->SaveUpright(&reencoded) : 1;
+    const platform::FileTime watched = SuspendFileWatch();
+    int result = picture ? picture->SaveUpright(&reencoded, picture->IsReduced()) : 1;
+    const bool inPlace = result == 0;
+    if (result == CPicture::kNotLossless) {
+        picture = GetFullPicture();
+        result = picture ? picture->SaveUpright(&reencoded) : 1;
+    }
+    if (result != 0)
+        ResumeFileWatch(watched);
     if (result == 0) {
-        OnRefresh();
+        // A new encoding is shown as decoded from the file.
+        if (inPlace && !reencoded)
+            ShowTurnedInPlace();
+        else
+            OnRefresh();
         // The turn could not keep the JPEG data as it was: say so, since the
         // user expects a turn that loses nothing.
         if (reencoded)

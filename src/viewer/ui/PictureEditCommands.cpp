@@ -115,6 +115,18 @@ bool SnapshotTaken(CPhotoView& view, const CEditSnapshot& snapshot)
     return false;
 }
 
+// The shown picture turns with its file when that is cheap: decoded at the
+// screen's scale, small, or shown at full size anyway (zoomed in). A large
+// full picture shown smaller is not turned whole: the file is turned and
+// decoded anew at the screen's scale.
+bool TurnsShownPicture(CPhotoView& view, const CPicture& shown)
+{
+    if (shown.IsReduced() || !view.Layout().IsFitMode())
+        return true;
+    const QSize size = shown.GetSize();
+    return qint64(size.width()) * size.height() <= 2 * qint64(view.width()) * view.height();
+}
+
 bool OnRotate(CPhotoView& view, int id)
 {
     const QString path = view.GetFullPath();
@@ -125,14 +137,33 @@ bool OnRotate(CPhotoView& view, int id)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
-    const EditOutcome out = RotatePictureFile(path, AngleOfCommand(id), AutoUprightOf(view));
+    const int angle = AngleOfCommand(id);
+    // The turn starts from the bytes the shown picture was decoded from (they
+    // are checked to be the file's still), so the file is not read and
+    // decoded once more; only a turn that cannot be lossless decodes it whole.
+    CPicture* shown = view.GetPicture();
+    bool inPlace = shown && shown->GetStatus() == CPicture::kLoaded && shown->GetPath() == path &&
+                   TurnsShownPicture(view, *shown);
+    const platform::FileTime watched = view.SuspendFileWatch();
+    EditOutcome out;
+    out.result = EditOutcome::NotApplied;
+    if (inPlace)
+        out = RotateShownPicture(*shown, angle);
+    if (out.result == EditOutcome::NotApplied) {
+        inPlace = false;
+        out = RotatePictureFile(path, angle, AutoUprightOf(view));
+    }
     if (out.result == EditOutcome::Done) {
-        view.RefreshAfterEdit();
+        if (inPlace)
+            view.ShowTurnedInPlace();
+        else
+            view.RefreshAfterEdit();
         // The user expects a turn that loses nothing: say when it could not.
         if (out.reencoded)
             Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
         return true;
     }
+    view.ResumeFileWatch(watched);
     snapshot.Drop();
     if (out.status == StatusFileChanged) {
         view.RefuseChangedFile(view.GetPicture());

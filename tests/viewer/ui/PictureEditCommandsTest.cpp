@@ -28,7 +28,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -47,6 +49,35 @@ QImage StoredPixels(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(false);
     return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// A photo-like picture: gradients with some texture.
+QImage Photo(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, ((x ^ y) * 7) & 0xFF));
+    return image;
+}
+
+// The largest difference of one colour channel between two pictures of one
+// size. A scaled decode of turned DCT data and the turned scaled decode
+// differ by the rounding of the reduced inverse DCT (its row and column
+// passes are not alike): a few levels, where a wrong turn differs by far more.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
 }
 
 QString ModalText(QWidget* modal)
@@ -170,6 +201,91 @@ TEST(PictureEditCommands, RotationIsLosslessAndUndoRedoRestoreTheBytes)
     f.Key(Qt::Key_Up, Qt::ShiftModifier);
     f.Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(StoredPixels(path), originalPixels);
+}
+
+// After Shift+Right the viewer shows the turned picture at the scale the
+// screen needs: turned in memory while it still covers its place, decoded
+// anew at that scale when it does not (a portrait picture decoded small for
+// a landscape window, turned to landscape), never at its full size.
+TEST(PictureEditCommands, RotationShowsTheTurnedPictureAtTheScreensScale)
+{
+    EditFixture f([](const QString& folder) {
+        WriteFile(folder + QStringLiteral("/wide.jpg"), jpeg_codec::Encode(Photo(1600, 1200), 90));
+        WriteFile(folder + QStringLiteral("/tall.jpg"), jpeg_codec::Encode(Photo(1200, 1600), 90));
+    });
+    f.view->setGeometry(QRect(0, 0, 512, 384));
+    const struct
+    {
+        int key;
+        const char* name;
+        QSize before; // decoded to cover 512 x 384, then 384 x 288 or 288 x 384
+        QSize after;
+        int decodes;
+    } cases[] = {{Qt::Key_W, "wide.jpg", QSize(800, 600), QSize(600, 800), 0},
+                 {Qt::Key_T, "tall.jpg", QSize(300, 400), QSize(800, 600), 1}};
+    for (const auto& c : cases) {
+        f.Key(c.key);
+        const QString path = f.Path(c.name);
+        ASSERT_EQ(f.view->GetFullPath(), path);
+        ASSERT_TRUE(f.view->GetPicture()->IsReduced()) << c.name;
+        ASSERT_EQ(f.view->GetPicture()->GetSize(), c.before) << c.name;
+        const QSize full = f.view->GetPicture()->GetFullSize();
+        const int decodes = CPicture::DecodeCount();
+
+        f.Key(Qt::Key_Right, Qt::ShiftModifier);
+        const CPicture* shown = f.view->GetPicture();
+        EXPECT_EQ(shown->GetFullSize(), full.transposed()) << c.name;
+        EXPECT_EQ(shown->GetSize(), c.after) << c.name;
+        const QImage decoded = jpeg_codec::DecodeScaled(ReadFile(path), shown->GetSize());
+        ASSERT_EQ(decoded.size(), shown->GetSize()) << c.name;
+        EXPECT_LE(LargestDifference(*shown->GetImage(), decoded), 4) << c.name;
+        // Painting it takes no other decode either.
+        f.view->repaint();
+        EXPECT_EQ(CPicture::DecodeCount() - decodes, c.decodes) << c.name;
+        EXPECT_EQ(f.view->GetPicture()->GetSize(), c.after) << c.name;
+        EXPECT_EQ(StoredPixels(path).size(), full.transposed()) << c.name;
+        EXPECT_TRUE(f.CanUndo(c.name)) << c.name;
+    }
+}
+
+// Shift+Down on a picture shown upright at the screen's scale: its DCT data
+// turns from the bytes it was decoded from, and what is shown stays as it is.
+TEST(PictureEditCommands, UprightOfAPictureShownSmallDecodesNothing)
+{
+    const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+    ASSERT_FALSE(jpegtran.isEmpty()) << "jpegtran is missing (libjpeg-turbo-progs)";
+    EditFixture f([](const QString& folder) {
+        const QString path = folder + QStringLiteral("/upright.jpg");
+        WriteFile(path, jpeg_codec::Encode(Photo(1600, 1200), 90));
+        QProcess::execute(QStringLiteral("exiftool"),
+                          {QStringLiteral("-n"), QStringLiteral("-Orientation=6"),
+                           QStringLiteral("-overwrite_original"), path});
+    });
+    f.view->setGeometry(QRect(0, 0, 512, 384));
+    f.Key(Qt::Key_U);
+    const QString path = f.Path("upright.jpg");
+    ASSERT_EQ(f.view->GetFullPath(), path);
+    const CPicture* shown = f.view->GetPicture();
+    ASSERT_EQ(shown->GetOrientation(), 6) << "exiftool is missing";
+    ASSERT_TRUE(shown->IsReduced());
+    ASSERT_TRUE(shown->IsRotated());
+    const QSize size = shown->GetSize();
+    const QString expected = f.dir.File(QStringLiteral("expected.jpg"));
+    ASSERT_EQ(QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
+                                           QStringLiteral("-perfect"), QStringLiteral("-outfile"),
+                                           expected, path}),
+              0);
+    const int decodes = CPicture::DecodeCount();
+
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    f.view->repaint();
+    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    EXPECT_EQ(f.view->GetPicture(), shown);
+    EXPECT_EQ(shown->GetSize(), size);
+    EXPECT_EQ(shown->GetFullSize(), QSize(1200, 1600));
+    EXPECT_EQ(StoredPixels(path), StoredPixels(expected));
+    EXPECT_EQ(CPicture(path).GetOrientation(), 1);
+    EXPECT_TRUE(f.CanUndo("upright.jpg"));
 }
 
 TEST(PictureEditCommands, RotationIsRefusedForRawAndForTheShownBackup)

@@ -1,0 +1,107 @@
+// Turning a large picture through the real program: the viewer shows it
+// decoded at the screen's scale, and after Shift+Right the turned picture
+// at the scale the screen needs, whether the turned image still covers its
+// place (turned in memory) or not (decoded again at the screen's scale).
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+
+QByteArray Hash(const QString& path)
+{
+    return QCryptographicHash::hash(testing_support::ReadFile(path), QCryptographicHash::Sha256);
+}
+
+QSize StoredSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.size();
+}
+
+// Where the picture lies on the screen: the pixels brighter than the
+// viewer's black background, below the name line and above the band.
+QRect PictureArea(const QImage& shot)
+{
+    QRect area;
+    for (int y = 120; y < shot.height() - 120; y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qGray(shot.pixel(x, y)) > 24)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+bool Landscape(const QImage& shot)
+{
+    const QRect area = PictureArea(shot);
+    return area.width() > area.height();
+}
+
+} // namespace
+
+// A 2400 x 4800 picture on the 1280 x 1024 screen is decoded at a quarter
+// (600 x 1200 covers its 512 x 1024 place). Turned to landscape, that image
+// (1200 x 600) no longer covers its 1280 x 640 place: the new file is decoded
+// at half its size. Turned once more, it is turned in memory.
+TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + QStringLiteral("/a-tall.jpg");
+    QImage tall(2400, 4800, QImage::Format_RGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, qRgb(60 + x * 190 / 2400, 60 + y * 190 / 4800, 120));
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    ASSERT_TRUE(writer.write(tall));
+    const QByteArray original = Hash(path);
+
+    QProcess& program = s.Start({path});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    const QImage before = s.ShotUntil(QStringLiteral("portrait"),
+                                      [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_LT(PictureArea(before).width(), PictureArea(before).height());
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(path) == QSize(4800, 2400); }))
+        << "the picture was not turned";
+    const QImage wide = s.ShotUntil(QStringLiteral("landscape"), Landscape);
+    EXPECT_TRUE(Landscape(wide));
+    // Fitted to the screen's width: the whole picture is shown.
+    EXPECT_GT(PictureArea(wide).width(), 1200);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(path) == QSize(2400, 4800); }))
+        << "the picture was not turned again";
+    const QImage again = s.ShotUntil(QStringLiteral("portrait-again"),
+                                     [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_FALSE(Landscape(again));
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
+    EXPECT_NE(Hash(path), original); // turned by 180 degrees in all
+
+    // Two undos give the very bytes back.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }))
+        << "undo did not restore the picture";
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
