@@ -858,6 +858,16 @@ int CPicture::TurnShownLossless(int nAngle)
     // which is left to a new encoding of the whole picture.
     if (total == 0)
         return StatusInvalidParameter;
+    // A neighbour pre-loaded small let its file bytes go; they are read again,
+    // and only the bytes of the file that was decoded will do.
+    if (m_data.isEmpty() && m_nStatus == kLoaded) {
+        QByteArray data;
+        QDateTime lastWrite;
+        platform::CFileStamp stamp;
+        if (!ReadFile(m_strPath, data, lastWrite, stamp) || !(stamp == m_stamp))
+            return StatusFileChanged;
+        m_data = std::move(data);
+    }
     return TurnAndSave(total, turnedOnLoad, true, nullptr);
 }
 

@@ -163,10 +163,12 @@ TEST(PictureEdits, RotationOfTheShownPictureTurnsItsFileAndItsImage)
         int angle;
         int jpegtranAngle;
         QSize fullSize; // as shown after the turn
+        bool bytesDropped = false; // as the pre-loader leaves a neighbour decoded small
     } cases[] = {{true, 90, 180, QSize(64, 48)},
                  {true, 180, 270, QSize(48, 64)},
                  {false, 90, 90, QSize(48, 64)},
-                 {false, 180, 180, QSize(64, 48)}};
+                 {false, 180, 180, QSize(64, 48)},
+                 {false, 270, 270, QSize(48, 64), true}};
     int n = 0;
     for (const auto& c : cases) {
         const QString path = dir.Copy(source, QStringLiteral("s%1.jpg").arg(++n));
@@ -176,6 +178,10 @@ TEST(PictureEdits, RotationOfTheShownPictureTurnsItsFileAndItsImage)
         CPicture shown;
         ASSERT_EQ(shown.LoadForDisplay(path, QSize(20, 20), c.autoUpright), CPicture::kLoaded);
         ASSERT_TRUE(shown.IsReduced()) << n;
+        if (c.bytesDropped) {
+            shown.DropFileData();
+            ASSERT_TRUE(shown.GetFileData().isEmpty());
+        }
         const QSize before = shown.GetSize();
         const int decodes = CPicture::DecodeCount();
 
