@@ -162,7 +162,7 @@ TEST(PictureEdits, RotationOfTheShownPictureTurnsItsFileAndItsImage)
         bool autoUpright;
         int angle;
         int jpegtranAngle;
-        QSize fullSize; // as shown after the turn
+        QSize fullSize;            // as shown after the turn
         bool bytesDropped = false; // as the pre-loader leaves a neighbour decoded small
     } cases[] = {{true, 90, 180, QSize(64, 48)},
                  {true, 180, 270, QSize(48, 64)},
