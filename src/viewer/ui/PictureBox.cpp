@@ -9,6 +9,7 @@
 #include "platform/Clipboard.h"
 
 #include <QFontMetrics>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -397,9 +398,22 @@ bool CPictureBox::Draw(QPainter* painter, const QRect& area)
     m_layout.SetClientRect(rect());
     QRect dest = m_layout.CalcDestRect();
     // A picture decoded small for the screen is not enough for a larger view.
-    if (m_picture->IsReduced() && (dest.width() > m_picture->GetSize().width() ||
-                                   dest.height() > m_picture->GetSize().height()))
-        GetFullPicture();
+    // The whole picture is decoded after this paint, not in it: the loading
+    // notice shown meanwhile paints, and a paint inside a paint comes back here.
+    if (m_picture->IsReduced() && !m_fullPictureQueued &&
+        (dest.width() > m_picture->GetSize().width() ||
+         dest.height() > m_picture->GetSize().height())) {
+        m_fullPictureQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fullPictureQueued = false;
+                const CPicture* before = m_picture;
+                if (GetFullPicture() != before)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
     m_displayRect = dest;
     if (m_viewer)
         FillBands(painter, area, dest, IsTransparentKind(m_ext) || m_picture->GetFrameCount() > 1);

@@ -130,7 +130,8 @@ private:
     CPicture* m_picture = nullptr;
     std::unique_ptr<CPicture> m_ownedPicture; // set while the box owns m_picture
     bool m_ownsPicture = false;
-    QImage m_image; // a plain image (ShowImage) in place of a picture
+    bool m_fullPictureQueued = false; // the whole picture is decoded after the paint
+    QImage m_image;                   // a plain image (ShowImage) in place of a picture
     QString m_imagePath;
     QRect m_displayRect;
     QRect m_failureRect;

@@ -817,3 +817,34 @@ TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
         EXPECT_EQ(f.view->GetPicture()->GetFileStamp(), platform::CFileStamp::Of(path));
     }
 }
+
+// A picture decoded small for a small window is decoded whole when the window
+// grows: after the paint that finds it too small, never inside that paint,
+// where the loading notice it shows would paint the window again.
+TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
+{
+    ViewerFixture f(QSize(400, 300), [](const QString& folder) {
+        // Noise, so that the file is large enough for the loading notice.
+        QImage noise(2400, 1800, QImage::Format_RGB32);
+        quint32 state = 12345;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xFF000000u | (state >> 8);
+            }
+        }
+        const QByteArray jpeg = jpeg_codec::Encode(noise, 95);
+        ASSERT_GT(jpeg.size(), 1 << 20);
+        WriteFile(folder + QStringLiteral("/big.jpg"), jpeg);
+    });
+    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("big"), QStringLiteral("jpg"), false));
+    f.view->repaint();
+    ASSERT_NE(f.view->GetPicture(), nullptr);
+    ASSERT_TRUE(f.view->GetPicture()->IsReduced());
+
+    f.view->setGeometry(QRect(0, 0, 1920, 1080));
+    f.view->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->GetPicture()->IsReduced(), 10000);
+    EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(2400, 1800));
+}
