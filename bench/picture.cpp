@@ -6,6 +6,7 @@
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
 
+#include "PhotoImage.h"
 #include "ProcessMemory.h"
 
 #include <QFile>
@@ -32,24 +33,6 @@ QByteArray ReadAll(const QString& path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
-}
-
-// A photo-like picture: smooth gradients with some texture, so that the JPEG
-// has a camera-like size.
-QImage MakePhoto(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = int(noise >> 28);
-            line[x] =
-                qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 30 + n) & 255);
-        }
-    }
-    return image;
 }
 
 // An EXIF APP1 segment whose IFD1 carries a JPEG thumbnail, as cameras write it.
@@ -85,7 +68,7 @@ struct Fixtures
 
     Fixtures()
     {
-        photo = MakePhoto(kWidth, kHeight);
+        photo = MakePhoto(kWidth, kHeight, 0, 28);
         const QByteArray jpeg = jpeg_codec::Encode(photo, 90);
         plain = dir.filePath(QStringLiteral("plain.jpg"));
         QFile out(plain);

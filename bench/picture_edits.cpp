@@ -7,6 +7,7 @@
 // the painted turned picture, with the undo copy and the synced writes.
 // Goal: within 1.2 x jpegtran run as a process on the same file; jpegtran runs
 // after each turn in the same iteration and the counter "ratio" is the figure.
+#include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
 #include "frame/ui/OrvantaDlg.h"
@@ -40,23 +41,6 @@ QTemporaryDir& Folder()
     return dir;
 }
 
-// A photo-like picture: smooth gradients with some texture.
-QImage MakePhoto(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = int(noise >> 28);
-            line[x] =
-                qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 30 + n) & 255);
-        }
-    }
-    return image;
-}
-
 // A JPEG of that size, written once per run.
 QString Picture(int w, int h)
 {
@@ -64,7 +48,7 @@ QString Picture(int w, int h)
     if (!QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(jpeg_codec::Encode(MakePhoto(w, h), 90));
+            file.write(jpeg_codec::Encode(MakePhoto(w, h, 0, 28), 90));
     }
     return path;
 }

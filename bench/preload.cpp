@@ -15,6 +15,7 @@
 //   against the same reference.
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
+#include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
 #include "ProcessMemory.h"
@@ -51,22 +52,6 @@ constexpr int kPictures = 30;
 constexpr int kSettle = 3;
 constexpr int kDistinct = 3; // distinct pictures, copied to fill the folder
 constexpr double kMb = 1024.0 * 1024.0;
-
-QImage MakePhoto(int w, int h, int seed)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = int(noise >> 27);
-            line[x] = qRgb((x * 255 / w + n + seed * 40) & 255, (y * 255 / h + n) & 255,
-                           ((x + y) / 30 + n) & 255);
-        }
-    }
-    return image;
-}
 
 struct Folder
 {

@@ -6,6 +6,7 @@
 // has to do at least when nothing is pre-loaded) is measured alongside.
 //
 // Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
+#include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
 #include "frame/ui/OrvantaDlg.h"
@@ -35,24 +36,6 @@ namespace {
 
 constexpr QSize kWindow(1920, 1080);
 constexpr int kPicturesPerFolder = 4;
-
-// A photo-like picture: gradients with fine texture, so that the JPEG has a
-// camera-like size and decoding cost.
-QImage MakePhoto(int w, int h, int seed)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = int(noise >> 27);
-            line[x] = qRgb((x * 255 / w + n + seed * 40) & 255, (y * 255 / h + n) & 255,
-                           ((x + y) / 30 + n) & 255);
-        }
-    }
-    return image;
-}
 
 struct Folder
 {
