@@ -4,21 +4,16 @@
 #include "picture/UndoManager.h"
 #include "support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 using testing_support::DataPath;
+using testing_support::FileHash;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
 namespace {
-
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
-}
 
 QSize PictureSize(const QString& path, bool upright = false)
 {
@@ -79,7 +74,7 @@ TEST(CropJob, InPlaceKeepsAnUndoCopyThatGivesTheBytesBack)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), "a.jpg");
-    const QByteArray before = Hash(path);
+    const QByteArray before = FileHash(path);
     CUndoManager undo(dir.File(QStringLiteral("undo")));
     QDir().mkpath(dir.File(QStringLiteral("undo")));
 
@@ -91,7 +86,7 @@ TEST(CropJob, InPlaceKeepsAnUndoCopyThatGivesTheBytesBack)
     EXPECT_EQ(PictureSize(path), QSize(150, 100));
     EXPECT_TRUE(undo.CanUndo(path));
     ASSERT_TRUE(undo.Undo(path));
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(FileHash(path), before);
     ASSERT_TRUE(undo.Redo(path));
     EXPECT_EQ(PictureSize(path), QSize(150, 100));
 }
@@ -102,7 +97,7 @@ TEST(CropJob, NoUndoCopyOrAFailedCropLeavesTheFileAlone)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), "a.jpg");
-    const QByteArray before = Hash(path);
+    const QByteArray before = FileHash(path);
     CCropOptions options;
     options.source = QRect(0, 0, 100, 100);
     options.size = QSize(100, 100);
@@ -110,14 +105,14 @@ TEST(CropJob, NoUndoCopyOrAFailedCropLeavesTheFileAlone)
 
     CUndoManager nowhere(dir.File(QStringLiteral("missing/folder")));
     EXPECT_EQ(CropInPlace(path, options, nowhere), CropResult::NoSnapshot);
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(FileHash(path), before);
     EXPECT_FALSE(nowhere.CanUndo(path));
 
     QDir().mkpath(dir.File(QStringLiteral("undo")));
     CUndoManager undo(dir.File(QStringLiteral("undo")));
     options.source = QRect(600, 400, 100, 100); // reaches outside 640 x 480
     EXPECT_EQ(CropInPlace(path, options, undo), CropResult::Failed);
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(FileHash(path), before);
     EXPECT_FALSE(undo.CanUndo(path));
 
     // A file that is not a picture.
@@ -133,7 +128,7 @@ TEST(CropJob, IntoAFolderAndUprightAsShown)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), "o.jpg");
-    const QByteArray before = Hash(path);
+    const QByteArray before = FileHash(path);
     const QString out = dir.File(QStringLiteral("out"));
     QDir().mkpath(out);
     // Shown upright the picture is 48 x 64: blue top-left, red top-right.
@@ -145,7 +140,7 @@ TEST(CropJob, IntoAFolderAndUprightAsShown)
     options.folder = out;
     options.bUpright = true;
     ASSERT_TRUE(CropPictureFile(path, options));
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(FileHash(path), before);
     const QString result = out + QStringLiteral("/o.jpg");
     ASSERT_TRUE(QFileInfo::exists(result));
     // Saved upright with orientation 1: no viewer turns it a second time.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -334,6 +335,23 @@ bool OrvantaSession::WaitFor(const std::function<bool()>& done, int ms)
         QThread::msleep(100);
     }
     return true;
+}
+
+QRect OrvantaSession::PictureArea(const QImage& shot)
+{
+    QRect area;
+    for (int y = 120; y < shot.height() - 120; y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qGray(shot.pixel(x, y)) > 24)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+QSize OrvantaSession::StoredSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.size();
 }
 
 int OrvantaSession::DistinctColours(const QImage& image, int enough)

@@ -75,6 +75,11 @@ public:
 
     static bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs);
     static int DistinctColours(const QImage& image, int enough = 256);
+    // Where the viewer shows its picture in a screenshot: the bounding box of
+    // what is not its black background, between the name line and the band.
+    static QRect PictureArea(const QImage& shot);
+    // The size a picture file stores, before any turn its orientation asks for.
+    static QSize StoredSize(const QString& path);
 
 private:
     // Runs a tool on this X server to its end; its output, or nothing on failure.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 
@@ -14,34 +13,9 @@ namespace {
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(testing_support::ReadFile(path), QCryptographicHash::Sha256);
-}
-
-QSize StoredSize(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.size();
-}
-
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
-}
-
-// The picture is wider than tall or taller than wide on the screen: the
-// bounding box of the pixels that are not the viewer's black background,
-// below the name line and above the information band.
-QRect PictureArea(const QImage& shot)
-{
-    QRect area;
-    for (int y = 120; y < shot.height() - 120; y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            if (qGray(shot.pixel(x, y)) > 24)
-                area |= QRect(x, y, 1, 1);
-    return area;
 }
 
 } // namespace
@@ -55,48 +29,53 @@ TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
     // A landscape picture whose size is a whole number of JPEG blocks.
     const QString path = folder + QStringLiteral("/a-turn.jpg");
     ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("canon-ixus.jpg")), path));
-    const QByteArray original = Hash(path);
+    const QByteArray original = testing_support::FileHash(path);
     const QByteArray originalBytes = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
     const QImage before = s.ShotUntil(QStringLiteral("landscape"), ShowsSomething);
-    const QRect wide = PictureArea(before);
+    const QRect wide = OrvantaSession::PictureArea(before);
     EXPECT_GT(wide.width(), wide.height());
 
     // Shift+Right: a quarter turn clockwise, saved without re-encoding.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) != original; }))
-        << "the picture was not saved";
-    EXPECT_EQ(StoredSize(path), QSize(480, 640));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::FileHash(path) != original;
+    })) << "the picture was not saved";
+    EXPECT_EQ(OrvantaSession::StoredSize(path), QSize(480, 640));
     EXPECT_FALSE(testing_support::ReadFile(path).contains("ImgQuality")) << "re-encoded";
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
     const QImage turned = s.ShotUntil(QStringLiteral("turned"), [](const QImage& shot) {
-        const QRect area = PictureArea(shot);
+        const QRect area = OrvantaSession::PictureArea(shot);
         return area.height() > area.width();
     });
-    const QRect tall = PictureArea(turned);
+    const QRect tall = OrvantaSession::PictureArea(turned);
     EXPECT_GT(tall.height(), tall.width());
 
     // Ctrl+Z: the very bytes of the picture come back.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }))
-        << "undo did not restore the picture";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::FileHash(path) == original;
+    })) << "undo did not restore the picture";
     const QImage back = s.ShotUntil(QStringLiteral("undone"), [](const QImage& shot) {
-        const QRect area = PictureArea(shot);
+        const QRect area = OrvantaSession::PictureArea(shot);
         return area.width() > area.height();
     });
-    EXPECT_GT(PictureArea(back).width(), PictureArea(back).height());
+    EXPECT_GT(OrvantaSession::PictureArea(back).width(),
+              OrvantaSession::PictureArea(back).height());
 
     // Alt+S: more saturation, saved in place; the file is another one now.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+s")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) != original; }))
-        << "the filter did not change the picture";
-    EXPECT_EQ(StoredSize(path), QSize(640, 480));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::FileHash(path) != original;
+    })) << "the filter did not change the picture";
+    EXPECT_EQ(OrvantaSession::StoredSize(path), QSize(640, 480));
     s.Shot(QStringLiteral("saturated"));
     // And Ctrl+Z takes the filter back too.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }));
+    EXPECT_TRUE(
+        OrvantaSession::WaitFor([&] { return testing_support::FileHash(path) == original; }));
     EXPECT_EQ(testing_support::ReadFile(path), originalBytes);
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));

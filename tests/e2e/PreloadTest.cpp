@@ -54,25 +54,6 @@ void WriteJpeg(const QString& path, QSize size, int orientation = 0)
     file.write(jpeg);
 }
 
-QSize StoredSize(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.size();
-}
-
-// The bounding box of what is not the viewer's black background, between
-// the name line and the information band.
-QRect PictureArea(const QImage& shot)
-{
-    QRect area;
-    for (int y = 120; y < shot.height() - 120; y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            if (qGray(shot.pixel(x, y)) > 24)
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
 } // namespace
 
 TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
@@ -103,16 +84,20 @@ TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }));
     EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":3001×4001"))) << s.LastBand().toStdString();
     const QImage tall = s.ShotUntil(QStringLiteral("p2-upright"), [](const QImage& shot) {
-        const QRect area = PictureArea(shot);
+        const QRect area = OrvantaSession::PictureArea(shot);
         return area.height() > area.width();
     });
-    EXPECT_GT(PictureArea(tall).height(), PictureArea(tall).width());
+    EXPECT_GT(OrvantaSession::PictureArea(tall).height(),
+              OrvantaSession::PictureArea(tall).width());
 
     // Shift+Down turns it upright in the file: re-encoded from all of its
     // pixels, never from the small copy on the screen.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(second) == QSize(3001, 4001); }))
-        << "stored as " << StoredSize(second).width() << "x" << StoredSize(second).height();
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return OrvantaSession::StoredSize(second) == QSize(3001, 4001);
+    })) << "stored as "
+        << OrvantaSession::StoredSize(second).width() << "x"
+        << OrvantaSession::StoredSize(second).height();
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("自动翻转失败")));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,33 +16,9 @@ namespace {
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(testing_support::ReadFile(path), QCryptographicHash::Sha256);
-}
-
-QSize StoredSize(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.size();
-}
-
-// Where the picture lies on the screen: the pixels brighter than the
-// viewer's black background, below the name line and above the band.
-QRect PictureArea(const QImage& shot)
-{
-    QRect area;
-    for (int y = 120; y < shot.height() - 120; y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            if (qGray(shot.pixel(x, y)) > 24)
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
 bool Landscape(const QImage& shot)
 {
-    const QRect area = PictureArea(shot);
+    const QRect area = OrvantaSession::PictureArea(shot);
     return area.width() > area.height();
 }
 
@@ -68,37 +43,41 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
     QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
     ASSERT_TRUE(writer.write(tall));
-    const QByteArray original = Hash(path);
+    const QByteArray original = testing_support::FileHash(path);
 
     QProcess& program = s.Start({path});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
     const QImage before = s.ShotUntil(QStringLiteral("portrait"),
                                       [](const QImage& shot) { return !Landscape(shot); });
-    EXPECT_LT(PictureArea(before).width(), PictureArea(before).height());
+    EXPECT_LT(OrvantaSession::PictureArea(before).width(),
+              OrvantaSession::PictureArea(before).height());
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(path) == QSize(4800, 2400); }))
-        << "the picture was not turned";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return OrvantaSession::StoredSize(path) == QSize(4800, 2400);
+    })) << "the picture was not turned";
     const QImage wide = s.ShotUntil(QStringLiteral("landscape"), Landscape);
     EXPECT_TRUE(Landscape(wide));
     // Fitted to the screen's width: the whole picture is shown.
-    EXPECT_GT(PictureArea(wide).width(), 1200);
+    EXPECT_GT(OrvantaSession::PictureArea(wide).width(), 1200);
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return StoredSize(path) == QSize(2400, 4800); }))
-        << "the picture was not turned again";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return OrvantaSession::StoredSize(path) == QSize(2400, 4800);
+    })) << "the picture was not turned again";
     const QImage again = s.ShotUntil(QStringLiteral("portrait-again"),
                                      [](const QImage& shot) { return !Landscape(shot); });
     EXPECT_FALSE(Landscape(again));
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
-    EXPECT_NE(Hash(path), original); // turned by 180 degrees in all
+    EXPECT_NE(testing_support::FileHash(path), original); // turned by 180 degrees in all
 
     // Two undos give the very bytes back.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Hash(path) == original; }))
-        << "undo did not restore the picture";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::FileHash(path) == original;
+    })) << "undo did not restore the picture";
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());

@@ -34,6 +34,8 @@ public:
 };
 
 QByteArray ReadFile(const QString& path);
+// The SHA-256 of the file's bytes: equal bytes, equal hash.
+QByteArray FileHash(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
 // A fresh folder for one test, removed at its end.

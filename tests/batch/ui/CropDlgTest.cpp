@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,15 +21,11 @@
 #include <gtest/gtest.h>
 
 using testing_support::DataPath;
+using testing_support::FileHash;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
 namespace {
-
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
-}
 
 void ResetProfile()
 {
@@ -140,7 +135,7 @@ TEST(CropDlg, OpensWithTheSavedChoices)
 TEST(CropDlg, RefusalsLeaveTheDialogOpen)
 {
     CropFixture f;
-    const QByteArray before = Hash(f.picture);
+    const QByteArray before = FileHash(f.picture);
     auto dialog = f.Open();
     f.Child<QCheckBox>(dialog.get(), "Summary")->setChecked(true);
     f.Child<QCheckBox>(dialog.get(), "SignatureOn")->setChecked(true);
@@ -170,7 +165,7 @@ TEST(CropDlg, RefusalsLeaveTheDialogOpen)
     EXPECT_TRUE(f.Refused(dialog.get()).contains(QStringLiteral("无法保存用于撤销的图片备份")));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(f.Child<QWidget>(dialog.get(), "IDOK")->isEnabled());
-    EXPECT_EQ(Hash(f.picture), before);
+    EXPECT_EQ(FileHash(f.picture), before);
     EXPECT_EQ(f.refreshes, 0);
     dialog->reject();
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("CutTargetPixel")));
@@ -179,7 +174,7 @@ TEST(CropDlg, RefusalsLeaveTheDialogOpen)
 TEST(CropDlg, CropsOverThePictureOrIntoAFolder)
 {
     CropFixture f;
-    const QByteArray before = Hash(f.picture);
+    const QByteArray before = FileHash(f.picture);
     auto dialog = f.Open();
     f.Child<QCheckBox>(dialog.get(), "Summary")->setChecked(true);
     f.Child<QCheckBox>(dialog.get(), "SignatureOn")->setChecked(true);
@@ -195,7 +190,7 @@ TEST(CropDlg, CropsOverThePictureOrIntoAFolder)
     EXPECT_EQ(cropped.GetImage()->size(), QSize(200, 95));
     EXPECT_TRUE(f.undo.CanUndo(f.picture));
     ASSERT_TRUE(f.undo.Undo(f.picture));
-    EXPECT_EQ(Hash(f.picture), before);
+    EXPECT_EQ(FileHash(f.picture), before);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("CutTargetPixel"), -1), 0);
     EXPECT_EQ(CProfile::GetString(QStringLiteral("ResizeLogoInfo")), QString(15, u'签'));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ResizeLogo"), 0), 1);
@@ -212,7 +207,7 @@ TEST(CropDlg, CropsOverThePictureOrIntoAFolder)
     f.Child<QLineEdit>(dialog.get(), "LongEdge")->setText(QStringLiteral("300"));
     Q_EMIT f.Child<QLineEdit>(dialog.get(), "LongEdge")->textEdited(QStringLiteral("300"));
     dialog->accept();
-    EXPECT_EQ(Hash(f.picture), before);
+    EXPECT_EQ(FileHash(f.picture), before);
     EXPECT_EQ(f.recorded, QStringList{out});
     CPicture written(out + QStringLiteral("/a.jpg"));
     ASSERT_NE(written.GetImage(), nullptr);

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include <QTest>
 
 using testing_support::DataPath;
+using testing_support::FileHash;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -110,11 +110,6 @@ QString Texts(QWidget* window)
     for (const QLabel* label : window->findChildren<QLabel*>())
         texts << label->text();
     return texts.join(u'|');
-}
-
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
 }
 
 void SaveShot(const QImage& image, const char* name)
@@ -205,7 +200,7 @@ TEST(CropMode, EnterCropsThePictureInPlaceWithUndo)
 {
     Viewer v;
     const QString path = v.Path("apple.jpg");
-    const QByteArray before = Hash(path);
+    const QByteArray before = FileHash(path);
     const QRect display = v.view->GetDisplayRect();
     v.Key(Qt::Key_T, Qt::ControlModifier);
     // Partly outside the picture, on its left.
@@ -240,7 +235,7 @@ TEST(CropMode, EnterCropsThePictureInPlaceWithUndo)
     // store holds it either way.
     ASSERT_TRUE(v.view->GetUndoManager().CanUndo(path));
     ASSERT_TRUE(v.view->GetUndoManager().Undo(path));
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(FileHash(path), before);
 }
 
 TEST(CropMode, NoOverlapAndTheGuards)

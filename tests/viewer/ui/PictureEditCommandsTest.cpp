@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -33,16 +32,12 @@
 #include <cstdlib>
 
 using testing_support::DataPath;
+using testing_support::FileHash;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-QByteArray Hash(const QString& path)
-{
-    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
-}
 
 QImage StoredPixels(const QString& path)
 {
@@ -169,7 +164,7 @@ TEST(PictureEditCommands, RotationIsLosslessAndUndoRedoRestoreTheBytes)
     ASSERT_FALSE(jpegtran.isEmpty()) << "jpegtran is missing (libjpeg-turbo-progs)";
     EditFixture f;
     const QString path = f.Path("apple.jpg");
-    const QByteArray original = Hash(path);
+    const QByteArray original = FileHash(path);
     const QImage originalPixels = StoredPixels(path);
     const QString expected = f.dir.File(QStringLiteral("expected.jpg"));
     ASSERT_EQ(QProcess::execute(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"),
@@ -178,21 +173,21 @@ TEST(PictureEditCommands, RotationIsLosslessAndUndoRedoRestoreTheBytes)
               0);
 
     f.Key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_NE(Hash(path), original);
+    EXPECT_NE(FileHash(path), original);
     EXPECT_EQ(StoredPixels(path), StoredPixels(expected));
     EXPECT_EQ(CPicture(path).GetOrientation(), 1);
     EXPECT_EQ(f.view->GetPicture()->GetFullSize(), QSize(480, 640));
     EXPECT_NE(f.Message(), QStringLiteral("无法无损翻转，已重新压缩保存"));
-    const QByteArray turned = Hash(path);
+    const QByteArray turned = FileHash(path);
 
     f.Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Hash(path), original);
+    EXPECT_EQ(FileHash(path), original);
     EXPECT_EQ(f.view->GetPicture()->GetFullSize(), QSize(640, 480));
     f.Key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(Hash(path), turned);
+    EXPECT_EQ(FileHash(path), turned);
     f.Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("没有可以重做的操作！"));
-    EXPECT_EQ(Hash(path), turned);
+    EXPECT_EQ(FileHash(path), turned);
 
     // Shift+Left and Shift+Up turn by 270 and 180: the turns add up to whole
     // circles, and the pixels come back exactly, as nothing was re-encoded.
