@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ QByteArray ReadFile(const QString& path);
 // The SHA-256 of the file's bytes: equal bytes, equal hash.
 QByteArray FileHash(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b);
 
 // A fresh folder for one test, removed at its end.
 class TempDir

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 using testing_support::DataPath;
+using testing_support::LargestDifference;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -66,22 +67,6 @@ QByteArray MakeJpeg(QSize size, int quality)
                 x, y,
                 qRgb((x * 255) / size.width(), (y * 255) / size.height(), ((x ^ y) * 7) & 0xFF));
     return jpeg_codec::Encode(image, quality);
-}
-
-// The largest difference of one colour channel between two pictures of one size.
-int LargestDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
 }
 
 // A scaled decode of turned DCT data and the turned scaled decode differ by

@@ -33,6 +33,7 @@
 
 using testing_support::DataPath;
 using testing_support::FileHash;
+using testing_support::LargestDifference;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -54,25 +55,6 @@ QImage Photo(int w, int h)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, ((x ^ y) * 7) & 0xFF));
     return image;
-}
-
-// The largest difference of one colour channel between two pictures of one
-// size. A scaled decode of turned DCT data and the turned scaled decode
-// differ by the rounding of the reduced inverse DCT (its row and column
-// passes are not alike): a few levels, where a wrong turn differs by far more.
-int LargestDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
 }
 
 QString ModalText(QWidget* modal)
@@ -233,6 +215,9 @@ TEST(PictureEditCommands, RotationShowsTheTurnedPictureAtTheScreensScale)
         EXPECT_EQ(shown->GetSize(), c.after) << c.name;
         const QImage decoded = jpeg_codec::DecodeScaled(ReadFile(path), shown->GetSize());
         ASSERT_EQ(decoded.size(), shown->GetSize()) << c.name;
+        // A scaled decode of turned DCT data and the turned scaled decode differ
+        // by the rounding of the reduced inverse DCT: a few levels, where a
+        // wrong turn differs by far more.
         EXPECT_LE(LargestDifference(*shown->GetImage(), decoded), 4) << c.name;
         // Painting it takes no other decode either.
         f.view->repaint();
