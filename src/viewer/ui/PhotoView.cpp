@@ -7,6 +7,7 @@
 #include "base/PhotoFile.h"
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
+#include "browser/FolderEntries.h"
 #include "browser/FolderHistory.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoHistory.h"
@@ -27,7 +28,6 @@
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/ViewerHost.h"
 
-#include <QDirIterator>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -51,19 +51,6 @@ bool InDownloadFolder(const QString& folder)
 {
     const QString download = ReadOptionString("DownloadDir");
     return !download.isEmpty() && folder.compare(download, Qt::CaseInsensitive) == 0;
-}
-
-// A wildcard pattern that matches the text literally.
-QString EscapeWildcards(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'*' || c == u'?' || c == u'[')
-            escaped += u'[' + QString(c) + u']';
-        else
-            escaped += c;
-    }
-    return escaped;
 }
 
 } // namespace
@@ -511,17 +498,21 @@ void CPhotoView::ComputeFileTags()
     QStringList tags;
     const QString path = GetFullPath();
     if (!IsRawFileName(GetExt())) {
-        // A companion of the same name that is not a picture (a RAW file).
-        QDirIterator it(GetShownFolder(), {EscapeWildcards(GetName()) + QStringLiteral(".*")},
-                        QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            const QString ext = it.fileInfo().suffix();
-            if (it.fileInfo().completeBaseName() == GetName() && !IsPictureExtension(ext)) {
-                tags << ext;
-                break;
-            }
-        }
+        // A companion of the same name that is not a picture (a RAW file),
+        // found by the names' bytes, which a name that is not UTF-8 needs.
+        const QString prefix = GetName() + u'.';
+        ForEachFolderEntry(GetShownFolder(),
+                           [&](const QString& name, const std::filesystem::directory_entry& entry) {
+                               if (!name.startsWith(prefix))
+                                   return true;
+                               const QString ext = name.mid(prefix.size());
+                               std::error_code error;
+                               if (ext.isEmpty() || ext.contains(u'.') || IsPictureExtension(ext) ||
+                                   !entry.is_regular_file(error))
+                                   return true;
+                               tags << ext;
+                               return false;
+                           });
     }
     if (!FindBackupFile(path).isEmpty())
         tags << QStringLiteral("PS");

@@ -10,8 +10,10 @@
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/FileStamp.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/RawNames.h"
 #include "support/TestSupport.h"
 #include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
@@ -847,4 +849,27 @@ TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
     f.view->repaint();
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->GetPicture()->IsReduced(), 10000);
     EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(2400, 1800));
+}
+
+// The tag of a RAW file beside the picture is found by the names' bytes, so a
+// name that is not UTF-8 finds its companion too.
+TEST(PhotoView, ACompanionRawFileIsTaggedWhateverTheNamesBytes)
+{
+    using namespace testing_support;
+    const QByteArray jpeg = ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
+    ViewerFixture f(QSize(1024, 768), [&](const QString& folder) {
+        ASSERT_TRUE(WriteRawNamed(folder, kLatin1Name, jpeg));
+        ASSERT_TRUE(WriteRawNamed(folder, QByteArray("caf\xe9.CR2"), QByteArray("raw")));
+        ASSERT_TRUE(WriteRawNamed(folder, QByteArray("caf\xe9.x.CR2"), QByteArray("other")));
+    });
+    const QString name = platform::DecodePath(QByteArray("caf\xe9"));
+    ASSERT_TRUE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    f.view->repaint();
+    EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[CR2]"));
+
+    ASSERT_TRUE(
+        f.view->OpenPicture(f.folder, QStringLiteral("apple"), QStringLiteral("jpg"), false));
+    f.view->repaint();
+    EXPECT_EQ(f.view->GetTagText(), QString());
+    RemoveRawContents(f.folder); // names the temporary folder's own removal cannot take
 }
