@@ -175,6 +175,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return node->text;
     case Qt::ToolTipRole:
+        return platform::DisplayName(node->path);
     case PathRole:
         return node->path;
     case Qt::DecorationRole:

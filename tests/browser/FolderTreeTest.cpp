@@ -1,12 +1,17 @@
 #include "browser/FolderRename.h"
 #include "browser/FolderTreeModel.h"
 
+#include "platform/NativePath.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TempDir;
 
@@ -76,4 +81,26 @@ TEST(FolderTreeModel, PlacesThenLazySubfoldersFoundByPath)
     EXPECT_FALSE(exact);
     EXPECT_FALSE(model.flags(model.index(0, 0, root)).testFlag(Qt::ItemIsEditable));
     EXPECT_TRUE(model.flags(trip).testFlag(Qt::ItemIsEditable));
+}
+
+// A sub-folder named in GBK bytes is shown and tipped readable, while its
+// path keeps the bytes that reach it.
+TEST(FolderTreeModel, AFolderNamedInGbkIsShownReadableAndKeepsItsBytes)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString trip = pictures + QStringLiteral("/gbk-trip");
+    ASSERT_TRUE(QDir().mkpath(trip));
+    const QByteArray raw = QFile::encodeName(trip) + QByteArray("/\xd5\xd5\xc6\xac");
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    CFolderTreeModel model;
+    bool exact = false;
+    const QModelIndex parent = model.FindPath(trip, &exact);
+    ASSERT_TRUE(exact);
+    model.Fill(parent);
+    ASSERT_EQ(model.rowCount(parent), 1);
+    const QModelIndex child = model.index(0, 0, parent);
+    EXPECT_EQ(model.data(child).toString(), QStringLiteral("照片"));
+    EXPECT_EQ(model.data(child, Qt::ToolTipRole).toString(), trip + QStringLiteral("/照片"));
+    EXPECT_EQ(platform::EncodePath(model.PathOf(child)), raw);
+    EXPECT_EQ(::rmdir(raw.constData()), 0);
 }
