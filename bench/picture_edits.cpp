@@ -7,6 +7,7 @@
 // the painted turned picture, with the undo copy and the synced writes.
 // Goal: within 1.2 x jpegtran run as a process on the same file; jpegtran runs
 // after each turn in the same iteration and the counter "ratio" is the figure.
+#include "BenchApp.h"
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
@@ -99,14 +100,6 @@ double JpegtranMs(const QString& source)
     return rc == 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
-// The application state of the program: with its pre-loader.
-class BenchApp : public CAppState
-{
-public:
-    BenchApp() { m_pictureLoader = new CPictureLoader; }
-    ~BenchApp() override { delete m_pictureLoader; }
-};
-
 // Shift+Right on the viewer, once per iteration: each turns the picture by
 // another quarter, always losslessly (both sides are whole blocks).
 void BM_Rotate90_Command(benchmark::State& state)
@@ -116,7 +109,7 @@ void BM_Rotate90_Command(benchmark::State& state)
     const QString path = folder + QStringLiteral("/picture.jpg");
     QFile::remove(path);
     QFile::copy(Source24(), path);
-    BenchApp app;
+    BenchApp app(true);
     RegisterPictureEditCommands();
     CProfile::WriteString(QStringLiteral("DirSelected"), folder);
     COrvantaDlg dialog(QString(), nullptr);

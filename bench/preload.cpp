@@ -15,6 +15,7 @@
 //   against the same reference.
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
+#include "BenchApp.h"
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
@@ -80,18 +81,6 @@ const Folder& Pictures()
     }
     return folder;
 }
-
-class BenchApp : public CAppState
-{
-public:
-    explicit BenchApp(bool preload)
-    {
-        if (preload)
-            m_pictureLoader = new CPictureLoader;
-    }
-    ~BenchApp() override { delete m_pictureLoader; }
-    CPictureLoader* Loader() const { return m_pictureLoader; }
-};
 
 // The main dialog over the folder with the viewer open on the window.
 struct Viewer

@@ -6,6 +6,7 @@
 // has to do at least when nothing is pre-loaded) is measured alongside.
 //
 // Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
+#include "BenchApp.h"
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
@@ -67,19 +68,6 @@ const Folder& PictureFolder(int megapixels)
     }
     return folder;
 }
-
-// The application state with or without a pre-loader.
-class BenchApp : public CAppState
-{
-public:
-    explicit BenchApp(bool preload)
-    {
-        if (preload)
-            m_pictureLoader = new CPictureLoader;
-    }
-    ~BenchApp() override { delete m_pictureLoader; }
-    CPictureLoader* Loader() const { return m_pictureLoader; }
-};
 
 // The main dialog over a folder with the viewer open full size.
 struct Viewer

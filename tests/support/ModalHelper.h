@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
@@ -91,6 +92,29 @@ inline void WhenModal(std::function<void(QWidget*)> action, const char* what = "
             if (poll->test == CurrentTest())
                 ADD_FAILURE() << "waited " << kModalDeadlineMs / 1000 << " s for " << poll->what
                               << "; none came";
+            return;
+        }
+        if (auto again = weak.lock())
+            QTimer::singleShot(5, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [step] { (*step)(); });
+}
+
+// Runs action on the next modal dialog of that class once it is up; fails
+// the test when none comes within a few seconds.
+inline void WhenModalIs(const char* className, std::function<void(QWidget*)> action)
+{
+    auto deadline = std::make_shared<QElapsedTimer>();
+    deadline->start();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [=, name = QByteArray(className), weak = std::weak_ptr(step)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal->inherits(name.constData())) {
+            action(modal);
+            return;
+        }
+        if (deadline->elapsed() > testing_support::kModalDeadlineMs) {
+            ADD_FAILURE() << "no " << name.constData() << " came";
             return;
         }
         if (auto again = weak.lock())

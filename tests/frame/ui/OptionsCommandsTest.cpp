@@ -40,28 +40,6 @@ void ClearOptions()
         CProfile::Remove(QString::fromLatin1(name));
 }
 
-// Runs action on the next modal dialog of that class once it is up.
-void WhenModalIs(const char* className, std::function<void(QWidget*)> action)
-{
-    auto deadline = std::make_shared<QElapsedTimer>();
-    deadline->start();
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [=, name = QByteArray(className), weak = std::weak_ptr(step)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal->inherits(name.constData())) {
-            action(modal);
-            return;
-        }
-        if (deadline->elapsed() > testing_support::kModalDeadlineMs) {
-            ADD_FAILURE() << "no " << name.constData() << " came";
-            return;
-        }
-        if (auto again = weak.lock())
-            QTimer::singleShot(5, [again] { (*again)(); });
-    };
-    QTimer::singleShot(0, [step] { (*step)(); });
-}
-
 // The main dialog over a folder of two camera pictures, the viewer open on
 // the first, and the options registered as the program registers them.
 class OptionsCommandsTest : public ::testing::Test
