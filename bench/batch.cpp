@@ -4,6 +4,7 @@
 // thread in the same run. Goals: 4 threads at least 3x the 1-thread rate;
 // per picture within 1.3x of libvips. The inputs are made at run time by
 // upscaling a sample.
+#include "GoalsBenchMain.h"
 #include "batch/BatchRunner.h"
 #include "batch/PictureJobs.h"
 #include "metadata/JpegCodec.h"
@@ -177,12 +178,5 @@ void PrintGoals()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintGoals();
-    return 0;
+    return RunBenchmarksThenGoals<QGuiApplication>(argc, argv, PrintGoals);
 }

@@ -1,6 +1,7 @@
 // Copy and move of 500 pictures, each with an XMP sidecar and a "PS" backup
 // copy, between two folders of one file system, against cp -a and mv of the
 // same files in the same run. Goal: within 1.5x of them.
+#include "GoalsBenchMain.h"
 #include "batch/CopyMovePictures.h"
 
 #include <QCoreApplication>
@@ -240,12 +241,5 @@ void PrintGoals()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintGoals();
-    return 0;
+    return RunBenchmarksThenGoals<QCoreApplication>(argc, argv, PrintGoals);
 }

@@ -8,6 +8,7 @@
 // first show, which the program writes to ORVANTA_TEST_EVENT_LOG once the
 // dialog has loaded its folder; the first paint follows in the same turn of
 // the event loop.
+#include "GoalsBenchMain.h"
 #include "browser/PhotoList.h"
 
 #include <benchmark/benchmark.h>
@@ -338,12 +339,5 @@ void PrintGoals()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintGoals();
-    return 0;
+    return RunBenchmarksThenGoals<QCoreApplication>(argc, argv, PrintGoals);
 }
