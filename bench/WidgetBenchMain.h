@@ -9,7 +9,9 @@
 
 // The main of a benchmark that builds widgets: a world of its own (profile,
 // data and temporary files stay out of the user's), the windows on the
-// offscreen platform unless another is asked for.
+// offscreen platform unless another is asked for, on one screen of
+// 1920 x 1080 (the platform's own is 800 x 600, smaller than the windows the
+// benchmarks size, which then grow after their first paint).
 inline int RunWidgetBenchmarks(int argc, char** argv)
 {
     static QTemporaryDir home;
@@ -18,8 +20,15 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
         QDir().mkpath(sub);
         qputenv(name, QFile::encodeName(sub));
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const QString config = home.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+        file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,)"
+                   R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

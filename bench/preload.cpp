@@ -6,8 +6,10 @@
 // - BM_PagingMemory: peak resident memory while paging through 30 pictures,
 //   above what the process held before the viewer opened, under 1.5 x the
 //   ARGB size of one full picture (peak_per_picture). Every paging benchmark
-//   first takes a few steps: the offscreen screen is smaller than the window,
-//   so the first picture opens before the window has its size.
+//   first takes a few steps, so that the measured ones start from a viewer
+//   that holds its neighbours. The window is the whole screen, as the
+//   viewer's is: on a screen smaller than the window the first picture would
+//   open small and then be decoded whole, which no user sees.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms (max_ms).
 // - BM_PagingNotPreloaded: a key that comes while the pre-loader is still
 //   decoding that picture shows it within 1.0 x the reduced decode of the
