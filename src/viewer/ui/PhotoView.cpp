@@ -195,6 +195,9 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
         if (changed) {
             m_metadata = loader ? loader->TakeMetadata(GetPicture(), force)
                                 : CPictureLoader::BuildMetadata(GetPicture());
+            // The next picture is asked for now, not after this one's paint:
+            // a key pressed soon finds the pre-loader that much further on.
+            PreloadNeighbour(m_backwards ? 2 : 1);
             m_overlay->RequestRebuild();
             m_histogram->SetAttached(true);
             m_histogram->update();
