@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,14 @@ private:
     Ext m_other;
 };
 
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // A folder's size on disk bounds its entry count on the common file systems
 // (an entry takes 12 bytes and more): the lists are taken once at about that
 // size, and only the part the scan fills is ever touched. Growing them step by
@@ -96,7 +105,7 @@ private:
 void ReserveForFolder(const QString& folder, CScanList& scanned)
 {
     struct stat info = {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_size <= 0)
+    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || info.st_size <= 0)
         return;
     const size_t estimate =
         std::min(static_cast<size_t>(info.st_size) / 16, static_cast<size_t>(1) << 22);
@@ -134,18 +143,32 @@ void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
     ReserveForFolder(folder, scanned);
     CExtensionCache exts(filter);
     // No attribute is tested: a folder named like a picture takes part as a file does.
-    ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
-        const qsizetype dot = name.lastIndexOf(u'.');
+    // The names are read as bytes: a dot is one byte in every encoding a name
+    // may have here, and only the base names kept are decoded.
+    char16_t extBuffer[16];
+    ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
+        const QByteArrayView name = entry.NameBytes();
+        const qsizetype dot = name.lastIndexOf('.');
         if (dot < 0 || dot + 1 >= name.size())
             return;
-        const CExtensionCache::Ext& ext = exts.Look(QStringView(name).mid(dot + 1));
+        const QByteArrayView extBytes = name.sliced(dot + 1);
+        QString decodedExt;
+        QStringView extText;
+        if (extBytes.size() <= qsizetype(std::size(extBuffer)) && IsAscii(extBytes)) {
+            for (qsizetype i = 0; i < extBytes.size(); ++i)
+                extBuffer[i] = char16_t(static_cast<unsigned char>(extBytes[i]));
+            extText = QStringView(extBuffer, extBytes.size());
+        } else {
+            decodedExt = platform::DecodePath(extBytes);
+            extText = decodedExt;
+        }
+        const CExtensionCache::Ext& ext = exts.Look(extText);
         if (fontFiles && ext.font) {
-            fontFiles->append(name);
+            fontFiles->append(platform::DecodePath(name));
             return;
         }
-        const bool accepted = filter ? ext.accepted : IsJpegFileName(name);
-        if (accepted) {
-            scanned.baseNames.push_back(name.left(dot));
+        if (filter ? ext.accepted : IsJpegFileName(ext.text)) {
+            scanned.baseNames.push_back(platform::DecodePath(name.first(dot)));
             scanned.exts.push_back(ext.text);
         }
     });
@@ -191,7 +214,7 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
 {
     bool found = false;
     CExtensionCache exts(&filter);
-    ForEachFolderEntry(folder, [&](const QString& name, const std::filesystem::directory_entry&) {
+    ForEachFolderEntry(folder, [&](const QString& name, const CFolderEntry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
         found =
             dot >= 0 && dot + 1 < name.size() && exts.Look(QStringView(name).mid(dot + 1)).accepted;

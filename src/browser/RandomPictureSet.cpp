@@ -27,19 +27,17 @@ void CRandomPictureSet::CollectFolder(const QString& folder, int depth)
 {
     if (depth > kMaxDepth)
         return;
-    ForEachFolderEntry(folder,
-                       [&](const QString& name, const std::filesystem::directory_entry& entry) {
-                           const QString path = JoinFolderPath(folder, name);
-                           std::error_code typeError;
-                           if (entry.is_directory(typeError)) {
-                               if (!entry.is_symlink(typeError))
-                                   CollectFolder(path, depth + 1);
-                               return;
-                           }
-                           const qsizetype dot = name.lastIndexOf(u'.');
-                           if (dot >= 0 && IsJpegFileName(name.mid(dot + 1)))
-                               m_paths.push_back(path);
-                       });
+    ForEachFolderEntry(folder, [&](const QString& name, const CFolderEntry& entry) {
+        const QString path = JoinFolderPath(folder, name);
+        if (entry.IsDirectory()) {
+            if (!entry.IsSymlink())
+                CollectFolder(path, depth + 1);
+            return;
+        }
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot >= 0 && IsJpegFileName(name.mid(dot + 1)))
+            m_paths.push_back(path);
+    });
 }
 
 bool CRandomPictureSet::PickRandom(QString& out) const

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <span>
@@ -226,13 +228,50 @@ TEST(FolderEntries, AVisitorThatAnswersFalseEndsTheWalk)
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), {}));
     int seen = 0;
-    ForEachFolderEntry(dir.Path(), [&](const QString&, const std::filesystem::directory_entry&) {
+    ForEachFolderEntry(dir.Path(), [&](const QString&, const CFolderEntry&) {
         ++seen;
         return seen < 2;
     });
     EXPECT_EQ(seen, 2);
     seen = 0;
-    ForEachFolderEntry(dir.Path(),
-                       [&](const QString&, const std::filesystem::directory_entry&) { ++seen; });
+    ForEachFolderEntry(dir.Path(), [&](const QString&, const CFolderEntry&) { ++seen; });
     EXPECT_EQ(seen, 3);
 }
+
+// The listing's type answers, and for links the file's own.
+TEST(FolderEntries, EntriesKnowTheirTypesThroughLinks)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("file.jpg"), {}));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(dir.File("sub"), dir.File("to-sub")));
+    ASSERT_TRUE(QFile::link(dir.File("file.jpg"), dir.File("to-file")));
+    ASSERT_TRUE(QFile::link(dir.File("missing"), dir.File("dangling")));
+    struct Seen
+    {
+        bool directory, regular, link;
+    };
+    std::map<QString, Seen> seen;
+    ForEachFolderEntry(dir.Path(), [&](const QString& name, const CFolderEntry& entry) {
+        seen[name] = {entry.IsDirectory(), entry.IsRegularFile(), entry.IsSymlink()};
+    });
+    const std::map<QString, std::array<bool, 3>> expected = {
+        {QStringLiteral("file.jpg"), {false, true, false}},
+        {QStringLiteral("sub"), {true, false, false}},
+        {QStringLiteral("to-sub"), {true, false, true}},
+        {QStringLiteral("to-file"), {false, true, true}},
+        {QStringLiteral("dangling"), {false, false, true}},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (const auto& [name, types] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(seen[name].directory, types[0]);
+        EXPECT_EQ(seen[name].regular, types[1]);
+        EXPECT_EQ(seen[name].link, types[2]);
+    }
+    std::vector<QString> subfolders;
+    ForEachSubfolderName(dir.Path(), [&](const QString& name) { subfolders.push_back(name); });
+    std::sort(subfolders.begin(), subfolders.end());
+    EXPECT_EQ(subfolders, (std::vector<QString>{QStringLiteral("sub"), QStringLiteral("to-sub")}));
+}
+

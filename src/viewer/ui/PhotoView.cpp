@@ -504,18 +504,16 @@ void CPhotoView::ComputeFileTags()
         // A companion of the same name that is not a picture (a RAW file),
         // found by the names' bytes, which a name that is not UTF-8 needs.
         const QString prefix = GetName() + u'.';
-        ForEachFolderEntry(GetShownFolder(),
-                           [&](const QString& name, const std::filesystem::directory_entry& entry) {
-                               if (!name.startsWith(prefix))
-                                   return true;
-                               const QString ext = name.mid(prefix.size());
-                               std::error_code error;
-                               if (ext.isEmpty() || ext.contains(u'.') || IsPictureExtension(ext) ||
-                                   !entry.is_regular_file(error))
-                                   return true;
-                               tags << ext;
-                               return false;
-                           });
+        ForEachFolderEntry(GetShownFolder(), [&](const QString& name, const CFolderEntry& entry) {
+            if (!name.startsWith(prefix))
+                return true;
+            const QString ext = name.mid(prefix.size());
+            if (ext.isEmpty() || ext.contains(u'.') || IsPictureExtension(ext) ||
+                !entry.IsRegularFile())
+                return true;
+            tags << ext;
+            return false;
+        });
     }
     if (!FindBackupFile(path).isEmpty())
         tags << QStringLiteral("PS");
