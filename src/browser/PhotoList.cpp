@@ -18,9 +18,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <ctime>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -223,6 +227,147 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
     return found;
 }
 
+namespace folder_read_ahead {
+namespace {
+
+// What tells a folder's listing changed: a name added, removed or renamed
+// sets its modification time.
+struct FolderStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified = {};
+    timespec changed = {};
+    bool operator==(const FolderStamp& o) const
+    {
+        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool StampOf(const QString& folder, FolderStamp& stamp)
+{
+    struct stat info = {};
+    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    stamp = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+    return true;
+}
+
+struct ReadAhead
+{
+    std::mutex mutex; // Start, Take and Drop
+    std::thread thread;
+    QString folder;
+    CExtensionSet filter;
+    std::atomic<bool> done{false}; // the thread has ended its work
+    // Written by the thread, read after it was joined.
+    bool trusted = false;
+    FolderStamp stamp;
+    std::vector<QString> baseNames;
+    std::vector<QString> exts;
+    QStringList fonts;
+
+    void JoinAndForget()
+    {
+        if (thread.joinable())
+            thread.join();
+        folder.clear();
+        filter.clear();
+        done = false;
+        trusted = false;
+        baseNames = {};
+        exts = {};
+        fonts = {};
+    }
+};
+
+ReadAhead& TheReadAhead()
+{
+    static ReadAhead readAhead;
+    return readAhead;
+}
+
+// File system times come from a clock that may lag the real one by a tick: a
+// change made within that tick after the stamp was taken could keep the
+// stamp. A folder changed that recently is read again rather than trusted;
+// any later change of its names moves its modification time on.
+constexpr std::int64_t kRecentChangeNs = 1'000'000'000;
+
+std::int64_t Nanoseconds(const timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+} // namespace
+
+void Start(const QString& folder, const CExtensionSet& filter)
+{
+    ReadAhead& r = TheReadAhead();
+    std::lock_guard lock(r.mutex);
+    r.JoinAndForget();
+    if (folder.isEmpty())
+        return;
+    r.folder = folder;
+    r.filter = filter;
+    r.thread = std::thread([&r, folder, filter] {
+        timespec now = {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        FolderStamp before;
+        if (!StampOf(folder, before) ||
+            Nanoseconds(now) - Nanoseconds(before.modified) < kRecentChangeNs) {
+            r.done = true;
+            return;
+        }
+        CScanList scanned;
+        ScanFolderEntries(folder, &filter, &r.fonts, scanned);
+        CNaturalSorter sorter;
+        SortScanList(scanned, sorter, r.baseNames, r.exts);
+        FolderStamp after;
+        r.trusted = StampOf(folder, after) && after == before;
+        r.stamp = before;
+        r.done = true;
+    });
+}
+
+bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
+          std::vector<QString>& exts, QStringList* fontFiles)
+{
+    ReadAhead& r = TheReadAhead();
+    std::lock_guard lock(r.mutex);
+    if (r.folder.isEmpty())
+        return false;
+    // Another list, or another folder first: the read stays for its own list
+    // while it runs, and its memory goes once it is done.
+    if (r.folder != folder || r.filter != filter) {
+        if (r.done)
+            r.JoinAndForget();
+        return false;
+    }
+    if (r.thread.joinable())
+        r.thread.join();
+    FolderStamp now;
+    const bool fit = r.trusted && StampOf(folder, now) && now == r.stamp;
+    if (fit) {
+        baseNames.swap(r.baseNames);
+        exts.swap(r.exts);
+        if (fontFiles)
+            *fontFiles += r.fonts;
+    }
+    r.JoinAndForget();
+    return fit;
+}
+
+void Drop()
+{
+    ReadAhead& r = TheReadAhead();
+    std::lock_guard lock(r.mutex);
+    r.JoinAndForget();
+}
+
+} // namespace folder_read_ahead
+
 CScanMap ScanFolderFiles(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles)
 {
     CScanMap map;
@@ -240,6 +385,8 @@ CPhotoList::CPhotoList()
 
 CPhotoList::~CPhotoList()
 {
+    if (m_backgroundLoad.joinable())
+        m_backgroundLoad.join();
     StopWatching();
 }
 
@@ -493,6 +640,24 @@ bool CPhotoList::Load(QStringList* fontFiles)
     return LoadLocked(fontFiles);
 }
 
+void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> done)
+{
+    if (m_backgroundLoad.joinable())
+        m_backgroundLoad.join();
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    m_backgroundLoad = std::thread([this, &held, done = std::move(done)] {
+        std::lock_guard lock(m_lock);
+        held.set_value();
+        QStringList fonts;
+        const bool pictures = LoadLocked(&fonts);
+        if (done)
+            done(pictures, fonts);
+    });
+    // Returns only once the list is held: a use right after this waits.
+    heldNow.wait();
+}
+
 bool CPhotoList::LoadLocked(QStringList* fontFiles)
 {
     m_current = 0;
@@ -504,8 +669,10 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles)
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
-    ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan);
-    SortScanList(m_scan, m_sorter, m_baseNames, m_exts);
+    if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles)) {
+        ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan);
+        SortScanList(m_scan, m_sorter, m_baseNames, m_exts);
+    }
     m_marks.assign(m_baseNames.size(), 0);
     if (!marked.empty()) {
         for (size_t i = 0; i < m_baseNames.size(); ++i)

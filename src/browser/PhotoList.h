@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 class CExifInfo;
@@ -48,6 +49,21 @@ void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 // map compares names at every tree step.
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts);
+
+// A folder's list read ahead on a thread of its own: the start-up reads the
+// folder it opens on while the windows are being made, and the photo list's
+// first load of that folder takes the result. Taken at most once.
+namespace folder_read_ahead {
+// Starts reading the folder (the pictures the filter accepts, in the photo
+// list's order, and the font files); a read begun before is dropped first.
+void Start(const QString& folder, const CExtensionSet& filter);
+// Waits for the read and hands its result over when it is of this folder and
+// filter and the folder has not changed since it began; false otherwise.
+bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
+          std::vector<QString>& exts, QStringList* fontFiles);
+// Waits for a read in progress and forgets it.
+void Drop();
+} // namespace folder_read_ahead
 
 // Whether the folder holds a picture file the filter accepts: a scan without
 // the sort.
@@ -138,6 +154,11 @@ public:
 
     // Re-reads the folder; the first entry becomes current. True when not empty.
     bool Load(QStringList* fontFiles = nullptr);
+    // The same on a thread of its own, which holds the list until the read is
+    // done: whoever uses the list meanwhile waits for it, so the read is never
+    // seen half done, and a window that does not need the list goes on. done
+    // is called on that thread with Load's result and the font files.
+    void LoadInBackground(std::function<void(bool pictures, const QStringList& fontFiles)> done);
     // Reload and return to the same file: 1 found again, 2 gone (entry 1
     // current), 0 the folder is now empty.
     int Refresh();
@@ -218,6 +239,7 @@ private:
     bool StepDay(bool forward, const CExifInfo* info);
 
     mutable std::recursive_mutex m_lock;
+    std::thread m_backgroundLoad; // started and joined on one thread
     platform::CFolderWatcher m_watcher;
     std::atomic<bool> m_watching{false};
     std::atomic<bool> m_changed{false};

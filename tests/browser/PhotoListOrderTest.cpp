@@ -12,10 +12,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <random>
 #include <span>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -275,3 +280,104 @@ TEST(FolderEntries, EntriesKnowTheirTypesThroughLinks)
     EXPECT_EQ(subfolders, (std::vector<QString>{QStringLiteral("sub"), QStringLiteral("to-sub")}));
 }
 
+namespace {
+
+// Moves the folder's modification time a minute back: a folder changed within
+// the last second is not trusted to a read ahead.
+void AgeFolder(const QString& folder)
+{
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
+
+struct Taken
+{
+    bool taken = false;
+    std::vector<QString> baseNames;
+    std::vector<QString> exts;
+    QStringList fonts;
+};
+
+Taken Take(const QString& folder, const CExtensionSet& filter)
+{
+    Taken t;
+    t.taken = folder_read_ahead::Take(folder, filter, t.baseNames, t.exts, &t.fonts);
+    return t;
+}
+
+} // namespace
+
+TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
+{
+    TempDir dir;
+    for (const char* name : {"p10.jpg", "p9.JPG", "p9.png", "notes.txt", "a.ttf", "旅行 2.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromUtf8(name)), {}));
+    AgeFolder(dir.Path());
+    const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
+
+    folder_read_ahead::Start(dir.Path(), filter);
+    // Another folder or filter first: nothing, and the read stays for its own.
+    EXPECT_FALSE(Take(dir.Path() + QStringLiteral("/.."), filter).taken);
+    EXPECT_FALSE(Take(dir.Path(), {QStringLiteral("jpg")}).taken);
+    const Taken taken = Take(dir.Path(), filter);
+    ASSERT_TRUE(taken.taken);
+    EXPECT_EQ(taken.fonts, QStringList{QStringLiteral("a.ttf")});
+    // Exactly what the photo list's own read gives.
+    CPhotoList list;
+    list.SetExtensionFilter(filter);
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        EXPECT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i));
+        EXPECT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i));
+    }
+    EXPECT_FALSE(Take(dir.Path(), filter).taken) << "taken twice";
+}
+
+TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("a.jpg"), {}));
+    const CExtensionSet filter = {QStringLiteral("jpg")};
+
+    // Changed within the last second: not trusted.
+    folder_read_ahead::Start(dir.Path(), filter);
+    EXPECT_FALSE(Take(dir.Path(), filter).taken);
+
+    // Changed after the read: the list reads the folder itself and sees it.
+    AgeFolder(dir.Path());
+    CPhotoList list;
+    list.SetExtensionFilter(filter);
+    list.WatchFolder(dir.Path());
+    folder_read_ahead::Start(dir.Path(), filter);
+    ASSERT_TRUE(WriteFile(dir.File("b.jpg"), {}));
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_FALSE(Take(dir.Path(), filter).taken) << "the list left the read behind";
+}
+
+TEST(PhotoListBackground, AUseDuringTheReadWaitsForTheWholeList)
+{
+    TempDir dir;
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("p%1.jpg").arg(i)), {}));
+    ASSERT_TRUE(WriteFile(dir.File("font.ttf"), {}));
+    CPhotoList list;
+    list.SetExtensionFilter({QStringLiteral("jpg")});
+    list.WatchFolder(dir.Path());
+    std::atomic<int> fonts{-1};
+    std::atomic<bool> pictures{false};
+    list.LoadInBackground([&](bool found, const QStringList& fontFiles) {
+        pictures = found;
+        fonts = int(fontFiles.size());
+    });
+    EXPECT_EQ(list.GetCount(), 3000);
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("p1.jpg"));
+    EXPECT_EQ(list.GetBaseName(3000), QStringLiteral("p3000"));
+    EXPECT_TRUE(pictures);
+    EXPECT_EQ(fonts, 1);
+}

@@ -8,6 +8,10 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 const QString kViewer = QStringLiteral("图片浏览");
@@ -57,5 +61,46 @@ TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
     ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// A folder of many pictures is read while the main dialog shows: Enter at
+// once opens the first picture with the whole list behind it.
+TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    constexpr int kMore = 20000;
+    for (int i = 1; i <= kMore; ++i)
+        ASSERT_TRUE(QFile(folder + QStringLiteral("/zz%1.jpg").arg(i)).open(QIODevice::WriteOnly));
+    // Unchanged for a while, as a folder of pictures usually is: the start
+    // reads it ahead.
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+
+    QProcess& program = s.Start({folder});
+    const QString main = QStringLiteral("Orvanta 4.4d");
+    ASSERT_FALSE(s.WaitForWindow(main).isEmpty());
+    ASSERT_TRUE(s.Key(main, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    const QString band = QStringLiteral("[1/%1").arg(kMore + 5);
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
+        << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("first-of-many"));
+    // The next picture is the next in the list.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    const QString second = QStringLiteral("[2/%1").arg(kMore + 5);
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(second); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(main).isEmpty());
+    ASSERT_TRUE(s.Key(main, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }

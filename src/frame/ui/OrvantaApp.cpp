@@ -2,6 +2,7 @@
 
 #include "base/CursorHider.h"
 #include "batch/BatchRunner.h"
+#include "browser/PhotoList.h"
 #include "frame/CommandLine.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/CommandLineMetadata.h"
@@ -94,19 +95,30 @@ private:
     bool m_shown = false;
 };
 
+QString CommandLineOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << platform::DecodePath(argv[i]);
+    return CommandLineFromArguments(arguments);
+}
+
 } // namespace
 
 COrvantaApp::COrvantaApp(int& argc, char** argv)
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        // The list of the folder the program opens on is read while Qt
+        // starts: a folder of 100,000 pictures takes as long as the start.
+        const QString commandLine = CommandLineOf(argc, argv);
+        if (!IsRandDesktopCommandLine(commandLine) && !IsAddressCommandLine(commandLine))
+            COrvantaDlg::ReadOpeningFolderAhead(commandLine);
         m_ownApp = std::make_unique<QApplication>(argc, argv);
+    }
     // The main dialog hides while the viewer shows; closing the viewer then
     // closes the last visible window, which must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << platform::DecodePath(argv[i]);
-    m_commandLine = CommandLineFromArguments(arguments);
+    m_commandLine = CommandLineOf(argc, argv);
     CInstanceGuard::SetFrontHandler(&COrvantaApp::BringToFront);
 }
 
@@ -114,6 +126,7 @@ COrvantaApp::~COrvantaApp()
 {
     if (m_startupThread.joinable())
         m_startupThread.join();
+    folder_read_ahead::Drop();
     CInstanceGuard::SetFrontHandler({});
     ShutdownXmpToolkit();
 }

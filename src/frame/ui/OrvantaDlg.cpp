@@ -9,6 +9,7 @@
 #include "frame/OpenTarget.h"
 #include "frame/ui/ImageButton.h"
 #include "options/AppState.h"
+#include "options/SupportedExtensions.h"
 #include "platform/InstanceGuard.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
@@ -220,6 +221,25 @@ void COrvantaDlg::BuildControls()
     }
 }
 
+void COrvantaDlg::ReadOpeningFolderAhead(const QString& commandLine)
+{
+    // The folder OnInitDialog opens on: the command line's folder or
+    // picture's folder, else the one selected last, else the default one.
+    std::set<QString> filter;
+    GetSupportedExtensions(filter);
+    OpenTarget target;
+    QString folder;
+    if (!commandLine.isEmpty() &&
+        ResolveOpenTarget(QFileInfo(commandLine).absoluteFilePath(), filter, target))
+        folder = target.folder;
+    if (folder.isEmpty()) {
+        folder = TrimFolder(CProfile::GetString(QStringLiteral("DirSelected")));
+        if (folder.isEmpty() || !platform::IsFolder(folder))
+            folder = DefaultFolder();
+    }
+    folder_read_ahead::Start(folder, filter);
+}
+
 void COrvantaDlg::OnInitDialog()
 {
     m_backButton->setToolTip(QStringLiteral("后退"));
@@ -276,8 +296,10 @@ void COrvantaDlg::OnInitDialog()
     }
     // The viewer's picture came with its folder's list: loading the folder
     // again would make the first picture current under the one shown.
+    // The dialog itself needs no list to show: a folder of 100,000 pictures
+    // is read while it shows, and a command that needs the list waits.
     if (!pictureOpened)
-        LoadCurrentFolder(true);
+        LoadCurrentFolderInBackground();
 
     StartStatusThread();
     setCursor(Qt::ArrowCursor);

@@ -69,6 +69,11 @@ public:
     explicit COrvantaDlg(const QString& commandLine, QWidget* parent = nullptr);
     ~COrvantaDlg() override;
 
+    // Starts reading the list of the folder a dialog made with this command
+    // line opens on, on a thread of its own, so that a large folder is read
+    // while the program starts.
+    static void ReadOpeningFolderAhead(const QString& commandLine);
+
     // The main dialog of the running program (the application's main
     // window), through which the viewer, the tools and the options reach the
     // photo list; null when there is none.
@@ -106,6 +111,8 @@ public:
     bool OpenCurrentFolder(bool quiet);
     bool PrepareList(bool quiet);
     bool LoadCurrentFolder(bool force);
+    // The current folder's list read on a thread; the list waits for it.
+    void LoadCurrentFolderInBackground();
     void PreloadFirstPicture();
     int ShowNavigationResult(int result, int end, bool notice);
     bool PushHistory(const QString& folder, bool replace);

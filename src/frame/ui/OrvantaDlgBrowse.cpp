@@ -84,6 +84,14 @@ bool COrvantaDlg::LoadCurrentFolder(bool force)
     return pictures;
 }
 
+void COrvantaDlg::LoadCurrentFolderInBackground()
+{
+    m_photoList.WatchFolder(GetCurrentFolder());
+    RebuildPictureFilter();
+    m_photoList.LoadInBackground(
+        [this](bool, const QStringList& fonts) { m_folderHasFonts = !fonts.isEmpty(); });
+}
+
 void COrvantaDlg::PreloadFirstPicture()
 {
     const QString folder = GetCurrentFolder();
