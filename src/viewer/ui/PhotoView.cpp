@@ -197,7 +197,10 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
                                 : CPictureLoader::BuildMetadata(GetPicture());
             // The next picture is asked for now, not after this one's paint:
             // a key pressed soon finds the pre-loader that much further on.
-            PreloadNeighbour(m_backwards ? 2 : 1);
+            // Not before the window first shows: only its size tells the
+            // pre-loader the scale to decode at.
+            if (isVisible())
+                PreloadNeighbour(m_backwards ? 2 : 1);
             m_overlay->RequestRebuild();
             m_histogram->SetAttached(true);
             m_histogram->update();

@@ -420,6 +420,27 @@ TEST(PhotoView, PreloadedPictureShowsWithoutADecode)
     EXPECT_EQ(CPicture::DecodeCount(), again);
 }
 
+// The first picture's neighbour is asked for once the window knows its size:
+// it is decoded for the window, not whole.
+TEST(PhotoView, TheFirstNeighbourIsPreLoadedForTheWindow)
+{
+    PreloadingApp app;
+    ViewerFixture f(QSize(800, 600), [](const QString& folder) {
+        QImage big(3200, 2400, QImage::Format_RGB32);
+        big.fill(QColor(30, 90, 160));
+        ASSERT_TRUE(big.save(folder + QStringLiteral("/apricot.jpg"), "JPEG", 80));
+    });
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    app.Loader().WaitIdle(f.Path("apricot.jpg"));
+    const int decodes = CPicture::DecodeCount();
+    f.Key(Qt::Key_PageDown);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("apricot.jpg"));
+    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    ASSERT_NE(f.view->GetPicture(), nullptr);
+    EXPECT_TRUE(f.view->GetPicture()->IsReduced());
+    EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(800, 600));
+}
+
 // A large picture that the pre-loader does not hold is decoded for the
 // screen; actual size and the clipboard get the whole picture.
 TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
