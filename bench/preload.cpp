@@ -17,6 +17,7 @@
 //   against the same reference.
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
+// - BM_MemoryFlatOverPaging: resident memory flat over long paging (see there).
 #include "BenchApp.h"
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
@@ -43,6 +44,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -63,18 +65,20 @@ struct Folder
     QStringList files;
 };
 
-const Folder& Pictures()
+// A folder of count pictures of the size, made once per name from a few
+// distinct pictures.
+const Folder& MakeFolder(const QString& name, QSize size, int count)
 {
-    static Folder folder;
+    static std::map<QString, Folder> folders;
+    Folder& folder = folders[name];
     if (!folder.files.isEmpty())
         return folder;
-    folder.path = folder.root.filePath(QStringLiteral("mp24"));
+    folder.path = folder.root.filePath(name);
     QDir().mkpath(folder.path);
     std::vector<QByteArray> encoded;
     for (int i = 0; i < kDistinct; ++i)
-        encoded.push_back(
-            jpeg_codec::Encode(MakePhoto(kPicture.width(), kPicture.height(), i), 90));
-    for (int i = 0; i < kSettle + kPictures; ++i) {
+        encoded.push_back(jpeg_codec::Encode(MakePhoto(size.width(), size.height(), i), 90));
+    for (int i = 0; i < count; ++i) {
         const QString file = folder.path + QStringLiteral("/p%1.jpg").arg(i + 1, 2, 10, QChar('0'));
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -84,10 +88,16 @@ const Folder& Pictures()
     return folder;
 }
 
+const Folder& Pictures()
+{
+    return MakeFolder(QStringLiteral("mp24"), kPicture, kSettle + kPictures);
+}
+
 // The main dialog over the folder with the viewer open on the window.
 struct Viewer
 {
-    explicit Viewer(bool preload) : folder(Pictures()), app(preload)
+    explicit Viewer(bool preload, const Folder& pictures = Pictures())
+        : folder(pictures), app(preload)
     {
         CProfile::WriteString(QStringLiteral("DirSelected"), folder.path);
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
@@ -101,18 +111,19 @@ struct Viewer
     // One step forward; wait for the pre-loader first when asked. Returns
     // milliseconds from the key event to the end of the paint that shows
     // the new picture.
-    double Step(bool waitForPreloader)
+    double Step(bool waitForPreloader, bool backwards = false)
     {
         CPhotoList& list = dialog->GetPhotoList();
-        if (list.GetCurrent() == list.GetCount())
+        if (list.GetCurrent() == (backwards ? 1 : list.GetCount()))
             return 0;
         if (waitForPreloader && app.Loader())
-            app.Loader()->WaitIdle(list.GetFilePath(list.GetCurrent() + 1));
+            app.Loader()->WaitIdle(list.GetFilePath(list.GetCurrent() + (backwards ? -1 : 1)));
         QCoreApplication::processEvents();
         const int paints = view->PaintCount();
         QElapsedTimer clock;
         clock.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_PageUp : Qt::Key_PageDown,
+                        Qt::NoModifier);
         QCoreApplication::sendEvent(view, &press);
         while (view->PaintCount() == paints)
             QCoreApplication::processEvents();
@@ -215,6 +226,32 @@ void BM_PagingNoPreloader(benchmark::State& state)
     PagingAgainstReducedDecode(state, false);
 }
 
+// Paging to and fro over 50 pictures of 6 megapixels: resident memory after
+// 1,000 steps within 10 % of after 100 (flat_ratio under 1.1).
+void BM_MemoryFlatOverPaging(benchmark::State& state)
+{
+    const Folder& pictures = MakeFolder(QStringLiteral("mp6"), QSize(3000, 2000), 50);
+    for (auto _ : state) {
+        Viewer viewer(true, pictures);
+        bool backwards = false;
+        const auto steps = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (viewer.Step(true, backwards) == 0) {
+                    backwards = !backwards;
+                    viewer.Step(true, backwards);
+                }
+            }
+        };
+        steps(100);
+        const double after100 = double(ProcessStatusKb("VmRSS:")) / 1024.0;
+        steps(900);
+        const double after1000 = double(ProcessStatusKb("VmRSS:")) / 1024.0;
+        state.counters["after_100_MB"] = after100;
+        state.counters["after_1000_MB"] = after1000;
+        state.counters["flat_ratio"] = after1000 / after100;
+    }
+}
+
 void BM_FullDecodeTenTimes(benchmark::State& state)
 {
     const QString path = Pictures().files[0];
@@ -258,6 +295,7 @@ BENCHMARK(BM_PagingMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNotPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryFlatOverPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
