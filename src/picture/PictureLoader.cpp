@@ -67,6 +67,8 @@ CPictureLoader::~CPictureLoader()
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    if (m_second.joinable())
+        m_second.join();
 }
 
 void CPictureLoader::WaitIdleShared(const QString& path)
@@ -103,26 +105,80 @@ void CPictureLoader::Request(const QString& path, bool bAutoRotate)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stop || SamePath(path, m_pictures[0].path) || SamePath(path, m_pictures[1].path))
+        if (m_stop || HoldsLocked(path))
             return;
-        if (m_busy) {
+        // The second decoder's picture that is not asked for any more goes.
+        if (!m_secondBusy && !m_pictures[2].path.isEmpty()) {
+            DiscardLocked(std::move(m_pictures[2].object));
+            DiscardLocked(std::move(m_metadata[2].object));
+            m_pictures[2].path.clear();
+            m_metadata[2].path.clear();
+        }
+        if (!StartRequestLocked(path, bAutoRotate)) {
             m_pending = path;
             m_pendingAutoRotate = bAutoRotate;
             return;
         }
-        m_busy = true;
-        m_pending.clear();
-        m_request = path;
-        m_requestAutoRotate = bAutoRotate;
-        DiscardLocked(std::move(m_pictures[1].object));
-        DiscardLocked(std::move(m_metadata[1].object));
-        // Slot 1 names the request at once, so that a TakePicture right after
-        // waits for this decode instead of decoding the file a second time.
-        m_pictures[1].path = path;
-        m_metadata[1].path = path;
-        m_hasWork = true;
     }
     m_wake.notify_one();
+}
+
+bool CPictureLoader::HoldsLocked(const QString& path) const
+{
+    return SamePath(path, m_pictures[0].path) || SamePath(path, m_pictures[1].path) ||
+           SamePath(path, m_pictures[2].path);
+}
+
+bool CPictureLoader::StartRequestLocked(const QString& path, bool bAutoRotate)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_pending.clear();
+    m_request = path;
+    m_requestAutoRotate = bAutoRotate;
+    DiscardLocked(std::move(m_pictures[1].object));
+    DiscardLocked(std::move(m_metadata[1].object));
+    // Slot 1 names the request at once, so that a TakePicture right after
+    // waits for this decode instead of decoding the file a second time.
+    m_pictures[1].path = path;
+    m_metadata[1].path = path;
+    m_hasWork = true;
+    return true;
+}
+
+void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
+{
+    if (m_secondBusy || m_stop)
+        return;
+    if (m_second.joinable())
+        m_second.join(); // it ended: it clears m_secondBusy as its last step
+    DiscardLocked(std::move(m_pictures[2].object));
+    DiscardLocked(std::move(m_metadata[2].object));
+    m_pictures[2].path = path;
+    m_metadata[2].path = path;
+    m_secondBusy = true;
+    m_second = std::thread([this, path, bAutoRotate] {
+        const auto self = static_cast<id_t>(::gettid());
+        ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
+        std::unique_ptr<CPicture> picture = LoadAhead(path, bAutoRotate);
+        std::unique_ptr<CExifInfo> info;
+        if (picture && picture->GetStatus() == CPicture::kLoaded)
+            info = BuildMetadata(picture.get());
+        {
+            std::lock_guard lock(m_mutex);
+            if (picture && picture->GetStatus() == CPicture::kLoaded) {
+                m_pictures[2].object = std::move(picture);
+                m_metadata[2].object = std::move(info);
+            } else {
+                m_pictures[2].path.clear();
+                m_metadata[2].path.clear();
+            }
+            m_secondBusy = false;
+        }
+        m_idle.notify_all();
+        // What did not go into the slot is freed on this thread.
+    });
 }
 
 void CPictureLoader::WorkerProc()
@@ -277,27 +333,41 @@ std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool 
     return LoadNow(path, bAutoRotate);
 }
 
-std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path, bool bAutoRotate)
+std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path, bool bAutoRotate,
+                                                            const QString& following)
 {
-    return TakeCached(path, bAutoRotate, true);
+    return TakeCached(path, bAutoRotate, true, following);
 }
 
 std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool bAutoRotate,
-                                                     bool bShowOnly)
+                                                     bool bShowOnly, const QString& following)
 {
     const QDateTime writeTime = FileWriteTime(path);
 
     std::unique_ptr<CPicture> cached;
+    bool workerStarted = false;
     {
         std::unique_lock lock(m_mutex);
+        const bool pagingAhead = !following.isEmpty() && !HoldsLocked(following) &&
+                                 !SamePath(following, m_pending) && !m_stop;
         int index = -1;
         if (SamePath(path, m_pictures[0].path)) {
             index = 0;
         } else if (SamePath(path, m_pictures[1].path) || SamePath(path, m_pending)) {
             // In work, or next in line: the worker finishes it before it rests.
+            if (m_busy && pagingAhead)
+                StartSecondLocked(following, bAutoRotate);
             m_idle.wait(lock, [this] { return !m_busy; });
             if (SamePath(path, m_pictures[1].path))
                 index = 1;
+        } else if (SamePath(path, m_pictures[2].path)) {
+            if (m_secondBusy && pagingAhead)
+                workerStarted = StartRequestLocked(following, bAutoRotate);
+            if (workerStarted)
+                m_wake.notify_one();
+            m_idle.wait(lock, [this] { return !m_secondBusy; });
+            if (SamePath(path, m_pictures[2].path))
+                index = 2;
         }
         if (index >= 0) {
             cached = std::move(m_pictures[index].object);
@@ -338,6 +408,10 @@ std::unique_ptr<CExifInfo> CPictureLoader::TakeMetadata(CPicture* picture, bool 
             m_idle.wait(lock, [this] { return !m_busy; });
             if (SamePath(path, m_metadata[1].path))
                 index = 1;
+        } else if (SamePath(path, m_metadata[2].path)) {
+            m_idle.wait(lock, [this] { return !m_secondBusy; });
+            if (SamePath(path, m_metadata[2].path))
+                index = 2;
         }
         if (index >= 0) {
             taken = std::move(m_metadata[index].object);
@@ -406,6 +480,9 @@ void CPictureLoader::RecycleLocked()
         DiscardLocked(std::move(m_heldPicture));
         DiscardLocked(std::move(m_heldMetadata));
     } else {
+        // Going back scales it again in a few milliseconds; meanwhile its
+        // scaled copy would be one more screenful held.
+        m_heldPicture->DropDisplayCache();
         m_pictures[0].path = path;
         m_pictures[0].object = std::move(m_heldPicture);
         m_metadata[0].path = m_heldMetadata->m_strPath;
@@ -446,6 +523,8 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
 void CPictureLoader::WaitIdle(const QString& path)
 {
     std::unique_lock lock(m_mutex);
+    if (SamePath(path, m_pictures[2].path))
+        m_idle.wait(lock, [this] { return !m_secondBusy; });
     if (!SamePath(path, m_pictures[1].path) && !SamePath(path, m_pending))
         return;
     m_idle.wait(lock, [this] { return !m_busy; });

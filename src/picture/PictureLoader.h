@@ -15,8 +15,10 @@ class CPicture;
 
 // The application's pre-loader of the next picture: a worker thread decodes the
 // picture the user is expected to look at next, with its metadata object, so
-// that the viewer can show it at once. Two slots per kind: slot 0 keeps the
-// picture shown before (going back costs nothing), slot 1 the worker's result.
+// that the viewer can show it at once. Three slots per kind: slot 0 keeps the
+// picture shown before (going back costs nothing), slot 1 the worker's result,
+// slot 2 the result of a second decoder that works only while the user pages
+// faster than pictures decode (see TakePictureIfHeld).
 // Every public operation is for the user-interface thread; all state is
 // guarded by one mutex, never held while a picture is decoded.
 class CPictureLoader
@@ -42,7 +44,12 @@ public:
     // The cached picture of path for showing it: it may be decoded reduced
     // for the display box, when it still covers the box. Null when the
     // loader neither holds such a picture nor is decoding it; no decode here.
-    std::unique_ptr<CPicture> TakePictureIfHeld(const QString& path, bool bAutoRotate);
+    // When it has to wait for a decode of path still in progress, the user
+    // pages faster than pictures decode: following (the picture after path
+    // in the paging direction) is then decoded meanwhile by the decoder that
+    // is free, so that the next step does not wait a whole decode again.
+    std::unique_ptr<CPicture> TakePictureIfHeld(const QString& path, bool bAutoRotate,
+                                                const QString& following = {});
     // How the viewer shows pictures: the box it fits them into and the size
     // a picture of a given full size is shown at. The worker decodes a JPEG
     // at the reduced scale that covers its fitted size in the box
@@ -100,8 +107,14 @@ private:
     // A cached picture of path out of its slot, when it is fit for the
     // caller: decoded with bAutoRotate from the file as it is now, and in
     // full unless bShowOnly lets a reduced picture that covers the box do.
-    std::unique_ptr<CPicture> TakeCached(const QString& path, bool bAutoRotate, bool bShowOnly);
+    std::unique_ptr<CPicture> TakeCached(const QString& path, bool bAutoRotate, bool bShowOnly,
+                                         const QString& following = {});
     bool TakePending(QString& path);
+    bool HoldsLocked(const QString& path) const;
+    // Starts the request on the worker; false when it is busy.
+    bool StartRequestLocked(const QString& path, bool bAutoRotate);
+    // Starts the second decoder on path into slot 2, unless it is busy.
+    void StartSecondLocked(const QString& path, bool bAutoRotate);
 
     std::mutex m_mutex;
     std::condition_variable m_wake; // a request for the worker, or stop
@@ -113,8 +126,10 @@ private:
     bool m_pendingAutoRotate = true;
     QString m_request;
     bool m_requestAutoRotate = true;
-    PictureSlot m_pictures[2];
-    MetadataSlot m_metadata[2];
+    PictureSlot m_pictures[3];
+    MetadataSlot m_metadata[3];
+    bool m_secondBusy = false; // the second decoder owns slot 2
+    std::thread m_second;      // its thread, one per decode
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
     QSize m_displayBox;

@@ -225,11 +225,14 @@ bool OrvantaSession::WaitUntilGone(const QString& title) const
 bool OrvantaSession::Key(const QString& title, const QString& keys) const
 {
     const QString id = WaitForWindow(title);
+    // Keys apart by spaces go in one run, as fast as a user's repeated key.
+    const QStringList arguments =
+        QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+        keys.split(u' ', Qt::SkipEmptyParts);
     return !id.isEmpty() &&
            Run(QStringLiteral("xdotool"),
                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) &&
-           Run(QStringLiteral("xdotool"),
-               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+           Run(QStringLiteral("xdotool"), arguments);
 }
 
 bool OrvantaSession::Click(const QString& title, int x, int y, int count) const

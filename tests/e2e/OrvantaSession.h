@@ -51,7 +51,8 @@ public:
     QString VisibleWindow(const QString& title) const;
     QString WaitForWindow(const QString& title) const;
     bool WaitUntilGone(const QString& title) const;
-    // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4").
+    // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4";
+    // several apart by spaces).
     bool Key(const QString& title, const QString& keys) const;
     // Clicks (count times) at a point given in the window's own coordinates.
     bool Click(const QString& title, int x, int y, int count = 1) const;

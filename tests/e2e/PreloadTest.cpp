@@ -116,3 +116,39 @@ TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
+
+// Keys faster than pictures decode: every band names the picture at its
+// place with that picture's own size, and the last key's picture shows.
+TEST(EndToEndPreload, FastPagingShowsEachPictureWithItsOwnSize)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    constexpr int kCount = 8;
+    for (int i = 1; i <= kCount; ++i)
+        WriteJpeg(dir.File(QStringLiteral("p%1.jpg").arg(i)), QSize(3999 + i, 3000));
+
+    QProcess& program = s.Start({dir.File(QStringLiteral("p1.jpg"))});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/8"); }));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next Next Next Next Next Next Next")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[8/8"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Prior Prior Prior")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/8"); }))
+        << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("p5"));
+    for (const QString& band : s.Trace()) {
+        if (!band.startsWith(u'['))
+            continue;
+        const int place = band.mid(1, band.indexOf(u'/') - 1).toInt();
+        EXPECT_TRUE(band.contains(QStringLiteral(":%1×3000").arg(3999 + place)))
+            << band.toStdString();
+    }
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testing_support;
 
 namespace {
@@ -171,4 +173,65 @@ TEST(PictureDisplay, ClipboardReportsWhatItGot)
     CPicture picture(MakeJpeg(dir, QStringLiteral("c.jpg"), QSize(32, 16)));
     ASSERT_TRUE(picture.CopyToClipboard(Qt::black));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(32, 16));
+}
+
+// Paging faster than pictures decode: while the viewer waits for one picture,
+// the next one in its direction is decoded by the decoder that is free, and
+// every picture is still decoded once.
+TEST(PictureDisplay, PagingFasterThanDecodesDecodesTheFollowingPictureMeanwhile)
+{
+    TempDir dir;
+    std::vector<QString> paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        QImage noise(2400, 1600, QImage::Format_RGB32);
+        quint32 state = quint32(paths.size() + 1) * 2654435761u;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xFF000000u | (state >> 8);
+            }
+        }
+        paths.push_back(dir.File(QString::fromLatin1(name)));
+        ASSERT_TRUE(noise.save(paths.back(), "JPEG", 90));
+    }
+    CPictureLoader loader;
+    const QSize window(1200, 800);
+    loader.SetDisplaySizer(window,
+                           [window](const QSize& size) { return ShrinkFitSize(window, size); });
+    const int decodes = CPicture::DecodeCount();
+
+    // The key for a comes while a decodes: b is decoded meanwhile.
+    loader.Request(paths[0], true);
+    std::unique_ptr<CPicture> a = loader.TakePictureIfHeld(paths[0], true, paths[1]);
+    ASSERT_NE(a, nullptr);
+    // The viewer asks for b as usual: it is already on its way.
+    loader.Request(paths[1], true);
+    // The key for b, still in work or done: c goes to the worker meanwhile.
+    std::unique_ptr<CPicture> b = loader.TakePictureIfHeld(paths[1], true, paths[2]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsReduced());
+    EXPECT_EQ(b->GetFullSize(), QSize(2400, 1600));
+    const std::unique_ptr<CExifInfo> info = loader.TakeMetadata(b.get(), false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_strPath, paths[1]);
+    loader.WaitIdle(paths[2]);
+    loader.WaitIdle(paths[1]);
+    EXPECT_LE(CPicture::DecodeCount() - decodes, 3);
+    std::unique_ptr<CPicture> c = loader.TakePictureIfHeld(paths[2], true);
+    if (c == nullptr) {
+        // b was done before its key: nothing was in work, and c was not asked for.
+        EXPECT_EQ(CPicture::DecodeCount() - decodes, 2);
+    } else {
+        EXPECT_EQ(CPicture::DecodeCount() - decodes, 3);
+    }
+
+    // A picture decoded ahead that nobody asks for any more goes at the next
+    // request: asked for later, it is not held.
+    loader.Request(paths[0], true);
+    ASSERT_NE(loader.TakePictureIfHeld(paths[0], true, paths[3]), nullptr);
+    loader.WaitIdle(paths[3]);
+    loader.Request(paths[1], true);
+    loader.WaitIdle(paths[1]);
+    EXPECT_EQ(loader.TakePictureIfHeld(paths[3], true), nullptr);
 }

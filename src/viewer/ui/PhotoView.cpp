@@ -366,18 +366,17 @@ void CPhotoView::OnFileRenamed(const QString& newName)
 
 // Pre-loading ------------------------------------------------------------
 
-void CPhotoView::PreloadNeighbour(int direction)
+QString CPhotoView::NeighbourPath(int direction)
 {
-    CPictureLoader* loader = SharedLoader();
-    if (!loader || !m_main)
-        return;
+    if (!m_main)
+        return {};
     CPhotoList& list = m_main->GetPhotoList();
     const int current = list.GetCurrent();
     const int count = list.GetCount();
     int target = 0;
     if (direction == 3) {
         if (list.GoNextSelected() != CPhotoList::kMoved)
-            return;
+            return {};
         target = list.GetCurrent();
         list.SetCurrent(current);
     } else if (current == count) {
@@ -389,8 +388,23 @@ void CPhotoView::PreloadNeighbour(int direction)
     } else if (direction == 2) {
         target = current - 1;
     }
-    if (target > 0)
-        loader->Request(list.GetFilePath(target), AutoUpright());
+    return target > 0 ? list.GetFilePath(target) : QString();
+}
+
+void CPhotoView::PreloadNeighbour(int direction)
+{
+    CPictureLoader* loader = SharedLoader();
+    if (!loader)
+        return;
+    const QString path = NeighbourPath(direction);
+    if (!path.isEmpty())
+        loader->Request(path, AutoUpright());
+}
+
+QString CPhotoView::FollowingPath()
+{
+    // Only while the window shows: the second decoder needs its size too.
+    return isVisible() ? NeighbourPath(m_backwards ? 2 : 1) : QString();
 }
 
 // Transient messages and the watch thread -----------------------------------

@@ -99,6 +99,10 @@ public:
     // Asks the pre-loader for the picture after (1), before (2) the current
     // one, or for the next marked one (3); 0 is taken as 1.
     void PreloadNeighbour(int direction);
+    // The picture after the current one in the direction (0 and 1 forward,
+    // 2 backward, 3 the next selected one); empty when there is none.
+    QString NeighbourPath(int direction);
+    QString FollowingPath() override;
 
     // The guards of the picture commands; each shows its own message.
     bool CanModifyPicture(bool showMessage);

@@ -77,7 +77,8 @@ std::unique_ptr<CPicture> CPictureBox::LoadForViewer(const QString& path, bool f
 {
     CPictureLoader* loader = SharedLoader();
     if (loader && !force) {
-        if (std::unique_ptr<CPicture> held = loader->TakePictureIfHeld(path, autoRotate))
+        if (std::unique_ptr<CPicture> held =
+                loader->TakePictureIfHeld(path, autoRotate, FollowingPath()))
             return held;
     }
     BeforeDecode(path);

@@ -102,6 +102,9 @@ protected:
     // Right before a picture is decoded on this thread (the viewer shows its
     // loading notice).
     virtual void BeforeDecode(const QString& path);
+    // The picture a viewer shows after this one, for a pre-loader that finds
+    // the user paging faster than it decodes; empty by default.
+    virtual QString FollowingPath() { return {}; }
     // The reduced picture made way for the full one (the viewer points its
     // metadata at the new picture).
     virtual void OnPictureReplaced() {}
