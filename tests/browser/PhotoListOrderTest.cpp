@@ -18,10 +18,6 @@
 #include <span>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -282,15 +278,10 @@ TEST(FolderEntries, EntriesKnowTheirTypesThroughLinks)
 
 namespace {
 
-// Moves the folder's modification time a minute back: a folder changed within
-// the last second is not trusted to a read ahead.
+// A folder changed within the last second is not trusted to a read ahead.
 void AgeFolder(const QString& folder)
 {
-    timespec times[2] = {};
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 60;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    ASSERT_TRUE(testing_support::AgeFile(folder, 60));
 }
 
 struct Taken

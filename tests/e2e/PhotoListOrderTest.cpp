@@ -1,16 +1,13 @@
 // The program lists a folder in the natural order: each picture handed to it
 // on the command line shows at its place in that order.
 #include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace {
 
@@ -78,11 +75,7 @@ TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
         ASSERT_TRUE(QFile(folder + QStringLiteral("/zz%1.jpg").arg(i)).open(QIODevice::WriteOnly));
     // Unchanged for a while, as a folder of pictures usually is: the start
     // reads it ahead.
-    timespec times[2] = {};
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 60;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    ASSERT_TRUE(testing_support::AgeFile(folder, 60));
 
     QProcess& program = s.Start({folder});
     const QString main = QStringLiteral("Orvanta 4.4d");

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace testing_support {
 
@@ -137,6 +139,15 @@ WarningCatcher::~WarningCatcher()
 const QStringList& WarningCatcher::Warnings() const
 {
     return g_warnings;
+}
+
+bool AgeFile(const QString& path, int seconds)
+{
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace testing_support

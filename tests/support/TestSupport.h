@@ -38,6 +38,9 @@ QByteArray ReadFile(const QString& path);
 // The SHA-256 of the file's bytes: equal bytes, equal hash.
 QByteArray FileHash(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+// Sets a file's or folder's modification time that many seconds back; false
+// when it cannot.
+bool AgeFile(const QString& path, int seconds);
 
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const QImage& a, const QImage& b);
