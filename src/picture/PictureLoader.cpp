@@ -9,6 +9,7 @@
 
 #include <new>
 #include <sys/resource.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -158,7 +159,7 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
     m_pictures[2].path = path;
     m_metadata[2].path = path;
     m_secondBusy = true;
-    m_second = std::thread([this, path, bAutoRotate] {
+    const auto decode = [this, path, bAutoRotate] {
         const auto self = static_cast<id_t>(::gettid());
         ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
         std::unique_ptr<CPicture> picture = LoadAhead(path, bAutoRotate);
@@ -178,7 +179,15 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
         }
         m_idle.notify_all();
         // What did not go into the slot is freed on this thread.
-    });
+    };
+    try {
+        m_second = std::thread(decode);
+    } catch (const std::system_error&) {
+        // No thread to be had: the picture is decoded when it is shown.
+        m_secondBusy = false;
+        m_pictures[2].path.clear();
+        m_metadata[2].path.clear();
+    }
 }
 
 void CPictureLoader::WorkerProc()
