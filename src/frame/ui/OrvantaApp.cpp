@@ -18,6 +18,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
@@ -207,6 +208,7 @@ void COrvantaApp::RunMainDialog()
     // The tools' viewer commands.
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterArchiveCommand();
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
     RegisterRenameCommands();

@@ -18,6 +18,7 @@
 #include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
+#include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
@@ -86,6 +87,7 @@ public:
         // The tools the program registers as it starts.
         RegisterSelectionCommands();
         RegisterFileCommands();
+        RegisterArchiveCommand();
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
         RegisterRenameCommands();
