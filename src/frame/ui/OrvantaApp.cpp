@@ -20,6 +20,7 @@
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/FileCommands.h"
+#include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
@@ -209,6 +210,7 @@ void COrvantaApp::RunMainDialog()
     RegisterSelectionCommands();
     RegisterFileCommands();
     RegisterArchiveCommand();
+    RegisterMailCommand();
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
     RegisterRenameCommands();

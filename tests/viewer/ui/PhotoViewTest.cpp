@@ -22,6 +22,7 @@
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
 #include "viewer/ui/SelectionCommands.h"
@@ -88,6 +89,7 @@ public:
         RegisterSelectionCommands();
         RegisterFileCommands();
         RegisterArchiveCommand();
+        RegisterMailCommand();
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
         RegisterRenameCommands();
