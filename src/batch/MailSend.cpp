@@ -83,9 +83,10 @@ QString NewMailFolder()
         if (!QDir().mkdir(folder))
             continue;
         std::lock_guard lock(g_foldersLock);
-        if (g_folders.isEmpty() && QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                             RemoveMailFolders);
+        // The application object goes last, after every window: no mail
+        // client is handed one of these files later.
+        static const bool cleanUp = (qAddPostRoutine(RemoveMailFolders), true);
+        (void)cleanUp;
         g_folders << folder;
         return folder;
     }

@@ -156,7 +156,7 @@ void CMailDlg::OnInitDialog()
     SetTitle(QStringLiteral("orvanta 发送邮件"));
     m_quality = GetImageQuality();
     m_qualityEdit->setValue(m_quality);
-    m_preset->setCurrentIndex(QualityToPresetIndex(QualityToEncoderValue(m_quality)));
+    m_preset->setCurrentIndex(QualityToPresetIndex(m_quality));
     const int mode = CProfile::GetInt(QStringLiteral("MailMode"), 0);
     m_keepSize->setChecked(mode == 0);
     m_byLongEdge->setChecked(mode != 0);
@@ -200,7 +200,7 @@ void CMailDlg::OnPresetChosen(int index)
 
 void CMailDlg::OnQualityEdited(int quality)
 {
-    m_preset->setCurrentIndex(QualityToPresetIndex(QualityToEncoderValue(quality)));
+    m_preset->setCurrentIndex(QualityToPresetIndex(quality));
 }
 
 void CMailDlg::accept()
