@@ -137,3 +137,45 @@ TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
     Quit(s, program);
     EXPECT_FALSE(QFileInfo::exists(copies)) << "the mail copies outlived the program";
 }
+
+// "压缩成RAR文件" with an archiver on PATH: the mail's one attachment is an
+// archive in the private temporary folder, nothing is left beside the pictures.
+TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    MailClient client;
+    const QString rar = client.Bin() + QStringLiteral("/rar");
+    testing_support::WriteFile(rar, "#!/bin/sh\n"
+                                    "eval list=\\${$#}\n"
+                                    "eval archive=\\${$(($# - 1))}\n"
+                                    "cat \"${list#@}\" > \"$archive\"\n");
+    QFile::setPermissions(rar, QFile::permissions(rar) | QFileDevice::ExeOwner);
+    s.PrependPath(client.Bin());
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p3.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
+    ASSERT_FALSE(s.WaitForWindow(kMailDialog).isEmpty()) << "F8 opened no dialog";
+    // The RAR box sits at the dialog's bottom left, beside the buttons.
+    const QRect dialog = s.WindowGeometry(kMailDialog);
+    ASSERT_TRUE(s.Click(kMailDialog, 44, dialog.height() - 21));
+    s.Shot(QStringLiteral("rar-checked"));
+    ASSERT_TRUE(s.Key(kMailDialog, QStringLiteral("Return")));
+
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return QFileInfo::exists(client.Log(1)); }))
+        << "the mail client was not started";
+    const QStringList attached = client.Attachments(1);
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_TRUE(attached[0].endsWith(QStringLiteral(".rar"))) << attached[0].toStdString();
+    EXPECT_FALSE(attached[0].startsWith(folder));
+    EXPECT_EQ(QString::fromUtf8(testing_support::ReadFile(attached[0])),
+              folder + QStringLiteral("/p3.jpg\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 5);
+    Quit(s, program);
+}
