@@ -15,8 +15,6 @@ constexpr int kNotBuilt[] = {
     ID_RESIZE,
     ID_COMBINED,
     // File commands.
-    ID_ARCHIVE,
-    ID_MAIL,
     ID_WALLPAPER_CENTER,
     ID_WALLPAPER_TILE,
     ID_WALLPAPER_STRETCH,

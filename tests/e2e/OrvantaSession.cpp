@@ -159,7 +159,15 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
                        m_home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"),
                        m_home.filePath(QStringLiteral("trace.txt")));
+    if (!m_pathFolders.isEmpty())
+        environment.insert(QStringLiteral("PATH"), m_pathFolders.join(u':') + u':' +
+                                                       environment.value(QStringLiteral("PATH")));
     return environment;
+}
+
+void OrvantaSession::PrependPath(const QString& folder)
+{
+    m_pathFolders.prepend(folder);
 }
 
 QProcess& OrvantaSession::Start(const QStringList& arguments)

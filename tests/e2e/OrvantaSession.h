@@ -42,6 +42,10 @@ public:
     // A folder of five distinct pictures p1.jpg .. p5.jpg; empty when a fixture is missing.
     QString MakePictureFolder();
 
+    // Puts a folder before the others on the program's PATH (for stand-ins of
+    // outside programs); later calls go in front of earlier ones.
+    void PrependPath(const QString& folder);
+
     // Starts orvanta with the arguments; the session ends it if a test does not.
     QProcess& Start(const QStringList& arguments);
     // The exit code once the process ended by itself, or -1 after the deadline.
@@ -94,4 +98,5 @@ private:
     int m_shotCount = 0;
     QProcess m_xServer;
     std::vector<std::unique_ptr<QProcess>> m_programs;
+    QStringList m_pathFolders;
 };

@@ -18,7 +18,9 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/FileCommands.h"
+#include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
@@ -207,6 +209,8 @@ void COrvantaApp::RunMainDialog()
     // The tools' viewer commands.
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterArchiveCommand();
+    RegisterMailCommand();
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
     RegisterRenameCommands();

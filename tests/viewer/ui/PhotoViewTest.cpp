@@ -18,9 +18,11 @@
 #include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
+#include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
 #include "viewer/ui/SelectionCommands.h"
@@ -86,6 +88,8 @@ public:
         // The tools the program registers as it starts.
         RegisterSelectionCommands();
         RegisterFileCommands();
+        RegisterArchiveCommand();
+        RegisterMailCommand();
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
         RegisterRenameCommands();

@@ -1,0 +1,215 @@
+#include "batch/ui/MailDlg.h"
+#include "base/MessageBoxCodes.h"
+#include "base/PhotoScope.h"
+#include "base/ui/DlgItem.h"
+#include "browser/PhotoList.h"
+#include "platform/Profile.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::TempDir;
+
+namespace {
+
+struct Pictures
+{
+    explicit Pictures(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            const bool raw = name.endsWith(QStringLiteral(".CR2"));
+            dir.Copy(
+                DataPath(raw ? QStringLiteral("CanonRaw.cr2") : QStringLiteral("DSCN0010.jpg")),
+                name);
+        }
+        list.SetPictureFilter();
+        list.WatchFolder(dir.Path());
+        EXPECT_TRUE(list.Load());
+    }
+    TempDir dir;
+    CPhotoList list;
+};
+
+template <typename T = QWidget> T* Get(QWidget* dialog, int id)
+{
+    return qobject_cast<T*>(FindDlgItem(dialog, id));
+}
+
+void ResetMailProfile(int mode, int attach = 0)
+{
+    CProfile::WriteInt(QStringLiteral("MailMode"), mode);
+    CProfile::WriteInt(QStringLiteral("MailAttachSize"), attach);
+    CProfile::Remove(QStringLiteral("MailResizeLength"));
+    CProfile::Remove(QStringLiteral("ImageQuality"));
+}
+
+// Clicks OK and returns the text of the notice it brought, or empty when the
+// dialog closed without one.
+std::string OkNotice(CMailDlg& dialog)
+{
+    std::string notice;
+    bool came = false;
+    QTimer::singleShot(0, [&] {
+        WhenModal(
+            [&](QWidget* modal) {
+                came = true;
+                notice = testing_support::DescribeWindow(modal);
+                testing_support::CloseModal(modal);
+            },
+            "the notice");
+    });
+    Get<QPushButton>(&dialog, IDOK)->click();
+    QTest::qWait(50);
+    return came ? notice : std::string();
+}
+
+} // namespace
+
+TEST(MailDlg, TheStoredSizeModeSetsTheSizeControls)
+{
+    Pictures p({QStringLiteral("a.jpg")});
+    const struct
+    {
+        int mode;
+        bool longEdge, sizeChecked, sizeEditOn;
+    } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ResetMailProfile(c.mode);
+        CMailDlg dialog(nullptr, &p.list, false);
+        EXPECT_EQ(dialog.GetTitle(), QStringLiteral("orvanta 发送邮件"));
+        EXPECT_EQ(Get<QRadioButton>(&dialog, kIdMailKeepSize)->isChecked(), !c.longEdge);
+        EXPECT_EQ(Get<QRadioButton>(&dialog, kIdMailLongEdge)->isChecked(), c.longEdge);
+        EXPECT_EQ(Get<QCheckBox>(&dialog, kIdMailSizeCheck)->isChecked(), c.sizeChecked);
+        EXPECT_EQ(Get(&dialog, kIdMailLongEdgeEdit)->isEnabled(), c.longEdge);
+        EXPECT_EQ(Get(&dialog, kIdMailQuality)->isEnabled(), c.longEdge);
+        EXPECT_EQ(Get(&dialog, kIdMailSizeEdit)->isEnabled(), c.sizeEditOn);
+        EXPECT_EQ(Get<QLineEdit>(&dialog, kIdMailLongEdgeEdit)->text(), QStringLiteral("1200"));
+        // No archiver: no RAR choice.
+        EXPECT_FALSE(Get(&dialog, kIdMailRar)->isEnabled());
+    }
+    ResetMailProfile(0);
+    CMailDlg dialog(nullptr, &p.list, true);
+    EXPECT_TRUE(Get(&dialog, kIdMailRar)->isEnabled());
+}
+
+TEST(MailDlg, TheAttachmentLimitFollowsTheScope)
+{
+    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    ResetMailProfile(0, 500);
+    p.list.SetMark(2, 1);
+    CMailDlg dialog(nullptr, &p.list, false);
+    auto* limit = Get<QCheckBox>(&dialog, kIdMailAttachCheck);
+    EXPECT_TRUE(limit->isChecked());
+    EXPECT_EQ(Get<QLineEdit>(&dialog, kIdMailAttachEdit)->text(), QStringLiteral("500"));
+    const struct
+    {
+        int radio;
+        bool enabled;
+    } cases[] = {{kIdScopeAll, true}, {kIdScopeCurrent, false}, {kIdScopeSelected, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radio);
+        Get<QRadioButton>(&dialog, c.radio)->click();
+        EXPECT_EQ(limit->isEnabled(), c.enabled);
+        EXPECT_EQ(Get(&dialog, kIdMailAttachEdit)->isEnabled(), c.enabled);
+    }
+    p.list.SetMark(3, 1);
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QRadioButton>(&dialog, kIdScopeSelected)->click();
+    EXPECT_TRUE(limit->isEnabled()) << "two selected pictures may go in several mails";
+}
+
+TEST(MailDlg, PresetsAndQualityFollowEachOther)
+{
+    Pictures p({QStringLiteral("a.jpg")});
+    ResetMailProfile(1);
+    CMailDlg dialog(nullptr, &p.list, false);
+    auto* preset = Get<QComboBox>(&dialog, kIdMailPreset);
+    auto* quality = Get<QSpinBox>(&dialog, kIdMailQuality);
+    EXPECT_EQ(quality->value(), 80);
+    EXPECT_EQ(preset->currentIndex(), 3);
+    preset->setCurrentIndex(4);
+    Q_EMIT preset->activated(4);
+    EXPECT_EQ(quality->value(), 92);
+    quality->setValue(30);
+    EXPECT_EQ(preset->currentIndex(), 1);
+}
+
+TEST(MailDlg, OkRefusesBadNumbersAndRawResizing)
+{
+    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.CR2")});
+    ResetMailProfile(1, 0);
+    const struct
+    {
+        const char* label;
+        std::function<void(CMailDlg&)> set;
+        const char* notice;
+    } cases[] = {
+        {"long edge 0", [](CMailDlg& d) { Get<QLineEdit>(&d, kIdMailLongEdgeEdit)->setText("0"); },
+         "图片象素参数非法！"},
+        {"size limit not a number",
+         [](CMailDlg& d) {
+             Get<QCheckBox>(&d, kIdMailSizeCheck)->click();
+             Get<QLineEdit>(&d, kIdMailSizeEdit)->setText("x");
+         },
+         "图片大小参数非法！"},
+        {"attachment limit 0",
+         [](CMailDlg& d) {
+             Get<QRadioButton>(&d, kIdScopeAll)->click();
+             Get<QRadioButton>(&d, kIdMailKeepSize)->click();
+             Get<QCheckBox>(&d, kIdMailAttachCheck)->click();
+             Get<QLineEdit>(&d, kIdMailAttachEdit)->setText("0");
+         },
+         "附件大小参数非法！"},
+        {"a RAW picture cannot be resized",
+         [](CMailDlg& d) { Get<QRadioButton>(&d, kIdScopeAll)->click(); },
+         "所选择的图片发送列表中包含原始图片(RAW)，不支持缩放操作！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CMailDlg dialog(nullptr, &p.list, false);
+        dialog.show();
+        c.set(dialog);
+        const std::string notice = OkNotice(dialog);
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    }
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailMode"), -1), 1) << "nothing stored";
+}
+
+TEST(MailDlg, OkStoresTheChoices)
+{
+    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    ResetMailProfile(0, 0);
+    CMailDlg dialog(nullptr, &p.list, true);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QRadioButton>(&dialog, kIdMailLongEdge)->click();
+    Get<QLineEdit>(&dialog, kIdMailLongEdgeEdit)->setText("640");
+    Get<QSpinBox>(&dialog, kIdMailQuality)->setValue(60);
+    Get<QCheckBox>(&dialog, kIdMailAttachCheck)->click();
+    Get<QLineEdit>(&dialog, kIdMailAttachEdit)->setText("2048");
+    Get<QCheckBox>(&dialog, kIdMailRar)->click();
+    EXPECT_EQ(OkNotice(dialog), "");
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.GetSource(), 0);
+    EXPECT_EQ(dialog.GetSizeMode(), 1);
+    EXPECT_EQ(dialog.GetLongEdge(), 640);
+    EXPECT_EQ(dialog.GetAttachLimit(), 2048);
+    EXPECT_EQ(dialog.GetQuality(), 60);
+    EXPECT_TRUE(dialog.GetPackAsRar());
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailMode"), -1), 1);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailAttachSize"), -1), 2048);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailResizeLength"), -1), 640);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("ImageQuality"), -1), 60);
+}
