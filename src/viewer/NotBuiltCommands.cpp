@@ -17,9 +17,6 @@ constexpr int kNotBuilt[] = {
     // File commands.
     ID_ARCHIVE,
     ID_MAIL,
-    ID_WALLPAPER_CENTER,
-    ID_WALLPAPER_TILE,
-    ID_WALLPAPER_STRETCH,
     // Views and dialogs.
     ID_SWITCH_FONTS,
 };

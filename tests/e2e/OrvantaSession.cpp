@@ -145,8 +145,9 @@ QString OrvantaSession::MakePictureFolder()
 QProcessEnvironment OrvantaSession::ProgramEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without the desktop's name the program leaves the real wallpaper alone.
     for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
-                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER"})
+                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -159,7 +160,13 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
                        m_home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"),
                        m_home.filePath(QStringLiteral("trace.txt")));
+    environment.insert(m_extraEnvironment);
     return environment;
+}
+
+void OrvantaSession::SetEnvironment(const QString& name, const QString& value)
+{
+    m_extraEnvironment.insert(name, value);
 }
 
 QProcess& OrvantaSession::Start(const QStringList& arguments)

@@ -42,6 +42,10 @@ public:
     // A folder of five distinct pictures p1.jpg .. p5.jpg; empty when a fixture is missing.
     QString MakePictureFolder();
 
+    // An environment value for the programs started after it (a stand-in
+    // tool's folder first on PATH, the desktop's name).
+    void SetEnvironment(const QString& name, const QString& value);
+
     // Starts orvanta with the arguments; the session ends it if a test does not.
     QProcess& Start(const QStringList& arguments);
     // The exit code once the process ended by itself, or -1 after the deadline.
@@ -92,6 +96,7 @@ private:
     QString m_display;
     QString m_shots;
     int m_shotCount = 0;
+    QProcessEnvironment m_extraEnvironment;
     QProcess m_xServer;
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };

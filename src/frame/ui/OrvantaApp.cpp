@@ -12,6 +12,7 @@
 #include "metadata/XmpMeta.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
+#include "options/ui/WallpaperDialogs.h"
 #include "picture/PictureLoader.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
@@ -157,6 +158,7 @@ bool COrvantaApp::InitInstance()
     }
 
     StartStartupThread();
+    InstallWallpaperDialogs();
     m_downloadReady = IsDownloadReady(Downloader());
 
     if (IsRandDesktopCommandLine(m_commandLine)) {
@@ -207,6 +209,7 @@ void COrvantaApp::RunMainDialog()
     // The tools' viewer commands.
     RegisterSelectionCommands();
     RegisterFileCommands();
+    SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
     RegisterRenameCommands();

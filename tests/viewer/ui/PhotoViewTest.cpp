@@ -6,6 +6,7 @@
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
+#include "options/ui/WallpaperDialogs.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
@@ -86,6 +87,7 @@ public:
         // The tools the program registers as it starts.
         RegisterSelectionCommands();
         RegisterFileCommands();
+        SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
         RegisterRenameCommands();
