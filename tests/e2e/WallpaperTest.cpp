@@ -8,15 +8,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QUrl>
 
 namespace {
 
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
-// The program's message boxes carry no title of their own.
-const QString kMessageBox = QStringLiteral("orvanta");
+// The program's message boxes, whatever their caption.
+const QString kMessageBox = QStringLiteral("Orvanta");
 
 #define START_SESSION(session)                                                                     \
     OrvantaSession session;                                                                        \
@@ -25,6 +24,16 @@ const QString kMessageBox = QStringLiteral("orvanta");
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+// Answers the box with the key and waits for the next box (a new window).
+bool AnswerAndWaitForTheNextBox(const OrvantaSession& s, const QString& keys)
+{
+    const QString box = s.WaitForWindow(kMessageBox);
+    return !box.isEmpty() && s.Key(kMessageBox, keys) && OrvantaSession::WaitFor([&] {
+        const QString next = s.VisibleWindow(kMessageBox);
+        return !next.isEmpty() && next != box;
+    });
 }
 
 // A gsettings that writes each call's arguments, apart by tabs, one call a line.
@@ -78,11 +87,12 @@ QProcess& StartViewer(OrvantaSession& s, const QString& folder)
 }
 
 // Opens the context menu with the menu key and chooses the wallpaper
-// sub-menu's item (0 centred, 1 tiled, 2 stretched). The sub-menu sits
-// above "文件" and the four frame commands at the menu's end.
+// sub-menu's item (0 centred, 1 tiled, 2 stretched). Up first goes to the
+// menu's last item; the sub-menu sits above "文件" and the four frame
+// commands at the end.
 bool ChooseWallpaperItem(const OrvantaSession& s, int item)
 {
-    QString keys = QStringLiteral("Menu End Up Up Up Up Up Right");
+    QString keys = QStringLiteral("Menu Up Up Up Up Up Up Right");
     for (int i = 0; i < item; ++i)
         keys += QStringLiteral(" Down");
     return s.Key(kViewer, keys + QStringLiteral(" Return"));
@@ -119,10 +129,10 @@ TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
         ASSERT_TRUE(ChooseWallpaperItem(s, item)) << row.label;
         ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question: " << row.label;
         s.ShotUntil(QStringLiteral("question-%1").arg(QLatin1String(row.label)), ShowsSomething);
-        ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
         // The question goes and the desktop's answer comes.
-        ASSERT_TRUE(OrvantaSession::WaitFor([&] { return gsettings.Called(); })) << row.label;
-        ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no success box: " << row.label;
+        ASSERT_TRUE(AnswerAndWaitForTheNextBox(s, QStringLiteral("Return")))
+            << "no success box: " << row.label;
+        ASSERT_TRUE(gsettings.Called()) << row.label;
         s.ShotUntil(QStringLiteral("done-%1").arg(QLatin1String(row.label)), ShowsSomething);
         EXPECT_EQ(QUrl(gsettings.Value(QStringLiteral("picture-uri"))).toLocalFile(),
                   folder + QStringLiteral("/p1.jpg"))
@@ -158,9 +168,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
     // alone and the user is told.
     ASSERT_TRUE(ChooseWallpaperItem(s, 0));
     ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
-    ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
-    QThread::msleep(300);
-    ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no failure box";
+    ASSERT_TRUE(AnswerAndWaitForTheNextBox(s, QStringLiteral("Return"))) << "no failure box";
     s.ShotUntil(QStringLiteral("failed"), ShowsSomething);
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
     ASSERT_TRUE(s.WaitUntilGone(kMessageBox));
