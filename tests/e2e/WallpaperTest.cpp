@@ -175,3 +175,36 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
     EXPECT_FALSE(gsettings.Called());
     LeaveViewerAndQuit(s, program);
 }
+
+TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAOnePictureFolderAndSetsItCentred)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    RecordingGsettings gsettings;
+    UseStandIn(s, gsettings, true);
+    const testing_support::TempDir pictures;
+    const QString folder = pictures.Path();
+    const QString picture = folder + QStringLiteral("/only.jpg");
+    // 640 x 480 on a screen of 1280 x 1024.
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")), picture));
+    s.SetProfileValue(QStringLiteral("RandDeskEnable"), 1);
+    s.SetProfileValue(QStringLiteral("RandDeskDir"), folder);
+
+    // One picture is used up at once: the question comes; Cancel means never again.
+    QProcess& first = s.Start({QStringLiteral("RandDesktop")});
+    ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
+    s.ShotUntil(QStringLiteral("question"), ShowsSomething);
+    ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(first), 0);
+    EXPECT_EQ(QUrl(gsettings.Value(QStringLiteral("picture-uri"))).toLocalFile(), picture);
+    EXPECT_EQ(gsettings.Value(QStringLiteral("picture-options")), QStringLiteral("centered"));
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskPhoto")), picture);
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskCount")), QStringLiteral("-1"));
+
+    // Next time: no question, and the last picture is not set again.
+    gsettings.Clear();
+    QProcess& second = s.Start({QStringLiteral("RandDesktop")});
+    EXPECT_EQ(OrvantaSession::WaitForExit(second), 0);
+    EXPECT_FALSE(gsettings.Called());
+    EXPECT_TRUE(s.VisibleWindow(QStringLiteral(".+")).isEmpty());
+}
