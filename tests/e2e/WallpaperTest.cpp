@@ -16,6 +16,7 @@ const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 // The program's message boxes, whatever their caption.
 const QString kMessageBox = QStringLiteral("Orvanta");
+const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
 #define START_SESSION(session)                                                                     \
     OrvantaSession session;                                                                        \
@@ -176,7 +177,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
     LeaveViewerAndQuit(s, program);
 }
 
-TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAOnePictureFolderAndSetsItCentred)
+TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAUsedUpFolderAndNeverSetsTheLastPictureAgain)
 {
     START_SESSION(s);
     s.SetUpReturningUser();
@@ -190,21 +191,32 @@ TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAOnePictureFolderAndSetsItCentr
     s.SetProfileValue(QStringLiteral("RandDeskEnable"), 1);
     s.SetProfileValue(QStringLiteral("RandDeskDir"), folder);
 
-    // One picture is used up at once: the question comes; Cancel means never again.
+    // A one-picture folder is used up at once: the question comes. Yes opens
+    // the batch tools' folder chooser; cancelled, the folder stays.
     QProcess& first = s.Start({QStringLiteral("RandDesktop")});
     ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
     s.ShotUntil(QStringLiteral("question"), ShowsSomething);
-    ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Escape")));
+    ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kFolderChooser).isEmpty()) << "no folder chooser";
+    s.ShotUntil(QStringLiteral("folder-chooser"), ShowsSomething);
+    ASSERT_TRUE(s.Key(kFolderChooser, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(first), 0);
     EXPECT_EQ(QUrl(gsettings.Value(QStringLiteral("picture-uri"))).toLocalFile(), picture);
     EXPECT_EQ(gsettings.Value(QStringLiteral("picture-options")), QStringLiteral("centered"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskPhoto")), picture);
-    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskCount")), QStringLiteral("-1"));
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskDir")), folder);
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskCount")), QStringLiteral("1"));
 
-    // Next time: no question, and the last picture is not set again.
+    // Asked again; Cancel means never again. The one picture is the last one.
     gsettings.Clear();
     QProcess& second = s.Start({QStringLiteral("RandDesktop")});
+    ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no second question";
+    ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(second), 0);
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("RandDeskCount")), QStringLiteral("-1"));
+
+    QProcess& third = s.Start({QStringLiteral("RandDesktop")});
+    EXPECT_EQ(OrvantaSession::WaitForExit(third), 0);
     EXPECT_FALSE(gsettings.Called());
     EXPECT_TRUE(s.VisibleWindow(QStringLiteral(".+")).isEmpty());
 }

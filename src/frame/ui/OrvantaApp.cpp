@@ -158,7 +158,7 @@ bool COrvantaApp::InitInstance()
     }
 
     StartStartupThread();
-    InstallWallpaperDialogs();
+    InstallWallpaperDialogs(&ChooseToolFolder);
     m_downloadReady = IsDownloadReady(Downloader());
 
     if (IsRandDesktopCommandLine(m_commandLine)) {

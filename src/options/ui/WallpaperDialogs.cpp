@@ -27,13 +27,18 @@ void SetDesktopWallpaperAndTell(QWidget* parent, const QString& path, int style)
         TellFailure(parent);
 }
 
-void InstallWallpaperDialogs()
+void InstallWallpaperDialogs(
+    std::function<QString(QWidget* parent, const QString& start)> chooseFolder)
 {
     CWallpaperPrompts prompts;
     prompts.askNewFolder = [](const QString& question) {
         return ShowNotice(nullptr, question, MB_YESNOCANCEL | MB_ICONQUESTION);
     };
-    prompts.chooseFolder = [](const QString& start) { return ChooseFolderDialog(nullptr, start); };
+    if (!chooseFolder)
+        chooseFolder = ChooseFolderDialog;
+    prompts.chooseFolder = [chooseFolder](const QString& start) {
+        return chooseFolder(nullptr, start);
+    };
     prompts.tellFailure = [] { TellFailure(QApplication::activeWindow()); };
     SetWallpaperPrompts(std::move(prompts));
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Sets the picture as the desktop wallpaper (style 0 centred, 1 tiled,
@@ -10,5 +12,7 @@ class QWidget;
 void SetDesktopWallpaperAndTell(QWidget* parent, const QString& path, int style);
 
 // Gives the random wallpaper its dialogs: the question about another
-// picture folder, the folder chooser and the failure message.
-void InstallWallpaperDialogs();
+// picture folder, the given folder chooser (empty when cancelled) and the
+// failure message.
+void InstallWallpaperDialogs(
+    std::function<QString(QWidget* parent, const QString& start)> chooseFolder);
