@@ -14,10 +14,6 @@ constexpr int kNotBuilt[] = {
     // Picture edits and their undo.
     ID_RESIZE,
     ID_COMBINED,
-    // File commands.
-    ID_WALLPAPER_CENTER,
-    ID_WALLPAPER_TILE,
-    ID_WALLPAPER_STRETCH,
     // Views and dialogs.
     ID_SWITCH_FONTS,
 };

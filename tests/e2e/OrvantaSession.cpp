@@ -145,8 +145,9 @@ QString OrvantaSession::MakePictureFolder()
 QProcessEnvironment OrvantaSession::ProgramEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without the desktop's name the program leaves the real wallpaper alone.
     for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
-                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER"})
+                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -162,12 +163,18 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
     if (!m_pathFolders.isEmpty())
         environment.insert(QStringLiteral("PATH"), m_pathFolders.join(u':') + u':' +
                                                        environment.value(QStringLiteral("PATH")));
+    environment.insert(m_extraEnvironment);
     return environment;
 }
 
 void OrvantaSession::PrependPath(const QString& folder)
 {
     m_pathFolders.prepend(folder);
+}
+
+void OrvantaSession::SetEnvironment(const QString& name, const QString& value)
+{
+    m_extraEnvironment.insert(name, value);
 }
 
 QProcess& OrvantaSession::Start(const QStringList& arguments)

@@ -45,6 +45,9 @@ public:
     // Puts a folder before the others on the program's PATH (for stand-ins of
     // outside programs); later calls go in front of earlier ones.
     void PrependPath(const QString& folder);
+    // An environment value for the programs started after it (a stand-in
+    // tool's folder first on PATH, the desktop's name).
+    void SetEnvironment(const QString& name, const QString& value);
 
     // Starts orvanta with the arguments; the session ends it if a test does not.
     QProcess& Start(const QStringList& arguments);
@@ -96,6 +99,7 @@ private:
     QString m_display;
     QString m_shots;
     int m_shotCount = 0;
+    QProcessEnvironment m_extraEnvironment;
     QProcess m_xServer;
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;

@@ -221,6 +221,11 @@ TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
     s.Shot(QStringLiteral("folder-chosen"));
     // From the box before the button, Enter is the sheet's OK.
     ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    // A picture of the new folder goes on the desktop at once; this one is
+    // not of the GNOME family, and the user is told.
+    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta")).isEmpty()) << "no wallpaper failure";
+    s.ShotUntil(QStringLiteral("wallpaper-failed"), ShowsSomething);
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return s.ProfileValue(QStringLiteral("RandDeskDir")) == folder;

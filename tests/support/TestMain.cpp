@@ -31,6 +31,8 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
     qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+    // No test may change the wallpaper of the desktop it runs on.
+    qunsetenv("XDG_CURRENT_DESKTOP");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -59,16 +59,17 @@ int RunSheet(QWidget* parent, COrvantaDlg* main, CPhotoView* view, int page, int
     host.viewer = link ? &*link : nullptr;
     if (main)
         host.setToolBusy = [main](bool busy) { main->SetToolBusy(busy); };
-    // The folders of the random desktop and the daily photo are chosen in
-    // the copy and move dialog's folder trees, as the batch tools choose theirs.
-    host.chooseFolder = [](QWidget* parent, const QString& start) {
-        CCopyMoveDlg dialog(parent, start, true);
-        return dialog.DoModal() == IDOK ? dialog.GetChosenFolder() : QString();
-    };
+    host.chooseFolder = &ChooseToolFolder;
     return RunConfigSheet(parent, host, page, editProgram);
 }
 
 } // namespace
+
+QString ChooseToolFolder(QWidget* parent, const QString& start)
+{
+    CCopyMoveDlg dialog(parent, start, true);
+    return dialog.DoModal() == IDOK ? dialog.GetChosenFolder() : QString();
+}
 
 void RegisterOptionsCommands()
 {

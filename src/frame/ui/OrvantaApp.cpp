@@ -12,6 +12,7 @@
 #include "metadata/XmpMeta.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
+#include "options/ui/WallpaperDialogs.h"
 #include "picture/PictureLoader.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
@@ -159,6 +160,7 @@ bool COrvantaApp::InitInstance()
     }
 
     StartStartupThread();
+    InstallWallpaperDialogs(&ChooseToolFolder);
     m_downloadReady = IsDownloadReady(Downloader());
 
     if (IsRandDesktopCommandLine(m_commandLine)) {
@@ -211,6 +213,7 @@ void COrvantaApp::RunMainDialog()
     RegisterFileCommands();
     RegisterArchiveCommand();
     RegisterMailCommand();
+    SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
     RegisterRenameCommands();

@@ -6,6 +6,7 @@
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
+#include "options/ui/WallpaperDialogs.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
@@ -90,6 +91,7 @@ public:
         RegisterFileCommands();
         RegisterArchiveCommand();
         RegisterMailCommand();
+        SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
         RegisterRenameCommands();
