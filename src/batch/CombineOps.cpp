@@ -1,0 +1,274 @@
+#include "batch/CombineOps.h"
+
+#include "base/PathUtils.h"
+#include "base/PhotoScope.h"
+#include "batch/BatchRunner.h"
+#include "batch/FolderNames.h"
+#include "batch/PhotoFileOps.h"
+#include "batch/PictureDelete.h"
+#include "batch/PictureJobs.h"
+#include "browser/PhotoList.h"
+#include "metadata/ExifInfo.h"
+#include "picture/MetadataWriteBack.h"
+#include "picture/Picture.h"
+#include "platform/NativePath.h"
+#include "platform/OleDateTime.h"
+
+#include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+void SetRange(const CombineProgress& progress, int count)
+{
+    if (progress.setRange)
+        progress.setRange(count);
+}
+
+void Step(const CombineProgress& progress)
+{
+    if (progress.step)
+        progress.step();
+}
+
+bool InScope(const CPhotoList& list, int scope, int index)
+{
+    if (scope == SCOPE_CURRENT)
+        return index == list.GetCurrent();
+    if (scope == SCOPE_SELECTED)
+        return list.GetMark(index) != 0;
+    return true;
+}
+
+// The picture's own size: the header when Qt can read it, else a full decode
+// (camera RAW files and the formats only our decoders know).
+QSize PictureSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize header = reader.size();
+    if (header.isValid() && !header.isEmpty())
+        return header;
+    CPicture picture;
+    if (picture.Load(path, 0, 0, false) != CPicture::kLoaded)
+        return {};
+    return picture.GetFullSize();
+}
+
+// Splits an old name into the prefix's number and the rest: "x-012b" with the
+// prefix "x-" gives 12 and "b". False when the name is not made that way.
+bool SplitNumberedName(const QString& base, const QString& prefix, qint64* number, QString* rest)
+{
+    if (prefix.isEmpty() || !base.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    int end = int(prefix.size());
+    while (end < base.size() && base[end] >= u'0' && base[end] <= u'9')
+        ++end;
+    const int count = end - int(prefix.size());
+    // More digits than a number holds are read as no number at all.
+    if (count == 0 || count > 18)
+        return false;
+    *number = base.mid(prefix.size(), count).toLongLong();
+    *rest = base.mid(end);
+    return true;
+}
+
+QString FormatNumber(qint64 number, int digits)
+{
+    return digits > 0 ? QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'))
+                      : QString::number(number);
+}
+
+} // namespace
+
+QString MakeFolderPrefix(const QString& folder)
+{
+    return GetLastFolderName(folder) + u'-';
+}
+
+QStringList SequentialNames(const QStringList& baseNames, const QStringList& exts,
+                            const QString& prefix, int step, int digits)
+{
+    QStringList result;
+    QSet<QString> taken; // final file names, compared without regard to case
+    qint64 next = 1;
+    qint64 last = 0;
+    QString prevBase;
+    bool prevHasOld = false;
+    qint64 prevOld = 0;
+    step = std::max(1, step);
+    for (int i = 0; i < baseNames.size(); ++i) {
+        const QString& base = baseNames[i];
+        const QString ext = i < exts.size() ? exts[i] : QString();
+        qint64 old = 0;
+        QString rest;
+        const bool hasOld = SplitNumberedName(base, prefix, &old, &rest);
+        qint64 number = 0;
+        if (i > 0 && (base == prevBase || (hasOld && prevHasOld && old == prevOld)))
+            number = last;
+        else {
+            number = next;
+            next += step;
+        }
+        QString name = prefix + FormatNumber(number, digits) + rest;
+        // Two old names that read as one number ("x-1" and "x-01") must not
+        // become the same file.
+        while (taken.contains((name + u'.' + ext).toLower())) {
+            number = next;
+            next += step;
+            name = prefix + FormatNumber(number, digits) + rest;
+        }
+        taken.insert((name + u'.' + ext).toLower());
+        result.append(name);
+        last = number;
+        prevBase = base;
+        prevHasOld = hasOld;
+        prevOld = old;
+    }
+    return result;
+}
+
+int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digits,
+                     const CombineProgress& progress)
+{
+    // The list is 1-based; its names are read once, before the first rename.
+    CPhotoList::Contents contents;
+    contents.folder = list.GetFolder();
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        contents.baseNames.append(list.GetBaseName(i));
+        contents.exts.append(list.GetExt(i));
+    }
+    const int n = int(contents.baseNames.size());
+    const QStringList finals =
+        SequentialNames(contents.baseNames, contents.exts, prefix, step, digits);
+    SetRange(progress, n * 2);
+    CFolderNames names(contents.folder);
+    const auto pathOf = [&](const QString& title, const QString& ext) -> QString {
+        return contents.folder + u'/' + title + u'.' + ext;
+    };
+
+    // Pass 1: out of the way of every new name.
+    QStringList interim(n);
+    for (int i = 0; i < n; ++i) {
+        const QString& ext = contents.exts[i];
+        const QString wanted = contents.baseNames[i] + u'.' + QString::number(i + 1);
+        QString title;
+        if (RenamePhotoFile(pathOf(contents.baseNames[i], ext), pathOf(wanted, ext), nullptr,
+                            &title, nullptr, &names) == kRenameDone) {
+            interim[i] = title;
+            list.SetBaseName(i + 1, title);
+        }
+        Step(progress);
+    }
+    // Pass 2: to the final names.
+    int renamed = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!interim[i].isEmpty()) {
+            const QString& ext = contents.exts[i];
+            QString title;
+            if (RenamePhotoFile(pathOf(interim[i], ext), pathOf(finals[i], ext), nullptr, &title,
+                                nullptr, &names) == kRenameDone) {
+                list.SetBaseName(i + 1, title);
+                if (title == finals[i])
+                    ++renamed;
+            }
+        }
+        Step(progress);
+    }
+    return renamed;
+}
+
+QStringList ScopePaths(CPhotoList& list, int scope)
+{
+    return CBatchRunner::CollectPaths(scope, &list);
+}
+
+DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
+                                      CFileUndoStore* undo, CUndoManager* edits,
+                                      const CombineProgress& progress)
+{
+    DeleteSmallResult result;
+    std::vector<int> indices;
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        if (InScope(list, scope, i))
+            indices.push_back(i);
+    }
+    result.total = int(indices.size());
+    SetRange(progress, result.total);
+    DeleteChoices choices;
+    choices.deletePicture = true;
+    // From the last down, so that the indices not yet visited stay valid.
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+        const QString path = list.GetFilePath(*it);
+        const QSize size = PictureSize(path);
+        if (!size.isValid() || size.isEmpty())
+            result.unreadable.prepend(path);
+        else if (std::max(size.width(), size.height()) < minSide) {
+            DeletePictureFiles(list, *it, choices, undo, edits);
+            if (!platform::PathExists(path))
+                ++result.deleted;
+        }
+        Step(progress);
+    }
+    return result;
+}
+
+ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool deleteOriginal,
+                                CFileUndoStore* undo, CUndoManager* edits, CBatchProgress* progress)
+{
+    ConvertResult result;
+    const QStringList paths = ScopePaths(list, scope);
+    result.total = int(paths.size());
+    if (!paths.isEmpty())
+        result.firstTitle = GetFileTitle(paths.first());
+    // The JPEG each source would become, read before the run takes the names.
+    QStringList targets;
+    for (const QString& path : paths)
+        targets.append(IsJpegFileName(path) ? QString() : ConvertTargetPath(path));
+
+    // The sources go afterwards, through undo, never inside the workers.
+    const CConvertJobStats stats(quality, false);
+    CBatchRunner runner(progress);
+    runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
+    runner.RunPaths(paths, nullptr);
+    result.converted = int(stats.TotalConverted());
+    result.failed = int(stats.TotalFailed());
+    if (!deleteOriginal)
+        return result;
+
+    DeleteChoices choices;
+    choices.deletePicture = true;
+    for (int i = int(paths.size()) - 1; i >= 0; --i) {
+        if (targets[i].isEmpty() || !platform::PathExists(targets[i]))
+            continue;
+        // The list may have moved on while the workers ran: find the entry again.
+        for (int index = list.GetCount(); index >= 1; --index) {
+            if (list.GetFilePath(index) == paths[i]) {
+                DeletePictureFiles(list, index, choices, undo, edits);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool later,
+                   const std::function<bool(const QString&)>& snapshot,
+                   const std::function<void(const QString&)>& dropSnapshot,
+                   const CombineProgress& progress)
+{
+    SetRange(progress, int(paths.size()));
+    int adjusted = 0;
+    for (const QString& path : paths) {
+        if (!snapshot || snapshot(path)) {
+            if (ShiftExifDateInFile(path, later, span))
+                ++adjusted;
+            else if (snapshot && dropSnapshot)
+                dropSnapshot(path);
+        }
+        Step(progress);
+    }
+    return adjusted;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CBatchProgress;
+class CFileUndoStore;
+class COleDateTimeSpan;
+class CPhotoList;
+class CUndoManager;
+
+// The four operations of the combined-processing dialog, each over a scope
+// of the main photo list (SCOPE_ALL, SCOPE_CURRENT or SCOPE_SELECTED).
+// A single file that fails is counted or skipped; no operation stops on it.
+
+// The progress of a run: the number of steps, then one call per step.
+struct CombineProgress
+{
+    std::function<void(int count)> setRange;
+    std::function<void()> step;
+};
+
+// The last component of the folder path followed by "-": the default prefix
+// of sequential names.
+QString MakeFolderPrefix(const QString& folder);
+
+// The new base names of sequential naming, one per old base name in list
+// order. The number starts at 1 and grows by step; digits > 0 pads it with
+// zeros to that width. Another extension of the previous picture's title
+// keeps its number; an old name made of the prefix, digits and a rest keeps
+// the rest, and one whose old number equals the previous picture's old
+// number keeps the previous new number. exts (same length) keeps two files
+// from ever being given one name: such a file takes the next number.
+QStringList SequentialNames(const QStringList& baseNames, const QStringList& exts,
+                            const QString& prefix, int step, int digits);
+
+// Renames every picture of the list (scope all) to its sequential name in
+// two passes, so that a new name never meets an old one: first to
+// "title.index.ext", then to the final name. Companions (the thumbnail of a
+// camera RAW file, the "PS" backup, sound notes) follow each picture. The
+// list's names are updated. Returns the number of pictures with their new name.
+int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digits,
+                     const CombineProgress& progress = {});
+
+struct DeleteSmallResult
+{
+    int total = 0;
+    int deleted = 0;
+    QStringList unreadable; // could not be decoded: kept
+};
+
+// Deletes the pictures in scope whose longer side is below minSide, each with
+// its companions and with its backup in undo first (a picture whose backup
+// could not be written stays). A picture whose size cannot be read stays.
+DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
+                                      CFileUndoStore* undo, CUndoManager* edits,
+                                      const CombineProgress& progress = {});
+
+struct ConvertResult
+{
+    int total = 0;
+    int converted = 0;
+    int failed = 0;
+    QString firstTitle; // the first picture's base name, to show its JPEG afterwards
+};
+
+// Converts the pictures in scope to JPEG files beside them (JPEG files are
+// passed over) on the parallel batch runner. With deleteOriginal, the source
+// of each converted picture is then deleted with its backup in undo.
+ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool deleteOriginal,
+                                CFileUndoStore* undo, CUndoManager* edits,
+                                CBatchProgress* progress = nullptr);
+
+// The files of the list in scope, in list order.
+QStringList ScopePaths(CPhotoList& list, int scope);
+
+// Moves the EXIF shooting time of each file by span, later or earlier.
+// snapshot is called before each file (false: the file is left alone) and
+// dropSnapshot after a file that could not be shifted. Returns the number
+// of files adjusted.
+int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool later,
+                   const std::function<bool(const QString&)>& snapshot = {},
+                   const std::function<void(const QString&)>& dropSnapshot = {},
+                   const CombineProgress& progress = {});

@@ -1,0 +1,215 @@
+#include "batch/CombineOps.h"
+#include "base/PhotoScope.h"
+#include "batch/FileUndoStore.h"
+#include "browser/PhotoList.h"
+#include "platform/OleDateTime.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace {
+
+struct Folder
+{
+    Folder() { QDir().mkpath(Path({})); }
+    QString Path(const QString& name) const { return dir.File(QStringLiteral("trip/") + name); }
+    void Picture(const QString& name, int w, int h) const
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(Path(name)));
+    }
+    void Load()
+    {
+        list.SetPictureFilter();
+        list.WatchFolder(Path({}).chopped(1));
+        ASSERT_TRUE(list.Load());
+    }
+    QStringList Files() const { return QDir(Path({})).entryList(QDir::Files, QDir::Name); }
+    TempDir dir;
+    CPhotoList list;
+};
+
+QString ExifTime(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"),
+               {QStringLiteral("-s3"), QStringLiteral("-DateTimeOriginal"), path});
+    EXPECT_TRUE(tool.waitForFinished(20000));
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(CombineOps, FolderPrefixIsTheLastFolderName)
+{
+    EXPECT_EQ(MakeFolderPrefix(QStringLiteral("/home/u/trip")), QStringLiteral("trip-"));
+    EXPECT_EQ(MakeFolderPrefix(QStringLiteral("/home/u/trip/")), QStringLiteral("trip-"));
+    EXPECT_EQ(MakeFolderPrefix(QStringLiteral("旅行")), QStringLiteral("旅行-"));
+}
+
+TEST(CombineOps, SequentialNamesNumberTitlesAndKeepOldNumbersTogether)
+{
+    struct Case
+    {
+        QStringList bases, exts;
+        int step, digits;
+        QStringList expected;
+    };
+    const QString jpg = QStringLiteral("jpg");
+    const Case cases[] = {
+        // Padded, and x-002 among the old names.
+        {{"a", "x-002"}, {jpg, jpg}, 1, 3, {"x-001", "x-002"}},
+        // Two extensions of one shot share a number; the step counts.
+        {{"a", "a", "b"}, {"crw", jpg, jpg}, 5, 0, {"x-1", "x-1", "x-6"}},
+        // An old numbered name keeps its rest; an equal old number stays paired.
+        {{"x-7a", "x-7b", "x-9"}, {jpg, jpg, jpg}, 1, 2, {"x-01a", "x-01b", "x-02"}},
+        // Two old names that read as one number never become one file.
+        {{"x-01", "x-1"}, {jpg, jpg}, 1, 0, {"x-1", "x-2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SequentialNames(c.bases, c.exts, QStringLiteral("x-"), c.step, c.digits),
+                  c.expected)
+            << c.bases.join(u',').toStdString();
+}
+
+TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
+{
+    Folder f;
+    f.Picture(QStringLiteral("a.jpg"), 8, 8);
+    f.Picture(QStringLiteral("x-002.jpg"), 9, 9);
+    QFile::copy(DataPath(QStringLiteral("CanonRaw.crw")), f.Path(QStringLiteral("y.crw")));
+    WriteFile(f.Path(QStringLiteral("y.thm")), "thumb");
+    f.Load();
+    const QByteArray oldSecond = ReadFile(f.Path(QStringLiteral("x-002.jpg")));
+    int steps = 0;
+    const int renamed =
+        SequentialRename(f.list, QStringLiteral("x-"), 1, 3,
+                         {[](int count) { EXPECT_EQ(count, 6); }, [&] { ++steps; }});
+    EXPECT_EQ(renamed, 3);
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(f.Files(), (QStringList{"x-001.jpg", "x-002.jpg", "x-003.crw", "x-003.thm"}));
+    // The old x-002 became x-002 again only by its place in the list: its
+    // bytes moved with it, not over the other picture.
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-002.jpg"))), oldSecond);
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-003.thm"))), QByteArray("thumb"));
+    EXPECT_EQ(f.list.GetFileName(1), QStringLiteral("x-001.jpg"));
+    EXPECT_EQ(f.list.GetFileName(3), QStringLiteral("x-003.crw"));
+}
+
+TEST(CombineOps, DeleteSmallPicturesKeepsTheLimitAndUndoBringsThemBack)
+{
+    Folder f;
+    f.Picture(QStringLiteral("small.png"), 799, 600);
+    f.Picture(QStringLiteral("edge.png"), 800, 600);
+    f.Picture(QStringLiteral("tall.png"), 20, 900);
+    WriteFile(f.Path(QStringLiteral("broken.jpg")), "not a picture");
+    f.Load();
+    const QByteArray small = ReadFile(f.Path(QStringLiteral("small.png")));
+    CFileUndoStore undo;
+    const DeleteSmallResult result = DeleteSmallPictures(f.list, SCOPE_ALL, 800, &undo, nullptr);
+    EXPECT_EQ(result.total, 4);
+    EXPECT_EQ(result.deleted, 1);
+    EXPECT_EQ(result.unreadable, QStringList{f.Path(QStringLiteral("broken.jpg"))});
+    EXPECT_EQ(f.Files(), (QStringList{"broken.jpg", "edge.png", "tall.png"}));
+    EXPECT_EQ(f.list.GetCount(), 3);
+    ASSERT_TRUE(undo.CanUndo());
+    undo.Undo();
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("small.png"))), small);
+}
+
+TEST(CombineOps, DeleteSmallPicturesOnlyTouchesTheScope)
+{
+    Folder f;
+    f.Picture(QStringLiteral("a.png"), 10, 10);
+    f.Picture(QStringLiteral("b.png"), 10, 10);
+    f.Picture(QStringLiteral("c.png"), 10, 10);
+    f.Load();
+    f.list.SetMark(3, 1);
+    CFileUndoStore undo;
+    EXPECT_EQ(DeleteSmallPictures(f.list, SCOPE_SELECTED, 50, &undo, nullptr).deleted, 1);
+    EXPECT_EQ(f.Files(), (QStringList{"a.png", "b.png"}));
+    f.list.SetCurrent(1);
+    EXPECT_EQ(DeleteSmallPictures(f.list, SCOPE_CURRENT, 50, &undo, nullptr).deleted, 1);
+    EXPECT_EQ(f.Files(), QStringList{"b.png"});
+}
+
+TEST(CombineOps, ConvertWritesDecodableJpegsAndDeletesSourcesThroughUndo)
+{
+    Folder f;
+    f.Picture(QStringLiteral("a.png"), 40, 30);
+    f.Picture(QStringLiteral("b.bmp"), 20, 10);
+    QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), f.Path(QStringLiteral("c.jpg")));
+    WriteFile(f.Path(QStringLiteral("d.png")), "broken");
+    f.Load();
+    const QByteArray png = ReadFile(f.Path(QStringLiteral("a.png")));
+    CFileUndoStore undo;
+    const ConvertResult result = ConvertListToJpeg(f.list, SCOPE_ALL, 80, true, &undo, nullptr);
+    EXPECT_EQ(result.total, 4);
+    EXPECT_EQ(result.converted, 2);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.firstTitle, QStringLiteral("a"));
+    // The broken source stays; the converted ones are gone.
+    EXPECT_EQ(f.Files(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.png"}));
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        QImageReader reader(f.Path(QString::fromLatin1(name)));
+        EXPECT_EQ(reader.format(), QByteArray("jpeg")) << name;
+        EXPECT_FALSE(reader.read().isNull()) << name;
+    }
+    EXPECT_EQ(QImage(f.Path(QStringLiteral("a.jpg"))).size(), QSize(40, 30));
+    EXPECT_EQ(undo.StepCount(), 2);
+    while (undo.CanUndo())
+        undo.Undo();
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.png"))), png);
+    EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("b.bmp"))));
+}
+
+TEST(CombineOps, ConvertKeepsSourcesWithoutTheDeleteChoice)
+{
+    Folder f;
+    f.Picture(QStringLiteral("a.png"), 8, 8);
+    f.Load();
+    EXPECT_EQ(ConvertListToJpeg(f.list, SCOPE_ALL, 60, false, nullptr, nullptr).converted, 1);
+    EXPECT_EQ(f.Files(), (QStringList{"a.jpg", "a.png"}));
+}
+
+TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
+{
+    Folder f;
+    QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), f.Path(QStringLiteral("a.jpg")));
+    f.Picture(QStringLiteral("plain.jpg"), 8, 8);
+    const QString a = f.Path(QStringLiteral("a.jpg"));
+    const QString before = ExifTime(a);
+    ASSERT_EQ(before, QStringLiteral("2001:06:09 15:17:32"));
+    QStringList snapshots, dropped;
+    const auto snap = [&](const QString& path) {
+        snapshots << path;
+        return true;
+    };
+    const auto drop = [&](const QString& path) { dropped << path; };
+    const QStringList paths{a, f.Path(QStringLiteral("plain.jpg"))};
+    EXPECT_EQ(ShiftExifTimes(paths, COleDateTimeSpan(2, 1, 30, 5), true, snap, drop), 1);
+    EXPECT_EQ(ExifTime(a), QStringLiteral("2001:06:11 16:47:37"));
+    EXPECT_EQ(snapshots, paths);
+    EXPECT_EQ(dropped, QStringList{f.Path(QStringLiteral("plain.jpg"))});
+    EXPECT_EQ(ShiftExifTimes({a}, COleDateTimeSpan(2, 1, 30, 5), false), 1);
+    EXPECT_EQ(ExifTime(a), before);
+    // A refused snapshot leaves the file alone.
+    EXPECT_EQ(ShiftExifTimes({a}, COleDateTimeSpan(1, 0, 0, 0), true,
+                             [](const QString&) { return false; }),
+              0);
+    EXPECT_EQ(ExifTime(a), before);
+}
