@@ -13,7 +13,6 @@ namespace {
 constexpr int kNotBuilt[] = {
     // Picture edits and their undo.
     ID_RESIZE,
-    ID_COMBINED,
     // Views and dialogs.
     ID_SWITCH_FONTS,
 };

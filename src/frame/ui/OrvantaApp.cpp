@@ -21,6 +21,7 @@
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/ArchiveCommand.h"
 #include "viewer/ui/FileCommands.h"
+#include "viewer/ui/CombineCommand.h"
 #include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
@@ -213,6 +214,7 @@ void COrvantaApp::RunMainDialog()
     RegisterFileCommands();
     RegisterArchiveCommand();
     RegisterMailCommand();
+    RegisterCombineCommand();
     SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();

@@ -23,6 +23,7 @@
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/CombineCommand.h"
 #include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
@@ -91,6 +92,7 @@ public:
         RegisterFileCommands();
         RegisterArchiveCommand();
         RegisterMailCommand();
+        RegisterCombineCommand();
         SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();

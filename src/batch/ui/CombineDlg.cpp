@@ -1,0 +1,346 @@
+#include "batch/ui/CombineDlg.h"
+
+#include "base/MessageBoxCodes.h"
+#include "base/PhotoScope.h"
+#include "base/ui/DlgItem.h"
+#include "base/ui/MessageDlg.h"
+#include "batch/BatchProgress.h"
+#include "batch/CombineOps.h"
+#include "browser/PhotoList.h"
+#include "picture/JpegQuality.h"
+#include "platform/OleDateTime.h"
+#include "platform/Profile.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace {
+
+template <typename T> T* Item(T* widget, int id, const char* name)
+{
+    SetDlgItemId(widget, id, QString::fromLatin1(name));
+    return widget;
+}
+
+ScopeState ScopeOf(CPhotoList& list)
+{
+    ScopeState state;
+    state.pictureCount = list.GetCount();
+    state.selectedCount = list.GetSelectedCount();
+    state.currentFileName = list.GetCurrentFileName();
+    state.currentMarked = list.GetCurrent() >= 1 && list.GetMark(list.GetCurrent()) != 0;
+    return state;
+}
+
+QSpinBox* Spin(QWidget* parent, int id, const char* name, int low, int high, int step)
+{
+    auto* spin = Item(new QSpinBox(parent), id, name);
+    spin->setRange(low, high);
+    spin->setSingleStep(step);
+    return spin;
+}
+
+// The dialog's progress bar as the batch runner sees it.
+class CBarProgress : public CBatchProgress
+{
+public:
+    explicit CBarProgress(CFlatProgressCtrl* bar) : m_bar(bar) {}
+    void SetRange(int count) override
+    {
+        if (m_bar)
+            m_bar->SetRange(0, count);
+    }
+    void Step() override
+    {
+        if (m_bar)
+            m_bar->StepIt();
+    }
+    void SetStatus(const QString&) override {}
+    bool IsCancelled() const override { return false; }
+
+private:
+    CFlatProgressCtrl* m_bar;
+};
+
+} // namespace
+
+CCombineDlg::CCombineDlg(QWidget* parent, const CombineDlgHost& host)
+    : CSkinDialog(kTemplateId, parent), m_host(host)
+{
+    SetTitle(QStringLiteral("Orvanta 综合处理"));
+
+    auto* scopeBox = new QGroupBox(this);
+    const auto radios = CreateScopeRadios(scopeBox);
+    auto* scopeColumn = new QVBoxLayout(scopeBox);
+    for (QRadioButton* radio : radios) {
+        scopeColumn->addWidget(radio);
+        // Toggled, not clicked: the scope keys check the radios too.
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                OnScopeChanged();
+        });
+    }
+
+    auto* work = new QGroupBox(this);
+    m_sequential =
+        Item(new QRadioButton(QStringLiteral("顺序命名"), work), kIdSequential, "Sequential");
+    m_prefix = Item(new QLineEdit(work), kIdPrefix, "Prefix");
+    m_step = Spin(work, kIdStep, "Step", 1, 60, 1);
+    m_zeroPad = Item(new QCheckBox(QStringLiteral("补零"), work), kIdZeroPad, "ZeroPad");
+    m_digits = Spin(work, kIdDigits, "Digits", 0, 6, 1);
+    m_deleteSmall = Item(new QRadioButton(QStringLiteral("删除小尺寸图片 <"), work), kIdDeleteSmall,
+                         "DeleteSmall");
+    m_minSide = Item(new QLineEdit(work), kIdMinSide, "MinSide");
+    m_minSide->setMaximumWidth(70);
+    m_convert =
+        Item(new QRadioButton(QStringLiteral("转换为JPEG图片格式"), work), kIdConvert, "Convert");
+    m_deleteOriginal = Item(new QCheckBox(QStringLiteral("删除原图片"), work), kIdDeleteOriginal,
+                            "DeleteOriginal");
+    m_preset = Item(new QComboBox(work), kIdPreset, "Preset");
+    m_preset->addItems({QStringLiteral("默认"), QStringLiteral("低"), QStringLiteral("中"),
+                        QStringLiteral("高"), QStringLiteral("最佳")});
+    m_quality = Spin(work, kIdQuality, "Quality", 0, 100, 10);
+    m_shiftTime =
+        Item(new QRadioButton(QStringLiteral("EXIF拍摄时间调整"), work), kIdShiftTime, "ShiftTime");
+    m_later = Item(new QRadioButton(QStringLiteral("延后"), work), kIdLater, "Later");
+    m_earlier = Item(new QRadioButton(QStringLiteral("提前"), work), kIdEarlier, "Earlier");
+    m_days = Spin(work, kIdDays, "Days", 0, 10, 1);
+    m_time = Item(new QTimeEdit(QTime(0, 0, 0), work), kIdTime, "Time");
+    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+
+    // The direction radios are a group of their own.
+    auto* direction = new QButtonGroup(this);
+    direction->addButton(m_later);
+    direction->addButton(m_earlier);
+    auto* operations = new QButtonGroup(this);
+    for (QRadioButton* radio : {m_sequential, m_deleteSmall, m_convert, m_shiftTime}) {
+        operations->addButton(radio);
+        connect(radio, &QRadioButton::toggled, this, [this] { UpdateEnables(); });
+    }
+    connect(m_zeroPad, &QCheckBox::toggled, this, [this] { UpdateEnables(); });
+    connect(m_preset, &QComboBox::activated, this, [this](int index) {
+        if (index >= 1)
+            m_quality->setValue(PresetIndexToQuality(index));
+    });
+    connect(m_quality, &QSpinBox::valueChanged, this,
+            [this](int quality) { m_preset->setCurrentIndex(QualityToPresetIndex(quality)); });
+
+    auto* grid = new QGridLayout(work);
+    grid->addWidget(m_sequential, 0, 0);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("前缀"), work));
+    nameRow->addWidget(m_prefix);
+    nameRow->addWidget(new QLabel(QStringLiteral("步长"), work));
+    nameRow->addWidget(m_step);
+    nameRow->addWidget(m_zeroPad);
+    nameRow->addWidget(m_digits);
+    grid->addLayout(nameRow, 0, 1);
+    grid->addWidget(m_deleteSmall, 1, 0);
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(m_minSide);
+    sizeRow->addWidget(new QLabel(QStringLiteral("px"), work));
+    sizeRow->addStretch();
+    grid->addLayout(sizeRow, 1, 1);
+    grid->addWidget(m_convert, 2, 0);
+    auto* convertRow = new QHBoxLayout;
+    convertRow->addWidget(m_deleteOriginal);
+    convertRow->addWidget(m_preset);
+    convertRow->addWidget(m_quality);
+    convertRow->addStretch();
+    grid->addLayout(convertRow, 2, 1);
+    grid->addWidget(m_shiftTime, 3, 0);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(m_later);
+    timeRow->addWidget(m_earlier);
+    timeRow->addWidget(m_days);
+    timeRow->addWidget(new QLabel(QStringLiteral("天"), work));
+    timeRow->addWidget(m_time);
+    timeRow->addStretch();
+    grid->addLayout(timeRow, 3, 1);
+
+    auto* ok = Item(new QPushButton(QStringLiteral("确定"), this), IDOK, "IDOK");
+    auto* cancel = Item(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CCombineDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CCombineDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CreateProgressPlaceholder(this), 1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 36, 12, 12);
+    column->addWidget(scopeBox);
+    column->addWidget(work);
+    column->addLayout(buttons);
+    OnInitDialog();
+}
+
+CCombineDlg::~CCombineDlg() = default;
+
+void CCombineDlg::OnInitDialog()
+{
+    const int quality = GetImageQuality();
+    m_quality->setValue(quality);
+    m_preset->setCurrentIndex(QualityToPresetIndex(quality));
+    m_step->setValue(1);
+    m_digits->setValue(0);
+    m_days->setValue(0);
+    m_later->setChecked(true);
+
+    const int work = CProfile::GetInt(QStringLiteral("WorkFunc"), kSequential);
+    QRadioButton* chosen = work == kDeleteSmall ? m_deleteSmall
+                           : work == kConvert   ? m_convert
+                           : work == kShiftTime ? m_shiftTime
+                                                : m_sequential;
+    chosen->setChecked(true);
+    const ScopeState state = m_host.list ? ScopeOf(*m_host.list) : ScopeState{};
+    // Sequential naming numbers the whole folder.
+    const int scope =
+        chosen == m_sequential || state.selectedCount == 0 ? kIdScopeAll : kIdScopeSelected;
+    InitScope(state, scope);
+    m_prefix->setText(MakeFolderPrefix(m_host.list ? m_host.list->GetFolder() : QString()));
+    OnScopeChanged();
+}
+
+CCombineDlg::WorkFunc CCombineDlg::GetOperation() const
+{
+    if (m_deleteSmall->isChecked())
+        return kDeleteSmall;
+    if (m_convert->isChecked())
+        return kConvert;
+    if (m_shiftTime->isChecked())
+        return kShiftTime;
+    return kSequential;
+}
+
+void CCombineDlg::OnScopeChanged()
+{
+    const bool all = GetScope() == SCOPE_ALL;
+    if (!all && m_sequential->isChecked())
+        m_deleteSmall->setChecked(true);
+    m_sequential->setEnabled(all);
+    ResetProgress();
+    UpdateEnables();
+}
+
+void CCombineDlg::UpdateEnables()
+{
+    const WorkFunc operation = GetOperation();
+    const bool sequential = operation == kSequential && m_sequential->isEnabled();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_prefix, m_step, m_zeroPad})
+        control->setEnabled(sequential);
+    m_digits->setEnabled(sequential && m_zeroPad->isChecked());
+    m_minSide->setEnabled(operation == kDeleteSmall);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_deleteOriginal, m_preset, m_quality})
+        control->setEnabled(operation == kConvert);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_later, m_earlier, m_days, m_time})
+        control->setEnabled(operation == kShiftTime);
+}
+
+void CCombineDlg::accept()
+{
+    const WorkFunc operation = GetOperation();
+    if (operation == kDeleteSmall && m_minSide->text().trimmed().toInt() <= 0) {
+        ShowNotice(this, QStringLiteral("请输入需要保留图片的最小尺寸！"),
+                   MB_OK | MB_ICONINFORMATION);
+        m_minSide->setFocus();
+        return;
+    }
+    if (operation == kShiftTime && m_days->value() == 0 && m_time->time() == QTime(0, 0, 0)) {
+        ShowNotice(this, QStringLiteral("请输入需要调整的EXIF时间偏差！"),
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!m_host.list)
+        return;
+    DisableControls();
+    RunOperation(operation);
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), operation);
+    CSkinDialog::accept();
+}
+
+void CCombineDlg::Report(const QString& text)
+{
+    ShowMessageDlg(this, text, QStringLiteral("操作成功"), MB_OK | MB_ICONINFORMATION);
+}
+
+void CCombineDlg::RunOperation(WorkFunc operation)
+{
+    CPhotoList& list = *m_host.list;
+    const PhotoScope scope = GetScope();
+    CFlatProgressCtrl* bar = GetProgress();
+    CombineProgress progress;
+    progress.setRange = [bar](int count) {
+        if (bar)
+            bar->SetRange(0, count);
+    };
+    progress.step = [bar] {
+        if (bar)
+            bar->StepIt();
+        QCoreApplication::processEvents();
+    };
+    const auto refresh = [this] {
+        if (m_host.refresh)
+            m_host.refresh();
+    };
+
+    switch (operation) {
+    case kSequential: {
+        const int digits = m_zeroPad->isChecked() ? m_digits->value() : 0;
+        SequentialRename(list, m_prefix->text(), m_step->value(), digits, progress);
+        refresh();
+        break;
+    }
+    case kDeleteSmall: {
+        const DeleteSmallResult result =
+            DeleteSmallPictures(list, scope, m_minSide->text().trimmed().toInt(), m_host.fileUndo,
+                                m_host.edits, progress);
+        Report(QStringLiteral("待处理 %1 张图片，删除 %2 张图片")
+                   .arg(result.total)
+                   .arg(result.deleted));
+        refresh();
+        break;
+    }
+    case kConvert: {
+        CBarProgress barProgress(bar);
+        const int quality = m_quality->value();
+        const ConvertResult result =
+            ConvertListToJpeg(list, scope, quality, m_deleteOriginal->isChecked(), m_host.fileUndo,
+                              m_host.edits, &barProgress);
+        CProfile::WriteInt(QStringLiteral("ImageQuality"), quality);
+        if (m_host.showJpeg && result.converted > 0)
+            m_host.showJpeg(result.firstTitle);
+        else
+            refresh();
+        Report(QStringLiteral("待处理 %1 张图片，%2 张图片转换成功，%3张图片转换失败")
+                   .arg(result.total)
+                   .arg(result.converted)
+                   .arg(result.failed));
+        break;
+    }
+    case kShiftTime: {
+        const QTime time = m_time->time();
+        const COleDateTimeSpan span(m_days->value(), time.hour(), time.minute(), time.second());
+        const QStringList paths = ScopePaths(list, scope);
+        const int adjusted = ShiftExifTimes(paths, span, m_later->isChecked(), m_host.pushSnapshot,
+                                            m_host.dropSnapshot, progress);
+        Report(QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
+                   .arg(paths.size())
+                   .arg(adjusted));
+        refresh();
+        break;
+    }
+    }
+}

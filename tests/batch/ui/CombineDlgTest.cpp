@@ -1,0 +1,206 @@
+#include "batch/ui/CombineDlg.h"
+#include "base/MessageBoxCodes.h"
+#include "base/PhotoScope.h"
+#include "base/ui/DlgItem.h"
+#include "batch/FileUndoStore.h"
+#include "browser/PhotoList.h"
+#include "platform/Profile.h"
+#include "support/ModalHelper.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDir;
+
+namespace {
+
+struct Pictures
+{
+    explicit Pictures(const QList<QSize>& sizes)
+    {
+        QDir().mkpath(dir.File(QStringLiteral("trip")));
+        char name = 'a';
+        for (const QSize& size : sizes) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            image.save(dir.File(QStringLiteral("trip/%1.png").arg(QChar(name++))));
+        }
+        list.SetPictureFilter();
+        list.WatchFolder(dir.File(QStringLiteral("trip")));
+        EXPECT_TRUE(list.Load());
+        host.list = &list;
+        host.fileUndo = &undo;
+        host.refresh = [this] { ++refreshes; };
+    }
+    QStringList Files() const
+    {
+        return QDir(dir.File(QStringLiteral("trip"))).entryList(QDir::Files, QDir::Name);
+    }
+    TempDir dir;
+    CPhotoList list;
+    CFileUndoStore undo;
+    CombineDlgHost host;
+    int refreshes = 0;
+};
+
+template <typename T = QWidget> T* Get(QWidget* dialog, int id)
+{
+    return qobject_cast<T*>(FindDlgItem(dialog, id));
+}
+
+// Clicks OK and returns the text of the message it brought ("" without one).
+std::string OkMessage(CCombineDlg& dialog)
+{
+    std::string text;
+    QTimer::singleShot(0, [&] {
+        WhenModal(
+            [&](QWidget* modal) {
+                text = testing_support::DescribeWindow(modal);
+                testing_support::CloseModal(modal);
+            },
+            "the message");
+    });
+    Get<QPushButton>(&dialog, IDOK)->click();
+    QTest::qWait(50);
+    return text;
+}
+
+} // namespace
+
+TEST(CombineDlg, TheLastOperationAndTheSelectionChooseTheStart)
+{
+    Pictures p({{10, 10}, {10, 10}});
+    struct Case
+    {
+        int workFunc;
+        bool marked;
+        int operationId;
+        PhotoScope scope;
+    };
+    const Case cases[] = {
+        {0, false, CCombineDlg::kIdSequential, SCOPE_ALL},
+        {0, true, CCombineDlg::kIdSequential, SCOPE_ALL},
+        {1, true, CCombineDlg::kIdDeleteSmall, SCOPE_SELECTED},
+        {2, false, CCombineDlg::kIdConvert, SCOPE_ALL},
+        {3, true, CCombineDlg::kIdShiftTime, SCOPE_SELECTED},
+        {9, false, CCombineDlg::kIdSequential, SCOPE_ALL},
+    };
+    for (const Case& c : cases) {
+        CProfile::WriteInt(QStringLiteral("WorkFunc"), c.workFunc);
+        p.list.SetMark(2, c.marked ? 1 : 0);
+        CCombineDlg dialog(nullptr, p.host);
+        EXPECT_TRUE(Get<QRadioButton>(&dialog, c.operationId)->isChecked()) << c.workFunc;
+        EXPECT_EQ(dialog.GetScope(), c.scope) << c.workFunc;
+        EXPECT_EQ(GetDlgItemText(Get(&dialog, CCombineDlg::kIdPrefix)), QStringLiteral("trip-"));
+        EXPECT_TRUE(Get<QRadioButton>(&dialog, CCombineDlg::kIdLater)->isChecked());
+    }
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+TEST(CombineDlg, ControlsFollowTheOperationAndSequentialNamingNeedsAll)
+{
+    Pictures p({{10, 10}, {10, 10}});
+    p.list.SetMark(1, 1);
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 0);
+    CCombineDlg dialog(nullptr, p.host);
+    auto enabled = [&](int id) { return Get(&dialog, id)->isEnabled(); };
+    EXPECT_TRUE(enabled(CCombineDlg::kIdPrefix));
+    EXPECT_FALSE(enabled(CCombineDlg::kIdDigits));
+    Get<QCheckBox>(&dialog, CCombineDlg::kIdZeroPad)->click();
+    EXPECT_TRUE(enabled(CCombineDlg::kIdDigits));
+    EXPECT_FALSE(enabled(CCombineDlg::kIdMinSide));
+    EXPECT_FALSE(enabled(CCombineDlg::kIdQuality));
+
+    // Another scope takes sequential naming away and moves to delete-small.
+    Get<QRadioButton>(&dialog, kIdScopeSelected)->click();
+    EXPECT_FALSE(enabled(CCombineDlg::kIdSequential));
+    EXPECT_EQ(dialog.GetOperation(), CCombineDlg::kDeleteSmall);
+    EXPECT_TRUE(enabled(CCombineDlg::kIdMinSide));
+    EXPECT_FALSE(enabled(CCombineDlg::kIdPrefix));
+    EXPECT_FALSE(enabled(CCombineDlg::kIdDigits));
+
+    Get<QRadioButton>(&dialog, CCombineDlg::kIdConvert)->click();
+    for (int id : {CCombineDlg::kIdDeleteOriginal, CCombineDlg::kIdPreset, CCombineDlg::kIdQuality})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(CCombineDlg::kIdMinSide));
+    // The preset and the quality follow each other.
+    auto* preset = Get<QComboBox>(&dialog, CCombineDlg::kIdPreset);
+    auto* quality = Get<QSpinBox>(&dialog, CCombineDlg::kIdQuality);
+    quality->setValue(30);
+    EXPECT_EQ(preset->currentIndex(), 1);
+
+    Get<QRadioButton>(&dialog, CCombineDlg::kIdShiftTime)->click();
+    for (int id : {CCombineDlg::kIdLater, CCombineDlg::kIdEarlier, CCombineDlg::kIdDays,
+                   CCombineDlg::kIdTime})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(CCombineDlg::kIdQuality));
+
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    EXPECT_TRUE(enabled(CCombineDlg::kIdSequential));
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+TEST(CombineDlg, MissingValuesKeepTheDialogOpen)
+{
+    Pictures p({{10, 10}});
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 1);
+    {
+        CCombineDlg dialog(nullptr, p.host);
+        dialog.show();
+        EXPECT_NE(OkMessage(dialog).find("请输入需要保留图片的最小尺寸！"), std::string::npos);
+        EXPECT_TRUE(dialog.isVisible());
+        Get<QLineEdit>(&dialog, CCombineDlg::kIdMinSide)->setText(QStringLiteral("-5"));
+        EXPECT_NE(OkMessage(dialog).find("最小尺寸"), std::string::npos);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 3);
+    {
+        CCombineDlg dialog(nullptr, p.host);
+        dialog.show();
+        EXPECT_NE(OkMessage(dialog).find("请输入需要调整的EXIF时间偏差！"), std::string::npos);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    EXPECT_EQ(p.Files(), QStringList{"a.png"});
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+TEST(CombineDlg, OkRunsTheOperationReportsAndRemembersIt)
+{
+    Pictures p({{10, 10}, {900, 20}, {30, 30}});
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 1);
+    CCombineDlg dialog(nullptr, p.host);
+    dialog.show();
+    Get<QLineEdit>(&dialog, CCombineDlg::kIdMinSide)->setText(QStringLiteral("100"));
+    const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("待处理 3 张图片，删除 2 张图片"), std::string::npos) << message;
+    EXPECT_NE(message.find("操作成功"), std::string::npos) << message;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(p.Files(), QStringList{"b.png"});
+    EXPECT_EQ(p.undo.StepCount(), 2);
+    EXPECT_EQ(p.refreshes, 1);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("WorkFunc"), -1), 1);
+
+    // Sequential naming over all, padded.
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 0);
+    Pictures q({{10, 10}, {10, 10}});
+    CCombineDlg naming(nullptr, q.host);
+    naming.show();
+    Get<QCheckBox>(&naming, CCombineDlg::kIdZeroPad)->click();
+    Get<QSpinBox>(&naming, CCombineDlg::kIdDigits)->setValue(3);
+    Get<QSpinBox>(&naming, CCombineDlg::kIdStep)->setValue(2);
+    EXPECT_EQ(OkMessage(naming), "");
+    EXPECT_EQ(q.Files(), (QStringList{"trip-001.png", "trip-003.png"}));
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("WorkFunc"), -1), 0);
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
