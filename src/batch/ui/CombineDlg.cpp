@@ -212,6 +212,13 @@ void CCombineDlg::OnInitDialog()
     InitScope(state, scope);
     m_prefix->setText(MakeFolderPrefix(m_host.list ? m_host.list->GetFolder() : QString()));
     OnScopeChanged();
+    // The value the chosen operation needs first takes the keys.
+    if (GetOperation() == kDeleteSmall)
+        m_minSide->setFocus();
+    else if (GetOperation() == kShiftTime) {
+        m_days->setFocus();
+        m_days->selectAll();
+    }
 }
 
 CCombineDlg::WorkFunc CCombineDlg::GetOperation() const

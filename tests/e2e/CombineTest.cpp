@@ -1,0 +1,150 @@
+// Combined processing as a user does it: Ctrl+E in the viewer, the dialog
+// "Orvanta 综合处理", a value typed, Enter, the report, the files changed.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kDialog = QStringLiteral("Orvanta 综合处理");
+const QString kReport = QStringLiteral("Orvanta");
+
+// a.jpg and c.jpg are 640 x 480, b.jpg 800 x 600; all carry a shooting time.
+struct Trip
+{
+    testing_support::TempDir dir;
+    QString folder = dir.File(QStringLiteral("trip"));
+    Trip()
+    {
+        QDir().mkpath(folder);
+        const char* sources[] = {"DSCN0010.jpg", "nikon-e950.jpg", "canon-ixus.jpg"};
+        char name = 'a';
+        for (const char* source : sources)
+            QFile::copy(testing_support::DataPath(QString::fromLatin1(source)),
+                        Path(QStringLiteral("%1.jpg").arg(QChar(name++))));
+    }
+    QString Path(const QString& name) const { return folder + u'/' + name; }
+    QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+};
+
+QString ExifTime(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"),
+               {QStringLiteral("-s3"), QStringLiteral("-DateTimeOriginal"), path});
+    tool.waitForFinished(20000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+void OpenDialog(OrvantaSession& s)
+{
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
+    ASSERT_FALSE(s.WaitForWindow(kDialog).isEmpty()) << "Ctrl+E opened no dialog";
+    s.Shot(QStringLiteral("dialog"));
+}
+
+void Quit(OrvantaSession& s, QProcess& program)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+} // namespace
+
+// Deleting the pictures below 700 px takes the two small ones, says so, and
+// Alt+Z brings a deleted one back.
+TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 1);
+    Trip trip;
+    const QByteArray first = testing_support::ReadFile(trip.Path(QStringLiteral("a.jpg")));
+
+    QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
+    OpenDialog(s);
+    ASSERT_TRUE(s.Key(kDialog, QStringLiteral("7 0 0 Return")));
+    ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kDialog));
+    EXPECT_EQ(trip.Files(), QStringList{"b.jpg"});
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("1"));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/1"); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return trip.Files().size() == 2; }))
+        << trip.Files().join(u',').toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return trip.Files().size() == 3; }))
+        << trip.Files().join(u',').toStdString();
+    EXPECT_EQ(testing_support::ReadFile(trip.Path(QStringLiteral("a.jpg"))), first);
+    s.Shot(QStringLiteral("restored"));
+    Quit(s, program);
+}
+
+// Sequential naming over the folder: Enter takes the folder's prefix.
+TEST(EndToEnd, CtrlENamesTheFolderInSequence)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+    Trip trip;
+    const QByteArray second = testing_support::ReadFile(trip.Path(QStringLiteral("b.jpg")));
+
+    QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
+    OpenDialog(s);
+    ASSERT_TRUE(s.Key(kDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kDialog));
+    EXPECT_EQ(trip.Files(), (QStringList{"trip-1.jpg", "trip-2.jpg", "trip-3.jpg"}));
+    EXPECT_EQ(testing_support::ReadFile(trip.Path(QStringLiteral("trip-2.jpg"))), second);
+    // The viewer goes on with the same picture under its new name.
+    s.Shot(QStringLiteral("renamed"));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/3"); }))
+        << s.LastBand().toStdString();
+    Quit(s, program);
+}
+
+// Shifting the shooting time of the shown picture by a day and back.
+TEST(EndToEnd, CtrlEShiftsTheShootingTime)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 3);
+    Trip trip;
+    const QString shown = trip.Path(QStringLiteral("b.jpg"));
+    ASSERT_EQ(ExifTime(shown), QStringLiteral("2001:04:06 11:51:40"));
+
+    QProcess& program = s.Start({shown});
+    OpenDialog(s);
+    // Scope: the current picture (Ctrl+C), one day later.
+    ASSERT_TRUE(s.Key(kDialog, QStringLiteral("ctrl+c 1 Return")));
+    ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kDialog));
+    EXPECT_EQ(ExifTime(shown), QStringLiteral("2001:04:07 11:51:40"));
+    EXPECT_EQ(ExifTime(trip.Path(QStringLiteral("a.jpg"))), QStringLiteral("2008:10:22 16:28:39"));
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("3"));
+    Quit(s, program);
+}
