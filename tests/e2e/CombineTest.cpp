@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 
 namespace {
@@ -44,10 +45,10 @@ QString ExifTime(const QString& path)
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-void OpenDialog(OrvantaSession& s)
+void OpenDialog(OrvantaSession& s, const char* band = "[2/3")
 {
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }))
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
         << s.LastBand().toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
     ASSERT_FALSE(s.WaitForWindow(kDialog).isEmpty()) << "Ctrl+E opened no dialog";
@@ -146,5 +147,39 @@ TEST(EndToEnd, CtrlEShiftsTheShootingTime)
     EXPECT_EQ(ExifTime(shown), QStringLiteral("2001:04:07 11:51:40"));
     EXPECT_EQ(ExifTime(trip.Path(QStringLiteral("a.jpg"))), QStringLiteral("2008:10:22 16:28:39"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("3"));
+    // The shift is an edit of the picture: Ctrl+Z takes it back.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return ExifTime(shown) == QStringLiteral("2001:04:06 11:51:40");
+    })) << ExifTime(shown).toStdString();
+    Quit(s, program);
+}
+
+// Converting the folder to JPEG: the PNG gets a JPEG beside it, the JPEG
+// files are passed over, and the quality is remembered.
+TEST(EndToEnd, CtrlEConvertsToJpeg)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
+    Trip trip;
+    QFile::copy(testing_support::DataPath(QStringLiteral("PNG.png")),
+                trip.Path(QStringLiteral("d.png")));
+    const QSize size = OrvantaSession::StoredSize(trip.Path(QStringLiteral("d.png")));
+
+    QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
+    OpenDialog(s, "[2/4");
+    ASSERT_TRUE(s.Key(kDialog, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kDialog));
+    EXPECT_EQ(trip.Files(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "d.png"}));
+    QImageReader reader(trip.Path(QStringLiteral("d.jpg")));
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    EXPECT_EQ(reader.read().size(), size);
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("ImageQuality")), QStringLiteral("80"));
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("2"));
     Quit(s, program);
 }
