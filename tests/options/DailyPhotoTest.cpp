@@ -388,6 +388,11 @@ TEST_F(DailyPhotoTest, StopEndsTheWorker)
     ASSERT_TRUE(downloader.Start());
     ASSERT_TRUE(server.WaitForRequests(3, 10000));
     EXPECT_EQ(downloader.GetStatusText(), QStringLiteral("正在下载：2026-12-13"));
+    // A second downloader of the user does not start while this one runs.
+    CDailyPhotoDownloader second;
+    ASSERT_TRUE(second.LoadSettings(false));
+    EXPECT_FALSE(second.Start());
+    EXPECT_EQ(second.GetState(), CDailyPhotoDownloader::kStopped);
     downloader.Stop();
     EXPECT_EQ(downloader.GetState(), CDailyPhotoDownloader::kStopped);
     EXPECT_TRUE(folder.Entries().isEmpty());
