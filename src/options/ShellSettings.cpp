@@ -87,5 +87,6 @@ void CShellSettings::RestartDailyPhoto()
 
 QString CShellSettings::DailyPhotoStatus()
 {
-    return {};
+    CAppState* app = CAppState::Current();
+    return app ? app->Downloader().GetStatusText() : QString();
 }
