@@ -416,12 +416,13 @@ TEST(PhotoView, PreloadedPictureShowsWithoutADecode)
     const int decodes = CPicture::DecodeCount();
     const int paints = f.view->PaintCount();
     f.Key(Qt::Key_PageDown);
-    EXPECT_EQ(CPicture::DecodeCount(), decodes);
     EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->PaintCount() > paints; }, 2000));
     ASSERT_NE(f.view->GetMetadata(), nullptr);
-    // Going back takes the picture shown before from the pre-loader too.
+    // The one decode meanwhile is the pre-loader's of the picture after it.
     app.Loader().WaitIdle(f.Path("cherry.jpg"));
+    EXPECT_EQ(CPicture::DecodeCount(), decodes + 1);
+    // Going back takes the picture shown before from the pre-loader too.
     const int again = CPicture::DecodeCount();
     f.Key(Qt::Key_PageUp);
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
