@@ -12,7 +12,6 @@ namespace {
 // the same under "What it does not do".
 constexpr int kNotBuilt[] = {
     // Picture edits and their undo.
-    ID_RESIZE,
     ID_COMBINED,
     // Views and dialogs.
     ID_SWITCH_FONTS,

@@ -25,6 +25,7 @@
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
+#include "viewer/ui/ResizeCommand.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
@@ -213,6 +214,7 @@ void COrvantaApp::RunMainDialog()
     RegisterFileCommands();
     RegisterArchiveCommand();
     RegisterMailCommand();
+    RegisterResizeCommand();
     SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();

@@ -26,6 +26,7 @@
 #include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
+#include "viewer/ui/ResizeCommand.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ public:
         RegisterFileCommands();
         RegisterArchiveCommand();
         RegisterMailCommand();
+        RegisterResizeCommand();
         SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
