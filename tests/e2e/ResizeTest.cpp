@@ -113,7 +113,7 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
 
     QProcess& program = s.Start({camera});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains("camera.jpg"); }))
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains("COOLPIX"); }))
         << s.LastBand().toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
     ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
