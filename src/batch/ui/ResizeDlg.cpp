@@ -186,7 +186,9 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     limitRow->addStretch(1);
     auto* qualityRow = new QHBoxLayout;
     qualityRow->addSpacing(18);
-    qualityRow->addWidget(new QLabel(QStringLiteral("图片质量(&Q)"), sizeBox));
+    auto* qualityLabel = new QLabel(QStringLiteral("图片质量(&Q)"), sizeBox);
+    qualityLabel->setBuddy(m_quality);
+    qualityRow->addWidget(qualityLabel);
     qualityRow->addWidget(m_preset);
     qualityRow->addWidget(m_quality);
     qualityRow->addStretch(1);
