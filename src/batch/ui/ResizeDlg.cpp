@@ -23,9 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+
+#include <vector>
 
 namespace {
 
@@ -484,6 +487,11 @@ void CResizeDlg::accept()
 
     m_running = true;
     m_cancel = false;
+    // What was enabled comes back when the run ends without closing the dialog.
+    std::vector<QPointer<QWidget>> enabled;
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->isEnabled())
+            enabled.emplace_back(child);
     DisableControls();
     m_cancelButton->setEnabled(true);
     if (CFlatProgressCtrl* bar = GetProgress())
@@ -510,12 +518,9 @@ void CResizeDlg::accept()
     }
     if (failure || m_result.cancelled) {
         // The dialog stays for another try; its controls come back.
-        for (QWidget* child : findChildren<QWidget*>())
-            child->setEnabled(true);
-        InitScope(ScopeOf(*m_list));
-        m_directory->setEnabled(HasSubFolders(m_list->GetFolder()));
-        m_rar->setEnabled(m_archiverFound);
-        m_overwrite->setEnabled(!m_rar->isChecked());
+        for (const QPointer<QWidget>& child : enabled)
+            if (child)
+                child->setEnabled(true);
         OnOutputChanged(true);
         UpdateControls();
         if (failure)

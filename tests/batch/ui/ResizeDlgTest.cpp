@@ -55,8 +55,7 @@ void ResetProfile()
         CProfile::Remove(QString::fromLatin1(name));
 }
 
-// Clicks OK and returns the text of the notice it brought, or empty when
-// none came.
+// Clicks OK and returns the text of the notice it must bring.
 std::string OkNotice(CResizeDlg& dialog)
 {
     std::string notice;
@@ -179,12 +178,12 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
         CResizeDlg dialog(nullptr, &p.list, false);
         dialog.show();
         c.set(dialog);
-        const std::string notice = OkNotice(dialog);
         if (*c.notice) {
+            const std::string notice = OkNotice(dialog);
             EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
             EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
         } else {
-            EXPECT_EQ(notice, "");
+            Get<QPushButton>(&dialog, IDOK)->click();
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(CProfile::GetString(QStringLiteral("ResizeLogoInfo")),
                       QStringLiteral("123456789012345"));
@@ -283,7 +282,7 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
     dialog.show();
     Get<QRadioButton>(&dialog, kIdScopeAll)->click();
     Get<QLineEdit>(&dialog, kIdResizeLongEdgeEdit)->setText("320");
-    EXPECT_EQ(OkNotice(dialog), "");
+    Get<QPushButton>(&dialog, IDOK)->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const ResizeRunResult& result = dialog.GetResult();
     EXPECT_EQ(result.totals.done, 2);
@@ -295,4 +294,25 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
             QSize(320, 240));
     EXPECT_EQ(dialog.GetProgress()->GetPos(), 2);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ResizeX"), 0), 320);
+}
+
+// A chosen folder that went away ends the run with the message; the dialog
+// stays, usable again.
+TEST(ResizeDlg, AMissingChosenFolderKeepsTheDialogOpen)
+{
+    Pictures p({QStringLiteral("a.jpg")});
+    ResetProfile();
+    TempDir gone;
+    CProfile::WriteString(QStringLiteral("ResizePath"), gone.File(QStringLiteral("missing")));
+    CResizeDlg dialog(nullptr, &p.list, false);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdResizeChosen)->click();
+    const std::string notice = OkNotice(dialog);
+    EXPECT_NE(notice.find("您指定的图片生成目录不存在，请重新选择"), std::string::npos) << notice;
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.IsRunning());
+    for (int id : {int(IDOK), kIdResizeLongEdgeEdit, kIdResizeFolderButton})
+        EXPECT_TRUE(Get(&dialog, id)->isEnabled()) << id;
+    EXPECT_FALSE(Get(&dialog, kIdScopeSelected)->isEnabled()) << "nothing is selected";
+    EXPECT_EQ(QDir(p.dir.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
