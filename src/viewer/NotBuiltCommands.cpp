@@ -11,8 +11,6 @@ namespace {
 // One line per command, grouped by the work it waits for; README.md lists
 // the same under "What it does not do".
 constexpr int kNotBuilt[] = {
-    // Picture edits and their undo.
-    ID_RESIZE,
     // Views and dialogs.
     ID_SWITCH_FONTS,
 };

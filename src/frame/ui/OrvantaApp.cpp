@@ -26,6 +26,7 @@
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
+#include "viewer/ui/ResizeCommand.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
@@ -215,6 +216,7 @@ void COrvantaApp::RunMainDialog()
     RegisterArchiveCommand();
     RegisterMailCommand();
     RegisterCombineCommand();
+    RegisterResizeCommand();
     SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();

@@ -27,6 +27,7 @@
 #include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PictureEditCommands.h"
 #include "viewer/ui/RenameCommands.h"
+#include "viewer/ui/ResizeCommand.h"
 #include "viewer/ui/SelectionCommands.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,7 @@ public:
         RegisterArchiveCommand();
         RegisterMailCommand();
         RegisterCombineCommand();
+        RegisterResizeCommand();
         SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();

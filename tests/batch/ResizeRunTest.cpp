@@ -1,0 +1,297 @@
+#include "batch/ResizeRun.h"
+#include "batch/RarArchiver.h"
+#include "browser/PhotoList.h"
+#include "metadata/ExifInfo.h"
+#include "metadata/JpegCodec.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using testing_support::DataPath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(14, 5, 9));
+const QString kDated = QStringLiteral("批量缩放 20261213 140509");
+
+QString MakeJpeg(const QString& path, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, Qt::yellow);
+    gradient.setColorAt(1, Qt::darkGreen);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(WriteFile(path, jpeg_codec::Encode(image, 90)));
+    return path;
+}
+
+QSize JpegSize(const QString& path)
+{
+    return jpeg_codec::ImageSize(ReadFile(path));
+}
+
+struct Folder
+{
+    TempDir dir;
+    CPhotoList list;
+
+    QString Path(const QString& name) const { return dir.File(name); }
+    QString Out(const QString& name = {}) const
+    {
+        return name.isEmpty() ? dir.File(kDated) : dir.File(kDated + u'/' + name);
+    }
+    void Load()
+    {
+        list.SetPictureFilter();
+        list.WatchFolder(dir.Path());
+        ASSERT_TRUE(list.Load());
+    }
+    ResizeRunResult Run(ResizeRunOptions options, const std::atomic<bool>* cancel = nullptr,
+                        const CRarArchiver* rar = nullptr)
+    {
+        options.now = kNow;
+        return RunResize(options, &list, nullptr, cancel, rar);
+    }
+};
+
+// A stand-in for the archiver: it lists the folder it is given into the
+// archive named among its arguments.
+struct RarStandIn
+{
+    TempDir dir;
+    QString Program() const { return dir.File(QStringLiteral("rar")); }
+    RarStandIn()
+    {
+        WriteFile(Program(), "#!/bin/sh\n"
+                             "for a in \"$@\"; do case \"$a\" in *.rar) archive=\"$a\";; esac; "
+                             "last=\"$a\"; done\n"
+                             "ls \"$last\" > \"$archive\"\n");
+        QFile::setPermissions(Program(), QFile::permissions(Program()) | QFileDevice::ExeOwner);
+    }
+};
+
+} // namespace
+
+TEST(ResizeRun, NamesOfTheDatedFolderAndTheFlatPrefix)
+{
+    EXPECT_EQ(DatedResizeName(kNow), kDated);
+    struct Row
+    {
+        const char* relative;
+        const char* prefix;
+    };
+    for (const Row& r : {Row{"a/b", "a_b__"}, Row{"/a", "a__"}, Row{"x", "x__"}, Row{"", ""}})
+        EXPECT_EQ(FlatFolderPrefix(QString::fromUtf8(r.relative)), QString::fromUtf8(r.prefix))
+            << r.relative;
+}
+
+// The main road: the marked pictures to a long edge into a new folder beside
+// them; the originals and the unmarked picture stay as they were.
+TEST(ResizeRun, SelectedPicturesGoToTheLongEdgeInANewDatedFolder)
+{
+    Folder f;
+    MakeJpeg(f.Path(QStringLiteral("wide.jpg")), 1600, 1200);
+    MakeJpeg(f.Path(QStringLiteral("tall.jpg")), 900, 1200);
+    MakeJpeg(f.Path(QStringLiteral("other.jpg")), 1000, 500);
+    f.Load();
+    for (int i = 1; i <= f.list.GetCount(); ++i)
+        f.list.SetMark(i, f.list.GetBaseName(i) == QStringLiteral("other") ? 0 : 1);
+
+    ResizeRunOptions options;
+    options.scope = 2;
+    options.longEdge = 400;
+    const ResizeRunResult result = f.Run(options);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    EXPECT_EQ(result.totals.done, 2);
+    EXPECT_EQ(result.outputFolder, f.Out());
+    EXPECT_FALSE(result.changedInPlace);
+    EXPECT_EQ(QDir(f.Out()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("tall.jpg"), QStringLiteral("wide.jpg")}));
+    EXPECT_EQ(JpegSize(f.Out(QStringLiteral("wide.jpg"))), QSize(400, 300));
+    EXPECT_EQ(JpegSize(f.Out(QStringLiteral("tall.jpg"))), QSize(300, 400));
+    EXPECT_EQ(JpegSize(f.Path(QStringLiteral("wide.jpg"))), QSize(1600, 1200));
+
+    // The current picture alone; a second run at the same second cannot
+    // make its folder and says so.
+    options.scope = 1;
+    EXPECT_EQ(f.Run(options).error, ResizeRunError::CannotCreateFolder);
+}
+
+TEST(ResizeRun, ExifAndTheSummaryStripFollowTheChoices)
+{
+    struct Row
+    {
+        bool keepExif;
+        bool strip;
+        bool below;
+        QSize size;
+    };
+    for (const Row& r : {Row{true, false, true, {400, 300}}, Row{false, false, true, {400, 300}},
+                         Row{true, true, true, {400, 315}}, Row{false, true, false, {400, 300}}}) {
+        SCOPED_TRACE(testing::Message() << r.keepExif << r.strip << r.below);
+        Folder f;
+        f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")));
+        f.Load();
+        ResizeRunOptions options;
+        options.longEdge = 400;
+        options.keepExif = r.keepExif;
+        options.summaryStrip = r.strip;
+        options.signature = QStringLiteral("Signature");
+        options.stripBelow = r.below;
+        const ResizeRunResult result = f.Run(options);
+        ASSERT_EQ(result.totals.done, 1);
+        const QString out = f.Out(QStringLiteral("DSCN0010.jpg"));
+        EXPECT_EQ(JpegSize(out), r.size);
+        CExifInfo info(out, false);
+        EXPECT_EQ(info.IsShootingInfoEmpty(), !r.keepExif);
+        if (r.strip) {
+            // The strip is dark across the bottom rows, over the picture or under it.
+            const QImage image = jpeg_codec::Decode(ReadFile(out));
+            double sum = 0;
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, image.height() - 3));
+            EXPECT_LT(sum / image.width(), 90.0);
+        }
+    }
+}
+
+TEST(ResizeRun, FileSizeLimitAndMinimize)
+{
+    Folder f;
+    f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")));
+    f.Load();
+    ResizeRunOptions options;
+    options.longEdge = 600;
+    options.sizeLimitOn = true;
+    options.sizeLimitK = 30;
+    ResizeRunResult result = f.Run(options);
+    ASSERT_EQ(result.totals.done, 1);
+    const QString out = f.Out(QStringLiteral("DSCN0010.jpg"));
+    EXPECT_LE(QFileInfo(out).size(), 30 * 1024);
+    EXPECT_EQ(JpegSize(out).width(), 600);
+
+    // Minimize: at the picture's own size, over itself, counted.
+    const qint64 before = QFileInfo(f.Path(QStringLiteral("DSCN0010.jpg"))).size();
+    const QSize size = JpegSize(f.Path(QStringLiteral("DSCN0010.jpg")));
+    options = {};
+    options.minimize = true;
+    options.overwrite = true;
+    result = f.Run(options);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    EXPECT_TRUE(result.outputFolder.isEmpty());
+    EXPECT_EQ(result.sizes.done, 1u);
+    EXPECT_EQ(qint64(result.sizes.bytesBefore), before);
+    EXPECT_EQ(JpegSize(f.Path(QStringLiteral("DSCN0010.jpg"))), size);
+    EXPECT_EQ(qint64(result.sizes.bytesAfter),
+              QFileInfo(f.Path(QStringLiteral("DSCN0010.jpg"))).size());
+}
+
+TEST(ResizeRun, OverwriteAndTheChosenFolder)
+{
+    Folder f;
+    MakeJpeg(f.Path(QStringLiteral("a.jpg")), 1000, 800);
+    f.Load();
+    TempDir chosen;
+    ResizeRunOptions options;
+    options.longEdge = 500;
+    options.chosenFolder = true;
+    options.chosenPath = chosen.File(QStringLiteral("missing"));
+    ResizeRunResult result = f.Run(options);
+    EXPECT_EQ(result.error, ResizeRunError::NoChosenFolder);
+    EXPECT_FALSE(QFileInfo::exists(f.Out()));
+
+    options.chosenPath = chosen.Path();
+    result = f.Run(options);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    EXPECT_EQ(JpegSize(chosen.File(QStringLiteral("a.jpg"))), QSize(500, 400));
+    EXPECT_EQ(JpegSize(f.Path(QStringLiteral("a.jpg"))), QSize(1000, 800));
+
+    // The chosen folder being the pictures' own folder is writing over them.
+    options.chosenPath = f.dir.Path() + u'/';
+    options.longEdge = 250;
+    result = f.Run(options);
+    EXPECT_TRUE(result.changedInPlace);
+    EXPECT_TRUE(result.outputFolder.isEmpty());
+    EXPECT_EQ(JpegSize(f.Path(QStringLiteral("a.jpg"))), QSize(250, 200));
+}
+
+TEST(ResizeRun, DirectoryModeMirrorsOrFlattensTheSubFolders)
+{
+    for (int structure : {0, 1}) {
+        SCOPED_TRACE(structure);
+        Folder f;
+        MakeJpeg(f.Path(QStringLiteral("top.jpg")), 800, 600);
+        MakeJpeg(f.Path(QStringLiteral("a/b/deep.jpg")), 600, 800);
+        MakeJpeg(f.Path(QStringLiteral("c/side.jpg")), 400, 400);
+        QDir().mkpath(f.Path(QStringLiteral("empty")));
+        f.Load();
+        ResizeRunOptions options;
+        options.scope = 3;
+        options.structure = structure;
+        options.longEdge = 200;
+        const ResizeRunResult result = f.Run(options);
+        ASSERT_EQ(result.error, ResizeRunError::None);
+        EXPECT_EQ(result.totals.done, 3);
+        const QString deep =
+            structure == 0 ? QStringLiteral("a/b/deep.jpg") : QStringLiteral("a_b__deep.jpg");
+        const QString side =
+            structure == 0 ? QStringLiteral("c/side.jpg") : QStringLiteral("c__side.jpg");
+        EXPECT_EQ(JpegSize(f.Out(QStringLiteral("top.jpg"))), QSize(200, 150));
+        EXPECT_EQ(JpegSize(f.Out(deep)), QSize(150, 200));
+        EXPECT_EQ(JpegSize(f.Out(side)), QSize(200, 200));
+        EXPECT_EQ(JpegSize(f.Path(QStringLiteral("a/b/deep.jpg"))), QSize(600, 800));
+    }
+}
+
+TEST(ResizeRun, RarPacksTheDatedFolderAndRemovesIt)
+{
+    Folder f;
+    MakeJpeg(f.Path(QStringLiteral("a.jpg")), 1000, 800);
+    f.Load();
+    RarStandIn standIn;
+    const CRarArchiver rar(standIn.Program());
+    TempDir chosen;
+    ResizeRunOptions options;
+    options.longEdge = 300;
+    options.packRar = true;
+    options.overwrite = true; // the archive wins over writing in place
+    ResizeRunResult result = f.Run(options, nullptr, &rar);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    const QString archive = f.Path(kDated + QStringLiteral(".rar"));
+    EXPECT_EQ(result.archive, archive);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(archive)).trimmed(), QStringLiteral("a.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(f.Out()));
+    EXPECT_EQ(JpegSize(f.Path(QStringLiteral("a.jpg"))), QSize(1000, 800));
+
+    // With a chosen folder the archive moves there.
+    QFile::remove(archive);
+    options.overwrite = false;
+    options.chosenFolder = true;
+    options.chosenPath = chosen.Path();
+    result = f.Run(options, nullptr, &rar);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    EXPECT_EQ(result.archive, chosen.File(kDated + QStringLiteral(".rar")));
+    EXPECT_TRUE(QFileInfo::exists(result.archive));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    // Cancelled: nothing is packed, the folder made so far stays.
+    const std::atomic<bool> cancel{true};
+    QFile::remove(result.archive);
+    result = f.Run(options, &cancel, &rar);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.totals.done, 0);
+    EXPECT_TRUE(result.archive.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(archive));
+}

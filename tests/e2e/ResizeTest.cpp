@@ -1,0 +1,141 @@
+// The batch resize as a user does it: Ctrl+R in the viewer, the dialog, Enter.
+// A recording stand-in takes xdg-open's place on PATH, so the folder of
+// results is "opened" without a file manager.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+namespace {
+
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+const QString kViewer = QStringLiteral("图片浏览");
+const QString kResizeDialog = QStringLiteral("Orvanta 批量缩放");
+
+// bin/xdg-open appends its arguments to opened.log.
+struct Opener
+{
+    testing_support::TempDir dir;
+    QString Bin() const { return dir.File(QStringLiteral("bin")); }
+    QString Log() const { return dir.File(QStringLiteral("opened.log")); }
+    Opener()
+    {
+        QDir().mkpath(Bin());
+        const QString script = Bin() + QStringLiteral("/xdg-open");
+        testing_support::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
+                                               QFile::encodeName(Log()) + "'\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    }
+    QString Opened() const { return QString::fromUtf8(testing_support::ReadFile(Log())).trimmed(); }
+};
+
+void Quit(OrvantaSession& s, QProcess& program)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+QStringList DatedFolders(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("批量缩放 *")}, QDir::Dirs);
+}
+
+} // namespace
+
+// The marked pictures go to the stored long edge into a new dated folder
+// beside them, which is then opened; the pictures themselves stay.
+TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    s.SetProfileValue(QStringLiteral("ResizeX"), 160);
+    Opener opener;
+    s.PrependPath(opener.Bin());
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    s.Shot(QStringLiteral("dialog"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
+
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return !opener.Opened().isEmpty(); }))
+        << "the result folder was not opened";
+    const QStringList dated = DatedFolders(folder);
+    ASSERT_EQ(dated.size(), 1);
+    const QString output = folder + u'/' + dated.front();
+    EXPECT_EQ(QUrl(opener.Opened()).toLocalFile(), output);
+    const QStringList results = QDir(output).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(results.size(), 5);
+    for (const QString& name : results) {
+        SCOPED_TRACE(name.toStdString());
+        const QSize size = OrvantaSession::StoredSize(output + u'/' + name);
+        const QSize original = OrvantaSession::StoredSize(folder + u'/' + name);
+        EXPECT_EQ(std::max(size.width(), size.height()), 160);
+        EXPECT_GT(std::max(original.width(), original.height()), 160);
+    }
+    EXPECT_EQ(s.ProfileValue(QStringLiteral("ResizeX")), QStringLiteral("160"));
+    Quit(s, program);
+}
+
+// The shown picture alone, written over, with the signature strip under it:
+// the viewer shows the new picture with its strip.
+TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString camera = folder + QStringLiteral("/camera.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")), camera));
+    s.SetProfileValue(QStringLiteral("ResizeX"), 480);
+    s.SetProfileValue(QStringLiteral("ResizeLogo"), 1);
+    s.SetProfileValue(QStringLiteral("ResizeLogoEnable"), 1);
+    s.SetProfileValue(QStringLiteral("ResizeLogoInfo"), QStringLiteral("Orvanta e2e"));
+    Opener opener;
+    s.PrependPath(opener.Bin());
+
+    QProcess& program = s.Start({camera});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains("COOLPIX"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    // The shown picture, written over.
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("ctrl+c ctrl+o")));
+    s.Shot(QStringLiteral("dialog-overwrite"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
+
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return OrvantaSession::StoredSize(camera) == QSize(480, 375);
+    })) << "the picture was not resized with its strip";
+    EXPECT_TRUE(DatedFolders(folder).isEmpty());
+    EXPECT_TRUE(opener.Opened().isEmpty()) << "nothing to open when written in place";
+    // The viewer shows the new picture: 480 x 375, the strip's rows under it
+    // dark with the light signature.
+    const QImage shot = s.ShotUntil(QStringLiteral("strip"), [](const QImage& image) {
+        const QRect area = OrvantaSession::PictureArea(image);
+        return area.isValid() && area.width() <= 482 && area.height() >= 355;
+    });
+    const QRect area = OrvantaSession::PictureArea(shot);
+    EXPECT_LE(area.width(), 482);
+    EXPECT_GE(area.height(), 355);
+    Quit(s, program);
+}
