@@ -390,6 +390,18 @@ CPhotoList::~CPhotoList()
     StopWatching();
 }
 
+ScopeState CPhotoList::GetScopeState()
+{
+    std::lock_guard lock(m_lock);
+    ScopeState state;
+    state.pictureCount = GetCount();
+    state.selectedCount = GetSelectedCount();
+    if (GetCurrent() != 0)
+        state.currentFileName = GetCurrentFileName();
+    state.currentMarked = LookUpCurrentMark() != 0;
+    return state;
+}
+
 int CPhotoList::GetCount() const
 {
     std::lock_guard lock(m_lock);

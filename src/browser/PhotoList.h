@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NaturalSort.h"
+#include "base/PhotoScope.h"
 #include "platform/FolderWatcher.h"
 
 #include <QChar>
@@ -118,6 +119,8 @@ public:
     // An index outside 1..count makes the last entry current (0 when empty).
     bool SetCurrent(int index);
     int GetSelectedCount() const;
+    // What the scope radios of a batch dialog show of this list.
+    ScopeState GetScopeState();
     // The current picture's mark, remembered for later; with no current
     // picture, the mark remembered last.
     unsigned LookUpCurrentMark();

@@ -90,12 +90,27 @@ bool CHttpFile::WaitForHeaders()
 qint64 CHttpFile::Read(char* data, qint64 maxSize)
 {
     while (m_reply) {
-        if (m_reply->bytesAvailable() > 0)
-            return m_reply->read(data, maxSize);
+        if (m_reply->bytesAvailable() > 0) {
+            const qint64 n = m_reply->read(data, maxSize);
+            if (n > 0)
+                m_bodyRead += n;
+            return n;
+        }
         if (m_reply->isFinished())
-            return m_reply->error() == QNetworkReply::NoError ? 0 : -1;
+            return m_reply->error() == QNetworkReply::NoError && IsBodyWhole() ? 0 : -1;
         if (WaitForProgress() == Wait::Failed)
             return -1;
     }
     return -1;
+}
+
+bool CHttpFile::IsBodyWhole() const
+{
+    // A connection closed early can end a reply without an error; the length
+    // the headers promised tells. A body sent compressed is counted unpacked.
+    bool known = false;
+    const qint64 promised = Header("Content-Length").trimmed().toLongLong(&known);
+    if (!known || !Header("Content-Encoding").isEmpty())
+        return true;
+    return m_bodyRead == promised;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -39,8 +40,11 @@ private:
         Failed
     };
     Wait WaitForProgress();
+    // Whether the body read is all the headers promised.
+    bool IsBodyWhole() const;
 
     CHttpSession& m_session;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> m_reply;
     bool m_stopped = false;
+    qint64 m_bodyRead = 0;
 };

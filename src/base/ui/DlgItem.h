@@ -8,6 +8,13 @@ class QWidget;
 // a readable object name, so that code reaches them by number (as a dialog
 // template would) and tests by name.
 void SetDlgItemId(QWidget* item, int id, const QString& objectName);
+
+// The widget with its identifier and object name set, for building dialogs.
+template <typename T> T* DlgItem(T* widget, int id, const char* name)
+{
+    SetDlgItemId(widget, id, QString::fromLatin1(name));
+    return widget;
+}
 // The number of a control; 0 when it has none.
 int GetDlgItemId(const QWidget* item);
 // The control with that number inside the dialog, or null.

@@ -27,25 +27,9 @@
 
 namespace {
 
-template <typename T> T* Item(T* widget, int id, const char* name)
-{
-    SetDlgItemId(widget, id, QString::fromLatin1(name));
-    return widget;
-}
-
-ScopeState ScopeOf(CPhotoList& list)
-{
-    ScopeState state;
-    state.pictureCount = list.GetCount();
-    state.selectedCount = list.GetSelectedCount();
-    state.currentFileName = list.GetCurrentFileName();
-    state.currentMarked = list.GetCurrent() >= 1 && list.GetMark(list.GetCurrent()) != 0;
-    return state;
-}
-
 QSpinBox* Spin(QWidget* parent, int id, const char* name, int low, int high, int step)
 {
-    auto* spin = Item(new QSpinBox(parent), id, name);
+    auto* spin = DlgItem(new QSpinBox(parent), id, name);
     spin->setRange(low, high);
     spin->setSingleStep(step);
     return spin;
@@ -94,29 +78,29 @@ CCombineDlg::CCombineDlg(QWidget* parent, const CombineDlgHost& host)
 
     auto* work = new QGroupBox(this);
     m_sequential =
-        Item(new QRadioButton(QStringLiteral("顺序命名"), work), kIdSequential, "Sequential");
-    m_prefix = Item(new QLineEdit(work), kIdPrefix, "Prefix");
+        DlgItem(new QRadioButton(QStringLiteral("顺序命名"), work), kIdSequential, "Sequential");
+    m_prefix = DlgItem(new QLineEdit(work), kIdPrefix, "Prefix");
     m_step = Spin(work, kIdStep, "Step", 1, 60, 1);
-    m_zeroPad = Item(new QCheckBox(QStringLiteral("补零"), work), kIdZeroPad, "ZeroPad");
+    m_zeroPad = DlgItem(new QCheckBox(QStringLiteral("补零"), work), kIdZeroPad, "ZeroPad");
     m_digits = Spin(work, kIdDigits, "Digits", 0, 6, 1);
-    m_deleteSmall = Item(new QRadioButton(QStringLiteral("删除小尺寸图片 <"), work), kIdDeleteSmall,
-                         "DeleteSmall");
-    m_minSide = Item(new QLineEdit(work), kIdMinSide, "MinSide");
+    m_deleteSmall = DlgItem(new QRadioButton(QStringLiteral("删除小尺寸图片 <"), work),
+                            kIdDeleteSmall, "DeleteSmall");
+    m_minSide = DlgItem(new QLineEdit(work), kIdMinSide, "MinSide");
     m_minSide->setMaximumWidth(70);
-    m_convert =
-        Item(new QRadioButton(QStringLiteral("转换为JPEG图片格式"), work), kIdConvert, "Convert");
-    m_deleteOriginal = Item(new QCheckBox(QStringLiteral("删除原图片"), work), kIdDeleteOriginal,
-                            "DeleteOriginal");
-    m_preset = Item(new QComboBox(work), kIdPreset, "Preset");
+    m_convert = DlgItem(new QRadioButton(QStringLiteral("转换为JPEG图片格式"), work), kIdConvert,
+                        "Convert");
+    m_deleteOriginal = DlgItem(new QCheckBox(QStringLiteral("删除原图片"), work), kIdDeleteOriginal,
+                               "DeleteOriginal");
+    m_preset = DlgItem(new QComboBox(work), kIdPreset, "Preset");
     m_preset->addItems({QStringLiteral("默认"), QStringLiteral("低"), QStringLiteral("中"),
                         QStringLiteral("高"), QStringLiteral("最佳")});
     m_quality = Spin(work, kIdQuality, "Quality", 0, 100, 10);
-    m_shiftTime =
-        Item(new QRadioButton(QStringLiteral("EXIF拍摄时间调整"), work), kIdShiftTime, "ShiftTime");
-    m_later = Item(new QRadioButton(QStringLiteral("延后"), work), kIdLater, "Later");
-    m_earlier = Item(new QRadioButton(QStringLiteral("提前"), work), kIdEarlier, "Earlier");
+    m_shiftTime = DlgItem(new QRadioButton(QStringLiteral("EXIF拍摄时间调整"), work), kIdShiftTime,
+                          "ShiftTime");
+    m_later = DlgItem(new QRadioButton(QStringLiteral("延后"), work), kIdLater, "Later");
+    m_earlier = DlgItem(new QRadioButton(QStringLiteral("提前"), work), kIdEarlier, "Earlier");
     m_days = Spin(work, kIdDays, "Days", 0, 10, 1);
-    m_time = Item(new QTimeEdit(QTime(0, 0, 0), work), kIdTime, "Time");
+    m_time = DlgItem(new QTimeEdit(QTime(0, 0, 0), work), kIdTime, "Time");
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
 
     // The direction radios are a group of their own.
@@ -169,8 +153,8 @@ CCombineDlg::CCombineDlg(QWidget* parent, const CombineDlgHost& host)
     timeRow->addStretch();
     grid->addLayout(timeRow, 3, 1);
 
-    auto* ok = Item(new QPushButton(QStringLiteral("确定"), this), IDOK, "IDOK");
-    auto* cancel = Item(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
+    auto* ok = DlgItem(new QPushButton(QStringLiteral("确定"), this), IDOK, "IDOK");
+    auto* cancel = DlgItem(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CCombineDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CCombineDlg::reject);
@@ -205,7 +189,7 @@ void CCombineDlg::OnInitDialog()
                            : work == kShiftTime ? m_shiftTime
                                                 : m_sequential;
     chosen->setChecked(true);
-    const ScopeState state = m_host.list ? ScopeOf(*m_host.list) : ScopeState{};
+    const ScopeState state = m_host.list ? m_host.list->GetScopeState() : ScopeState{};
     // Sequential naming numbers the whole folder.
     const int scope =
         chosen == m_sequential || state.selectedCount == 0 ? kIdScopeAll : kIdScopeSelected;

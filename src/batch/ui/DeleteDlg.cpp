@@ -34,16 +34,6 @@ QCheckBox* MakeBox(QWidget* parent, const QString& text, int id, const char* nam
     return box;
 }
 
-ScopeState ScopeOf(CPhotoList& list)
-{
-    ScopeState state;
-    state.pictureCount = list.GetCount();
-    state.selectedCount = list.GetSelectedCount();
-    state.currentFileName = list.GetCurrentFileName();
-    state.currentMarked = list.GetCurrent() >= 1 && list.GetMark(list.GetCurrent()) != 0;
-    return state;
-}
-
 } // namespace
 
 CDeleteDlg::CDeleteDlg(QWidget* parent, CPhotoList* list, CFileUndoStore* undo, CUndoManager* edits,
@@ -113,7 +103,7 @@ void CDeleteDlg::OnInitDialog()
 {
     SetTitle(QStringLiteral("Orvanta 图片删除"));
     m_choices = DeleteChoices();
-    InitScope(ScopeOf(*m_list), m_selectedScope ? kIdScopeSelected : 0);
+    InitScope(m_list->GetScopeState(), m_selectedScope ? kIdScopeSelected : 0);
     OnScopeChanged();
     if (m_selectedScope && m_direct) {
         m_choices.deletePicture = true;

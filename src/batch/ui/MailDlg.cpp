@@ -30,22 +30,6 @@ constexpr int kWidth = 432;
 constexpr int kHeight = 228;
 constexpr int kDefaultSizeLimitK = 200;
 
-template <typename T> T* Item(T* widget, int id, const char* name)
-{
-    SetDlgItemId(widget, id, QString::fromLatin1(name));
-    return widget;
-}
-
-ScopeState ScopeOf(CPhotoList& list)
-{
-    ScopeState state;
-    state.pictureCount = list.GetCount();
-    state.selectedCount = list.GetSelectedCount();
-    state.currentFileName = list.GetCurrentFileName();
-    state.currentMarked = list.GetCurrent() >= 1 && list.GetMark(list.GetCurrent()) != 0;
-    return state;
-}
-
 int Number(const QLineEdit* edit)
 {
     bool ok = false;
@@ -55,7 +39,7 @@ int Number(const QLineEdit* edit)
 
 QLineEdit* NumberEdit(QWidget* parent, int id, const char* name)
 {
-    auto* edit = Item(new QLineEdit(parent), id, name);
+    auto* edit = DlgItem(new QLineEdit(parent), id, name);
     edit->setMaximumWidth(70);
     return edit;
 }
@@ -77,18 +61,18 @@ CMailDlg::CMailDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     }
 
     auto* sizeBox = new QGroupBox(this);
-    m_keepSize = Item(new QRadioButton(QStringLiteral("维持图片原有大小发送"), sizeBox),
-                      kIdMailKeepSize, "KeepSize");
-    m_byLongEdge = Item(new QRadioButton(QStringLiteral("图片象素不大于"), sizeBox),
-                        kIdMailLongEdge, "LongEdge");
+    m_keepSize = DlgItem(new QRadioButton(QStringLiteral("维持图片原有大小发送"), sizeBox),
+                         kIdMailKeepSize, "KeepSize");
+    m_byLongEdge = DlgItem(new QRadioButton(QStringLiteral("图片象素不大于"), sizeBox),
+                           kIdMailLongEdge, "LongEdge");
     m_longEdgeEdit = NumberEdit(sizeBox, kIdMailLongEdgeEdit, "LongEdgeEdit");
-    m_sizeCheck =
-        Item(new QCheckBox(QStringLiteral("文件不大于"), sizeBox), kIdMailSizeCheck, "SizeCheck");
+    m_sizeCheck = DlgItem(new QCheckBox(QStringLiteral("文件不大于"), sizeBox), kIdMailSizeCheck,
+                          "SizeCheck");
     m_sizeEdit = NumberEdit(sizeBox, kIdMailSizeEdit, "SizeEdit");
-    m_preset = Item(new QComboBox(sizeBox), kIdMailPreset, "Preset");
+    m_preset = DlgItem(new QComboBox(sizeBox), kIdMailPreset, "Preset");
     m_preset->addItems({QStringLiteral("默认"), QStringLiteral("低"), QStringLiteral("中"),
                         QStringLiteral("高"), QStringLiteral("最佳")});
-    m_qualityEdit = Item(new QSpinBox(sizeBox), kIdMailQuality, "Quality");
+    m_qualityEdit = DlgItem(new QSpinBox(sizeBox), kIdMailQuality, "Quality");
     m_qualityEdit->setRange(0, 100);
     m_qualityEdit->setSingleStep(10);
     for (QRadioButton* radio : {m_keepSize, m_byLongEdge})
@@ -115,8 +99,9 @@ CMailDlg::CMailDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     sizeColumn->addLayout(edgeRow);
     sizeColumn->addLayout(qualityRow);
 
-    m_attachCheck = Item(new QCheckBox(QStringLiteral("邮件的附件不大于(至少包含一张图片)"), this),
-                         kIdMailAttachCheck, "AttachCheck");
+    m_attachCheck =
+        DlgItem(new QCheckBox(QStringLiteral("邮件的附件不大于(至少包含一张图片)"), this),
+                kIdMailAttachCheck, "AttachCheck");
     m_attachEdit = NumberEdit(this, kIdMailAttachEdit, "AttachEdit");
     connect(m_attachCheck, &QCheckBox::clicked, this, [this] { OnScopeChanged(); });
     auto* attachRow = new QHBoxLayout;
@@ -124,11 +109,11 @@ CMailDlg::CMailDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     attachRow->addWidget(m_attachEdit);
     attachRow->addWidget(new QLabel(QStringLiteral("K"), this));
     attachRow->addStretch(1);
-    m_rar = Item(new QCheckBox(QStringLiteral("压缩成RAR文件"), this), kIdMailRar, "Rar");
+    m_rar = DlgItem(new QCheckBox(QStringLiteral("压缩成RAR文件"), this), kIdMailRar, "Rar");
 
-    auto* ok = Item(new QPushButton(QStringLiteral("发送"), this), IDOK, "IDOK");
+    auto* ok = DlgItem(new QPushButton(QStringLiteral("发送"), this), IDOK, "IDOK");
     ok->setDefault(true);
-    auto* cancel = Item(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
+    auto* cancel = DlgItem(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
     connect(ok, &QPushButton::clicked, this, &CMailDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMailDlg::reject);
     auto* buttons = new QHBoxLayout;
@@ -162,7 +147,7 @@ void CMailDlg::OnInitDialog()
     m_byLongEdge->setChecked(mode != 0);
     m_sizeCheck->setChecked(mode == 2);
     m_rar->setEnabled(m_archiverFound);
-    InitScope(ScopeOf(*m_list));
+    InitScope(m_list->GetScopeState());
     m_longEdgeEdit->setText(
         QString::number(CProfile::GetInt(QStringLiteral("MailResizeLength"), 1200)));
     m_sizeEdit->setText(QString::number(kDefaultSizeLimitK));

@@ -36,15 +36,9 @@ namespace {
 constexpr int kWidth = 450;
 constexpr int kMaxSignature = 15;
 
-template <typename T> T* Item(T* widget, int id, const char* name)
-{
-    SetDlgItemId(widget, id, QString::fromLatin1(name));
-    return widget;
-}
-
 QLineEdit* NumberEdit(QWidget* parent, int id, const char* name)
 {
-    auto* edit = Item(new QLineEdit(parent), id, name);
+    auto* edit = DlgItem(new QLineEdit(parent), id, name);
     edit->setMaximumWidth(70);
     return edit;
 }
@@ -59,16 +53,6 @@ int Number(const QLineEdit* edit)
 bool DigitsOnly(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-ScopeState ScopeOf(CPhotoList& list)
-{
-    ScopeState state;
-    state.pictureCount = list.GetCount();
-    state.selectedCount = list.GetSelectedCount();
-    state.currentFileName = list.GetCurrentFileName();
-    state.currentMarked = list.GetCurrent() >= 1 && list.GetMark(list.GetCurrent()) != 0;
-    return state;
 }
 
 bool HasSubFolders(const QString& folder)
@@ -118,11 +102,11 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     radios[0]->setText(QStringLiteral("缩放当前图片(&C)"));
     radios[1]->setText(QStringLiteral("没有选中的图片(&S)"));
     radios[2]->setText(QStringLiteral("缩放文件夹中所有图片(&A)"));
-    m_directory = Item(new QRadioButton(QStringLiteral("目录模式：缩放本文件夹及所包含子文件夹中"
-                                                       "所有图片(&D)"),
-                                        scopeBox),
-                       kIdResizeDirectory, "Directory");
-    m_structure = Item(new QComboBox(scopeBox), kIdResizeStructure, "Structure");
+    m_directory = DlgItem(new QRadioButton(QStringLiteral("目录模式：缩放本文件夹及所包含子文件夹中"
+                                                          "所有图片(&D)"),
+                                           scopeBox),
+                          kIdResizeDirectory, "Directory");
+    m_structure = DlgItem(new QComboBox(scopeBox), kIdResizeStructure, "Structure");
     m_structure->addItems({QStringLiteral("维持源目录结构"), QStringLiteral("汇总放入指定目录")});
     auto* scopeColumn = new QVBoxLayout(scopeBox);
     for (QRadioButton* radio : radios) {
@@ -150,24 +134,24 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
 
     // How they shrink.
     auto* sizeBox = new QGroupBox(this);
-    m_byLongEdge = Item(new QRadioButton(QStringLiteral("根据长边缩放(&L)"), sizeBox),
-                        kIdResizeLongEdge, "LongEdge");
+    m_byLongEdge = DlgItem(new QRadioButton(QStringLiteral("根据长边缩放(&L)"), sizeBox),
+                           kIdResizeLongEdge, "LongEdge");
     m_longEdgeEdit = NumberEdit(sizeBox, kIdResizeLongEdgeEdit, "LongEdgeEdit");
-    m_minimize = Item(new QRadioButton(QStringLiteral("边长不变，文件大小最小化(&M)"), sizeBox),
-                      kIdResizeMinimize, "Minimize");
-    m_sizeCheck =
-        Item(new QCheckBox(QStringLiteral("文件不大于"), sizeBox), kIdResizeSizeCheck, "SizeCheck");
+    m_minimize = DlgItem(new QRadioButton(QStringLiteral("边长不变，文件大小最小化(&M)"), sizeBox),
+                         kIdResizeMinimize, "Minimize");
+    m_sizeCheck = DlgItem(new QCheckBox(QStringLiteral("文件不大于"), sizeBox), kIdResizeSizeCheck,
+                          "SizeCheck");
     m_sizeEdit = NumberEdit(sizeBox, kIdResizeSizeEdit, "SizeEdit");
     m_sizeEdit->installEventFilter(this);
-    m_onlyShrink =
-        Item(new QCheckBox(QStringLiteral("仅缩小"), sizeBox), kIdResizeOnlyShrink, "OnlyShrink");
-    m_preset = Item(new QComboBox(sizeBox), kIdResizePreset, "Preset");
+    m_onlyShrink = DlgItem(new QCheckBox(QStringLiteral("仅缩小"), sizeBox), kIdResizeOnlyShrink,
+                           "OnlyShrink");
+    m_preset = DlgItem(new QComboBox(sizeBox), kIdResizePreset, "Preset");
     m_preset->addItems({QStringLiteral("默认"), QStringLiteral("低"), QStringLiteral("中"),
                         QStringLiteral("高"), QStringLiteral("最佳")});
-    m_quality = Item(new QSpinBox(sizeBox), kIdResizeQuality, "Quality");
+    m_quality = DlgItem(new QSpinBox(sizeBox), kIdResizeQuality, "Quality");
     m_quality->setRange(0, 100);
-    m_keepExif = Item(new QCheckBox(QStringLiteral("保留Exif信息(&E)"), sizeBox), kIdResizeKeepExif,
-                      "KeepExif");
+    m_keepExif = DlgItem(new QCheckBox(QStringLiteral("保留Exif信息(&E)"), sizeBox),
+                         kIdResizeKeepExif, "KeepExif");
     for (QAbstractButton* button :
          std::initializer_list<QAbstractButton*>{m_byLongEdge, m_minimize, m_sizeCheck})
         connect(button, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
@@ -204,16 +188,16 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
 
     // The strip, shown when the dialog is expanded.
     m_moreBox = new QGroupBox(this);
-    m_strip = Item(new QCheckBox(QStringLiteral("图片增加拍摄摘要(&I)"), m_moreBox), kIdResizeStrip,
-                   "Strip");
+    m_strip = DlgItem(new QCheckBox(QStringLiteral("图片增加拍摄摘要(&I)"), m_moreBox),
+                      kIdResizeStrip, "Strip");
     m_signatureCheck =
-        Item(new QCheckBox(QStringLiteral("图片摘要签名(小于16个字符)："), m_moreBox),
-             kIdResizeSignatureCheck, "SignatureCheck");
-    m_signatureEdit = Item(new QLineEdit(m_moreBox), kIdResizeSignatureEdit, "SignatureEdit");
-    m_below = Item(new QRadioButton(QStringLiteral("附加到图片底部"), m_moreBox), kIdResizeBelow,
-                   "Below");
-    m_overlay = Item(new QRadioButton(QStringLiteral("半透明叠加到图片底部"), m_moreBox),
-                     kIdResizeOverlay, "Overlay");
+        DlgItem(new QCheckBox(QStringLiteral("图片摘要签名(小于16个字符)："), m_moreBox),
+                kIdResizeSignatureCheck, "SignatureCheck");
+    m_signatureEdit = DlgItem(new QLineEdit(m_moreBox), kIdResizeSignatureEdit, "SignatureEdit");
+    m_below = DlgItem(new QRadioButton(QStringLiteral("附加到图片底部"), m_moreBox), kIdResizeBelow,
+                      "Below");
+    m_overlay = DlgItem(new QRadioButton(QStringLiteral("半透明叠加到图片底部"), m_moreBox),
+                        kIdResizeOverlay, "Overlay");
     for (QAbstractButton* button :
          std::initializer_list<QAbstractButton*>{m_strip, m_signatureCheck})
         connect(button, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
@@ -233,14 +217,14 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
 
     // Where the results go.
     auto* outputBox = new QGroupBox(this);
-    m_overwrite = Item(new QRadioButton(QStringLiteral("覆盖原始图片(&O)"), outputBox),
-                       kIdResizeOverwrite, "Overwrite");
-    m_chosen = Item(new QRadioButton(QStringLiteral("指定目录(&P)"), outputBox), kIdResizeChosen,
-                    "Chosen");
-    m_folderButton = Item(new QPushButton(QStringLiteral("···"), outputBox), kIdResizeFolderButton,
-                          "FolderButton");
+    m_overwrite = DlgItem(new QRadioButton(QStringLiteral("覆盖原始图片(&O)"), outputBox),
+                          kIdResizeOverwrite, "Overwrite");
+    m_chosen = DlgItem(new QRadioButton(QStringLiteral("指定目录(&P)"), outputBox), kIdResizeChosen,
+                       "Chosen");
+    m_folderButton = DlgItem(new QPushButton(QStringLiteral("···"), outputBox),
+                             kIdResizeFolderButton, "FolderButton");
     m_folderButton->setMaximumWidth(36);
-    m_status = Item(new QLabel(outputBox), kIdResizeStatus, "Status");
+    m_status = DlgItem(new QLabel(outputBox), kIdResizeStatus, "Status");
     m_status->setMinimumWidth(200);
     // Neither checked is the third choice, a new dated folder beside the
     // pictures: a click on the checked one clears it again.
@@ -263,13 +247,13 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     outputColumn->addWidget(m_status);
 
     QWidget* progress = CreateProgressPlaceholder(this);
-    m_rar = Item(new QCheckBox(QStringLiteral("压缩为RAR文件(&R)"), this), kIdResizeRar, "Rar");
+    m_rar = DlgItem(new QCheckBox(QStringLiteral("压缩为RAR文件(&R)"), this), kIdResizeRar, "Rar");
     connect(m_rar, &QCheckBox::clicked, this, [this] { OnRarChanged(); });
-    m_more = Item(new QPushButton(QStringLiteral("更多..."), this), kIdResizeMore, "More");
+    m_more = DlgItem(new QPushButton(QStringLiteral("更多..."), this), kIdResizeMore, "More");
     connect(m_more, &QPushButton::clicked, this, &CResizeDlg::OnToggleMore);
-    auto* ok = Item(new QPushButton(QStringLiteral("确定"), this), IDOK, "IDOK");
+    auto* ok = DlgItem(new QPushButton(QStringLiteral("确定"), this), IDOK, "IDOK");
     ok->setDefault(true);
-    m_cancelButton = Item(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
+    m_cancelButton = DlgItem(new QPushButton(QStringLiteral("取消"), this), IDCANCEL, "IDCANCEL");
     connect(ok, &QPushButton::clicked, this, &CResizeDlg::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &CResizeDlg::reject);
     auto* buttons = new QHBoxLayout;
@@ -316,7 +300,7 @@ void CResizeDlg::OnInitDialog()
     m_preset->setCurrentIndex(QualityToPresetIndex(quality));
     m_directory->setEnabled(HasSubFolders(m_list->GetFolder()));
     m_structure->setCurrentIndex(0);
-    InitScope(ScopeOf(*m_list));
+    InitScope(m_list->GetScopeState());
     m_rar->setEnabled(m_archiverFound);
     // A new dated folder beside the pictures is the safe first choice: the
     // originals are only written over when the user asks for it.

@@ -86,15 +86,7 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
     m_commandLine.remove(u'"');
     g_instance = this;
     // The scope radios of every job dialog count this dialog's pictures.
-    SetScopeStateSource([this] {
-        ScopeState state;
-        state.pictureCount = m_photoList.GetCount();
-        state.selectedCount = m_photoList.GetSelectedCount();
-        if (m_photoList.GetCurrent() != 0)
-            state.currentFileName = m_photoList.GetCurrentFileName();
-        state.currentMarked = m_photoList.LookUpCurrentMark() != 0;
-        return state;
-    });
+    SetScopeStateSource([this] { return m_photoList.GetScopeState(); });
     // Ctrl+M in the viewer copies and moves this dialog's pictures.
     RegisterCopyMoveCommand([this] {
         return CopyMoveHost{&m_photoList, m_historyTree,
