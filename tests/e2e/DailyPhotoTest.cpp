@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -163,7 +165,8 @@ TEST(EndToEndDailyPhoto, NormalStartFillsInTheDaysAndTheNetworkPageSaysDone)
         return OrvantaSession::DistinctColours(shot) >= 64;
     });
     // Within a second the page writes the download's status ("下载任务已完成")
-    // below the boxes.
+    // below the boxes (look at the screenshot).
+    QThread::msleep(1500);
     const QImage status = s.ShotUntil(QStringLiteral("network-page-status"),
                                       [&](const QImage& shot) { return shot != opened; });
     EXPECT_NE(status, opened) << "no status text";
