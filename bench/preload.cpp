@@ -118,16 +118,7 @@ struct Viewer
             return 0;
         if (waitForPreloader && app.Loader())
             app.Loader()->WaitIdle(list.GetFilePath(list.GetCurrent() + (backwards ? -1 : 1)));
-        QCoreApplication::processEvents();
-        const int paints = view->PaintCount();
-        QElapsedTimer clock;
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_PageUp : Qt::Key_PageDown,
-                        Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &press);
-        while (view->PaintCount() == paints)
-            QCoreApplication::processEvents();
-        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return TimedPageKey(view, !backwards);
     }
 
     const Folder& folder;

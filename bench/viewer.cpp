@@ -99,16 +99,7 @@ struct Viewer
         const int target = list.GetCurrent() + (forward ? 1 : -1);
         if (app.Loader())
             app.Loader()->WaitIdle(list.GetFilePath(target));
-        QCoreApplication::processEvents();
-        const int paints = view->PaintCount();
-        QElapsedTimer clock;
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, forward ? Qt::Key_PageDown : Qt::Key_PageUp,
-                        Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &press);
-        while (view->PaintCount() == paints)
-            QCoreApplication::processEvents();
-        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return TimedPageKey(view, forward);
     }
 
     const Folder& folder;
