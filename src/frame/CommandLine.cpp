@@ -2,11 +2,14 @@
 
 #include "platform/NativePath.h"
 
-#include <QFileInfo>
-
 QString CommandLineFromArguments(const QStringList& argumentsAfterProgram)
 {
     return argumentsAfterProgram.join(QLatin1Char(' '));
+}
+
+QString CommandLinePath(const QString& commandLine)
+{
+    return platform::AbsolutePath(commandLine);
 }
 
 bool IsRandDesktopCommandLine(const QString& commandLine)

@@ -7,6 +7,12 @@
 // arguments joined by one blank each.
 QString CommandLineFromArguments(const QStringList& argumentsAfterProgram);
 
+// The absolute path of the picture or folder a command line names, against
+// the current folder (a second instance hands it to the first, which runs in
+// another folder). The arguments arrive split, with no quoting left to take
+// off: a quote is part of the name. Empty for an empty line.
+QString CommandLinePath(const QString& commandLine);
+
 // TRUE for exactly "RandDesktop" in any case: the autostart launch that only
 // changes the wallpaper.
 bool IsRandDesktopCommandLine(const QString& commandLine);

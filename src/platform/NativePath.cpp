@@ -302,6 +302,20 @@ QString CanonicalPath(const QString& path)
     return result;
 }
 
+QString AbsolutePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return path;
+    char* current = ::getcwd(nullptr, 0);
+    if (!current)
+        return path;
+    QString folder = DecodePath(current);
+    std::free(current);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + path;
+}
+
 QStringList FolderEntryNames(const QString& folder)
 {
     QStringList names;

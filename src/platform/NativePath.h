@@ -56,6 +56,10 @@ bool MakePath(const QString& path);
 // The absolute path with links and "." and ".." resolved; empty when path
 // does not exist.
 QString CanonicalPath(const QString& path);
+// The path as an absolute one: a relative path is taken against the current
+// folder, whose name keeps its bytes. Nothing else changes ("." and ".."
+// stay, links are not followed); empty for an empty path.
+QString AbsolutePath(const QString& path);
 // The names in folder other than "." and "..", in the order the file system
 // gives; empty when it cannot be read.
 QStringList FolderEntryNames(const QString& folder);

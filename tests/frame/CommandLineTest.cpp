@@ -1,12 +1,16 @@
 #include "frame/CommandLine.h"
 #include "frame/WallpaperMode.h"
 #include "options/DailyPhotoDownloader.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
+#include "support/RawNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +39,34 @@ TEST(CommandLineTest, ArgumentsJoinWithOneBlank)
               QStringLiteral("RandDesktop "));
     EXPECT_EQ(CommandLineFromArguments({QStringLiteral("/a b/c.jpg"), QStringLiteral("x")}),
               QStringLiteral("/a b/c.jpg x"));
+}
+
+TEST(CommandLineTest, ThePathIsTheLineAsItIsMadeAbsolute)
+{
+    testing_support::RawTempDir temp;
+    // The current folder's name is Latin-1 bytes: it stays those bytes.
+    const QByteArray folderName("dossier-\xe9t\xe9");
+    const QByteArray folder = QFile::encodeName(temp.Path()) + '/' + folderName;
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString previous = QDir::currentPath();
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    const QString here = platform::DecodePath(folder);
+    struct Row
+    {
+        QString line;
+        QString path;
+    };
+    const Row rows[] = {
+        {QStringLiteral("it's \"q\".jpg"), here + QStringLiteral("/it's \"q\".jpg")},
+        {QStringLiteral("\"a b.jpg\""), here + QStringLiteral("/\"a b.jpg\"")},
+        {QStringLiteral("/abs/\"x\"/y.jpg"), QStringLiteral("/abs/\"x\"/y.jpg")},
+        {QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CommandLinePath(row.line), row.path) << row.line.toStdString();
+        EXPECT_EQ(platform::EncodePath(CommandLinePath(row.line)), platform::EncodePath(row.path));
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST(CommandLineTest, AddressesAreSchemesOfTwoOrMoreCharacters)

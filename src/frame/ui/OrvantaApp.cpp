@@ -171,8 +171,9 @@ bool COrvantaApp::InitInstance()
         return false;
     }
 
-    if (!m_guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(),
-                         &m_commandLine)) {
+    // The running instance works in another folder: it gets the absolute path.
+    const QString handOver = CommandLinePath(m_commandLine);
+    if (!m_guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(), &handOver)) {
         m_guard.Release();
         return false;
     }

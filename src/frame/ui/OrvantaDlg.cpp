@@ -6,6 +6,7 @@
 #include "base/ui/DlgItem.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
+#include "frame/CommandLine.h"
 #include "frame/OpenTarget.h"
 #include "frame/ui/ImageButton.h"
 #include "options/AppState.h"
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -83,7 +83,6 @@ COrvantaDlg* COrvantaDlg::Instance()
 COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
     : CSkinDialog(102, parent), m_commandLine(commandLine)
 {
-    m_commandLine.remove(u'"');
     g_instance = this;
     // The scope radios of every job dialog count this dialog's pictures.
     SetScopeStateSource([this] { return m_photoList.GetScopeState(); });
@@ -221,8 +220,7 @@ void COrvantaDlg::ReadOpeningFolderAhead(const QString& commandLine)
     GetSupportedExtensions(filter);
     OpenTarget target;
     QString folder;
-    if (!commandLine.isEmpty() &&
-        ResolveOpenTarget(QFileInfo(commandLine).absoluteFilePath(), filter, target))
+    if (!commandLine.isEmpty() && ResolveOpenTarget(CommandLinePath(commandLine), filter, target))
         folder = target.folder;
     if (folder.isEmpty()) {
         folder = TrimFolder(CProfile::GetString(QStringLiteral("DirSelected")));
@@ -271,7 +269,7 @@ void COrvantaDlg::OnInitDialog()
 
     bool pictureOpened = false;
     if (!m_commandLine.isEmpty()) {
-        const QString path = QFileInfo(m_commandLine).absoluteFilePath();
+        const QString path = CommandLinePath(m_commandLine);
         OpenTarget target;
         if (ResolveOpenTarget(path, m_pictureFilter, target)) {
             if (!target.name.isEmpty()) {

@@ -542,11 +542,8 @@ void COrvantaDlg::OnMainShow()
 {
     // The other instance wrote the value in its own process.
     CProfile::Sync();
+    // The other instance made it absolute: quotes in it are the name's own.
     QString path = CProfile::GetString(QStringLiteral("AnotherPhoto"));
-    if (path.startsWith(u'"'))
-        path.remove(0, 1);
-    if (path.endsWith(u'"'))
-        path.chop(1);
     if (!path.isEmpty()) {
         if (IsSlideshowRunning())
             StopSlideshow();

@@ -1,0 +1,51 @@
+// Names on the command line arrive as the shell split them: a quote in a
+// file's name is part of the name, and the program opens that file, not the
+// one whose name lacks the quotes.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+using namespace testing_support;
+
+const QString kMain = QStringLiteral("Orvanta 4.4d");
+const QString kViewer = QStringLiteral("图片浏览");
+// The band names the picture's size: the fixtures differ in it.
+const QString kQuotedSize = QStringLiteral("jpg:640×480"); // DSCN0010.jpg
+const QString kDecoySize = QStringLiteral("jpg:360×216");  // BlueSquare.jpg
+
+bool ShowsSomething(const QImage& shot)
+{
+    return OrvantaSession::DistinctColours(shot) >= 64;
+}
+
+} // namespace
+
+TEST(EndToEndCommandLine, AQuoteInTheNameOpensThatFile)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    TempDir dir;
+    const QString quoted = dir.File(QStringLiteral("it's \"q\".jpg"));
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), quoted));
+    // What the name would be with its quotes taken off.
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("BlueSquare.jpg")),
+                            dir.File(QStringLiteral("it's q.jpg"))));
+
+    QProcess& program = s.Start({quoted});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "the picture was not opened";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    EXPECT_TRUE(s.LastBand().contains(kQuotedSize)) << s.LastBand().toStdString();
+    EXPECT_FALSE(s.LastBand().contains(kDecoySize)) << s.LastBand().toStdString();
+    s.ShotUntil(QStringLiteral("quoted-name"), ShowsSomething);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
