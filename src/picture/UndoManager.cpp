@@ -5,10 +5,12 @@
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace {
+
+const QString kCopyPrefix = QStringLiteral("~ex");
+const QString kCopySuffix = QStringLiteral(".tmp");
 
 // Whether two files hold the same bytes.
 bool SameContent(const QString& a, const QString& b)
@@ -46,13 +48,10 @@ CUndoManager::~CUndoManager()
 {
     std::lock_guard lock(m_mutex);
     m_history.clear();
-    if (m_tempFolder.isEmpty())
-        return;
-    QDir dir(m_tempFolder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("~ex*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        dir.remove(name);
+    for (const QString& copy : m_made)
+        platform::RemoveFile(copy);
+    if (!m_tempFolder.isEmpty())
+        platform::SweepEndedProcessFiles(m_tempFolder, kCopyPrefix, kCopySuffix);
 }
 
 int CUndoManager::Push(const QString& path)
@@ -63,14 +62,14 @@ int CUndoManager::Push(const QString& path)
 
 int CUndoManager::PushLocked(const QString& path)
 {
-    const QString copy =
-        platform::CreateTempFileIn(m_tempFolder, QStringLiteral("~ex"), QStringLiteral(".tmp"));
+    const QString copy = platform::CreateOwnedTempFileIn(m_tempFolder, kCopyPrefix, kCopySuffix);
     if (copy.isEmpty())
         return kFailed;
     if (!platform::CopyFile(path, copy, false)) {
-        QFile::remove(copy);
+        platform::RemoveFile(copy);
         return kFailed;
     }
+    m_made << copy;
     auto it = m_history.find(path);
     if (it == m_history.end()) {
         m_history.emplace(path, UndoRecord{0, {copy}});
@@ -80,7 +79,8 @@ int CUndoManager::PushLocked(const QString& path)
     record.copies = record.copies.mid(0, record.nCurrent + 1);
     // Unchanged means the same bytes: an edit that keeps the size is still an edit.
     if (SameContent(path, record.copies.at(record.nCurrent))) {
-        QFile::remove(copy);
+        platform::RemoveFile(copy);
+        m_made.removeLast();
         return kUnchanged;
     }
     record.copies.append(copy);
@@ -150,7 +150,9 @@ bool CUndoManager::Undo(const QString& path)
     // The history stays as it was: a copy of the file's state left behind
     // would make a retry take the unchanged file for an undone step.
     if (pushedNow) {
-        QFile::remove(record->copies.takeLast());
+        const QString copy = record->copies.takeLast();
+        platform::RemoveFile(copy);
+        m_made.removeOne(copy);
         record->nCurrent = int(record->copies.size()) - 1;
     }
     return false;

@@ -7,9 +7,12 @@
 #include <mutex>
 
 // Undo and redo of picture edits, one history per file, kept as whole-file
-// copies ("~ex*.tmp") in the private temporary folder. Every operation is
-// guarded by the store's lock, so batch workers may push from several threads.
-// The copies live until the store is destroyed, which deletes them all.
+// copies ("~ex<process id>-*.tmp") in the private temporary folder, which
+// every program of the user shares. Every operation is guarded by the
+// store's lock, so batch workers may push from several threads. The copies
+// live until the store is destroyed, which deletes the ones it made and the
+// ones left by programs that ended without deleting theirs; the copies of
+// other stores, and of other running programs, stay.
 class CUndoManager
 {
 public:
@@ -55,5 +58,6 @@ private:
 
     std::map<QString, UndoRecord> m_history; // paths compared case-sensitively
     QString m_tempFolder;
+    QStringList m_made; // every copy this store made, to delete with it
     mutable std::mutex m_mutex;
 };

@@ -1,17 +1,16 @@
 #include "platform/SafeWrite.h"
 
 #include "platform/NativePath.h"
+#include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QtGlobal>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -56,17 +55,6 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// The process that named a temporary file, or 0 when the name is not ours.
-pid_t WriterOf(const QString& name)
-{
-    if (!IsSafeFileTempName(name))
-        return 0;
-    const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
-    bool ok = false;
-    const long pid = name.mid(kTempPrefix.size(), dash - kTempPrefix.size()).toLong(&ok);
-    return ok && pid > 0 ? pid_t(pid) : 0;
-}
-
 // Whether the folder's leftovers are due for a sweep: a batch writes one
 // folder hundreds of times, and listing it at every write made a run's cost
 // grow with the square of its files. Leftovers come only from processes that
@@ -92,16 +80,8 @@ bool SweepDue(const QString& folder)
 // committed. Files of a running process, this one included, stay.
 void RemoveStaleTempFiles(const QString& folder)
 {
-    if (!SweepDue(folder))
-        return;
-    const QDir dir(folder);
-    for (const QString& name : FolderEntryNames(folder)) {
-        const pid_t pid = WriterOf(name);
-        if (pid == 0 || pid == ::getpid())
-            continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
-            ::unlink(EncodePath(dir.filePath(name)).constData());
-    }
+    if (SweepDue(folder))
+        SweepEndedProcessFiles(folder, kTempPrefix, kTempSuffix);
 }
 
 } // namespace
@@ -114,8 +94,7 @@ void FailNextWriteStep(WriteStep step, int error)
 
 bool IsSafeFileTempName(const QString& name)
 {
-    return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix) &&
-           name.indexOf(QLatin1Char('-'), kTempPrefix.size()) > kTempPrefix.size();
+    return OwnerOfTempName(name, kTempPrefix, kTempSuffix) != 0;
 }
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -182,10 +161,7 @@ bool CSafeFile::Open()
     const QString folder = QFileInfo(m_target).absolutePath();
     RemoveStaleTempFiles(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString unique =
-            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-        const QString path = folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
-                             QLatin1Char('-') + unique + kTempSuffix;
+        const QString path = OwnedTempName(folder, kTempPrefix, kTempSuffix);
         // Owner-only until Commit gives the final mode: nobody reads a half file.
         m_fd = ::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd >= 0) {

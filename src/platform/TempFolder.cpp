@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -59,14 +60,20 @@ QString PrivateTempFolder()
     return folder;
 }
 
-QString CreateTempFileIn(const QString& folder, const QString& prefix, const QString& suffix)
+namespace {
+
+QString UniquePart()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+}
+
+// Creates the file that name() names, exclusively; tries new names while one exists.
+template <typename Name> QString CreateExclusive(const QString& folder, const Name& name)
 {
     if (folder.isEmpty())
         return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString unique =
-            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-        const QString path = folder + QLatin1Char('/') + prefix + unique + suffix;
+        const QString path = name();
         const QByteArray native = EncodePath(path);
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -77,6 +84,52 @@ QString CreateTempFileIn(const QString& folder, const QString& prefix, const QSt
             return {};
     }
     return {};
+}
+
+} // namespace
+
+QString CreateTempFileIn(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    return CreateExclusive(folder, [&]() -> QString {
+        return folder + QLatin1Char('/') + prefix + UniquePart() + suffix;
+    });
+}
+
+QString OwnedTempName(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    return folder + QLatin1Char('/') + prefix + QString::number(::getpid()) + QLatin1Char('-') +
+           UniquePart() + suffix;
+}
+
+QString CreateOwnedTempFileIn(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    return CreateExclusive(folder, [&] { return OwnedTempName(folder, prefix, suffix); });
+}
+
+pid_t OwnerOfTempName(const QString& name, const QString& prefix, const QString& suffix)
+{
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return 0;
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), prefix.size());
+    if (dash <= prefix.size() || dash + 1 >= name.size() - suffix.size())
+        return 0;
+    bool ok = false;
+    const long pid = name.mid(prefix.size(), dash - prefix.size()).toLong(&ok);
+    return ok && pid > 0 ? pid_t(pid) : 0;
+}
+
+int SweepEndedProcessFiles(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    int removed = 0;
+    for (const QString& name : FolderEntryNames(folder)) {
+        const pid_t pid = OwnerOfTempName(name, prefix, suffix);
+        if (pid == 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH &&
+            ::unlink(EncodePath(folder + QLatin1Char('/') + name).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 QString CreateTempFile(const QString& prefix, const QString& suffix)

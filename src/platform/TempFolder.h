@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 // The program's temporary files live in one private folder per user (mode
 // 0700) under the system's temporary location, never under predictable names
 // in the shared folder.
@@ -17,6 +19,20 @@ QString CreateTempFile(const QString& prefix, const QString& suffix);
 // Same as CreateTempFile, in a folder of the caller's choice (for a copy that
 // must end on the target's file system).
 QString CreateTempFileIn(const QString& folder, const QString& prefix, const QString& suffix);
+
+// A name in folder for a file of this process: prefix + the process's id +
+// "-" + a unique part + suffix. Whoever sweeps the folder can tell from it
+// whether the process that made the file still runs. Nothing is created.
+QString OwnedTempName(const QString& folder, const QString& prefix, const QString& suffix);
+// Same as CreateTempFileIn, under an OwnedTempName.
+QString CreateOwnedTempFileIn(const QString& folder, const QString& prefix, const QString& suffix);
+// The process named in an OwnedTempName (the name without its folder) with
+// that prefix and suffix; 0 when the name is not such a name.
+pid_t OwnerOfTempName(const QString& name, const QString& prefix, const QString& suffix);
+// Deletes the files of folder named by OwnedTempName with that prefix and
+// suffix whose process has ended; files of running processes, this one
+// included, stay. Returns how many were deleted.
+int SweepEndedProcessFiles(const QString& folder, const QString& prefix, const QString& suffix);
 
 // Deletes the files of the private folder whose names match a wildcard
 // pattern such as "~ex*.tmp"; returns how many were deleted.

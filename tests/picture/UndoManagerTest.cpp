@@ -181,11 +181,21 @@ TEST(UndoManager, FailedUndoOfTheNewestEditCanBeRetried)
     EXPECT_EQ(ReadFile(f), "edited");
 }
 
-TEST(UndoManager, CopiesAreDeletedWithTheStore)
+TEST(UndoManager, AStoreDeletesItsOwnCopiesAndThoseOfEndedPrograms)
 {
     TempDir dir, temp;
-    WriteFile(temp.File(QStringLiteral("~exleftover.tmp")), "old run");
-    WriteFile(temp.File(QStringLiteral("keep.tmp")), "not ours");
+    // Copies left by a program that ended, and by one that runs (pid 1 does).
+    const QString ended = temp.File(QStringLiteral("~ex%1-old.tmp").arg(GonePid()));
+    const QString running = temp.File(QStringLiteral("~ex1-run.tmp"));
+    for (const QString& name : {ended, running, temp.File(QStringLiteral("keep.tmp"))})
+        ASSERT_TRUE(WriteFile(name, "left"));
+    // A second viewer of this program, or another program of the user,
+    // shares the folder: its history outlives the first store.
+    CUndoManager other(temp.Path());
+    const QString kept = dir.File(QStringLiteral("kept.jpg"));
+    ASSERT_TRUE(WriteFile(kept, "original"));
+    ASSERT_EQ(other.Push(kept), CUndoManager::kCopied);
+    ASSERT_TRUE(WriteFile(kept, "edited"));
     {
         CUndoManager undo(temp.Path());
         std::vector<std::thread> workers;
@@ -196,10 +206,15 @@ TEST(UndoManager, CopiesAreDeletedWithTheStore)
         }
         for (auto& w : workers)
             w.join();
-        EXPECT_EQ(Copies(temp.Path()).size(), 9);
+        EXPECT_EQ(Copies(temp.Path()).size(), 8 + 1 + 2);
     }
-    EXPECT_TRUE(Copies(temp.Path()).isEmpty());
+    const QStringList left = Copies(temp.Path());
+    EXPECT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(ended));
+    EXPECT_TRUE(QFile::exists(running));
     EXPECT_TRUE(QFile::exists(temp.File(QStringLiteral("keep.tmp"))));
+    ASSERT_TRUE(other.Undo(kept));
+    EXPECT_EQ(ReadFile(kept), "original");
 
     // By default the copies go to the private temporary folder.
     CUndoManager store;

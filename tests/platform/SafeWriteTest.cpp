@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using testing_support::GonePid;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -28,16 +29,6 @@ mode_t ModeOf(const QString& path)
     };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
-}
-
-// A process id that no process has: a child that has ended and been reaped.
-pid_t GonePid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 struct Fault

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <unistd.h>
+
 TEST(TempFolder, PrivateFolderIsOwnerOnly)
 {
     const QString folder = platform::PrivateTempFolder();
@@ -32,4 +34,26 @@ TEST(TempFolder, CreatedNamesAreUniqueAndSweepTakesOnlyMatches)
     const QString keep = platform::CreateTempFile(QStringLiteral("mail"), QStringLiteral(".jpg"));
     EXPECT_EQ(platform::SweepTempFiles(QStringLiteral("~ex*.tmp")), 200);
     EXPECT_TRUE(QFileInfo::exists(keep));
+}
+
+TEST(TempFolder, OwnedNamesTellTheirProcess)
+{
+    const QString mine = platform::OwnedTempName(QStringLiteral("/f"), QStringLiteral("~ex"),
+                                                 QStringLiteral(".tmp"));
+    ASSERT_TRUE(mine.startsWith(QStringLiteral("/f/~ex%1-").arg(::getpid()))) << mine.toStdString();
+    const struct
+    {
+        const char* name;
+        pid_t owner;
+    } rows[] = {
+        {"~ex42-a1b.tmp", 42}, {"~ex42-.tmp", 0},    {"~ex-a1b.tmp", 0},    {"~exa1b.tmp", 0},
+        {"~ex4x-a1b.tmp", 0},  {"~ex42-a1b.jpg", 0}, {".~ov42-a1b.tmp", 0}, {"~ex0-a.tmp", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(platform::OwnerOfTempName(QString::fromLatin1(row.name), QStringLiteral("~ex"),
+                                            QStringLiteral(".tmp")),
+                  row.owner)
+            << row.name;
+    EXPECT_EQ(platform::OwnerOfTempName(mine.mid(3), QStringLiteral("~ex"), QStringLiteral(".tmp")),
+              ::getpid());
 }

@@ -42,6 +42,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // when it cannot.
 bool AgeFile(const QString& path, int seconds);
 
+// A process id that no process has: a child that has ended and been reaped.
+int GonePid();
+
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const QImage& a, const QImage& b);
 
