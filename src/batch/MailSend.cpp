@@ -2,13 +2,13 @@
 
 #include "batch/PhotoFileOps.h"
 #include "batch/RarArchiver.h"
+#include "platform/NativePath.h"
+#include "platform/OutsideProgram.h"
 #include "platform/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 
 #include <mutex>
 
@@ -67,7 +67,7 @@ QStringList MailClientArguments(const QString& subject, const QStringList& files
         arguments << QStringLiteral("--subject") << subject;
     arguments << QStringLiteral("--body") << MailNoteText();
     for (const QString& file : files)
-        arguments << QStringLiteral("--attach") << QFileInfo(file).absoluteFilePath();
+        arguments << QStringLiteral("--attach") << platform::AbsolutePath(file);
     return arguments;
 }
 
@@ -106,15 +106,11 @@ int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QSt
         if (!folder.isEmpty() && CRarArchiver(archiverPath).ArchiveFiles(files, archive))
             attachments = {archive};
     }
-    QProcess client;
-    client.setProgram(QStringLiteral("xdg-email"));
-    client.setArguments(MailClientArguments(subject, attachments));
-    client.setStandardInputFile(QProcess::nullDevice());
-    client.start();
-    if (!client.waitForStarted(-1) || !client.waitForFinished(-1))
-        return MAIL_FAILED;
-    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 ? MAIL_SENT
-                                                                                 : MAIL_FAILED;
+    // Each attachment's name goes as its bytes: the mail gets this file.
+    return platform::RunProgram(QStringLiteral("xdg-email"),
+                                MailClientArguments(subject, attachments)) == 0
+               ? MAIL_SENT
+               : MAIL_FAILED;
 }
 
 bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar,
@@ -124,7 +120,7 @@ bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar
         return SendPicturesByMailClient(files, packAsRar, QString(), archiverPath) != MAIL_FAILED;
     std::vector<std::int64_t> sizes;
     for (const QString& file : files)
-        sizes.push_back(QFileInfo(file).size());
+        sizes.push_back(std::max<qint64>(platform::FileSize(file), 0));
     const auto mails = GroupForMails(sizes, attachLimitK);
     const int count = static_cast<int>(mails.size());
     for (int k = 0; k < count; ++k) {

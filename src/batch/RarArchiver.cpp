@@ -2,12 +2,12 @@
 
 #include "batch/PhotoFileOps.h"
 #include "platform/NativePath.h"
+#include "platform/OutsideProgram.h"
 #include "platform/Profile.h"
 #include "platform/SafeWrite.h"
 #include "platform/TempFolder.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -59,22 +59,15 @@ void CRarArchiver::Run(const QStringList& arguments) const
 {
     if (m_archiver.isEmpty())
         return;
-    QProcess process;
-    process.setProgram(m_archiver);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(QFileInfo(m_archiver).absolutePath());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    // A program that does not start shows only as the missing archive.
-    if (process.waitForStarted(-1))
-        process.waitForFinished(-1);
+    // A program that does not start shows only as the missing archive. The
+    // names go as their bytes: the archive gets these files.
+    platform::RunProgram(m_archiver, arguments, {QFileInfo(m_archiver).absolutePath()});
 }
 
 bool CRarArchiver::ArchiveFolder(const QString& folder, const QString& archive,
                                  bool deleteFolder) const
 {
-    if (!QFileInfo(folder).isDir())
+    if (!platform::IsFolder(folder))
         return false;
     platform::RemoveFile(archive);
     Run(FolderArguments(folder, archive));
@@ -90,9 +83,9 @@ bool CRarArchiver::ArchiveFiles(const QStringList& files, const QString& archive
     // apart from two names, so such a file stays out.
     QByteArray lines;
     for (const QString& file : files) {
-        if (file.contains(u'\n') || file.contains(u'\r') || !QFileInfo(file).isFile())
+        if (file.contains(u'\n') || file.contains(u'\r') || !platform::IsRegularFile(file))
             continue;
-        lines += QFile::encodeName(file) + '\n';
+        lines += platform::EncodePath(file) + '\n';
     }
     const QString listFile =
         platform::CreateTempFile(QStringLiteral("ovrar"), QStringLiteral(".lst"));

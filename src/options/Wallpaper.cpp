@@ -4,14 +4,13 @@
 #include "base/OptionDefaults.h"
 #include "browser/RandomPictureSet.h"
 #include "picture/Picture.h"
+#include "platform/NativePath.h"
+#include "platform/OutsideProgram.h"
 #include "platform/Profile.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -55,21 +54,8 @@ QString VariantString(const QString& text)
 
 bool RunGsettings(const QString& program, const QString& key, const QString& value)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("set"), kSchema, key, value});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(kGsettingsMs))
-        return false;
-    if (!process.waitForFinished(kGsettingsMs)) {
-        process.kill();
-        process.waitForFinished(kGsettingsMs);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return platform::RunProgram(program, {QStringLiteral("set"), kSchema, key, value},
+                                {{}, true, kGsettingsMs}) == 0;
 }
 
 QString PictureOption(int style)
@@ -122,14 +108,15 @@ void AskForAnotherFolder(int& count, QString& folder, CRandomPictureSet& picture
 
 bool SetDesktopWallpaper(const QString& path, int style)
 {
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || !IsGnomeFamilyDesktop())
+    if (path.isEmpty() || !platform::IsRegularFile(path) || !IsGnomeFamilyDesktop())
         return false;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (program.isEmpty())
         return false;
+    // The address keeps the name's bytes: a name that is not UTF-8 sets this
+    // picture, not a look-alike.
     const QString uri =
-        VariantString(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+        VariantString(QString::fromLatin1(platform::FileUri(platform::AbsolutePath(path))));
     if (!RunGsettings(program, QStringLiteral("picture-uri"), uri))
         return false;
     // Older desktops have no dark-look key; the light one is what they show.

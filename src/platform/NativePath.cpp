@@ -351,11 +351,13 @@ QStringList FolderFileNames(const QString& folder)
 QByteArray FileUri(const QString& path)
 {
     // By hand: QUrl's encoder takes text, and would read the bytes as UTF-8.
+    // The characters left as they are are QUrl's, so that a UTF-8 name gives
+    // the address QUrl gives.
     QByteArray uri("file://");
     for (const char c : EncodePath(path)) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-            std::strchr("-._~/", b))
+            (b != 0 && std::strchr("-._~/!$&'()*+,;=:@[]", b)))
             uri.append(c);
         else
             uri.append('%').append(QByteArray::number(b, 16).toUpper().rightJustified(2, '0'));

@@ -149,6 +149,10 @@ TEST(NativePath, FileAddressesKeepTheBytes)
     EXPECT_EQ(FileUri(DecodePath("/p/caf\xe9 1.jpg")), "file:///p/caf%E9%201.jpg");
     const QString utf8 = QString::fromUtf8("/p/\xe7\x85\xa7.jpg");
     EXPECT_EQ(QUrl::fromEncoded(FileUri(utf8)).toLocalFile(), utf8);
+    // A UTF-8 name gets the very address QUrl gives it.
+    const QString marks =
+        QString::fromUtf8("/a b+c!$&'()*,;=:@~-._#?%[]{}^`|\\\"<>\xef\xbc\x88.jpg");
+    EXPECT_EQ(FileUri(marks), QUrl::fromLocalFile(marks).toString(QUrl::FullyEncoded).toLatin1());
 }
 
 TEST(NativePath, MissingAndEmptyPathsFail)

@@ -19,6 +19,7 @@
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/OutsideProgram.h"
 #include "platform/Profile.h"
 #include "viewer/PictureEdits.h"
 #include "viewer/ViewerCommands.h"
@@ -30,7 +31,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QUrl>
 
 using namespace viewer_cmd;
@@ -446,9 +446,10 @@ bool OnExternalEditor(CPhotoView& view, int id)
             restored = true;
         }
     }
-    // The path is one argument, whatever it holds: no shell reads it. The
-    // viewer does not wait; its watch thread sees the file change.
-    if (!QProcess::startDetached(programInfo.absoluteFilePath(), {path})) {
+    // The path is one argument, whatever it holds, as its name's bytes: no
+    // shell reads it. The viewer does not wait; its watch thread sees the
+    // file change.
+    if (!platform::StartProgramDetached(programInfo.absoluteFilePath(), {path})) {
         if (!restored)
             snapshot.Drop();
         platform::Beep();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Outside programs (the mail client, the archiver, an external editor,
+// gsettings) started without a shell, each argument handed over as its exact
+// bytes: a path travels as its name's own bytes (EncodePath), so a name that
+// is not UTF-8 reaches the program as the file it names here, never as a
+// look-alike with U+FFFD in it. (QProcess passes arguments as text, through
+// UTF-8, which has no way back for such names.) A program named without a
+// folder is looked for on PATH. Standard input is /dev/null.
+namespace platform {
+
+struct ProgramOptions
+{
+    QString workingFolder; // empty: this process's
+    bool quiet = false;    // output and errors to /dev/null, else to this process's
+    int timeoutMs = -1;    // past it the program is killed; -1 waits for its end
+};
+
+// Runs the program to its end. Its exit code; nothing when it could not be
+// started, ended by a signal or was killed at the timeout.
+std::optional<int> RunProgram(const QString& program, const QStringList& arguments,
+                              const ProgramOptions& options = {});
+
+// Starts the program in a session of its own and does not wait for it (its
+// end is collected in the background). False when it could not be started.
+bool StartProgramDetached(const QString& program, const QStringList& arguments);
+
+} // namespace platform
