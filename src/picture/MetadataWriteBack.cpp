@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,6 +34,8 @@ constexpr std::uint32_t kTagExifIfd = 0x8769;
 constexpr std::uint32_t kTagGpsIfd = 0x8825;
 constexpr std::uint32_t kTagInteropIfd = 0xA005;
 constexpr std::uint32_t kLastGpsTag = 0x1F;
+constexpr std::uint16_t kTagMpEntry = 0xB002;
+constexpr std::uint16_t kTagStripOffsets = 0x0111;
 
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
@@ -839,37 +843,60 @@ bool IsMetadataSegment(std::uint8_t marker)
     return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
 }
 
+// An entry of the first directory of a TIFF block inside bytes: where its
+// value (or the value's offset) stands, its type and count, and the block's
+// byte order.
+struct Ifd0Entry
+{
+    std::size_t field = 0; // in bytes
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::uint16_t order = 0;
+};
+
+// IFD0's entry with the tag in the TIFF block that starts at tiff; nothing
+// when the block or the entry is not there.
+std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff, std::uint16_t tag)
+{
+    const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
+    const auto order = r.U16BE(tiff);
+    if (!r.Has(tiff, 8) || (order != kByteOrderIntel && order != kByteOrderMotorola))
+        return std::nullopt;
+    ByteReader t = r.Sub(tiff);
+    t.SetOrder(*order);
+    const auto ifd0 = t.U32(4);
+    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
+    if (!count)
+        return std::nullopt;
+    for (std::size_t i = 0; i < *count; ++i) {
+        const std::size_t entry = *ifd0 + 2 + 12 * i;
+        if (!t.Has(entry, 12))
+            return std::nullopt;
+        if (*t.U16(entry) == tag)
+            return Ifd0Entry{tiff + entry + 8, *t.U16(entry + 2), *t.U32(entry + 4), *order};
+    }
+    return std::nullopt;
+}
+
+void PutOrdered(QByteArray& bytes, std::size_t at, std::uint32_t v, int size, std::uint16_t order)
+{
+    for (int i = 0; i < size; ++i) {
+        const int shift = 8 * (order == kByteOrderIntel ? i : size - 1 - i);
+        bytes[qsizetype(at) + i] = char((v >> shift) & 0xFF);
+    }
+}
+
 // Sets IFD0's orientation (a SHORT) to 1 inside an EXIF APP1 segment; other
 // bytes stay where they are.
 void ResetOrientationInPlace(QByteArray& segment)
 {
     constexpr std::size_t kTiff = 4 + kExifSignature.size(); // marker, length, signature
-    ByteReader r(segment.constData(), std::size_t(segment.size()));
-    if (!r.Matches(4, kExifSignature.data(), kExifSignature.size()) || !r.Has(kTiff, 8))
+    const ByteReader r(segment.constData(), std::size_t(segment.size()));
+    if (!r.Matches(4, kExifSignature.data(), kExifSignature.size()))
         return;
-    const auto order = r.U16BE(kTiff);
-    if (order != kByteOrderIntel && order != kByteOrderMotorola)
-        return;
-    ByteReader t = r.Sub(kTiff);
-    t.SetOrder(*order);
-    const auto ifd0 = t.U32(4);
-    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
-    if (!count)
-        return;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t entry = *ifd0 + 2 + 12 * i;
-        const auto tag = t.U16(entry);
-        const auto type = t.U16(entry + 2);
-        const auto n = t.U32(entry + 4);
-        if (!tag || !type || !n || !t.Has(entry, 12))
-            return;
-        if (*tag != 0x0112 || *type != 3 || *n != 1)
-            continue;
-        const std::size_t at = kTiff + entry + 8;
-        segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
-        segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
-        return;
-    }
+    const auto entry = FindIfd0Entry(segment, kTiff, 0x0112);
+    if (entry && entry->type == 3 && entry->count == 1)
+        PutOrdered(segment, entry->field, 1, 2, entry->order);
 }
 
 } // namespace
@@ -899,6 +926,38 @@ bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QBy
         *head = std::move(out);
     if (scanStart)
         *scanStart = qsizetype(turnedScan);
+    return true;
+}
+
+bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std::int64_t delta,
+                     std::uint32_t firstSize)
+{
+    // Index entries: attribute, size, offset (4 bytes each), two dependent
+    // picture numbers (2 bytes each).
+    constexpr std::size_t kEntrySize = 16;
+    const auto entries = FindIfd0Entry(jpeg, header, kTagMpEntry);
+    if (!entries || entries->type != 7 || entries->count % kEntrySize != 0)
+        return false;
+    const ByteReader r(jpeg.constData(), std::size_t(jpeg.size()), entries->order);
+    std::size_t at = entries->field;
+    if (entries->count > 4) {
+        const auto offset = r.U32(entries->field);
+        if (!offset)
+            return false;
+        at = header + *offset;
+    }
+    if (!r.Has(at, entries->count))
+        return false;
+    for (std::size_t e = at; e < at + entries->count; e += kEntrySize) {
+        if (e == at) {
+            PutOrdered(jpeg, e + 4, firstSize, 4, entries->order);
+            continue;
+        }
+        const std::uint32_t offset = *r.U32(e + 8);
+        const std::int64_t moved = std::int64_t(offset) + delta;
+        if (offset != 0 && offset >= from && moved > 0 && moved <= INT32_MAX)
+            PutOrdered(jpeg, e + 8, std::uint32_t(moved), 4, entries->order);
+    }
     return true;
 }
 

@@ -91,6 +91,14 @@ bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const
 bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QByteArray* head,
                          qsizetype* scanStart);
 
+// The multi-picture index (MPF) whose header (its byte-order mark) stands at
+// header in a JPEG file: the offsets of its further pictures at or past from
+// (counted, as the index counts them, from its header) move by delta, and the
+// first picture's size becomes firstSize. False when there is no readable
+// index there.
+bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std::int64_t delta,
+                     std::uint32_t firstSize);
+
 // The TIFF block of an EXIF APP1 segment ("II" order) holding the items in IFD0,
 // the EXIF directory and the GPS directory; empty when no item is written.
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);

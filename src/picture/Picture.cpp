@@ -8,6 +8,7 @@
 #include "metadata/xImageRAW.h"
 #include "picture/DecodeBudget.h"
 #include "picture/JpegQuality.h"
+#include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
 #include "picture/PixelPool.h"
@@ -54,21 +55,23 @@ bool IsJpegData(const QByteArray& data)
 } // namespace
 
 // A file to write: a head followed by the body's bytes from bodyFrom on (a
-// JPEG's new segments, then the encoder's scan without another copy of it).
+// JPEG's new segments, then the encoder's scan without another copy of it),
+// then the tail (what the file held behind its picture).
 struct EncodedFile
 {
     QByteArray head;
     QByteArray body;
     qsizetype bodyFrom = 0;
-    qsizetype Size() const { return head.size() + body.size() - bodyFrom; }
+    QByteArray tail;
+    qsizetype Size() const { return head.size() + body.size() - bodyFrom + tail.size(); }
 };
 
 namespace {
 
 bool WriteEncoded(const QString& target, const EncodedFile& file)
 {
-    return platform::WriteFileAtomic(target,
-                                     {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
+    return platform::WriteFileAtomic(
+        target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom), file.tail});
 }
 
 QString Extension(const QString& path)
@@ -706,9 +709,11 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             if (!BuildTurnedJpegHead(m_data, encoded, &head, &scan))
                 return StatusGenericError;
             // The file in one piece, its scan not copied: the head goes into
-            // the room left in front of it.
+            // the room left in front of it. What the file held behind its
+            // picture follows it.
             encoded.remove(0, scan);
             encoded.prepend(head);
+            out.tail = TrailerForTurned(encoded, m_data);
             out.body = std::move(encoded);
             return StatusOk;
         }
@@ -782,10 +787,15 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
                               useQuality ? nullptr : pParams, pMetadata, bytes);
     if (status != StatusOk)
         return status;
+    const bool inPlace = !raw && pszDir.isEmpty();
+    // What the file held behind its picture (a motion photo's video) stays
+    // with the picture saved over it.
+    if (inPlace && format == "jpeg" && !lossless && IsJpegData(m_data))
+        bytes.tail = JpegTrailer(m_data);
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
     const bool keepSmaller = mode == SaveMode::KeepSmaller && pdwOldSize && pdwNewSize && !raw;
 
-    if (!raw && pszDir.isEmpty()) {
+    if (inPlace) {
         if (pdwNewSize)
             *pdwNewSize = newSize;
         if (keepSmaller && newSize >= *pdwOldSize) {
@@ -798,12 +808,13 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         if (!WriteEncoded(m_strPath, bytes))
             return StatusWin32Error;
         m_stamp = platform::CFileStamp::Of(m_strPath);
-        // A lossless turn leaves new DCT data that the next turn starts from
-        // (the file's bytes in one piece already).
-        if (pParams && pParams->transform != 0 && !useQuality)
-            m_data = bytes.head.isEmpty() && bytes.bodyFrom == 0
-                         ? std::move(bytes.body)
-                         : bytes.head + bytes.body.mid(bytes.bodyFrom);
+        // A lossless turn leaves new DCT data that the next turn starts from.
+        if (lossless && bytes.head.isEmpty() && bytes.bodyFrom == 0) {
+            bytes.body.append(bytes.tail);
+            m_data = std::move(bytes.body);
+        } else if (lossless) {
+            m_data = bytes.head + bytes.body.mid(bytes.bodyFrom) + bytes.tail;
+        }
         return StatusOk;
     }
 
