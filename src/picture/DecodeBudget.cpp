@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/JpegCodec.h"
+#include "picture/PngChunks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,37 +54,27 @@ bool IsPngText(std::uint32_t type)
            || type == 0x69545874u; // iTXt
 }
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::uint32_t kPngIhdr = 0x49484452u;
-constexpr std::uint32_t kPngIdat = 0x49444154u;
-constexpr std::uint32_t kPngIend = 0x49454E44u;
-
-Claim ExaminePng(const ByteReader& r)
+Claim ExaminePng(const QByteArray& data)
 {
     Claim claim;
     double rawBytes = 0;
     double coded = 0;
-    for (std::size_t pos = 8; r.Has(pos, 8);) {
-        const std::uint64_t length = *r.U32BE(pos);
-        const std::uint32_t type = *r.U32BE(pos + 4);
-        const std::uint64_t left = r.Size() - pos - 8;
-        if (type == kPngIhdr && r.Has(pos + 8, 13)) {
-            const std::uint32_t w = *r.U32BE(pos + 8);
-            const std::uint32_t h = *r.U32BE(pos + 12);
-            const int depth = *r.U8(pos + 16);
-            const int colour = *r.U8(pos + 17);
+    const ByteReader r(Bytes(data));
+    PngChunkWalker walker(data);
+    while (const auto chunk = walker.Next()) {
+        const std::size_t at = chunk->DataOffset();
+        if (chunk->type == kPngIhdr && r.Has(at, 13)) {
+            const std::uint32_t w = *r.U32BE(at);
+            const std::uint32_t h = *r.U32BE(at + 4);
+            const int depth = *r.U8(at + 8);
+            const int colour = *r.U8(at + 9);
             const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
             Widen(claim, QSize(int(std::min<std::uint32_t>(w, INT32_MAX)),
                                int(std::min<std::uint32_t>(h, INT32_MAX))));
             rawBytes = double(h) * (1 + std::ceil(double(w) * channels * depth / 8));
-        } else if (type == kPngIdat) {
-            coded += double(std::min(length, left));
-        } else if (type == kPngIend) {
-            break;
+        } else if (chunk->type == kPngIdat) {
+            coded += double(chunk->available);
         }
-        if (length > left || left - length < 4)
-            break;
-        pos += 8 + std::size_t(length) + 4;
     }
     claim.held = Holds(coded, rawBytes, kDeflateRatio);
     return claim;
@@ -308,8 +299,8 @@ std::int64_t PixelBytes(QSize size)
 Claim Examine(const QByteArray& data)
 {
     const ByteReader r(Bytes(data), kByteOrderIntel);
-    if (r.Matches(0, kPngSignature, sizeof kPngSignature))
-        return ExaminePng(r);
+    if (PngChunkWalker(data).IsPng())
+        return ExaminePng(data);
     if (r.Matches(0, "\xFF\xD8\xFF", 3))
         return ExamineJpeg(data);
     if (r.Matches(0, "II*\0", 4) || r.Matches(0, "MM\0*", 4))
@@ -323,28 +314,17 @@ Claim Examine(const QByteArray& data)
 
 QByteArray WithoutOversizedPngText(const QByteArray& data)
 {
-    const ByteReader r(Bytes(data));
-    if (!r.Matches(0, kPngSignature, sizeof kPngSignature))
-        return data;
+    PngChunkWalker walker(data);
     QByteArray kept;
     std::size_t from = 0; // the first byte not yet copied to kept
-    std::size_t pos = 8;
-    while (r.Has(pos, 8)) {
-        const std::uint64_t length = *r.U32BE(pos);
-        const std::uint32_t type = *r.U32BE(pos + 4);
-        const std::uint64_t left = r.Size() - pos - 8;
-        const bool pastEnd = length > left || left - length < 4;
-        if (IsPngText(type) && (pastEnd || std::int64_t(length) > kMaxPngTextChunk)) {
-            kept.append(data.constData() + from, qsizetype(pos - from));
-            if (pastEnd)
-                return kept;
-            pos += 8 + std::size_t(length) + 4;
-            from = pos;
+    while (const auto chunk = walker.Next()) {
+        if (!IsPngText(chunk->type) ||
+            (!chunk->cut && std::int64_t(chunk->length) <= kMaxPngTextChunk))
             continue;
-        }
-        if (pastEnd || type == kPngIend)
-            break;
-        pos += 8 + std::size_t(length) + 4;
+        kept.append(data.constData() + from, qsizetype(chunk->offset - from));
+        if (chunk->cut)
+            return kept;
+        from = chunk->offset + chunk->Size();
     }
     if (from == 0)
         return data;

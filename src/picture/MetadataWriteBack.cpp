@@ -9,6 +9,8 @@
 #include "metadata/TagDictionaries.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
+#include "picture/PngChunks.h"
+#include "picture/TiffEncoder.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
 #include "platform/RegularFile.h"
@@ -287,19 +289,81 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
     return fields;
 }
 
-QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout)
+// Tags that describe how a TIFF file stores its pixels, or point into the
+// file: the new file's own pixel entries stand in their place.
+bool IsPixelStorageTag(std::uint32_t tag)
+{
+    if (tag == kItemIccProfile)
+        return false;
+    if (IsLeftOut(tag) || (tag >= 0x0200 && tag <= 0x0209) || (tag >= 0x0211 && tag <= 0x0214) ||
+        (tag >= 0x014C && tag <= 0x014E))
+        return true;
+    switch (tag) {
+    case 0x0120: // FreeOffsets
+    case 0x0121: // FreeByteCounts
+    case 0x0124: // T4Options
+    case 0x0125: // T6Options
+    case 0x0142: // TileWidth
+    case 0x0143: // TileLength
+    case 0x0150: // DotRange
+    case 0x015B: // JPEGTables
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Blocks that other readers take as bytes whatever type the entry names
+// (IPTC often stands as LONG): the items hold their numbers turned to
+// little-endian, which for a big-endian file turned their bytes about.
+bool IsByteBlockTag(std::uint32_t tag)
+{
+    return tag == kItemXmp || tag == 33723 || tag == kItemPhotoshop || tag == kItemIccProfile;
+}
+
+void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
+{
+    const std::uint32_t unit = field.type == 3 || field.type == 8   ? 2
+                               : field.type == 4 || field.type == 9 ? 4
+                                                                    : 1;
+    if (unit == 1 || sourceOrder != kByteOrderMotorola)
+        return;
+    for (qsizetype at = 0; at + qsizetype(unit) <= field.value.size(); at += unit)
+        std::reverse(field.value.begin() + at, field.value.begin() + at + unit);
+}
+
+// A TIFF block ("II"), or with pixels a whole TIFF file: its strips first,
+// then IFD0 with the pixels' entries among the items' tags, and no thumbnail
+// directory (in a file it would be a second page).
+QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout,
+                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0)
 {
     const bool small = layout == ExifLayout::Small;
     std::vector<Field> ifd0, exif, gps, interop, ifd1;
     TiffBlock block;
+    if (pixels) {
+        std::vector<std::uint32_t> offsets;
+        for (const QByteArray& strip : pixels->strips)
+            offsets.push_back(std::uint32_t(block.Append(strip)));
+        for (PropertyItem entry : pixels->entries) {
+            if (entry.id == kTagStripOffsets) {
+                for (std::size_t i = 0; i < offsets.size(); ++i)
+                    PutU32(entry.value, 4 * i, offsets[i]);
+            }
+            if (const auto field = ToField(entry, QSize()))
+                ifd0.push_back(*field);
+        }
+    }
     for (const PropertyItem& item : items.Items()) {
-        if (IsLeftOut(item.id))
+        if (pixels ? IsPixelStorageTag(item.id) : IsLeftOut(item.id))
             continue;
         if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
         auto field = ToField(item, imageSize);
         if (!field)
             continue;
+        if (pixels && IsByteBlockTag(item.id))
+            RestoreBlockBytes(*field, sourceOrder);
         if (item.id == kItemMakerNote && layout == ExifLayout::MakerNoteInPlace &&
             items.MakerNoteOffset() >= 8) {
             field->pinned = true;
@@ -324,7 +388,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     }
     if (!gps.empty())
         ifd0.push_back({std::uint16_t(kTagGpsIfd), 4, 1, LittleEndian(0, 4)});
-    if (!small)
+    if (!small && !pixels)
         ifd1 = ThumbnailFields(items);
     auto byTag = [](const Field& a, const Field& b) { return a.tag < b.tag; };
     for (auto* list : {&ifd0, &exif, &gps, &interop, &ifd1})
@@ -766,6 +830,70 @@ bool RemoveXmpFromJpeg(const QString& path)
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 {
     return BuildTiff(items, imageSize, ExifLayout::MakerNoteInPlace);
+}
+
+QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
+                         const QSize& imageSize, std::uint16_t sourceOrder)
+{
+    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder);
+}
+
+namespace {
+
+// The colour chunks: unsafe to copy by their names, since they say how to
+// read pixel values; a save keeps the values as they were read.
+bool IsPngColourChunk(std::uint32_t type)
+{
+    return type == 0x69434350u     // iCCP
+           || type == 0x73524742u  // sRGB
+           || type == 0x67414D41u  // gAMA
+           || type == 0x6348524Du  // cHRM
+           || type == 0x63494350u  // cICP
+           || type == 0x6D444376u  // mDCv
+           || type == 0x634C4C69u; // cLLi
+}
+
+} // namespace
+
+PngMetadata PngMetadataOf(const QByteArray& png)
+{
+    PngMetadata metadata;
+    bool pixelsSeen = false;
+    PngChunkWalker walker(png);
+    while (const auto chunk = walker.Next()) {
+        if (chunk->cut)
+            break;
+        if (chunk->type == kPngIdat)
+            pixelsSeen = true;
+        if (!chunk->IsAncillary() || !(chunk->IsSafeToCopy() || IsPngColourChunk(chunk->type)))
+            continue;
+        (pixelsSeen ? metadata.back : metadata.front)
+            .append(png.constData() + chunk->offset, qsizetype(chunk->Size()));
+    }
+    return metadata;
+}
+
+QByteArray BuildPngFile(const QByteArray& encoded, const PngMetadata& metadata)
+{
+    PngChunkWalker walker(encoded);
+    if (!walker.IsPng())
+        return {};
+    QByteArray out = encoded.left(8);
+    out.reserve(encoded.size() + metadata.front.size() + metadata.back.size());
+    while (const auto chunk = walker.Next()) {
+        if (chunk->cut)
+            return {};
+        const bool own = chunk->type == kPngIhdr || chunk->type == kPngPlte ||
+                         chunk->type == kPngIdat || chunk->type == 0x74524E53u; // tRNS
+        if (chunk->type == kPngIend)
+            out += metadata.back;
+        if (own || chunk->type == kPngIend)
+            out.append(encoded.constData() + chunk->offset, qsizetype(chunk->Size()));
+        // The colour chunks go in front of the palette; all in front of the pixels.
+        if (chunk->type == kPngIhdr)
+            out += metadata.front;
+    }
+    return out;
 }
 
 namespace {

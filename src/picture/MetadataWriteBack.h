@@ -12,6 +12,7 @@ class COleDateTimeSpan;
 class CPropertyItems;
 class CRawInfo;
 class QImage;
+struct TiffPixels;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
@@ -102,3 +103,30 @@ bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std
 // The TIFF block of an EXIF APP1 segment ("II" order) holding the items in IFD0,
 // the EXIF directory and the GPS directory; empty when no item is written.
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);
+
+// A whole TIFF file ("II" order): the pixels' strips, then IFD0 with the
+// pixels' entries and every item of the picture's file but those that
+// described its old pixel storage, and the EXIF and GPS directories.
+// sourceOrder is the byte order of the file the items were read from: the
+// blocks other readers take as bytes (XMP, IPTC, Photoshop, ICC) keep the
+// bytes they had there.
+QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
+                         const QSize& imageSize, std::uint16_t sourceOrder);
+
+// The chunks of a PNG file that a save of its picture writes again: those
+// that describe the picture rather than the coding of its pixels (text, XMP
+// and IPTC in text chunks, EXIF, colour profile and colour space,
+// resolution, and every other chunk that may be copied into a changed
+// picture), in front of the pixel data or behind it as the file had them.
+struct PngMetadata
+{
+    QByteArray front;
+    QByteArray back;
+};
+PngMetadata PngMetadataOf(const QByteArray& png);
+
+// The PNG file to write from the encoder's output: its header, palette,
+// transparency and pixel data with the metadata chunks of the picture's
+// file; the encoder's own other chunks give way. Empty when the encoder's
+// output is no PNG.
+QByteArray BuildPngFile(const QByteArray& encoded, const PngMetadata& metadata);

@@ -13,6 +13,7 @@
 #include "picture/PictureLoader.h"
 #include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
+#include "picture/TiffEncoder.h"
 #include "picture/WmfPlayer.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOps.h"
@@ -185,6 +186,7 @@ void CPicture::Reset()
     m_stamp = {};
     m_bRotated = false;
     m_bPixelsChanged = false;
+    m_bMetadataDropped = false;
     m_nLoadTurn = 0;
     m_loadTurnKey = 0;
     m_bReduced = false;
@@ -737,13 +739,26 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
     }
     if (pParams && pParams->transform != 0)
         return StatusInvalidParameter;
-    QBuffer buffer(&out.body);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return StatusGenericError;
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(m_image))
-        return StatusGenericError;
-    buffer.close();
+    if (format == "tiff") {
+        // The file's own coding and every tag it held (the items, stamped).
+        CPropertyItems file;
+        file.Load(m_data);
+        const std::uint16_t order = file.ByteOrder();
+        out.body = BuildTiffFile(m_items, EncodeTiffPixels(m_image, TiffPixelCodingOf(file)),
+                                 savedSize, order);
+    } else {
+        QBuffer buffer(&out.body);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return StatusGenericError;
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(m_image))
+            return StatusGenericError;
+        buffer.close();
+        // A PNG keeps the chunks that describe its picture.
+        if (format == "png")
+            out.body =
+                BuildPngFile(out.body, m_bMetadataDropped ? PngMetadata() : PngMetadataOf(m_data));
+    }
     if (out.body.isEmpty() || !EncodedPictureIsSound(out.body, format, savedSize))
         return StatusGenericError;
     return StatusOk;
@@ -976,6 +991,8 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
     newItems.SetSize(newImage.size());
     if (pExif)
         CopyPropertyItems(&newItems, oldItems, false);
+    if (!pExif)
+        m_bMetadataDropped = true;
 
     m_image = std::move(newImage);
     // The new image is the whole new picture, however small the one it
@@ -1023,6 +1040,7 @@ int CPicture::StripMetadata(bool bForce)
             return StatusOk;
     }
     StripAllPropertyItems(&m_items);
+    m_bMetadataDropped = true;
     return Save(0);
 }
 

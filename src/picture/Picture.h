@@ -260,7 +260,10 @@ private:
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false; // the image no longer stands for m_data
-    qint64 m_decodedKey = 0;       // the image's cache key when it last stood for m_data
+    // The picture is saved without its file's metadata (stripped, or made
+    // anew without it): a PNG's metadata chunks stay behind too.
+    bool m_bMetadataDropped = false;
+    qint64 m_decodedKey = 0; // the image's cache key when it last stood for m_data
     // Turned upright on load from an untouched decode: the angle of that turn
     // and the image's cache key then, so that the turn can still be saved from
     // m_data's DCT data.

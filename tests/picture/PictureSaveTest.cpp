@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,176 @@ TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResourc
                 EXPECT_LE(std::abs(qRed(middle) - qBlue(middle)), 8) << name;
             }
         }
+    }
+}
+
+// Tags a TIFF or PNG save may change, each with its reason.
+constexpr AllowedChange kTiffPngChanges[] = {
+    {"IFD0:Software", "the program's stamp"},
+    {"IFD0:ModifyDate", "the stamp's time is the time of the save"},
+    {"IFD0:SubfileType", "the new file has one page only"},
+    {"IFD0:Predictor", "no predictor (1) is written as none"},
+    {"IFD0:StripOffsets", "the new pixels' strips"},
+    {"IFD0:StripByteCounts", "the new pixels' strips"},
+    {"IFD0:RowsPerStrip", "the new pixels' strips"},
+    {"PNG:BitDepth", "pictures are saved as 8-bit RGB"},
+    {"PNG:ColorType", "pictures are saved as 8-bit RGB"},
+    {"PNG:BackgroundColor", "bKGD is written in the old pixel coding"},
+};
+
+bool TiffPngChangeAllowed(const QString& tag, bool turned)
+{
+    // A turned save stores the pixels upright, at their turned size.
+    if (turned && (tag.endsWith(u":ImageWidth") || tag.endsWith(u":ImageHeight") ||
+                   tag == u"IFD0:Orientation"))
+        return true;
+    for (const AllowedChange& change : kTiffPngChanges)
+        if (tag == QLatin1String(change.tag))
+            return true;
+    return false;
+}
+
+// exiv2's value of one key, as a second reader of the saved file.
+QString Exiv2(const QString& path, const QString& key)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiv2"),
+                  {QStringLiteral("-g"), key, QStringLiteral("-Pv"), path});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST(PictureSave, TiffAndPngSavesKeepEveryTagAndTheCompression)
+{
+    // An LZW TIFF in big-endian order with Make, Model, a caption, IPTC (as
+    // LONG numbers) and an ICC profile; a PNG with a text comment and XMP.
+    for (const char* name : {"ExifTool.tif", "PNG.png"}) {
+        for (const bool turn : {false, true}) {
+            TempDir dir;
+            const QString path = dir.Copy(DataPath(QString::fromLatin1(name)));
+            const std::map<QString, QString> before = AllTags(path);
+            ASSERT_GT(before.size(), 5u) << name;
+            CPicture picture(path);
+            ASSERT_EQ(picture.GetStatus(), CPicture::kLoaded) << name;
+            const QSize size = picture.GetSize();
+            if (turn) {
+                ASSERT_EQ(picture.RotateAndSave(90), StatusOk) << name;
+            } else {
+                ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false));
+                picture.ImageChanged();
+                ASSERT_EQ(picture.Save(0), StatusOk) << name;
+            }
+            const std::map<QString, QString> after = AllTags(path);
+            for (const auto& [tag, value] : before) {
+                const auto it = after.find(tag);
+                if (TiffPngChangeAllowed(tag, turn))
+                    continue;
+                EXPECT_TRUE(it != after.end() && it->second == value)
+                    << name << (turn ? " turned " : " ") << tag.toStdString() << ": "
+                    << value.toStdString() << " -> "
+                    << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
+            }
+            for (const auto& [tag, value] : after)
+                EXPECT_TRUE(before.count(tag) || TiffPngChangeAllowed(tag, turn))
+                    << name << " new " << tag.toStdString() << ": " << value.toStdString();
+            const QImage saved = Decode(path);
+            EXPECT_EQ(saved.size(), turn ? size.transposed() : size) << name;
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+                      picture.GetImage()->convertToFormat(QImage::Format_RGB32))
+                << name << ": not the picture saved, or not without loss";
+        }
+    }
+    // A second reader sees them too.
+    TempDir dir;
+    const QString tiff = dir.Copy(DataPath(QStringLiteral("ExifTool.tif")));
+    ASSERT_EQ(CPicture(tiff).RotateAndSave(270), StatusOk);
+    EXPECT_EQ(Exiv2(tiff, QStringLiteral("Iptc.Application2.Caption")),
+              QStringLiteral("The picture caption"));
+    EXPECT_EQ(Exiv2(tiff, QStringLiteral("Exif.Image.Model")),
+              QStringLiteral("Canon EOS DIGITAL REBEL"));
+    const QString png = dir.Copy(DataPath(QStringLiteral("PNG.png")));
+    ASSERT_EQ(CPicture(png).RotateAndSave(90), StatusOk);
+    EXPECT_EQ(Exiv2(png, QStringLiteral("Xmp.dc.creator")), QStringLiteral("Phil Harvey"));
+}
+
+// A noisy picture, so that every coding has work to do and LZW fills its
+// code table more than once.
+QImage Noise(int w, int h, bool grey)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int v = int((state >> 16) & 0xFF) / (x % 7 + 1) + x / 3;
+            image.setPixel(x, y,
+                           grey ? qRgb(v & 0xFF, v & 0xFF, v & 0xFF)
+                                : qRgb(v & 0xFF, (v * 3 + y) & 0xFF, (x ^ y) & 0xFF));
+        }
+    return image;
+}
+
+TEST(PictureSave, ATiffKeepsItsCompressionAndEveryPixel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert makes the TIFF files; it is not installed";
+    const struct
+    {
+        const char* name;
+        QStringList options;     // convert's, for the source file
+        const char* compression; // of the saved file
+        const char* photometric;
+    } rows[] = {
+        {"none", {"-compress", "None"}, "Uncompressed", "RGB"},
+        {"LZW", {"-compress", "LZW", "-define", "tiff:predictor=1"}, "LZW", "RGB"},
+        {"LZW, predictor", {"-compress", "LZW", "-define", "tiff:predictor=2"}, "LZW", "RGB"},
+        {"Deflate", {"-compress", "Zip", "-define", "tiff:predictor=1"}, "Adobe Deflate", "RGB"},
+        {"Deflate, predictor",
+         {"-compress", "Zip", "-define", "tiff:predictor=2"},
+         "Adobe Deflate",
+         "RGB"},
+        {"PackBits", {"-compress", "RLE"}, "PackBits", "RGB"},
+        {"grey LZW", {"-colorspace", "Gray", "-compress", "LZW"}, "LZW", "BlackIsZero"},
+        // A coding not written here keeps every pixel in LZW.
+        {"JPEG", {"-compress", "JPEG"}, "LZW", "RGB"},
+    };
+    for (const auto& row : rows) {
+        const bool grey = QString::fromLatin1(row.name).startsWith(u"grey");
+        TempDir dir;
+        const QString source = dir.File(QStringLiteral("noise.png"));
+        ASSERT_TRUE(Noise(300, 200, grey).save(source));
+        const QString path = dir.File(QStringLiteral("noise.tif"));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"),
+                      QStringList{source} + row.options + QStringList{path});
+        ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0) << row.name;
+
+        // The predictor stays as the file had it (except with JPEG).
+        const QString predictor = ExifTool(path, QStringLiteral("Predictor"));
+        if (QString::fromLatin1(row.name).endsWith(u"predictor"))
+            ASSERT_EQ(predictor, QStringLiteral("2")) << row.name;
+        CPicture picture(path);
+        ASSERT_EQ(picture.GetStatus(), CPicture::kLoaded) << row.name;
+        ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Sharpen, false));
+        picture.ImageChanged();
+        ASSERT_EQ(picture.Save(0), StatusOk) << row.name;
+
+        QProcess tool;
+        tool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-s3"), QStringLiteral("-Compression"),
+                    QStringLiteral("-Predictor"), QStringLiteral("-PhotometricInterpretation"),
+                    path});
+        tool.waitForFinished(30000);
+        QStringList expected = {QString::fromLatin1(row.compression)};
+        if (predictor == u"2" && row.compression != std::string_view("PackBits") &&
+            row.name != std::string_view("JPEG"))
+            expected << QStringLiteral("Horizontal differencing");
+        expected << QString::fromLatin1(row.photometric);
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed().split(u'\n'), expected)
+            << row.name;
+        EXPECT_EQ(Decode(path).convertToFormat(QImage::Format_RGB32),
+                  picture.GetImage()->convertToFormat(QImage::Format_RGB32))
+            << row.name;
     }
 }
 
