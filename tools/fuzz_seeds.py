@@ -14,6 +14,9 @@ Every target gets seeds in the form its fuzzer reads (see fuzz/*_fuzzer.cpp):
   icc, photoshop, xmp_iptc
               the ICC profiles, APP13 segments and XMP/IPTC blocks
   raw_walk    the camera RAW files
+  writeback   the TIFF and PNG pictures of at most 64 KB, and small TIFF files
+              made of the EXIF blocks of the JPEG pictures (their IFD0, EXIF
+              and GPS directories, maker notes and all, in their byte order)
 """
 import os
 import struct
@@ -24,6 +27,8 @@ RAW_EXTENSIONS = ('.nef', '.cr2', '.crw', '.raw', '.arw', '.mrw', '.raf', '.dng'
 PICTURE_EXTENSIONS = ('.jpg', '.jpeg', '.png', '.gif', '.bmp', '.tif', '.tiff', '.wmf', '.webp',
                       '.ico', '.tga', '.dng')
 PICTURE_SEED_LIMIT = 16 * 1024
+WRITEBACK_EXTENSIONS = ('.tif', '.tiff', '.png')
+WRITEBACK_SEED_LIMIT = 64 * 1024
 
 # The metadata fuzzer's maker codes, and the makernote fuzzer's list of makes
 # (fuzz/makernote_fuzzer.cpp, kMakes): a camera's make picks its index.
@@ -78,6 +83,57 @@ def exif_entries(t):
     return e, out
 
 
+def tiff_from_exif(t):
+    """A TIFF file of a 4 x 4 RGB picture around an EXIF block: the block as it
+    is, its pixels behind it, then a new IFD0 with the picture's own entries
+    and the block's IFD0 entries (whose offsets still hold)."""
+    if t[:2] not in (b'II', b'MM') or len(t) < 10:
+        return None
+    e = '<' if t[:2] == b'II' else '>'
+    ifd0 = struct.unpack(e + 'I', t[4:8])[0]
+    if ifd0 + 2 > len(t):
+        return None
+    n = struct.unpack(e + 'H', t[ifd0:ifd0 + 2])[0]
+    entries = {}
+    for k in range(n):
+        at = ifd0 + 2 + 12 * k
+        if at + 12 > len(t):
+            return None
+        entries[struct.unpack(e + 'H', t[at:at + 2])[0]] = t[at:at + 12]
+    body = bytearray(t)
+    if len(body) % 2:
+        body.append(0)
+    strip_at = len(body)
+    body += bytes(range(48))
+    bits_at = len(body)
+    body += struct.pack(e + 'HHH', 8, 8, 8)
+
+    def entry(tag, typ, cnt, value):
+        return struct.pack(e + 'HHI', tag, typ, cnt) + value
+
+    def short(v):
+        return struct.pack(e + 'HH', v, 0)
+
+    def long(v):
+        return struct.pack(e + 'I', v)
+
+    own = {256: entry(256, 3, 1, short(4)), 257: entry(257, 3, 1, short(4)),
+           258: entry(258, 3, 3, long(bits_at)), 259: entry(259, 3, 1, short(1)),
+           262: entry(262, 3, 1, short(2)), 273: entry(273, 4, 1, long(strip_at)),
+           277: entry(277, 3, 1, short(3)), 278: entry(278, 3, 1, short(4)),
+           279: entry(279, 4, 1, long(48)), 284: entry(284, 3, 1, short(1))}
+    for tag in (0x201, 0x202, 0x103, 0x111, 0x117):
+        entries.pop(tag, None)
+    entries.update(own)
+    new_ifd0 = len(body)
+    body += struct.pack(e + 'H', len(entries))
+    for tag in sorted(entries):
+        body += entries[tag]
+    body += long(0)
+    body[4:8] = long(new_ifd0)
+    return bytes(body)
+
+
 def main():
     target, out, data = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out, exist_ok=True)
@@ -99,6 +155,10 @@ def main():
             if lower.endswith(RAW_EXTENSIONS):
                 write(base, d)
             continue
+        if target == 'writeback' and lower.endswith(WRITEBACK_EXTENSIONS):
+            if len(d) <= WRITEBACK_SEED_LIMIT and d[:4] in (b'II*\0', b'MM\0*', b'\x89PNG'):
+                write(base, d)
+            continue
         if target == 'picture':
             if lower.endswith(PICTURE_EXTENSIONS) and len(d) <= PICTURE_SEED_LIMIT:
                 write(base, d)
@@ -109,6 +169,14 @@ def main():
         if target == 'metadata' and lower.endswith(('.jpg', '.jpeg', '.tif', '.tiff', '.gif')):
             write(base, d)
         if not lower.endswith(('.jpg', '.jpeg')):
+            continue
+        if target == 'writeback':
+            for m, seg in jpeg_segments(d):
+                if m == 0xE1 and seg[:6] == b'Exif\0\0':
+                    tiff = tiff_from_exif(seg[6:])
+                    if tiff and len(tiff) <= WRITEBACK_SEED_LIMIT:
+                        write(base + '.tif', tiff)
+                    break
             continue
         for n, (m, seg) in enumerate(jpeg_segments(d)):
             name = '%s-%d' % (base, n)

@@ -16,6 +16,8 @@
 #               byte choosing the reader (even XMP, odd IPTC)
 #   raw_walk    the RAW metadata walk and the reading of its records: the
 #               camera RAW test files
+#   writeback   TIFF and PNG files changed, saved with their metadata and read
+#               again: the TIFF and PNG test pictures of at most 64 KB
 # Usage: tools/run-fuzz.sh [seconds (default 600)] [jobs (default 1)] [target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +25,7 @@ seconds=${1:-600}
 jobs=${2:-1}
 target=${3:-metadata}
 case "$target" in
-  metadata|makernote|picture|value_texts|icc|photoshop|xmp_iptc|raw_walk) ;;
+  metadata|makernote|picture|value_texts|icc|photoshop|xmp_iptc|raw_walk|writeback) ;;
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 cmake --preset fuzz >/dev/null
