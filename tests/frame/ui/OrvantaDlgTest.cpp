@@ -293,9 +293,10 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     dialog.show();
     CProfile::Sync();
     {
-        // Written by the other process, straight into the file.
+        // Written by the other process, straight into the file: the path as
+        // its command line gave it, made absolute.
         QSettings file(CProfile::FilePath(), QSettings::IniFormat);
-        file.setValue("Orvanta/AnotherPhoto", QString('"' + other + "/p2.jpg\""));
+        file.setValue("Orvanta/AnotherPhoto", QString(other + "/p2.jpg"));
     }
     PostRegisteredMessage(&dialog, WM_MAIN_SHOW);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetPhotoView() != nullptr; }, 5000));
