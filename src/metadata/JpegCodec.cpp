@@ -4,11 +4,15 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 #include <sys/mman.h>
 
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <memory>
 #include <span>
 #include <utility>
@@ -221,7 +225,99 @@ QImage Decode(const QByteArray& jpeg, const ImageAllocator& allocate)
     return DecodeScaled(jpeg, QSize(INT_MAX, INT_MAX), allocate);
 }
 
-QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate)
+namespace {
+
+// Rows decoded in one step: a few milliseconds of work.
+constexpr int kBandRows = 64;
+
+// The library's errors end the step that met them, through the jump set in
+// that step's own frame; warnings (damage it got past) only count.
+struct ErrorManager
+{
+    jpeg_error_mgr pub{};
+    std::jmp_buf jump{};
+};
+
+void ErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void NoMessage(j_common_ptr) {}
+
+// A libjpeg decompressor over a JPEG in memory, destroyed with its object.
+class Decompressor
+{
+public:
+    explicit Decompressor(const QByteArray& jpeg)
+    {
+        m_info.err = jpeg_std_error(&m_error.pub);
+        m_error.pub.error_exit = ErrorExit;
+        m_error.pub.output_message = NoMessage;
+        jpeg_create_decompress(&m_info);
+        jpeg_mem_src(&m_info, Bytes(jpeg), static_cast<unsigned long>(jpeg.size()));
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&m_info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct& Info() { return m_info; }
+    std::jmp_buf& Jump() { return m_error.jump; }
+
+private:
+    ErrorManager m_error;
+    jpeg_decompress_struct m_info{};
+};
+
+// The smallest n of n/8 whose picture keeps at least minSize (8 when none).
+int EighthsFor(const QSize& size, const QSize& minSize)
+{
+    for (int n = 1; n < 8; ++n) {
+        const tjscalingfactor factor{n, 8};
+        if (TJSCALED(size.width(), factor) >= minSize.width() &&
+            TJSCALED(size.height(), factor) >= minSize.height())
+            return n;
+    }
+    return 8;
+}
+
+// The header read and the output set up; false on an error. Each libjpeg
+// call that can fail runs behind the jump set here.
+bool StartDecode(Decompressor& d, int eighths)
+{
+    jpeg_decompress_struct& info = d.Info();
+    if (setjmp(d.Jump()))
+        return false;
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    info.scale_num = unsigned(eighths);
+    info.scale_denom = 8;
+    info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    info.dct_method = JDCT_ISLOW;
+    // A progressive picture's scans are all read here.
+    return jpeg_start_decompress(&info) == TRUE;
+}
+
+// Decodes the next band of rows into the image; false on an error.
+bool DecodeBand(Decompressor& d, QImage& image)
+{
+    jpeg_decompress_struct& info = d.Info();
+    if (setjmp(d.Jump()))
+        return false;
+    const JDIMENSION end =
+        std::min<JDIMENSION>(info.output_height, info.output_scanline + kBandRows);
+    while (info.output_scanline < end) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate,
+                    const StepRunner& run)
 {
     Handle handle(tjInitDecompress());
     const QSize size = HeaderSize(handle, jpeg);
@@ -230,36 +326,47 @@ QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator&
     const HeaderClaim claim = ClaimOf(jpeg);
     if (!claim.held)
         return {};
-    const int w = size.width(), h = size.height();
-    int outW = w, outH = h;
-    for (int denom : {8, 4, 2}) {
-        const int sw = TJSCALED(w, (tjscalingfactor{1, denom}));
-        const int sh = TJSCALED(h, (tjscalingfactor{1, denom}));
-        if (sw >= minSize.width() && sh >= minSize.height()) {
-            outW = sw;
-            outH = sh;
-            break;
-        }
-    }
+    const int eighths = EighthsFor(size, minSize);
+    const int outW = TJSCALED(size.width(), (tjscalingfactor{eighths, 8}));
+    const int outH = TJSCALED(size.height(), (tjscalingfactor{eighths, 8}));
     // The picture, and for a progressive JPEG the coefficients of the whole
     // picture whatever the scale, must fit the limit.
     const std::int64_t limit = g_allocationLimit;
     const std::int64_t out = std::int64_t(outW) * outH * 4;
-    const std::int64_t coefficients = claim.progressive ? std::int64_t(w) * h * 4 : 0;
+    const std::int64_t coefficients =
+        claim.progressive ? std::int64_t(size.width()) * size.height() * 4 : 0;
     if (limit > 0 && (out > limit || coefficients > limit))
+        return {};
+
+    const auto steps = [&run](const std::function<bool()>& step) {
+        if (run)
+            run(step);
+        else
+            while (step()) {
+            }
+    };
+    Decompressor d(jpeg);
+    bool ok = false;
+    steps([&] {
+        ok = StartDecode(d, eighths);
+        return false;
+    });
+    if (!ok || int(d.Info().output_width) != outW || int(d.Info().output_height) != outH ||
+        d.Info().output_components != 4)
         return {};
     QImage image = allocate ? allocate(QSize(outW, outH), QImage::Format_RGB32)
                             : QImage(outW, outH, QImage::Format_RGB32);
     if (image.isNull() || image.size() != QSize(outW, outH) ||
         image.format() != QImage::Format_RGB32)
         return {};
-    // A warning (damaged data that the decoder got past) still gives a picture.
-    if (tjDecompress2(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()),
-                      image.bits(), outW, int(image.bytesPerLine()), outH, kPixelFormat32,
-                      0) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING)
-        return {};
-    return image;
+    steps([&] {
+        ok = ok && DecodeBand(d, image);
+        return ok && d.Info().output_scanline < d.Info().output_height;
+    });
+    // Damaged data the library got past still gives a picture; what it read
+    // after the last row is not needed.
+    jpeg_abort_decompress(&d.Info());
+    return ok ? image : QImage();
 }
 
 } // namespace jpeg_codec

@@ -52,8 +52,16 @@ using ImageAllocator = std::function<QImage(const QSize&, QImage::Format)>;
 // the header claims more than the bytes hold or the limit allows.
 QImage Decode(const QByteArray& jpeg, const ImageAllocator& allocate = {});
 
-// Decodes a JPEG at the largest of the scales 1/8, 1/4, 1/2, 1 (the smallest
-// decode) that keeps at least minSize; a null image on failure.
-QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate = {});
+// Runs a piece of a decode in steps (bands of rows): step() again and again
+// until it returns false. Another thread may take over the remaining steps
+// (a thread that waits for the decode, at its own priority); each step runs
+// to its end on one thread.
+using StepRunner = std::function<void(const std::function<bool()>& step)>;
+
+// Decodes a JPEG at the smallest of the scales 1/8, 2/8 ... 8/8 that keeps at
+// least minSize; a null image on failure. The rows are decoded in bands,
+// each handed to run when one is given.
+QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate = {},
+                    const StepRunner& run = {});
 
 } // namespace jpeg_codec

@@ -35,8 +35,9 @@ TEST(PictureDisplay, LargeJpegDecodesReducedButKnowsItsSize)
     const QString path = MakeJpeg(dir, QStringLiteral("big.jpg"), QSize(4000, 3000));
     CPicture picture;
     ASSERT_EQ(picture.LoadForDisplay(path, QSize(1920, 1080), true), CPicture::kLoaded);
-    // Half size still covers the 1440 x 1080 it is shown at; a quarter would not.
-    EXPECT_EQ(picture.GetSize(), QSize(2000, 1500));
+    // The smallest eighth that covers the 1440 x 1080 it is shown at: 3/8
+    // (a quarter would not cover it).
+    EXPECT_EQ(picture.GetSize(), QSize(1500, 1125));
     EXPECT_EQ(picture.GetFullSize(), QSize(4000, 3000));
     EXPECT_TRUE(picture.IsReduced());
 
@@ -63,7 +64,7 @@ TEST(PictureDisplay, TurnedPictureReportsItsUprightSize)
         CPicture::kLoaded);
     EXPECT_TRUE(picture.IsRotated());
     EXPECT_TRUE(picture.IsReduced());
-    EXPECT_EQ(picture.GetSize(), QSize(24, 32));
+    EXPECT_EQ(picture.GetSize(), QSize(18, 24)); // 3/8 covers the 15 x 20 shown
     EXPECT_EQ(picture.GetFullSize(), QSize(48, 64));
 }
 
@@ -100,9 +101,9 @@ TEST(PictureDisplay, PreLoadedNeighbourIsReducedForTheWindowAndKnowsItsSize)
     std::unique_ptr<CPicture> shown = loader.TakePictureIfHeld(path, true);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(CPicture::DecodeCount() - decodes, 1);
-    // Half size covers the 1440 x 1080 it is shown at, scaled ahead.
+    // 3/8 covers the 1440 x 1080 it is shown at, scaled ahead.
     EXPECT_TRUE(shown->IsReduced());
-    EXPECT_EQ(shown->GetSize(), QSize(2000, 1500));
+    EXPECT_EQ(shown->GetSize(), QSize(1500, 1125));
     EXPECT_EQ(shown->GetFullSize(), QSize(4000, 3000));
     EXPECT_EQ(shown->GetDisplayCache().size(), QSize(1440, 1080));
 
@@ -124,7 +125,7 @@ TEST(PictureDisplay, PreLoadedNeighbourIsReducedForTheWindowAndKnowsItsSize)
     EXPECT_NE(shown->Save(90), StatusOk);
     EXPECT_NE(shown->RotateAndSave(90), StatusOk);
     EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(shown->GetSize(), QSize(2000, 1500));
+    EXPECT_EQ(shown->GetSize(), QSize(1500, 1125));
 
     // Where full pixels are needed (an edit, a save, a zoom) the loader
     // decodes the whole picture instead of handing out the small one.
@@ -152,16 +153,16 @@ TEST(PictureDisplay, ReducedPictureIsNotShownInALargerWindow)
     loader.Request(path, true);
     loader.WaitIdle(path);
 
-    // 2000 x 1500 no longer covers the 2800 x 2100 it would be shown at.
+    // 1500 x 1125 no longer covers the 2800 x 2100 it would be shown at.
     loader.SetDisplaySizer(QSize(3000, 2100), fit(QSize(3000, 2100)));
     EXPECT_EQ(loader.TakePictureIfHeld(path, true), nullptr);
-    // The next one is decoded for the new window.
+    // The next one is decoded for the new window: at 6/8.
     const QString other = MakeJpeg(dir, QStringLiteral("other.jpg"), QSize(4000, 3000));
     loader.Request(other, true);
     const std::unique_ptr<CPicture> shown = loader.TakePictureIfHeld(other, true);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->GetSize(), QSize(4000, 3000));
-    EXPECT_FALSE(shown->IsReduced());
+    EXPECT_EQ(shown->GetSize(), QSize(3000, 2250));
+    EXPECT_TRUE(shown->IsReduced());
 }
 
 TEST(PictureDisplay, ClipboardReportsWhatItGot)

@@ -198,8 +198,8 @@ TEST(PictureEditCommands, RotationShowsTheTurnedPictureAtTheScreensScale)
         QSize before; // decoded to cover 512 x 384, then 384 x 288 or 288 x 384
         QSize after;
         int decodes;
-    } cases[] = {{Qt::Key_W, "wide.jpg", QSize(800, 600), QSize(600, 800), 0},
-                 {Qt::Key_T, "tall.jpg", QSize(300, 400), QSize(800, 600), 1}};
+    } cases[] = {{Qt::Key_W, "wide.jpg", QSize(600, 450), QSize(450, 600), 0},
+                 {Qt::Key_T, "tall.jpg", QSize(300, 400), QSize(600, 450), 1}};
     for (const auto& c : cases) {
         f.Key(c.key);
         const QString path = f.Path(c.name);
