@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -392,9 +393,10 @@ bool CPicture::DecodeFull()
                 item && item->value.size() >= 2 ? item->Data()[0] | (item->Data()[1] << 8) : 0;
             if (m_bAutoRotate && AngleOfOrientation(orientation) % 180 != 0)
                 box.transpose();
-            decoded = jpeg_codec::DecodeScaled(m_data, ShrinkFitSize(box, full), PooledImage);
+            decoded =
+                jpeg_codec::DecodeScaled(m_data, ShrinkFitSize(box, full), PooledImage, m_run);
         } else {
-            decoded = jpeg_codec::Decode(m_data, PooledImage);
+            decoded = jpeg_codec::DecodeScaled(m_data, QSize(INT_MAX, INT_MAX), PooledImage, m_run);
         }
         if (!decoded.isNull()) {
             m_bReduced = decoded.size() != full;
@@ -577,7 +579,18 @@ bool CPicture::TurnImage(int angle)
 bool CPicture::AutoRotate()
 {
     const int angle = AngleOfOrientation(GetOrientation());
-    return angle != 0 && TurnImage(angle);
+    if (angle == 0)
+        return false;
+    bool turned = false;
+    const auto turn = [&] {
+        turned = TurnImage(angle);
+        return false;
+    };
+    if (m_run)
+        m_run(turn);
+    else
+        turn();
+    return turned;
 }
 
 // Drawing ----------------------------------------------------------------

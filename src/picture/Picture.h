@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/JpegCodec.h"
 #include "metadata/PropertyItems.h"
 #include "picture/Histogram.h"
 #include "platform/FileStamp.h"
@@ -102,6 +103,10 @@ public:
     // from its EXIF thumbnail), other pictures in full. Such a picture is
     // only for showing: saving it is refused.
     int LoadForDisplay(const QString& path, const QSize& box, bool bAutoRotate);
+    // Runs the decode's steps (bands of a JPEG's rows, the turn upright) through
+    // run, so that a thread that waits for this picture can take them over;
+    // none runs them where the decode runs.
+    void SetStepRunner(jpeg_codec::StepRunner run) { m_run = std::move(run); }
     // The decoded image is smaller than the picture (LoadForDisplay).
     bool IsReduced() const { return m_bReduced; }
     // Lets go of the file's bytes once a still picture is decoded reduced: it
@@ -272,10 +277,11 @@ private:
     int m_nStatus = kNotLoaded;
     int m_nFrameCount = 1;
     int m_nFrame = 0;
-    int m_nFrameDelay = 0;   // ms, of the active frame
-    bool m_bReduced = false; // decoded smaller than the picture (LoadForDisplay)
-    QSize m_fullSize;        // the picture's own size (upright) while reduced
-    QSize m_reduceBox;       // while LoadForDisplay decodes: its box
+    int m_nFrameDelay = 0;        // ms, of the active frame
+    bool m_bReduced = false;      // decoded smaller than the picture (LoadForDisplay)
+    QSize m_fullSize;             // the picture's own size (upright) while reduced
+    QSize m_reduceBox;            // while LoadForDisplay decodes: its box
+    jpeg_codec::StepRunner m_run; // runs the decode's steps (SetStepRunner)
     struct FrameReader;
     std::unique_ptr<FrameReader> m_frames; // sequential reader for NextFrame
     CHistogram m_histogram;

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
@@ -36,6 +37,8 @@ bool CoversBox(const CPicture& picture, const QSize& box)
 
 // Added to the worker thread's nice value.
 constexpr int kWorkerNice = 5;
+
+std::atomic<int> g_stepsRunByWaiters{0};
 
 // The application's pre-loader, for the saves and file operations that must
 // wait for it; the first one constructed.
@@ -70,6 +73,11 @@ CPictureLoader::~CPictureLoader()
         m_worker.join();
     if (m_second.joinable())
         m_second.join();
+}
+
+int CPictureLoader::StepsRunByWaiters()
+{
+    return g_stepsRunByWaiters.load();
 }
 
 void CPictureLoader::WaitIdleShared(const QString& path)
@@ -162,10 +170,10 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
     const auto decode = [this, path, bAutoRotate] {
         const auto self = static_cast<id_t>(::gettid());
         ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
-        std::unique_ptr<CPicture> picture = LoadAhead(path, bAutoRotate);
+        std::unique_ptr<CPicture> picture = LoadAhead(path, bAutoRotate, kSecond);
         std::unique_ptr<CExifInfo> info;
         if (picture && picture->GetStatus() == CPicture::kLoaded)
-            info = BuildMetadata(picture.get());
+            RunStep(kSecond, [&] { info = BuildMetadata(picture.get()); });
         {
             std::lock_guard lock(m_mutex);
             if (picture && picture->GetStatus() == CPicture::kLoaded) {
@@ -192,8 +200,10 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
 
 void CPictureLoader::WorkerProc()
 {
-    // The user-interface thread must never wait for a decode ahead: the
-    // worker runs at a lower priority instead of raising that thread.
+    // A decode ahead must not hold up the user-interface thread: the worker
+    // runs at a lower priority instead of raising that thread (which needs
+    // privileges, and could not be undone). A thread that waits for it runs
+    // its steps itself (RunStep).
     const auto self = static_cast<id_t>(::gettid());
     ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
     while (true) {
@@ -246,7 +256,7 @@ void CPictureLoader::Work(QString path)
             autoRotate = m_requestAutoRotate;
         }
         if (needPicture) {
-            std::unique_ptr<CPicture> picture = LoadAhead(path, autoRotate);
+            std::unique_ptr<CPicture> picture = LoadAhead(path, autoRotate, kWorker);
             std::lock_guard lock(m_mutex);
             m_pictures[1].object = std::move(picture);
         }
@@ -283,7 +293,8 @@ void CPictureLoader::Work(QString path)
             needMetadata = !m_metadata[1].object;
         }
         if (needMetadata) {
-            std::unique_ptr<CExifInfo> info = BuildMetadata(picture);
+            std::unique_ptr<CExifInfo> info;
+            RunStep(kWorker, [&] { info = BuildMetadata(picture); });
             std::lock_guard lock(m_mutex);
             m_metadata[1].object = std::move(info);
         }
@@ -298,7 +309,8 @@ void CPictureLoader::Work(QString path)
     }
 }
 
-std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bAutoRotate)
+std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bAutoRotate,
+                                                    Decoder decoder)
 {
     QSize box;
     std::function<QSize(const QSize&)> sizer;
@@ -310,19 +322,90 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
     std::unique_ptr<CPicture> picture;
     try {
         picture = std::make_unique<CPicture>();
+        picture->SetStepRunner(
+            [this, decoder](const std::function<bool()>& step) { RunSteps(decoder, step); });
         if (box.isEmpty())
             picture->Load(path, 0, 0, bAutoRotate);
         else
             picture->LoadForDisplay(path, box, bAutoRotate);
+        picture->SetStepRunner({});
         // A neighbour decoded small is held only to be shown.
         picture->DropFileData();
         // Shown at the size its full picture fits, as the viewer lays it out.
-        if (picture->GetStatus() == CPicture::kLoaded && sizer)
-            picture->PrepareDisplayCache(sizer(picture->GetFullSize()));
+        if (picture->GetStatus() == CPicture::kLoaded && sizer) {
+            CPicture* shown = picture.get();
+            RunStep(decoder,
+                    [shown, &sizer] { shown->PrepareDisplayCache(sizer(shown->GetFullSize())); });
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return picture;
+}
+
+void CPictureLoader::RunSteps(Decoder decoder, const std::function<bool()>& step)
+{
+    while (true) {
+        std::unique_lock lock(m_mutex);
+        if (m_helpers[decoder] > 0 && !m_offer.step)
+            break;
+        lock.unlock();
+        if (!step())
+            return;
+    }
+    // A thread waits for this decode: it runs the rest at its own priority,
+    // all of it, without handing each step back and forth.
+    std::unique_lock lock(m_mutex);
+    m_offer = Offer{&step, decoder, false, false, {}};
+    m_idle.notify_all();
+    m_helped.wait(lock, [&] { return m_offer.done || (!m_offer.taken && !m_helpers[decoder]); });
+    const bool helped = m_offer.done;
+    const std::exception_ptr error = m_offer.error;
+    m_offer = Offer{};
+    lock.unlock();
+    // The thread that waited went before taking them: the steps are this one's.
+    if (!helped)
+        while (step()) {
+        }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void CPictureLoader::RunStep(Decoder decoder, const std::function<void()>& work)
+{
+    RunSteps(decoder, [&work] {
+        work();
+        return false;
+    });
+}
+
+void CPictureLoader::HelpWhileWaiting(std::unique_lock<std::mutex>& lock, Decoder decoder,
+                                      const std::function<bool()>& done)
+{
+    ++m_helpers[decoder];
+    while (!done()) {
+        if (m_offer.step && m_offer.decoder == decoder && !m_offer.taken) {
+            m_offer.taken = true;
+            const std::function<bool()>* step = m_offer.step;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                do
+                    ++g_stepsRunByWaiters;
+                while ((*step)());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_offer.error = error;
+            m_offer.done = true;
+            m_helped.notify_all();
+            continue;
+        }
+        m_idle.wait(lock);
+    }
+    --m_helpers[decoder];
+    m_helped.notify_all();
 }
 
 void CPictureLoader::SetDisplaySizer(const QSize& box, std::function<QSize(const QSize&)> sizer)
@@ -366,7 +449,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
             // In work, or next in line: the worker finishes it before it rests.
             if (m_busy && pagingAhead)
                 StartSecondLocked(following, bAutoRotate);
-            m_idle.wait(lock, [this] { return !m_busy; });
+            HelpWhileWaiting(lock, kWorker, [this] { return !m_busy; });
             if (SamePath(path, m_pictures[1].path))
                 index = 1;
         } else if (SamePath(path, m_pictures[2].path)) {
@@ -374,7 +457,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
                 workerStarted = StartRequestLocked(following, bAutoRotate);
             if (workerStarted)
                 m_wake.notify_one();
-            m_idle.wait(lock, [this] { return !m_secondBusy; });
+            HelpWhileWaiting(lock, kSecond, [this] { return !m_secondBusy; });
             if (SamePath(path, m_pictures[2].path))
                 index = 2;
         }
@@ -414,11 +497,11 @@ std::unique_ptr<CExifInfo> CPictureLoader::TakeMetadata(CPicture* picture, bool 
         if (SamePath(path, m_metadata[0].path)) {
             index = 0;
         } else if (SamePath(path, m_metadata[1].path)) {
-            m_idle.wait(lock, [this] { return !m_busy; });
+            HelpWhileWaiting(lock, kWorker, [this] { return !m_busy; });
             if (SamePath(path, m_metadata[1].path))
                 index = 1;
         } else if (SamePath(path, m_metadata[2].path)) {
-            m_idle.wait(lock, [this] { return !m_secondBusy; });
+            HelpWhileWaiting(lock, kSecond, [this] { return !m_secondBusy; });
             if (SamePath(path, m_metadata[2].path))
                 index = 2;
         }
@@ -533,8 +616,8 @@ void CPictureLoader::WaitIdle(const QString& path)
 {
     std::unique_lock lock(m_mutex);
     if (SamePath(path, m_pictures[2].path))
-        m_idle.wait(lock, [this] { return !m_secondBusy; });
+        HelpWhileWaiting(lock, kSecond, [this] { return !m_secondBusy; });
     if (!SamePath(path, m_pictures[1].path) && !SamePath(path, m_pending))
         return;
-    m_idle.wait(lock, [this] { return !m_busy; });
+    HelpWhileWaiting(lock, kWorker, [this] { return !m_busy; });
 }

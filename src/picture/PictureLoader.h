@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,12 @@ class CPicture;
 // slot 2 the result of a second decoder that works only while the user pages
 // faster than pictures decode (see TakePictureIfHeld).
 // Every public operation is for the user-interface thread; all state is
-// guarded by one mutex, never held while a picture is decoded.
+// guarded by one mutex, never held while a picture is decoded. The decoders
+// run at a lower priority, so that pictures decoded ahead never hold up the
+// interface; a thread that has to wait for a decode (the user pages faster
+// than pictures decode) works the decode's remaining steps itself, at its own
+// priority, while it waits.
+
 class CPictureLoader
 {
 public:
@@ -71,6 +77,10 @@ public:
     // Returns once the worker neither works on path nor has it next in line.
     void WaitIdle(const QString& path);
 
+    // How many decode steps threads that waited for a decode have run in
+    // this process (the tests and benchmarks read it).
+    static int StepsRunByWaiters();
+
     // A metadata object built from a loaded picture; null otherwise.
     static std::unique_ptr<CExifInfo> BuildMetadata(CPicture* picture);
     // A full-size picture decoded now; null when memory runs out.
@@ -81,6 +91,23 @@ public:
     static void WaitIdleShared(const QString& path);
 
 private:
+    // The decoders, as the steps they offer name them.
+    enum Decoder
+    {
+        kWorker = 0,
+        kSecond = 1,
+    };
+    // The remaining steps of a piece of a decode (Picture::SetStepRunner),
+    // for a waiting thread to run.
+    struct Offer
+    {
+        const std::function<bool()>* step = nullptr;
+        Decoder decoder = kWorker;
+        bool taken = false;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
     struct PictureSlot
     {
         QString path;
@@ -102,8 +129,18 @@ private:
     void EmptyTrash(std::unique_lock<std::mutex>& lock);
     // Decodes and builds the request; false when the loader is stopping.
     void Work(QString path);
-    // The picture of path decoded for the display box (in full without one).
-    std::unique_ptr<CPicture> LoadAhead(const QString& path, bool bAutoRotate);
+    // The picture of path decoded for the display box (in full without one),
+    // its steps run by the decoder or a thread that waits for it.
+    std::unique_ptr<CPicture> LoadAhead(const QString& path, bool bAutoRotate, Decoder decoder);
+    // Runs the steps of a piece of the decoder's work (step() until it returns
+    // false) on the decoder's thread; once a thread waits for the decoder,
+    // that thread runs the remaining ones.
+    void RunSteps(Decoder decoder, const std::function<bool()>& step);
+    // Runs one piece of the decoder's work the same way.
+    void RunStep(Decoder decoder, const std::function<void()>& work);
+    // Waits until done() holds, running the steps the decoder offers meanwhile.
+    void HelpWhileWaiting(std::unique_lock<std::mutex>& lock, Decoder decoder,
+                          const std::function<bool()>& done);
     // A cached picture of path out of its slot, when it is fit for the
     // caller: decoded with bAutoRotate from the file as it is now, and in
     // full unless bShowOnly lets a reduced picture that covers the box do.
@@ -117,9 +154,12 @@ private:
     void StartSecondLocked(const QString& path, bool bAutoRotate);
 
     std::mutex m_mutex;
-    std::condition_variable m_wake; // a request for the worker, or stop
-    std::condition_variable m_idle; // the worker let go of slot 1
-    bool m_busy = false;            // the worker owns the request and slot 1
+    std::condition_variable m_wake;   // a request for the worker, or stop
+    std::condition_variable m_idle;   // the worker let go of slot 1, or a step is offered
+    std::condition_variable m_helped; // an offered step was run, or its helper left
+    int m_helpers[2] = {};            // threads waiting for each decoder
+    Offer m_offer;                    // one offered step at a time
+    bool m_busy = false;              // the worker owns the request and slot 1
     bool m_hasWork = false;
     bool m_stop = false;
     QString m_pending; // newest request that came while the worker was busy

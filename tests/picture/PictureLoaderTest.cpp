@@ -61,6 +61,27 @@ TEST(PictureLoader, TakingThePictureBeingDecodedWaitsForIt)
     EXPECT_EQ(info->m_strPath, path);
 }
 
+// The worker decodes at a lower priority; a thread that has to wait for its
+// decode works the decode's remaining steps itself, and the picture comes out
+// as one decoded on a single thread.
+TEST(PictureLoader, AWaitingThreadWorksTheDecodeItWaitsFor)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("slow.jpg"));
+    WriteSlowPicture(path);
+    CPictureLoader loader;
+    const int helped = CPictureLoader::StepsRunByWaiters();
+    loader.Request(path, true);
+    const std::unique_ptr<CPicture> picture = loader.TakePicture(path, true, false);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(CPictureLoader::StepsRunByWaiters(), helped);
+    CPicture alone(path);
+    ASSERT_EQ(picture->GetSize(), alone.GetSize());
+    EXPECT_EQ(*picture->GetImage(), *alone.GetImage());
+    // So is building its metadata, when the worker is still at it.
+    EXPECT_TRUE(loader.TakeMetadata(picture.get(), false));
+}
+
 TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
 {
     TempDir dir;
