@@ -3,6 +3,7 @@
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
 #include "picture/ShrinkFit.h"
+#include "platform/FreedMemory.h"
 #include "platform/NativePath.h"
 
 #include <QFileInfo>
@@ -572,9 +573,8 @@ void CPictureLoader::RecycleLocked()
         DiscardLocked(std::move(m_heldPicture));
         DiscardLocked(std::move(m_heldMetadata));
     } else {
-        // Going back scales it again in a few milliseconds; meanwhile its
-        // scaled copy would be one more screenful held.
-        m_heldPicture->DropDisplayCache();
+        // Its scaled copy stays: going back shows it at once, where scaling
+        // a large picture again would take the step several frames.
         m_pictures[0].path = path;
         m_pictures[0].object = std::move(m_heldPicture);
         m_metadata[0].path = m_heldMetadata->m_strPath;
@@ -609,6 +609,9 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
     // Metadata first: it may borrow the items of a picture in the same batch.
     metadata.clear();
     pictures.clear();
+    // A picture's file bytes and scaled copy came from the allocator, which
+    // would otherwise hold them for the next one beside its new ones.
+    platform::ReturnFreedMemory();
     lock.lock();
 }
 

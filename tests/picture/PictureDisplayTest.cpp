@@ -118,6 +118,8 @@ TEST(PictureDisplay, PreLoadedNeighbourIsReducedForTheWindowAndKnowsItsSize)
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->IsReduced());
     EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    // ...and without scaling it again: a step back costs no more than one forward.
+    EXPECT_EQ(shown->GetDisplayCache().size(), QSize(1440, 1080));
     // ...but it is only for showing: it keeps no file bytes, and neither a
     // save nor a turn writes it over the picture it stands for.
     EXPECT_TRUE(shown->GetFileData().isEmpty());
