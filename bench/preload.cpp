@@ -4,17 +4,21 @@
 //
 // Goals:
 // - BM_PagingMemory: peak resident memory while paging through 30 pictures,
-//   above what the process held before the viewer opened, under 1.5 x the
+//   above what the process held before the viewer opened, under 1.2 x the
 //   ARGB size of one full picture (peak_per_picture). Every paging benchmark
 //   first takes a few steps, so that the measured ones start from a viewer
 //   that holds its neighbours. The window is the whole screen, as the
 //   viewer's is: on a screen smaller than the window the first picture would
 //   open small and then be decoded whole, which no user sees.
-// - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms (max_ms).
+// - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms at
+//   the slowest of 1,000 steps to and fro over the folder (max_ms).
 // - BM_PagingNotPreloaded: a key that comes while the pre-loader is still
 //   decoding that picture shows it within 1.0 x the reduced decode of the
 //   same picture (ratio); BM_PagingNoPreloader shows the viewer's own decode
-//   against the same reference.
+//   against the same reference. BM_PagingNotPreloadedBusy is the same with
+//   the process on two processors that three busy threads share with it,
+//   as on a busy machine (the pre-loader's decoders run at a lower
+//   priority; the reference decode runs at the interface's).
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
 // - BM_MemoryFlatOverPaging: resident memory flat over long paging (see there).
@@ -44,9 +48,13 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -173,25 +181,84 @@ void BM_PagingMemory(benchmark::State& state)
     }
 }
 
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(double(v.size()) * p))];
+}
+
 void BM_PagingPreloaded(benchmark::State& state)
 {
+    constexpr int kSteps = 1000;
     for (auto _ : state) {
         Viewer viewer(true);
         for (int i = 0; i < kSettle; ++i)
             viewer.Step(true);
+        // To and fro: at either end the direction turns.
         std::vector<double> steps;
-        for (int i = 1; i < kPictures; ++i)
-            steps.push_back(viewer.Step(true));
+        bool backwards = false;
+        while (int(steps.size()) < kSteps) {
+            const double ms = viewer.Step(true, backwards);
+            if (ms == 0)
+                backwards = !backwards;
+            else
+                steps.push_back(ms);
+        }
         state.counters["median_ms"] = Median(steps);
+        state.counters["p99_ms"] = Percentile(steps, 0.99);
         state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
     }
 }
 
+// The process on two processors, with three threads that keep them busy at
+// the interface's priority: what the pre-loader meets on a loaded machine.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        CPU_ZERO(&m_before);
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &two);
+                ++n;
+            }
+        }
+        // Threads started from here on (the viewer's, the busy ones) inherit it.
+        sched_setaffinity(0, sizeof two, &two);
+        for (int i = 0; i < 3; ++i)
+            m_threads.emplace_back([this] {
+                std::uint64_t x = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    x = x * 6364136223846793005u + 1;
+                benchmark::DoNotOptimize(x);
+            });
+    }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+        sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+
+private:
+    cpu_set_t m_before;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 // Keys pressed as soon as the picture before is painted: the pre-loader has
 // just begun on the next one, and the step waits for it.
-void PagingAgainstReducedDecode(benchmark::State& state, bool preload)
+void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy = false)
 {
     for (auto _ : state) {
+        std::unique_ptr<BusyCores> load = busy ? std::make_unique<BusyCores>() : nullptr;
         Viewer viewer(preload);
         for (int i = 0; i < kSettle; ++i)
             viewer.Step(true);
@@ -210,6 +277,11 @@ void PagingAgainstReducedDecode(benchmark::State& state, bool preload)
 void BM_PagingNotPreloaded(benchmark::State& state)
 {
     PagingAgainstReducedDecode(state, true);
+}
+
+void BM_PagingNotPreloadedBusy(benchmark::State& state)
+{
+    PagingAgainstReducedDecode(state, true, true);
 }
 
 void BM_PagingNoPreloader(benchmark::State& state)
@@ -285,6 +357,7 @@ void BM_FullDecodeTenTimes(benchmark::State& state)
 BENCHMARK(BM_PagingMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNotPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingNotPreloadedBusy)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlatOverPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,8 @@
 // press decodes. The reduced decode of the same pictures (what the viewer
 // has to do at least when nothing is pre-loaded) is measured alongside.
 //
-// Goals: pre-loaded under 16 ms; not pre-loaded within 1.3 x the reduced decode.
+// Goals: pre-loaded under 16 ms at the slowest of 1,000 steps (max_ms); not
+// pre-loaded within 1.3 x the reduced decode.
 #include "BenchApp.h"
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
@@ -150,9 +151,15 @@ void BM_ReducedDecode(benchmark::State& state)
 } // namespace
 
 // A fixed number of steps: the time measured leaves out the wait for the
-// pre-loader, so a minimum time would take hundreds of whole decodes.
+// pre-loader, so a minimum time would take hundreds of whole decodes. The
+// pre-loaded steps go to and fro over the folder 1,000 times.
 BENCHMARK(BM_NextPicture)
-    ->ArgsProduct({{12, 24}, {1, 0}})
+    ->ArgsProduct({{12, 24}, {1}})
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPicture)
+    ->ArgsProduct({{12, 24}, {0}})
     ->UseManualTime()
     ->Iterations(24)
     ->Unit(benchmark::kMillisecond);
