@@ -302,7 +302,9 @@ bool CPicture::LoadWithRetries(int cx, int cy, int tries)
         QByteArray data;
         QDateTime lastWrite;
         platform::CFileStamp stamp;
-        if (!ReadFile(m_strPath, data, lastWrite, stamp))
+        bool read = false;
+        RunStep([&] { read = ReadFile(m_strPath, data, lastWrite, stamp); });
+        if (!read)
             continue;
         // The same bytes decode the same way; only changed bytes are worth a try.
         if (haveFailed && data == failed)
@@ -317,6 +319,18 @@ bool CPicture::LoadWithRetries(int cx, int cy, int tries)
         m_frames.reset();
     }
     return false;
+}
+
+void CPicture::RunStep(const std::function<void()>& work)
+{
+    if (!m_run) {
+        work();
+        return;
+    }
+    m_run([&work] {
+        work();
+        return false;
+    });
 }
 
 int CPicture::DecodeCount()
@@ -342,12 +356,15 @@ bool CPicture::LoadFromBytes(QByteArray data, int cx, int cy)
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(g_allocationLimitMb); });
     m_data = std::move(data);
-    m_items.Load(m_data);
     // A header that claims more than the file's bytes can hold is refused
     // before any decoder allocates for it. A full picture must also fit the
     // allocation limit as 32 bits a pixel (what every picture becomes); a
     // JPEG decoded at a reduced scale allocates only that.
-    const decode_budget::Claim claim = decode_budget::Examine(m_data);
+    decode_budget::Claim claim;
+    RunStep([&] {
+        m_items.Load(m_data);
+        claim = decode_budget::Examine(m_data);
+    });
     if (!claim.held)
         return false;
     const bool reducedJpeg = IsJpegData(m_data) && (m_reduceBox.isValid() || (cx != 0 && cy != 0));
@@ -582,14 +599,7 @@ bool CPicture::AutoRotate()
     if (angle == 0)
         return false;
     bool turned = false;
-    const auto turn = [&] {
-        turned = TurnImage(angle);
-        return false;
-    };
-    if (m_run)
-        m_run(turn);
-    else
-        turn();
+    RunStep([&] { turned = TurnImage(angle); });
     return turned;
 }
 

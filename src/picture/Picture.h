@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CExifInfo;
@@ -103,9 +104,9 @@ public:
     // from its EXIF thumbnail), other pictures in full. Such a picture is
     // only for showing: saving it is refused.
     int LoadForDisplay(const QString& path, const QSize& box, bool bAutoRotate);
-    // Runs the decode's steps (bands of a JPEG's rows, the turn upright) through
-    // run, so that a thread that waits for this picture can take them over;
-    // none runs them where the decode runs.
+    // Runs the decode's steps (reading the file, bands of a JPEG's rows, the
+    // turn upright) through run, so that a thread that waits for this picture
+    // can take them over; none runs them where the decode runs.
     void SetStepRunner(jpeg_codec::StepRunner run) { m_run = std::move(run); }
     // The decoded image is smaller than the picture (LoadForDisplay).
     bool IsReduced() const { return m_bReduced; }
@@ -234,6 +235,8 @@ public:
 
 private:
     void Reset();
+    // One step of a decode, through the step runner when there is one.
+    void RunStep(const std::function<void()>& work);
     bool LoadFromBytes(QByteArray data, int cx, int cy);
     bool LoadWithRetries(int cx, int cy, int tries);
     bool ReadFile(const QString& path, QByteArray& data, QDateTime& lastWrite,

@@ -204,7 +204,7 @@ void CPictureLoader::WorkerProc()
     // A decode ahead must not hold up the user-interface thread: the worker
     // runs at a lower priority instead of raising that thread (which needs
     // privileges, and could not be undone). A thread that waits for it runs
-    // its steps itself (RunStep).
+    // its steps itself (RunSteps).
     const auto self = static_cast<id_t>(::gettid());
     ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
     while (true) {
