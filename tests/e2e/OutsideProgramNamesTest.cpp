@@ -96,19 +96,23 @@ QByteArray MakeFolder(const RawTempDir& dir)
     return QFile::encodeName(dir.Path()) + '/' + kLatin1Name;
 }
 
-// Opens the folder in the viewer and pages to the Latin-1 picture.
-bool ShowLatin1Picture(const OrvantaSession& s)
+// Starts the program on the folder with the stand-ins first on PATH, opens
+// the viewer and pages to the Latin-1 picture; null when it did not get there.
+QProcess* StartOnTheLatin1Picture(OrvantaSession& s, const RawTempDir& dir,
+                                  const StandIns& programs)
 {
+    s.PrependPath(programs.Bin());
+    QProcess& program = s.Start({dir.Path()});
     if (s.WaitForWindow(kMain).isEmpty() || !s.Key(kMain, QStringLiteral("Return")) ||
         s.WaitForWindow(kViewer).isEmpty())
-        return false;
+        return nullptr;
     for (int i = 0; i < 3; ++i) {
         if (OrvantaSession::WaitFor([&] { return s.LastBand().contains(kPictureSize); }, 3000))
-            return true;
+            return &program;
         if (!s.Key(kViewer, QStringLiteral("Next")))
-            return false;
+            return nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 void Quit(OrvantaSession& s, QProcess& program)
@@ -129,10 +133,8 @@ TEST(EndToEndByteNames, MailAndItsArchiveGetThePicturesOwnName)
     RawTempDir dir;
     const QByteArray picture = MakeFolder(dir);
     StandIns programs;
-    s.PrependPath(programs.Bin());
-
-    QProcess& program = s.Start({dir.Path()});
-    ASSERT_TRUE(ShowLatin1Picture(s)) << s.Trace().join(u'|').toStdString();
+    QProcess* program = StartOnTheLatin1Picture(s, dir, programs);
+    ASSERT_TRUE(program) << s.Trace().join(u'|').toStdString();
 
     // F8, Enter: the picture itself is the attachment.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
@@ -154,7 +156,7 @@ TEST(EndToEndByteNames, MailAndItsArchiveGetThePicturesOwnName)
     const QByteArray archive = programs.After(QStringLiteral("xdg-email"), 2, "--attach");
     ASSERT_TRUE(archive.endsWith(".rar")) << archive.constData();
     EXPECT_EQ(ReadFile(QFile::decodeName(archive)), picture + '\n');
-    Quit(s, program);
+    Quit(s, *program);
 }
 
 TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
@@ -165,12 +167,10 @@ TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
     RawTempDir dir;
     const QByteArray picture = MakeFolder(dir);
     StandIns programs;
-    s.PrependPath(programs.Bin());
     s.SetEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     s.SetProfileValue(QStringLiteral("file1"), programs.Program(QStringLiteral("editor")));
-
-    QProcess& program = s.Start({dir.Path()});
-    ASSERT_TRUE(ShowLatin1Picture(s)) << s.Trace().join(u'|').toStdString();
+    QProcess* program = StartOnTheLatin1Picture(s, dir, programs);
+    ASSERT_TRUE(program) << s.Trace().join(u'|').toStdString();
 
     // Alt+1 hands the picture to the first external editor.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+1")));
@@ -190,5 +190,5 @@ TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
     ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty());
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
     ASSERT_TRUE(s.WaitUntilGone(kMessageBox));
-    Quit(s, program);
+    Quit(s, *program);
 }

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
 
@@ -251,6 +252,26 @@ std::map<QString, QString> AllTags(const QString& path)
     return tags;
 }
 
+// Every tag before stands after with its value, and no tag is new, but for
+// the tags a change is allowed to.
+void ExpectSameTags(const std::map<QString, QString>& before,
+                    const std::map<QString, QString>& after,
+                    const std::function<bool(const QString&)>& changeAllowed,
+                    const std::string& label)
+{
+    for (const auto& [tag, value] : before) {
+        if (changeAllowed(tag))
+            continue;
+        const auto it = after.find(tag);
+        EXPECT_TRUE(it != after.end() && it->second == value)
+            << label << ' ' << tag.toStdString() << ": " << value.toStdString() << " -> "
+            << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
+    }
+    for (const auto& [tag, value] : after)
+        EXPECT_TRUE(before.count(tag) || changeAllowed(tag))
+            << label << " new " << tag.toStdString() << ": " << value.toStdString();
+}
+
 TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
 {
     // A Canon maker note (offsets from the TIFF header), a thumbnail and an
@@ -338,19 +359,10 @@ TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResourc
                 ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, {}, info.get()), StatusOk)
                     << name;
             }
-            const std::map<QString, QString> after = AllTags(path);
-            for (const auto& [tag, value] : before) {
-                const auto it = after.find(tag);
-                if (ReEncodeReason(tag))
-                    continue;
-                EXPECT_TRUE(it != after.end() && it->second == value)
-                    << name << (turn ? " turned " : " ") << tag.toStdString() << ": "
-                    << value.toStdString() << " -> "
-                    << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
-            }
-            for (const auto& [tag, value] : after)
-                EXPECT_TRUE(before.count(tag) || ReEncodeReason(tag))
-                    << name << " new " << tag.toStdString() << ": " << value.toStdString();
+            ExpectSameTags(
+                before, AllTags(path),
+                [](const QString& tag) { return ReEncodeReason(tag) != nullptr; },
+                std::string(name) + (turn ? " turned" : ""));
             // The thumbnail stays when the source had one, made from the
             // saved pixels: grey, and standing as the saved picture stands.
             if (before.count("IFD1:ThumbnailImage")) {
@@ -424,19 +436,10 @@ TEST(PictureSave, TiffAndPngSavesKeepEveryTagAndTheCompression)
                 picture.ImageChanged();
                 ASSERT_EQ(picture.Save(0), StatusOk) << name;
             }
-            const std::map<QString, QString> after = AllTags(path);
-            for (const auto& [tag, value] : before) {
-                const auto it = after.find(tag);
-                if (TiffPngChangeAllowed(tag, turn))
-                    continue;
-                EXPECT_TRUE(it != after.end() && it->second == value)
-                    << name << (turn ? " turned " : " ") << tag.toStdString() << ": "
-                    << value.toStdString() << " -> "
-                    << (it == after.end() ? std::string("(gone)") : it->second.toStdString());
-            }
-            for (const auto& [tag, value] : after)
-                EXPECT_TRUE(before.count(tag) || TiffPngChangeAllowed(tag, turn))
-                    << name << " new " << tag.toStdString() << ": " << value.toStdString();
+            ExpectSameTags(
+                before, AllTags(path),
+                [turn](const QString& tag) { return TiffPngChangeAllowed(tag, turn); },
+                std::string(name) + (turn ? " turned" : ""));
             const QImage saved = Decode(path);
             EXPECT_EQ(saved.size(), turn ? size.transposed() : size) << name;
             EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
