@@ -9,6 +9,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/PhotoFileOps.h"
 #include "batch/RenameRules.h"
+#include "batch/ui/FileConflictDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
 #include "platform/Beep.h"
@@ -72,15 +73,20 @@ private:
 };
 
 // The owner of the one-picture rename: errors go to the program's message
-// box; a name taken meanwhile (the checks passed) gives the next free one.
+// box; a name another file holds is shown in the file-conflict dialog in
+// its automatic-rename mode, which offers the next free name or no rename.
 class CRenameOwner final : public IFileOpsOwner
 {
 public:
     explicit CRenameOwner(QWidget* dialog) : m_dialog(dialog) {}
-    ConflictAnswer AskConflict(const QString&, const QString&, ConflictPolicy*, bool autoRename,
-                               QString*) override
+    ConflictAnswer AskConflict(const QString& source, const QString& target, ConflictPolicy*,
+                               bool autoRename, QString*) override
     {
-        return autoRename ? kConflictRename : kConflictSkip;
+        if (!autoRename)
+            return kConflictSkip;
+        CFileConflictDlg conflict(m_dialog, source, target, nullptr, true);
+        conflict.DoModal();
+        return conflict.GetAnswer();
     }
     void ShowError(const QString& caption, const QString& text) override
     {
