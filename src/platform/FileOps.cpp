@@ -108,7 +108,26 @@ bool MoveFails(const QString& source, const QString& target)
     return false;
 }
 
+std::map<QString, int> g_deleteFailures;
+
+// True, with errno set, when a test asked the deletes of this source to fail.
+bool SourceDeleteFails(const QString& source)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    const auto found = g_deleteFailures.find(source);
+    if (found == g_deleteFailures.end())
+        return false;
+    errno = found->second;
+    return true;
+}
+
 } // namespace
+
+void FailSourceDeletesOf(const QString& path, int error)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_deleteFailures[path] = error;
+}
 
 void FailMovesInvolving(const QString& path, int error)
 {
@@ -120,6 +139,7 @@ void ClearMoveFailures()
 {
     const std::lock_guard<std::mutex> hold(g_moveFailureLock);
     g_moveFailures.clear();
+    g_deleteFailures.clear();
 }
 
 FileTime FileTimeFromQDateTime(const QDateTime& time)
@@ -232,24 +252,48 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         errno = EXDEV;
         return false;
     }
+    // The target being replaced stays reachable under a second name until
+    // the source is gone: a source that cannot be deleted (a read-only card)
+    // gets the old target back. Where the file system has no hard links the
+    // new copy stays in its place beside the source: one of the two is
+    // always there.
+    QByteArray kept;
+    if (replaceExisting && ::access(to.constData(), F_OK) == 0)
+        LinkAside(to, &kept);
+    const auto giveBack = [&] {
+        if (!kept.isEmpty())
+            ::rename(kept.constData(), to.constData());
+    };
     // The copy is on disk when CopyFile returns; only then may the source go.
-    if (!CopyFile(source, target, !replaceExisting))
+    if (!CopyFile(source, target, !replaceExisting)) {
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
         return false;
+    }
     // The copy must hold every byte of the source before the source goes.
     struct stat copied
     {
     };
     if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size) {
-        ::unlink(to.constData());
+        if (!kept.isEmpty())
+            giveBack();
+        else if (!replaceExisting)
+            ::unlink(to.constData());
         errno = EIO;
         return false;
     }
-    if (::unlink(from.constData()) != 0) {
+    if (SourceDeleteFails(source) || ::unlink(from.constData()) != 0) {
         const int saved = errno;
-        ::unlink(to.constData());
+        if (!kept.isEmpty())
+            giveBack();
+        else if (!replaceExisting)
+            ::unlink(to.constData());
+        SyncFolder(QFileInfo(target).absolutePath());
         errno = saved;
         return false;
     }
+    if (!kept.isEmpty())
+        ::unlink(kept.constData());
     SyncFolder(QFileInfo(source).absolutePath());
     return true;
 }

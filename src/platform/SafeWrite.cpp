@@ -1,6 +1,7 @@
 #include "platform/SafeWrite.h"
 
 #include "platform/NativePath.h"
+#include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,15 +57,52 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// The process that named a temporary file, or 0 when the name is not ours.
+// The process that named a temporary or interim file, or 0 when the name
+// is not ours: ".~ov<pid>-" and then the writer's own part.
 pid_t WriterOf(const QString& name)
 {
-    if (!IsSafeFileTempName(name))
+    if (!name.startsWith(kTempPrefix))
         return 0;
     const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
+    if (dash <= kTempPrefix.size())
+        return 0;
     bool ok = false;
     const long pid = name.mid(kTempPrefix.size(), dash - kTempPrefix.size()).toLong(&ok);
     return ok && pid > 0 ? pid_t(pid) : 0;
+}
+
+// The writer's own part after the pid ends at the first '=' (an interim
+// name, which keeps a file's own name after it) or '~' (a temporary file
+// with an ending of the writer's choice); -1 for the plain ".tmp" kind.
+qsizetype MarkOf(const QString& name)
+{
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
+    for (qsizetype i = dash + 1; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == QLatin1Char('=') || c == QLatin1Char('~'))
+            return i;
+        if (!c.isLetterOrNumber())
+            return -1;
+    }
+    return -1;
+}
+
+// Gives an interim file of an ended process its own name back, or the next
+// free "name-n" when another file took that name meanwhile.
+void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark)
+{
+    const QString own = name.mid(mark + 1);
+    if (own.isEmpty())
+        return;
+    const QByteArray from = EncodePath(dir.filePath(name));
+    const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
+    const QString title = dot > 0 ? own.left(dot) : own;
+    const QString ext = dot > 0 ? own.mid(dot) : QString();
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = n == 0 ? own : title + QStringLiteral("-%1").arg(n) + ext;
+        if (RenameNoReplace(from, EncodePath(dir.filePath(candidate))) || errno != EEXIST)
+            return;
+    }
 }
 
 // Whether the folder's leftovers are due for a sweep: a batch writes one
@@ -88,20 +126,36 @@ bool SweepDue(const QString& folder)
     return true;
 }
 
-// Removes the temporary files whose writer has gone: they can never be
-// committed. Files of a running process, this one included, stay.
-void RemoveStaleTempFiles(const QString& folder)
+// Removes the temporary files whose writer has gone (they can never be
+// committed) and gives interim files of such a writer their names back.
+// Files of a running process, this one included, stay.
+void SweepFolder(const QString& folder)
 {
-    if (!SweepDue(folder))
-        return;
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || pid == ::getpid())
+        if (pid == 0 || pid == ::getpid() || !ProcessEnded(pid))
             continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
+        const qsizetype mark = MarkOf(name);
+        if (mark > 0 && name[mark] == QLatin1Char('='))
+            RestoreInterim(dir, name, mark);
+        else if (mark > 0 || IsSafeFileTempName(name))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
+}
+
+void RemoveStaleTempFiles(const QString& folder)
+{
+    if (SweepDue(folder))
+        SweepFolder(folder);
+}
+
+// A fresh name of our temporary kind in folder.
+QString TempNameIn(const QString& folder)
+{
+    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+    return folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
+           QLatin1Char('-') + unique + kTempSuffix;
 }
 
 } // namespace
@@ -114,8 +168,46 @@ void FailNextWriteStep(WriteStep step, int error)
 
 bool IsSafeFileTempName(const QString& name)
 {
-    return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix) &&
-           name.indexOf(QLatin1Char('-'), kTempPrefix.size()) > kTempPrefix.size();
+    if (WriterOf(name) == 0)
+        return false;
+    const qsizetype mark = MarkOf(name);
+    // An interim name keeps a picture's own name: never a file to delete.
+    if (mark > 0)
+        return name[mark] == QLatin1Char('~');
+    return name.endsWith(kTempSuffix);
+}
+
+QString InterimTitle(const QString& title, int index)
+{
+    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(index) +
+           QLatin1Char('=') + title;
+}
+
+QString TempFileName(const QString& ending)
+{
+    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + unique +
+           QLatin1Char('~') + ending;
+}
+
+void SweepStaleFiles(const QString& folder)
+{
+    SweepFolder(folder);
+}
+
+bool LinkAside(const QByteArray& path, QByteArray* aside)
+{
+    const QString folder = QFileInfo(DecodePath(path)).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = EncodePath(TempNameIn(folder));
+        if (::link(path.constData(), name.constData()) == 0) {
+            *aside = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -182,10 +274,7 @@ bool CSafeFile::Open()
     const QString folder = QFileInfo(m_target).absolutePath();
     RemoveStaleTempFiles(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString unique =
-            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-        const QString path = folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
-                             QLatin1Char('-') + unique + kTempSuffix;
+        const QString path = TempNameIn(folder);
         // Owner-only until Commit gives the final mode: nobody reads a half file.
         m_fd = ::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd >= 0) {

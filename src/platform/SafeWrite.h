@@ -51,8 +51,27 @@ private:
     int m_fd = -1;
 };
 
-// Whether a name is one of our temporary files (any process's).
+// Whether a name is one of our temporary files (any process's), which a
+// sweep deletes once its process has ended.
 bool IsSafeFileTempName(const QString& name);
+
+// The title a file takes for a moment in a run of renames (".~ov<pid>-<index>="
+// + its title; its extension stays after it): hidden, and put back under its
+// own name by the sweep should the process end in between.
+QString InterimTitle(const QString& title, int index);
+// A new temporary file name (".~ov<pid>-<unique>~" + ending) for a file
+// that must end in a given way while it is written (an encoder chosen by the
+// extension); a sweep deletes it once its process has ended.
+QString TempFileName(const QString& ending);
+// Sweeps the folder now: the temporary files of ended processes go, their
+// interim files get their names back. (Opening a CSafeFile sweeps its folder
+// every few seconds at most.)
+void SweepStaleFiles(const QString& folder);
+
+// A second name for the file at path (a hard link), beside it under the
+// temporary prefix, so that a kill leaves nothing the next write does not
+// sweep. False where the file system has no hard links.
+bool LinkAside(const QByteArray& path, QByteArray* aside);
 
 // Renames without replacing; false with EEXIST when the target exists.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to);

@@ -96,6 +96,21 @@ TEST(FileOps, MoveAcrossFileSystemsCopiesThenDeletes)
     ASSERT_TRUE(MoveFile(src, dst, true));
     EXPECT_FALSE(QFileInfo::exists(src));
     EXPECT_EQ(ReadFile(dst), QByteArray("raw bytes"));
+
+    // A source that cannot be deleted (a read-only card): the move fails and
+    // the target is as it was, replaced or free; nothing is left beside it.
+    ASSERT_TRUE(WriteFile(src, "new bytes"));
+    FailSourceDeletesOf(src, EROFS);
+    EXPECT_FALSE(MoveFile(src, dst, true));
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_EQ(ReadFile(dst), QByteArray("raw bytes"));
+    const QString free = other.filePath("free.cr2");
+    FailSourceDeletesOf(src, EROFS);
+    EXPECT_FALSE(MoveFile(src, free, false));
+    ClearMoveFailures();
+    EXPECT_EQ(ReadFile(src), QByteArray("new bytes"));
+    EXPECT_FALSE(QFileInfo::exists(free));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"x.cr2"}));
 }
 
 TEST(FileOps, MakeWritableAddsTheOwnerWriteBit)
