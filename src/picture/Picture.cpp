@@ -783,6 +783,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (status != StatusOk)
         return status;
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
+    if (m_saveLimit != 0 && bytes.Size() > qint64(m_saveLimit))
+        return StatusTooLarge;
     const bool keepSmaller = mode == SaveMode::KeepSmaller && pdwOldSize && pdwNewSize && !raw;
 
     if (!raw && pszDir.isEmpty()) {
@@ -980,8 +982,9 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
 
     int status =
         Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
-    if (status == StatusOk)
-        return StatusOk;
+    // Too large, or not the file decoded any more: fewer items change neither.
+    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged)
+        return status;
     if (!pExif)
         return StatusGenericError;
     // Some item may be what the encoder refused: keep only the known ones.
