@@ -57,20 +57,26 @@ void ResetMailProfile(int mode, int attach = 0)
 // dialog closed without one.
 std::string OkNotice(CMailDlg& dialog)
 {
-    std::string notice;
-    bool came = false;
-    QTimer::singleShot(0, [&] {
+    // The answer outlives this call: when no notice comes, the wait goes on
+    // for seconds and must not write into a frame that is gone.
+    struct Seen
+    {
+        bool came = false;
+        std::string notice;
+    };
+    const auto seen = std::make_shared<Seen>();
+    QTimer::singleShot(0, [seen] {
         WhenModal(
-            [&](QWidget* modal) {
-                came = true;
-                notice = testing_support::DescribeWindow(modal);
+            [seen](QWidget* modal) {
+                seen->came = true;
+                seen->notice = testing_support::DescribeWindow(modal);
                 testing_support::CloseModal(modal);
             },
             "the notice");
     });
     Get<QPushButton>(&dialog, IDOK)->click();
     QTest::qWait(50);
-    return came ? notice : std::string();
+    return seen->came ? seen->notice : std::string();
 }
 
 } // namespace
@@ -200,7 +206,11 @@ TEST(MailDlg, OkStoresTheChoices)
     Get<QCheckBox>(&dialog, kIdMailAttachCheck)->click();
     Get<QLineEdit>(&dialog, kIdMailAttachEdit)->setText("2048");
     Get<QCheckBox>(&dialog, kIdMailRar)->click();
-    EXPECT_EQ(OkNotice(dialog), "");
+    {
+        // No notice: nothing waits for one after this test either.
+        UnansweredModalGuard guard;
+        Get<QPushButton>(&dialog, IDOK)->click();
+    }
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.GetSource(), 0);
     EXPECT_EQ(dialog.GetSizeMode(), 1);
