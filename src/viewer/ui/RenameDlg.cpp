@@ -14,6 +14,7 @@
 #include "browser/PhotoList.h"
 #include "platform/Beep.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PictureBox.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -510,6 +512,13 @@ bool CRenameDlg::PreTranslateMessage(QKeyEvent* event)
 
 bool CRenameDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // A double click on a preview (the box hands it to its frame) opens the
+    // jump dialog on that neighbour.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == m_frame1 || watched == m_frame2)) {
+        ChooseNeighbour(watched == m_frame1 ? 1 : 2);
+        return true;
+    }
     // A click on a disabled text field turns its check box on and takes the
     // focus there; it never drags the dialog.
     if (event->type() == QEvent::MouseButtonPress) {
@@ -724,6 +733,28 @@ void CRenameDlg::MoveNeighbours(bool forward)
     }
     m_view1->update();
     m_view2->update();
+    FitToNeighbours();
+}
+
+void CRenameDlg::ChooseNeighbour(int which)
+{
+    if (!m_list || !m_form.Enables().previews || m_pair.first == 0)
+        return;
+    const CPhotoList::Contents contents = m_list->GetContents();
+    const int count = int(contents.baseNames.size());
+    if (count == 0)
+        return;
+    CJumpDlg jump(this, contents.folder, contents.baseNames, contents.exts,
+                  which == 1 ? m_pair.first : m_pair.second, nullptr, false);
+    if (jump.DoModal() != IDOK || jump.GetChosen() < 1)
+        return;
+    // The chosen picture stands where the one double-clicked stood.
+    const int chosen = std::min(jump.GetChosen(), count);
+    const NeighbourPair pair =
+        CRenameForm::NeighboursAt(which == 1 ? std::min(chosen + 1, count) : chosen, count);
+    m_pair = pair;
+    ShowNeighbour(1, pair.first);
+    ShowNeighbour(2, pair.second);
     FitToNeighbours();
 }
 
