@@ -143,3 +143,34 @@ TEST(SafeWrite, FailedCopySyncKeepsTheTargetAndAMoveItsSource)
     EXPECT_FALSE(QFile::exists(src));
     EXPECT_EQ(ReadFile(moved), QByteArray("new contents"));
 }
+
+// What a kill leaves in a folder, swept by the next run: interim names get
+// the picture's own name back (or the next free one, when another picture
+// took it meanwhile), temporary files of every ending go, and the files of
+// a process that still runs stay.
+TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
+{
+    TempDir dir;
+    const pid_t gone = GonePid();
+    const QString restored = QStringLiteral(".~ov%1-3=p1.jpg").arg(gone);
+    const QString sidecar = QStringLiteral(".~ov%1-3=p1.xmp").arg(gone);
+    const QString taken = QStringLiteral(".~ov%1-4=p2.jpg").arg(gone);
+    const QString converting = QStringLiteral(".~ov%1-k2j4~p3.jpg").arg(gone);
+    const QString plain = QStringLiteral(".~ov%1-k2j4.tmp").arg(gone);
+    const QString interimTmp = QStringLiteral(".~ov%1-5=notes.tmp").arg(gone);
+    const QString mine = InterimTitle(QStringLiteral("p4"), 6) + QStringLiteral(".jpg");
+    for (const QString& name : {restored, sidecar, taken, converting, plain, interimTmp, mine})
+        ASSERT_TRUE(WriteFile(dir.File(name), name.toUtf8()));
+    ASSERT_TRUE(WriteFile(dir.File("p2.jpg"), "another picture"));
+    EXPECT_TRUE(IsSafeFileTempName(converting));
+    EXPECT_FALSE(IsSafeFileTempName(restored));
+    EXPECT_FALSE(IsSafeFileTempName(interimTmp)) << "an interim name is never deleted";
+    EXPECT_TRUE(TempFileName(QStringLiteral("a.jpg")).endsWith(QStringLiteral("~a.jpg")));
+
+    SweepStaleFiles(dir.Path());
+    EXPECT_EQ(dir.Entries(),
+              QStringList({mine, "notes.tmp", "p1.jpg", "p1.xmp", "p2-1.jpg", "p2.jpg"}));
+    EXPECT_EQ(ReadFile(dir.File("p1.jpg")), restored.toUtf8());
+    EXPECT_EQ(ReadFile(dir.File("p2-1.jpg")), taken.toUtf8());
+    EXPECT_EQ(ReadFile(dir.File("p2.jpg")), QByteArray("another picture"));
+}
