@@ -91,7 +91,8 @@ QString BatchResultText(const CBatchResult& result, int maxLines)
             why = "已被其他程序改动，未处理";
         else if (problem.result == BatchItemResult::LimitNotMet)
             why = "无法达到指定的文件大小，图片未改动";
-        text += QStringLiteral("\n“%1”：%2").arg(problem.path, QString::fromUtf8(why));
+        text += QStringLiteral("\n“%1”：%2")
+                    .arg(problem.path.section(u'/', -1), QString::fromUtf8(why));
     }
     return text;
 }

@@ -198,7 +198,7 @@ bool CSkinDialog::PreTranslateMessage(QKeyEvent* e)
     int id = 0;
     switch (e->key()) {
     case Qt::Key_A:
-        if (IsTextField(m_keyReceiver ? m_keyReceiver.data() : QApplication::focusWidget()))
+        if (IsTextField(KeyReceiver()))
             return false;
         id = kIdScopeAll;
         break;
@@ -228,6 +228,11 @@ bool CSkinDialog::PreTranslateMessage(QKeyEvent* e)
     }
     ResetProgress();
     return true;
+}
+
+QWidget* CSkinDialog::KeyReceiver() const
+{
+    return m_keyReceiver ? m_keyReceiver.data() : QApplication::focusWidget();
 }
 
 void CSkinDialog::CheckScopeRadio(int id)

@@ -86,6 +86,8 @@ protected:
     // Sees every key pressed in the dialog before the control with the focus
     // does; true consumes it. The base handles the scope keys.
     virtual bool PreTranslateMessage(QKeyEvent* event);
+    // The control the key PreTranslateMessage sees goes to (else the focus).
+    QWidget* KeyReceiver() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;

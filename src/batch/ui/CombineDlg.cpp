@@ -307,7 +307,7 @@ void CCombineDlg::Report(const QString& text, int done, int failed, const QStrin
             body += QStringLiteral("\n……");
             break;
         }
-        body += u'\n' + failures[i];
+        body += u'\n' + failures[i].section(u'/', -1);
     }
     const bool ok = failed == 0;
     const QString caption = ok          ? QStringLiteral("操作成功")

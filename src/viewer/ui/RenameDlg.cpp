@@ -469,6 +469,13 @@ bool CRenameDlg::PreTranslateMessage(QKeyEvent* event)
         help.DoModal();
         return true;
     }
+    // Enter in the detail field is OK, as in every other field: a name
+    // holds no line breaks.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        KeyReceiver() == m_detail && event->modifiers() == Qt::NoModifier) {
+        OnOK();
+        return true;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && event->key() == Qt::Key_F) {
         ToggleFormattedByKey();

@@ -327,7 +327,11 @@ TEST(RenameDlg, AFreeNameThatIsTakenAsksInTheConflictDialog)
             mode = qobject_cast<QPushButton*>(FindDlgItem(modal, kIdConflictRename))->text();
             qobject_cast<QPushButton*>(FindDlgItem(modal, button))->click();
         });
-        ClickOk(*dialog);
+        // Enter in the (multi-line) detail field is OK too: names hold no line breaks.
+        if (button == kIdConflictRename)
+            QTest::keyClick(Item<QPlainTextEdit>(*dialog, kIdRenameDetail), Qt::Key_Return);
+        else
+            ClickOk(*dialog);
         EXPECT_EQ(mode, U("自动重命名"));
         if (button == kIdConflictOverwrite) {
             EXPECT_TRUE(dialog->isVisible()) << "declined: the dialog stays";
