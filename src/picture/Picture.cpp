@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -69,6 +70,16 @@ bool WriteEncoded(const QString& target, const EncodedFile& file)
 {
     return platform::WriteFileAtomic(target,
                                      {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
+}
+
+// Over the picture's own file: only while it is still the file decoded, up
+// to the moment it is replaced (errno ESTALE when another program replaced
+// it meanwhile; its file is left as that program wrote it).
+bool WriteEncodedOver(const QString& target, const EncodedFile& file,
+                      const platform::CFileStamp& decoded)
+{
+    return platform::WriteFileAtomicOver(
+        target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)}, decoded);
 }
 
 QString Extension(const QString& path)
@@ -797,8 +808,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         CPictureLoader::WaitIdleShared(m_strPath);
         if (!IsFileUnchanged())
             return StatusFileChanged;
-        if (!WriteEncoded(m_strPath, bytes))
-            return StatusWin32Error;
+        if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
+            return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
         m_stamp = platform::CFileStamp::Of(m_strPath);
         // A lossless turn leaves new DCT data that the next turn starts from
         // (the file's bytes in one piece already).

@@ -1,5 +1,6 @@
 #include "platform/SafeWrite.h"
 
+#include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
@@ -331,7 +332,7 @@ bool CSafeFile::Write(QByteArrayView bytes)
     return true;
 }
 
-bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
+bool CSafeFile::Finish(mode_t mode, bool sync)
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -354,6 +355,13 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
         Discard();
         return false;
     }
+    return true;
+}
+
+bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
+{
+    if (!Finish(mode, sync))
+        return false;
     const QByteArray from = EncodePath(m_tempPath);
     const QByteArray to = EncodePath(m_target);
     const bool renamed =
@@ -365,6 +373,47 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
     }
     m_tempPath.clear();
     return !sync || SyncFolder(QFileInfo(m_target).absolutePath());
+}
+
+bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
+{
+    if (!Finish(mode, true))
+        return false;
+    const QByteArray from = EncodePath(m_tempPath);
+    const QByteArray to = EncodePath(m_target);
+    if (StepFails(WriteStep::Rename)) {
+        Discard();
+        return false;
+    }
+    // The names change places in one step; what came out is then looked at.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (CFileStamp::Of(m_tempPath) == expected) {
+            // m_tempPath names the old file now: it goes with Discard.
+            Discard();
+            return SyncFolder(QFileInfo(m_target).absolutePath());
+        }
+        // Another program's file: it gets its name back at once.
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        Discard();
+        return false;
+    }
+    // A file system without the exchange: the check comes right before the rename.
+    if (!(CFileStamp::Of(m_target) == expected)) {
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
+    if (::rename(from.constData(), to.constData()) != 0) {
+        Discard();
+        return false;
+    }
+    m_tempPath.clear();
+    return SyncFolder(QFileInfo(m_target).absolutePath());
 }
 
 void CSafeFile::Discard()
@@ -379,27 +428,41 @@ void CSafeFile::Discard()
     errno = saved;
 }
 
-bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
+namespace {
+
+// The file a write to target writes (a link's target) and the mode it gets;
+// false when target is not a regular file or cannot be looked at.
+bool WriteTarget(const QString& target, QString* path, mode_t* mode)
 {
-    QString path = target;
+    *path = target;
     // A link stays a link: the file it points to gets the new bytes.
     if (IsSymLink(target) && !CanonicalPath(target).isEmpty())
-        path = CanonicalPath(target);
+        *path = CanonicalPath(target);
     struct stat st
     {
     };
-    mode_t mode = 0;
-    if (::stat(EncodePath(path).constData(), &st) == 0) {
+    if (::stat(EncodePath(*path).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             errno = EINVAL;
             return false;
         }
-        mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        mode = NewFileMode();
-    } else {
-        return false;
+        *mode = st.st_mode & 07777;
+        return true;
     }
+    if (errno != ENOENT)
+        return false;
+    *mode = NewFileMode();
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
+{
+    QString path;
+    mode_t mode = 0;
+    if (!WriteTarget(target, &path, &mode))
+        return false;
     CSafeFile out(path);
     if (!out.Open())
         return false;
@@ -408,6 +471,25 @@ bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView
             return false;
     }
     return out.Commit(mode, true);
+}
+
+bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
+                         const CFileStamp& expected)
+{
+    QString path;
+    mode_t mode = 0;
+    if (!WriteTarget(target, &path, &mode))
+        return false;
+    if (!expected.exists)
+        return WriteFileAtomic(target, parts);
+    CSafeFile out(path);
+    if (!out.Open())
+        return false;
+    for (QByteArrayView part : parts) {
+        if (!out.Write(part))
+            return false;
+    }
+    return out.CommitOver(mode, expected);
 }
 
 } // namespace platform

@@ -9,11 +9,21 @@
 
 namespace platform {
 
+struct CFileStamp;
+
 // Writes the parts one after the other into a temporary file beside target
 // and renames it over target only when every byte is on disk; a failure at
 // any point leaves target as it was, with its mode, and returns false with
 // errno set. The new file keeps an existing target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
+
+// The same over a file that must still be the one expected describes when
+// it is replaced (an edit of a picture read earlier): the new file takes
+// its place in one exchange of names, and should the file taken out not be
+// the one expected (another program replaced it meanwhile), the two change
+// back at once and nothing is lost. False with errno ESTALE then.
+bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
+                         const CFileStamp& expected);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's
@@ -42,8 +52,12 @@ public:
     // two syncs are left to the caller, who syncs the file system once
     // after a run of new files (SyncFileSystem) before it reports them done.
     bool Commit(mode_t mode, bool replace, bool sync = true);
+    // Commits over the target only while it is the file expected describes
+    // (see WriteFileAtomicOver); false with ESTALE when it is not.
+    bool CommitOver(mode_t mode, const CFileStamp& expected);
 
 private:
+    bool Finish(mode_t mode, bool sync);
     void Discard();
 
     QString m_target;

@@ -1,5 +1,6 @@
 #include "platform/SafeWrite.h"
 #include "platform/FileOps.h"
+#include "platform/FileStamp.h"
 
 #include "support/TestSupport.h"
 
@@ -173,4 +174,26 @@ TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
     EXPECT_EQ(ReadFile(dir.File("p1.jpg")), restored.toUtf8());
     EXPECT_EQ(ReadFile(dir.File("p2-1.jpg")), taken.toUtf8());
     EXPECT_EQ(ReadFile(dir.File("p2.jpg")), QByteArray("another picture"));
+}
+
+// Writing over a file read earlier: the new bytes go in only while it is
+// that file; one another program put in its place meanwhile stays as it is.
+TEST(SafeWrite, AWriteOverAReplacedFileLeavesTheOtherProgramsFile)
+{
+    TempDir dir;
+    const QString path = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(path, "read earlier"));
+    const CFileStamp read = CFileStamp::Of(path);
+    ASSERT_TRUE(WriteFileAtomicOver(path, {"edited"}, read));
+    EXPECT_EQ(ReadFile(path), QByteArray("edited"));
+
+    const CFileStamp edited = CFileStamp::Of(path);
+    ASSERT_TRUE(WriteFile(dir.File("b.tmp"), "another program's"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.File("b.tmp")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+    EXPECT_FALSE(WriteFileAtomicOver(path, {"edited again"}, edited));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(ReadFile(path), QByteArray("another program's"));
+    EXPECT_EQ(dir.Entries(), QStringList{"a.jpg"});
 }
