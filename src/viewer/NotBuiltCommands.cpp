@@ -3,17 +3,13 @@
 #include "viewer/ViewerCommands.h"
 
 #include <algorithm>
-
-using namespace viewer_cmd;
+#include <array>
 
 namespace {
 
 // One line per command, grouped by the work it waits for; README.md lists
-// the same under "What it does not do".
-constexpr int kNotBuilt[] = {
-    // Views and dialogs.
-    ID_SWITCH_FONTS,
-};
+// the same under "What it does not do". Every command is built now.
+constexpr std::array<int, 0> kNotBuilt{};
 
 } // namespace
 
@@ -24,7 +20,7 @@ std::span<const int> NotBuiltCommands()
 
 bool IsNotBuiltCommand(int id)
 {
-    return std::find(std::begin(kNotBuilt), std::end(kNotBuilt), id) != std::end(kNotBuilt);
+    return std::find(kNotBuilt.begin(), kNotBuilt.end(), id) != kNotBuilt.end();
 }
 
 QString NotBuiltNotice()

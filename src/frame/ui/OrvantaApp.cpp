@@ -6,6 +6,7 @@
 #include "frame/CommandLine.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/CommandLineMetadata.h"
+#include "frame/ui/FontSwitchCommand.h"
 #include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/TagDictionaries.h"
@@ -220,6 +221,7 @@ void COrvantaApp::RunMainDialog()
     SetWallpaperService(&SetDesktopWallpaperAndTell);
     RegisterPictureEditCommands();
     RegisterOptionsCommands();
+    RegisterFontSwitchCommand();
     RegisterRenameCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.

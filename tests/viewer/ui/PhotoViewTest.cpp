@@ -1,6 +1,7 @@
 #include "viewer/ui/PhotoView.h"
 
 #include "base/PhotoFile.h"
+#include "frame/ui/FontSwitchCommand.h"
 #include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
@@ -98,6 +99,7 @@ public:
         SetWallpaperService(&SetDesktopWallpaperAndTell);
         RegisterPictureEditCommands();
         RegisterOptionsCommands();
+        RegisterFontSwitchCommand();
         RegisterRenameCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
