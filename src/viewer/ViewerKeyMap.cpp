@@ -220,3 +220,13 @@ ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState
         return d;
     return Accelerator(in);
 }
+
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    ViewerKeyInput input;
+    input.key = VirtualKeyFromQt(qtKey, modifiers);
+    input.ctrl = modifiers & Qt::ControlModifier;
+    input.shift = modifiers & Qt::ShiftModifier;
+    input.alt = modifiers & Qt::AltModifier;
+    return input;
+}

@@ -11,6 +11,9 @@ struct ViewerKeyInput
     bool alt = false;
 };
 
+// A Qt key press in those terms (the font window reads its keys the same way).
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+
 // What the key handling needs to know of the viewer.
 struct ViewerKeyState
 {

@@ -3,8 +3,6 @@
 #include "fonts/FontPreview.h"
 #include "fonts/FontCommands.h"
 
-#include "viewer/VirtualKeys.h"
-
 #include <gtest/gtest.h>
 
 using namespace font_cmd;
@@ -114,12 +112,7 @@ TEST(FontKeys, KeysMapToTheFontCommands)
         {Qt::Key_PageDown, S, Act::Undefined, 0},
     };
     for (const auto& row : rows) {
-        ViewerKeyInput input;
-        input.key = VirtualKeyFromQt(row.key, row.modifiers);
-        input.ctrl = row.modifiers & Qt::ControlModifier;
-        input.shift = row.modifiers & Qt::ShiftModifier;
-        input.alt = row.modifiers & Qt::AltModifier;
-        const FontKeyDecision d = DecideFontKey(input);
+        const FontKeyDecision d = DecideFontKey(ViewerKeyInputFromQt(row.key, row.modifiers));
         EXPECT_EQ(int(d.action), int(row.action))
             << std::hex << row.key << " " << int(row.modifiers);
         EXPECT_EQ(d.command, row.command) << std::hex << row.key << " " << int(row.modifiers);

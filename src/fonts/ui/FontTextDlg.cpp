@@ -6,7 +6,6 @@
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 CFontTextDlg::CFontTextDlg(QWidget* owner) : CSkinDialog(241, owner)
 {
@@ -17,22 +16,10 @@ CFontTextDlg::CFontTextDlg(QWidget* owner) : CSkinDialog(241, owner)
     m_edit->setMinimumSize(360, 120);
     m_edit->setTabChangesFocus(true);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    SetDlgItemId(ok, IDOK, QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetDlgItemId(cancel, IDCANCEL, QStringLiteral("IDCANCEL"));
-    connect(ok, &QPushButton::clicked, this, &CFontTextDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CFontTextDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 40, 14, 10);
     column->addWidget(m_edit);
-    column->addLayout(buttons);
+    column->addLayout(CreateOkCancelRow(this));
     m_edit->setFocus();
 }
 

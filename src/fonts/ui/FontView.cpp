@@ -18,7 +18,6 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ShownTextTrace.h"
-#include "viewer/VirtualKeys.h"
 #include "viewer/ui/AboutDlg.h"
 
 #include <QCloseEvent>
@@ -143,13 +142,7 @@ bool CFontView::event(QEvent* event)
 
 bool CFontView::PreTranslateMessage(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    ViewerKeyInput input;
-    input.key = VirtualKeyFromQt(event->key(), modifiers);
-    input.ctrl = modifiers & Qt::ControlModifier;
-    input.shift = modifiers & Qt::ShiftModifier;
-    input.alt = modifiers & Qt::AltModifier;
-    const FontKeyDecision d = DecideFontKey(input);
+    const FontKeyDecision d = DecideFontKey(ViewerKeyInputFromQt(event->key(), event->modifiers()));
     switch (d.action) {
     case FontKeyAction::Consume:
         break;
@@ -466,11 +459,7 @@ void CFontView::dragEnterEvent(QDragEnterEvent* event)
 
 void CFontView::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
+    const QStringList paths = DroppedLocalFiles(event->mimeData());
     event->acceptProposedAction();
     if (m_main)
         m_main->OpenDroppedFiles(paths);

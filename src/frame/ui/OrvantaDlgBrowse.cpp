@@ -9,6 +9,7 @@
 #include "base/PathUtils.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/ResourceIcon.h"
+#include "base/ui/UiUtils.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/OpenTarget.h"
@@ -483,11 +484,7 @@ void COrvantaDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void COrvantaDlg::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
+    const QStringList paths = DroppedLocalFiles(event->mimeData());
     event->acceptProposedAction();
     OpenDroppedFiles(paths);
 }
