@@ -78,10 +78,10 @@ constexpr ViewerCommand kCommands[] = {
     {ID_EDITOR2, "编辑", "edit2", "Alt+2"},
     {ID_EDITOR3, "编辑", "edit3", "Alt+3"},
     {ID_EDITOR4, "编辑", "edit4", "Alt+4"},
-    // Rotate.
-    {ID_ROTATE90, "旋转", "90°", "Shift+Left"},
+    // Rotate, clockwise: the hints are the keys that turn so.
+    {ID_ROTATE90, "旋转", "90°", "Shift+Right"},
     {ID_ROTATE180, "旋转", "180°", "Shift+UP"},
-    {ID_ROTATE270, "旋转", "270°", "Shift+Right"},
+    {ID_ROTATE270, "旋转", "270°", "Shift+Left"},
     {ID_SAVE_UPRIGHT, "旋转", "自动翻转并保存", "Shift+Down"},
     // Filters.
     {32900, "滤镜", "增强对比", "Alt+C"},

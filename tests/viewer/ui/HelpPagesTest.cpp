@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -188,4 +189,44 @@ TEST(HelpPages, EveryKeyOfAListedCommandIsTold)
             << " is on neither the help page nor the menu";
     }
     EXPECT_GT(checked, 0);
+}
+
+// The key a menu item shows beside its label runs that command; the
+// rotations by their direction: clockwise by 90 degrees is Shift+Right.
+TEST(HelpPages, MenuHintsAndRotationRowsSayWhatTheKeysDo)
+{
+    using namespace viewer_cmd;
+    auto commandOf = [](const Chord& chord, bool slideshow) {
+        HelpKeyBinding binding;
+        binding.slideshow = slideshow;
+        const ViewerKeyDecision d = Decide(chord, binding);
+        if (d.action == ViewerKeyAction::Rotate)
+            return d.value == 90    ? int(ID_ROTATE90)
+                   : d.value == 180 ? int(ID_ROTATE180)
+                                    : int(ID_ROTATE270);
+        if (d.action == ViewerKeyAction::ExternalEditor && d.value >= 1 && d.value <= 4) {
+            const int editors[] = {ID_EDITOR1, ID_EDITOR2, ID_EDITOR3, ID_EDITOR4};
+            return editors[d.value - 1];
+        }
+        return d.action == ViewerKeyAction::Command ? d.command : 0;
+    };
+    for (const ViewerCommand& command : ViewerCommands()) {
+        if (!command.hint || !*command.hint)
+            continue;
+        const std::vector<Chord> chords = ParseKeys(command.hint);
+        ASSERT_FALSE(chords.empty()) << command.label << ": unknown key name " << command.hint;
+        for (const Chord& chord : chords)
+            EXPECT_EQ(commandOf(chord, command.id == ID_SLIDE_STOP), command.id)
+                << command.label << " [" << command.hint << "]";
+    }
+    const std::pair<const char*, int> turns[] = {
+        {"顺时针90°", ID_ROTATE90}, {"逆时针90°", ID_ROTATE270}, {"垂直180°", ID_ROTATE180}};
+    for (const auto& [description, command] : turns) {
+        const auto row =
+            std::find_if(ViewerRows().begin(), ViewerRows().end(),
+                         [&](const HelpKeyRow& r) { return r.description == description; });
+        ASSERT_NE(row, ViewerRows().end()) << description;
+        for (const Chord& chord : ParseKeys(row->keys))
+            EXPECT_EQ(commandOf(chord, false), command) << description << " [" << row->keys << "]";
+    }
 }
