@@ -26,10 +26,6 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
 
-// The program registers the commands at start; so does this test program,
-// before any test runs.
-const bool kRegistered = (RegisterFileCommands(), true);
-
 // A folder of real pictures (and any other files), the main dialog over it
 // and the viewer open on the first picture.
 class Viewer
@@ -37,7 +33,6 @@ class Viewer
 public:
     explicit Viewer(const QStringList& pictures, const QStringList& others = {})
     {
-        EXPECT_TRUE(kRegistered);
         for (const char* name :
              {"DirSelected", "EditFormat", "CanDel", "FileTypeSupport", "ViewCopyFromDir"})
             CProfile::Remove(QString::fromLatin1(name));

@@ -1,12 +1,10 @@
 #include "viewer/ui/PhotoView.h"
 
 #include "base/PhotoFile.h"
-#include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
-#include "options/ui/WallpaperDialogs.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
@@ -16,19 +14,11 @@
 #include "support/ModalHelper.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
-#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
-#include "viewer/ui/ArchiveCommand.h"
-#include "viewer/ui/CombineCommand.h"
 #include "viewer/ui/ExifDlg.h"
-#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
-#include "viewer/ui/MailCommand.h"
-#include "viewer/ui/PictureEditCommands.h"
-#include "viewer/ui/RenameCommands.h"
-#include "viewer/ui/ResizeCommand.h"
-#include "viewer/ui/SelectionCommands.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +78,6 @@ public:
                            const std::function<void(const QString& folder)>& more = {})
     {
         ResetProfile();
-        // The tools the program registers as it starts.
-        RegisterSelectionCommands();
-        RegisterFileCommands();
-        RegisterArchiveCommand();
-        RegisterMailCommand();
-        RegisterCombineCommand();
-        RegisterResizeCommand();
-        SetWallpaperService(&SetDesktopWallpaperAndTell);
-        RegisterPictureEditCommands();
-        RegisterOptionsCommands();
-        RegisterRenameCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
@@ -583,17 +562,13 @@ TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
 {
     ViewerFixture f;
-    // The tools behind these commands, as they plug in.
-    const int tools[] = {viewer_cmd::ID_MINIMIZE, 32897, viewer_cmd::ID_RESIZE};
-    for (int id : tools)
-        CPhotoView::SetToolHandler(id, [](CPhotoView&, int) { return true; });
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
-    for (int id : {int(viewer_cmd::ID_MINIMIZE), 32897}) {
+    for (int id : {int(viewer_cmd::ID_MINIMIZE), int(viewer_cmd::ID_LESS_BRIGHTNESS)}) {
         QAction* action = FindAction(menu.get(), id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_TRUE(action->isEnabled());
         action->trigger();
-        EXPECT_EQ(f.view->LastToolCommand(), id);
+        EXPECT_EQ(f.view->LastCommand(), id);
     }
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_MINIMIZE)->text().endsWith(u"Alt+SPACE"));
 
@@ -611,33 +586,28 @@ TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
     EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
     CProfile::Remove(QStringLiteral("CanDel"));
-    for (int id : tools)
-        CPhotoView::SetToolHandler(id, nullptr);
 }
 
-// A tool plugs into the viewer by its command number; the guards of the
-// command still run first.
-TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
+// A command's guards run before its handler: a refused command opens nothing.
+TEST(PhotoView, CommandsReachTheirHandlerPastTheGuards)
 {
     ViewerFixture f;
-    QStringList calls;
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, [&](CPhotoView& view, int id) {
-        calls << view.GetFullPath() + u'#' + QString::number(id);
-        return true;
-    });
-    f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls,
-              QStringList{f.Path("apple.jpg") + u'#' + QString::number(viewer_cmd::ID_RESIZE)});
-
     CProfile::WriteInt(QStringLiteral("CanDel"), 0);
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls.size(), 1);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
+    EXPECT_EQ(f.view->LastCommand(), 0);
     CProfile::Remove(QStringLiteral("CanDel"));
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, nullptr);
+
+    bool opened = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            opened = true;
+            modal->close();
+        },
+        "the resize dialog");
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls.size(), 1);
-    EXPECT_EQ(f.view->GetTransientMessage(), NotBuiltNotice());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(f.view->LastCommand(), viewer_cmd::ID_RESIZE);
 
     // F12: the metadata dialog of the shown camera picture.
     int rows = -1;
@@ -653,9 +623,9 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     EXPECT_GT(rows, 5);
 }
 
-// A command whose dialog or job is not built yet is disabled in the menu and
-// says so when its key is pressed; every other command has a handler.
-TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
+// A command whose dialog or job is not built yet (a row without a handler)
+// is disabled in the menu and says so when its key is pressed.
+TEST(PhotoView, CommandsNotBuiltSaySo)
 {
     ViewerFixture f;
     for (int n = 1; n <= 4; ++n)
@@ -671,30 +641,24 @@ TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
         return f.view->GetTransientMessage() == NotBuiltNotice();
     };
 
-    for (int id : NotBuiltCommands())
-        EXPECT_NE(FindViewerCommand(id), nullptr) << id;
-    for (const ViewerCommand& command : ViewerCommands()) {
+    for (const ViewerCommandRow& command : ViewerCommandTable()) {
         const std::string name = command.label;
-        if (!IsNotBuiltCommand(command.id)) {
-            EXPECT_TRUE(CPhotoView::HasCommandHandler(command.id)) << name;
+        EXPECT_EQ(CPhotoView::HasCommandHandler(command.id), command.run != nullptr) << name;
+        if (command.run)
             continue;
-        }
-        EXPECT_FALSE(CPhotoView::HasCommandHandler(command.id)) << name;
         QAction* action = FindAction(menu.get(), command.id);
         if (command.menu) {
             ASSERT_NE(action, nullptr) << name;
             EXPECT_FALSE(action->isEnabled()) << name;
         }
         EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
-    }
-
-    for (const ViewerAccelerator& row : ViewerAccelerators()) {
-        if (!IsNotBuiltCommand(row.id))
-            continue;
-        const int key = QtKeyOf(row.key);
-        ASSERT_NE(key, 0) << row.key;
-        EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(row.modifiers)); }))
-            << FindViewerCommand(row.id)->label;
+        for (const ViewerKeyChord& chord : command.keys) {
+            if (chord.key == 0)
+                continue;
+            const int key = QtKeyOf(chord.key);
+            ASSERT_NE(key, 0) << chord.key;
+            EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(chord.modifiers)); })) << name;
+        }
     }
     // Nothing moved on the way.
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));

@@ -78,8 +78,7 @@ void AnswerNextBox(bool yes, QString* text)
 }
 
 // A folder with a space in its name holding three camera pictures, the main
-// dialog over it and the viewer open on the first, with the picture edits
-// registered as the program registers them at start.
+// dialog over it and the viewer open on the first.
 class EditFixture
 {
 public:
@@ -88,7 +87,6 @@ public:
         for (const char* name : {"ShowFileInfo", "CanDel", "SlideFullScreen", "ImageQuality",
                                  "ImageDefaultQuality", "file1", "file2", "file3", "file4"})
             CProfile::Remove(QString::fromLatin1(name));
-        RegisterPictureEditCommands();
         folder = dir.File(QStringLiteral("my trip"));
         QDir().mkpath(folder);
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("my trip/apple.jpg"));
