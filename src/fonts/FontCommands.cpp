@@ -1,7 +1,6 @@
 #include "fonts/FontCommands.h"
 
 #include "base/TextUtils.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 
 #include <algorithm>
@@ -40,33 +39,33 @@ constexpr unsigned C = accel::kCtrl;
 constexpr unsigned A = accel::kAlt;
 
 constexpr FontAccelerator kAccelerators[] = {
-    {vk::kEscape, N, ID_EXIT},
-    {vk::kReturn, N, ID_SHOW_MAIN},
-    {vk::Fn(5), N, ID_REFRESH},
-    {vk::kBack, N, ID_RESTORE},
-    {vk::kTab, N, ID_RESTORE},
-    {vk::kHome, N, ID_FIRST},
-    {vk::kEnd, N, ID_LAST},
-    {vk::kPrior, N, ID_PREV},
-    {vk::kLeft, N, ID_PREV},
-    {vk::kUp, N, ID_PREV},
-    {vk::kNext, N, ID_NEXT},
-    {vk::kRight, N, ID_NEXT},
-    {vk::kDown, N, ID_NEXT},
-    {vk::kPrior, C, ID_BACK_TENTH},
-    {vk::kLeft, C, ID_BACK_TENTH},
-    {vk::kUp, C, ID_BACK_TENTH},
-    {vk::kNext, C, ID_FORWARD_TENTH},
-    {vk::kRight, C, ID_FORWARD_TENTH},
-    {vk::kDown, C, ID_FORWARD_TENTH},
-    {'F', C, ID_STANDARD_TEXT},
-    {'B', C, ID_BOLD},
-    {'I', C, ID_ITALIC},
-    {'U', C, ID_UNDERLINE},
-    {'S', C, ID_STRIKEOUT},
-    {vk::Fn(2), N, ID_SET_TEXT},
-    {vk::kTab, C, ID_SWITCH_PICTURES},
-    {'I', A, ID_INSTALL},
+    {{vk::kEscape, N}, ID_EXIT},
+    {{vk::kReturn, N}, ID_SHOW_MAIN},
+    {{vk::Fn(5), N}, ID_REFRESH},
+    {{vk::kBack, N}, ID_RESTORE},
+    {{vk::kTab, N}, ID_RESTORE},
+    {{vk::kHome, N}, ID_FIRST},
+    {{vk::kEnd, N}, ID_LAST},
+    {{vk::kPrior, N}, ID_PREV},
+    {{vk::kLeft, N}, ID_PREV},
+    {{vk::kUp, N}, ID_PREV},
+    {{vk::kNext, N}, ID_NEXT},
+    {{vk::kRight, N}, ID_NEXT},
+    {{vk::kDown, N}, ID_NEXT},
+    {{vk::kPrior, C}, ID_BACK_TENTH},
+    {{vk::kLeft, C}, ID_BACK_TENTH},
+    {{vk::kUp, C}, ID_BACK_TENTH},
+    {{vk::kNext, C}, ID_FORWARD_TENTH},
+    {{vk::kRight, C}, ID_FORWARD_TENTH},
+    {{vk::kDown, C}, ID_FORWARD_TENTH},
+    {{'F', C}, ID_STANDARD_TEXT},
+    {{'B', C}, ID_BOLD},
+    {{'I', C}, ID_ITALIC},
+    {{'U', C}, ID_UNDERLINE},
+    {{'S', C}, ID_STRIKEOUT},
+    {{vk::Fn(2), N}, ID_SET_TEXT},
+    {{vk::kTab, C}, ID_SWITCH_PICTURES},
+    {{'I', A}, ID_INSTALL},
 };
 
 FontKeyDecision Make(FontKeyAction action, int command = 0)
@@ -93,10 +92,10 @@ std::span<const FontAccelerator> FontAccelerators()
     return kAccelerators;
 }
 
-int FindFontAccelerator(unsigned key, unsigned modifiers)
+int FindFontAccelerator(ViewerKeyChord chord)
 {
     for (const FontAccelerator& row : kAccelerators) {
-        if (row.key == key && row.modifiers == modifiers)
+        if (row.chord == chord)
             return row.id;
     }
     return 0;
@@ -131,9 +130,7 @@ FontKeyDecision DecideFontKey(const ViewerKeyInput& in)
             break;
         }
     }
-    const unsigned modifiers =
-        (in.ctrl ? accel::kCtrl : 0) | (in.shift ? accel::kShift : 0) | (in.alt ? accel::kAlt : 0);
-    if (const int id = FindFontAccelerator(in.key, modifiers))
+    if (const int id = FindFontAccelerator(ViewerKeyChordOf(in)))
         return Make(FontKeyAction::Command, id);
     if (IsModifierKey(in.key))
         return Make(FontKeyAction::Consume);

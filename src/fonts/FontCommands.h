@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/ViewerCommands.h"
 #include "viewer/ViewerKeyMap.h"
 
 #include <QString>
@@ -49,8 +50,7 @@ struct FontCommand
 
 struct FontAccelerator
 {
-    unsigned key; // virtual-key code
-    unsigned modifiers;
+    ViewerKeyChord chord;
     int id;
 };
 
@@ -62,7 +62,7 @@ inline constexpr const char* kFontFormatMenu = "格式";
 // The accelerator table.
 std::span<const FontAccelerator> FontAccelerators();
 // The command of a key with exactly those modifiers; 0 when none.
-int FindFontAccelerator(unsigned key, unsigned modifiers);
+int FindFontAccelerator(ViewerKeyChord chord);
 // The item text: the label, and the hint after a tab. The standard-text
 // command reads "自定义字符    Ctrl+F" while the standard text is shown.
 QString FontMenuText(const FontCommand& command, bool customText);

@@ -117,6 +117,7 @@ public:
     // Shows the current folder's fonts (the installed fonts for the user's
     // font folder) in the font browser, closing the viewer.
     void OpenFontView();
+    bool OpenFontBrowser() override;
     bool OpenCurrentFolder(bool quiet);
     bool PrepareList(bool quiet);
     bool LoadCurrentFolder(bool force);

@@ -283,6 +283,14 @@ void COrvantaDlg::OpenFontView()
     UpdateExitText();
 }
 
+bool COrvantaDlg::OpenFontBrowser()
+{
+    if (!CurrentFontFolder().HoldsFonts())
+        return false;
+    OpenFontView();
+    return true;
+}
+
 void COrvantaDlg::DropPhotoView()
 {
     // The viewer may be the caller, still inside its own handler: it goes

@@ -10,7 +10,6 @@
 #include "fonts/FontFixtures.h"
 #include "fonts/FontFolder.h"
 #include "fonts/ui/FontTextDlg.h"
-#include "frame/ui/FontSwitchCommand.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
@@ -366,7 +365,6 @@ TEST(FontView, AFileThatWentIsReplacedAndAnEmptyFolderClosesTheWindow)
 
 TEST(FontView, EscEnterF1AndTheSwitchesToAndFromTheViewer)
 {
-    RegisterFontSwitchCommand();
     FontViewFixture f([](const TempDir& dir) {
         dir.Copy(GoodFont(), QStringLiteral("mono.ttf"));
         dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("apple.jpg"));
@@ -411,4 +409,21 @@ TEST(FontView, EscEnterF1AndTheSwitchesToAndFromTheViewer)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(f.view));
     f.view->repaint();
     EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[2/2] Liberation Mono : 36pt "));
+}
+
+TEST(FontView, CtrlTabInAViewerOfAFolderWithoutFontsSaysSo)
+{
+    UnansweredModalGuard guard;
+    TempDir dir;
+    dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("apple.jpg"));
+    CProfile::WriteString(QStringLiteral("DirSelected"), dir.Path());
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    dialog.OpenPhotoView();
+    CPhotoView* viewer = dialog.GetPhotoView();
+    ASSERT_NE(viewer, nullptr);
+    QTest::keyClick(viewer, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetTransientMessage(), QStringLiteral("本目录中没有可以显示的字体"));
+    EXPECT_EQ(dialog.GetFontView(), nullptr);
+    EXPECT_EQ(dialog.GetPhotoView(), viewer);
 }
