@@ -6,7 +6,6 @@
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
 #include "platform/FileStamp.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -15,6 +14,8 @@
 namespace {
 
 constexpr int kResultMs = 3000;
+
+} // namespace
 
 bool RunResizeCommand(CPhotoView& view)
 {
@@ -52,12 +53,4 @@ bool RunResizeCommand(CPhotoView& view)
     view.ShowTransientMessage(ResizeSummaryText(result), kResultMs,
                               clean ? QColor(0, 160, 0) : QColor(255, 0, 0));
     return true;
-}
-
-} // namespace
-
-void RegisterResizeCommand()
-{
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE,
-                               [](CPhotoView& view, int) { return RunResizeCommand(view); });
 }

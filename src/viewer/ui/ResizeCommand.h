@@ -1,5 +1,6 @@
 #pragma once
 
-// The viewer's batch resize command (Ctrl+R). The application registers it
-// once at start.
-void RegisterResizeCommand();
+class CPhotoView;
+
+// The viewer's batch resize dialog (Ctrl+R); true when it ended with OK.
+bool RunResizeCommand(CPhotoView& view);

@@ -10,7 +10,6 @@
 #include "support/TestSupport.h"
 #include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PictureBox.h"
-#include "viewer/ui/RenameCommands.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -30,9 +29,6 @@ using namespace testing_support;
 void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
-
-// F2 and Alt+R have their handlers here as in the program.
-const bool kRegistered = (RegisterRenameCommands(), true);
 
 QString U(const char* utf8)
 {
