@@ -195,22 +195,19 @@ QDateTime FileCreationTime(const QString& path)
 
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
-    const QByteArray from = EncodePath(source);
-    const QByteArray to = EncodePath(target);
     if (source.isEmpty() || target.isEmpty())
-        return false;
-    if (failIfExists && ::access(to.constData(), F_OK) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    const int in = OpenRegularFile(source);
-    if (in < 0)
         return false;
     struct stat st
     {
     };
+    const int in = OpenRegularFile(source, &st);
+    if (in < 0)
+        return false;
+    // Onto a free name the copy has no name until it is whole, and taking
+    // the name fails (EEXIST) should a file hold it by then: no probe first.
     CSafeFile out(target);
-    bool ok = ::fstat(in, &st) == 0 && out.Open() && CopyContents(in, st.st_size, out);
+    bool ok =
+        (failIfExists ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.Handle(), times);
@@ -227,9 +224,15 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         return false;
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);
+    // Onto a free name the rename itself refuses a name that is taken; only
+    // then is it worth looking whether both names are one entry.
+    if (!replaceExisting && RenameNoReplace(from, to))
+        return true;
+    if (!replaceExisting && errno != EEXIST && errno != EXDEV)
+        return false;
     // Only the case changes (or the same entry under another spelling on a
     // case-folding file system): a plain rename.
-    if (SameEntry(from, to)) {
+    if ((replaceExisting || errno == EEXIST) && SameEntry(from, to)) {
         if (source.compare(target, Qt::CaseInsensitive) == 0)
             return ::rename(from.constData(), to.constData()) == 0;
         // Two hard links of one file: rename would keep both names.
@@ -239,8 +242,9 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         }
         return ::unlink(from.constData()) == 0;
     }
-    const bool renamed = replaceExisting ? ::rename(from.constData(), to.constData()) == 0
-                                         : RenameNoReplace(from, to);
+    if (!replaceExisting && errno == EEXIST)
+        return false;
+    const bool renamed = replaceExisting && ::rename(from.constData(), to.constData()) == 0;
     if (renamed)
         return true;
     if (errno != EXDEV)

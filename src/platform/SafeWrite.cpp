@@ -288,6 +288,24 @@ bool CSafeFile::Open()
     return false;
 }
 
+bool CSafeFile::OpenAnonymous()
+{
+    // Its name comes through /proc; without /proc there is no way to give one.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    const QString folder = QFileInfo(m_target).absolutePath();
+    if (procMounted) {
+        RemoveStaleTempFiles(folder);
+        m_fd = ::open(EncodePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_anonymous = true;
+            return true;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+    }
+    return Open();
+}
+
 bool CSafeFile::CopyFrom(int in, qint64 size, qint64& copied)
 {
     copied = 0;
@@ -358,8 +376,49 @@ bool CSafeFile::Finish(mode_t mode, bool sync)
     return true;
 }
 
+bool CSafeFile::CommitAnonymous(mode_t mode, bool replace, bool sync)
+{
+    if (StepFails(WriteStep::Chmod) || ::fchmod(m_fd, mode & 07777) != 0) {
+        qWarning("Cannot give %s its mode %o: %s", qPrintable(m_target), unsigned(mode & 07777),
+                 std::strerror(errno));
+        Discard();
+        return false;
+    }
+    if (StepFails(WriteStep::Sync) || (sync && ::fsync(m_fd) != 0)) {
+        Discard();
+        return false;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray to = EncodePath(m_target);
+    bool named = false;
+    if (!StepFails(WriteStep::Rename)) {
+        if (!replace) {
+            // A name that exists makes the link fail: never over another file.
+            named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(),
+                             AT_SYMLINK_FOLLOW) == 0;
+        } else {
+            const QByteArray temp = EncodePath(TempNameIn(QFileInfo(m_target).absolutePath()));
+            named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(),
+                             AT_SYMLINK_FOLLOW) == 0;
+            if (named && ::rename(temp.constData(), to.constData()) != 0) {
+                const int saved = errno;
+                ::unlink(temp.constData());
+                errno = saved;
+                named = false;
+            }
+        }
+    }
+    const int saved = errno;
+    ::close(m_fd);
+    m_fd = -1;
+    errno = saved;
+    return named && (!sync || SyncFolder(QFileInfo(m_target).absolutePath()));
+}
+
 bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
 {
+    if (m_anonymous && m_fd >= 0)
+        return CommitAnonymous(mode, replace, sync);
     if (!Finish(mode, sync))
         return false;
     const QByteArray from = EncodePath(m_tempPath);

@@ -40,6 +40,10 @@ public:
     CSafeFile& operator=(const CSafeFile&) = delete;
 
     bool Open();
+    // A file without any name until Commit gives it the target's (Commit
+    // onto a free name): a kill leaves nothing behind at all. Where the file
+    // system has no unnamed files this is Open.
+    bool OpenAnonymous();
     int Handle() const { return m_fd; }
     QString TempPath() const { return m_tempPath; }
     bool Write(QByteArrayView bytes);
@@ -58,11 +62,13 @@ public:
 
 private:
     bool Finish(mode_t mode, bool sync);
+    bool CommitAnonymous(mode_t mode, bool replace, bool sync);
     void Discard();
 
     QString m_target;
     QString m_tempPath;
     int m_fd = -1;
+    bool m_anonymous = false;
 };
 
 // Whether a name is one of our temporary files (any process's), which a

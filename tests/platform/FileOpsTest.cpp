@@ -32,7 +32,13 @@ TEST(FileOps, CopyReplacesTheTargetAndKeepsTimeAndMode)
     ::chmod(QFile::encodeName(dst).constData(), 0444); // a read-only target is replaced too
 
     EXPECT_FALSE(CopyFile(src, dst, true));
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadFile(dst), QByteArray("old"));
+    // Onto a free name: whole under its name, with the source's mode and time.
+    ASSERT_TRUE(CopyFile(src, dir.File("c.jpg"), true));
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), QByteArray("new contents"));
+    EXPECT_EQ(QFileInfo(dir.File("c.jpg")).lastModified().toUTC(), old);
+    ASSERT_TRUE(QFile::remove(dir.File("c.jpg")));
     ASSERT_TRUE(CopyFile(src, dst, false));
     EXPECT_EQ(ReadFile(dst), QByteArray("new contents"));
     EXPECT_EQ(QFileInfo(dst).lastModified().toUTC(), old);
