@@ -350,7 +350,7 @@ bool CSafeFile::Write(QByteArrayView bytes)
     return true;
 }
 
-bool CSafeFile::Finish(mode_t mode, bool sync)
+bool CSafeFile::GiveModeAndSync(mode_t mode, bool sync)
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -367,6 +367,13 @@ bool CSafeFile::Finish(mode_t mode, bool sync)
         Discard();
         return false;
     }
+    return true;
+}
+
+bool CSafeFile::Finish(mode_t mode, bool sync)
+{
+    if (!GiveModeAndSync(mode, sync))
+        return false;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -378,16 +385,8 @@ bool CSafeFile::Finish(mode_t mode, bool sync)
 
 bool CSafeFile::CommitAnonymous(mode_t mode, bool replace, bool sync)
 {
-    if (StepFails(WriteStep::Chmod) || ::fchmod(m_fd, mode & 07777) != 0) {
-        qWarning("Cannot give %s its mode %o: %s", qPrintable(m_target), unsigned(mode & 07777),
-                 std::strerror(errno));
-        Discard();
+    if (!GiveModeAndSync(mode, sync))
         return false;
-    }
-    if (StepFails(WriteStep::Sync) || (sync && ::fsync(m_fd) != 0)) {
-        Discard();
-        return false;
-    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
     const QByteArray to = EncodePath(m_target);
     bool named = false;
@@ -514,6 +513,19 @@ bool WriteTarget(const QString& target, QString* path, mode_t* mode)
     return true;
 }
 
+// Opens out and writes the parts into it; false (and nothing left) when
+// that fails.
+bool WriteParts(CSafeFile& out, std::initializer_list<QByteArrayView> parts)
+{
+    if (!out.Open())
+        return false;
+    for (QByteArrayView part : parts) {
+        if (!out.Write(part))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
@@ -523,13 +535,7 @@ bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView
     if (!WriteTarget(target, &path, &mode))
         return false;
     CSafeFile out(path);
-    if (!out.Open())
-        return false;
-    for (QByteArrayView part : parts) {
-        if (!out.Write(part))
-            return false;
-    }
-    return out.Commit(mode, true);
+    return WriteParts(out, parts) && out.Commit(mode, true);
 }
 
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
@@ -542,13 +548,7 @@ bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArray
     if (!expected.exists)
         return WriteFileAtomic(target, parts);
     CSafeFile out(path);
-    if (!out.Open())
-        return false;
-    for (QByteArrayView part : parts) {
-        if (!out.Write(part))
-            return false;
-    }
-    return out.CommitOver(mode, expected);
+    return WriteParts(out, parts) && out.CommitOver(mode, expected);
 }
 
 } // namespace platform

@@ -61,6 +61,7 @@ public:
     bool CommitOver(mode_t mode, const CFileStamp& expected);
 
 private:
+    bool GiveModeAndSync(mode_t mode, bool sync);
     bool Finish(mode_t mode, bool sync);
     bool CommitAnonymous(mode_t mode, bool replace, bool sync);
     void Discard();

@@ -39,6 +39,8 @@
 
 using testing_support::DataPath;
 using testing_support::FileHash;
+using testing_support::FileHashes;
+using testing_support::NoisyJpeg;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -46,18 +48,6 @@ using testing_support::WriteFile;
 namespace {
 
 constexpr int kTrials = 12;
-
-QByteArray NoisyJpeg(int w, int h, quint32 seed)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = random.generate() | 0xFF000000u;
-    }
-    return jpeg_codec::Encode(image, 90);
-}
 
 QByteArray Png(int w, int h, quint32 seed)
 {
@@ -68,18 +58,6 @@ QByteArray Png(int w, int h, quint32 seed)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Every file below folder, hidden ones too: relative path -> hash.
-std::map<QString, QByteArray> Hashes(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = FileHash(path);
-    }
-    return files;
 }
 
 // How many of the hashes of want are found nowhere in have.
@@ -194,7 +172,7 @@ void KillTrials(const char* job, const std::function<void(const QString&)>& make
         QTemporaryDir shm(QStringLiteral("/dev/shm/orvanta-trial-XXXXXX"));
         const QString target = shm.isValid() ? shm.path() : dir.File(QStringLiteral("target"));
         QDir().mkpath(target);
-        const auto before = Hashes(folder);
+        const auto before = FileHashes(folder);
         QStringList arguments{QString::fromLatin1(job), folder};
         if (withTarget)
             arguments << target;
@@ -221,7 +199,7 @@ TEST(FaultTrials, KillsDuringSequentialNamingLoseNothing)
     KillTrials(
         "rename", [](const QString& folder) { MakeAlbum(folder, 40); }, false,
         [](const QString& folder, const QString&, const auto& before) {
-            const auto after = Hashes(folder);
+            const auto after = FileHashes(folder);
             EXPECT_EQ(after.size(), before.size());
             return Missing(before, {after});
         });
@@ -232,8 +210,8 @@ TEST(FaultTrials, KillsDuringAMoveLoseNothing)
     KillTrials(
         "move", [](const QString& folder) { MakeAlbum(folder, 40); }, true,
         [](const QString& folder, const QString& target, const auto& before) {
-            const auto left = Hashes(folder);
-            const auto moved = Hashes(target);
+            const auto left = FileHashes(folder);
+            const auto moved = FileHashes(target);
             // Every file is somewhere, whole; no file is anything else.
             std::set<QByteArray> known;
             for (const auto& [path, hash] : before)
@@ -256,7 +234,7 @@ TEST(FaultTrials, KillsDuringAConversionLeaveNoOtherFormatUnderAJpegName)
         },
         false,
         [](const QString& folder, const QString&, const auto& before) {
-            const auto after = Hashes(folder);
+            const auto after = FileHashes(folder);
             for (const auto& [path, hash] : after) {
                 if (!path.endsWith(QLatin1String(".jpg")))
                     continue;
@@ -312,7 +290,7 @@ TEST(FaultTrials, AFullDiskLosesNothingAndCountsTruly)
         TempDir dir;
         const QString folder = dir.File(QStringLiteral("album"));
         MakeAlbum(folder, 12);
-        const auto before = Hashes(folder);
+        const auto before = FileHashes(folder);
         CPhotoList list;
         list.SetPictureFilter();
         list.WatchFolder(folder);
@@ -335,8 +313,8 @@ TEST(FaultTrials, AFullDiskLosesNothingAndCountsTruly)
         }
         EXPECT_TRUE(Leftovers(disk.Path()).isEmpty())
             << Leftovers(disk.Path()).join(u' ').toStdString();
-        const auto left = Hashes(folder);
-        const auto written = Hashes(disk.Path());
+        const auto left = FileHashes(folder);
+        const auto written = FileHashes(disk.Path());
         // Each picture written is whole.
         for (const auto& [path, hash] : written)
             if (path.endsWith(QLatin1String(".jpg")))

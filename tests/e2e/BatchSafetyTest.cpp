@@ -10,14 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <map>
@@ -41,6 +37,8 @@ const QString kMessage = QStringLiteral("Orvanta");
 
 using testing_support::DataPath;
 using testing_support::FileHash;
+using testing_support::FileHashes;
+using testing_support::NoisyJpeg;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -72,19 +70,6 @@ QStringList Messages(const OrvantaSession& s)
 bool SaidSomething(const OrvantaSession& s, const QString& part)
 {
     return Messages(s).join(u'|').contains(part) || s.Trace().join(u'|').contains(part);
-}
-
-// Every file below folder (hidden ones too), by path relative to it, with
-// the hash of its bytes.
-std::map<QString, QByteArray> Hashes(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = FileHash(path);
-    }
-    return files;
 }
 
 QStringList Names(const QString& folder)
@@ -135,21 +120,15 @@ QString AnswerConflict(OrvantaSession& s, const QString& previous, ConflictButto
 // Where the resize dialog (collapsed) has its "文件不大于" check box.
 const QPoint kResizeLimitCheck(98, 236);
 
-// A JPEG of noise, slow to resize, at the given size.
-QByteArray NoisyJpeg(int w, int h, quint32 seed)
+// A card of its own (a small file system) with copies of a picture under
+// the given names, then locked (read-only).
+bool FillAndLock(testing_support::ScratchMount& card, std::initializer_list<const char*> names)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = random.generate() | 0xFF000000u;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    for (const char* name : names)
+        if (!QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")),
+                         card.File(QString::fromLatin1(name))))
+            return false;
+    return card.SetReadOnly(true);
 }
 
 } // namespace
@@ -215,8 +194,8 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
     for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"})
         ASSERT_TRUE(WriteFile(target + u'/' + QString::fromLatin1(name),
                               "the target's own " + QByteArray(name)));
-    const auto sources = Hashes(folder);
-    const auto targets = Hashes(target);
+    const auto sources = FileHashes(folder);
+    const auto targets = FileHashes(target);
     s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
@@ -231,7 +210,7 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return QFileInfo::exists(target + "/p5.jpg"); }));
     EXPECT_TRUE(s.WaitUntilGone(kCopyMove));
 
-    const auto now = Hashes(target);
+    const auto now = FileHashes(target);
     EXPECT_EQ(now.at("p1.jpg"), targets.at("p1.jpg")) << "skipped";
     EXPECT_EQ(now.at("p2.jpg"), targets.at("p2.jpg")) << "renamed beside it";
     EXPECT_EQ(now.at("p2-1.jpg"), sources.at("p2.jpg"));
@@ -239,7 +218,7 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
     EXPECT_EQ(now.at("p4.jpg"), sources.at("p4.jpg")) << "always overwrite";
     EXPECT_EQ(now.at("p5.jpg"), sources.at("p5.jpg"));
     EXPECT_EQ(now.size(), 6u);
-    EXPECT_EQ(Hashes(folder), sources) << "a copy leaves the sources";
+    EXPECT_EQ(FileHashes(folder), sources) << "a copy leaves the sources";
     Quit(s, program);
 }
 
@@ -292,7 +271,7 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         if (i % 5 == 0)
             ASSERT_TRUE(WriteFile(folder + "/PS/" + title + ".jpg", picture + "ps" + tail));
     }
-    const auto before = Hashes(folder);
+    const auto before = FileHashes(folder);
 
     QProcess& program = s.Start({folder + QStringLiteral("/img_01.jpg")});
     OpenViewer(s, "[1/50");
@@ -305,7 +284,7 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kMessage));
     EXPECT_FALSE(s.VisibleWindow(kCombine).isEmpty()) << "the dialog stays for another choice";
-    EXPECT_EQ(Hashes(folder), before);
+    EXPECT_EQ(FileHashes(folder), before);
 
     ASSERT_TRUE(s.Key(kCombine, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty());
@@ -315,7 +294,7 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         << Messages(s).join(u'|').toStdString();
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kCombine));
-    const auto after = Hashes(folder);
+    const auto after = FileHashes(folder);
     ASSERT_EQ(after.size(), before.size());
     for (int i = 1; i <= 50; ++i) {
         const QString title = QStringLiteral("img_%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -391,15 +370,12 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     if (!card.Mounted())
         GTEST_SKIP() << card.SkipReason().toStdString();
     START_SESSION(s);
-    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"})
-        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")),
-                                card.File(QString::fromLatin1(name))));
-    ASSERT_TRUE(card.SetReadOnly(true));
+    ASSERT_TRUE(FillAndLock(card, {"p1.jpg", "p2.jpg", "p3.jpg"}));
     testing_support::TempDir disk;
     const QString target = disk.File(QStringLiteral("p2.jpg"));
     ASSERT_TRUE(WriteFile(target, ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")))));
-    const auto cardBefore = Hashes(card.Path());
-    const auto diskBefore = Hashes(disk.Path());
+    const auto cardBefore = FileHashes(card.Path());
+    const auto diskBefore = FileHashes(disk.Path());
     s.SetProfileValue(QStringLiteral("CopyPhotoDir"), disk.Path());
 
     QProcess& program = s.Start({card.File(QStringLiteral("p2.jpg"))});
@@ -413,8 +389,8 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     })) << Messages(s).join(u'|').toStdString();
     s.Shot(QStringLiteral("failed-move"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
-    EXPECT_EQ(Hashes(disk.Path()), diskBefore) << "the old target and nothing else";
-    EXPECT_EQ(Hashes(card.Path()), cardBefore);
+    EXPECT_EQ(FileHashes(disk.Path()), diskBefore) << "the old target and nothing else";
+    EXPECT_EQ(FileHashes(card.Path()), cardBefore);
     Quit(s, program);
     card.SetReadOnly(false);
 }
@@ -428,7 +404,7 @@ TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 600);
     s.SetProfileValue(QStringLiteral("ResizeY"), 1);
-    const auto before = Hashes(folder);
+    const auto before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     OpenViewer(s, "[1/5");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
@@ -448,7 +424,7 @@ TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResize));
-    EXPECT_EQ(Hashes(folder), before);
+    EXPECT_EQ(FileHashes(folder), before);
     Quit(s, program);
 }
 
@@ -464,7 +440,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 640);
     s.SetProfileValue(QStringLiteral("ResizePath"), disk.Path());
-    const auto before = Hashes(folder);
+    const auto before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     OpenViewer(s, "[1/5");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
@@ -482,7 +458,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResize));
-    EXPECT_EQ(Hashes(folder), before);
+    EXPECT_EQ(FileHashes(folder), before);
     // What landed on the disk is whole; nothing half-written stays.
     for (const QString& name : Names(disk.Path())) {
         SCOPED_TRACE(name.toStdString());
@@ -504,11 +480,8 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
         GTEST_SKIP() << card.SkipReason().toStdString();
     START_SESSION(s);
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")),
-                                card.File(QString::fromLatin1(name))));
-    ASSERT_TRUE(card.SetReadOnly(true));
-    const auto before = Hashes(card.Path());
+    ASSERT_TRUE(FillAndLock(card, {"a.jpg", "b.jpg", "c.jpg"}));
+    const auto before = FileHashes(card.Path());
     QProcess& program = s.Start({card.File(QStringLiteral("a.jpg"))});
     OpenViewer(s, "[1/3");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
@@ -524,7 +497,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
-    EXPECT_EQ(Hashes(card.Path()), before);
+    EXPECT_EQ(FileHashes(card.Path()), before);
     Quit(s, program);
     card.SetReadOnly(false);
 }
