@@ -215,6 +215,7 @@ private:
     CExtensionSet m_pictureFilter;
     std::unique_ptr<CPhotoView> m_photoView;
     int m_slideTimer = 0;
+    bool m_startHidden = false;
     std::atomic<bool> m_folderHasFonts{false};
     QPointer<QWidget> m_fontView;
     CFolderHistory m_folderHistory;
