@@ -10,7 +10,7 @@ packages=(
   libraw-dev libexempi-dev libiptcdata0-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools
   fonts-noto-cjk fonts-liberation xdg-utils fontconfig
-  libimage-exiftool-perl exiv2 xvfb xauth xdotool imagemagick x11-utils clang-format clang-tidy
+  libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick x11-utils clang-format clang-tidy
   libjpeg-turbo-progs
 )
 

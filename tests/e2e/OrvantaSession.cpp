@@ -22,7 +22,11 @@ constexpr struct
 {
     const char* program;
     const char* package;
-} kTools[] = {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
+} kTools[] = {{"Xvfb", "xvfb"},
+              {"openbox", "openbox"},
+              {"xprop", "x11-utils"},
+              {"xdotool", "xdotool"},
+              {"import", "imagemagick"}};
 
 // The five pictures of the folder, in the order the program lists them.
 constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
@@ -82,6 +86,37 @@ OrvantaSession::OrvantaSession()
         return;
     }
     m_display = u':' + QString::fromLatin1(number.trimmed());
+    StartWindowManager();
+}
+
+void OrvantaSession::StartWindowManager()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home.filePath(QStringLiteral("wm-config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start(QStringLiteral("openbox"),
+                          {QStringLiteral("--config-file"),
+                           QStringLiteral(ORVANTA_SOURCE_DIR "/tests/e2e/openbox-rc.xml"),
+                           QStringLiteral("--sm-disable")});
+    // The window manager is in charge once it named its check window on the root.
+    QString answer;
+    const bool managing =
+        m_windowManager.waitForStarted(kDeadlineMs) && WaitFor([&] {
+            return m_windowManager.state() == QProcess::Running &&
+                   Run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                       &answer) &&
+                   answer.contains(QLatin1String("window id"));
+        });
+    if (!managing)
+        m_error = QStringLiteral("openbox did not take the display within %1 ms").arg(kDeadlineMs);
 }
 
 OrvantaSession::~OrvantaSession()
@@ -90,6 +125,13 @@ OrvantaSession::~OrvantaSession()
         if (program->state() != QProcess::NotRunning) {
             program->kill();
             program->waitForFinished(kDeadlineMs);
+        }
+    }
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(kDeadlineMs)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(kDeadlineMs);
         }
     }
     if (m_xServer.state() != QProcess::NotRunning) {

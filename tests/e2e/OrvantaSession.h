@@ -14,8 +14,9 @@
 #include <vector>
 
 // One run of the real program as a user meets it: a virtual X server of its
-// own, a fresh home folder (profile, data, cache and runtime folders inside
-// it), the built orvanta started as processes on that server, and the tools
+// own with a real window manager on it (openbox, tests/e2e/openbox-rc.xml:
+// frames, focus, the close button and Alt+F4), a fresh home folder (profile, data, cache and
+// runtime folders inside it), the built orvanta started as processes on that server, and the tools
 // that drive it from outside: xdotool for windows, keys and the mouse,
 // ImageMagick's import for screenshots. Every wait polls against a deadline.
 class OrvantaSession
@@ -93,6 +94,7 @@ private:
     // Runs a tool on this X server to its end; its output, or nothing on failure.
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
     QProcessEnvironment ProgramEnvironment() const;
+    void StartWindowManager();
 
     QString m_error;
     QTemporaryDir m_home;
@@ -101,6 +103,7 @@ private:
     int m_shotCount = 0;
     QProcessEnvironment m_extraEnvironment;
     QProcess m_xServer;
+    QProcess m_windowManager;
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
 };
