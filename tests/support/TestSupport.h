@@ -64,6 +64,29 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A stand-in for an outside program, first on PATH while it lives: a shell
+// script of that name that appends its arguments, one a line, to a log and
+// ends with exitCode, after sleepSeconds.
+class StandInProgram
+{
+public:
+    explicit StandInProgram(const QString& name, int exitCode = 0, int sleepSeconds = 0);
+    ~StandInProgram();
+    StandInProgram(const StandInProgram&) = delete;
+    StandInProgram& operator=(const StandInProgram&) = delete;
+
+    QString Path() const;
+    // The arguments of every run so far, one after the other.
+    QStringList Arguments() const;
+    // Waits until a run wrote its arguments; false at the deadline.
+    bool WaitForRun(int timeoutMs = 5000) const;
+
+private:
+    TempDir m_dir;
+    QString m_name;
+    QByteArray m_savedPath;
+};
+
 // The bytes of a byte array, as the readers take them.
 inline std::span<const std::byte> Bytes(const QByteArray& bytes)
 {

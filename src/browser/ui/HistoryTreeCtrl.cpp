@@ -2,10 +2,10 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/PathUtils.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
@@ -259,7 +259,7 @@ void CHistoryTreeCtrl::ExploreSelected()
 {
     QString path;
     if (GetSelectedPath(path) && !path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenOrTell(this, path);
 }
 
 void CHistoryTreeCtrl::ShowHistoryMenu(const QPoint& position)
