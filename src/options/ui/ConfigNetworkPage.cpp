@@ -4,6 +4,7 @@
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "options/BrowserMenu.h"
 #include "options/ConfigValues.h"
 #include "options/ProxySettings.h"
 #include "options/ShellSettings.h"
@@ -23,6 +24,17 @@ namespace {
 const QString kKeyringNote = QStringLiteral("密码保存在系统密钥环中，不写入配置文件。");
 const QString kNoKeyringNote =
     QStringLiteral("没有可用的系统密钥环：密码不会被保存，需要时将再次询问。");
+
+QString BrowserMenuHelpText()
+{
+    return QStringLiteral(
+               "在“设置”页选中“浏览器图片信息查看”后，将扩展程序加载到浏览器（只需一次）："
+               "Chromium 打开 chrome://extensions，开启“开发者模式”，点击“加载已解压的扩展程序”，"
+               "选择文件夹 %1；Firefox 打开 about:debugging，选择“此 "
+               "Firefox”中的“临时载入附加组件”，"
+               "选择该文件夹中的 manifest.json。之后在网页图片上右键选择“[Orvanta] 查看Exif信息”。")
+        .arg(BrowserExtensionFolder());
+}
 
 QLineEdit* AddEdit(QWidget* parent, int id, const QString& name)
 {
@@ -107,9 +119,19 @@ CConfigNetworkPage::CConfigNetworkPage(CConfigViewer* viewer, std::function<void
     proxyGrid->addWidget(m_keyringNote, 4, 0, 1, 4);
     proxyGrid->setColumnStretch(1, 1);
 
+    // Loading the extension into a browser is the one step the program cannot take.
+    auto* browserGroup = new QGroupBox(QStringLiteral("浏览器菜单"), this);
+    auto* browserHelp = new QLabel(BrowserMenuHelpText(), browserGroup);
+    browserHelp->setObjectName(QStringLiteral("BrowserMenuHelp"));
+    browserHelp->setWordWrap(true);
+    browserHelp->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* browserColumn = new QVBoxLayout(browserGroup);
+    browserColumn->addWidget(browserHelp);
+
     auto* column = new QVBoxLayout(this);
     column->addWidget(downloadGroup);
     column->addWidget(proxyGroup);
+    column->addWidget(browserGroup);
     column->addStretch(1);
 
     m_statusTimer.setInterval(1000);
