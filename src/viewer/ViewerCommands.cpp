@@ -11,7 +11,7 @@ constexpr const char* kMenuNames[] = {"浏览", "跳转", "显示", "选择",   
 
 constexpr ViewerCommand kCommands[] = {
     {ID_EXIF_INFO, "", "EXIF/XMP属性", "F12"},
-    {ID_FILE_PROPERTIES, "", "Windows属性", "F11"},
+    {ID_FILE_PROPERTIES, "", "文件属性", "F11"},
     // Browse.
     {ID_PREV, "浏览", "上一张", "PgUp"},
     {ID_NEXT, "浏览", "下一张", "PgDn"},

@@ -230,6 +230,61 @@ QProcess& OrvantaSession::Start(const QStringList& arguments)
     return *m_programs.back();
 }
 
+bool OrvantaSession::StartHelper(const QString& program, const QStringList& arguments)
+{
+    auto helper = std::make_unique<QProcess>();
+    helper->setProcessEnvironment(ProgramEnvironment());
+    helper->setProcessChannelMode(QProcess::ForwardedChannels);
+    helper->start(program, arguments);
+    const bool started = helper->waitForStarted(kDeadlineMs);
+    m_programs.push_back(std::move(helper));
+    return started;
+}
+
+bool OrvantaSession::RunTool(const QString& program, const QStringList& arguments, QString* output,
+                             const QByteArray& input) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(ProgramEnvironment());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(kDeadlineMs))
+        return false;
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(kDeadlineMs)) {
+        tool.kill();
+        tool.waitForFinished(kDeadlineMs);
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool OrvantaSession::StartSessionBus()
+{
+    const QString address = QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("bus"));
+    auto bus = std::make_unique<QProcess>();
+    bus->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bus->start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=") + address});
+    QByteArray printed;
+    const bool ready = bus->waitForStarted(kDeadlineMs) && WaitFor([&] {
+                           bus->waitForReadyRead(100);
+                           printed += bus->readAllStandardOutput();
+                           return printed.contains('\n');
+                       });
+    m_programs.push_back(std::move(bus));
+    if (!ready)
+        return false;
+    m_extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                              QString::fromUtf8(printed.trimmed()));
+    return true;
+}
+
 int OrvantaSession::WaitForExit(QProcess& process)
 {
     if (!process.waitForFinished(kDeadlineMs) || process.exitStatus() != QProcess::NormalExit)

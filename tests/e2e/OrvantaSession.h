@@ -52,6 +52,22 @@ public:
 
     // Starts orvanta with the arguments; the session ends it if a test does not.
     QProcess& Start(const QStringList& arguments);
+    // Starts another program with the program's environment (a stand-in
+    // service); the session ends it. False when it did not start.
+    bool StartHelper(const QString& program, const QStringList& arguments);
+    // Runs a tool with the program's environment to its end, with input on
+    // its standard input; true when it ended with 0, its output in output.
+    bool RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr,
+                 const QByteArray& input = {}) const;
+    // A session bus of this home's own (dbus-daemon) for the programs started
+    // after it; false when none could be started.
+    bool StartSessionBus();
+
+    // Paths in this home: any file, and the configuration and data folders
+    // ($XDG_CONFIG_HOME, $XDG_DATA_HOME of the program).
+    QString HomeFile(const QString& name) const { return m_home.filePath(name); }
+    QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
+    QString DataHome() const { return m_home.filePath(QStringLiteral("data")); }
     // The exit code once the process ended by itself, or -1 after the deadline.
     static int WaitForExit(QProcess& process);
 

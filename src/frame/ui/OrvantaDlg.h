@@ -5,6 +5,7 @@
 #include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
 #include "frame/MainStatus.h"
+#include "platform/ScreenSaverInhibit.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QPointer>
@@ -216,6 +217,8 @@ private:
     std::unique_ptr<CPhotoView> m_photoView;
     int m_slideTimer = 0;
     bool m_startHidden = false;
+    // The screen saver waits while a slideshow runs.
+    platform::CScreenSaverInhibit m_screenSaver;
     std::atomic<bool> m_folderHasFonts{false};
     QPointer<QWidget> m_fontView;
     CFolderHistory m_folderHistory;

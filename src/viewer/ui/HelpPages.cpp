@@ -105,7 +105,7 @@ constexpr HelpKeyRow kViewerRows[] = {
     {"", "设定快速选择图片列表的首张图片", "Ctrl+,", Cmd(ID_RANGE_START)},
     {"", "设定快速选择图片列表的末张图片", "Ctrl+Shift+,", Cmd(ID_RANGE_END)},
     {"信息", "显示EXIF信息", "F12", Cmd(ID_EXIF_INFO)},
-    {"", "显示Windows属性", "F11", Cmd(ID_FILE_PROPERTIES)},
+    {"", "显示文件属性", "F11", Cmd(ID_FILE_PROPERTIES)},
     {"幻灯片", "启动浏览", "Ctrl+P", Cmd(ID_SLIDE_START)},
     {"", "停止浏览", "Ctrl+S 或 ESC", InSlideshow(ID_SLIDE_STOP)},
     {"重命名", "重命名对话框", "F2", Cmd(ID_RENAME)},
