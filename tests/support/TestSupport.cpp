@@ -190,4 +190,22 @@ bool StandInProgram::WaitForRun(int timeoutMs) const
     return QFileInfo::exists(m_dir.File(QStringLiteral("arguments.log")));
 }
 
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey, bool keeps)
+{
+    const QByteArray values = QFile::encodeName(valuesFolder);
+    // Shell built-ins only: some tests leave nothing else on PATH.
+    QByteArray script = "#!/bin/sh\nif [ \"$1\" = get ]; then\n  if [ -f '" + values +
+                        "'/\"$3\" ]; then read -r v < '" + values +
+                        "'/\"$3\"; printf '%s\\n' \"$v\"; else echo \"''\"; fi\n"
+                        "  exit 0\nfi\n"
+                        "for a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '" +
+                        QFile::encodeName(log) + "'\necho >> '" + QFile::encodeName(log) + "'\n";
+    if (!failingKey.isEmpty())
+        script += "[ \"$3\" = '" + failingKey.toUtf8() + "' ] && exit 1\n";
+    if (keeps)
+        script += "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > '" + values + "'/\"$3\"\n";
+    return script + "exit 0\n";
+}
+
 } // namespace testing_support

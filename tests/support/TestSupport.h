@@ -87,6 +87,14 @@ private:
     QByteArray m_savedPath;
 };
 
+// The text of a stand-in gsettings: each call but "get" appends its
+// arguments, apart by tabs, as one line to log; "set" fails for failingKey
+// (when given) and, when the stand-in keeps values, stores the value in
+// valuesFolder, where "get" reads it back as gsettings prints it. One that
+// does not keep them is a desktop without its settings service.
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey = {}, bool keeps = true);
+
 // The bytes of a byte array, as the readers take them.
 inline std::span<const std::byte> Bytes(const QByteArray& bytes)
 {
