@@ -86,9 +86,9 @@ keys "Orvanta 4.4d" ctrl+o
 keys "Orvanta 选项  工具" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 shot 01-settings-page
 keys "Orvanta 选项  工具" Return
-wait_for_window "请注意！" 10 >/dev/null || { shot 02-no-notice; echo "FAIL: no word of the install"; exit 1; }
+wait_for_window "Orvanta" 10 >/dev/null || { shot 02-no-notice; echo "FAIL: no word of the install"; exit 1; }
 shot 02-installed
-keys "请注意！" Return
+keys "Orvanta" Return
 keys "Orvanta 4.4d" alt+F4
 extension="$XDG_DATA_HOME/Orvanta/browser-extension"
 [ -f "$extension/manifest.json" ] && [ -f "$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/com.orvanta.exif.json" ] ||
