@@ -32,6 +32,20 @@ constexpr struct
 constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
                                      "app13-multiple.jpg", "nikon-e950.jpg"};
 
+// Waits for a started tool to end (ending it at the deadline): true when it
+// ended with 0, its output in output.
+bool FinishTool(QProcess& tool, QString* output)
+{
+    if (!tool.waitForFinished(OrvantaSession::kDeadlineMs)) {
+        tool.kill();
+        tool.waitForFinished(OrvantaSession::kDeadlineMs);
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 QString CurrentTestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -252,14 +266,7 @@ bool OrvantaSession::RunTool(const QString& program, const QStringList& argument
         return false;
     tool.write(input);
     tool.closeWriteChannel();
-    if (!tool.waitForFinished(kDeadlineMs)) {
-        tool.kill();
-        tool.waitForFinished(kDeadlineMs);
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return FinishTool(tool, output);
 }
 
 bool OrvantaSession::StartSessionBus()
@@ -301,14 +308,7 @@ bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
     tool.setProcessEnvironment(environment);
     tool.setStandardErrorFile(QProcess::nullDevice());
     tool.start(program, arguments);
-    if (!tool.waitForFinished(kDeadlineMs)) {
-        tool.kill();
-        tool.waitForFinished(kDeadlineMs);
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return FinishTool(tool, output);
 }
 
 QString OrvantaSession::VisibleWindow(const QString& title) const

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 class HyperLinkTest : public ::testing::Test
@@ -22,6 +24,17 @@ protected:
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The text of the next message box, which is then closed with Enter.
+    static std::shared_ptr<QString> CatchMessage()
+    {
+        auto shown = std::make_shared<QString>();
+        WhenModal([shown](QWidget* box) {
+            *shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        return shown;
     }
 
     // What the desktop's xdg-open was asked to open, once it was.
@@ -100,14 +113,10 @@ TEST_F(HyperLinkTest, UnopenableTargetBeepsAndSaysWhy)
     auto* link = new CHyperLink(missing, &window);
     Show(link);
     const int beeps = platform::BeepCount();
-    QString shown;
-    WhenModal([&](QWidget* box) {
-        shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    const auto shown = CatchMessage();
     EXPECT_FALSE(link->GotoURL());
     EXPECT_EQ(platform::BeepCount(), beeps + 1);
-    EXPECT_EQ(shown, QStringLiteral("Can't open link:\n\nThe specified path was not found."));
+    EXPECT_EQ(*shown, QStringLiteral("Can't open link:\n\nThe specified path was not found."));
     EXPECT_FALSE(link->IsVisited());
     EXPECT_TRUE(browser.Arguments().isEmpty());
 }
@@ -118,16 +127,12 @@ TEST_F(HyperLinkTest, ALinkNoBrowserAnswersBeepsAndSaysWhy)
     auto* link = new CHyperLink(QStringLiteral("https://example.org/c"), &window);
     Show(link);
     const int beeps = platform::BeepCount();
-    QString shown;
-    WhenModal([&](QWidget* box) {
-        shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    const auto shown = CatchMessage();
     EXPECT_TRUE(link->GotoURL());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isEmpty(); }, 5000));
     EXPECT_EQ(platform::BeepCount(), beeps + 1);
-    EXPECT_EQ(shown, QStringLiteral("Can't open link:\n\nThere is no application associated\n"
-                                    "with the given filename extension."));
+    EXPECT_EQ(*shown, QStringLiteral("Can't open link:\n\nThere is no application associated\n"
+                                     "with the given filename extension."));
     EXPECT_FALSE(link->IsVisited());
     EXPECT_EQ(noBrowser.Arguments(), QStringList{QStringLiteral("https://example.org/c")});
 }
