@@ -52,7 +52,7 @@ namespace {
 const QString kSizeIndexKey = QStringLiteral("FontSizeIndex");
 const QString kFontEditInfoKey = QStringLiteral("FontEditInfo");
 const QString kInstallFailed =
-    QStringLiteral("安装字体失败！您可以按住Ctrl键用鼠标将当前字体拖进Windows字体目录进行安装。"
+    QStringLiteral("安装字体失败！您可以按住Ctrl键用鼠标将当前字体拖进您的字体目录进行安装。"
                    "需要这样做吗？");
 // A font file that does not load says so as an unreadable picture does.
 const QString kLoadFailed = QStringLiteral("不支持的格式或图片被破坏：\n");
