@@ -28,11 +28,9 @@ const QString kNoKeyringNote =
 QString BrowserMenuHelpText()
 {
     return QStringLiteral(
-               "在“设置”页选中“浏览器图片信息查看”后，将扩展程序加载到浏览器（只需一次）："
-               "Chromium 打开 chrome://extensions，开启“开发者模式”，点击“加载已解压的扩展程序”，"
-               "选择文件夹 %1；Firefox 打开 about:debugging，选择“此 "
-               "Firefox”中的“临时载入附加组件”，"
-               "选择该文件夹中的 manifest.json。之后在网页图片上右键选择“[Orvanta] 查看Exif信息”。")
+               "选中“设置”页的“浏览器图片信息查看”后，在浏览器中加载一次扩展程序 %1："
+               "Chromium 在 chrome://extensions 开启“开发者模式”后“加载已解压的扩展程序”；"
+               "Firefox 在 about:debugging 的“此 Firefox”中“临时载入附加组件”（manifest.json）。")
         .arg(BrowserExtensionFolder());
 }
 
