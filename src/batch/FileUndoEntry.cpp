@@ -61,8 +61,11 @@ QStringList CFileUndoEntry::BackupFiles() const
 
 QString CFileUndoEntry::NewBackupFile() const
 {
-    // Created exclusively: two backups never share a name, however close in time.
-    return platform::CreateTempFileIn(m_store->TempFolder(), QString(), QStringLiteral(".ovTmp"));
+    // Created exclusively: two backups never share a name, however close in
+    // time. The process's id leads the name: once it has ended (killed), the
+    // next store sweeps what it left, which no run can undo any more.
+    return platform::CreateTempFileIn(m_store->TempFolder(), platform::ProcessTempPrefix(),
+                                      QStringLiteral(".ovTmp"));
 }
 
 bool CFileUndoEntry::CopyIn(const QString& source, std::map<QString, QString>& map)

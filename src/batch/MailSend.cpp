@@ -93,8 +93,24 @@ QString NewMailFolder()
     return {};
 }
 
+QString MailClientFailureText(bool started, bool crashed, int exitCode)
+{
+    if (!started)
+        return QStringLiteral("没有找到 xdg-email，无法启动邮件程序");
+    if (crashed)
+        return QStringLiteral("xdg-email 意外退出");
+    switch (exitCode) {
+    case 3:
+        return QStringLiteral("没有找到可用的邮件程序（xdg-email 找不到需要的工具）");
+    case 4:
+        return QStringLiteral("邮件程序没有响应（xdg-email 的操作失败）");
+    default:
+        return QStringLiteral("xdg-email 出错，返回值 %1").arg(exitCode);
+    }
+}
+
 int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QString& subject,
-                             const QString& archiverPath)
+                             const QString& archiverPath, QString* error)
 {
     QStringList attachments = files;
     if (packAsRar && !archiverPath.isEmpty() && !files.isEmpty()) {
@@ -107,17 +123,23 @@ int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QSt
             attachments = {archive};
     }
     // Each attachment's name goes as its bytes: the mail gets this file.
-    return platform::RunProgram(QStringLiteral("xdg-email"),
-                                MailClientArguments(subject, attachments)) == 0
-               ? MAIL_SENT
-               : MAIL_FAILED;
+    const platform::ProgramOutcome client = platform::RunProgram(
+        QStringLiteral("xdg-email"), MailClientArguments(subject, attachments));
+    if (client.Succeeded())
+        return MAIL_SENT;
+    if (error)
+        *error =
+            MailClientFailureText(client.started, client.started && !client.ended, client.exitCode);
+    return MAIL_FAILED;
 }
 
 bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar,
-                      const QString& archiverPath, const std::function<bool(int left)>& askStop)
+                      const QString& archiverPath, const std::function<bool(int left)>& askStop,
+                      QString* error)
 {
     if (attachLimitK <= 0)
-        return SendPicturesByMailClient(files, packAsRar, QString(), archiverPath) != MAIL_FAILED;
+        return SendPicturesByMailClient(files, packAsRar, QString(), archiverPath, error) !=
+               MAIL_FAILED;
     std::vector<std::int64_t> sizes;
     for (const QString& file : files)
         sizes.push_back(std::max<qint64>(platform::FileSize(file), 0));
@@ -127,8 +149,8 @@ bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar
         QStringList group;
         for (int index : mails[static_cast<std::size_t>(k)])
             group << files[index];
-        const int result =
-            SendPicturesByMailClient(group, packAsRar, MailSubject(k + 1, count), archiverPath);
+        const int result = SendPicturesByMailClient(group, packAsRar, MailSubject(k + 1, count),
+                                                    archiverPath, error);
         if (result == MAIL_FAILED)
             return false;
         if (result == MAIL_CANCELLED && k + 1 < count && askStop && askStop(count - k - 1))

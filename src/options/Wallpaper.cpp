@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -55,7 +56,36 @@ QString VariantString(const QString& text)
 bool RunGsettings(const QString& program, const QString& key, const QString& value)
 {
     return platform::RunProgram(program, {QStringLiteral("set"), kSchema, key, value},
-                                {{}, true, kGsettingsMs}) == 0;
+                                {{}, true, kGsettingsMs})
+        .Succeeded();
+}
+
+// The value of a key as the desktop holds it: gsettings prints a GVariant
+// string between single (or, when it holds one, double) quotes.
+QString ReadGsettings(const QString& program, const QString& key)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("get"), kSchema, key});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(kGsettingsMs)) {
+        process.kill();
+        process.waitForFinished(kGsettingsMs);
+        return {};
+    }
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (printed.size() < 2 || printed.front() != printed.back() ||
+        (printed.front() != u'\'' && printed.front() != u'"'))
+        return printed;
+    QString value;
+    for (qsizetype i = 1; i + 1 < printed.size(); ++i) {
+        if (printed.at(i) == u'\\' && i + 2 < printed.size())
+            ++i;
+        value += printed.at(i);
+    }
+    return value;
 }
 
 QString PictureOption(int style)
@@ -115,14 +145,19 @@ bool SetDesktopWallpaper(const QString& path, int style)
         return false;
     // The address keeps the name's bytes: a name that is not UTF-8 sets this
     // picture, not a look-alike.
-    const QString uri =
-        VariantString(QString::fromLatin1(platform::FileUri(platform::AbsolutePath(path))));
+    const QString plainUri = QString::fromLatin1(platform::FileUri(platform::AbsolutePath(path)));
+    const QString uri = VariantString(plainUri);
     if (!RunGsettings(program, QStringLiteral("picture-uri"), uri))
         return false;
     // Older desktops have no dark-look key; the light one is what they show.
     RunGsettings(program, QStringLiteral("picture-uri-dark"), uri);
-    return RunGsettings(program, QStringLiteral("picture-options"),
-                        VariantString(PictureOption(style)));
+    const QString option = PictureOption(style);
+    if (!RunGsettings(program, QStringLiteral("picture-options"), VariantString(option)))
+        return false;
+    // Without the desktop's settings service gsettings succeeds and keeps
+    // nothing: only values that read back were set.
+    return ReadGsettings(program, QStringLiteral("picture-uri")) == plainUri &&
+           ReadGsettings(program, QStringLiteral("picture-options")) == option;
 }
 
 void SetWallpaperPrompts(CWallpaperPrompts prompts)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -135,22 +136,26 @@ bool WaitForEnd(pid_t pid, int ms)
 
 } // namespace
 
-std::optional<int> RunProgram(const QString& program, const QStringList& arguments,
-                              const ProgramOptions& options)
+ProgramOutcome RunProgram(const QString& program, const QStringList& arguments,
+                          const ProgramOptions& options)
 {
+    ProgramOutcome outcome;
     SpawnSetup setup(options, false);
     const pid_t pid = setup.Spawn(program, arguments);
     if (pid == 0)
-        return std::nullopt;
+        return outcome;
+    outcome.started = true;
     if (options.timeoutMs >= 0 && !WaitForEnd(pid, options.timeoutMs)) {
         ::kill(pid, SIGKILL);
         Reap(pid, 0);
-        return std::nullopt;
+        return outcome;
     }
     const std::optional<int> status = Reap(pid, 0);
-    if (!status || !WIFEXITED(*status))
-        return std::nullopt;
-    return WEXITSTATUS(*status);
+    if (status && WIFEXITED(*status)) {
+        outcome.ended = true;
+        outcome.exitCode = WEXITSTATUS(*status);
+    }
+    return outcome;
 }
 
 bool StartProgramDetached(const QString& program, const QStringList& arguments)

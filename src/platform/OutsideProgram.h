@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // Outside programs (the mail client, the archiver, an external editor,
 // gsettings) started without a shell, each argument handed over as its exact
 // bytes: a path travels as its name's own bytes (EncodePath), so a name that
@@ -21,10 +19,18 @@ struct ProgramOptions
     int timeoutMs = -1;    // past it the program is killed; -1 waits for its end
 };
 
-// Runs the program to its end. Its exit code; nothing when it could not be
-// started, ended by a signal or was killed at the timeout.
-std::optional<int> RunProgram(const QString& program, const QStringList& arguments,
-                              const ProgramOptions& options = {});
+// How a run of a program went.
+struct ProgramOutcome
+{
+    bool started = false; // it could be started
+    bool ended = false;   // it ended by itself: not by a signal, nor killed at the timeout
+    int exitCode = -1;    // when it ended
+    bool Succeeded() const { return ended && exitCode == 0; }
+};
+
+// Runs the program to its end.
+ProgramOutcome RunProgram(const QString& program, const QStringList& arguments,
+                          const ProgramOptions& options = {});
 
 // Starts the program in a session of its own and does not wait for it (its
 // end is collected in the background). False when it could not be started.

@@ -125,7 +125,7 @@ int SweepEndedProcessFiles(const QString& folder, const QString& prefix, const Q
         const pid_t pid = OwnerOfTempName(name, prefix, suffix);
         if (pid == 0 || pid == ::getpid())
             continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH &&
+        if (ProcessEnded(pid) &&
             ::unlink(EncodePath(folder + QLatin1Char('/') + name).constData()) == 0)
             ++removed;
     }
@@ -150,6 +150,21 @@ int SweepTempFiles(const QString& pattern)
             ++removed;
     }
     return removed;
+}
+
+QString ProcessTempPrefix()
+{
+    return QString::number(::getpid()) + QLatin1Char('-');
+}
+
+bool ProcessEnded(long pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int SweepEndedProcessFiles(const QString& suffix)
+{
+    return SweepEndedProcessFiles(PrivateTempFolder(), QString(), suffix);
 }
 
 } // namespace platform

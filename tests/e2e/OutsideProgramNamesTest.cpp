@@ -30,15 +30,22 @@ bool ShowsSomething(const QImage& shot)
 
 // Stand-ins in bin/: each run of <name> writes its arguments, NUL-terminated,
 // into <name>-<n>.args. The archiver also writes its list file's bytes into
-// the archive it is asked for, as the real one packs the files listed.
+// the archive it is asked for, as the real one packs the files listed;
+// gsettings is the tests' own, which keeps and gives back its values.
 class StandIns
 {
 public:
     StandIns()
     {
         QDir().mkpath(Bin());
-        for (const char* name : {"xdg-email", "rar", "editor", "gsettings"})
+        for (const char* name : {"xdg-email", "rar", "editor"})
             Write(QString::fromLatin1(name));
+        // gsettings keeps what it is set to, so that the program reads it back.
+        QDir().mkpath(m_dir.File(QStringLiteral("values")));
+        WriteFile(Program(QStringLiteral("gsettings")),
+                  GsettingsStandIn(GsettingsLog(), m_dir.File(QStringLiteral("values"))));
+        QFile::setPermissions(Program(QStringLiteral("gsettings")),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QFile rar(Bin() + QStringLiteral("/rar"));
         rar.open(QIODevice::Append);
         rar.write("eval list=\\${$#}\neval archive=\\${$(($# - 1))}\n"
@@ -63,6 +70,8 @@ public:
         const qsizetype at = arguments.indexOf(option);
         return at >= 0 ? arguments.value(at + 1) : QByteArray();
     }
+    // gsettings's calls but "get", one a line, the arguments apart by tabs.
+    QString GsettingsLog() const { return m_dir.File(QStringLiteral("gsettings.log")); }
     bool Ran(const QString& name, int n) const
     {
         return OrvantaSession::WaitFor([&] { return QFile::exists(Record(name, n)); });
@@ -179,15 +188,21 @@ TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
 
     // "设为桌面" > "居中", Yes: the address keeps the Latin-1 byte.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Menu Up Up Up Up Up Up Right Return")));
-    ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
+    const QString question = s.WaitForWindow(kMessageBox);
+    ASSERT_FALSE(question.isEmpty()) << "no question";
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
-    ASSERT_TRUE(programs.Ran(QStringLiteral("gsettings"), 1)) << "gsettings did not run";
-    const QList<QByteArray> set = programs.Arguments(QStringLiteral("gsettings"), 1);
-    ASSERT_EQ(set.size(), 4);
+    // The desktop's answer comes once every key is set and read back.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        const QString answer = s.VisibleWindow(kMessageBox);
+        return !answer.isEmpty() && answer != question;
+    })) << "no answer after the question";
+    s.ShotUntil(QStringLiteral("wallpaper-set"), ShowsSomething);
+    EXPECT_FALSE(s.Trace().join(u'|').contains(QStringLiteral("更改桌面失败")))
+        << s.Trace().join(u'|').toStdString();
+    const QList<QByteArray> set = ReadFile(programs.GsettingsLog()).split('\n').first().split('\t');
+    ASSERT_GE(set.size(), 4);
     EXPECT_EQ(set[2], "picture-uri");
     EXPECT_EQ(set[3], "'file://" + QByteArray(picture).replace("\xe9", "%E9") + "'");
-    s.ShotUntil(QStringLiteral("wallpaper-set"), ShowsSomething);
-    ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty());
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
     ASSERT_TRUE(s.WaitUntilGone(kMessageBox));
     Quit(s, *program);

@@ -57,10 +57,11 @@ TEST(OutsideProgram, ArgumentsArriveAsTheirBytes)
     ASSERT_TRUE(HasEscapedBytes(latin1));
     const QStringList arguments = {latin1, gbk, QStringLiteral("照片 'a' \"b\" $c"), QString()};
 
-    const std::optional<int> code = RunProgram(
+    const ProgramOutcome run = RunProgram(
         recorder, QStringList{record, QStringLiteral("3")} + arguments, {dir.Path(), true, -1});
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 3);
+    ASSERT_TRUE(run.started && run.ended);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_FALSE(run.Succeeded());
     const QList<QByteArray> got = RecordedArguments(record);
     ASSERT_EQ(got.size(), arguments.size());
     for (int i = 0; i < arguments.size(); ++i)
@@ -71,23 +72,49 @@ TEST(OutsideProgram, ArgumentsArriveAsTheirBytes)
     EXPECT_TRUE(ReadFile(record).startsWith(QByteArray(QFile::encodeName(dir.Path()) + '\n')));
 }
 
-TEST(OutsideProgram, FailuresGiveNoExitCode)
+TEST(OutsideProgram, EachOutcomeIsToldApart)
 {
     TempDir dir;
-    EXPECT_FALSE(RunProgram(dir.File(QStringLiteral("missing")), {}).has_value());
-    EXPECT_FALSE(RunProgram(QStringLiteral("orvanta-no-such-program"), {}).has_value());
-    EXPECT_EQ(RunProgram(QStringLiteral("true"), {}), 0);
-    EXPECT_EQ(RunProgram(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 7")}),
-              7);
-    EXPECT_FALSE(
-        RunProgram(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")})
-            .has_value());
+    const struct
+    {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        bool started;
+        bool ended;
+        int exitCode;
+    } rows[] = {
+        {"missing file", dir.File(QStringLiteral("missing")), {}, false, false, -1},
+        {"not on PATH", QStringLiteral("orvanta-no-such-program"), {}, false, false, -1},
+        {"success", QStringLiteral("true"), {}, true, true, 0},
+        {"exit code",
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("exit 7")},
+         true,
+         true,
+         7},
+        {"signal",
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("kill -9 $$")},
+         true,
+         false,
+         -1},
+    };
+    for (const auto& row : rows) {
+        const ProgramOutcome run = RunProgram(row.program, row.arguments);
+        EXPECT_EQ(run.started, row.started) << row.name;
+        EXPECT_EQ(run.ended, row.ended) << row.name;
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name;
+        EXPECT_EQ(run.Succeeded(), row.ended && row.exitCode == 0) << row.name;
+    }
 
     // A program past its time is killed, and the call returns soon after.
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(
-        RunProgram(QStringLiteral("sleep"), {QStringLiteral("30")}, {{}, true, 200}).has_value());
+    const ProgramOutcome slow =
+        RunProgram(QStringLiteral("sleep"), {QStringLiteral("30")}, {{}, true, 200});
+    EXPECT_TRUE(slow.started);
+    EXPECT_FALSE(slow.ended);
     EXPECT_LT(clock.elapsed(), 10000);
 }
 

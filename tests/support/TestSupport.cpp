@@ -2,10 +2,14 @@
 
 #include <QtGlobal>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,6 +68,33 @@ QByteArray ReadFile(const QString& path)
 QByteArray FileHash(const QString& path)
 {
     return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
+}
+
+std::map<QString, QByteArray> FileHashes(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = FileHash(path);
+    }
+    return files;
+}
+
+QByteArray NoisyJpeg(int w, int h, quint32 seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
 }
 
 int LargestDifference(const QImage& a, const QImage& b)
@@ -159,6 +190,63 @@ int GonePid()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+StandInProgram::StandInProgram(const QString& name, int exitCode, int sleepSeconds)
+    : m_name(name), m_savedPath(qgetenv("PATH"))
+{
+    const QString log = m_dir.File(QStringLiteral("arguments.log"));
+    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                              QFile::encodeName(log) + "'\nsleep " +
+                              QByteArray::number(sleepSeconds) + "\nexit " +
+                              QByteArray::number(exitCode) + "\n";
+    WriteFile(Path(), script);
+    QFile::setPermissions(Path(), QFile::permissions(Path()) | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(m_dir.Path()) + ':' + m_savedPath);
+}
+
+StandInProgram::~StandInProgram()
+{
+    qputenv("PATH", m_savedPath);
+}
+
+QString StandInProgram::Path() const
+{
+    return m_dir.File(m_name);
+}
+
+QStringList StandInProgram::Arguments() const
+{
+    const QString text = QString::fromUtf8(ReadFile(m_dir.File(QStringLiteral("arguments.log"))));
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool StandInProgram::WaitForRun(int timeoutMs) const
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (QFileInfo::exists(m_dir.File(QStringLiteral("arguments.log"))))
+            return true;
+        QThread::msleep(50);
+    }
+    return QFileInfo::exists(m_dir.File(QStringLiteral("arguments.log")));
+}
+
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey, bool keeps)
+{
+    const QByteArray values = QFile::encodeName(valuesFolder);
+    // Shell built-ins only: some tests leave nothing else on PATH.
+    QByteArray script = "#!/bin/sh\nif [ \"$1\" = get ]; then\n  if [ -f '" + values +
+                        "'/\"$3\" ]; then read -r v < '" + values +
+                        "'/\"$3\"; printf '%s\\n' \"$v\"; else echo \"''\"; fi\n"
+                        "  exit 0\nfi\n"
+                        "for a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '" +
+                        QFile::encodeName(log) + "'\necho >> '" + QFile::encodeName(log) + "'\n";
+    if (!failingKey.isEmpty())
+        script += "[ \"$3\" = '" + failingKey.toUtf8() + "' ] && exit 1\n";
+    if (keeps)
+        script += "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > '" + values + "'/\"$3\"\n";
+    return script + "exit 0\n";
 }
 
 } // namespace testing_support

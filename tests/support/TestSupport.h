@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -37,6 +38,11 @@ public:
 QByteArray ReadFile(const QString& path);
 // The SHA-256 of the file's bytes: equal bytes, equal hash.
 QByteArray FileHash(const QString& path);
+// Every file below folder, hidden ones too: its path relative to folder ->
+// the hash of its bytes (what a test compares before and after a job).
+std::map<QString, QByteArray> FileHashes(const QString& folder);
+// A JPEG of noise at quality 90: distinct for each seed, slow to resize.
+QByteArray NoisyJpeg(int w, int h, quint32 seed);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // Sets a file's or folder's modification time that many seconds back; false
 // when it cannot.
@@ -66,6 +72,37 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A stand-in for an outside program, first on PATH while it lives: a shell
+// script of that name that appends its arguments, one a line, to a log and
+// ends with exitCode, after sleepSeconds.
+class StandInProgram
+{
+public:
+    explicit StandInProgram(const QString& name, int exitCode = 0, int sleepSeconds = 0);
+    ~StandInProgram();
+    StandInProgram(const StandInProgram&) = delete;
+    StandInProgram& operator=(const StandInProgram&) = delete;
+
+    QString Path() const;
+    // The arguments of every run so far, one after the other.
+    QStringList Arguments() const;
+    // Waits until a run wrote its arguments; false at the deadline.
+    bool WaitForRun(int timeoutMs = 5000) const;
+
+private:
+    TempDir m_dir;
+    QString m_name;
+    QByteArray m_savedPath;
+};
+
+// The text of a stand-in gsettings: each call but "get" appends its
+// arguments, apart by tabs, as one line to log; "set" fails for failingKey
+// (when given) and, when the stand-in keeps values, stores the value in
+// valuesFolder, where "get" reads it back as gsettings prints it. One that
+// does not keep them is a desktop without its settings service.
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey = {}, bool keeps = true);
 
 // The bytes of a byte array, as the readers take them.
 inline std::span<const std::byte> Bytes(const QByteArray& bytes)

@@ -2,25 +2,27 @@
 
 #include "batch/ui/MailDlg.h"
 #include "browser/PhotoList.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
 
-void RegisterMailCommand()
+bool SendByMail(CPhotoView& view)
 {
-    CPhotoView::SetToolHandler(viewer_cmd::ID_MAIL, [](CPhotoView& view, int) {
-        CViewerHost* host = view.GetHost();
-        if (!host)
-            return false;
-        bool sent = false;
-        view.HidePanels();
-        sent = CMailSender(&view, &host->GetPhotoList()).Send();
-        view.RestorePanels();
-        if (!sent)
-            view.ShowTransientMessage(QStringLiteral("发送图片失败！"), CPhotoView::kMessageMs,
-                                      QColor(255, 0, 0));
-        return sent;
-    });
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    CMailSender sender(&view, &host->GetPhotoList());
+    view.HidePanels();
+    const bool sent = sender.Send();
+    view.RestorePanels();
+    // The failure says why: a picture that would not shrink, no xdg-email,
+    // or no mail client that answered it.
+    if (!sent) {
+        QString text = QStringLiteral("发送图片失败！");
+        if (!sender.GetFailureText().isEmpty())
+            text += sender.GetFailureText();
+        view.ShowTransientMessage(text, 3000, QColor(255, 0, 0));
+    }
+    return sent;
 }

@@ -1,13 +1,6 @@
 #pragma once
 
-#include <QString>
+class CPhotoView;
 
-#include <functional>
-
-// The viewer's batch resize command (Ctrl+R). The application registers it
-// once at start.
-void RegisterResizeCommand();
-
-// Opens a folder of results in the desktop's file manager; tests replace it
-// (an empty function brings the desktop's back).
-void SetResultFolderOpener(std::function<void(const QString&)> opener);
+// The viewer's batch resize dialog (Ctrl+R); true when it ended with OK.
+bool RunResizeCommand(CPhotoView& view);
