@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -28,11 +29,15 @@ constexpr int kAllocationLimitMb = 16;
 
 QTemporaryDir* g_dir = nullptr;
 
-void Require(bool condition)
+// A finding names the check it broke.
+void RequireAt(bool condition, int line)
 {
-    if (!condition)
-        std::abort();
+    if (condition)
+        return;
+    std::fprintf(stderr, "writeback: the check at line %d failed\n", line);
+    std::abort();
 }
+#define Require(condition) RequireAt((condition), __LINE__)
 
 bool WriteWhole(const QString& path, const QByteArray& bytes)
 {

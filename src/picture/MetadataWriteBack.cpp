@@ -35,7 +35,6 @@ constexpr std::uint32_t kTagPixelYDimension = 40963;
 constexpr std::uint32_t kTagExifIfd = 0x8769;
 constexpr std::uint32_t kTagGpsIfd = 0x8825;
 constexpr std::uint32_t kTagInteropIfd = 0xA005;
-constexpr std::uint32_t kLastGpsTag = 0x1F;
 constexpr std::uint16_t kTagMpEntry = 0xB002;
 constexpr std::uint16_t kTagStripOffsets = 0x0111;
 
@@ -369,7 +368,9 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
             field->pinned = true;
             block.Pin(items.MakerNoteOffset(), field->value);
         }
-        if (item.id <= kLastGpsTag)
+        // The GPS directory gets the ids the reader takes from it, no more:
+        // an item of another directory numbered past them goes back there.
+        if (item.id <= kLastGpsItem)
             gps.push_back(*field);
         else if (IsExifDirectoryTag(item.id))
             exif.push_back(*field);

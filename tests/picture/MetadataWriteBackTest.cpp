@@ -183,6 +183,32 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
     EXPECT_FALSE(markers.contains(0xE0));
 }
 
+// The GPS directory holds the ids the reader takes from it, no more: an entry
+// of the main directory numbered just past them (the TIFF a fuzzer found)
+// stays there, and a second save writes what the first one did.
+TEST(MetadataWriteBack, AnEntryNumberedPastTheGpsIdsStaysInItsDirectory)
+{
+    CPropertyItems items;
+    ASSERT_TRUE(items.LoadFile(DataPath(QStringLiteral("GPS.jpg"))));
+    PropertyItem past;
+    past.id = kLastGpsItem + 1;
+    past.type = 3;
+    past.count = 1;
+    past.value = QByteArray("\x07\x00", 2);
+    items.Set(past);
+
+    CPropertyItems once;
+    ASSERT_TRUE(once.Load(BuildExifTiff(items, QSize(16, 16))));
+    for (std::uint32_t id : {2u, 4u, past.id}) {
+        ASSERT_TRUE(once.Find(id)) << id;
+        EXPECT_EQ(once.Find(id)->value, items.Find(id)->value) << id;
+    }
+    CPropertyItems twice;
+    ASSERT_TRUE(twice.Load(BuildExifTiff(once, QSize(16, 16))));
+    EXPECT_EQ(twice.Items().size(), once.Items().size());
+    EXPECT_TRUE(twice.Find(past.id));
+}
+
 TEST(MetadataWriteBack, NewHeadKeepsTheEncodersSegments)
 {
     // Without items the encoder's own JFIF stays first; with them the EXIF
