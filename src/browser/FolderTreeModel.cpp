@@ -1,6 +1,7 @@
 #include "browser/FolderTreeModel.h"
 
 #include "browser/FolderEntries.h"
+#include "browser/ListedSubfolders.h"
 #include "browser/PhotoList.h"
 #include "platform/NativePath.h"
 
@@ -10,6 +11,9 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,15 +36,53 @@ bool IsSystemMount(const QStorageInfo& volume)
     return false;
 }
 
+bool IsHiddenName(const QString& name)
+{
+    return name.startsWith(u'.');
+}
+
 QStringList SubfolderNames(const QString& folder)
 {
     QStringList names;
-    ForEachSubfolderName(folder, [&](const QString& name) {
-        if (!name.startsWith(u'.'))
-            names << name;
-    });
+    // A folder the program has just listed in full (the start folder, the
+    // folder of a picture being shown) is not read a second time.
+    if (!listed_subfolders::Find(folder, names)) {
+        ForEachSubfolderName(folder, [&](const QString& name) { names << name; });
+    }
+    names.removeIf(IsHiddenName);
     std::sort(names.begin(), names.end(), NaturalNameLess());
     return names;
+}
+
+// A folder's listing small enough to read in a few calls.
+constexpr off_t kSmallListingBytes = 64 * 1024;
+
+// Whether the folder has a sub-folder the tree would show, without reading
+// all of a large folder where that can be helped.
+bool HasSubfolders(const QString& folder)
+{
+    QStringList listed;
+    if (listed_subfolders::Find(folder, listed))
+        return std::any_of(listed.begin(), listed.end(),
+                           [](const QString& name) { return !IsHiddenName(name); });
+    struct stat info = {};
+    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Where the file system counts a folder's sub-folders in its links (two
+    // plus one per sub-folder), two means none; only a link to a folder can
+    // then be one, looked for in a listing that is quick to read. A folder of
+    // many pictures and no sub-folder is not read to the end for it.
+    const bool noRealSubfolder = info.st_nlink == 2;
+    if (noRealSubfolder && info.st_size > kSmallListingBytes)
+        return false;
+    bool found = false;
+    ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
+        if (noRealSubfolder && entry.IsTypeListed() && !entry.MayBeDirectory())
+            return true;
+        found = entry.NameBytes().front() != '.' && entry.IsDirectory();
+        return !found;
+    });
+    return found;
 }
 
 QString TrimFolder(QString path)
@@ -199,10 +241,15 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const
 
 bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    const Node* node = NodeOf(parent);
+    Node* node = NodeOf(parent);
     if (!node)
         return true;
-    return !node->filled || !node->children.empty();
+    if (node->filled)
+        return !node->children.empty();
+    // The expand arrow shows only where there is something to expand.
+    if (node->subfolders == Subfolders::Unknown)
+        node->subfolders = HasSubfolders(node->path) ? Subfolders::Some : Subfolders::None;
+    return node->subfolders == Subfolders::Some;
 }
 
 bool CFolderTreeModel::canFetchMore(const QModelIndex& parent) const

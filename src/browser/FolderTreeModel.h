@@ -9,8 +9,9 @@
 // The folder tree of the main dialog: a root without a path, then the home
 // folder, the picture folder, the desktop, the file-system root and the
 // mounted volumes. A folder's sub-folders are read the first time it is
-// expanded. Hidden folders (names starting with a dot) are left out, as a
-// file manager leaves them out.
+// expanded; before that it shows an expand arrow only when it has some.
+// Hidden folders (names starting with a dot) are left out, as a file manager
+// leaves them out.
 class CFolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -47,6 +48,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    // Whether a folder not yet read has sub-folders, asked once.
+    enum class Subfolders
+    {
+        Unknown,
+        None,
+        Some
+    };
     struct Node
     {
         QString text;
@@ -55,6 +63,7 @@ private:
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
         bool filled = false;
+        Subfolders subfolders = Subfolders::Unknown;
     };
 
     Node* NodeOf(const QModelIndex& index) const;
