@@ -350,6 +350,10 @@ bool COrvantaDlg::ShowDialog(int showCommand)
     m_canBrowse = showCommand != SW_HIDE;
     setVisible(showCommand != SW_HIDE);
     if (showCommand != SW_HIDE) {
+        // Shown over the full-screen viewer, pinned or not: the keys go to
+        // the window the user sees.
+        raise();
+        activateWindow();
         FocusVisibleTree();
         if (m_photoView)
             UpdateExitText();

@@ -302,6 +302,25 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     ASSERT_NE(dialog.GetPhotoView(), nullptr);
     EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), other + "/p2.jpg");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+
+    // Both trees show the folder in use, so that nothing gives the old one
+    // back: not the tree switch, not a refresh, not the close.
+    const auto selected = [](const CFolderTreeCtrl* tree) {
+        QString path;
+        tree->GetSelectedPath(path);
+        return path;
+    };
+    EXPECT_EQ(selected(dialog.GetShellTree()), other);
+    EXPECT_EQ(selected(dialog.GetHistoryTree()), other);
+    QTest::keyClick(dialog.GetPhotoView(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
+    Key(dialog, Qt::Key_F5);
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), other);
+    EXPECT_EQ(selected(dialog.GetShellTree()), other);
+    dialog.close();
+    EXPECT_EQ(CProfile::GetString("DirSelected"), other);
 }
 
 TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
