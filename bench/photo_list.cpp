@@ -7,7 +7,9 @@
 // empty folder (goal: within 1.15x at 100,000), with the growth of the start
 // per tenfold more pictures. The start is timed from the process start to the
 // main dialog's first show, which the program writes to ORVANTA_TEST_EVENT_LOG;
-// the first paint follows in the same turn of the event loop.
+// the first paint follows in the same turn of the event loop. The starts run
+// ORVANTA_BENCH_PROGRAM when that names a program (an older build to compare
+// with), else the built orvanta.
 #include "GoalsBenchMain.h"
 #include "browser/PhotoList.h"
 
@@ -261,9 +263,10 @@ public:
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(QProcess::nullDevice());
+        const QString other = qEnvironmentVariable("ORVANTA_BENCH_PROGRAM");
         QElapsedTimer timer;
         timer.start();
-        program.start(QStringLiteral(ORVANTA_PROGRAM), {folder});
+        program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
         double seconds = -1;
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
             QFile file(log);
@@ -291,36 +294,42 @@ StartWorld& TheStartWorld()
     return world;
 }
 
-void BM_StartToShown(benchmark::State& state)
+// One iteration starts the program once on each folder, the empty one and
+// the three sizes in turn, so that a change of the machine's load touches
+// every size alike; each size's figure is the median of its starts.
+void BM_StartToShownInTurn(benchmark::State& state)
 {
-    const int pictures = static_cast<int>(state.range(0));
     StartWorld& world = TheStartWorld();
     if (!world.Error().empty()) {
         state.SkipWithError(world.Error().c_str());
         return;
     }
-    const QString folder = Folder(pictures);
-    world.TimeStart(folder); // a first start warms the caches
-    double total = 0;
+    std::vector<int> sizes = {0};
+    sizes.insert(sizes.end(), std::begin(kStartSizes), std::end(kStartSizes));
+    std::map<int, std::vector<double>> samples;
+    for (int pictures : sizes)
+        world.TimeStart(Folder(pictures)); // a first start warms the caches
     for (auto _ : state) {
-        const double seconds = world.TimeStart(folder);
-        if (seconds < 0) {
-            state.SkipWithError("the main dialog did not show");
-            return;
+        double turn = 0;
+        for (int pictures : sizes) {
+            const double seconds = world.TimeStart(Folder(pictures));
+            if (seconds < 0) {
+                state.SkipWithError("the main dialog did not show");
+                return;
+            }
+            samples[pictures].push_back(seconds);
+            turn += seconds;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(turn);
     }
-    g_seconds[RunName("start", pictures)] = total / static_cast<double>(state.iterations());
+    for (auto& [pictures, times] : samples) {
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        g_seconds[RunName("start", pictures)] = median;
+        state.counters["start/" + std::to_string(pictures) + "_ms"] = median * 1000;
+    }
 }
-BENCHMARK(BM_StartToShown)
-    ->Arg(0)
-    ->Arg(kStartSizes[0])
-    ->Arg(kStartSizes[1])
-    ->Arg(kStartSizes[2])
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(5);
+BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 void PrintGoals()
 {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -96,6 +97,8 @@ QString TrimFolder(QString path)
 
 CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
+    connect(&listed_subfolders::Notifier(), &CListingNotifier::Listed, this,
+            &CFolderTreeModel::OnListed);
     Init();
 }
 
@@ -104,6 +107,7 @@ CFolderTreeModel::~CFolderTreeModel() = default;
 void CFolderTreeModel::Init()
 {
     beginResetModel();
+    m_awaiting.clear();
     m_root = std::make_unique<Node>();
     m_root->text = QStringLiteral("我的电脑");
     m_root->icon = QStringLiteral("computer");
@@ -246,6 +250,9 @@ bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const
         return true;
     if (node->filled)
         return !node->children.empty();
+    // Being listed elsewhere: known soon, not read here meanwhile.
+    if (node->awaiting || listed_subfolders::IsPending(node->path))
+        return true;
     // The expand arrow shows only where there is something to expand.
     if (node->subfolders == Subfolders::Unknown)
         node->subfolders = HasSubfolders(node->path) ? Subfolders::Some : Subfolders::None;
@@ -255,7 +262,23 @@ bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const
 bool CFolderTreeModel::canFetchMore(const QModelIndex& parent) const
 {
     const Node* node = NodeOf(parent);
-    return node && !node->filled;
+    return node && !node->filled && !node->awaiting;
+}
+
+void CFolderTreeModel::OnListed(const QString& folder)
+{
+    const QList<QPersistentModelIndex> awaiting = std::exchange(m_awaiting, {});
+    for (const QPersistentModelIndex& index : awaiting) {
+        Node* node = NodeOf(index);
+        if (!node)
+            continue;
+        if (node->path != folder) {
+            m_awaiting << index;
+            continue;
+        }
+        node->awaiting = false;
+        Fill(index);
+    }
 }
 
 void CFolderTreeModel::fetchMore(const QModelIndex& parent)
@@ -266,8 +289,15 @@ void CFolderTreeModel::fetchMore(const QModelIndex& parent)
 void CFolderTreeModel::Fill(const QModelIndex& index)
 {
     Node* node = NodeOf(index);
-    if (!node || node->filled)
+    if (!node || node->filled || node->awaiting)
         return;
+    if (listed_subfolders::IsPending(node->path)) {
+        // The start's read-ahead is listing the folder now: its sub-folders
+        // are put in when it is done, neither waited for nor read twice.
+        node->awaiting = true;
+        m_awaiting << QPersistentModelIndex(index);
+        return;
+    }
     node->filled = true;
     const QStringList names = SubfolderNames(node->path);
     if (names.isEmpty()) {

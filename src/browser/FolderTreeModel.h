@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <memory>
@@ -9,7 +11,8 @@
 // The folder tree of the main dialog: a root without a path, then the home
 // folder, the picture folder, the desktop, the file-system root and the
 // mounted volumes. A folder's sub-folders are read the first time it is
-// expanded; before that it shows an expand arrow only when it has some.
+// expanded (the start folder's when the start's read-ahead has listed it);
+// before that it shows an expand arrow only when it has some.
 // Hidden folders (names starting with a dot) are left out, as a file manager
 // leaves them out.
 class CFolderTreeModel : public QAbstractItemModel
@@ -63,12 +66,16 @@ private:
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
         bool filled = false;
+        // Its sub-folders come from a listing still running elsewhere.
+        bool awaiting = false;
         Subfolders subfolders = Subfolders::Unknown;
     };
 
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
     void AddPlace(const QString& text, const QString& path, const QString& icon);
+    void OnListed(const QString& folder);
 
     std::unique_ptr<Node> m_root;
+    QList<QPersistentModelIndex> m_awaiting;
 };

@@ -2,8 +2,6 @@
 
 #include "platform/NativePath.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <sys/stat.h>
@@ -11,9 +9,6 @@
 namespace {
 
 constexpr std::int64_t kRecentChangeNs = 1'000'000'000;
-// A listing that never reports back (a folder that no longer answers) is
-// waited for this long, then the folder is read where it is needed.
-constexpr std::chrono::seconds kListingWait{10};
 
 std::int64_t Nanoseconds(const timespec& t)
 {
@@ -23,7 +18,6 @@ std::int64_t Nanoseconds(const timespec& t)
 struct Memo
 {
     std::mutex mutex;
-    std::condition_variable published;
     QString pending;
     QString folder;
     FolderStamp stamp;
@@ -64,11 +58,25 @@ bool ChangedTooRecently(const FolderStamp& stamp)
 
 namespace listed_subfolders {
 
+CListingNotifier& Notifier()
+{
+    static CListingNotifier notifier;
+    return notifier;
+}
+
 void Expect(const QString& folder)
 {
+    Notifier();
     Memo& memo = TheMemo();
     std::lock_guard lock(memo.mutex);
     memo.pending = folder;
+}
+
+bool IsPending(const QString& folder)
+{
+    Memo& memo = TheMemo();
+    std::lock_guard lock(memo.mutex);
+    return !folder.isEmpty() && memo.pending == folder;
 }
 
 void Publish(const QString& folder, const FolderStamp* before, QStringList names)
@@ -76,9 +84,11 @@ void Publish(const QString& folder, const FolderStamp* before, QStringList names
     FolderStamp after;
     const bool trusted = before && StampFolder(folder, after) && after == *before;
     Memo& memo = TheMemo();
+    bool expected = false;
     {
         std::lock_guard lock(memo.mutex);
-        if (memo.pending == folder)
+        expected = memo.pending == folder;
+        if (expected)
             memo.pending.clear();
         if (trusted) {
             memo.folder = folder;
@@ -89,17 +99,15 @@ void Publish(const QString& folder, const FolderStamp* before, QStringList names
             memo.names.clear();
         }
     }
-    memo.published.notify_all();
+    // Queued to the interface thread's receivers.
+    if (expected)
+        Q_EMIT Notifier().Listed(folder);
 }
 
 bool Find(const QString& folder, QStringList& names)
 {
     Memo& memo = TheMemo();
     std::unique_lock lock(memo.mutex);
-    if (memo.pending != folder && memo.folder != folder)
-        return false;
-    if (!memo.published.wait_for(lock, kListingWait, [&] { return memo.pending != folder; }))
-        return false;
     if (memo.folder != folder)
         return false;
     const FolderStamp kept = memo.stamp;

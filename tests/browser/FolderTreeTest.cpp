@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 #include <iterator>
@@ -199,9 +200,17 @@ TEST(FolderTreeModel, TakesTheSubfoldersTheLastListingMetWhileTheFolderIsUnchang
     ASSERT_TRUE(list.Load());
     EXPECT_FALSE(listed_subfolders::Find(dir.Path(), listed));
 
-    // The start's read-ahead is waited for rather than read alongside.
+    // While the start's read-ahead lists the folder, the tree neither waits
+    // nor reads it alongside: the sub-folders come in when it is done.
     AgeFolder(dir.Path());
+    CFolderTreeModel atStart;
+    bool exact = false;
+    const QModelIndex folder = atStart.FindPath(dir.Path(), &exact);
+    ASSERT_TRUE(exact);
     folder_read_ahead::Start(dir.Path(), {QStringLiteral("jpg")});
+    atStart.Fill(folder);
+    QTRY_COMPARE(atStart.rowCount(folder), 4);
+    EXPECT_TRUE(atStart.hasChildren(folder));
     ASSERT_TRUE(listed_subfolders::Find(dir.Path(), listed));
     EXPECT_EQ(listed.size(), 5);
     folder_read_ahead::Drop();

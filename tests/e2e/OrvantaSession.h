@@ -49,8 +49,9 @@ public:
     // tool's folder first on PATH, the desktop's name).
     void SetEnvironment(const QString& name, const QString& value);
 
-    // Starts orvanta with the arguments; the session ends it if a test does not.
-    QProcess& Start(const QStringList& arguments);
+    // Starts orvanta with the arguments (in the working folder when one is
+    // given); the session ends it if a test does not.
+    QProcess& Start(const QStringList& arguments, const QString& workingFolder = {});
     // The exit code once the process ended by itself, or -1 after the deadline.
     static int WaitForExit(QProcess& process);
 
@@ -58,6 +59,8 @@ public:
     QString VisibleWindow(const QString& title) const;
     QString WaitForWindow(const QString& title) const;
     bool WaitUntilGone(const QString& title) const;
+    // The id of the window that has the keyboard, as xdotool names windows.
+    QString FocusedWindow() const;
     // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4";
     // several apart by spaces).
     bool Key(const QString& title, const QString& keys) const;
@@ -67,6 +70,8 @@ public:
     // releases it there unless hold is set (MouseUp releases it then).
     bool Drag(const QString& title, const QPoint& from, const QPoint& to, bool hold = false) const;
     bool MouseUp() const;
+    // The same in screen coordinates, for a drag that moves the window itself.
+    bool DragOnScreen(const QPoint& from, const QPoint& to) const;
     // Where the window lies on the screen.
     QRect WindowGeometry(const QString& title) const;
 

@@ -5,6 +5,7 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
+#include "base/ui/WindowDrag.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QWindow>
 
 namespace {
 
@@ -128,27 +128,21 @@ bool CSkinDialog::event(QEvent* e)
 void CSkinDialog::mousePressEvent(QMouseEvent* e)
 {
     QDialog::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton)
-        return;
     // Any point the controls leave to the dialog moves the window.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void CSkinDialog::mouseMoveEvent(QMouseEvent* e)
-{
-    if (m_dragging && (e->buttons() & Qt::LeftButton))
-        move(e->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(e);
-}
-
-void CSkinDialog::mouseReleaseEvent(QMouseEvent* e)
-{
     if (e->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(e);
+        window_drag::Begin(this, e->globalPosition());
+}
+
+void CSkinDialog::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    // Where no window manager gives the focus back, the window this dialog
+    // was opened over takes it again: it would otherwise stay inactive (its
+    // banner pale) and deaf to the keys.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (owner && owner->isVisible() && (!active || active == this))
+        owner->activateWindow();
 }
 
 void CSkinDialog::mouseDoubleClickEvent(QMouseEvent* e)

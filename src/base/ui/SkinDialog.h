@@ -89,9 +89,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void CheckScopeRadio(int id);
@@ -107,7 +106,4 @@ private:
     QPoint m_iconPos{2, 2};
     QPointer<CFlatProgressCtrl> m_progress;
     ScopeState m_scopeState;
-    // Dragging by hand where the window system cannot move the window itself.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };

@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
 
@@ -391,10 +392,13 @@ void COrvantaDlg::ApplyPin()
         m_pinButton->SetIconIds(204, 205, 204);
     m_pinButton->SetPushed(m_pinned);
     m_pinButton->setToolTip(m_pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"));
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_pinned);
-    if (visible)
-        show();
+    // The window keeps its native window: made anew, it would lose the
+    // focus (and its banner the active colour) on the way.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, m_pinned);
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
 }
 
 // Closing.

@@ -2,6 +2,7 @@
 
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
+#include "base/ui/WindowDrag.h"
 #include "browser/PhotoList.h"
 #include "options/AppState.h"
 #include "picture/Picture.h"
@@ -12,7 +13,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include <new>
 
@@ -458,8 +458,7 @@ void CPictureBox::mousePressEvent(QMouseEvent* event)
 {
     // A press anywhere on the picture drags the dialog it sits in.
     if (event->button() == Qt::LeftButton && window() != this) {
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
+        window_drag::Begin(this, event->globalPosition());
         event->accept();
         return;
     }

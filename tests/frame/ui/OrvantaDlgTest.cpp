@@ -535,3 +535,22 @@ TEST(OrvantaDlg, IconBlinksOnceASecondOnlyWhileANewerVersionIsKnown)
     EXPECT_GE(changes.size(), 2u);
     EXPECT_LE(changes.size(), 6u);
 }
+
+// The dialog moves with the mouse from its preview picture as from any free
+// point, also where no window manager moves it.
+TEST(OrvantaDlg, DraggedByItsPreviewPicture)
+{
+    ResetProfile();
+    TempDir dir;
+    CProfile::WriteString("DirSelected", MakePictureFolder(dir, "drag", 1));
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.move(100, 100);
+    QWidget* preview = dialog.GetPreviewBox();
+    const QPoint press = preview->rect().center();
+    QTest::mousePress(preview, Qt::LeftButton, {}, press);
+    QTest::mouseMove(preview, press + QPoint(30, 40));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, press + QPoint(30, 40));
+    EXPECT_EQ(dialog.pos(), QPoint(130, 140));
+}
