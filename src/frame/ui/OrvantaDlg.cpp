@@ -4,6 +4,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/PhotoScope.h"
 #include "base/ui/DlgItem.h"
+#include "batch/ui/CopyMoveDlg.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/OpenTarget.h"
@@ -14,7 +15,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/CopyMoveCommand.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QCloseEvent>
@@ -89,7 +89,7 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
     // The scope radios of every job dialog count this dialog's pictures.
     SetScopeStateSource([this] { return m_photoList.GetScopeState(); });
     // Ctrl+M in the viewer copies and moves this dialog's pictures.
-    RegisterCopyMoveCommand([this] {
+    CCopyMoveDlg::SetHost([this] {
         return CopyMoveHost{&m_photoList, m_historyTree,
                             [this](const QString& f) { PushHistory(f, false); },
                             GetCurrentFolder()};
@@ -104,7 +104,7 @@ COrvantaDlg::~COrvantaDlg()
     if (g_instance == this) {
         g_instance = nullptr;
         SetScopeStateSource({});
-        RegisterCopyMoveCommand({});
+        CCopyMoveDlg::SetHost({});
     }
     StopStatusThread();
     m_photoView.reset();

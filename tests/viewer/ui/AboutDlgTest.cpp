@@ -3,10 +3,10 @@
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/HyperLink.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "options/AppState.h"
 #include "options/VersionCheck.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -289,36 +289,21 @@ TEST(AboutDlg, KeysAndWheelScrollTheTextOthersReachTheDialog)
     EXPECT_EQ(dialog.result(), IDOK);
 }
 
-// F1 opens the page of the window it is pressed in.
-TEST(AboutDlg, F1OpensThePageOfTheWindow)
+// F1 in the viewer opens the viewer's page (the main dialog's test holds
+// its own F1 to the introduction).
+TEST(AboutDlg, F1InTheViewerOpensItsPage)
 {
-    testing_support::TempDir dir;
-    const QString folder = dir.File(QStringLiteral("pictures"));
-    QDir().mkpath(folder);
-    dir.Copy(testing_support::DataPath(QStringLiteral("BlueSquare.jpg")),
-             QStringLiteral("pictures/blue.jpg"));
-    CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-    COrvantaDlg main(QString(), nullptr);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-
-    auto pageOfF1 = [](QWidget* window) {
-        int page = -1;
-        WhenModal([&page](QWidget* modal) {
-            if (auto* about = qobject_cast<CAboutDlg*>(modal))
-                page = about->Page();
-            modal->close();
-        });
-        QTest::keyClick(window, Qt::Key_F1);
-        return page;
-    };
-    EXPECT_EQ(pageOfF1(&main), kHelpIntroduction);
-    main.OpenPhotoView();
-    CPhotoView* view = main.GetPhotoView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    EXPECT_EQ(pageOfF1(view), kHelpViewer);
-    CProfile::Remove(QStringLiteral("DirSelected"));
+    testing_support::ViewerFixture f(testing_support::ViewerFolder().Pictures(
+        {QStringLiteral("blue.jpg")}, {QStringLiteral("BlueSquare.jpg")}));
+    ASSERT_NE(f.view, nullptr);
+    int page = -1;
+    WhenModal([&page](QWidget* modal) {
+        if (auto* about = qobject_cast<CAboutDlg*>(modal))
+            page = about->Page();
+        modal->close();
+    });
+    f.Key(Qt::Key_F1);
+    EXPECT_EQ(page, kHelpViewer);
 }
 
 #include "AboutDlgTest.moc"
