@@ -3,6 +3,7 @@
 // mouse moves, checked by the windows that show, have the keys and move.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ShotChecks.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -194,4 +195,122 @@ TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("Nailed")), QStringLiteral("1"));
+}
+
+namespace {
+
+bool IsWhite(QRgb pixel)
+{
+    return qRed(pixel) == 255 && qGreen(pixel) == 255 && qBlue(pixel) == 255;
+}
+
+bool IsInk(QRgb pixel)
+{
+    return qGray(pixel) < 128;
+}
+
+// The white body of the jump dialog's list (below its headings): the longest
+// white run across the dialog's middle, then down and up from there.
+QRect ListBody(const QImage& shot, const QRect& dialog)
+{
+    const int y = dialog.center().y();
+    int bestStart = 0, bestLength = 0;
+    for (int x = dialog.left(), start = -1; x <= dialog.right() + 1; ++x) {
+        const bool white = x <= dialog.right() && IsWhite(shot.pixel(x, y));
+        if (white && start < 0)
+            start = x;
+        if (!white && start >= 0) {
+            if (x - start > bestLength) {
+                bestLength = x - start;
+                bestStart = start;
+            }
+            start = -1;
+        }
+    }
+    const int x = bestStart + 2;
+    int top = y, bottom = y;
+    // Up through white and text, to the headings.
+    while (top > dialog.top() && (IsWhite(shot.pixel(x, top - 1)) || IsInk(shot.pixel(x, top - 1))))
+        --top;
+    while (bottom < dialog.bottom() && IsWhite(shot.pixel(x, bottom + 1)))
+        ++bottom;
+    return QRect(bestStart, top, bestLength, bottom - top + 1);
+}
+
+// The rows of text inside the list body, top to bottom, as bands of lines
+// that hold ink.
+QList<QRect> TextRows(const QImage& shot, const QRect& body)
+{
+    QList<QRect> rows;
+    int start = -1;
+    for (int y = body.top(); y <= body.bottom() + 1; ++y) {
+        bool ink = false;
+        for (int x = body.left(); y <= body.bottom() && x <= body.right() && !ink; ++x)
+            ink = IsInk(shot.pixel(x, y));
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            rows << QRect(body.left(), start, body.width(), y - start);
+            start = -1;
+        }
+    }
+    return rows;
+}
+
+bool HasInk(const QImage& shot, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (IsInk(shot.pixel(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The jump list with one very long name keeps the type and date columns in
+// view, and "CanonRaw.cr2" and "CanonRaw.crw" show as two different rows.
+TEST(MainDialog, JumpListKeepsEveryColumnInViewAndTellsLookAlikeNamesApart)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    // The file view: name, type, date.
+    s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+    const QString folder = s.MakePictureFolder();
+    for (const char* name : {"CanonRaw.cr2", "CanonRaw.crw"})
+        ASSERT_TRUE(QFile::copy(testing_support::DataPath(QString::fromLatin1(name)),
+                                folder + u'/' + QString::fromLatin1(name)));
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/p5.jpg"),
+                    folder + QStringLiteral("/q") + QString(150, u'x') + QStringLiteral(".jpg")));
+    QProcess& program = s.Start({folder});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    const QString jump = QStringLiteral("Orvanta 转到");
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+g")));
+    ASSERT_FALSE(s.WaitForWindow(jump).isEmpty()) << "no jump dialog";
+    // Away from the two look-alike rows at the top, so that neither is highlighted.
+    ASSERT_TRUE(s.Key(jump, QStringLiteral("End")));
+    const QRect dialog = s.WindowGeometry(jump);
+    QList<QRect> rows;
+    QRect body;
+    const QImage shot = s.ShotUntil(QStringLiteral("jump-list"), [&](const QImage& image) {
+        body = ListBody(image, dialog);
+        rows = TextRows(image, body);
+        return rows.size() >= 7;
+    });
+    // Rows: CanonRaw.cr2, CanonRaw.crw, p1 .. p5, then the long name, which
+    // is highlighted (its text is not ink on white).
+    ASSERT_GE(rows.size(), 7) << "the list's rows were not found";
+    const QRect second(rows[0].left(), rows[1].top(), rows[0].width(), rows[0].height());
+    EXPECT_NE(shot.copy(rows[0]), shot.copy(second)) << "the two CanonRaw rows read alike";
+    const QRect rightPart(body.left() + body.width() * 2 / 3, 0, body.width() / 3, 0);
+    for (int i = 0; i < 7; ++i) {
+        const QRect right(rightPart.left(), rows[i].top(), rightPart.width(), rows[i].height());
+        EXPECT_TRUE(HasInk(shot, right)) << "row " << i << " shows no type or date";
+    }
+
+    ASSERT_TRUE(s.Key(jump, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(jump));
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
