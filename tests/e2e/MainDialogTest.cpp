@@ -168,9 +168,9 @@ TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
                         before.width() / 5, before.height() / 5);
     s.ShotUntil(QStringLiteral("preview"),
                 [&](const QImage& shot) { return ShowsSomething(shot.copy(preview)); });
-    ASSERT_TRUE(s.DragOnScreen(preview.center(), preview.center() + QPoint(-120, 90)));
+    ASSERT_TRUE(s.DragOnScreen(preview.center(), preview.center() + QPoint(120, 90)));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
-        return s.WindowGeometry(kMain).topLeft() == before.topLeft() + QPoint(-120, 90);
+        return s.WindowGeometry(kMain).topLeft() == before.topLeft() + QPoint(120, 90);
     })) << "the dialog did not follow the mouse";
     s.Shot(QStringLiteral("moved"));
     const QRect dialog = s.WindowGeometry(kMain);

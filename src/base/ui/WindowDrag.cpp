@@ -4,17 +4,17 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
-// Follows the pointer until the left button is let go. The pressed widget
-// holds the pointer meanwhile, so its moves and the release come through the
-// application whichever widget of the window it is.
+// Follows the pointer from a left-button press until the button is let go.
+// The pressed widget holds the pointer meanwhile, so its moves and the
+// release come through the application whichever widget of the window it is.
 class CPointerDrag : public QObject
 {
 public:
-    CPointerDrag(QWidget* window, const QPoint& offset) : m_window(window), m_offset(offset)
+    CPointerDrag(QWidget* window, const QPoint& press)
+        : m_window(window), m_press(press), m_offset(press - window->pos())
     {
         qApp->installEventFilter(this);
     }
@@ -27,10 +27,15 @@ public:
             return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const bool held = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton);
-        if (m_window && held)
-            m_window->move(mouse->globalPosition().toPoint() - m_offset);
-        if (!m_window || !held)
+        if (!m_window || !held) {
             End();
+            return false;
+        }
+        const QPoint point = mouse->globalPosition().toPoint();
+        if (!m_moving && (point - m_press).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        m_moving = true;
+        m_window->move(point - m_offset);
         return false;
     }
 
@@ -42,7 +47,9 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    QPoint m_press;
     QPoint m_offset;
+    bool m_moving = false;
 };
 
 QPointer<CPointerDrag>& CurrentDrag()
@@ -60,10 +67,8 @@ void Begin(QWidget* pressed, const QPointF& globalPress)
     QWidget* window = pressed ? pressed->window() : nullptr;
     if (!window)
         return;
-    if (QWindow* handle = window->windowHandle(); handle && handle->startSystemMove())
-        return;
     delete CurrentDrag();
-    CurrentDrag() = new CPointerDrag(window, globalPress.toPoint() - window->pos());
+    CurrentDrag() = new CPointerDrag(window, globalPress.toPoint());
 }
 
 } // namespace window_drag
