@@ -162,10 +162,7 @@ TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
     const QRect before = s.WindowGeometry(kMain);
     ASSERT_FALSE(before.isEmpty());
-    // The preview sits at the top of the right-hand column; it shows a
-    // picture once the status thread has drawn one.
-    const QRect preview(before.left() + before.width() * 7 / 10, before.top() + before.height() / 5,
-                        before.width() / 5, before.height() / 5);
+    const QRect preview = shot_checks::PreviewArea(before);
     s.ShotUntil(QStringLiteral("preview"),
                 [&](const QImage& shot) { return ShowsSomething(shot.copy(preview)); });
     ASSERT_TRUE(s.DragOnScreen(preview.center(), preview.center() + QPoint(120, 90)));

@@ -213,10 +213,7 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
     const QRect dialog = s.WindowGeometry(kMain);
     ASSERT_FALSE(dialog.isEmpty());
 
-    // The preview sits at the top of the right-hand column; it shows a
-    // picture once the status thread has drawn one.
-    const QRect preview(dialog.left() + dialog.width() * 7 / 10, dialog.top() + dialog.height() / 5,
-                        dialog.width() / 5, dialog.height() / 5);
+    const QRect preview = shot_checks::PreviewArea(dialog);
     const QImage shown = s.ShotUntil(QStringLiteral("preview"), [&](const QImage& shot) {
         return ShowsSomething(shot.copy(preview));
     });

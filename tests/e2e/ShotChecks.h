@@ -29,6 +29,14 @@ inline QRect HighlightedRow(const QImage& shot, const QRect& area)
     return row;
 }
 
+// A part of the main dialog's preview, on the screen: it sits at the top of
+// the right-hand column and shows a picture once the status thread has drawn one.
+inline QRect PreviewArea(const QRect& dialog)
+{
+    return QRect(dialog.left() + dialog.width() * 7 / 10, dialog.top() + dialog.height() / 5,
+                 dialog.width() / 5, dialog.height() / 5);
+}
+
 // The pin, in the dialog's own coordinates: the last button of the row above
 // the tree, found from the empty end of that row leftwards.
 inline QPoint PinButton(const QImage& shot, const QRect& dialog)
