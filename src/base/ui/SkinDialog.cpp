@@ -141,7 +141,7 @@ void CSkinDialog::hideEvent(QHideEvent* e)
     // banner pale) and deaf to the keys.
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QWidget* active = QApplication::activeWindow();
-    if (owner && owner->isVisible() && (!active || active == this))
+    if (!e->spontaneous() && owner && owner->isVisible() && (!active || active == this))
         owner->activateWindow();
 }
 
