@@ -129,8 +129,20 @@ void CSkinDialog::mousePressEvent(QMouseEvent* e)
 {
     QDialog::mousePressEvent(e);
     // Any point the controls leave to the dialog moves the window.
+    m_drag.Press(e);
+}
+
+void CSkinDialog::mouseMoveEvent(QMouseEvent* e)
+{
+    m_drag.Move(this, e);
+    QDialog::mouseMoveEvent(e);
+}
+
+void CSkinDialog::mouseReleaseEvent(QMouseEvent* e)
+{
     if (e->button() == Qt::LeftButton)
-        window_drag::Begin(this, e->globalPosition());
+        m_drag.Release();
+    QDialog::mouseReleaseEvent(e);
 }
 
 void CSkinDialog::hideEvent(QHideEvent* e)

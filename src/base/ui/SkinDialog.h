@@ -3,6 +3,7 @@
 #include "base/ColorRef.h"
 #include "base/PhotoScope.h"
 #include "base/ui/FlatProgressCtrl.h"
+#include "base/ui/WindowDrag.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -89,6 +90,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -106,4 +109,6 @@ private:
     QPoint m_iconPos{2, 2};
     QPointer<CFlatProgressCtrl> m_progress;
     ScopeState m_scopeState;
+    // Any free point moves the dialog.
+    CWindowDrag m_drag;
 };

@@ -2,73 +2,34 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QWidget>
 
-namespace {
-
-// Follows the pointer from a left-button press until the button is let go.
-// The pressed widget holds the pointer meanwhile, so its moves and the
-// release come through the application whichever widget of the window it is.
-class CPointerDrag : public QObject
+void CWindowDrag::Press(const QMouseEvent* event)
 {
-public:
-    CPointerDrag(QWidget* window, const QPoint& press)
-        : m_window(window), m_press(press), m_offset(press - window->pos())
-    {
-        qApp->installEventFilter(this);
-    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_state = State::Armed;
+    m_pressAt = event->globalPosition().toPoint();
+}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) ||
-            !watched->isWidgetType())
-            return false;
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool held = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton);
-        if (!m_window || !held) {
-            End();
-            return false;
-        }
-        const QPoint point = mouse->globalPosition().toPoint();
-        if (!m_moving && (point - m_press).manhattanLength() < QApplication::startDragDistance())
-            return false;
-        m_moving = true;
-        m_window->move(point - m_offset);
+bool CWindowDrag::Move(QWidget* window, const QMouseEvent* event)
+{
+    if (m_state == State::Idle || !(event->buttons() & Qt::LeftButton)) {
+        m_state = State::Idle;
         return false;
     }
-
-private:
-    void End()
-    {
-        qApp->removeEventFilter(this);
-        deleteLater();
+    const QPoint at = event->globalPosition().toPoint();
+    if (m_state == State::Armed) {
+        if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        m_state = State::Following;
+        m_offset = m_pressAt - window->frameGeometry().topLeft();
     }
-
-    QPointer<QWidget> m_window;
-    QPoint m_press;
-    QPoint m_offset;
-    bool m_moving = false;
-};
-
-QPointer<CPointerDrag>& CurrentDrag()
-{
-    static QPointer<CPointerDrag> drag;
-    return drag;
+    window->move(at - m_offset);
+    return true;
 }
 
-} // namespace
-
-namespace window_drag {
-
-void Begin(QWidget* pressed, const QPointF& globalPress)
+void CWindowDrag::Release()
 {
-    QWidget* window = pressed ? pressed->window() : nullptr;
-    if (!window)
-        return;
-    delete CurrentDrag();
-    CurrentDrag() = new CPointerDrag(window, globalPress.toPoint());
+    m_state = State::Idle;
 }
-
-} // namespace window_drag

@@ -2,7 +2,6 @@
 
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
-#include "base/ui/WindowDrag.h"
 #include "browser/PhotoList.h"
 #include "options/AppState.h"
 #include "picture/Picture.h"
@@ -13,6 +12,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <new>
 
@@ -458,11 +458,27 @@ void CPictureBox::mousePressEvent(QMouseEvent* event)
 {
     // A press anywhere on the picture drags the dialog it sits in.
     if (event->button() == Qt::LeftButton && window() != this) {
-        window_drag::Begin(this, event->globalPosition());
+        m_windowDrag.Press(event);
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void CPictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (window() != this && m_windowDrag.Move(window(), event)) {
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CPictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_windowDrag.Release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CPictureBox::mouseDoubleClickEvent(QMouseEvent* event)
