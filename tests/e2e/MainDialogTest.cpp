@@ -20,9 +20,12 @@ const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
+#define START_SESSION_ON(session, windowManager)                                                   \
+    OrvantaSession session(windowManager);                                                         \
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+#define START_SESSION(session) START_SESSION_ON(session, OrvantaSession::WindowManager::Openbox)
+
+constexpr auto kBareServer = OrvantaSession::WindowManager::None;
 
 bool ShowsSomething(const QImage& shot)
 {
@@ -122,10 +125,11 @@ TEST(MainDialog, HistoryTreeKeysPassMyComputerBy)
 }
 
 // Enter in the full-screen viewer, opened from the main dialog, shows the
-// main dialog over it, and the dialog the user sees has the keys.
-TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeys)
+// main dialog over it, and the dialog the user sees has the keys: with a
+// window manager and on a bare X server, where nobody raises it but the program.
+void EnterInTheViewerShowsTheMainDialogOnTop(OrvantaSession::WindowManager windowManager)
 {
-    START_SESSION(s);
+    START_SESSION_ON(s, windowManager);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -150,12 +154,24 @@ TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeys)
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
-// The dialog moves with the mouse from its preview picture, where no window
-// manager moves it; the pin and a dialog opened over it and closed leave it
-// active, with the keys.
-TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
+TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeys)
 {
-    START_SESSION(s);
+    EnterInTheViewerShowsTheMainDialogOnTop(OrvantaSession::WindowManager::Openbox);
+}
+
+TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeysOnABareServer)
+{
+    EnterInTheViewerShowsTheMainDialogOnTop(kBareServer);
+}
+
+// The dialog moves with the mouse from its preview picture; the pin and a
+// dialog opened over it and closed leave it active, with the keys: with a
+// window manager and on a bare X server, where nobody moves the window or
+// hands the focus back but the program.
+void MovedByItsPictureAndActiveAfterThePinAndAChildDialog(
+    OrvantaSession::WindowManager windowManager)
+{
+    START_SESSION_ON(s, windowManager);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -192,6 +208,16 @@ TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("Nailed")), QStringLiteral("1"));
+}
+
+TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialog)
+{
+    MovedByItsPictureAndActiveAfterThePinAndAChildDialog(OrvantaSession::WindowManager::Openbox);
+}
+
+TEST(MainDialog, MovedByItsPictureAndActiveAfterThePinAndAChildDialogOnABareServer)
+{
+    MovedByItsPictureAndActiveAfterThePinAndAChildDialog(kBareServer);
 }
 
 namespace {

@@ -54,7 +54,7 @@ QString CurrentTestName()
 
 } // namespace
 
-OrvantaSession::OrvantaSession()
+OrvantaSession::OrvantaSession(WindowManager windowManager)
 {
     for (const auto& tool : kTools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
@@ -100,7 +100,8 @@ OrvantaSession::OrvantaSession()
         return;
     }
     m_display = u':' + QString::fromLatin1(number.trimmed());
-    StartWindowManager();
+    if (windowManager == WindowManager::Openbox)
+        StartWindowManager();
 }
 
 void OrvantaSession::StartWindowManager()

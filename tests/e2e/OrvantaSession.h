@@ -24,8 +24,16 @@ class OrvantaSession
 public:
     static constexpr int kDeadlineMs = 10000;
 
+    // Whether the X server gets its window manager; a bare server is where
+    // the program must move, raise and activate its windows itself.
+    enum class WindowManager
+    {
+        Openbox,
+        None,
+    };
+
     // Starts the X server; Error() tells what is missing when it could not.
-    OrvantaSession();
+    explicit OrvantaSession(WindowManager windowManager = WindowManager::Openbox);
     ~OrvantaSession();
     OrvantaSession(const OrvantaSession&) = delete;
     OrvantaSession& operator=(const OrvantaSession&) = delete;
