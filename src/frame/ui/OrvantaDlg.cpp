@@ -260,10 +260,9 @@ void COrvantaDlg::OnInitDialog()
     if (folder.isEmpty() || !platform::IsFolder(folder))
         folder = DefaultFolder();
     SetCurrentFolderValue(folder);
-    {
-        const QSignalBlocker blocker(m_shellTree);
-        m_shellTree->SelectPath(folder);
-    }
+    // The trees select the folder in use once, when the tree to show is
+    // chosen below: a folder the command line then replaces is not read for
+    // its sub-folders on the way.
     PushHistory(folder, false);
     m_historyTree->AddFolder(folder, false);
     PreloadFirstPicture();
