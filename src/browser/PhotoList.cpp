@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <future>
 #include <iterator>
@@ -256,11 +258,29 @@ struct ReadAhead
     std::vector<QString> baseNames;
     std::vector<QString> exts;
     QStringList fonts;
+    // The sort waits for the interface to have shown (or for a use).
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool gateOpen = false;
+
+    void OpenGate()
+    {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = true;
+        }
+        gate.notify_all();
+    }
 
     void JoinAndForget()
     {
+        OpenGate();
         if (thread.joinable())
             thread.join();
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = false;
+        }
         folder.clear();
         filter.clear();
         done = false;
@@ -270,6 +290,9 @@ struct ReadAhead
         fonts = {};
     }
 };
+
+// The longest the sort waits for the interface.
+constexpr std::chrono::milliseconds kSortHold{250};
 
 ReadAhead& TheReadAhead()
 {
@@ -302,6 +325,12 @@ void Start(const QString& folder, const CExtensionSet& filter)
         const bool typesListed = ScanFolderEntries(folder, &filter, &r.fonts, scanned, &subfolders);
         // The tree need not wait for the sort.
         listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
+        {
+            // The sort takes the processors once the interface has shown,
+            // not while it starts.
+            std::unique_lock lock(r.gateMutex);
+            r.gate.wait_for(lock, kSortHold, [&r] { return r.gateOpen; });
+        }
         CNaturalSorter sorter;
         SortScanList(scanned, sorter, r.baseNames, r.exts);
         FolderStamp after;
@@ -325,6 +354,7 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
             r.JoinAndForget();
         return false;
     }
+    r.OpenGate();
     if (r.thread.joinable())
         r.thread.join();
     FolderStamp now;
@@ -337,6 +367,11 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
     }
     r.JoinAndForget();
     return fit;
+}
+
+void Go()
+{
+    TheReadAhead().OpenGate();
 }
 
 void Drop()

@@ -65,6 +65,8 @@ void Start(const QString& folder, const CExtensionSet& filter);
 // filter and the folder has not changed since it began; false otherwise.
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
           std::vector<QString>& exts, QStringList* fontFiles);
+// The interface has shown: the read's sort, held meanwhile, goes ahead.
+void Go();
 // Waits for a read in progress and forgets it.
 void Drop();
 } // namespace folder_read_ahead

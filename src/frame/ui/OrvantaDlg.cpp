@@ -380,6 +380,7 @@ void COrvantaDlg::changeEvent(QEvent* event)
 
 void COrvantaDlg::showEvent(QShowEvent* event)
 {
+    folder_read_ahead::Go();
     m_showState = SW_SHOW;
     m_canBrowse = true;
     CSkinDialog::showEvent(event);
