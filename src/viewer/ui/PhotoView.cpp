@@ -95,7 +95,11 @@ CPhotoView::CPhotoView(CViewerHost* host)
             [] { CCursorHider::Instance().AutoHide(true); });
     m_cursorTimer.start();
 
-    m_watchThread = std::thread([this] { WatchThreadProc(); });
+    // Another program's write to the shown file: the main dialog opens the
+    // picture again, which gives the watch the new time.
+    QObject* main = m_mainObject;
+    m_watch = std::make_unique<CShownFileWatch>(
+        [main] { PostRegisteredMessage(main, WM_VIEW_REFRESH, 1, 0); });
     CCursorHider::Instance().Show(true, false, false);
 }
 
@@ -106,7 +110,7 @@ CPhotoView::~CPhotoView()
     m_histogram->close();
     if (m_main && !GetShownFolder().isEmpty())
         m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
-    StopWatchThread();
+    m_watch->Stop();
     CPictureLoader* loader = SharedLoader();
     if (loader)
         loader->SetDisplaySizer({}, nullptr);
@@ -160,21 +164,16 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     } else if (name != GetName() || ext != GetExt()) {
         Layout().SetZoom(OpeningZoom());
     } else {
-        platform::FileTime shownTime;
-        {
-            std::lock_guard lock(m_watchMutex);
-            shownTime = m_watchTime;
-        }
-        if (file.GetAttributeData().lastWriteTime != shownTime)
+        if (file.GetAttributeData().lastWriteTime != m_watch->GetTime())
             force = true;
         else if (!force)
             changed = false;
     }
-    SetWatchedFile(path, file.GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, file.GetAttributeData().lastWriteTime);
     const bool slideshow = m_main && m_main->IsSlideshowRunning();
     if (m_main && !slideshow)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
-    m_messageShown = false;
+    m_message.Clear();
     m_inactive = false;
 
     CPictureLoader* loader = SharedLoader();
@@ -248,7 +247,7 @@ void CPhotoView::ShowTurnedInPlace()
     UpdateScrollBars();
     const QString path = GetFullPath();
     // The file's new time is the shown one: the watch does not open it again.
-    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
     // The shooting information reads the orientation anew.
     if (m_metadata) {
         if (CPictureLoader* loader = SharedLoader())
@@ -265,17 +264,12 @@ void CPhotoView::ShowTurnedInPlace()
 
 platform::FileTime CPhotoView::SuspendFileWatch()
 {
-    std::lock_guard lock(m_watchMutex);
-    const platform::FileTime shown = m_watchTime;
-    // A time of 0 is never compared.
-    m_watchTime = platform::FileTime{};
-    return shown;
+    return m_watch->Suspend();
 }
 
 void CPhotoView::ResumeFileWatch(platform::FileTime time)
 {
-    std::lock_guard lock(m_watchMutex);
-    m_watchTime = time;
+    m_watch->Resume(time);
 }
 
 void CPhotoView::SetInfoMode(int mode)
@@ -359,7 +353,7 @@ void CPhotoView::OnFileRenamed(const QString& newName)
         m_metadata->m_strPath = path;
     if (GetPicture())
         GetPicture()->SetPath(path);
-    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
     update();
     PreloadNeighbour(0);
 }
@@ -407,101 +401,12 @@ QString CPhotoView::FollowingPath()
     return isVisible() ? NeighbourPath(m_backwards ? 2 : 1) : QString();
 }
 
-// Transient messages and the watch thread -----------------------------------
+// Transient messages ---------------------------------------------------------
 
 bool CPhotoView::ShowTransientMessage(const QString& text, int durationMs, const QColor& colour)
 {
-    TraceShownText(text);
-    m_messageColour = colour;
-    m_messageText = text;
-    m_messageShown = true;
-    const QRect band(0, height() / 2 - 60, width(), 120);
-    update(band.united(m_messageRect));
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_watchSerial = ++m_messageSerial;
-        m_messageDeadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(durationMs, 0));
-        m_watchKick = true;
-    }
-    m_watchWake.notify_all();
+    m_message.Show(text, durationMs, colour);
     return true;
-}
-
-QString CPhotoView::GetTransientMessage() const
-{
-    return m_messageShown ? m_messageText : QString();
-}
-
-void CPhotoView::ExpireMessage(unsigned serial)
-{
-    // A newer message than the one that expired stays.
-    if (serial != m_messageSerial || !m_messageShown)
-        return;
-    m_messageShown = false;
-    update(m_messageRect);
-}
-
-void CPhotoView::SetWatchedFile(const QString& path, platform::FileTime time)
-{
-    std::lock_guard lock(m_watchMutex);
-    m_watchPath = path;
-    m_watchTime = time;
-}
-
-void CPhotoView::WatchThreadProc()
-{
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kTick = std::chrono::milliseconds(500);
-    std::unique_lock lock(m_watchMutex);
-    auto nextCheck = Clock::now() + kTick;
-    while (m_watchState.load() == 0) {
-        // Wake for the next file check, or earlier when a message expires.
-        auto wake = nextCheck;
-        if (m_messageDeadline && *m_messageDeadline < wake)
-            wake = *m_messageDeadline;
-        m_watchWake.wait_until(lock, wake,
-                               [this] { return m_watchState.load() != 0 || m_watchKick; });
-        m_watchKick = false;
-        if (m_watchState.load() != 0)
-            break;
-        const auto now = Clock::now();
-        if (m_messageDeadline && now >= *m_messageDeadline) {
-            m_messageDeadline.reset();
-            const unsigned serial = m_watchSerial;
-            QMetaObject::invokeMethod(
-                this, [this, serial] { ExpireMessage(serial); }, Qt::QueuedConnection);
-        }
-        if (now < nextCheck)
-            continue;
-        nextCheck = now + kTick;
-        const QString path = m_watchPath;
-        const platform::FileTime shown = m_watchTime;
-        lock.unlock();
-        platform::FileAttributeData data;
-        const bool exists = !path.isEmpty() && platform::GetFileAttributesEx(path, &data);
-        lock.lock();
-        // The main dialog opens a changed file again, which updates the
-        // shown time; one notice per new time is enough.
-        if (exists && shown.ticks != 0 && path == m_watchPath && data.lastWriteTime != shown &&
-            data.lastWriteTime != m_notifiedTime) {
-            m_notifiedTime = data.lastWriteTime;
-            PostRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
-        }
-    }
-    m_watchState = 2;
-}
-
-void CPhotoView::StopWatchThread()
-{
-    if (!m_watchThread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_watchState = 1;
-    }
-    m_watchWake.notify_all();
-    m_watchThread.join();
 }
 
 // Painting ---------------------------------------------------------------
@@ -624,16 +529,6 @@ void CPhotoView::PaintTags(QPainter& painter)
     m_tagRect = block.GetFrameRect();
 }
 
-void CPhotoView::PaintMessage(QPainter& painter)
-{
-    CTextBlock block(m_messageText);
-    block.SetFont(GetMessageFont());
-    block.SetColor(m_messageColour);
-    block.Layout(&painter, rect(), 90, 0, 0);
-    block.Draw(&painter, 5, Qt::AlignHCenter);
-    m_messageRect = block.GetFrameRect();
-}
-
 void CPhotoView::StartAnimation()
 {
     CPicture* picture = GetPicture();
@@ -714,8 +609,8 @@ void CPhotoView::paintEvent(QPaintEvent* event)
         PaintNameLine(painter);
     PaintTags(painter);
     StartAnimation();
-    if (m_messageShown)
-        PaintMessage(painter);
+    if (m_message.IsShown())
+        m_message.Paint(painter, rect(), GetMessageFont());
     if (m_pixelMode)
         PaintPixelReadout(painter);
     if (m_overlay->TakeHideRequest())
@@ -736,9 +631,10 @@ void CPhotoView::OnScrolled(int dx, int dy)
     // letters may stand a little outside their blocks' frames.
     const QRect top = m_nameRect.united(m_tagRect);
     const QRect topBand = top.isEmpty() ? none : QRect(0, top.top(), width(), top.height());
-    for (const QRect& r : {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
-                           m_messageShown ? m_messageRect : none, m_pixelMode ? m_readoutBox : none,
-                           m_overlay->isVisible() ? m_overlay->geometry() : none}) {
+    for (const QRect& r :
+         {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
+          m_message.IsShown() ? m_message.GetRect() : none, m_pixelMode ? m_readoutBox : none,
+          m_overlay->isVisible() ? m_overlay->geometry() : none}) {
         if (r.isEmpty())
             continue;
         const QRect grown = r.adjusted(-4, -4, 4, 4);

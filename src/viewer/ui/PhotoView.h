@@ -4,8 +4,10 @@
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "viewer/InfoText.h"
+#include "viewer/ShownFileWatch.h"
 #include "viewer/ViewerKeyMap.h"
 #include "viewer/ui/PictureBox.h"
+#include "viewer/ui/TransientMessage.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -15,15 +17,9 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
-#include <thread>
 
 class CCropTracker;
 class CExifInfo;
@@ -60,7 +56,7 @@ public:
     // durationMs (callers pass 1500 ms and red unless told otherwise).
     bool ShowTransientMessage(const QString& text, int durationMs, const QColor& colour);
     // The transient message on screen now; empty once it expired.
-    QString GetTransientMessage() const;
+    QString GetTransientMessage() const { return m_message.GetText(); }
     QString GetFolder() const { return GetShownFolder(); }
     QString GetFullPath() const;
     // 0 off, 1 shown, 2 shown when the mouse reaches the bottom.
@@ -262,18 +258,12 @@ private:
     // Painting.
     void PaintNameLine(QPainter& painter);
     void PaintTags(QPainter& painter);
-    void PaintMessage(QPainter& painter);
     void PaintPixelReadout(QPainter& painter);
     void ComputeNameTexts();
     void ComputeFileTags();
     void StartAnimation();
     QColor PixelColourAt(const QPoint& point) const;
     QRect ReadoutRect() const;
-    // The watch thread and what it hands back.
-    void WatchThreadProc();
-    void StopWatchThread();
-    void ExpireMessage(unsigned serial);
-    void SetWatchedFile(const QString& path, platform::FileTime time);
     float OpeningZoom() const;
     void UpdateDisplaySizer();
 
@@ -291,12 +281,7 @@ private:
     QColor m_infoColour;
     QFont m_tagFont;
     int m_infoMode = 2;
-    // The transient message.
-    bool m_messageShown = false;
-    QColor m_messageColour;
-    QString m_messageText;
-    QRect m_messageRect;
-    unsigned m_messageSerial = 0;
+    CTransientMessage m_message{this};
     bool m_inactive = false;
     bool m_showingBackup = false;
     bool m_editorBackupFirst = false;
@@ -333,15 +318,6 @@ private:
     QRect m_nameRect;
     QRect m_tagRect;
     int m_lastCommand = 0;
-    // Watch thread state (guarded by m_watchMutex).
-    std::thread m_watchThread;
-    std::mutex m_watchMutex;
-    std::condition_variable m_watchWake;
-    std::atomic<int> m_watchState{0}; // 0 running, 1 stop asked, 2 stopped
-    bool m_watchKick = false;
-    QString m_watchPath;
-    platform::FileTime m_watchTime;
-    platform::FileTime m_notifiedTime;
-    std::optional<std::chrono::steady_clock::time_point> m_messageDeadline;
-    unsigned m_watchSerial = 0;
+    // The watch of the shown file; stopped once the viewer is going away.
+    std::unique_ptr<CShownFileWatch> m_watch;
 };

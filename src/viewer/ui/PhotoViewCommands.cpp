@@ -89,7 +89,7 @@ bool CPhotoView::event(QEvent* event)
         break;
     case QEvent::Wheel:
         // During a slideshow the wheel does nothing.
-        if (m_main && m_main->IsSlideshowRunning() && m_watchState.load() == 0) {
+        if (m_main && m_main->IsSlideshowRunning() && !m_watch->IsStopped()) {
             event->accept();
             return true;
         }
@@ -103,7 +103,7 @@ bool CPhotoView::event(QEvent* event)
 ViewerKeyState CPhotoView::KeyState() const
 {
     ViewerKeyState state;
-    state.closing = m_watchState.load() != 0;
+    state.closing = m_watch->IsStopped();
     state.slideshow = m_main && m_main->IsSlideshowRunning();
     state.cropRect = m_cropMode && m_cropRectDrawn;
     state.fits = IsWholePictureVisible();
@@ -835,7 +835,7 @@ void CPhotoView::changeEvent(QEvent* event)
     CPictureBox::changeEvent(event);
     // A viewer on its way out leaves the main dialog alone.
     if (event->type() != QEvent::ActivationChange || !m_main || !isVisible() ||
-        m_watchState.load() != 0)
+        m_watch->IsStopped())
         return;
     CCursorHider& cursor = CCursorHider::Instance();
     if (!isActiveWindow()) {
