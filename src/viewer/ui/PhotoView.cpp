@@ -22,7 +22,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/CropTracker.h"
 #include "viewer/ShownTextTrace.h"
 #include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
@@ -78,15 +77,10 @@ CPhotoView::CPhotoView(CViewerHost* host)
     m_infoFont = FontFromDescription(font);
     m_infoColour = ColorFromColorRef(colour);
     InitLogFont(&m_tagFont, 20, QStringLiteral("黑体"), false, false, false, false);
-    m_trackerColour = std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, 5);
 
     m_overlay = new CInfoOverlayWnd(this);
     m_overlay->SetInfoFont(m_infoFont, m_infoColour);
     m_histogram = new CHistogramWnd(this);
-    m_tracker = std::make_unique<CCropTracker>();
-    m_tracker->m_nStyle = CCropTracker::kViewerStyle;
-    m_tracker->m_rect = {-1, -2, -3, -4};
-    m_tracker->SetColor(TrackerColour(m_trackerColour));
 
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this, [this] { update(GetDisplayRect()); });
@@ -309,6 +303,20 @@ void CPhotoView::SetHistogramShown(bool show)
         m_histogram->ToggleVisible();
 }
 
+bool CPhotoView::HideHistogramForMode()
+{
+    const bool visible = m_histogram->isVisible();
+    if (visible)
+        m_histogram->hide();
+    return visible;
+}
+
+void CPhotoView::RestoreHistogramAfterMode(bool wasVisible)
+{
+    if (wasVisible)
+        m_histogram->show();
+}
+
 bool CPhotoView::IsHistogramShown() const
 {
     return m_histogram && m_histogram->isVisible();
@@ -515,7 +523,7 @@ void CPhotoView::PaintTags(QPainter& painter)
                     tags << QStringLiteral("SEL");
             }
         }
-        if (m_cropMode)
+        if (m_crop.IsOn())
             tags.prepend(QStringLiteral("剪切模式"));
         m_tagText = tags.isEmpty() ? QString() : u'[' + tags.join(u',') + u']';
     }
@@ -599,9 +607,9 @@ void CPhotoView::paintEvent(QPaintEvent* event)
     m_overlay->RefreshOnErase();
     if (m_histogram->IsAttached() && m_histogram->isVisible())
         m_histogram->update();
-    if (m_cropMode && m_cropRectDrawn) {
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
         // Only the picture, the crop frame and its information box.
-        PaintCrop(painter);
+        m_crop.Paint(painter);
         ++m_paintCount;
         return;
     }

@@ -6,6 +6,7 @@
 #include "viewer/InfoText.h"
 #include "viewer/ShownFileWatch.h"
 #include "viewer/ViewerKeyMap.h"
+#include "viewer/ui/CropMode.h"
 #include "viewer/ui/PictureBox.h"
 #include "viewer/ui/TransientMessage.h"
 
@@ -21,7 +22,6 @@
 #include <memory>
 #include <span>
 
-class CCropTracker;
 class CExifInfo;
 class CHistogramWnd;
 class CInfoOverlayWnd;
@@ -148,12 +148,8 @@ public:
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
     CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
-    // Crop mode: the tracker and whether a rectangle is drawn.
-    bool IsCropMode() const { return m_cropMode; }
-    bool IsCropRectDrawn() const { return m_cropRectDrawn; }
-    bool IsCropStarted() const { return m_cropStarted; }
-    CCropTracker& GetCropTracker() const { return *m_tracker; }
-    int GetTrackerColourIndex() const { return m_trackerColour; }
+    // Crop mode, which takes the mouse while it is on.
+    CCropMode& Crop() { return m_crop; }
     CUndoManager& GetUndoManager() { return m_undo; }
     CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
     bool IsPixelMode() const { return m_pixelMode; }
@@ -199,6 +195,7 @@ protected:
 
 private:
     friend std::span<const ViewerCommandRow> ViewerCommandTable();
+    friend class CCropMode;
 
     void ShowNotBuiltNotice();
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
@@ -223,20 +220,6 @@ private:
     void OnShowMain();
     void OnHelp();
     void OnOptions();
-    // Crop mode (PhotoViewCrop.cpp).
-    void OnCropCommand();
-    void EnterCropMode();
-    // Escape in crop mode: a drawn rectangle goes, else crop mode ends.
-    void OnCropEscape();
-    void OnCropDialog();
-    void OnCopyCropArea();
-    void MoveCropRect(int dx, int dy);
-    bool CropMousePress(QMouseEvent* event);
-    bool CropMouseMove(QMouseEvent* event);
-    bool CropMouseRelease(QMouseEvent* event);
-    void UpdateCropCursor(const QPoint& point);
-    void PaintCrop(QPainter& painter);
-    QRect CropInfoRect(const QFontMetrics& metrics) const;
     // The histogram window hidden for a mode, and back afterwards.
     bool HideHistogramForMode();
     void RestoreHistogramAfterMode(bool wasVisible);
@@ -293,15 +276,8 @@ private:
     QColor m_pixelColour;
     bool m_histogramWasVisible = false;
     CHistogramWnd* m_histogram = nullptr;
-    // Crop mode.
-    bool m_cropMode = false;
-    bool m_cropRectDrawn = false;
-    bool m_cropStarted = false;
-    bool m_drawingFirstRect = false;
-    bool m_trackerHidden = false;
-    bool m_histogramWasVisibleCrop = false;
-    int m_trackerColour = 0;
-    std::unique_ptr<CCropTracker> m_tracker;
+    CCropMode m_crop{*this};
+    // Where a pan with the mouse was last.
     QPoint m_dragAnchor;
     QPoint m_lastMove;
     bool m_panning = false;

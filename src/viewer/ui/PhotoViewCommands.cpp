@@ -105,7 +105,7 @@ ViewerKeyState CPhotoView::KeyState() const
     ViewerKeyState state;
     state.closing = m_watch->IsStopped();
     state.slideshow = m_main && m_main->IsSlideshowRunning();
-    state.cropRect = m_cropMode && m_cropRectDrawn;
+    state.cropRect = m_crop.IsOn() && m_crop.IsRectDrawn();
     state.fits = IsWholePictureVisible();
     return state;
 }
@@ -173,7 +173,7 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         JumpByInitial(static_cast<char>(d.value));
         return true;
     case ViewerKeyAction::MoveCrop:
-        MoveCropRect(d.dx, d.dy);
+        m_crop.MoveRect(d.dx, d.dy);
         return true;
     case ViewerKeyAction::Scroll:
         ScrollBy(d.orientation, d.scroll);
@@ -284,8 +284,8 @@ void CPhotoView::OnEscape()
         SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
         return;
     }
-    if (m_cropMode) {
-        OnCropEscape();
+    if (m_crop.IsOn()) {
+        m_crop.Escape();
         return;
     }
     if (m_pixelMode) {
@@ -389,12 +389,7 @@ void CPhotoView::OnSlideshowStart()
 {
     if (m_pixelMode)
         LeavePixelMode();
-    if (m_cropMode) {
-        // Leaves crop mode as Escape does, the rectangle first.
-        if (m_cropRectDrawn)
-            OnCropEscape();
-        OnCropEscape();
-    }
+    m_crop.Leave();
     if (m_main->IsSlideshowRunning()) {
         platform::Beep();
         return;
@@ -409,8 +404,8 @@ void CPhotoView::OnSlideshowStop()
 
 void CPhotoView::OnShowMain()
 {
-    if (m_cropMode && m_cropRectDrawn) {
-        OnCropDialog();
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
+        m_crop.OpenDialog();
         return;
     }
     if (m_showingBackup) {
@@ -426,7 +421,7 @@ void CPhotoView::OnShowMain()
 void CPhotoView::OnHelp()
 {
     HidePanels();
-    CAboutDlg dialog(m_cropMode ? 4 : 1, this);
+    CAboutDlg dialog(m_crop.IsOn() ? 4 : 1, this);
     dialog.DoModal();
     RestorePanels();
 }
@@ -606,8 +601,8 @@ void CPhotoView::OnCopyName()
 
 void CPhotoView::OnCopy()
 {
-    if (m_cropMode && m_cropRectDrawn) {
-        OnCopyCropArea();
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
+        m_crop.CopyArea();
         return;
     }
     if (CopyToClipboard(nullptr))
@@ -701,7 +696,7 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     CCursorHider& cursor = CCursorHider::Instance();
-    if (m_cropMode && CropMousePress(event))
+    if (m_crop.IsOn() && m_crop.MousePress(event))
         return;
     if (event->button() == Qt::RightButton) {
         if (!m_pixelMode)
@@ -735,7 +730,7 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 
 void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_cropMode && CropMouseMove(event))
+    if (m_crop.IsOn() && m_crop.MouseMove(event))
         return;
     const QPoint point = event->position().toPoint();
     if (m_panning && (event->buttons() & Qt::LeftButton) && !Layout().IsFitMode()) {
@@ -764,7 +759,7 @@ void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 
 void CPhotoView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_cropMode && CropMouseRelease(event))
+    if (m_crop.IsOn() && m_crop.MouseRelease(event))
         return;
     if (event->button() != Qt::LeftButton)
         return;
@@ -843,7 +838,7 @@ void CPhotoView::changeEvent(QEvent* event)
         m_inactive = true;
         return;
     }
-    if (m_pixelMode || m_cropMode) {
+    if (m_pixelMode || m_crop.IsOn()) {
         setCursor(Qt::CrossCursor);
     } else {
         setCursor(Qt::ArrowCursor);
@@ -864,7 +859,7 @@ void CPhotoView::OnOverlayActivated()
 {
     if (m_main && m_main->GetShowState() == CViewerHost::SW_SHOW)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
-    if (!m_cropMode && m_infoMode != 2)
+    if (!m_crop.IsOn() && m_infoMode != 2)
         CCursorHider::Instance().Show(false, false, false);
     m_inactive = false;
     setFocus();

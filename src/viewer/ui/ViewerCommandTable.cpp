@@ -124,7 +124,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         {ID_NEXT_UNFORMATTED, "重命名", "下一张未格式化图片", "F3", {F(3)}, kNone, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.GetMetadata())); }},
         // Edit.
         {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit, [](V& v) { RunResizeCommand(v); }},
-        {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kNone, [](V& v) { v.OnCropCommand(); }},
+        {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kNone, [](V& v) { v.Crop().OnCommand(); }},
         {ID_COPY, "编辑", "拷贝至剪贴板", "Ctrl+C", {{'C', C}}, kNone, [](V& v) { v.OnCopy(); }},
         {ID_COPY_NAME, nullptr, "拷贝文件名", "Ctrl+Shift+C", {{'C', C | S}}, kNone, [](V& v) { v.OnCopyName(); }},
         {ID_COMBINED, "编辑", "图片综合处理...", "Ctrl+E", {{'E', C}}, kChange, [](V& v) { RunCombineDialog(v); }},
