@@ -59,8 +59,7 @@ void CCropMode::OnCommand()
 
 void CCropMode::Enter()
 {
-    if (m_view.m_pixelMode)
-        m_view.LeavePixelMode();
+    m_view.Readout().Leave();
     m_on = true;
     m_rectDrawn = false;
     m_started = false;

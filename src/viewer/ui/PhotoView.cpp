@@ -547,58 +547,6 @@ void CPhotoView::StartAnimation()
     picture->NextFrame();
 }
 
-QRect CPhotoView::ReadoutRect() const
-{
-    QRect box(QPoint(m_cursor.x() + 10, m_cursor.y() - m_readoutBox.height()), m_readoutBox.size());
-    if (box.right() > rect().right())
-        box.moveTopLeft(QPoint(m_cursor.x() - box.width() - 8, box.top() - 10));
-    if (box.top() < 0)
-        box.moveTop(m_cursor.y() + 10);
-    return box;
-}
-
-QColor CPhotoView::PixelColourAt(const QPoint& point) const
-{
-    const CPicture* picture = GetPicture();
-    const QRect dest = GetDisplayRect();
-    if (!picture || !picture->GetImage() || !dest.contains(point) || dest.isEmpty())
-        return Qt::black;
-    const QImage& image = *picture->GetImage();
-    const int x = static_cast<int>(static_cast<qint64>(point.x() - dest.left()) * image.width() /
-                                   dest.width());
-    const int y = static_cast<int>(static_cast<qint64>(point.y() - dest.top()) * image.height() /
-                                   dest.height());
-    return image.pixelColor(std::clamp(x, 0, image.width() - 1),
-                            std::clamp(y, 0, image.height() - 1));
-}
-
-void CPhotoView::PaintPixelReadout(QPainter& painter)
-{
-    m_pixelColour = PixelColourAt(m_cursor);
-    m_readoutBox = ReadoutRect();
-    const int r = m_pixelColour.red();
-    const int g = m_pixelColour.green();
-    const int b = m_pixelColour.blue();
-    const int grey = static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b);
-    painter.save();
-    painter.fillRect(m_readoutBox, QColor(0x64, 0x64, 0x64, 0x80));
-    painter.setPen(Qt::black);
-    painter.drawRect(m_readoutBox.adjusted(0, 0, -1, -1));
-    const int side = m_readoutBox.height() - 12;
-    painter.fillRect(QRect(m_readoutBox.left() + 6, m_readoutBox.top() + 6, side, side),
-                     m_pixelColour);
-    QFont font;
-    InitLogFont(&font, 12, QStringLiteral("宋体"), false, false, false, false);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const QRect text = m_readoutBox.adjusted(side + 10, 2, -2, -2);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
-                     QString::asprintf("Gray:%i,#%02X%02X%02X", grey, r, g, b));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom,
-                     QString::asprintf("R(%i),G(%i),B(%i)", r, g, b));
-    painter.restore();
-}
-
 void CPhotoView::paintEvent(QPaintEvent* event)
 {
     m_painted += event->region();
@@ -619,8 +567,8 @@ void CPhotoView::paintEvent(QPaintEvent* event)
     StartAnimation();
     if (m_message.IsShown())
         m_message.Paint(painter, rect(), GetMessageFont());
-    if (m_pixelMode)
-        PaintPixelReadout(painter);
+    if (m_readout.IsOn())
+        m_readout.Paint(painter);
     if (m_overlay->TakeHideRequest())
         m_overlay->SetShowState(CInfoOverlayWnd::kHidden);
     PreloadNeighbour(m_backwards ? 2 : 1);
@@ -639,10 +587,10 @@ void CPhotoView::OnScrolled(int dx, int dy)
     // letters may stand a little outside their blocks' frames.
     const QRect top = m_nameRect.united(m_tagRect);
     const QRect topBand = top.isEmpty() ? none : QRect(0, top.top(), width(), top.height());
-    for (const QRect& r :
-         {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
-          m_message.IsShown() ? m_message.GetRect() : none, m_pixelMode ? m_readoutBox : none,
-          m_overlay->isVisible() ? m_overlay->geometry() : none}) {
+    for (const QRect& r : {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
+                           m_message.IsShown() ? m_message.GetRect() : none,
+                           m_readout.IsOn() ? m_readout.Area(0) : none,
+                           m_overlay->isVisible() ? m_overlay->geometry() : none}) {
         if (r.isEmpty())
             continue;
         const QRect grown = r.adjusted(-4, -4, 4, 4);

@@ -8,6 +8,7 @@
 #include "viewer/ViewerKeyMap.h"
 #include "viewer/ui/CropMode.h"
 #include "viewer/ui/PictureBox.h"
+#include "viewer/ui/PixelReadout.h"
 #include "viewer/ui/TransientMessage.h"
 
 #include <QColor>
@@ -152,7 +153,8 @@ public:
     CCropMode& Crop() { return m_crop; }
     CUndoManager& GetUndoManager() { return m_undo; }
     CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
-    bool IsPixelMode() const { return m_pixelMode; }
+    // The pixel readout (Shift+I), which takes the mouse while it is on.
+    CPixelReadout& Readout() { return m_readout; }
     bool IsShowingBackup() const { return m_showingBackup; }
     bool IsInactive() const { return m_inactive; }
     // The status tags last painted ("[SEL]" ...); empty when none.
@@ -196,6 +198,7 @@ protected:
 private:
     friend std::span<const ViewerCommandRow> ViewerCommandTable();
     friend class CCropMode;
+    friend class CPixelReadout;
 
     void ShowNotBuiltNotice();
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
@@ -212,8 +215,6 @@ private:
     void OnZoomStep(bool zoomIn);
     void SetZoomMode(float zoom);
     void OnToggleInfo();
-    void OnPixelMode();
-    void LeavePixelMode();
     void OnAutoRotate();
     void OnSlideshowStart();
     void OnSlideshowStop();
@@ -241,12 +242,9 @@ private:
     // Painting.
     void PaintNameLine(QPainter& painter);
     void PaintTags(QPainter& painter);
-    void PaintPixelReadout(QPainter& painter);
     void ComputeNameTexts();
     void ComputeFileTags();
     void StartAnimation();
-    QColor PixelColourAt(const QPoint& point) const;
-    QRect ReadoutRect() const;
     float OpeningZoom() const;
     void UpdateDisplaySizer();
 
@@ -270,11 +268,7 @@ private:
     bool m_editorBackupFirst = false;
     CFileUndoStore m_fileUndo;
     // Pixel readout.
-    bool m_pixelMode = false;
-    QRect m_readoutBox{0, 0, 156, 31};
-    QPoint m_cursor;
-    QColor m_pixelColour;
-    bool m_histogramWasVisible = false;
+    CPixelReadout m_readout{*this};
     CHistogramWnd* m_histogram = nullptr;
     CCropMode m_crop{*this};
     // Where a pan with the mouse was last.

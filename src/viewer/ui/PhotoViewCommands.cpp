@@ -288,8 +288,8 @@ void CPhotoView::OnEscape()
         m_crop.Escape();
         return;
     }
-    if (m_pixelMode) {
-        LeavePixelMode();
+    if (m_readout.IsOn()) {
+        m_readout.Leave();
         return;
     }
     PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
@@ -354,30 +354,6 @@ void CPhotoView::OnToggleInfo()
     update();
 }
 
-void CPhotoView::OnPixelMode()
-{
-    if (m_pixelMode) {
-        LeavePixelMode();
-        return;
-    }
-    setFocus();
-    setCursor(Qt::CrossCursor);
-    CCursorHider::Instance().Show(true, true, false);
-    m_histogramWasVisible = HideHistogramForMode();
-    m_pixelMode = true;
-    m_cursor = mapFromGlobal(QCursor::pos());
-    update(ReadoutRect());
-}
-
-void CPhotoView::LeavePixelMode()
-{
-    m_pixelMode = false;
-    setCursor(Qt::ArrowCursor);
-    CCursorHider::Instance().Show(false, false, false);
-    update(m_readoutBox.adjusted(-20, -20, 20, 20));
-    RestoreHistogramAfterMode(m_histogramWasVisible);
-}
-
 void CPhotoView::OnAutoRotate()
 {
     if (CAppState* app = CAppState::Current())
@@ -387,8 +363,7 @@ void CPhotoView::OnAutoRotate()
 
 void CPhotoView::OnSlideshowStart()
 {
-    if (m_pixelMode)
-        LeavePixelMode();
+    m_readout.Leave();
     m_crop.Leave();
     if (m_main->IsSlideshowRunning()) {
         platform::Beep();
@@ -664,8 +639,8 @@ void CPhotoView::RefuseDuringSlideshow()
 
 void CPhotoView::HidePanels()
 {
-    if (m_pixelMode)
-        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    if (m_readout.IsOn())
+        update(m_readout.Area(10));
     m_overlay->setEnabled(false);
     m_histogram->setEnabled(false);
     CCursorHider::Instance().Show(true, true, false);
@@ -687,8 +662,8 @@ bool CPhotoView::IsBatchSelection() const
 
 void CPhotoView::ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos)
 {
-    if (m_pixelMode)
-        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    if (m_readout.IsOn())
+        update(m_readout.Area(10));
     OnScroll(orientation, code, trackPos);
 }
 
@@ -698,20 +673,14 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
     CCursorHider& cursor = CCursorHider::Instance();
     if (m_crop.IsOn() && m_crop.MousePress(event))
         return;
+    if (m_readout.IsOn() && m_readout.MousePress(event))
+        return;
     if (event->button() == Qt::RightButton) {
-        if (!m_pixelMode)
-            ShowContextMenu(event->globalPosition().toPoint());
+        ShowContextMenu(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_pixelMode) {
-        const QColor c = m_pixelColour;
-        platform::SetClipboardText(
-            QString::asprintf("#%02X%02X%02X", c.red(), c.green(), c.blue()));
-        platform::Beep();
-        return;
-    }
     setFocus();
     m_dragAnchor = point;
     if ((event->modifiers() & Qt::ControlModifier) && IsWholePictureVisible()) {
@@ -743,12 +712,8 @@ void CPhotoView::mouseMoveEvent(QMouseEvent* event)
         OnScroll(Qt::Horizontal, ScrollCode::ThumbPosition, horizontal);
         m_dragAnchor = point;
     }
-    if (m_pixelMode) {
-        update(m_readoutBox.adjusted(-20, -20, 20, 20));
-        m_cursor = point;
-        update(ReadoutRect().adjusted(-20, -20, 20, 20));
+    if (m_readout.IsOn() && m_readout.MouseMove(event))
         return;
-    }
     if (point == m_lastMove)
         return;
     m_lastMove = point;
@@ -761,13 +726,11 @@ void CPhotoView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_crop.IsOn() && m_crop.MouseRelease(event))
         return;
+    if (m_readout.IsOn() && m_readout.MouseRelease(event))
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     m_panning = false;
-    if (m_pixelMode) {
-        setCursor(Qt::CrossCursor);
-        return;
-    }
     setCursor(Qt::ArrowCursor);
     CCursorHider::Instance().Show(false, false, false);
 }
@@ -838,7 +801,7 @@ void CPhotoView::changeEvent(QEvent* event)
         m_inactive = true;
         return;
     }
-    if (m_pixelMode || m_crop.IsOn()) {
+    if (m_readout.IsOn() || m_crop.IsOn()) {
         setCursor(Qt::CrossCursor);
     } else {
         setCursor(Qt::ArrowCursor);

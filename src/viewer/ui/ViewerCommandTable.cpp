@@ -96,7 +96,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         {ID_TOGGLE_INFO, "显示", "切换信息显示", "Ctrl+I", {{'I', C}}, kNone, [](V& v) { v.OnToggleInfo(); }},
         {ID_HISTOGRAM, "显示", "直方图", "Alt+I", {{'I', A}}, kNone, [](V& v) { v.OnHistogram(); }},
         {ID_HISTOGRAM_RGB, nullptr, "显示RGB直方曲线", "Ctrl+Alt+I", {{'I', C | A}}, kNone, [](V& v) { v.GetHistogramWnd()->ToggleRgb(); }},
-        {ID_PIXEL_COLOUR, "显示", "像素颜色", "Shift+I", {}, kNone, [](V& v) { v.OnPixelMode(); }},
+        {ID_PIXEL_COLOUR, "显示", "像素颜色", "Shift+I", {}, kNone, [](V& v) { v.Readout().Toggle(); }},
         {ID_REFRESH, "显示", "刷新", "F5", {F(5)}, kNone, [](V& v) { v.OnRefresh(); }},
         {ID_AUTO_ROTATE, "显示", "自动翻转", "Shift+R", {}, kNone, [](V& v) { v.OnAutoRotate(); }},
         {ID_ZOOM_FIT_ENLARGE, "显示", "全屏显示", "Ctrl+H", {{'H', C}}, kNone, [](V& v) { v.SetZoomMode(zoom_mode::kFitEnlarge); }},

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,3 +336,39 @@ TEST(CropMode, Screenshot)
 }
 
 } // namespace
+
+// Shift+I: the box beside the cursor shows the colour under it, a click puts
+// it on the clipboard, Escape ends the readout.
+TEST(PixelReadout, ShowsAndCopiesTheColourUnderTheCursor)
+{
+    const QColor colour(30, 90, 160);
+    testing_support::ViewerFixture f(
+        testing_support::ViewerFolder().Pictures({}).More([&](const QString& folder) {
+            // Small: the box beside the cursor lies outside it, on black.
+            QImage solid(20, 20, QImage::Format_RGB32);
+            solid.fill(colour);
+            ASSERT_TRUE(solid.save(folder + QStringLiteral("/solid.png")));
+        }));
+    ASSERT_NE(f.view, nullptr);
+    const QPoint cursor = f.view->GetDisplayRect().center();
+    f.Key(Qt::Key_I, Qt::ShiftModifier);
+    ASSERT_TRUE(f.view->Readout().IsOn());
+    QTest::mouseMove(f.view, cursor);
+    f.view->repaint();
+    // The swatch: 6 pixels into the box, which stands 10 right of the cursor
+    // and ends at its height.
+    const QImage shot = f.view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cursor + QPoint(10 + 8, -31 + 8)), colour);
+
+    platform::ResetBeepCount();
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, cursor);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("#1E5AA0"));
+    EXPECT_EQ(platform::BeepCount(), 1);
+
+    f.Key(Qt::Key_Escape);
+    EXPECT_FALSE(f.view->Readout().IsOn());
+    ASSERT_NE(f.host.GetViewer(), nullptr) << "Escape left the readout, not the viewer";
+    f.view->repaint();
+    EXPECT_EQ(f.view->grab().toImage().pixelColor(cursor + QPoint(10 + 8, -31 + 8)),
+              QColor(Qt::black));
+}
