@@ -51,9 +51,6 @@ void CCropMode::OnCommand()
         Escape();
         return;
     }
-    if (!m_view.IsEditablePicture(true) || !m_view.CanModifyPicture(true) ||
-        !m_view.EnsureCurrentFileExists())
-        return;
     Enter();
 }
 

@@ -927,10 +927,14 @@ QMenu* CPhotoView::BuildContextMenu()
     enable(ID_UNDO, m_undo.CanUndo(path));
     enable(ID_REDO, m_undo.CanRedo(path));
     enable(ID_UNDO_DELETE, m_fileUndo.CanUndo());
-    // Last, so that no rule above turns on a command that would do nothing.
-    for (const auto& [id, action] : actions)
-        if (!HasCommandHandler(id))
+    // Last, so that no rule above turns on a command that would do nothing
+    // or that its guards refuse, as they refuse its key.
+    for (const auto& [id, action] : actions) {
+        const unsigned guards = FindViewerCommand(id)->guards;
+        if (!HasCommandHandler(id) || ((guards & viewer_guard::kModify) && !canModify) ||
+            ((guards & viewer_guard::kRaw) && !editable))
             action->setEnabled(false);
+    }
     return menu;
 }
 

@@ -124,14 +124,14 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         {ID_NEXT_UNFORMATTED, "重命名", "下一张未格式化图片", "F3", {F(3)}, kNone, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.GetMetadata())); }},
         // Edit.
         {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit, [](V& v) { RunResizeCommand(v); }},
-        {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kNone, [](V& v) { v.Crop().OnCommand(); }},
+        {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kEdit, [](V& v) { v.Crop().OnCommand(); }},
         {ID_COPY, "编辑", "拷贝至剪贴板", "Ctrl+C", {{'C', C}}, kNone, [](V& v) { v.OnCopy(); }},
         {ID_COPY_NAME, nullptr, "拷贝文件名", "Ctrl+Shift+C", {{'C', C | S}}, kNone, [](V& v) { v.OnCopyName(); }},
         {ID_COMBINED, "编辑", "图片综合处理...", "Ctrl+E", {{'E', C}}, kChange, [](V& v) { RunCombineDialog(v); }},
-        {ID_MINIMIZE, "编辑", "图片尺寸最小化", "Alt+SPACE", {{vk::kSpace, A}}, kRaw, [](V& v) { MinimizeFileSize(v); }},
+        {ID_MINIMIZE, "编辑", "图片尺寸最小化", "Alt+SPACE", {{vk::kSpace, A}}, kRaw | kModify, [](V& v) { MinimizeFileSize(v); }},
         {ID_UNDO, "编辑", "撤销", "Ctrl+Z", {{'Z', C}}, kModify, [](V& v) { UndoOrRedo(v, false); }},
         {ID_REDO, "编辑", "重做", "Ctrl+Y", {{'Y', C}}, kModify, [](V& v) { UndoOrRedo(v, true); }},
-        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kFile, [](V& v) { EditRawFile(v); }},
+        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kChange, [](V& v) { EditRawFile(v); }},
         {ID_EDITOR1, "编辑", "edit1", "Alt+1", {}, kChange, &Editor<1>},
         {ID_EDITOR2, "编辑", "edit2", "Alt+2", {}, kChange, &Editor<2>},
         {ID_EDITOR3, "编辑", "edit3", "Alt+3", {}, kChange, &Editor<3>},
@@ -140,7 +140,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         {ID_ROTATE90, "旋转", "90°", "Shift+Right", {}, kEdit, &Rotate<90>},
         {ID_ROTATE180, "旋转", "180°", "Shift+UP", {}, kEdit, &Rotate<180>, "Shift+Up"},
         {ID_ROTATE270, "旋转", "270°", "Shift+Left", {}, kEdit, &Rotate<270>},
-        {ID_SAVE_UPRIGHT, "旋转", "自动翻转并保存", "Shift+Down", {}, kNone, [](V& v) { SaveUprightCommand(v); }},
+        {ID_SAVE_UPRIGHT, "旋转", "自动翻转并保存", "Shift+Down", {}, kRaw | kModify, [](V& v) { SaveUprightCommand(v); }},
         // Filters.
         {ID_MORE_CONTRAST, "滤镜", "增强对比", "Alt+C", {{'C', A}}, kEdit, &Filter<1>},
         {ID_LESS_CONTRAST, "滤镜", "减少对比", "Ctrl+Alt+C", {{'C', C | A}}, kEdit, &Filter<2>},
@@ -168,7 +168,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         {ID_WALLPAPER_TILE, "设为桌面", "平铺", "", {}, kModify, &Wallpaper<1>},
         {ID_WALLPAPER_STRETCH, "设为桌面", "拉伸", "", {}, kModify, &Wallpaper<2>},
         // File.
-        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kNone, [](V& v) { CopyOrMove(v); }},
+        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kModify, [](V& v) { CopyOrMove(v); }},
         {ID_DELETE, "文件", "删除...", "Del", {{vk::kDelete}, {vk::kDelete, S}}, kChange, [](V& v) { OnDelete(v); }, "DEL"},
         // The help page and the options' hint name Ctrl+Del for it.
         {ID_DELETE_COMPANIONS, "文件", "删除原始图片", "Alt+Del", {{vk::kDelete, A}, {vk::kDelete, C}}, kChange, [](V& v) { DeleteCompanionFiles(v); }, "Ctrl+DEL"},

@@ -11,6 +11,7 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "support/FakeViewerHost.h"
+#include "support/KeyNames.h"
 #include "support/ModalHelper.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
@@ -39,6 +40,8 @@
 #include <sys/stat.h>
 
 using testing_support::DataPath;
+using testing_support::ModifiersOf;
+using testing_support::QtKeyOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::ViewerFixture;
@@ -89,30 +92,6 @@ QRect DifferingArea(const QImage& a, const QImage& b)
             if (a.pixel(x, y) != b.pixel(x, y))
                 area |= QRect(x, y, 1, 1);
     return area;
-}
-
-// The Qt key that the key tables know by that virtual-key code.
-int QtKeyOf(unsigned virtualKey)
-{
-    for (int key = Qt::Key_Space; key <= Qt::Key_Z; ++key)
-        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
-            return key;
-    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
-        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
-            return key;
-    return 0;
-}
-
-Qt::KeyboardModifiers ModifiersOf(unsigned bits)
-{
-    Qt::KeyboardModifiers modifiers;
-    if (bits & accel::kCtrl)
-        modifiers |= Qt::ControlModifier;
-    if (bits & accel::kShift)
-        modifiers |= Qt::ShiftModifier;
-    if (bits & accel::kAlt)
-        modifiers |= Qt::AltModifier;
-    return modifiers;
 }
 
 QMenu* SubMenu(QMenu* menu, const QString& title)

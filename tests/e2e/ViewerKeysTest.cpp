@@ -1,0 +1,64 @@
+// The viewer's keys as a user presses them on the real program: what they
+// may not change stays as it was, and what they did is said on the screen.
+#include "e2e/OrvantaSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+const QString kViewer = QStringLiteral("图片浏览");
+
+#define START_SESSION(session)                                                                     \
+    OrvantaSession session;                                                                        \
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+
+// Starts the program on the picture and waits for the viewer to show it.
+QProcess& StartViewer(OrvantaSession& s, const QString& picture)
+{
+    QProcess& program = s.Start({picture});
+    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    return program;
+}
+
+} // namespace
+
+// "禁止编辑图片" (CanDel 0): Shift+Down does not turn a picture upright, nor
+// does Alt+Space compress one; both say why.
+TEST(EndToEndViewerKeys, NoEditingOptionHoldsForTheKeysToo)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("CanDel"), 0);
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // One picture its orientation turns, one that its own compression would
+    // make smaller.
+    const QString upright = folder + QStringLiteral("/a-upright.jpg");
+    ASSERT_TRUE(
+        QFile::copy(testing_support::DataPath(QStringLiteral("orientation6.jpg")), upright));
+    const QString large = folder + QStringLiteral("/b-large.jpg");
+    ASSERT_TRUE(
+        QImage(testing_support::DataPath(QStringLiteral("DSCN0010.jpg"))).save(large, "JPEG", 100));
+    const QByteArray uprightBytes = testing_support::ReadFile(upright);
+    const QByteArray largeBytes = testing_support::ReadFile(large);
+    StartViewer(s, upright);
+
+    const QString refusal = QStringLiteral("对不起，您不能修改图片");
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().count(refusal) == 1; }))
+        << s.Trace().join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/7"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+space")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().count(refusal) == 2; }))
+        << s.Trace().join(u'|').toStdString();
+    s.Shot(QStringLiteral("refused"));
+    EXPECT_EQ(testing_support::ReadFile(upright), uprightBytes);
+    EXPECT_EQ(testing_support::ReadFile(large), largeBytes);
+}
