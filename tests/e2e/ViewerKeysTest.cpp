@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
 
 const QString kViewer = QStringLiteral("图片浏览");
+const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 
 #define START_SESSION(session)                                                                     \
     OrvantaSession session;                                                                        \
@@ -61,4 +64,39 @@ TEST(EndToEndViewerKeys, NoEditingOptionHoldsForTheKeysToo)
     s.Shot(QStringLiteral("refused"));
     EXPECT_EQ(testing_support::ReadFile(upright), uprightBytes);
     EXPECT_EQ(testing_support::ReadFile(large), largeBytes);
+}
+
+// Ctrl+W and Insert take only a picture: a text file chosen in the file
+// dialog, even one named like a JPEG, neither replaces the shown picture nor
+// joins the folder, and the viewer says why.
+TEST(EndToEndViewerKeys, ReplaceAndInsertRefuseATextFile)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString elsewhere = QFileInfo(folder).path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(testing_support::WriteFile(elsewhere + QStringLiteral("/n.jpg"), "a note\n"));
+    s.SetProfileValue(QStringLiteral("ViewCopyFromDir"), elsewhere);
+    const QString shown = folder + QStringLiteral("/p1.jpg");
+    const QByteArray original = testing_support::ReadFile(shown);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    StartViewer(s, shown);
+
+    const QString refusal = QStringLiteral("不支持的格式或图片被破坏：n.jpg");
+    int refusals = 0;
+    for (const char* key : {"ctrl+w", "Insert"}) {
+        ASSERT_TRUE(s.Key(kViewer, QString::fromLatin1(key)));
+        ASSERT_FALSE(s.WaitForWindow(kFileDialog).isEmpty()) << "no file dialog for " << key;
+        for (const char* letter : {"n", "period", "j", "p", "g", "Return"})
+            ASSERT_TRUE(s.Key(kFileDialog, QString::fromLatin1(letter)));
+        EXPECT_TRUE(s.WaitUntilGone(kFileDialog));
+        ++refusals;
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().count(refusal) == refusals; }))
+            << key << ": " << s.Trace().join(u'|').toStdString();
+    }
+    s.Shot(QStringLiteral("refused"));
+    EXPECT_EQ(testing_support::ReadFile(shown), original);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
 }

@@ -243,6 +243,11 @@ bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
     }
     if (chosen.isEmpty())
         return false;
+    if (!DecodesAsPicture(chosen)) {
+        Say(view, QStringLiteral("不支持的格式或图片被破坏：") +
+                      platform::DisplayName(GetFileName(chosen)));
+        return false;
+    }
     const QString path = ListOf(view).GetCurrentPath();
     const QString folder = view.GetFolder();
     QString target;

@@ -203,6 +203,34 @@ TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
     SetOpenFileChooser({});
 }
 
+// Only a file that decodes as a picture replaces the shown one or joins the
+// folder: a text file, whatever its name, leaves both as they were.
+TEST(FileCommands, ReplaceAndInsertTakeOnlyPictures)
+{
+    Viewer v({QStringLiteral("a.jpg")});
+    TempDir elsewhere;
+    for (const char* name : {"notes.jpg", "notes.txt"}) {
+        const QString chosen = elsewhere.File(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteFile(chosen, "not a picture\n"));
+        SetOpenFileChooser([&](QWidget*, const QString&) { return chosen; });
+        const QByteArray picture = ReadFile(v.Path(QStringLiteral("a.jpg")));
+        const QStringList files = v.Files();
+        const QString refusal =
+            QStringLiteral("不支持的格式或图片被破坏：") + QString::fromLatin1(name);
+
+        v.Key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a.jpg"))), picture) << name;
+        EXPECT_EQ(v.Message(), refusal);
+        EXPECT_FALSE(v.view->GetUndoManager().CanUndo(v.Path(QStringLiteral("a.jpg")))) << name;
+
+        v.Key(Qt::Key_Insert);
+        EXPECT_EQ(v.Files(), files) << name;
+        EXPECT_EQ(v.Message(), refusal);
+        EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    }
+    SetOpenFileChooser({});
+}
+
 TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
 {
     const QString a = QStringLiteral("2008-05-01+0001（西湖：断桥）.jpg");
