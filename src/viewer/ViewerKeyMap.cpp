@@ -59,9 +59,7 @@ int DigitOf(unsigned key, bool keypadToo)
 // The accelerator table, and the report of an undefined key.
 ViewerKeyDecision Accelerator(const ViewerKeyInput& in, ViewerAcceleratorLookup accelerators)
 {
-    const unsigned modifiers =
-        (in.ctrl ? accel::kCtrl : 0) | (in.shift ? accel::kShift : 0) | (in.alt ? accel::kAlt : 0);
-    if (const int id = accelerators ? accelerators({in.key, modifiers}) : 0)
+    if (const int id = accelerators ? accelerators(ViewerKeyChordOf(in)) : 0)
         return Make(Action::Command, id);
     if (IsModifierKey(in.key))
         return Make(Action::PassOn);
@@ -213,4 +211,20 @@ ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState
     if (in.key >= 32 && in.key <= 189 && KeyTable(in, state, d))
         return d;
     return Accelerator(in, accelerators);
+}
+
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    ViewerKeyInput input;
+    input.key = VirtualKeyFromQt(qtKey, modifiers);
+    input.ctrl = modifiers & Qt::ControlModifier;
+    input.shift = modifiers & Qt::ShiftModifier;
+    input.alt = modifiers & Qt::AltModifier;
+    return input;
+}
+
+ViewerKeyChord ViewerKeyChordOf(const ViewerKeyInput& in)
+{
+    return {in.key, (in.ctrl ? accel::kCtrl : 0) | (in.shift ? accel::kShift : 0) |
+                        (in.alt ? accel::kAlt : 0)};
 }

@@ -12,6 +12,11 @@ struct ViewerKeyInput
     bool alt = false;
 };
 
+// A Qt key press in those terms (the font window reads its keys the same way).
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// The key press as an accelerator table looks it up.
+ViewerKeyChord ViewerKeyChordOf(const ViewerKeyInput& input);
+
 // What the key handling needs to know of the viewer.
 struct ViewerKeyState
 {

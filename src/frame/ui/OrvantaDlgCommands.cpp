@@ -216,6 +216,8 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
                 ShowDialog(SW_HIDE);
                 if (m_photoView)
                     m_photoView->activateWindow();
+                else if (m_fontView)
+                    m_fontView->activateWindow();
             } else {
                 close();
             }

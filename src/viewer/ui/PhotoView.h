@@ -221,6 +221,7 @@ private:
     void OnShowMain();
     void OnHelp();
     void OnOptions();
+    void OnSwitchFonts();
     // The histogram window hidden for a mode, and back afterwards.
     bool HideHistogramForMode();
     void RestoreHistogramAfterMode(bool wasVisible);

@@ -112,12 +112,7 @@ ViewerKeyState CPhotoView::KeyState() const
 
 bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    ViewerKeyInput input;
-    input.key = VirtualKeyFromQt(event->key(), modifiers);
-    input.ctrl = modifiers & Qt::ControlModifier;
-    input.shift = modifiers & Qt::ShiftModifier;
-    input.alt = modifiers & Qt::AltModifier;
+    const ViewerKeyInput input = ViewerKeyInputFromQt(event->key(), event->modifiers());
     if (!m_main)
         return false;
     if (!input.alt)
@@ -409,6 +404,12 @@ void CPhotoView::OnOptions()
         ShowNotBuiltNotice();
     if (m_main->GetPhotoList().GetCurrent() == 0)
         OnEscape();
+}
+
+void CPhotoView::OnSwitchFonts()
+{
+    if (!m_main->OpenFontBrowser())
+        ShowTransientMessage(QStringLiteral("本目录中没有可以显示的字体"), kMessageMs, kRed);
 }
 
 void CPhotoView::SetOptionsSheet(OptionsSheet sheet)

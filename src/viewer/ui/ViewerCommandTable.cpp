@@ -78,7 +78,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
         // Ctrl+S is the selection dialog; during a slideshow 'S', Esc and Pause stop it (the key map).
         {ID_SLIDE_STOP, "浏览", "停止幻灯片播放", "Ctrl+S", {}, kNone, [](V& v) { v.OnSlideshowStop(); }, "Ctrl+S 或 ESC"},
         {ID_SHOW_BACKUP, "浏览", "显示备份图片", "Ctrl+Enter", {{vk::kReturn, C}}, kNone, [](V& v) { ToggleBackupView(v); }},
-        {ID_SWITCH_FONTS, "浏览", "切换到字体", "Ctrl+Tab", {{vk::kTab, C}}, kNone, nullptr, "Ctrl+TAB"},
+        {ID_SWITCH_FONTS, "浏览", "切换到字体", "Ctrl+Tab", {{vk::kTab, C}}, kNone, [](V& v) { v.OnSwitchFonts(); }, "Ctrl+TAB"},
         // Jump.
         {ID_JUMP_DIALOG, "跳转", "跳转对话框...", "Ctrl+G", {{'G', C}}, kNone, [](V& v) { RunJumpDialog(v); }},
         {ID_PREV_DAY, "跳转", "前一天的照片", "Shift+Ctrl+D", {{'D', C | S}}, kNone, [](V& v) { v.Jump(v.List().GoPrevDay(v.GetMetadata())); }},
