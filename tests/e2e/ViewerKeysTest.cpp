@@ -100,3 +100,27 @@ TEST(EndToEndViewerKeys, ReplaceAndInsertRefuseATextFile)
     EXPECT_EQ(testing_support::ReadFile(shown), original);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
 }
+
+// A sideways scroll (wheel buttons 6 and 7, as tilted wheels and touchpads
+// send them) steps through no pictures; the wheel turned down steps on.
+TEST(EndToEndViewerKeys, SidewaysScrollIsNoStep)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    StartViewer(s, folder + QStringLiteral("/p2.jpg"));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/5"); }))
+        << s.LastBand().toStdString();
+    const QRect window = s.WindowGeometry(kViewer);
+    const QPoint middle(window.width() / 2, window.height() / 2);
+    for (int button : {6, 7, 6, 7})
+        ASSERT_TRUE(s.Click(kViewer, middle.x(), middle.y(), 1, button));
+    // The wheel turned down afterwards: the one step it gives shows that the
+    // sideways ones before it gave none.
+    ASSERT_TRUE(s.Click(kViewer, middle.x(), middle.y(), 1, 5));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/5"); }))
+        << s.Trace().join(u'|').toStdString();
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("第一张")));
+    s.Shot(QStringLiteral("third"));
+}

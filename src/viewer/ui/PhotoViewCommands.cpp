@@ -751,10 +751,19 @@ void CPhotoView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CPhotoView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0) {
+        // A sideways scroll (a tilted wheel, a touchpad) is no step through
+        // the pictures, either way: it moves a picture wider than the window.
+        if (delta.x() != 0 && !IsWholePictureVisible())
+            ScrollBy(Qt::Horizontal, delta.x() > 0 ? ScrollCode::LineUp : ScrollCode::LineDown);
+        return;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const Qt::Orientation orientation = shift ? Qt::Horizontal : Qt::Vertical;
-    if (event->angleDelta().y() >= 0) {
+    if (delta.y() > 0) {
         if (ctrl)
             OnCommand(ID_ZOOM_OUT);
         else if (IsWholePictureVisible())
@@ -769,7 +778,6 @@ void CPhotoView::wheelEvent(QWheelEvent* event)
         else
             ScrollBy(orientation, ScrollCode::LineDown);
     }
-    event->accept();
 }
 
 void CPhotoView::dragEnterEvent(QDragEnterEvent* event)

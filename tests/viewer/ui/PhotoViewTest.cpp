@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <functional>
@@ -127,6 +128,41 @@ TEST(PhotoView, PagingHomeEndAndTheEnds)
     platform::ResetBeepCount();
     f.Key(Qt::Key_Z);
     EXPECT_EQ(platform::BeepCount(), 1);
+}
+
+// The wheel steps through the pictures only when it turns up or down: a
+// sideways scroll (a tilted wheel, a touchpad) is no step either way; on a
+// picture wider than the window it moves the picture sideways.
+TEST(PhotoView, OnlyAnUpOrDownTurnOfTheWheelSteps)
+{
+    ViewerFixture f;
+    auto wheel = [&](QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF at(f.view->width() / 2, f.view->height() / 2);
+        QWheelEvent event(at, f.view->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view, &event);
+    };
+    f.Key(Qt::Key_PageDown);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    for (const QPoint sideways : {QPoint(120, 0), QPoint(-120, 0)}) {
+        wheel(sideways);
+        EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg")) << sideways.x();
+    }
+    wheel(QPoint(0, -120));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    wheel(QPoint(0, 120));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+
+    // At actual size (wider than the window): sideways moves the picture.
+    f.view->setGeometry(QRect(0, 0, 300, 200));
+    f.Key(Qt::Key_Tab);
+    ASSERT_FALSE(f.view->IsWholePictureVisible());
+    const int start = f.view->Layout().GetScroll(Qt::Horizontal).pos;
+    wheel(QPoint(-120, 0));
+    EXPECT_GT(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
+    wheel(QPoint(120, 0));
+    EXPECT_EQ(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
 }
 
 // Steps that reach an end part of the way still show the picture they got
