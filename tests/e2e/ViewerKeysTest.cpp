@@ -124,3 +124,33 @@ TEST(EndToEndViewerKeys, SidewaysScrollIsNoStep)
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("第一张")));
     s.Shot(QStringLiteral("third"));
 }
+
+// Shift+Down turns a picture upright in its file: the band then shows it as
+// it stands, no longer as turned on loading.
+TEST(EndToEndViewerKeys, TheBandForgetsTheTurnAfterShiftDown)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // A camera picture of whole JPEG blocks whose orientation turns it.
+    QByteArray bytes =
+        testing_support::ReadFile(testing_support::DataPath(QStringLiteral("canon-ixus.jpg")));
+    const qsizetype at = bytes.indexOf(QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8));
+    ASSERT_GE(at, 0);
+    bytes[at + 8] = 6;
+    const QString picture = folder + QStringLiteral("/a-turned.jpg");
+    ASSERT_TRUE(testing_support::WriteFile(picture, bytes));
+    StartViewer(s, picture);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains(",自动翻转"); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(picture) != bytes;
+    })) << "not turned";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.LastBand().contains("jpg:480×640") && !s.LastBand().contains(",自动翻转");
+    })) << s.LastBand().toStdString();
+    s.Shot(QStringLiteral("upright"));
+}

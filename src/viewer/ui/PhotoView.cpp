@@ -552,6 +552,17 @@ void CPhotoView::paintEvent(QPaintEvent* event)
     m_painted += event->region();
     QPainter painter(this);
     DrawClient(&painter);
+    // The band tells the picture's place in the list: a list read again (a
+    // rename sorted it anew, a picture went) asks for the band anew, even
+    // when the picture shown stays.
+    if (m_main) {
+        const CPhotoList& list = m_main->GetPhotoList();
+        const QPoint place(list.GetCurrent(), list.GetCount());
+        if (place != m_bandPlace) {
+            m_bandPlace = place;
+            m_overlay->RequestRebuild();
+        }
+    }
     m_overlay->RefreshOnErase();
     if (m_histogram->IsAttached() && m_histogram->isVisible())
         m_histogram->update();

@@ -285,6 +285,8 @@ private:
     QString m_tagText;
     int m_paintCount = 0;
     QRegion m_painted;
+    // The list position (current, count) the band was last asked to tell.
+    QPoint m_bandPlace;
     // Where the name line and the tags were last drawn.
     QRect m_nameRect;
     QRect m_tagRect;

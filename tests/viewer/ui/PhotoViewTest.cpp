@@ -1,6 +1,8 @@
 #include "viewer/ui/PhotoView.h"
 
+#include "base/MessageBoxCodes.h"
 #include "base/PhotoFile.h"
+#include "base/ui/DlgItem.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
@@ -10,6 +12,7 @@
 #include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
 #include "support/FakeViewerHost.h"
 #include "support/KeyNames.h"
 #include "support/ModalHelper.h"
@@ -19,6 +22,7 @@
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/RenameDlg.h"
 #include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +35,9 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -631,6 +637,70 @@ TEST(PhotoView, CommandsNotBuiltSaySo)
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
     for (int n = 1; n <= 4; ++n)
         CProfile::Remove(QStringLiteral("file%1").arg(n));
+}
+
+// The band says what is shown now: after Shift+Down turned the picture
+// upright in its file, it is no longer turned on loading.
+TEST(PhotoView, TheBandForgetsTheTurnOnceTheFileIsUpright)
+{
+    // A camera picture of whole JPEG blocks that its orientation turns: the
+    // file turns without re-encoding and the shown picture with it.
+    ViewerFixture f(ViewerFolder().More([](const QString& folder) {
+        QByteArray bytes = ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
+        const qsizetype at = bytes.indexOf(QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8));
+        ASSERT_GE(at, 0);
+        bytes[at + 8] = 6;
+        ASSERT_TRUE(WriteFile(folder + QStringLiteral("/aster.jpg"), bytes));
+    }));
+    f.Show(QStringLiteral("aster.jpg"));
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("aster.jpg"));
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->GetBuiltText().contains(QStringLiteral(",自动翻转")))
+        << band->GetBuiltText().toStdString();
+
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_NE(ReadFile(f.Path("aster.jpg")), ReadFile(DataPath(QStringLiteral("canon-ixus.jpg"))));
+    f.view->repaint();
+    EXPECT_FALSE(band->GetBuiltText().contains(QStringLiteral(",自动翻转")))
+        << band->GetBuiltText().toStdString();
+    EXPECT_TRUE(band->GetBuiltText().contains(QStringLiteral("jpg:480×640")))
+        << band->GetBuiltText().toStdString();
+}
+
+// A rename that sorts the shown picture elsewhere in the list: the band
+// tells its new place, not the one it had.
+TEST(PhotoView, TheBandFollowsAPictureARenameSortedAnew)
+{
+    const QString first = QStringLiteral("2008-10-22+0001（a：）.jpg");
+    const QString last = QStringLiteral("2008-10-22+0003（c：）.jpg");
+    ViewerFixture f(
+        ViewerFolder().Pictures({first, QStringLiteral("2008-10-22+0002（b：）.jpg"), last},
+                                {QStringLiteral("DSCN0010.jpg")}));
+    f.Show(last);
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[3/3")))
+        << band->GetBuiltText().toStdString();
+
+    // F2: the dialog renames it to number 0, the first of the folder.
+    WhenModal(
+        [](QWidget* modal) {
+            qobject_cast<QSpinBox*>(FindDlgItem(modal, kIdRenameNumber))->setValue(0);
+            qobject_cast<QPushButton*>(FindDlgItem(modal, IDOK))->click();
+        },
+        "the rename dialog");
+    f.Key(Qt::Key_F2);
+    ASSERT_TRUE(f.view->GetFullPath().endsWith(QStringLiteral("+0000（c：）.jpg")));
+    // The list read again (as after a turn saved in place): the picture is
+    // the first now, and stays shown.
+    SendRegisteredMessage(&f.host, WM_VIEW_REFRESH, 0, 0);
+    ASSERT_EQ(f.List().GetCurrent(), 1);
+    f.view->repaint();
+    EXPECT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[1/3")))
+        << band->GetBuiltText().toStdString();
 }
 
 TEST(PhotoView, InformationToggleAndTheBand)
