@@ -154,3 +154,43 @@ TEST(EndToEndViewerKeys, TheBandForgetsTheTurnAfterShiftDown)
     })) << s.LastBand().toStdString();
     s.Shot(QStringLiteral("upright"));
 }
+
+// What Alt+Up, Alt+Z and Alt+R did, or why they did nothing, is said on the
+// screen: no folder above with pictures, the companion files back, the new
+// name.
+TEST(EndToEndViewerKeys, AltKeysSayWhatTheyDid)
+{
+    START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString picture = folder + QStringLiteral("/2008-05-01+0001（西湖：断桥）.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")), picture));
+    ASSERT_TRUE(testing_support::WriteFile(
+        folder + QStringLiteral("/2008-05-01+0001（西湖：断桥）.xmp"), "<x:xmpmeta/>"));
+    s.SetProfileValue(QStringLiteral("RenameLastSummary"), QStringLiteral("黄山"));
+    s.SetProfileValue(QStringLiteral("RenameLastDetail"), QStringLiteral("松"));
+    StartViewer(s, picture);
+    auto said = [&](const QString& text) {
+        return OrvantaSession::WaitFor([&] { return s.Trace().contains(text); });
+    };
+
+    // The folder above holds no pictures: the viewer stays and says so.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Up")));
+    EXPECT_TRUE(said(QStringLiteral("没有发现上一级目录或其中没有图片！")))
+        << s.Trace().join(u'|').toStdString();
+
+    // Alt+Del, then Alt+Z: the companion comes back, by name.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
+    ASSERT_TRUE(said(QStringLiteral("已删除原始图片类型：xmp")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(said(QStringLiteral("已恢复：2008-05-01+0001（西湖：断桥）.xmp")))
+        << s.Trace().join(u'|').toStdString();
+
+    // Alt+R: the new name.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+r")));
+    EXPECT_TRUE(said(QStringLiteral("已重命名为：2008-05-01+0001（黄山：松）")))
+        << s.Trace().join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/2008-05-01+0001（黄山：松）.jpg")));
+    s.Shot(QStringLiteral("renamed"));
+}

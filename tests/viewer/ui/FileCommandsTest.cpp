@@ -142,12 +142,13 @@ TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.psd")));
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.jpg")));
 
-    // One undo brings both back, and does not claim the picture came back.
+    // One undo brings both back and names them, without claiming the picture
+    // came back.
     v.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_1.CR2"))), raw);
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.xmp")));
-    EXPECT_NE(v.Message(), QStringLiteral("已恢复删除的原始图片格式"));
+    EXPECT_EQ(v.Message(), QStringLiteral("已恢复：IMG_1.CR2, IMG_1.xmp"));
     EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_1.jpg")));
 
     // Nothing of the title left to delete.
@@ -245,13 +246,21 @@ TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
     EXPECT_EQ(v.Message(), QStringLiteral("选择列表中包含未格式化命名图片，操作无效"));
     EXPECT_EQ(v.Files(), before);
 
-    // Without the unformatted one both take the last caption.
+    // Without the unformatted one both take the last caption, and the viewer
+    // says so.
     v.Mark({a, b});
     v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("已重命名2张图片"));
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")))
         << v.Files().join(u' ').toStdString();
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0002（黄山：松）.jpg")));
     EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")));
+
+    // A single picture: its new name.
+    v.Mark({});
+    CProfile::WriteString(QStringLiteral("RenameLastSummary"), QStringLiteral("泰山"));
+    v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("已重命名为：2008-05-01+0001（泰山：松）"));
 
     // A single unformatted picture is refused.
     v.Show(QStringLiteral("plain.jpg"));
