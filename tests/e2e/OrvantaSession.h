@@ -106,3 +106,8 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
 };
+
+// Starts a session named session in a test, or ends the test with what is missing.
+#define ORVANTA_START_SESSION(session)                                                             \
+    OrvantaSession session;                                                                        \
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()

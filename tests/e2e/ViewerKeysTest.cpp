@@ -15,10 +15,6 @@ namespace {
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 // Starts the program on the picture and waits for the viewer to show it.
 QProcess& StartViewer(OrvantaSession& s, const QString& picture)
 {
@@ -34,7 +30,7 @@ QProcess& StartViewer(OrvantaSession& s, const QString& picture)
 // does Alt+Space compress one; both say why.
 TEST(EndToEndViewerKeys, NoEditingOptionHoldsForTheKeysToo)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("CanDel"), 0);
     const QString folder = s.MakePictureFolder();
@@ -71,7 +67,7 @@ TEST(EndToEndViewerKeys, NoEditingOptionHoldsForTheKeysToo)
 // joins the folder, and the viewer says why.
 TEST(EndToEndViewerKeys, ReplaceAndInsertRefuseATextFile)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -105,7 +101,7 @@ TEST(EndToEndViewerKeys, ReplaceAndInsertRefuseATextFile)
 // send them) steps through no pictures; the wheel turned down steps on.
 TEST(EndToEndViewerKeys, SidewaysScrollIsNoStep)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -129,7 +125,7 @@ TEST(EndToEndViewerKeys, SidewaysScrollIsNoStep)
 // it stands, no longer as turned on loading.
 TEST(EndToEndViewerKeys, TheBandForgetsTheTurnAfterShiftDown)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -160,7 +156,7 @@ TEST(EndToEndViewerKeys, TheBandForgetsTheTurnAfterShiftDown)
 // name.
 TEST(EndToEndViewerKeys, AltKeysSayWhatTheyDid)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
