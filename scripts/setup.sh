@@ -10,7 +10,8 @@ packages=(
   libraw-dev libexempi-dev libiptcdata0-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools
   fonts-noto-cjk fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils fontconfig
-  libimage-exiftool-perl exiv2 xvfb xauth xdotool imagemagick x11-utils clang-format clang-tidy
+  qt6-translations-l10n
+  libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick x11-utils clang-format clang-tidy
   libjpeg-turbo-progs
 )
 

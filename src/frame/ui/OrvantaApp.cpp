@@ -1,6 +1,7 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "base/CursorHider.h"
+#include "base/ui/QtTranslations.h"
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
 #include "frame/CommandLine.h"
@@ -112,6 +113,7 @@ COrvantaApp::COrvantaApp(int& argc, char** argv)
             COrvantaDlg::ReadOpeningFolderAhead(commandLine);
         m_ownApp = std::make_unique<QApplication>(argc, argv);
     }
+    InstallQtTranslations();
     // The main dialog hides while the viewer shows; closing the viewer then
     // closes the last visible window, which must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

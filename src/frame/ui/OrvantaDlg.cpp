@@ -118,7 +118,11 @@ int COrvantaDlg::DoModal()
     m_mainLoop = &loop;
     setResult(0);
     setWindowModality(Qt::ApplicationModal);
-    show();
+    // Started with a picture, the dialog stays hidden behind the viewer. Shown
+    // only to hide again, it would be up (and modal) when the window manager
+    // gives the viewer the focus: the viewer would take no key until clicked.
+    if (!m_startHidden)
+        show();
     loop.exec(QEventLoop::DialogExec);
     m_mainLoop = nullptr;
     return result();
@@ -277,8 +281,10 @@ void COrvantaDlg::OnInitDialog()
             if (!target.name.isEmpty()) {
                 pictureOpened =
                     OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension);
-                if (pictureOpened)
+                if (pictureOpened) {
                     PostRegisteredMessage(this, WM_MAIN_HIDE);
+                    m_startHidden = true;
+                }
             } else {
                 SetCurrentFolderValue(target.folder);
                 PushHistory(target.folder, false);
@@ -348,6 +354,10 @@ bool COrvantaDlg::ShowDialog(int showCommand)
     if (CAppState* app = CAppState::Current())
         app->SetShowState(showCommand);
     m_canBrowse = showCommand != SW_HIDE;
+    // Shown again, the dialog comes back where it was: a window manager would
+    // otherwise place it anew each time the viewer closes.
+    if (showCommand != SW_HIDE && !isVisible() && testAttribute(Qt::WA_WState_Created))
+        move(pos());
     setVisible(showCommand != SW_HIDE);
     if (showCommand != SW_HIDE) {
         FocusVisibleTree();

@@ -8,6 +8,7 @@
 #include "fonts/ui/FontView.h"
 #include "fonts/ui/FontViewHost.h"
 #include "frame/MainStatus.h"
+#include "platform/ScreenSaverInhibit.h"
 
 #include <QPointer>
 #include <QRect>
@@ -231,6 +232,9 @@ private:
     CExtensionSet m_pictureFilter;
     std::unique_ptr<CPhotoView> m_photoView;
     int m_slideTimer = 0;
+    bool m_startHidden = false;
+    // The screen saver waits while a slideshow runs.
+    platform::CScreenSaverInhibit m_screenSaver;
     CFontFolder m_fontFolder;
     std::atomic<bool> m_folderHasFonts{false};
     QPointer<CFontView> m_fontView;

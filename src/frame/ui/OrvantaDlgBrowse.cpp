@@ -1,5 +1,6 @@
 // The main dialog's browsing: folders, the photo list, the trees, the preview, drops and the
 // messages from the viewer and from other instances.
+#include "base/ui/DesktopLink.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "frame/ui/OrvantaDlgPrivate.h"
 
@@ -26,7 +27,6 @@
 #include "viewer/ShownTextTrace.h"
 #include "viewer/ui/PhotoView.h"
 
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -502,7 +502,7 @@ void COrvantaDlg::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && GetIconRect().contains(event->position().toPoint()) &&
         UpdateResult() == CUpdateCheck::kNewer) {
         // A newer version is known: the icon leads to the download page.
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPageUrl)));
+        OpenOrTell(this, QString::fromLatin1(kDownloadPageUrl));
         return;
     }
     const QPoint point = m_previewPlaceholder->mapFrom(this, event->position().toPoint());

@@ -100,7 +100,7 @@ constexpr HelpKeyRow kViewerRows[] = {
     {"", "设定快速选择图片列表的首张图片", "", Cmd(ID_RANGE_START)},
     {"", "设定快速选择图片列表的末张图片", "", Cmd(ID_RANGE_END)},
     {"信息", "显示EXIF信息", "", Cmd(ID_EXIF_INFO)},
-    {"", "显示Windows属性", "", Cmd(ID_FILE_PROPERTIES)},
+    {"", "显示文件属性", "", Cmd(ID_FILE_PROPERTIES)},
     {"幻灯片", "启动浏览", "", Cmd(ID_SLIDE_START)},
     {"", "停止浏览", "", InSlideshow(ID_SLIDE_STOP)},
     {"重命名", "重命名对话框", "", Cmd(ID_RENAME)},

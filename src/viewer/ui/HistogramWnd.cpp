@@ -118,16 +118,12 @@ void CHistogramWnd::mousePressEvent(QMouseEvent* event)
     setFocus();
     cursor.Show(true, false, false);
     // The whole window is its caption.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.Press(event);
 }
 
 void CHistogramWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.Move(this, event);
     const QPoint point = event->position().toPoint();
     if (point != m_lastMove) {
         m_lastMove = point;
@@ -139,7 +135,7 @@ void CHistogramWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_dragging = false;
+    m_drag.Release();
     CCursorHider::Instance().Show(false, false, false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ui/WindowDrag.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -53,7 +55,6 @@ private:
     bool m_attached = false;
     QTimer m_idleTimer;
     // Dragging by hand where the window system cannot move the window itself.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    CWindowDrag m_drag;
     QPoint m_lastMove;
 };

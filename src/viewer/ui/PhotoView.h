@@ -184,6 +184,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -211,6 +212,8 @@ private:
     void Navigate(int result, int end, bool refreshWhenEmpty);
     void Jump(bool moved);
     void OnEscape();
+    // Esc, then the whole program closes (its Alt+F4).
+    void CloseProgram();
     void OnRefresh();
     void OnZoomStep(bool zoomIn);
     void SetZoomMode(float zoom);

@@ -7,6 +7,7 @@
 #include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/FolderHistory.h"
 #include "browser/FolderWalk.h"
@@ -18,6 +19,7 @@
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
+#include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -31,7 +33,7 @@
 #include "viewer/ui/ViewerCommandTable.h"
 #include "viewer/ui/ViewerHost.h"
 
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -146,18 +148,9 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
     case ViewerKeyAction::ParentFolder:
         SendRegisteredMessage(m_mainObject, WM_VIEW_HISTROY_UP);
         return true;
-    case ViewerKeyAction::CloseProgram: {
-        OnEscape();
-        QPointer<QWidget> main(m_main->GetHostWindow());
-        QMetaObject::invokeMethod(
-            m_mainObject,
-            [main] {
-                if (main)
-                    main->close();
-            },
-            Qt::QueuedConnection);
+    case ViewerKeyAction::CloseProgram:
+        CloseProgram();
         return true;
-    }
     case ViewerKeyAction::StepPictures:
         StepPictures(d.value, d.backward);
         return true;
@@ -587,11 +580,43 @@ void CPhotoView::OnCopy()
         platform::Beep();
 }
 
+void CPhotoView::CloseProgram()
+{
+    OnEscape();
+    QPointer<QWidget> main(m_main->GetHostWindow());
+    QMetaObject::invokeMethod(
+        m_mainObject,
+        [main] {
+            if (main)
+                main->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CPhotoView::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close (its button, its Alt+F4) is the viewer's
+    // Alt+F4: the program ends, its profile written. The program's own
+    // closing of the viewer goes on as before.
+    if (event->spontaneous() && m_main) {
+        event->ignore();
+        CloseProgram();
+        return;
+    }
+    CPictureBox::closeEvent(event);
+}
+
 void CPhotoView::OnFileProperties()
 {
-    // No desktop here has a properties sheet for a file: its folder opens in
-    // the file manager instead.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(GetShownFolder()));
+    // The file manager's properties of the file, or its folder with the file
+    // selected; without such a file manager the folder opens as the desktop
+    // opens folders, and a desktop that opens nothing is told.
+    const QString folder = GetShownFolder();
+    QPointer<CPhotoView> self(this);
+    platform::ShowFileProperties(GetFullPath(), this, [self, folder](bool shown) {
+        if (!shown && self)
+            OpenOrTell(self, folder);
+    });
 }
 
 // Guards and tools --------------------------------------------------------

@@ -68,7 +68,7 @@ std::span<const ViewerCommandRow> ViewerCommandTable()
     // clang-format off
     static constexpr ViewerCommandRow kRows[] = {
         {ID_EXIF_INFO, "", "EXIF/XMP属性", "F12", {F(12)}, kNone, [](V& v) { v.OnExifInfo(); }},
-        {ID_FILE_PROPERTIES, "", "Windows属性", "F11", {F(11)}, kNone, [](V& v) { v.OnFileProperties(); }},
+        {ID_FILE_PROPERTIES, "", "文件属性", "F11", {F(11)}, kNone, [](V& v) { v.OnFileProperties(); }},
         // Browse.
         {ID_PREV, "浏览", "上一张", "PgUp", {}, kNone, [](V& v) { v.Navigate(v.List().GoPrev(), 1, true); }, "PageUp,UP,LEFT"},
         {ID_NEXT, "浏览", "下一张", "PgDn", {}, kNone, [](V& v) { v.Navigate(v.List().GoNext(), 2, true); }, "PageDown,DOWN,RIGHT"},
