@@ -104,14 +104,17 @@ BENCHMARK(BM_OpenOptionsSheet)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+void PrintGoals()
 {
-    const int result =
-        RunWidgetBenchmarks(argc, argv, [] { g_firstWindow = FirstWindowInTheProcess(); });
     std::printf("the program's first window (fontconfig, fonts, icon plug-ins), once: %.1f ms\n",
                 g_firstWindow);
     if (g_slowestDisplay >= 0)
         std::printf("options sheet, display page, slowest open: %.1f ms (goal < 50 ms)\n",
                     g_slowestDisplay);
-    return result;
+}
+
+int main(int argc, char** argv)
+{
+    return RunWidgetBenchmarks(argc, argv, PrintGoals,
+                               [] { g_firstWindow = FirstWindowInTheProcess(); });
 }
