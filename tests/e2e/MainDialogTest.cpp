@@ -13,6 +13,7 @@
 
 using shot_checks::HighlightedRow;
 using shot_checks::ShowsActiveBanner;
+using shot_checks::ShowsSomething;
 
 namespace {
 
@@ -20,17 +21,7 @@ const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
-#define START_SESSION_ON(session, windowManager)                                                   \
-    OrvantaSession session(windowManager);                                                         \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-#define START_SESSION(session) START_SESSION_ON(session, OrvantaSession::WindowManager::Openbox)
-
 constexpr auto kBareServer = OrvantaSession::WindowManager::None;
-
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
 
 // The window with the title has the keyboard.
 bool HasTheKeys(const OrvantaSession& s, const QString& title)
@@ -59,7 +50,7 @@ bool MainShowsActive(OrvantaSession& s, const QString& label)
 // that neither a refresh nor the next start goes back to the folder before.
 TEST(MainDialog, ASecondStartsRelativePathOpensAndItsFolderStays)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     const QString home = QFileInfo(folder).path();
@@ -92,7 +83,7 @@ TEST(MainDialog, ASecondStartsRelativePathOpensAndItsFolderStays)
 // never rests on "我的电脑".
 TEST(MainDialog, HistoryTreeKeysPassMyComputerBy)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -129,7 +120,7 @@ TEST(MainDialog, HistoryTreeKeysPassMyComputerBy)
 // window manager and on a bare X server, where nobody raises it but the program.
 void EnterInTheViewerShowsTheMainDialogOnTop(OrvantaSession::WindowManager windowManager)
 {
-    START_SESSION_ON(s, windowManager);
+    ORVANTA_START_SESSION_ON(s, windowManager);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -171,7 +162,7 @@ TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeysOnABareServer
 void MovedByItsPictureAndActiveAfterThePinAndAChildDialog(
     OrvantaSession::WindowManager windowManager)
 {
-    START_SESSION_ON(s, windowManager);
+    ORVANTA_START_SESSION_ON(s, windowManager);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -295,7 +286,7 @@ bool HasInk(const QImage& shot, const QRect& area)
 // view, and "CanonRaw.cr2" and "CanonRaw.crw" show as two different rows.
 TEST(MainDialog, JumpListKeepsEveryColumnInViewAndTellsLookAlikeNamesApart)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     // The file view: name, type, date.
     s.SetProfileValue(QStringLiteral("EditFormat"), 0);

@@ -13,18 +13,13 @@
 
 using shot_checks::HighlightedRow;
 using shot_checks::PinButton;
+using shot_checks::ShowsSomething;
 
 namespace {
 
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
-
-// A shown picture, a dialog: anything but one flat colour.
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
 
 // Esc closes the viewer, the main dialog comes back, and Esc there ends the
 // program as a user leaves it.

@@ -139,7 +139,10 @@ private:
     QStringList m_pathFolders;
 };
 
-// Starts a session named session in a test, or ends the test with what is missing.
-#define ORVANTA_START_SESSION(session)                                                             \
-    OrvantaSession session;                                                                        \
+// Starts a session named session in a test, or ends the test with what is
+// missing; _ON names whether the X server gets its window manager.
+#define ORVANTA_START_SESSION_ON(session, windowManager)                                           \
+    OrvantaSession session(windowManager);                                                         \
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+#define ORVANTA_START_SESSION(session)                                                             \
+    ORVANTA_START_SESSION_ON(session, OrvantaSession::WindowManager::Openbox)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "e2e/OrvantaSession.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -9,6 +11,12 @@
 
 // What the tests read off a screenshot of the main dialog and its kin.
 namespace shot_checks {
+
+// A shown picture, a dialog: anything but one flat colour.
+inline bool ShowsSomething(const QImage& shot)
+{
+    return OrvantaSession::DistinctColours(shot) >= 64;
+}
 
 // Where the selection's highlight lies inside the area of the screenshot.
 inline QRect HighlightedRow(const QImage& shot, const QRect& area)
