@@ -59,6 +59,8 @@ QStringList SubfolderNames(const QString& folder)
 
 // A folder's listing small enough to read in a few calls.
 constexpr off_t kSmallListingBytes = 64 * 1024;
+// The links of such a listing asked whether they lead to a folder.
+constexpr int kLinksAsked = 16;
 
 // Whether the folder has a sub-folder the tree would show, without reading
 // all of a large folder where that can be helped.
@@ -73,15 +75,20 @@ bool HasSubfolders(const QString& folder)
         return false;
     // Where the file system counts a folder's sub-folders in its links (two
     // plus one per sub-folder), two means none; only a link to a folder can
-    // then be one, looked for in a listing that is quick to read. A folder of
-    // many pictures and no sub-folder is not read to the end for it.
+    // then be one, looked for in a listing that is quick to read, among its
+    // first links. A folder of many pictures and no sub-folder is not read to
+    // the end for it, nor a folder of many links to files (/usr/bin) asked
+    // about each.
     const bool noRealSubfolder = info.st_nlink == 2;
     if (noRealSubfolder && info.st_size > kSmallListingBytes)
         return false;
     bool found = false;
+    int linksAsked = 0;
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         if (noRealSubfolder && entry.IsTypeListed() && !entry.MayBeDirectory())
             return true;
+        if (noRealSubfolder && ++linksAsked > kLinksAsked)
+            return false;
         found = entry.NameBytes().front() != '.' && entry.IsDirectory();
         return !found;
     });
