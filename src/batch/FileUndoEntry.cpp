@@ -59,6 +59,15 @@ QStringList CFileUndoEntry::BackupFiles() const
     return files;
 }
 
+QStringList CFileUndoEntry::OriginalFiles() const
+{
+    QStringList files;
+    for (const auto* map : {&m_edits, &m_pictures, &m_psCopies})
+        for (const auto& [file, backup] : *map)
+            files << file;
+    return files;
+}
+
 QString CFileUndoEntry::NewBackupFile() const
 {
     // Created exclusively: two backups never share a name, however close in

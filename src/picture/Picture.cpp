@@ -968,6 +968,9 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         }
         m_bPixelsChanged = false;
         m_decodedKey = m_image.cacheKey();
+        // The image is the new file's as decoded: nothing of it is a turn
+        // on loading any more.
+        m_bRotated = false;
         m_nLoadTurn = 0;
         m_loadTurnKey = 0;
         return StatusOk;

@@ -5,6 +5,7 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
+#include "base/ui/WindowDrag.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -17,10 +18,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,31 @@ CSkinDialog::~CSkinDialog()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+void CSkinDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && parentWidget())
+        PlaceOverOwner();
+    QDialog::setVisible(visible);
+}
+
+void CSkinDialog::PlaceOverOwner()
+{
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    const QWidget* owner = parentWidget()->window();
+    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner->isVisible() ? owner->frameGeometry() : area;
+    QPoint at = over.center() - QPoint(width() / 2, height() / 2);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    // move() marks the place as the program's own, so it reaches the window manager.
+    move(at);
 }
 
 int CSkinDialog::DoModal()
@@ -161,6 +189,18 @@ void CSkinDialog::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton)
         m_drag.Release();
     QDialog::mouseReleaseEvent(e);
+}
+
+void CSkinDialog::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    // Where no window manager gives the focus back, the window this dialog
+    // was opened over takes it again: it would otherwise stay inactive (its
+    // banner pale) and deaf to the keys.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (!e->spontaneous() && owner && owner->isVisible() && (!active || active == this))
+        owner->activateWindow();
 }
 
 void CSkinDialog::mouseDoubleClickEvent(QMouseEvent* e)

@@ -80,6 +80,11 @@ public:
     // Control 1095: InitScope puts the progress bar in its place.
     static QWidget* CreateProgressPlaceholder(QWidget* parent);
 
+    // Placed over its owner's window before it first shows, and the place
+    // handed to the window manager, which would otherwise put the dialog into
+    // any free corner of the screen, away from the window that asked.
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void reject() override;
 
@@ -97,8 +102,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void PlaceOverOwner();
     void CheckScopeRadio(int id);
     void AttachProgressBar();
 
@@ -114,6 +121,6 @@ private:
     // The control a key press goes to, while PreTranslateMessage sees it.
     QPointer<QWidget> m_keyReceiver;
     ScopeState m_scopeState;
-    // Dragging by hand where the window system cannot move the window itself.
+    // Any free point moves the dialog.
     CWindowDrag m_drag;
 };
