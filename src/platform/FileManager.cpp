@@ -1,11 +1,12 @@
 #include "platform/FileManager.h"
 
+#include "platform/NativePath.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace platform {
 
@@ -47,7 +48,8 @@ void CallInTurn(const QStringList& methods, const QString& uri, QPointer<QObject
 
 void ShowFileProperties(const QString& path, QObject* context, std::function<void(bool)> done)
 {
-    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+    // The name's bytes: a name that is not UTF-8 shows this file, no look-alike.
+    const QString uri = QString::fromLatin1(FileUri(AbsolutePath(path)));
     CallInTurn({QStringLiteral("ShowItemProperties"), QStringLiteral("ShowItems")}, uri,
                QPointer<QObject>(context), context != nullptr, std::move(done));
 }

@@ -365,6 +365,11 @@ QByteArray FileUri(const QString& path)
     return uri;
 }
 
+QUrl FileUrl(const QString& path)
+{
+    return QUrl::fromEncoded(FileUri(AbsolutePath(path)), QUrl::StrictMode);
+}
+
 bool OpenFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
 {
     if (path.isEmpty()) {

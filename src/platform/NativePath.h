@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUrl>
 
 class QFile;
 
@@ -71,6 +72,10 @@ QStringList FolderFileNames(const QString& folder);
 // byte outside UTF-8 is percent-encoded as it is (QUrl would turn it into
 // U+FFFD), as other programs read such addresses.
 QByteArray FileUri(const QString& path);
+// The same address of the path made absolute, as a QUrl that hands it on
+// as these bytes (QUrl::fromLocalFile takes the name as text): what the
+// desktop's handlers are given to open or show a file or folder.
+QUrl FileUrl(const QString& path);
 
 // Opens file on path in mode (ReadOnly, WriteOnly with Truncate or Append,
 // ReadWrite). Opened this way the QFile has no file name: it reads, writes

@@ -153,6 +153,10 @@ TEST(NativePath, FileAddressesKeepTheBytes)
     const QString marks =
         QString::fromUtf8("/a b+c!$&'()*,;=:@~-._#?%[]{}^`|\\\"<>\xef\xbc\x88.jpg");
     EXPECT_EQ(FileUri(marks), QUrl::fromLocalFile(marks).toString(QUrl::FullyEncoded).toLatin1());
+    // As a QUrl the address goes on as the same bytes (Qt's desktop services
+    // hand a handler its encoded form); a UTF-8 name is the usual file URL.
+    EXPECT_EQ(FileUrl(DecodePath("/p/caf\xe9 1.jpg")).toEncoded(), "file:///p/caf%E9%201.jpg");
+    EXPECT_EQ(FileUrl(utf8), QUrl::fromLocalFile(utf8));
 }
 
 TEST(NativePath, MissingAndEmptyPathsFail)

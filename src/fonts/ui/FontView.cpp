@@ -15,6 +15,7 @@
 #include "options/FontDescription.h"
 #include "options/OptionSettings.h"
 #include "options/ui/FontChooser.h"
+#include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ShownTextTrace.h"
@@ -300,7 +301,7 @@ void CFontView::OnInstall()
         // The user drags the font in there.
         const QString folder = GetFontsFolder();
         QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        QDesktopServices::openUrl(platform::FileUrl(folder));
     }
 }
 

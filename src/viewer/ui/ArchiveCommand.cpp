@@ -5,6 +5,7 @@
 #include "batch/RarArchiver.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -12,7 +13,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 
 namespace {
 
@@ -77,6 +77,6 @@ bool ArchiveMarkedPictures(CPhotoView& view)
         Notice(view, ArchiveFailedText(), MB_OK | MB_ICONERROR);
         return false;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(platform::FileUrl(folder));
     return true;
 }

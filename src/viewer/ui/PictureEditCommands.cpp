@@ -32,7 +32,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUrl>
 
 using namespace viewer_cmd;
 
@@ -467,7 +466,7 @@ namespace {
 
 bool OpenWithDesktop(CPhotoView& view, const QString& path)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (QDesktopServices::openUrl(platform::FileUrl(path)))
         return true;
     Say(view, QStringLiteral("无法打开文件 ") + platform::DisplayName(GetFileName(path)));
     return false;
