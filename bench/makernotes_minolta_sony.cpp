@@ -3,8 +3,8 @@
 // reading the same files and walking every datum. Goal: at least three times
 // faster for each maker.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +52,8 @@ void BM_ExifInfoMakerNotes(benchmark::State& state, const MakerSamples* maker)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            rows += info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
+            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.IsLoaded());
         }
     }
     state.counters["files"] = double(paths.size());

@@ -5,8 +5,8 @@
 // dictionaries and lens tables; and the quick path constructor over 1,000 files.
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,8 +86,8 @@ void BM_ExifInfoCanonFull(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
+            texts += info.GroupMap(GROUP_STANDARD)->size() + info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.IsLoaded());
         }
     }
     state.counters["files"] = double(paths.size());
@@ -104,8 +104,8 @@ void BM_ExifInfoFull(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
+            texts += info.GroupMap(GROUP_STANDARD)->size() + info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.IsLoaded());
         }
     }
     state.counters["files"] = double(paths.size());
@@ -157,7 +157,7 @@ void BM_ExifInfoQuick1000Files(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& path : files.Paths()) {
             CExifInfo info(path, true);
-            benchmark::DoNotOptimize(info.m_mapStd.size());
+            benchmark::DoNotOptimize(info.GroupMap(GROUP_STANDARD)->size());
         }
     }
     state.SetItemsProcessed(state.iterations() * files.Paths().size());

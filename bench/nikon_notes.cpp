@@ -6,8 +6,8 @@
 // table (like every start-up table) well under 2 ms.
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +46,8 @@ void BM_NikonExifInfoFull(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            rows += info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
+            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.IsLoaded());
         }
     }
     state.counters["files"] = double(paths.size());
@@ -63,7 +63,7 @@ void BM_NikonExifInfoOne(benchmark::State& state)
     const QString path = NikonPictures().value(int(state.range(0)));
     for (auto _ : state) {
         CExifInfo info(path, false);
-        benchmark::DoNotOptimize(info.m_bLoaded);
+        benchmark::DoNotOptimize(info.IsLoaded());
     }
     state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
 }

@@ -4,10 +4,10 @@
 // 1.2x); and the full decode of the complete sample at each demosaic quality,
 // with the peak memory it took.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/RawMetadataWalk.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 
 #include "ProcessMemory.h"
@@ -81,8 +81,9 @@ void BM_WalkAndMetadata(benchmark::State& state, const char* name)
     std::size_t texts = 0;
     for (auto _ : state) {
         CExifInfo info(path, false);
-        texts = info.m_mapStd.size() + info.m_mapMakerNote.size() + info.m_mapIcc.size();
-        benchmark::DoNotOptimize(info.m_bLoaded);
+        texts = info.GroupMap(GROUP_STANDARD)->size() + info.GroupMap(GROUP_MAKERNOTE)->size() +
+                info.GroupMap(GROUP_ICC)->size();
+        benchmark::DoNotOptimize(info.IsLoaded());
     }
     state.counters["texts"] = double(texts);
 }

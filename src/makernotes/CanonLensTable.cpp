@@ -1,9 +1,8 @@
 #include "makernotes/CanonLensTable.h"
 
-#include "makernotes/CanonMakerNote.h"
 #include "makernotes/LensMaps.h"
-#include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 
 #include <iterator>
 #include <optional>
@@ -16,7 +15,7 @@ struct LensName
     std::string_view name;
 };
 
-// Ids shared by several lenses have an empty name here; ResolveCanonLensName
+// Ids shared by several lenses have an empty name here; ResolveCanonLens
 // picks theirs.
 constexpr LensName kCanonLenses[] = {
     {1, "Canon EF 50mm f/1.8"},
@@ -288,9 +287,12 @@ bool IsStringEqual(const QString& text, std::string_view literal)
     return text == QLatin1String(literal.data(), qsizetype(literal.size()));
 }
 
-bool ResolveCanonLensName(CanonNoteSink& sink)
+// The name of a shared LensType picked by the focal-length and aperture rows
+// (0x1024 short, 0x1023 long, 0x1026 aperture), recorded under 0x1021; false
+// when the id is not shared or the rows do not decide.
+bool ResolveCanonLens(MakerNoteSink& sink)
 {
-    const std::uint16_t id = sink.LensType();
+    const std::uint16_t id = sink.CanonLensType();
     if (id == 0 || !CanonAmbiguousLensIds.count(id) || id < 4 || id > 173)
         return false;
     const QString* shortFocal = sink.Row(0x1024);
@@ -309,10 +311,4 @@ bool ResolveCanonLensName(CanonNoteSink& sink)
         }
     }
     return false;
-}
-
-bool CExifInfo::ResolveCanonLens()
-{
-    CanonNoteSink sink(*this);
-    return ResolveCanonLensName(sink);
 }

@@ -1,9 +1,9 @@
 #include "makernotes/CanonMakerNote.h"
 
 #include "makernotes/CanonLensTable.h"
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 
 #include <QStringList>
@@ -158,14 +158,14 @@ std::optional<std::int16_t> SignedField(const ByteReader& fields, unsigned i)
     return std::nullopt;
 }
 
-void RecordName(CanonNoteSink& sink, std::uint32_t key, const char* name)
+void RecordName(MakerNoteSink& sink, std::uint32_t key, const char* name)
 {
     if (name)
         sink.Record(key, QString::fromUtf8(name));
 }
 
 template <std::size_t N>
-void RecordTableName(CanonNoteSink& sink, std::uint32_t key, const QStringView (&table)[N],
+void RecordTableName(MakerNoteSink& sink, std::uint32_t key, const QStringView (&table)[N],
                      long long index)
 {
     const QStringView name = ValueName(table, index);
@@ -201,7 +201,7 @@ std::optional<double> RationalValue(const QString& text)
     return double(n) / double(d);
 }
 
-void DescribeLens(const ByteReader& fields, CanonNoteSink& sink)
+void DescribeLens(const ByteReader& fields, MakerNoteSink& sink)
 {
     const auto units = Field(fields, 25);
     const auto longFocal = Field(fields, 23);
@@ -303,7 +303,7 @@ QString IsoFromStops(std::int16_t v)
     return QString::asprintf("%.0f", 100.0 * Power2(double(v / 32)));
 }
 
-void DecodeProcessingInfo(const ByteReader& fields, CanonNoteSink& sink)
+void DecodeProcessingInfo(const ByteReader& fields, MakerNoteSink& sink)
 {
     if (const auto v = Field(fields, 1); v && *v < 3)
         RecordTableName(sink, 0xA0001, CanonSettingKindNames, *v);
@@ -327,7 +327,7 @@ void DecodeProcessingInfo(const ByteReader& fields, CanonNoteSink& sink)
         sink.Recordf(0xA0013, "%i", int(*v));
 }
 
-void DecodeColorInfo(const ByteReader& fields, CanonNoteSink& sink)
+void DecodeColorInfo(const ByteReader& fields, MakerNoteSink& sink)
 {
     constexpr const char* kKinds[] = {"Standard", "Manual", "Custom"};
     constexpr const char* kLevels[] = {"n/a", "Lowest", "Lo", "Standard", "High", "Highest"};
@@ -354,14 +354,14 @@ void DecodeColorInfo(const ByteReader& fields, CanonNoteSink& sink)
         sink.Recordf(0xB1011, "%u", unsigned(*v));
 }
 
-void DecodeCameraInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCameraInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const QString& model = sink.Model();
     if (!model.contains(QLatin1String("1d")) && !model.contains(QLatin1String("5d")))
         return;
     // A zero byte records no lens; the camera settings' lens type stands.
     if (const auto lens = value.U8(13); lens && *lens != 0) {
-        sink.SetLensType(*lens);
+        sink.SetCanonLensType(*lens);
         sink.Record(0x1021, LensNameText(*lens));
     }
     if (model.contains(QLatin1String("mark iii")))
@@ -369,7 +369,7 @@ void DecodeCameraInfo(const ByteReader& value, CanonNoteSink& sink)
             sink.Recordf(0x93002, "%u", *number);
 }
 
-void DecodeImageQuality(const ByteReader& value, CanonNoteSink& sink)
+void DecodeImageQuality(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto quality = value.U32(4))
         RecordName(sink, 0xB6001, NameOf(kJpegQualities, *quality));
@@ -380,7 +380,7 @@ void DecodeImageQuality(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(0xB6003, "%u×%u", *width, *height);
 }
 
-void DecodeCategories(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCategories(const ByteReader& value, MakerNoteSink& sink)
 {
     const auto bits = value.U32(4);
     if (!bits)
@@ -396,7 +396,7 @@ void DecodeCategories(const ByteReader& value, CanonNoteSink& sink)
     sink.Record(0x23, text);
 }
 
-void DecodeAfMicroAdjust(const MakerNoteEntry& entry, CanonNoteSink& sink)
+void DecodeAfMicroAdjust(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     if (entry.count <= 3)
         return;
@@ -410,67 +410,6 @@ void DecodeAfMicroAdjust(const MakerNoteEntry& entry, CanonNoteSink& sink)
 }
 
 } // namespace
-
-void CanonNoteSink::Record(std::uint32_t key, const QString& text)
-{
-    RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-}
-
-void CanonNoteSink::Recordf(std::uint32_t key, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> text(std::size_t(std::max(needed, 0)) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    Record(key, QString::fromUtf8(text.data(), std::max(needed, 0)));
-}
-
-void CanonNoteSink::RecordLevel(std::uint32_t key, std::int16_t value)
-{
-    m_info.RecordLevelText(key, value);
-}
-
-int CanonNoteSink::IntValue(const ByteReader& value, int type) const
-{
-    return m_info.GetIntValue(value, type);
-}
-
-QString CanonNoteSink::GenericText(std::span<const std::byte> value, unsigned tag, unsigned type,
-                                   unsigned count) const
-{
-    QString out;
-    return m_info.FormatRawValue(out, value, tag, type, count, true, 0);
-}
-
-const QString* CanonNoteSink::Row(std::uint32_t key) const
-{
-    return m_info.FindText(GROUP_MAKERNOTE, key);
-}
-
-const QString* CanonNoteSink::Standard(std::uint32_t tag) const
-{
-    return m_info.FindText(GROUP_STANDARD, tag);
-}
-
-const QString& CanonNoteSink::Model() const
-{
-    return m_info.m_strModel;
-}
-
-void CanonNoteSink::SetLensType(std::uint16_t type)
-{
-    m_info.m_nCanonLensType = type;
-}
-
-std::uint16_t CanonNoteSink::LensType() const
-{
-    return std::uint16_t(m_info.m_nCanonLensType);
-}
 
 float ConvertCanonEv(std::int16_t value)
 {
@@ -516,7 +455,7 @@ QString CanonEvText(float ev)
     return QString::asprintf("%+.3g", double(r));
 }
 
-void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, CanonNoteSink& sink)
+void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, MakerNoteSink& sink)
 {
     const ByteReader f = FieldsOf(value, count);
     if (const auto v = Field(f, 1); v && (*v == 1 || *v == 2))
@@ -561,7 +500,7 @@ void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, Can
     if (const auto v = Field(f, 20))
         RecordName(sink, 0x1020, NameOf(kExposureModes, *v));
     if (const auto v = Field(f, 22)) {
-        sink.SetLensType(*v);
+        sink.SetCanonLensType(*v);
         // An id that several lenses share gets its name from the focal
         // lengths once the whole note is read.
         sink.Record(0x1021, LensNameText(*v));
@@ -593,7 +532,7 @@ void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, Can
         sink.Recordf(0x1042, "%u", unsigned(*v));
 }
 
-void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonShotInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto v = SignedField(f, 1))
@@ -657,7 +596,7 @@ void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(0x4033, "%i", int(*v));
 }
 
-void DecodeCanonAfInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonAfInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto v = Field(f, 1))
@@ -680,7 +619,7 @@ void DecodeCanonAfInfo(const ByteReader& value, CanonNoteSink& sink)
     }
 }
 
-void DecodeCanonFileInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonFileInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     const QString& model = sink.Model();
@@ -723,7 +662,7 @@ void DecodeCanonFileInfo(const ByteReader& value, CanonNoteSink& sink)
         RecordTableName(sink, 0x93015, CanonToningNames, *v);
 }
 
-void DecodeCanonSensorInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonSensorInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto w = Field(f, 1), h = Field(f, 2); w && h)
@@ -734,7 +673,7 @@ void DecodeCanonSensorInfo(const ByteReader& value, CanonNoteSink& sink)
                      unsigned(*d));
 }
 
-bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
+bool DecodeCanonMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
     // Arrays hold no more fields than the entry counts, even when the value
@@ -899,10 +838,4 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
         sink.Record(entry.tag, sink.GenericText(v.Bytes(), entry.tag, entry.type, entry.count));
         return true;
     }
-}
-
-bool CExifInfo::DecodeCanonMakerNote(MakerNoteEntry& entry)
-{
-    CanonNoteSink sink(*this);
-    return DecodeCanonEntry(entry, sink);
 }

@@ -1,5 +1,6 @@
 #include "makernotes/CanonMakerNote.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ValueTexts.h"
 
 #include <QDateTime>
@@ -40,7 +41,7 @@ QString DateText(std::uint32_t seconds)
     return time.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
 }
 
-void DecodeRawJpegInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeRawJpegInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto quality = value.U16(2)) {
         constexpr const char* kQualities[] = {"", "Economy", "Normal", "Fine", "", "Superfine"};
@@ -62,7 +63,7 @@ void DecodeRawJpegInfo(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(RawKey(0x10B5, 4), "%u", unsigned(*v));
 }
 
-void DecodeTimeStamp(const ByteReader& value, CanonNoteSink& sink)
+void DecodeTimeStamp(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto time = value.U32(0))
         sink.Record(RawKey(0x180E, 0), DateText(*time));
@@ -72,7 +73,7 @@ void DecodeTimeStamp(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(RawKey(0x180E, 2), "%u", *v);
 }
 
-void DecodeExposureInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeExposureInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto tv = FloatAt(value, 4); tv && std::isfinite(*tv))
         sink.Record(0x4005, FormatExposureTime(float(std::pow(2.0, -double(*tv)))));
@@ -85,7 +86,7 @@ void DecodeExposureInfo(const ByteReader& value, CanonNoteSink& sink)
 
 } // namespace
 
-bool DecodeCanonRawRecord(const ByteReader& value, unsigned tag, CanonNoteSink& sink)
+bool DecodeCanonRawTag(const ByteReader& value, unsigned tag, MakerNoteSink& sink)
 {
     // These records are little-endian whatever the file's byte order.
     ByteReader little = value;
@@ -162,10 +163,4 @@ bool DecodeCanonRawRecord(const ByteReader& value, unsigned tag, CanonNoteSink& 
         sink.Recordf(RawKey(0, tag), "Unknown tag of CanonRaw(0x%x)", tag);
         return false;
     }
-}
-
-bool CExifInfo::DecodeCanonRawTag(const std::uint8_t* value, unsigned tag, unsigned size)
-{
-    CanonNoteSink sink(*this);
-    return DecodeCanonRawRecord(ByteReader(value, size, m_wByteOrder), tag, sink);
 }

@@ -2,8 +2,8 @@
 // layout of notes with the "QVC" header, whose keys the walker has already
 // combined with 0x20000.
 
-#include "makernotes/MakerNoteEntry.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 
 #include <QString>
 
@@ -178,26 +178,6 @@ constexpr std::uint32_t kCasioDeclinedKeys[] = {0x20014, 0x23001};
 // The names of key 0x23007 (the Best Shot mode's setting).
 constexpr const char* kCasioBestShotNames[] = {"Off", "On"};
 
-// What one Casio entry is decoded into: rows of the maker-note group, read in
-// the object's byte order.
-class CasioNoteSink
-{
-public:
-    explicit CasioNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-
-private:
-    CExifInfo& m_info;
-};
-
 bool IsListedKey(std::uint32_t key)
 {
     for (const CasioValueName& row : kCasioValueNames)
@@ -237,7 +217,9 @@ bool TwoShorts(const MakerNoteEntry& entry, std::uint16_t order, int& first, int
     return true;
 }
 
-bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
+} // namespace
+
+bool DecodeCasioMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const int v = sink.IntValue(entry);
     const std::uint32_t key = entry.key;
@@ -249,7 +231,7 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
     case 0x20002:
     case 0x22011: {
         int first = 0, second = 0;
-        if (!TwoShorts(entry, sink.Order(), first, second))
+        if (!TwoShorts(entry, sink.ByteOrder(), first, second))
             return false;
         const char* format = key == 0x20002 ? "%ix%i" : "%i,%i";
         sink.Record(key, QString::asprintf(format, first, second));
@@ -281,12 +263,4 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
         if (declined == key)
             return false;
     return true;
-}
-
-} // namespace
-
-bool CExifInfo::DecodeCasioMakerNote(MakerNoteEntry& entry)
-{
-    CasioNoteSink sink(*this);
-    return DecodeCasioEntry(entry, sink);
 }

@@ -1,8 +1,8 @@
 // Fujifilm maker notes: one directory chain of plain tags, and a lens row made
 // afterwards from the focal lengths and apertures the chain held.
 
-#include "makernotes/MakerNoteEntry.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ValueTexts.h"
 
 #include <QString>
@@ -106,38 +106,10 @@ constexpr std::uint16_t kWideAperture = 0x1406;
 constexpr std::uint16_t kTeleAperture = 0x1407;
 constexpr std::uint32_t kFujiLensKey = 0x1407001;
 
-// What one Fujifilm entry is decoded into: rows of the maker-note group, read
-// in the object's byte order, and the rows already made for the lens row.
-class FujiNoteSink
-{
-public:
-    explicit FujiNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    QString GenericText(const MakerNoteEntry& entry) const
-    {
-        QString text;
-        FormatTiffValue(text, Order(), entry.value.Bytes(), entry.tag, entry.type, entry.count,
-                        true, QChar());
-        return text;
-    }
-    const QString* Row(std::uint32_t key) const { return m_info.FindText(GROUP_MAKERNOTE, key); }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-
-private:
-    CExifInfo& m_info;
-};
-
-QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
+QString FujiEntryText(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     ByteReader value = entry.value;
-    value.SetOrder(sink.Order());
+    value.SetOrder(sink.ByteOrder());
     switch (entry.tag) {
     case 0: {
         // Four characters, ending early at a zero byte.
@@ -152,7 +124,9 @@ QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
     case kTeleAperture: {
         QString text;
         const int decimals = entry.tag >= kWideAperture ? 1 : 0;
-        return FormatRationalList(text, sink.GenericText(entry), decimals);
+        return FormatRationalList(
+            text, sink.GenericText(entry.value.Bytes(), entry.tag, entry.type, entry.count),
+            decimals);
     }
     default:
         break;
@@ -169,7 +143,9 @@ QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
     return {};
 }
 
-bool DecodeFujiEntry(const MakerNoteEntry& entry, FujiNoteSink& sink)
+} // namespace
+
+bool DecodeFujiMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const QString text = FujiEntryText(entry, sink);
     if (text.isEmpty())
@@ -178,7 +154,7 @@ bool DecodeFujiEntry(const MakerNoteEntry& entry, FujiNoteSink& sink)
     return true;
 }
 
-void RecordFujiLens(FujiNoteSink& sink)
+void RecordFujiLensText(MakerNoteSink& sink)
 {
     const QString* f1 = sink.Row(kShortFocal);
     const QString* f2 = sink.Row(kLongFocal);
@@ -191,18 +167,4 @@ void RecordFujiLens(FujiNoteSink& sink)
         sink.Record(kFujiLensKey, *f1 + QStringLiteral("mm F/") + *a1);
     else
         sink.Record(kFujiLensKey, *f1 + u'-' + *f2 + QStringLiteral("mm F/") + *a1 + u'-' + *a2);
-}
-
-} // namespace
-
-bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry& entry)
-{
-    FujiNoteSink sink(*this);
-    return DecodeFujiEntry(entry, sink);
-}
-
-void CExifInfo::RecordFujiLensText()
-{
-    FujiNoteSink sink(*this);
-    RecordFujiLens(sink);
 }

@@ -1,8 +1,8 @@
 // JVC maker notes: a small directory (firmware text and quality), or on some
 // cameras a text of "KEY:value" fields in place of a directory.
 
-#include "makernotes/MakerNoteEntry.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,25 +18,6 @@ constexpr std::uint32_t kJvcVersionKey = 65535;
 constexpr std::uint32_t kJvcQualityKey = 3;
 constexpr const char* kJvcQualityNames[] = {"Low", "Normal", "Fine"};
 
-// What one JVC entry or text note is decoded into: rows of the maker-note
-// group, read in the object's byte order.
-class JvcNoteSink
-{
-public:
-    explicit JvcNoteSink(CExifInfo& info) : m_info(info) {}
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-
-private:
-    CExifInfo& m_info;
-};
-
 // The bytes as 8-bit text, a zero byte read as a blank.
 QString BlankedText(std::span<const std::byte> bytes)
 {
@@ -45,7 +26,9 @@ QString BlankedText(std::span<const std::byte> bytes)
     return QString::fromLatin1(text);
 }
 
-bool DecodeJvcEntry(const MakerNoteEntry& entry, JvcNoteSink& sink)
+} // namespace
+
+bool DecodeJvcMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     switch (entry.tag) {
     case 3: {
@@ -69,7 +52,7 @@ bool DecodeJvcEntry(const MakerNoteEntry& entry, JvcNoteSink& sink)
 
 // "VER:" and "QTY:": four bytes of text after each marker, or what is left of
 // the note when fewer follow.
-void DecodeJvcText(const ByteReader& note, JvcNoteSink& sink)
+bool DecodeJvcTextNote(const ByteReader& note, MakerNoteSink& sink)
 {
     const std::span<const std::byte> bytes = note.Bytes();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -87,19 +70,5 @@ void DecodeJvcText(const ByteReader& note, JvcNoteSink& sink)
         sink.Record(field.key, BlankedText(bytes.subspan(
                                    from, std::min<std::size_t>(4, bytes.size() - from))));
     }
-}
-
-} // namespace
-
-bool CExifInfo::DecodeJvcMakerNote(MakerNoteEntry& entry)
-{
-    JvcNoteSink sink(*this);
-    return DecodeJvcEntry(entry, sink);
-}
-
-bool CExifInfo::DecodeJvcTextNote(const ByteReader& note)
-{
-    JvcNoteSink sink(*this);
-    DecodeJvcText(note, sink);
     return true;
 }

@@ -24,3 +24,10 @@ extern std::map<QString, QString> OlympusLensNames;
 extern std::map<QString, QString> OlympusExtenderNames;
 // Pentax lens key text -> lens name.
 extern std::map<QString, QString> PentaxLensNames;
+
+// The builders, each run once at start-up by InitMetadataDictionaries.
+void InitNikonLensTable();
+void InitCanonLensTable();
+void InitMinoltaLensTable();
+void InitOlympusLensTables();
+void InitPentaxLensTable();

@@ -31,8 +31,8 @@ struct MakerNoteEntry
 
 // A maker's decoder: true when the entry is dealt with (rows recorded, or none
 // wanted), false to have the walker record the entry's generic row.
-class CExifInfo;
-using MakerNoteDecoder = bool (CExifInfo::*)(MakerNoteEntry& entry);
+class MakerNoteSink;
+using MakerNoteDecoder = bool (*)(MakerNoteEntry& entry, MakerNoteSink& sink);
 
 // Directories inside directories (an embedded directory, a sub-directory of a
 // decoder) are walked at most this deep.

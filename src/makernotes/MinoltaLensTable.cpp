@@ -2,7 +2,6 @@
 // and Sony notes (tag 0xB027) store, and the lens it stands for.
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
 #include <cstdint>
 #include <string_view>

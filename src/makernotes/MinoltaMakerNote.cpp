@@ -2,41 +2,14 @@
 // it: single values by tag, and the camera-settings arrays of tags 1 and 3
 // (32-bit fields) and of tag 0x114 (16-bit fields).
 
-#include "makernotes/MinoltaMakerNote.h"
-
 #include "makernotes/LensMaps.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
 
 #include <climits>
 #include <cmath>
-
-void MakerRowSink::Record(std::uint32_t key, const QString& text)
-{
-    RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-}
-
-std::uint32_t MakerRowSink::MakerCode() const
-{
-    return m_info.m_nMakerCode;
-}
-
-QString MakerRowSink::StandardModel() const
-{
-    const QString* model = m_info.FindText(GROUP_STANDARD, 0x110);
-    return model ? *model : QString();
-}
-
-int MakerRowSink::IntValue(const MakerNoteEntry& entry) const
-{
-    return m_info.GetIntValue(entry.value, entry.type);
-}
-
-bool CExifInfo::DecodeMinoltaMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodeMinoltaEntry(entry, sink);
-}
 
 namespace {
 
@@ -132,7 +105,7 @@ QString MinoltaExposureTimeText(double seconds)
 constexpr std::uint32_t kSettingsKey = 0x3000;
 constexpr std::uint32_t kNewerSettingsKey = 0x114000;
 
-void RecordName(MakerRowSink& sink, std::uint32_t key, QStringView name)
+void RecordName(MakerNoteSink& sink, std::uint32_t key, QStringView name)
 {
     if (!name.isEmpty())
         sink.Record(key, name.toString());
@@ -152,16 +125,17 @@ QString ApertureText(std::uint32_t v)
 // Fields 31 and 32 (saturation, contrast) store the normal setting as 5 on
 // the A2 and as 3 on the other models: both sample cameras shot at the normal
 // setting store exactly that.
-QString AdjustmentText(std::uint32_t v, const MakerRowSink& sink)
+QString AdjustmentText(std::uint32_t v, const MakerNoteSink& sink)
 {
     if (v == 0)
         return QStringLiteral("normal");
-    const int zero = sink.StandardModel().contains(QLatin1String("A2")) ? 5 : 3;
+    const QString* model = sink.Standard(0x110);
+    const int zero = model && model->contains(QLatin1String("A2")) ? 5 : 3;
     return QString::number(std::int64_t(std::int32_t(v)) - zero);
 }
 
 // One 32-bit field of the array of tags 1 and 3.
-void DecodeSettingsField(unsigned field, std::uint32_t v, MakerRowSink& sink)
+void DecodeSettingsField(unsigned field, std::uint32_t v, MakerNoteSink& sink)
 {
     const std::uint32_t key = kSettingsKey + DecimalDigitsAsHex(field);
     switch (field) {
@@ -253,14 +227,14 @@ void DecodeSettingsField(unsigned field, std::uint32_t v, MakerRowSink& sink)
 
 // The array of tags 1 and 3 ends where its bytes end: a field past them, in a
 // cut note or an array found near the note's end, gives no row.
-void DecodeSettings(const ByteReader& array, MakerRowSink& sink)
+void DecodeSettings(const ByteReader& array, MakerNoteSink& sink)
 {
     for (unsigned field = 1; field <= 63; ++field)
         if (const auto v = array.U32(4 * std::size_t(field)))
             DecodeSettingsField(field, *v, sink);
 }
 
-void DecodeNewerSettings(const ByteReader& array, MakerRowSink& sink)
+void DecodeNewerSettings(const ByteReader& array, MakerNoteSink& sink)
 {
     auto field = [&array](unsigned i) { return array.U16(2 * std::size_t(i)); };
     auto key = [](unsigned i) { return kNewerSettingsKey + DecimalDigitsAsHex(i); };
@@ -294,7 +268,7 @@ QString VersionText(const ByteReader& value)
 
 } // namespace
 
-bool DecodeMinoltaEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodeMinoltaMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const std::uint32_t tag = entry.tag;
     const std::uint32_t v = std::uint32_t(sink.IntValue(entry));

@@ -5,6 +5,8 @@
 
 #include "makernotes/NikonMakerNote.h"
 
+#include "makernotes/MakerNoteSink.h"
+
 #include <QLatin1String>
 
 #include <algorithm>
@@ -272,15 +274,16 @@ bool IsVersion(const QString& text, std::string_view version)
 
 // The block deciphered from byte 4 on, in a copy the reader then covers.
 ByteReader Deciphered(const ByteReader& block, std::vector<std::uint8_t>& copy,
-                      const NikonNoteSink& sink)
+                      const MakerNoteSink& sink)
 {
     const auto bytes = std::span(block.Data(), block.Size());
     copy.assign(bytes.begin(), bytes.end());
-    NikonDecrypt(copy, std::uint8_t(sink.Serial() & 0xFF), sink.ShutterCount(), 4, copy.size() - 4);
+    NikonDecrypt(copy, std::uint8_t(sink.NikonSerial() & 0xFF), sink.NikonShutterCount(), 4,
+                 copy.size() - 4);
     return ByteReader(copy.data(), copy.size(), block.Order());
 }
 
-void RecordFields(const ByteReader& b, std::span<const ShotField> fields, NikonNoteSink& sink)
+void RecordFields(const ByteReader& b, std::span<const ShotField> fields, MakerNoteSink& sink)
 {
     for (const ShotField& field : fields) {
         const auto byte = b.U8(field.at);
@@ -292,13 +295,13 @@ void RecordFields(const ByteReader& b, std::span<const ShotField> fields, NikonN
 }
 
 // Manual flash output of the 0208 and 0209 layouts: 2 to the power -n.
-void RecordFlashPower(const ByteReader& b, std::size_t at, NikonNoteSink& sink)
+void RecordFlashPower(const ByteReader& b, std::size_t at, MakerNoteSink& sink)
 {
     if (const auto byte = b.U8(at))
-        sink.Record(0x91103, "%0.1f", std::ldexp(1.0, -(*byte & 0x07)));
+        sink.Recordf(0x91103, "%0.1f", std::ldexp(1.0, -(*byte & 0x07)));
 }
 
-void DecodeShotInfo0208(const ByteReader& b, NikonNoteSink& sink)
+void DecodeShotInfo0208(const ByteReader& b, MakerNoteSink& sink)
 {
     RecordFields(b, kShot0208, sink);
     if (const auto flash = b.U8(590)) {
@@ -336,7 +339,7 @@ void NikonDecrypt(std::span<std::uint8_t> buffer, std::uint8_t serialKey,
     }
 }
 
-void DecodeNikonLensData(const ByteReader& value, bool& firstPass, NikonNoteSink& sink)
+void DecodeNikonLensData(const ByteReader& value, bool& firstPass, MakerNoteSink& sink)
 {
     const QString version = VersionText(value);
     if (firstPass)
@@ -361,21 +364,21 @@ void DecodeNikonLensData(const ByteReader& value, bool& firstPass, NikonNoteSink
     const auto lens = [&lensBytes](std::size_t i) { return unsigned(*lensBytes.U8(i)); };
     const QString key =
         QString::asprintf("%02X %02X %02X %02X %02X %02X %02X %02X", lens(0), lens(1), lens(2),
-                          lens(3), lens(4), lens(5), lens(6), sink.LensType().value_or(0xFF));
+                          lens(3), lens(4), lens(5), lens(6), sink.NikonLensType().value_or(0xFF));
     const QString* name = FindNikonLens(key);
     if (name) {
-        sink.Record(0x98017, "%u", lens(6));
+        sink.Recordf(0x98017, "%u", lens(6));
         if (layout->offset == 11) {
             if (const auto position = block.U8(19))
-                sink.Record(0x98008, "%u", unsigned(*position));
+                sink.Recordf(0x98008, "%u", unsigned(*position));
             if (const auto distance = block.U8(20))
-                sink.Record(0x98009, "%u", unsigned(*distance));
+                sink.Recordf(0x98009, "%u", unsigned(*distance));
         }
     }
     sink.Record(0x98, name ? *name : QLatin1String("Unknown:") + key);
 }
 
-void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, NikonNoteSink& sink)
+void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, MakerNoteSink& sink)
 {
     const QString version = VersionText(value);
     if (firstPass)
@@ -394,7 +397,7 @@ void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, NikonNoteSink
             if (const char* text = TextOf(kVrModes, *vr))
                 sink.Record(0x91001, QString::fromUtf8(text));
         if (const auto shutter = b.U32(106))
-            sink.Record(0x91002, "%i", int(*shutter));
+            sink.Recordf(0x91002, "%i", int(*shutter));
     } else if (version == QLatin1String("0207") && count >= 118) {
         if (const auto vr = b.U8(117))
             if (const char* text = TextOf(kVrModes, *vr))
@@ -405,7 +408,7 @@ void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, NikonNoteSink
                 sink.Record(0x91001, QString::fromUtf8(text));
         const auto high = b.U32(343), low = b.U32(347);
         if (high && low)
-            sink.Record(0x91002, "%u%u", *high, *low);
+            sink.Recordf(0x91002, "%u%u", *high, *low);
     } else if (version == QLatin1String("0208") && count >= 764) {
         DecodeShotInfo0208(b, sink);
     } else if (version == QLatin1String("0209") && count >= 740) {

@@ -4,7 +4,6 @@
 
 #include "makernotes/LensMaps.h"
 #include "makernotes/NikonMakerNote.h"
-#include "metadata/TagDictionaries.h"
 
 #include <string_view>
 

@@ -4,7 +4,8 @@
 
 #include "makernotes/NikonMakerNote.h"
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 
@@ -159,18 +160,18 @@ std::optional<float> SignedByteRatio(const ByteReader& v)
 // A flash output byte: a compensation in sixths of a stop when `mask` of its
 // bits is below 6 (then the row is a compensation and named so), else a power
 // of two.
-void RecordFlashOutput(NikonNoteSink& sink, std::uint32_t key, std::uint8_t raw, unsigned mask,
+void RecordFlashOutput(MakerNoteSink& sink, std::uint32_t key, std::uint8_t raw, unsigned mask,
                        const char* compensationLabel)
 {
     if ((raw & mask) < 6) {
-        sink.Record(key, "%d", -int(std::int8_t(raw)) / 6);
+        sink.Recordf(key, "%d", -int(std::int8_t(raw)) / 6);
         sink.Relabel(key, compensationLabel);
     } else {
-        sink.Record(key, "%.0f", std::ldexp(1.0, raw / 6));
+        sink.Recordf(key, "%.0f", std::ldexp(1.0, raw / 6));
     }
 }
 
-void RecordName(NikonNoteSink& sink, std::uint32_t key, std::span<const ValueText> table,
+void RecordName(MakerNoteSink& sink, std::uint32_t key, std::span<const ValueText> table,
                 std::optional<int> value)
 {
     if (!value)
@@ -180,24 +181,24 @@ void RecordName(NikonNoteSink& sink, std::uint32_t key, std::span<const ValueTex
 }
 
 // Tag 0x11: the fixed fields of the preview directory the note embeds.
-void DecodePreviewFields(const MakerNoteEntry& entry, NikonNoteSink& sink)
+void DecodePreviewFields(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     if (entry.count < 531)
         return;
     const ByteReader& v = entry.value;
     RecordName(sink, 0x11103, kCompressionNames, v.U16(38));
     if (const auto x = v.U16(564))
-        sink.Record(0x1111A, "%i", int(*x));
+        sink.Recordf(0x1111A, "%i", int(*x));
     if (const auto y = v.U16(566))
-        sink.Record(0x1111B, "%i", int(*y));
+        sink.Recordf(0x1111B, "%i", int(*y));
     RecordName(sink, 0x11128, kResolutionUnitNames, v.U16(592));
     if (const auto length = v.U16(1028))
-        sink.Record(0x11202, "%i", int(*length));
+        sink.Recordf(0x11202, "%i", int(*length));
     RecordName(sink, 0x11213, kYCbCrPositionNames, v.U16(1062));
 }
 
 // Tag 0x23: the Picture Control record.
-void DecodePictureControl(const ByteReader& v, NikonNoteSink& sink)
+void DecodePictureControl(const ByteReader& v, MakerNoteSink& sink)
 {
     // The two names end at their zero byte or at the value's end.
     if (v.Size() > 4)
@@ -226,24 +227,24 @@ void DecodePictureControl(const ByteReader& v, NikonNoteSink& sink)
         if (*saturation == 0xFF)
             sink.Record(0x23057, QStringLiteral("n/a"));
         else
-            sink.Record(0x23057, "%d", int(*saturation) - 0x80);
+            sink.Recordf(0x23057, "%d", int(*saturation) - 0x80);
     }
 }
 
 // Tag 0x24: time zone, daylight saving and date order.
-void DecodeWorldTime(const ByteReader& v, NikonNoteSink& sink)
+void DecodeWorldTime(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto zone = v.U16(0)) {
         const int minutes = std::int16_t(*zone);
         const int a = std::abs(minutes);
-        sink.Record(0x24000, "%s%.2d:%.2d", minutes < 0 ? "-" : "+", a / 60, a % 60);
+        sink.Recordf(0x24000, "%s%.2d:%.2d", minutes < 0 ? "-" : "+", a / 60, a % 60);
     }
     RecordName(sink, 0x24002, kNoYesNames, v.U8(2));
     RecordName(sink, 0x24003, kDateOrderNames, v.U8(3));
 }
 
 // Tag 0x88: AF area mode, the focus point and the points used.
-void DecodeAfInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeAfInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0x88001, kAfAreaModeNames, v.U8(0));
     if (const auto point = v.U8(1); point && *point < std::size(kAfPointNames))
@@ -256,7 +257,7 @@ void DecodeAfInfo(const ByteReader& v, NikonNoteSink& sink)
 }
 
 // Tag 0xA8: the flash information record of versions 0100, 0102 and 0103.
-void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeFlashInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     const auto versionText = FourChars(v);
     if (!versionText)
@@ -296,11 +297,11 @@ void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
     if (version != 103) {
         const std::size_t d = version == 102 ? 1 : 0;
         if (const auto focal = v.U8(11 + d))
-            sink.Record(0xA8011, "%d mm", int(*focal));
+            sink.Recordf(0xA8011, "%d mm", int(*focal));
         if (const auto rate = v.U8(12 + d))
-            sink.Record(0xA8012, "%d", int(*rate));
+            sink.Recordf(0xA8012, "%d", int(*rate));
         if (const auto repeat = v.U8(13 + d))
-            sink.Record(0xA8013, "%d", int(*repeat));
+            sink.Recordf(0xA8013, "%d", int(*repeat));
     }
     const std::size_t e = version == 100 ? 0 : std::size_t(version - 101);
     if (const auto a = v.U8(15 + e))
@@ -320,7 +321,7 @@ void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
 }
 
 // Tag 0xB0: multiple exposure.
-void DecodeMultiExposure(const ByteReader& v, NikonNoteSink& sink)
+void DecodeMultiExposure(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto version = FourChars(v))
         sink.Record(0xB0001, *version);
@@ -330,16 +331,16 @@ void DecodeMultiExposure(const ByteReader& v, NikonNoteSink& sink)
             // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
             sink.Record(0xB0002, QString::fromUtf8(kMultiExposureNames[*mode]));
         else
-            sink.Record(0xB0002, "未知:%u", *mode);
+            sink.Recordf(0xB0002, "未知:%u", *mode);
     }
     if (const auto shots = v.U32(8))
-        sink.Record(0xB0003, "%u", *shots);
+        sink.Recordf(0xB0003, "%u", *shots);
     if (const auto gain = v.U32(12))
         sink.Record(0xB0004, QString::fromUtf8(*gain != 0 ? "开启" : "关闭"));
 }
 
 // Tag 0xB7: AF information 2, with the 51 points of a five-row grid.
-void DecodeAfInfo2(const ByteReader& v, NikonNoteSink& sink)
+void DecodeAfInfo2(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0xB7005, kAfArea2Names, v.U8(5));
     RecordName(sink, 0xB7006, kOffOnNames, v.U8(6));
@@ -377,14 +378,14 @@ void DecodeAfInfo2(const ByteReader& v, NikonNoteSink& sink)
 }
 
 // Tag 0xB8: file information.
-void DecodeFileInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeFileInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto version = FourChars(v))
         sink.Record(0xB8000, *version);
     if (const auto directory = v.U16(6))
-        sink.Record(0xB8006, "%.3d", int(*directory));
+        sink.Recordf(0xB8006, "%.3d", int(*directory));
     if (const auto file = v.U16(8))
-        sink.Record(0xB8008, "%.4d", int(*file));
+        sink.Recordf(0xB8008, "%.4d", int(*file));
 }
 
 // Tag 0x84: focal range and apertures, "18-70mm F/3.5-4.5".
@@ -466,7 +467,7 @@ QString PixelSizeText(const MakerNoteEntry& entry, std::uint16_t order)
 
 // The one text of a tag that shows one row; empty when its value is not
 // listed or its bytes are missing.
-QString TagText(const MakerNoteEntry& entry, int value, NikonNoteSink& sink)
+QString TagText(const MakerNoteEntry& entry, int value, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
     auto named = [](std::span<const ValueText> table, std::optional<int> raw) {
@@ -550,62 +551,6 @@ QString TagText(const MakerNoteEntry& entry, int value, NikonNoteSink& sink)
 
 } // namespace
 
-void NikonNoteSink::Record(std::uint32_t key, const QString& text)
-{
-    RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-}
-
-void NikonNoteSink::Record(std::uint32_t key, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char buffer[256];
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    // Every format of the decoders writes a short text.
-    Record(key, QString::fromUtf8(buffer, std::clamp(n, 0, int(sizeof buffer) - 1)));
-}
-
-void NikonNoteSink::Relabel(std::uint32_t key, const char* label)
-{
-    m_info.m_mapMakerNoteLabels[MakerNikon | key] = QString::fromUtf8(label);
-}
-
-std::uint16_t NikonNoteSink::ByteOrder() const
-{
-    return m_info.m_wByteOrder;
-}
-
-const QString& NikonNoteSink::Model() const
-{
-    return m_info.m_strModel;
-}
-
-std::uint32_t NikonNoteSink::Serial() const
-{
-    return m_info.m_nSerial;
-}
-
-std::uint32_t NikonNoteSink::ShutterCount() const
-{
-    return m_info.m_nShutterCount;
-}
-
-std::optional<std::uint8_t> NikonNoteSink::LensType() const
-{
-    return m_info.m_nNikonLensType;
-}
-
-void NikonNoteSink::SetLensType(std::uint8_t type)
-{
-    m_info.m_nNikonLensType = type;
-}
-
-int NikonNoteSink::IntValue(const MakerNoteEntry& entry) const
-{
-    return m_info.GetIntValue(entry.value, entry.type);
-}
-
 QString NikonEvText(float v)
 {
     const float r = v * 1.00001f;
@@ -650,7 +595,7 @@ QString NikonRetouchName(int v)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
+bool DecodeNikonMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
     switch (entry.tag) {
@@ -681,7 +626,7 @@ bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
         const auto type = v.U8(0);
         if (!type)
             return false;
-        sink.SetLensType(*type);
+        sink.SetNikonLensType(*type);
         QString text = QStringLiteral(" ");
         if (*type & 0x01)
             text += QLatin1String("MF");
@@ -728,10 +673,4 @@ bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
         return false;
     sink.Record(entry.tag, text);
     return true;
-}
-
-bool CExifInfo::DecodeNikonMakerNote(MakerNoteEntry& entry)
-{
-    NikonNoteSink sink(*this);
-    return DecodeNikonEntry(entry, sink);
 }

@@ -4,7 +4,6 @@
 #include "makernotes/OlympusLensTable.h"
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
 #include <string_view>
 

@@ -5,10 +5,11 @@
 // probe of its offsets hit: the entry reader for notes whose sub-directories
 // are entries of type 13, and the locator that reads the start of the file.
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/OlympusLensTable.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 #include "platform/NativePath.h"
 
@@ -318,43 +319,21 @@ struct OlympusLensState
     unsigned maxFocal = 0;
 };
 
-// What an Olympus entry is decoded into: rows of the maker-note group, read in
-// the object's byte order, the model the texts depend on, and the lens state
-// of the equipment walk under way.
-class OlympusNoteSink
+// One Olympus walk: the picture's sink and the lens state of the equipment
+// walk under way.
+struct OlympusNoteSink
 {
-public:
-    explicit OlympusNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    const QString& Model() const { return m_info.m_strModel; }
-    int IntValue(const ByteReader& value, int type) const
-    {
-        return m_info.GetIntValue(value, type);
-    }
-    QString GenericText(const ByteReader& value, unsigned type, std::uint32_t count) const
-    {
-        QString text;
-        FormatTiffValue(text, Order(), value.Bytes(), 0, type, count, true, QChar());
-        return text;
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-    // The generic row of an entry no decoder claimed.
-    void RecordGeneric(std::uint32_t tag, const ByteReader& value, unsigned type,
-                       std::uint32_t count)
-    {
-        QString text;
-        FormatTiffValue(text, Order(), value.Bytes(), tag, type, count, true, QChar());
-        Record(tag, text);
-        m_info.m_setUnclaimedMakerKeys.insert(tag);
-    }
-
+    MakerNoteSink& out;
     OlympusLensState lens;
 
-private:
-    CExifInfo& m_info;
+    std::uint16_t Order() const { return out.ByteOrder(); }
+    const QString& Model() const { return out.Model(); }
+    int IntValue(const ByteReader& value, int type) const { return out.IntValue(value, type); }
+    QString GenericText(const ByteReader& value, unsigned type, std::uint32_t count) const
+    {
+        return out.GenericText(value.Bytes(), 0, type, count);
+    }
+    void Record(std::uint32_t key, const QString& text) { out.Record(key, text); }
 };
 
 ByteReader Ordered(const ByteReader& value, std::uint16_t order)
@@ -801,9 +780,9 @@ OlympusEntry FromWalker(const MakerNoteEntry& entry)
 
 } // namespace
 
-bool CExifInfo::DecodeOlympusMakerNote(MakerNoteEntry& entry)
+bool DecodeOlympusMakerNote(MakerNoteEntry& entry, MakerNoteSink& out)
 {
-    OlympusNoteSink sink(*this);
+    OlympusNoteSink sink{out, {}};
     // The sub-directories' values count from where the note's own do.
     const OlympusValueData data{entry.directory, entry.correction, !entry.directory.Empty()};
     return DecodeOlympusEntry(FromWalker(entry), data, sink);
@@ -828,12 +807,12 @@ std::optional<std::size_t> OlympusDirectoryStart(const ByteReader& dir, unsigned
 
 } // namespace
 
-bool CExifInfo::ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCount,
-                                      std::size_t position, std::uint32_t correction)
+bool ReadOlympusIfdEntries(MakerNoteSink& out, const ByteReader& base, unsigned entryCount,
+                           std::size_t position, std::uint32_t correction)
 {
     ByteReader dir = base;
-    dir.SetOrder(m_wByteOrder);
-    OlympusNoteSink sink(*this);
+    dir.SetOrder(out.ByteOrder());
+    OlympusNoteSink sink{out, {}};
     entryCount &= 0xFFFF;
     // The probe that hands the directory over stops at its first entry of a
     // type without a size; the entries before that one are read here too, and
@@ -865,25 +844,25 @@ bool CExifInfo::ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCoun
             entry = {*tag, *type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
         }
         if (!DecodeOlympusEntry(entry, data, sink))
-            sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+            sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
     }
     return true;
 }
 
-bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader& base,
-                                          std::size_t& position, std::string_view cameraText)
+bool LocateOlympusMakerNoteIfd(MakerNoteSink& out, unsigned entryCount, const ByteReader& base,
+                               std::size_t& position, std::string_view cameraText)
 {
-    if (m_strPath.isEmpty() || cameraText.empty())
+    if (out.Path().isEmpty() || cameraText.empty())
         return false;
     QFile file;
-    if (!platform::OpenFile(file, m_strPath, QIODevice::ReadOnly))
+    if (!platform::OpenFile(file, out.Path(), QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(qint64(kLocatorWindow));
     file.close();
-    const ByteReader buffer(start.constData(), std::size_t(start.size()), m_wByteOrder);
+    const ByteReader buffer(start.constData(), std::size_t(start.size()), out.ByteOrder());
 
     ByteReader dir = base;
-    dir.SetOrder(m_wByteOrder);
+    dir.SetOrder(out.ByteOrder());
     entryCount &= 0xFFFF;
     const std::size_t first = position;
     std::optional<std::uint32_t> cameraOffset;
@@ -906,12 +885,12 @@ bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader&
         if (buffer.Matches(std::uint64_t(*cameraOffset) + s, cameraText.data(), cameraText.size()))
             shift = s;
     if (!shift) {
-        if (!m_pRaw)
+        if (!out.IsRaw())
             return false;
         shift = 0;
     }
 
-    OlympusNoteSink sink(*this);
+    OlympusNoteSink sink{out, {}};
     const OlympusValueData data{buffer, std::uint32_t(0) - *shift, true};
     position = first;
     for (unsigned i = 0; i < entryCount; ++i, position += 12) {
@@ -926,7 +905,7 @@ bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader&
         if (size <= 4) {
             entry.value = dir.Sub(position + 8, 4);
             if (!DecodeOlympusEntry(entry, OlympusValueData(), sink))
-                sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+                sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
             continue;
         }
         // Only bytes that were read from the file: a value that runs past them
@@ -936,7 +915,7 @@ bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader&
             continue;
         entry.value = *placed;
         if (!DecodeOlympusEntry(entry, data, sink))
-            sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+            sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
     }
     return true;
 }

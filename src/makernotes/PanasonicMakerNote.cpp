@@ -1,17 +1,12 @@
 // The Panasonic and Leica maker note: one row per known tag, named from the
 // tag's list of values; a value outside the list leaves the tag without a row.
 
-#include "makernotes/MinoltaMakerNote.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
 
 #include <optional>
 #include <span>
-
-bool CExifInfo::DecodePanasonicMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodePanasonicEntry(entry, sink);
-}
 
 namespace {
 
@@ -263,7 +258,7 @@ std::optional<QString> PanasonicText(const MakerNoteEntry& entry, int v)
 
 } // namespace
 
-bool DecodePanasonicEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodePanasonicMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const std::optional<QString> text = PanasonicText(entry, sink.IntValue(entry));
     if (!text)

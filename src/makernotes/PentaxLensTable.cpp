@@ -3,7 +3,6 @@
 #include "makernotes/PentaxLensTable.h"
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
 #include <cstdint>
 #include <string_view>

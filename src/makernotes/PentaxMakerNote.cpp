@@ -2,10 +2,11 @@
 // private data): one text per tag, and several rows under composite keys for
 // the tags that hold records of bytes.
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/PentaxLensTable.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
 
 #include <QString>
 
@@ -488,31 +489,6 @@ constexpr std::uint32_t RecordKey(std::uint32_t tag, unsigned byte)
     return (tag << 12) + (byte / 10) * 16 + byte % 10;
 }
 
-// What one Pentax entry is decoded into: rows of the maker-note group, read
-// in the object's byte order, and the date and time words that tag 0x5D
-// deciphers the shutter count with.
-class PentaxNoteSink
-{
-public:
-    explicit PentaxNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-    std::uint32_t DateWord() const { return std::uint32_t(m_info.m_nPentaxValue1); }
-    std::uint32_t TimeWord() const { return std::uint32_t(m_info.m_nPentaxValue2); }
-    void SetDateWord(std::uint32_t word) { m_info.m_nPentaxValue1 = std::int32_t(word); }
-    void SetTimeWord(std::uint32_t word) { m_info.m_nPentaxValue2 = std::int32_t(word); }
-
-private:
-    CExifInfo& m_info;
-};
-
 // The value's bytes, read only where the value has them.
 class PentaxValue
 {
@@ -532,7 +508,7 @@ private:
 
 // Rows of a record tag: each byte that the value holds and the table names.
 void RecordNamedBytes(const PentaxValue& value, std::uint32_t tag,
-                      std::initializer_list<unsigned> bytes, PentaxNoteSink& sink)
+                      std::initializer_list<unsigned> bytes, MakerNoteSink& sink)
 {
     for (unsigned n : bytes) {
         const auto b = value.Byte(n);
@@ -544,13 +520,13 @@ void RecordNamedBytes(const PentaxValue& value, std::uint32_t tag,
 }
 
 void RecordByteText(const PentaxValue& value, std::uint32_t tag, unsigned n, const char* format,
-                    PentaxNoteSink& sink)
+                    MakerNoteSink& sink)
 {
     if (const auto b = value.Byte(n))
         sink.Record(RecordKey(tag, n), QString::asprintf(format, unsigned(*b)));
 }
 
-void DecodeCameraSettings(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeCameraSettings(const PentaxValue& value, MakerNoteSink& sink)
 {
     RecordNamedBytes(value, 0x205, {0, 8, 9, 13, 14}, sink);
     if (const auto b = value.Byte(2))
@@ -562,7 +538,7 @@ void DecodeCameraSettings(const PentaxValue& value, PentaxNoteSink& sink)
                 sink.Record(RecordKey(0x205, n), QString::fromUtf8(name));
 }
 
-void DecodeExposureInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeExposureInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     if (const auto b = value.Byte(0))
         sink.Record(RecordKey(0x206, 0),
@@ -577,7 +553,7 @@ void DecodeExposureInfo(const PentaxValue& value, PentaxNoteSink& sink)
     RecordNamedBytes(value, 0x206, {6}, sink);
 }
 
-void DecodeFlashInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeFlashInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     RecordNamedBytes(value, 0x208, {0, 1, 2, 25, 26}, sink);
     RecordByteText(value, 0x208, 3, "%u", sink);
@@ -588,7 +564,7 @@ void DecodeFlashInfo(const PentaxValue& value, PentaxNoteSink& sink)
     }
 }
 
-void DecodeCameraInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeCameraInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     if (const auto word = value.U32(0))
         sink.Record(RecordKey(0x215, 0), QString::asprintf("0x%x", *word));
@@ -645,7 +621,7 @@ QString FourBytesText(const PentaxValue& value, const char* format)
 
 // The text of a tag that makes one row; empty when the value is not listed.
 QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, int v,
-                        PentaxNoteSink& sink)
+                        MakerNoteSink& sink)
 {
     const std::uint32_t tag = entry.tag;
     switch (tag) {
@@ -663,7 +639,7 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         const auto word = value.U32(0);
         if (!word)
             return {};
-        sink.SetDateWord(*word);
+        sink.SetPentaxDateWord(*word);
         return QString::asprintf("%04d:%02d:%02d", *value.Byte(0) * 256 + *value.Byte(1),
                                  int(*value.Byte(2)), int(*value.Byte(3)));
     }
@@ -671,7 +647,7 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         const auto word = value.U32(0);
         if (!word)
             return {};
-        sink.SetTimeWord(*word);
+        sink.SetPentaxTimeWord(*word);
         return QString::asprintf("%02d:%02d:%02d", int(*value.Byte(0)), int(*value.Byte(1)),
                                  int(*value.Byte(2)));
     }
@@ -749,9 +725,9 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         return v == 0 ? QStringLiteral("未定义") : QString::asprintf("%i", 53190 - v);
     case 0x005D: {
         const auto word = value.U32(0);
-        if (!word || sink.DateWord() == 0 || sink.TimeWord() == 0)
+        if (!word || sink.PentaxDateWord() == 0 || sink.PentaxTimeWord() == 0)
             return {};
-        return QString::asprintf("%u", *word ^ sink.DateWord() ^ ~sink.TimeWord());
+        return QString::asprintf("%u", *word ^ sink.PentaxDateWord() ^ ~sink.PentaxTimeWord());
     }
     case 0x0200:
     case 0x0201: {
@@ -774,10 +750,12 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
     }
 }
 
-bool DecodePentaxEntry(const MakerNoteEntry& entry, PentaxNoteSink& sink)
+} // namespace
+
+bool DecodePentaxMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const int v = sink.IntValue(entry);
-    const PentaxValue value(entry, sink.Order());
+    const PentaxValue value(entry, sink.ByteOrder());
     for (std::uint16_t silent : kPentaxSilentTags)
         if (entry.tag == silent)
             return true;
@@ -836,32 +814,23 @@ bool DecodePentaxEntry(const MakerNoteEntry& entry, PentaxNoteSink& sink)
     return true;
 }
 
-} // namespace
-
-bool CExifInfo::DecodePentaxMakerNote(MakerNoteEntry& entry)
-{
-    PentaxNoteSink sink(*this);
-    return DecodePentaxEntry(entry, sink);
-}
-
-unsigned CExifInfo::DecodePentaxPrivateData(std::span<const std::byte> block)
+unsigned DecodePentaxPrivateData(std::span<const std::byte> block, MakerNoteSink& sink)
 {
     // The entry count stands at bytes 10-11 and the 12-byte entries from byte
     // 12 on; the block must hold all of them. A value that does not fit its
     // entry's field lies elsewhere in the block, at an offset counted from the
     // block's first byte; one that is not all inside the block is skipped.
-    const ByteReader r(block, m_wByteOrder);
+    const ByteReader r(block, sink.ByteOrder());
     const auto n = r.U16(10);
     if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
         return 0;
-    PentaxNoteSink sink(*this);
     unsigned handed = 0;
     std::size_t position = 12;
     for (unsigned i = 0; i < *n; ++i) {
         MakerNoteEntry entry;
         if (!ReadIfdEntry(r, position, 0, entry))
             continue;
-        DecodePentaxEntry(entry, sink);
+        DecodePentaxMakerNote(entry, sink);
         ++handed;
     }
     return handed;

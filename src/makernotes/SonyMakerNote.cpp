@@ -2,16 +2,11 @@
 // layout are left to the Minolta decoder by the walker.
 
 #include "makernotes/LensMaps.h"
-#include "makernotes/MinoltaMakerNote.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
 
 #include <span>
-
-bool CExifInfo::DecodeSonyMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodeSonyEntry(entry, sink);
-}
 
 namespace {
 
@@ -110,7 +105,7 @@ QString SonyText(std::uint16_t tag, std::uint32_t v)
 
 } // namespace
 
-bool DecodeSonyEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodeSonyMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const QString text = SonyText(entry.tag, std::uint32_t(sink.IntValue(entry)));
     if (text.isEmpty())

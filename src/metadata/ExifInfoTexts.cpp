@@ -501,15 +501,16 @@ public:
         const QString* text = Xmp(key);
         return text && !text->isEmpty() ? text : nullptr;
     }
-    bool Is(std::uint32_t maker) const { return m_info.m_nMakerCode == maker; }
+    bool Is(std::uint32_t maker) const { return m_info.MakerCode() == maker; }
     // A row a maker's decoder wrote; the generic text of an unclaimed entry is
     // the raw value of a tag whose meaning is not known, so it never counts.
     QString* Row(std::uint32_t key) const
     {
-        if (m_info.m_setUnclaimedMakerKeys.count(key))
+        if (m_info.IsUnclaimedMakerKey(key))
             return nullptr;
-        const auto it = m_info.m_mapMakerNote.find(key);
-        return it == m_info.m_mapMakerNote.end() ? nullptr : &it->second;
+        TagTextMap& rows = *m_info.GroupMap(GROUP_MAKERNOTE);
+        const auto it = rows.find(key);
+        return it == rows.end() ? nullptr : &it->second;
     }
     QString* FirstRow(std::initializer_list<std::uint32_t> keys) const
     {

@@ -1039,19 +1039,11 @@ void BuildDictionaries()
         if (!inserted)
             it->second.store(row.label, std::memory_order_release);
     }
-
-    InitNikonLensTable();
-    InitCanonLensTable();
-    InitMinoltaLensTable();
-    InitOlympusLensTables();
-    InitXmpDictionaries();
-    InitPentaxLensTable();
-    InitIccTables();
 }
 
 } // namespace
 
-void InitMetadataDictionaries()
+void InitTagDictionaries()
 {
     // A second build would append the display order again and list every
     // standard row twice in the dump.

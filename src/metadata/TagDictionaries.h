@@ -2,8 +2,10 @@
 
 // The process-wide tag dictionaries: the display order of the standard tags
 // and five maps from a numeric key to a Chinese label (standard and GPS tags,
-// file information, Photoshop, ICC, maker notes). InitMetadataDictionaries
-// fills them once at start-up; afterwards they are read from any thread.
+// file information, Photoshop, ICC, maker notes). InitTagDictionaries fills
+// them once at start-up (InitMetadataDictionaries, which builds every table
+// of the metadata engine and its maker notes, calls it); afterwards they are
+// read from any thread.
 
 #include <QString>
 
@@ -11,13 +13,11 @@
 #include <optional>
 #include <span>
 
-// Builds every dictionary, then has the lens tables, the XMP dictionaries and
-// the ICC signature tables built. Call once, on the user-interface thread,
-// before any metadata is read. Later calls do nothing.
-void InitMetadataDictionaries();
+// Builds every dictionary. Later calls do nothing.
+void InitTagDictionaries();
 
 // The display order of the standard tags: eleven groups of tag numbers, each
-// closed by a 0. Empty before InitMetadataDictionaries.
+// closed by a 0. Empty before InitTagDictionaries.
 std::span<const std::uint32_t> ExifDisplayOrder();
 
 // Label lookups: the label, or nothing when the key is not in the dictionary.
@@ -35,13 +35,7 @@ std::optional<QString> MakerNoteName(std::uint32_t key);
 // string literal). False when the key is not in the dictionary.
 bool RelabelMakerNoteName(std::uint32_t key, const char* label);
 
-// Builders of the other start-up tables, called by InitMetadataDictionaries in
-// this order: Nikon, Canon, Minolta and Olympus lens tables, the XMP
-// dictionaries, the Pentax lens table, the ICC signature tables.
-void InitNikonLensTable();
-void InitCanonLensTable();
-void InitMinoltaLensTable();
-void InitOlympusLensTables();
+// Builders of the XMP dictionaries (which also start the XMP toolkit for the
+// process) and the ICC signature tables.
 void InitXmpDictionaries();
-void InitPentaxLensTable();
 void InitIccTables();

@@ -168,6 +168,40 @@ std::uint32_t ValueSize(unsigned type)
 
 } // namespace
 
+int TiffIntValue(const ByteReader& value, int type, std::uint16_t order)
+{
+    ByteReader v = value;
+    v.SetOrder(order);
+    switch (type) {
+    case kTiffByte:
+        return v.U8(0).value_or(0);
+    case kTiffShort:
+        return v.U16(0).value_or(0);
+    case kTiffSShort:
+        return std::int16_t(v.U16(0).value_or(0));
+    case kTiffLong:
+    case kTiffSLong:
+        return int(v.U32(0).value_or(0));
+    case kTiffRational: {
+        const std::uint32_t denominator = v.U32(4).value_or(0);
+        if (denominator == 0)
+            return 0;
+        return int(v.U32(0).value_or(0) / denominator);
+    }
+    case kTiffSRational: {
+        const std::int32_t denominator = std::int32_t(v.U32(4).value_or(0));
+        if (denominator == 0)
+            return 0;
+        // In 64 bits: the lowest numerator over -1 has no 32-bit quotient.
+        const std::int64_t quotient =
+            std::int64_t(std::int32_t(v.U32(0).value_or(0))) / denominator;
+        return int(quotient);
+    }
+    default:
+        return 0;
+    }
+}
+
 std::uint32_t TiffCountFromLength(unsigned type, std::uint32_t byteLength)
 {
     const std::uint32_t size = ValueSize(type);

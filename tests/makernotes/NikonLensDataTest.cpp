@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "makernotes/NikonMakerNote.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/ValueTexts.h"
@@ -268,8 +269,8 @@ TEST_F(NikonLensData, LensTypeDoesNotLeakIntoTheNextPicture)
     ParseNote(next.info, NikonNote(II, {lens}));
     EXPECT_EQ(first.Text(0x98), "AF Nikkor 50mm f/1.8");
     EXPECT_EQ(next.Text(0x98), "Unknown:01 58 50 50 14 14 02 FF");
-    EXPECT_EQ(first.info.m_nNikonLensType, std::optional<std::uint8_t>(0));
-    EXPECT_FALSE(next.info.m_nNikonLensType);
+    EXPECT_EQ(first.Sink().NikonLensType(), std::optional<std::uint8_t>(0));
+    EXPECT_FALSE(next.Sink().NikonLensType());
 }
 
 TEST_F(NikonLensData, ShotInformationByVersion)
@@ -324,7 +325,7 @@ TEST_F(NikonLensData, ShotInformationLabelIsPerPicture)
                                           {0x91, kTiffUndefined,
                                            Enciphered(QByteArray("0210") + QByteArray(5287, '\0'))},
                                           ShutterCountRow(II)}));
-    EXPECT_EQ(object.info.m_mapMakerNoteLabels.at(MakerNikon | 0x91400),
+    EXPECT_EQ(*object.info.MakerNoteLabel(MakerNikon | 0x91400),
               QString::fromUtf8("MB-D10自动曝光按钮"));
     EXPECT_EQ(MakerNoteName(MakerNikon | 0x91400), QString::fromUtf8("自动曝光锁定按钮"));
 }

@@ -1,4 +1,5 @@
 #include "metadata/TagDictionaries.h"
+#include "makernotes/MetadataDictionaries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "picture/MetadataWriteBack.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 #include "platform/OleDateTime.h"
 #include "support/TestSupport.h"
 

@@ -1,9 +1,9 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
@@ -667,7 +667,7 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
         const QByteArray saved = ReadFile(with);
         const auto xmp = FindXmpSegment(std::as_bytes(std::span(saved.constData(), saved.size())));
         ASSERT_TRUE(xmp);
-        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->m_nXmpSegment) + 1);
+        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->XmpSegment()) + 1);
     }
     EXPECT_TRUE(ExifTool(without, QStringLiteral("XMP-dc:Title")).isEmpty());
     EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());
