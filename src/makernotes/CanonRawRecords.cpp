@@ -1,6 +1,7 @@
 #include "makernotes/CanonMakerNote.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <QDateTime>
@@ -44,18 +45,15 @@ QString DateText(std::uint32_t seconds)
 void DecodeRawJpegInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto quality = value.U16(2)) {
-        constexpr const char* kQualities[] = {"", "Economy", "Normal", "Fine", "", "Superfine"};
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        const char* name = *quality < std::size(kQualities) ? kQualities[*quality] : "";
-        if (*name)
+        constexpr auto kQualities =
+            ValueNames({{1, "Economy"}, {2, "Normal"}, {3, "Fine"}, {5, "Superfine"}});
+        if (const char* name = FindValueName(kQualities, *quality))
             sink.Record(RawKey(0x10B5, 1), QString::fromUtf8(name));
     }
-    if (const auto size = value.U16(4); size && *size <= 2) {
-        constexpr const char* kSizes[] = {"Large", "Medium", "Small"};
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(RawKey(0x10B5, 2), QString::fromUtf8(kSizes[*size]));
+    if (const auto size = value.U16(4)) {
+        constexpr auto kSizes = ValueNames({{0, "Large"}, {1, "Medium"}, {2, "Small"}});
+        if (const char* name = FindValueName(kSizes, *size))
+            sink.Record(RawKey(0x10B5, 2), QString::fromUtf8(name));
     }
     if (const auto v = value.U16(6))
         sink.Recordf(RawKey(0x10B5, 3), "%u", unsigned(*v));

@@ -3,6 +3,7 @@
 
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
+#include "metadata/ValueName.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kJvcVersionKey = 65535;
 constexpr std::uint32_t kJvcQualityKey = 3;
-constexpr const char* kJvcQualityNames[] = {"Low", "Normal", "Fine"};
+constexpr auto kJvcQualityNames = ValueNames({{0, "Low"}, {1, "Normal"}, {2, "Fine"}});
 
 // The bytes as 8-bit text, a zero byte read as a blank.
 QString BlankedText(std::span<const std::byte> bytes)
@@ -33,10 +34,8 @@ bool DecodeJvcMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
     switch (entry.tag) {
     case 3: {
         const int v = sink.IntValue(entry);
-        if (v >= 0 && v <= 2)
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(kJvcQualityKey, QString::fromLatin1(kJvcQualityNames[v]));
+        if (const char* name = FindValueName(kJvcQualityNames, v))
+            sink.Record(kJvcQualityKey, QString::fromUtf8(name));
         else
             sink.Record(kJvcQualityKey, QString::asprintf("未知(%u)", unsigned(v)));
         return true;

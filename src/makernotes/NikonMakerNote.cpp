@@ -6,7 +6,9 @@
 
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
+#include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -21,23 +23,8 @@
 
 namespace {
 
-struct ValueText
-{
-    int value;
-    const char* text;
-};
-
-// The text of a value, or null when the table does not list it.
-const char* TextOf(std::span<const ValueText> table, int value)
-{
-    for (const ValueText& row : table)
-        if (row.value == value)
-            return row.text;
-    return nullptr;
-}
-
 // clang-format off
-constexpr ValueText kCompressionNames[] = {
+constexpr auto kCompressionNames = ValueNames({
     {1, "Uncompressed"}, {2, "CCITT 1D"}, {3, "T4/Group 3 Fax"}, {4, "T6/Group 4 Fax"},
     {5, "LZW"}, {6, "JPEG (old-style)"}, {7, "JPEG"}, {8, "Adobe Deflate"}, {9, "JBIG B&W"},
     {10, "JBIG Color"}, {32766, "Next"}, {32769, "Epson ERF Compressed"}, {32771, "CCIRLEW"},
@@ -46,85 +33,101 @@ constexpr ValueText kCompressionNames[] = {
     {32946, "Deflate"}, {32947, "DCS"}, {34661, "JBIG"}, {34676, "SGILog"}, {34677, "SGILog24"},
     {34712, "JPEG 2000"}, {34713, "Nikon NEF Compressed"}, {65000, "Kodak DCR Compressed"},
     {65535, "Pentax PEF Compressed"},
-};
-constexpr ValueText kResolutionUnitNames[] = {{1, "None"}, {2, "inches"}, {3, "cm"}};
-constexpr ValueText kYCbCrPositionNames[] = {{1, "Centered"}, {2, "Co-sited"}};
-constexpr ValueText kColorSpaceNames[] = {{1, "sRGB"}, {2, "AdobeRGB"}};
-constexpr ValueText kVrNames[] = {{1, "VR On"}, {2, "VR Off"}};
-constexpr ValueText kOffOnNames[] = {{0, "Off"}, {1, "On"}};
-constexpr ValueText kNoYesNames[] = {{0, "No"}, {1, "Yes"}};
-constexpr ValueText kDLightingNames[] = {{0, "Off"}, {1, "Low"}, {3, "Normal"}, {5, "High"}};
-constexpr ValueText kVignetteNames[] = {{0, "Off"}, {1, "Lo"}, {3, "Normal"}, {5, "High"}};
-constexpr ValueText kDateOrderNames[] = {{0, "Y/M/D"}, {1, "M/D/Y"}, {2, "D/M/Y"}};
-constexpr ValueText kIsoExpansionNames[] = {
+});
+constexpr auto kResolutionUnitNames = ValueNames({{1, "None"}, {2, "inches"}, {3, "cm"}});
+constexpr auto kYCbCrPositionNames = ValueNames({{1, "Centered"}, {2, "Co-sited"}});
+constexpr auto kColorSpaceNames = ValueNames({{1, "sRGB"}, {2, "AdobeRGB"}});
+constexpr auto kVrNames = ValueNames({{1, "VR On"}, {2, "VR Off"}});
+constexpr auto kDLightingNames = ValueNames({{0, "Off"}, {1, "Low"}, {3, "Normal"}, {5, "High"}});
+constexpr auto kVignetteNames = ValueNames({{0, "Off"}, {1, "Lo"}, {3, "Normal"}, {5, "High"}});
+constexpr auto kDateOrderNames = ValueNames({{0, "Y/M/D"}, {1, "M/D/Y"}, {2, "D/M/Y"}});
+constexpr auto kIsoExpansionNames = ValueNames({
     {0, "Off"}, {0x101, "Hi 0.3"}, {0x102, "Hi 0.5"}, {0x103, "Hi 0.7"}, {0x104, "Hi 1.0"},
     {0x105, "Hi 1.3"}, {0x106, "Hi 1.5"}, {0x107, "Hi 1.7"}, {0x108, "Hi 2.0"},
     {0x201, "Lo 0.3"}, {0x202, "Lo 0.5"}, {0x203, "Lo 0.7"}, {0x204, "Lo 1.0"},
-};
-constexpr ValueText kFlashNames[] = {
+});
+constexpr auto kFlashNames = ValueNames({
     {0, "关闭"}, {1, "人工闪光"}, {7, "外部闪光"}, {8, "命令模式闪光"}, {9, "TTL模式闪光"},
-};
-constexpr ValueText kAfAreaModeNames[] = {
+});
+constexpr auto kAfAreaModeNames = ValueNames({
     {0, "单个区域"}, {1, "动态区域"}, {2, "动态区域，跟踪目标"}, {3, "群组动态区域"},
     {4, "单个区域(宽)"}, {5, "动态区域(宽)"},
-};
-constexpr ValueText kAutoBracketReleaseNames[] = {{0, "未知"}, {1, "自动释放"}, {2, "人工释放"}};
-constexpr ValueText kPictureControlAdjustNames[] = {
+});
+constexpr auto kAutoBracketReleaseNames = ValueNames({{0, "未知"}, {1, "自动释放"}, {2, "人工释放"}});
+constexpr auto kPictureControlAdjustNames = ValueNames({
     {0, "Default Settings"}, {1, "Quick Adjust"}, {2, "Full Control"},
-};
-constexpr ValueText kFilterEffectNames[] = {
+});
+constexpr auto kFilterEffectNames = ValueNames({
     {0x80, "Off"}, {0x81, "Yellow"}, {0x82, "Orange"}, {0x83, "Red"}, {0x84, "Green"},
     {0xFF, "n/a"},
-};
-constexpr ValueText kToningEffectNames[] = {
+});
+constexpr auto kToningEffectNames = ValueNames({
     {0x80, "B&W"}, {0x81, "Sepia"}, {0x82, "Cyanotype"}, {0x83, "Red"}, {0x84, "Yellow"},
     {0x85, "Green"}, {0x86, "Blue-green"}, {0x87, "Blue"}, {0x88, "Purple-blue"},
     {0x89, "Red-purple"}, {0xFF, "n/a"},
-};
-constexpr ValueText kRetouchNames[] = {
+});
+constexpr auto kRetouchNames = ValueNames({
     {0, "None"}, {3, "B & W"}, {4, "Sepia"}, {5, "Trim"}, {6, "Small Picture"},
     {7, "D-Lighting"}, {8, "Red Eye"}, {9, "Cyanotype"}, {10, "Sky Light"}, {11, "Warm Tone"},
     {12, "Color Custom"}, {13, "Image Overlay"},
-};
-constexpr ValueText kFlashUnitNames[] = {
+});
+constexpr auto kFlashUnitNames = ValueNames({
     {0x101, "SB-800 (or Metz 58 AF-1)"}, {0x103, "SB-800"}, {0x201, "SB-800"}, {0x204, "SB-600"},
     {0x205, "SB-600"}, {0x301, "SB-800 Remote Commander"}, {0x401, "SB-400"}, {0x402, "SB-400"},
     {0x404, "SB-400"}, {0x501, "SB-900"},
-};
-constexpr ValueText kFlashControlModeNames[] = {
+});
+constexpr auto kFlashControlModeNames = ValueNames({
     {0, "Off"}, {1, "iTTL-BL"}, {2, "iTTL"}, {3, "Auto Aperture"}, {6, "Manual"},
     {7, "Repeating Flash"},
-};
-constexpr const char* kMultiExposureNames[] = {"关闭", "多重曝光", "图像叠加"};
-constexpr ValueText kHighIsoNoiseNames[] = {
+});
+constexpr auto kMultiExposureNames = ValueNames({{0, "关闭"}, {1, "多重曝光"}, {2, "图像叠加"}});
+constexpr auto kHighIsoNoiseNames = ValueNames({
     {0, "关闭"}, {1, "最小"}, {2, "弱"}, {3, "中"}, {4, "强"},
-};
-constexpr ValueText kAfArea2Names[] = {
+});
+constexpr auto kAfArea2Names = ValueNames({
     {0, "Single Area"}, {4, "Dynamic Area"}, {7, "Dynamic Area (3D-tracking)"},
     {8, "Auto-area AF"},
-};
+});
 // clang-format on
 
 // The AF points of tag 0x88 (bits 0 to 10) and the shooting modes of tag
 // 0x89 (bits 0 to 7); an empty name still takes its place in a joined text.
-constexpr const char* kAfPointNames[] = {
-    "中", "上", "下", "左", "右", "左上", "右上", "左下", "右下", "远左", "远右",
-};
-constexpr const char* kShootingModeNames[] = {
-    "连续", "延迟", "PC控制", "", "外部触发", "未使用LE-NR慢速", "白平衡触发", "IR控制",
-};
+constexpr auto kAfPointNames = ValueNames({
+    {0, "中"},
+    {1, "上"},
+    {2, "下"},
+    {3, "左"},
+    {4, "右"},
+    {5, "左上"},
+    {6, "右上"},
+    {7, "左下"},
+    {8, "右下"},
+    {9, "远左"},
+    {10, "远右"},
+});
+constexpr auto kShootingModeNames = ValueNames({
+    {0, "连续"},
+    {1, "延迟"},
+    {2, "PC控制"},
+    {3, ""},
+    {4, "外部触发"},
+    {5, "未使用LE-NR慢速"},
+    {6, "白平衡触发"},
+    {7, "IR控制"},
+});
 
-// The names of the set bits, each after the first behind "),".
-template <std::size_t N> QString JoinedBitNames(const char* const (&names)[N], unsigned bits)
+// The names of the set bits (a table of bit numbers, in bit order), each
+// after the first behind "),".
+QString JoinedBitNames(std::span<const ValueName> names, unsigned bits)
 {
     QString text;
     bool first = true;
-    for (std::size_t bit = 0; bit < N; ++bit) {
-        if (!(bits & (1u << bit)))
+    for (const ValueName& bit : names) {
+        if (!(bits & (1u << bit.value)))
             continue;
         if (!first)
             text += QLatin1String("),");
-        text += QString::fromUtf8(names[bit]);
+        text += QString::fromUtf8(bit.name);
         first = false;
     }
     return text;
@@ -171,12 +174,12 @@ void RecordFlashOutput(MakerNoteSink& sink, std::uint32_t key, std::uint8_t raw,
     }
 }
 
-void RecordName(MakerNoteSink& sink, std::uint32_t key, std::span<const ValueText> table,
+void RecordName(MakerNoteSink& sink, std::uint32_t key, std::span<const ValueName> table,
                 std::optional<int> value)
 {
     if (!value)
         return;
-    if (const char* text = TextOf(table, *value))
+    if (const char* text = FindValueName(table, *value))
         sink.Record(key, QString::fromUtf8(text));
 }
 
@@ -239,7 +242,7 @@ void DecodeWorldTime(const ByteReader& v, MakerNoteSink& sink)
         const int a = std::abs(minutes);
         sink.Recordf(0x24000, "%s%.2d:%.2d", minutes < 0 ? "-" : "+", a / 60, a % 60);
     }
-    RecordName(sink, 0x24002, kNoYesNames, v.U8(2));
+    RecordName(sink, 0x24002, NoYesNames, v.U8(2));
     RecordName(sink, 0x24003, kDateOrderNames, v.U8(3));
 }
 
@@ -247,10 +250,7 @@ void DecodeWorldTime(const ByteReader& v, MakerNoteSink& sink)
 void DecodeAfInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0x88001, kAfAreaModeNames, v.U8(0));
-    if (const auto point = v.U8(1); point && *point < std::size(kAfPointNames))
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0x88002, QString::fromUtf8(kAfPointNames[*point]));
+    RecordName(sink, 0x88002, kAfPointNames, v.U8(1));
     // The mask is big-endian in little-endian notes too.
     if (const auto used = v.U16BE(2))
         sink.Record(0x88003, JoinedBitNames(kAfPointNames, *used));
@@ -326,10 +326,8 @@ void DecodeMultiExposure(const ByteReader& v, MakerNoteSink& sink)
     if (const auto version = FourChars(v))
         sink.Record(0xB0001, *version);
     if (const auto mode = v.U32(4)) {
-        if (*mode < std::size(kMultiExposureNames))
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(0xB0002, QString::fromUtf8(kMultiExposureNames[*mode]));
+        if (const char* name = FindValueName(kMultiExposureNames, *mode))
+            sink.Record(0xB0002, QString::fromUtf8(name));
         else
             sink.Recordf(0xB0002, "未知:%u", *mode);
     }
@@ -343,7 +341,7 @@ void DecodeMultiExposure(const ByteReader& v, MakerNoteSink& sink)
 void DecodeAfInfo2(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0xB7005, kAfArea2Names, v.U8(5));
-    RecordName(sink, 0xB7006, kOffOnNames, v.U8(6));
+    RecordName(sink, 0xB7006, OffOnNames, v.U8(6));
     // Each point's bit in the 56-bit mask of bytes 8 to 14: byte (code >> 4),
     // bit (code & 0x0F); rows A and E hold 9 points, B to D 11.
     struct Row
@@ -470,8 +468,8 @@ QString PixelSizeText(const MakerNoteEntry& entry, std::uint16_t order)
 QString TagText(const MakerNoteEntry& entry, int value, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
-    auto named = [](std::span<const ValueText> table, std::optional<int> raw) {
-        const char* text = raw ? TextOf(table, *raw) : nullptr;
+    auto named = [](std::span<const ValueName> table, std::optional<int> raw) {
+        const char* text = raw ? FindValueName(table, *raw) : nullptr;
         return text ? QString::fromUtf8(text) : QString();
     };
     switch (entry.tag) {
@@ -512,7 +510,7 @@ QString TagText(const MakerNoteEntry& entry, int value, MakerNoteSink& sink)
     case 0x1E:
         return named(kColorSpaceNames, v.U16(0));
     case 0x20:
-        return named(kOffOnNames, value);
+        return named(OffOnNames, value);
     case 0x22:
         return named(kDLightingNames, value);
     case 0x2A:
@@ -591,7 +589,7 @@ QString NikonAdjustText(const char* zeroText, const char* format, std::uint8_t r
 
 QString NikonRetouchName(int v)
 {
-    const char* text = TextOf(kRetouchNames, v);
+    const char* text = FindValueName(kRetouchNames, v);
     return text ? QString::fromUtf8(text) : QString();
 }
 

@@ -4,6 +4,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/RawInfo.h"
+#include "metadata/TiffEnumNames.h"
 #include "metadata/xImageRAW.h"
 
 #include <algorithm>
@@ -196,23 +197,10 @@ bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsign
         FormatRawValue(text, value, tag, type, count, true, 0);
         RecordTagText(this, GROUP_MAKERNOTE, 0xF000 | tag, text);
         return true;
-    case 274: {
-        static const char* const kOrientations[] = {
-            "Horizontal (normal)",
-            "Mirror horizontal",
-            "Rotate 180",
-            "Mirror vertical",
-            "Mirror horizontal and rotate 270 CW",
-            "Rotate 90 CW",
-            "Mirror horizontal and rotate 90 CW",
-            "Rotate 270 CW",
-        };
-        // Our own table, the index checked against its size.
-        if (v >= 1 && v <= 8)
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromLatin1(kOrientations[v - 1]));
+    case 274:
+        if (const char* name = FindValueName(kTiffOrientationNames, v))
+            RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromUtf8(name));
         return true;
-    }
     default:
         return false;
     }

@@ -4,6 +4,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/DateTimeText.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -15,14 +16,8 @@
 
 namespace {
 
-struct ValueName
-{
-    int value;
-    const char* name;
-};
-
 // clang-format off
-constexpr ValueName kOrientationNames[] = {
+constexpr auto kOrientationNames = ValueNames({
     {1, "正常"},
     {2, "水平翻转"},
     {3, "旋转180°"},
@@ -31,9 +26,9 @@ constexpr ValueName kOrientationNames[] = {
     {6, "旋转90°"},
     {7, "水平翻转，旋转90°"},
     {8, "旋转270°"},
-};
+});
 
-constexpr ValueName kExposurePrograms[] = {
+constexpr auto kExposurePrograms = ValueNames({
     {'0', "普通"},
     {'1', "手动模式"},
     {'2', "程序模式"},
@@ -43,9 +38,9 @@ constexpr ValueName kExposurePrograms[] = {
     {'6', "运动曝光模式"},
     {'7', "肖像模式"},
     {'8', "风景模式"},
-};
+});
 
-constexpr ValueName kMeteringModes[] = {
+constexpr auto kMeteringModes = ValueNames({
     {1, "平均测光"},
     {2, "中央重点平均测光"},
     {3, "点测光"},
@@ -53,9 +48,9 @@ constexpr ValueName kMeteringModes[] = {
     {5, "评价测光"},
     {6, "局部测光"},
     {255, "其它测光模式"},
-};
+});
 
-constexpr ValueName kLightSources[] = {
+constexpr auto kLightSources = ValueNames({
     {0, "未知"},
     {1, "日光"},
     {2, "荧光"},
@@ -77,9 +72,9 @@ constexpr ValueName kLightSources[] = {
     {23, "D50"},
     {24, "标准摄影棚钨灯"},
     {255, "其它光源"},
-};
+});
 
-constexpr ValueName kSensingMethods[] = {
+constexpr auto kSensingMethods = ValueNames({
     {1, "未知"},
     {2, "单片彩色区域传感器"},
     {3, "双片彩色区域传感器"},
@@ -87,43 +82,42 @@ constexpr ValueName kSensingMethods[] = {
     {5, "彩色顺序区域传感器"},
     {7, "三线传感器"},
     {8, "彩色顺序线性传感器"},
-};
+});
 
-constexpr ValueName kYCbCrPositions[] = {{1, "居中"}, {2, "co-sited"}};
-constexpr ValueName kExposureModes[] = {{0, "自动"}, {1, "人工"}, {2, "自动包围"}};
-constexpr ValueName kWhiteBalanceModes[] = {{0, "自动"}, {1, "人工"}};
-constexpr ValueName kSceneCaptureTypes[] = {{0, "标准"}, {1, "风景"}, {2, "人像"}, {3, "夜景"}};
-constexpr ValueName kGainControls[] = {
+constexpr auto kYCbCrPositions = ValueNames({{1, "居中"}, {2, "co-sited"}});
+constexpr auto kExposureModes = ValueNames({{0, "自动"}, {1, "人工"}, {2, "自动包围"}});
+constexpr auto kWhiteBalanceModes = ValueNames({{0, "自动"}, {1, "人工"}});
+constexpr auto kSceneCaptureTypes = ValueNames({{0, "标准"}, {1, "风景"}, {2, "人像"}, {3, "夜景"}});
+constexpr auto kGainControls = ValueNames({
     {0, "无"},
     {1, "低幅上调"},
     {2, "高幅上调"},
     {3, "低幅下调"},
     {4, "高幅下调"},
-};
-constexpr ValueName kContrastSharpness[] = {{0, "正常"}, {1, "柔和"}, {2, "强烈"}};
-constexpr ValueName kSaturations[] = {{0, "正常"}, {1, "低"}, {2, "高"}};
-constexpr ValueName kSubjectDistanceRanges[] = {
+});
+constexpr auto kContrastSharpness = ValueNames({{0, "正常"}, {1, "柔和"}, {2, "强烈"}});
+constexpr auto kSaturations = ValueNames({{0, "正常"}, {1, "低"}, {2, "高"}});
+constexpr auto kSubjectDistanceRanges = ValueNames({
     {0, "未知"},
     {1, "微距"},
     {2, "近距离"},
     {3, "远距离"},
-};
-constexpr ValueName kFocalPlaneUnits[] = {
+});
+constexpr auto kFocalPlaneUnits = ValueNames({
     {1, " inches"},
     {2, " inches"},
     {3, " cm"},
     {4, " mm"},
     {5, " um"},
-};
+});
 // clang-format on
 
 QString NameOf(std::span<const ValueName> table, int value, const char* fallback)
 {
-    for (const ValueName& row : table) {
-        if (row.value == value)
-            return QString::fromUtf8(row.name);
-    }
-    return fallback ? QString::fromUtf8(fallback) : QString();
+    const char* name = FindValueName(table, value);
+    if (!name)
+        name = fallback;
+    return name ? QString::fromUtf8(name) : QString();
 }
 
 QString RationalList(const QString& text, int decimals)

@@ -1,6 +1,7 @@
 #include "metadata/IccTables.h"
 
 #include "metadata/TagDictionaries.h"
+#include "metadata/ValueName.h"
 
 #include <map>
 #include <string>
@@ -13,12 +14,6 @@ struct IccTagRow
     std::uint32_t key;
 };
 
-struct IccNameRow
-{
-    std::string_view signature;
-    const char* name;
-};
-
 // clang-format off
 constexpr IccTagRow kIccTagKeys[] = {
     {"cprt", 0x100},
@@ -29,35 +24,35 @@ constexpr IccTagRow kIccTagKeys[] = {
     {"tech", 0x105},
 };
 
-constexpr IccNameRow kIccTechnologies[] = {
-    {"AMD ", "Active Matrix Display"},
-    {"CRT ", "Cathode Ray Tube Display"},
-    {"KPCD", "Photo CD"},
-    {"PMD ", "Passive Matrix Display"},
-    {"dcam", "Digital Camera"},
-    {"dsub", "Dye Sublimation Printer"},
-    {"epho", "Electrophotographic Printer"},
-    {"esta", "Electrostatic Printer"},
-    {"flex", "Flexography"},
-    {"fprn", "Film Writer"},
-    {"fscn", "Film Scanner"},
-    {"grav", "Gravure"},
-    {"ijet", "Ink Jet Printer"},
-    {"imgs", "Photo Image Setter"},
-    {"offs", "Offset Lithography"},
-    {"pjtv", "Projection Television"},
-    {"rpho", "Photographic Paper Printer"},
-    {"rscn", "Reflective Scanner"},
-    {"silk", "Silkscreen"},
-    {"twax", "Thermal Wax Printer"},
-    {"vidc", "Video Camera"},
-    {"vidm", "Video Monitor"},
-};
+constexpr auto kIccTechnologies = ValueNames({
+    {IccSignature("AMD "), "Active Matrix Display"},
+    {IccSignature("CRT "), "Cathode Ray Tube Display"},
+    {IccSignature("KPCD"), "Photo CD"},
+    {IccSignature("PMD "), "Passive Matrix Display"},
+    {IccSignature("dcam"), "Digital Camera"},
+    {IccSignature("dsub"), "Dye Sublimation Printer"},
+    {IccSignature("epho"), "Electrophotographic Printer"},
+    {IccSignature("esta"), "Electrostatic Printer"},
+    {IccSignature("flex"), "Flexography"},
+    {IccSignature("fprn"), "Film Writer"},
+    {IccSignature("fscn"), "Film Scanner"},
+    {IccSignature("grav"), "Gravure"},
+    {IccSignature("ijet"), "Ink Jet Printer"},
+    {IccSignature("imgs"), "Photo Image Setter"},
+    {IccSignature("offs"), "Offset Lithography"},
+    {IccSignature("pjtv"), "Projection Television"},
+    {IccSignature("rpho"), "Photographic Paper Printer"},
+    {IccSignature("rscn"), "Reflective Scanner"},
+    {IccSignature("silk"), "Silkscreen"},
+    {IccSignature("twax"), "Thermal Wax Printer"},
+    {IccSignature("vidc"), "Video Camera"},
+    {IccSignature("vidm"), "Video Monitor"},
+});
 // clang-format on
 
 // Filled once at start-up, read-only afterwards.
 std::map<std::string, std::uint32_t, std::less<>> g_mapIccTagKeys;
-std::map<std::string, const char*, std::less<>> g_mapIccTechnologies;
+std::map<std::int64_t, const char*> g_mapIccTechnologies;
 
 } // namespace
 
@@ -65,8 +60,8 @@ void InitIccTables()
 {
     for (const IccTagRow& row : kIccTagKeys)
         g_mapIccTagKeys.emplace(row.signature, row.key);
-    for (const IccNameRow& row : kIccTechnologies)
-        g_mapIccTechnologies.emplace(row.signature, row.name);
+    for (const ValueName& row : kIccTechnologies)
+        g_mapIccTechnologies.emplace(row.value, row.name);
 }
 
 std::optional<std::uint32_t> IccTagKey(std::string_view signature)
@@ -79,7 +74,7 @@ std::optional<std::uint32_t> IccTagKey(std::string_view signature)
 
 std::optional<QString> IccTechnologyName(std::string_view signature)
 {
-    const auto it = g_mapIccTechnologies.find(signature);
+    const auto it = g_mapIccTechnologies.find(IccSignature(signature));
     if (it == g_mapIccTechnologies.end())
         return std::nullopt;
     return QString::fromLatin1(it->second);
