@@ -8,6 +8,7 @@
 #include "makernotes/MakerNoteHeaders.h"
 #include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -36,18 +37,19 @@ bool BeginsWithDigit(const QString& text)
 void WalkDirectoryChain(MakerNoteSink& sink, const ByteReader& base, std::uint32_t first,
                         MakerNoteWalkContext& context)
 {
-    std::set<std::uint32_t> walked;
+    ByteReader ordered = base;
+    ordered.SetOrder(sink.ByteOrder());
+    IfdWalk walk(ordered, 0, kMaxMakerNoteChain);
     std::uint32_t offset = first;
-    while (offset != 0 && offset < base.Size() && walked.size() < kMaxMakerNoteChain &&
-           walked.insert(offset).second) {
+    while (offset != 0 && offset < base.Size()) {
+        const auto dir = walk.Enter(offset);
+        if (!dir)
+            return;
         std::size_t position = offset;
         if (!FindMakerNoteBase(sink, base, position, context))
             return;
-        ByteReader dir = base;
-        dir.SetOrder(sink.ByteOrder());
         // The link follows the last entry, however the walk of the entries went.
-        const std::uint64_t entries = dir.U16(offset).value_or(0);
-        const auto link = dir.U32(offset + 2 + 12 * entries);
+        const auto link = dir->Next();
         if (!link)
             return;
         offset = *link;
@@ -117,14 +119,14 @@ bool FindNikonD1MakerNoteBase(MakerNoteSink& sink, const ByteReader& dir, std::s
     // taken to begin right after the count, the entries and the link.
     std::uint32_t smallest = 0;
     bool anyOutOfLine = false;
-    for (unsigned i = 0; i < entryCount; ++i) {
-        const std::size_t at = position + 12 * std::size_t(i);
-        const std::uint32_t typeSize = TiffTypeSize(dir.U16(at + 2).value_or(0));
-        if (typeSize == 0)
+    const Ifd ifd(dir, position, entryCount);
+    if (!ifd.Complete())
+        return false;
+    for (const IfdEntry entry : ifd) {
+        if (TiffTypeSize(entry.type) == 0)
             return false;
-        if (typeSize * std::uint64_t(dir.U32(at + 4).value_or(0)) > 4) {
-            const std::uint32_t offset = dir.U32(at + 8).value_or(0);
-            smallest = anyOutOfLine ? std::min(smallest, offset) : offset;
+        if (!entry.InLine()) {
+            smallest = anyOutOfLine ? std::min(smallest, entry.field) : entry.field;
             anyOutOfLine = true;
         }
     }
@@ -241,12 +243,12 @@ bool FindMakerNoteBase(MakerNoteSink& sink, const ByteReader& base, std::size_t&
     ByteReader dir = base;
     dir.SetOrder(sink.ByteOrder());
     const std::size_t countAt = position;
-    const auto count = dir.U16(countAt);
+    const auto ifd = Ifd::At(dir, countAt);
     // The whole entry table, after the header and the count, must lie in the note.
-    if (!count || !dir.Has(countAt + 2, 12 * std::uint64_t(*count)))
+    if (!ifd || !ifd->Complete())
         return false;
-    const unsigned entryCount = *count;
-    const std::size_t first = countAt + 2;
+    const unsigned entryCount = ifd->Count();
+    const std::size_t first = std::size_t(ifd->First());
     position = first;
 
     switch (sink.MakerCode()) {
@@ -318,21 +320,19 @@ bool RepairSubIfdOffset(MakerNoteSink& sink, const ByteReader& base, unsigned ta
     // The entry of the tag stores that value's offset as the camera counted it.
     bool known = false;
     std::uint32_t correction = 0;
-    for (unsigned i = 0; i < entryCount; ++i) {
-        std::size_t at = position + 12 * std::size_t(i);
-        const auto entryTag = dir.U16(at);
-        const auto type = dir.U16(at + 2);
-        const auto stored = dir.U32(at + 8);
-        if (!entryTag || !type || !stored)
+    const Ifd ifd(dir, position, entryCount);
+    for (unsigned i = 0; i < ifd.Count(); ++i) {
+        if (i >= ifd.Readable())
             return false;
-        if (TiffTypeSize(*type) == 0) {
+        const IfdEntry entry = ifd.Entry(i);
+        if (TiffTypeSize(entry.type) == 0) {
             if (sink.MakerCode() == MakerOlympus)
-                return ReadOlympusIfdEntries(sink, dir, entryCount, at, correction);
+                return ReadOlympusIfdEntries(sink, dir, entryCount, entry.at, correction);
             return false;
         }
-        if (*entryTag == tag) {
+        if (entry.tag == tag) {
             // Modulo 2^32: a correction may exceed the stored offset.
-            correction = *stored - (found - baseAdjust);
+            correction = entry.field - (found - baseAdjust);
             known = true;
             if (sink.MakerCode() != MakerOlympus)
                 break;

@@ -8,6 +8,7 @@
 #include "makernotes/MakerNoteSink.h"
 #include "metadata/DateTimeText.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -87,12 +88,12 @@ void WalkSonyMinoltaIfd(MakerNoteSink& sink, const ByteReader& dir, unsigned ent
     for (std::uint64_t i = start; i < limit; i += 2) {
         if (i < 2 || !dir.Matches(i, kMinoltaFirstEntry, sizeof kMinoltaFirstEntry))
             continue;
-        const auto count = dir.U16(i - 2);
-        if (!count || !dir.Has(i, 12 * std::uint64_t(*count)))
+        const auto minolta = Ifd::At(dir, i - 2);
+        if (!minolta || !minolta->Complete())
             continue;
         std::size_t position = i;
         MakerNoteWalkContext nested = context.Nested();
-        DecodeMakerNoteIfd(sink, MakerMinolta, dir, position, *count, 0, nested);
+        DecodeMakerNoteIfd(sink, MakerMinolta, dir, position, minolta->Count(), 0, nested);
         return;
     }
 }
@@ -173,38 +174,39 @@ void WalkPentaxEntry(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry&
 
 } // namespace
 
-bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
+bool ReadIfdEntry(const ByteReader& base, const IfdEntry& read, std::uint32_t correction,
                   MakerNoteEntry& entry)
 {
-    const std::size_t at = position;
-    position += 12;
     entry = MakerNoteEntry();
     entry.directory = base;
     entry.correction = correction;
-    const auto tag = base.U16(at);
-    const auto type = base.U16(at + 2);
-    const auto count = base.U32(at + 4);
-    const auto stored = base.U32(at + 8);
-    if (!tag || !type || !count || !stored)
+    entry.key = entry.tag = read.tag;
+    entry.type = read.type;
+    entry.count = read.count;
+    if (TiffTypeSize(read.type) == 0)
         return false;
-    entry.key = entry.tag = *tag;
-    entry.type = *type;
-    entry.count = *count;
-
-    const std::uint32_t typeSize = TiffTypeSize(*type);
-    if (typeSize == 0)
-        return false;
-    const std::uint64_t length = std::uint64_t(typeSize) * *count;
-    if (length <= 4) {
-        entry.value = base.Sub(at + 8, 4);
+    if (read.InLine()) {
+        entry.value = read.Field(base);
         return true;
     }
     // Modulo 2^32: a correction may exceed the stored offset.
-    const std::uint32_t offset = *stored - correction;
-    if (!base.Has(offset, length))
+    const auto value = read.Value(base, correction);
+    if (!value)
         return false;
-    entry.value = base.Sub(offset, length);
+    entry.value = *value;
     return true;
+}
+
+bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
+                  MakerNoteEntry& entry)
+{
+    const Ifd one(base, position, 1);
+    position += 12;
+    if (one.Readable() == 0) {
+        entry = MakerNoteEntry();
+        return false;
+    }
+    return ReadIfdEntry(base, one.Entry(0), correction, entry);
 }
 
 bool DecodeMakerNoteEntry(std::uint32_t makerCode, MakerNoteEntry& entry, MakerNoteSink& sink)
@@ -222,15 +224,17 @@ bool DecodeMakerNoteIfd(MakerNoteSink& sink, std::uint32_t makerCode, const Byte
     ByteReader dir = base;
     dir.SetOrder(sink.ByteOrder());
     const std::size_t firstEntry = position;
-    entryCount &= 0xFFFF;
+    const Ifd ifd(dir, firstEntry, entryCount);
+    entryCount = ifd.Count();
     const MakerNoteDecoder decode = DecoderOf(makerCode);
 
     for (unsigned i = 0; i < entryCount; ++i) {
         // A table that runs past the note ends here: no later entry can be read.
-        if (!dir.Has(position, 12))
+        if (i >= ifd.Readable())
             return makerCode != MakerCanon;
+        position += 12;
         MakerNoteEntry entry;
-        if (!ReadIfdEntry(dir, position, correction, entry)) {
+        if (!ReadIfdEntry(dir, ifd.Entry(i), correction, entry)) {
             // A Canon table ends in an entry of tag 0; any other broken entry
             // means the walk went wrong (the other byte order may fit).
             if (makerCode == MakerCanon)

@@ -9,6 +9,7 @@
 // position.
 
 #include "makernotes/MakerNoteEntry.h"
+#include "metadata/IfdWalk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,9 @@ bool DecodeMakerNoteIfd(MakerNoteSink& sink, std::uint32_t makerCode, const Byte
 // base's byte order. False for an invalid type or a value that does not lie
 // inside base.
 bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
+                  MakerNoteEntry& entry);
+// The same for an entry the directory walk read.
+bool ReadIfdEntry(const ByteReader& base, const IfdEntry& read, std::uint32_t correction,
                   MakerNoteEntry& entry);
 // The registry's decoder of makerCode on one entry; false when the maker has
 // none or its decoder leaves the entry to the generic row.

@@ -10,6 +10,7 @@
 #include "makernotes/MakerNoteWalker.h"
 #include "makernotes/OlympusLensTable.h"
 #include "makernotes/ValueNames.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 #include "platform/NativePath.h"
@@ -638,22 +639,20 @@ bool WalkSubDirectory(const ByteReader& directory, std::uint32_t subTag,
                       const OlympusValueData& data, OlympusNoteSink& sink)
 {
     const ByteReader dir = Ordered(directory, sink.Order());
-    const auto count = dir.U16(0);
-    if (!count || !IsSubDirectory(subTag) || !dir.Has(2, 12 * std::uint64_t(*count)))
+    const auto ifd = Ifd::At(dir, 0);
+    if (!ifd || !IsSubDirectory(subTag) || !ifd->Complete())
         return false;
-    for (unsigned i = 0; i < *count; ++i) {
-        const std::size_t at = 2 + 12 * std::size_t(i);
+    for (const IfdEntry read : *ifd) {
         OlympusSubEntry entry;
-        entry.tag = *dir.U16(at);
-        entry.type = *dir.U16(at + 2);
-        entry.count = *dir.U32(at + 4);
+        entry.tag = read.tag;
+        entry.type = read.type;
+        entry.count = read.count;
         // A type without a size (a nested directory among them) is read as
         // its 4-byte field, which is all the entry itself holds.
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(entry.type)) * entry.count;
-        if (size <= 4) {
-            entry.value = dir.Sub(at + 8, 4);
+        if (read.InLine()) {
+            entry.value = read.Field(dir);
         } else {
-            const auto placed = data.Place(*dir.U32(at + 8), size);
+            const auto placed = data.Place(read.field, read.Size());
             if (!placed)
                 continue;
             entry.value = *placed;
@@ -888,27 +887,24 @@ bool ReadOlympusIfdEntries(MakerNoteSink& out, const ByteReader& base, unsigned 
         position = *first;
     // Offsets inside the sub-directories count from where the note's own do.
     const OlympusValueData data{dir, correction, true};
-    for (unsigned i = 0; i < entryCount; ++i) {
-        if (!dir.Has(position, 12))
+    const Ifd ifd(dir, position, entryCount);
+    for (unsigned i = 0; i < ifd.Count(); ++i) {
+        if (i >= ifd.Readable())
             return false;
-        const std::size_t at = position;
+        const IfdEntry raw = ifd.Entry(i);
         MakerNoteEntry read;
         OlympusEntry entry;
-        if (ReadIfdEntry(dir, position, correction, read)) {
+        if (ReadIfdEntry(dir, raw, correction, read)) {
             entry = FromWalker(read);
         } else {
-            const auto tag = dir.U16(at);
-            const auto type = dir.U16(at + 2);
-            const auto count = dir.U32(at + 4);
-            const auto stored = dir.U32(at + 8);
             // A valid type whose value lies outside the note ends the walk.
-            if (TiffTypeSize(*type) != 0)
+            if (TiffTypeSize(raw.type) != 0)
                 return false;
             // A sub-directory: its entries run from its offset to the note's end.
-            const std::uint32_t offset = *stored - correction;
-            if (*type != kTiffIfd || *count != 1 || offset >= dir.Size())
+            const std::uint32_t offset = raw.field - correction;
+            if (raw.type != kTiffIfd || raw.count != 1 || offset >= dir.Size())
                 continue;
-            entry = {*tag, *type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
+            entry = {raw.tag, raw.type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
         }
         if (!DecodeOlympusEntry(entry, data, sink))
             sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
@@ -930,17 +926,16 @@ bool LocateOlympusMakerNoteIfd(MakerNoteSink& out, unsigned entryCount, const By
 
     ByteReader dir = base;
     dir.SetOrder(out.ByteOrder());
-    entryCount &= 0xFFFF;
     const std::size_t first = position;
+    const Ifd ifd(dir, first, entryCount);
+    entryCount = ifd.Count();
     std::optional<std::uint32_t> cameraOffset;
     for (unsigned i = 0; i < entryCount && !cameraOffset; ++i, position += 12) {
-        const auto tag = dir.U16(position);
-        const auto type = dir.U16(position + 2);
-        const auto stored = dir.U32(position + 8);
-        if (!tag || !type || !stored || TiffTypeSize(*type) == 0)
+        const IfdEntry entry = ifd.Entry(i);
+        if (i >= ifd.Readable() || TiffTypeSize(entry.type) == 0)
             return false;
-        if (*tag == 0x0209)
-            cameraOffset = *stored;
+        if (entry.tag == 0x0209)
+            cameraOffset = entry.field;
     }
     if (!cameraOffset)
         return false;
@@ -959,25 +954,20 @@ bool LocateOlympusMakerNoteIfd(MakerNoteSink& out, unsigned entryCount, const By
 
     OlympusNoteSink sink{out, {}};
     const OlympusValueData data{buffer, std::uint32_t(0) - *shift, true};
-    position = first;
-    for (unsigned i = 0; i < entryCount; ++i, position += 12) {
-        const auto tag = dir.U16(position);
-        const auto type = dir.U16(position + 2);
-        const auto count = dir.U32(position + 4);
-        const auto stored = dir.U32(position + 8);
-        if (!tag || !type || !count || !stored || TiffTypeSize(*type) == 0)
+    position = std::size_t(ifd.End());
+    for (const IfdEntry read : ifd) {
+        if (TiffTypeSize(read.type) == 0)
             continue;
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(*type)) * *count;
-        OlympusEntry entry{*tag, *type, *count, {}};
-        if (size <= 4) {
-            entry.value = dir.Sub(position + 8, 4);
+        OlympusEntry entry{read.tag, read.type, read.count, {}};
+        if (read.InLine()) {
+            entry.value = read.Field(dir);
             if (!DecodeOlympusEntry(entry, OlympusValueData(), sink))
                 sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
             continue;
         }
         // Only bytes that were read from the file: a value that runs past them
         // is left out.
-        const auto placed = data.Place(*stored, size);
+        const auto placed = data.Place(read.field, read.Size());
         if (!placed)
             continue;
         entry.value = *placed;

@@ -945,14 +945,13 @@ unsigned DecodePentaxPrivateData(std::span<const std::byte> block, MakerNoteSink
     // entry's field lies elsewhere in the block, at an offset counted from the
     // block's first byte; one that is not all inside the block is skipped.
     const ByteReader r(block, sink.ByteOrder());
-    const auto n = r.U16(10);
-    if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
+    const auto ifd = Ifd::At(r, 10);
+    if (!ifd || ifd->Count() == 0 || !ifd->Complete())
         return 0;
     unsigned handed = 0;
-    std::size_t position = 12;
-    for (unsigned i = 0; i < *n; ++i) {
+    for (const IfdEntry read : *ifd) {
         MakerNoteEntry entry;
-        if (!ReadIfdEntry(r, position, 0, entry))
+        if (!ReadIfdEntry(r, read, 0, entry))
             continue;
         DecodePentaxMakerNote(entry, sink);
         ++handed;

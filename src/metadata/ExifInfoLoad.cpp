@@ -382,16 +382,16 @@ bool CExifInfo::LoadFromImage()
     QString text;
     for (const PropertyItem& item : m_pImage->Items()) {
         switch (item.id) {
-        case kItemIccProfile:
+        case kTagIccProfile:
             icc = &item;
             continue;
-        case kItemMakerNote:
+        case kTagMakerNote:
             makerNote = &item;
             continue;
-        case kItemXmp:
+        case kTagXmp:
             xmp = &item;
             continue;
-        case kItemPhotoshop:
+        case kTagPhotoshop:
             photoshop = &item;
             continue;
         default:
@@ -402,7 +402,7 @@ bool CExifInfo::LoadFromImage()
         const auto bytes = std::as_bytes(std::span(item.value.constData(), item.value.size()));
         // Property items number the GPS directory's entries 0 to 30.
         FormatStandardTag(text, bytes, item.id, item.type, item.count, false,
-                          item.id <= kLastGpsItem);
+                          item.id <= kLastGpsTag);
         AddTagText(item.id, text);
     }
 

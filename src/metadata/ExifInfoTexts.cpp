@@ -4,6 +4,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/DateTimeText.h"
+#include "metadata/TiffTags.h"
 #include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
@@ -263,43 +264,43 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
     QString text;
 
     switch (tag) {
-    case 0x0001:
-    case 0x0003:
-    case 0x0005:
-    case 0x0013:
-    case 0x0015:
+    case kTagGpsLatitudeRef:
+    case kTagGpsLongitudeRef:
+    case kTagGpsAltitudeRef:
+    case kTagGpsDestLatitudeRef:
+    case kTagGpsDestLongitudeRef:
         out.clear();
         return out;
-    case 0x0002:
-        out = withPrefix(0x0001);
+    case kTagGpsLatitude:
+        out = withPrefix(kTagGpsLatitudeRef);
         return out;
-    case 0x0004:
-        out = withPrefix(0x0003);
+    case kTagGpsLongitude:
+        out = withPrefix(kTagGpsLongitudeRef);
         return out;
-    case 0x0006:
-        out = withPrefix(0x0005);
+    case kTagGpsAltitude:
+        out = withPrefix(kTagGpsAltitudeRef);
         return out;
-    case 0x0014:
-        out = withPrefix(0x0013);
+    case kTagGpsDestLatitude:
+        out = withPrefix(kTagGpsDestLatitudeRef);
         return out;
-    case 0x0016:
-        out = withPrefix(0x0015);
+    case kTagGpsDestLongitude:
+        out = withPrefix(kTagGpsDestLongitudeRef);
         return out;
-    case 0x0007:
-        out = companion(0x001D) ? QString() : s;
+    case kTagGpsTimeStamp:
+        out = companion(kTagGpsDateStamp) ? QString() : s;
         return out;
-    case 0x001D: {
-        const QString* time = companion(0x0007);
+    case kTagGpsDateStamp: {
+        const QString* time = companion(kTagGpsTimeStamp);
         out = time ? s + QLatin1Char(' ') + *time : s;
         return out;
     }
-    case 0x0112:
+    case kTagOrientation:
         out = NameOf(kOrientationNames, v, "保留");
         return out;
-    case 0x011A:
-    case 0x011B: {
+    case kTagXResolution:
+    case kTagYResolution: {
         out = RationalList(s.section(QLatin1Char(','), 0, 0), 0);
-        if (const QString* unit = companion(0x0128)) {
+        if (const QString* unit = companion(kTagResolutionUnit)) {
             const int u = LeadingInt(*unit);
             if (u == 2)
                 out += QStringLiteral(" DPI");
@@ -308,40 +309,40 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
         }
         return out;
     }
-    case 0x0132:
-        out = withSubseconds(0x9290);
+    case kTagDateTime:
+        out = withSubseconds(kTagSubSecTime);
         return out;
-    case 0x0213:
+    case kTagYCbCrPositioning:
         out = NameOf(kYCbCrPositions, v, "保留");
         return out;
-    case 0x1001:
-    case 0x1002:
-    case 0xA002:
-    case 0xA003:
+    case kTagRelatedImageWidth:
+    case kTagRelatedImageLength:
+    case kTagPixelXDimension:
+    case kTagPixelYDimension:
         out = s + QStringLiteral(" 像素");
         return out;
-    case 0x829A:
+    case kTagExposureTime:
         out = FormatExposureTime(text, s) + QLatin1Char('s');
         return out;
-    case 0x829D:
+    case kTagFNumber:
         out = QStringLiteral("F/") + RationalList(s, 1);
         return out;
-    case 0x8822:
+    case kTagExposureProgram:
         out = s.isEmpty() ? s : NameOf(kExposurePrograms, s.at(0).unicode(), nullptr);
         if (out.isEmpty())
             out = s;
         return out;
-    case 0x8827:
-    case 0xA215:
+    case kTagIsoSpeed:
+    case kTagExposureIndex:
         out = QStringLiteral("ISO-") + s;
         return out;
-    case 0x9003:
-        out = withSubseconds(0x9291);
+    case kTagDateTimeOriginal:
+        out = withSubseconds(kTagSubSecTimeOriginal);
         return out;
-    case 0x9004:
-        out = withSubseconds(0x9292);
+    case kTagDateTimeDigitized:
+        out = withSubseconds(kTagSubSecTimeDigitized);
         return out;
-    case 0x9101:
+    case kTagComponentsConfiguration:
         if (s == QLatin1String("1230"))
             out = QStringLiteral("YCbCr");
         else if (s.isEmpty())
@@ -349,69 +350,69 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
         else
             out = QStringLiteral("未知格式");
         return out;
-    case 0x9102:
+    case kTagCompressedBitsPerPixel:
         out = s + QStringLiteral(" 比特/像素");
         return out;
-    case 0x9201:
+    case kTagShutterSpeedValue:
         out = FormatApexShutter(text, s) + QLatin1Char('s');
         return out;
-    case 0x9202:
-    case 0x9205:
+    case kTagApertureValue:
+    case kTagMaxApertureValue:
         out = QStringLiteral("F/") + FormatApexAperture(text, s);
         return out;
-    case 0x9203:
+    case kTagBrightnessValue:
         out = FormatApexAperture(text, s);
         return out;
-    case 0x9204:
+    case kTagExposureBias:
         out = RationalList(s, 1) + QStringLiteral(" EV");
         return out;
-    case 0x9206:
+    case kTagSubjectDistance:
         out = RationalList(s, 1) + QStringLiteral(" 米");
         return out;
-    case 0x9207:
+    case kTagMeteringMode:
         out = NameOf(kMeteringModes, v, "未知测光模式");
         return out;
-    case 0x9208:
+    case kTagLightSource:
         out = NameOf(kLightSources, v, "保留");
         return out;
-    case 0x9209:
+    case kTagFlash:
         out = FormatFlashText(text, s);
         return out;
-    case 0x920A:
+    case kTagFocalLength:
         out = RationalList(s, 0) + QStringLiteral("mm");
         return out;
-    case 0x9217:
-    case 0xA217:
+    case kTagTiffEpSensingMethod:
+    case kTagSensingMethod:
         out = NameOf(kSensingMethods, v, "保留");
         return out;
-    case 0xA001:
+    case kTagColorSpace:
         out = v == 1 ? QStringLiteral("sRGB") : QStringLiteral("未校准");
         return out;
-    case 0x920E:
-    case 0x920F:
-    case 0xA20E:
-    case 0xA20F: {
+    case kTagTiffEpFocalPlaneXResolution:
+    case kTagTiffEpFocalPlaneYResolution:
+    case kTagFocalPlaneXResolution:
+    case kTagFocalPlaneYResolution: {
         out = RationalList(s, 1);
-        const QString* unit = companion(0x9210);
+        const QString* unit = companion(kTagTiffEpFocalPlaneResolutionUnit);
         if (!unit)
-            unit = companion(0xA210);
+            unit = companion(kTagFocalPlaneResolutionUnit);
         if (unit)
             out += NameOf(kFocalPlaneUnits, LeadingInt(*unit), nullptr);
         return out;
     }
-    case 0xA401:
+    case kTagCustomRendered:
         out = v == 0 ? QStringLiteral("标准") : QStringLiteral("自定义");
         return out;
-    case 0xA402:
+    case kTagExposureMode:
         out = NameOf(kExposureModes, v, "保留");
         return out;
-    case 0xA403:
+    case kTagWhiteBalance:
         out = NameOf(kWhiteBalanceModes, v, "保留");
         return out;
-    case 0xA404:
+    case kTagDigitalZoomRatio:
         out = FormatRatioText(text, s);
         return out;
-    case 0xA405: {
+    case kTagFocalLengthIn35mm: {
         int n = 0, d = 1;
         if (!ParseRationalText(s, &n, &d) || n == 0 || d == 0)
             out = kUnknown;
@@ -419,20 +420,20 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
             out = QString::asprintf("%0.0f", static_cast<double>(n) / d) + QStringLiteral("mm");
         return out;
     }
-    case 0xA406:
+    case kTagSceneCaptureType:
         out = NameOf(kSceneCaptureTypes, v, "保留");
         return out;
-    case 0xA407:
+    case kTagGainControl:
         out = NameOf(kGainControls, v, "保留");
         return out;
-    case 0xA408:
-    case 0xA40A:
+    case kTagContrast:
+    case kTagSharpness:
         out = NameOf(kContrastSharpness, v, "保留");
         return out;
-    case 0xA409:
+    case kTagSaturation:
         out = NameOf(kSaturations, v, "保留");
         return out;
-    case 0xA40C:
+    case kTagSubjectDistanceRange:
         out = NameOf(kSubjectDistanceRanges, v, "保留");
         return out;
     default:
@@ -444,16 +445,16 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
 QString& CExifInfo::GetSoftwareText(QString& out) const
 {
     out.clear();
-    if (const QString* software = FindText(GROUP_STANDARD, 0x131))
-        FormatStdExifValue(out, 0x131, *software);
+    if (const QString* software = FindText(GROUP_STANDARD, kTagSoftware))
+        FormatStdExifValue(out, kTagSoftware, *software);
     return out;
 }
 
 QString& CExifInfo::GetDateTakenText(QString& out, bool normalize) const
 {
     out.clear();
-    if (const QString* taken = FindText(GROUP_STANDARD, 0x9003))
-        FormatStdExifValue(out, 0x9003, *taken);
+    if (const QString* taken = FindText(GROUP_STANDARD, kTagDateTimeOriginal))
+        FormatStdExifValue(out, kTagDateTimeOriginal, *taken);
     else if (const QString* xmp = FindText(GROUP_XMPSUMMARY, 17))
         out = *xmp;
     else
@@ -544,7 +545,7 @@ private:
 
 QString ModelField(const SummarySource& src)
 {
-    const QString* std = src.Std(0x110);
+    const QString* std = src.Std(kTagModel);
     if (const QString* xmp = src.Xmp(19)) {
         if (!std || xmp->size() > std->size())
             return DropSpacesBeforeParen(*xmp);
@@ -556,7 +557,7 @@ QString ModelField(const SummarySource& src)
 QString FocalLengthField(const SummarySource& src)
 {
     QString f;
-    if (auto shown = src.Shown(0x920A))
+    if (auto shown = src.Shown(kTagFocalLength))
         f = *shown;
     else if (const QString* xmp = src.XmpNonEmpty(13))
         f = RationalList(*xmp, 0) + QStringLiteral("mm");
@@ -569,7 +570,7 @@ QString FocalLengthField(const SummarySource& src)
 
 QString FocalLength35Field(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0xA405))
+    if (auto shown = src.Shown(kTagFocalLengthIn35mm))
         return *shown;
     if (const QString* xmp = src.XmpNonEmpty(14))
         return RationalList(*xmp, 0) + QStringLiteral("mm");
@@ -579,9 +580,9 @@ QString FocalLength35Field(const SummarySource& src)
 QString ExposureTimeField(const SummarySource& src)
 {
     QString out;
-    if (const QString* t = src.Std(0x829A))
+    if (const QString* t = src.Std(kTagExposureTime))
         return FormatExposureTime(out, *t) + QLatin1Char('s');
-    if (const QString* t = src.Std(0x9201))
+    if (const QString* t = src.Std(kTagShutterSpeedValue))
         return FormatApexShutter(out, *t) + QLatin1Char('s');
     if (const QString* t = src.XmpNonEmpty(12))
         return FormatExposureTime(out, *t) + QLatin1Char('s');
@@ -601,9 +602,9 @@ QString ApertureField(const SummarySource& src)
 {
     const QString f = QStringLiteral("F/");
     QString out;
-    if (const QString* a = src.Std(0x829D))
+    if (const QString* a = src.Std(kTagFNumber))
         return f + RationalList(*a, 1);
-    if (const QString* a = src.Std(0x9202))
+    if (const QString* a = src.Std(kTagApertureValue))
         return f + FormatApexAperture(out, *a);
     if (const QString* a = src.XmpNonEmpty(11))
         return f + RationalList(*a, 1);
@@ -672,7 +673,7 @@ QString ShootingModeField(const SummarySource& src)
         if (!row->isEmpty())
             return SummarySource::Text(row);
     }
-    if (auto shown = src.Shown(0x8822))
+    if (auto shown = src.Shown(kTagExposureProgram))
         return *shown;
     if (src.Xmp(16))
         return src.XmpEnum(5, 16);
@@ -684,12 +685,12 @@ QString ShootingModeField(const SummarySource& src)
 QString WhiteBalanceField(const SummarySource& src)
 {
     QString light;
-    if (auto shown = src.Shown(0x9208)) {
+    if (auto shown = src.Shown(kTagLightSource)) {
         light = shown->trimmed();
         if (light != kUnknown)
             return light;
     }
-    if (auto shown = src.Shown(0xA403))
+    if (auto shown = src.Shown(kTagWhiteBalance))
         return *shown;
     if (const QString* row = src.RowOf(kWhiteBalanceRows))
         return *row;
@@ -704,7 +705,7 @@ QString WhiteBalanceField(const SummarySource& src)
 
 QString IsoField(const SummarySource& src)
 {
-    if (const QString* iso = src.Std(0x8827))
+    if (const QString* iso = src.Std(kTagIsoSpeed))
         return *iso;
     if (const QString* row = src.RowOf(kIsoRows))
         return SummarySource::Text(row);
@@ -717,7 +718,7 @@ QString IsoField(const SummarySource& src)
 
 QString ExposureBiasField(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0x9204))
+    if (auto shown = src.Shown(kTagExposureBias))
         return *shown;
     if (const QString* xmp = src.XmpNonEmpty(18))
         return RationalList(*xmp, 1) + QStringLiteral(" EV");
@@ -753,7 +754,7 @@ QString SigmaLensRange(const SummarySource& src)
     QString r;
     if (a != 0 && b != 0)
         r = QString::asprintf("%i-%imm", a, b);
-    else if (const QString* focal = src.Std(0x920A))
+    else if (const QString* focal = src.Std(kTagFocalLength))
         r = *focal + QStringLiteral("mm");
     if (r.isEmpty())
         return r;
@@ -791,7 +792,7 @@ QString LensTypeField(const SummarySource& src)
 
 QString MeteringField(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0x9207))
+    if (auto shown = src.Shown(kTagMeteringMode))
         return *shown;
     if (const QString* row = src.RowOf(kMeteringRows))
         return SummarySource::Text(row);
@@ -910,18 +911,18 @@ QString& CExifInfo::GetShootingSummary(QString& out)
     const QString balance = f[9].trimmed();
     if (!balance.isEmpty())
         s += QStringLiteral("；WB:") + balance;
-    if (const QString* flash = FindText(GROUP_STANDARD, 0x9209)) {
+    if (const QString* flash = FindText(GROUP_STANDARD, kTagFlash)) {
         QString text;
-        s += QStringLiteral("；闪光:") + FormatStdExifValue(text, 0x9209, *flash);
+        s += QStringLiteral("；闪光:") + FormatStdExifValue(text, kTagFlash, *flash);
     }
     if (!f[10].isEmpty())
         s += QStringLiteral("；ISO-") + f[10];
     const QString model = f[0].trimmed();
     if (!model.isEmpty())
         s += semi + model;
-    if (const QString* make = FindText(GROUP_STANDARD, 0x10F)) {
+    if (const QString* make = FindText(GROUP_STANDARD, kTagMake)) {
         QString maker;
-        FormatStdExifValue(maker, 0x10F, *make);
+        FormatStdExifValue(maker, kTagMake, *make);
         bool named = false;
         for (const QString& word : f[0].split(QLatin1Char(' '), Qt::SkipEmptyParts))
             named = named || maker.contains(word);
@@ -958,17 +959,17 @@ QString ShortenLensName(const QString& name)
 bool CExifInfo::GetParamStripText(int level, bool compactLens, QString& out)
 {
     out.clear();
-    if (const QString* model = FindText(GROUP_STANDARD, 0x110))
-        out = FormatStdExifValue(out, 0x110, *model).trimmed();
+    if (const QString* model = FindText(GROUP_STANDARD, kTagModel))
+        out = FormatStdExifValue(out, kTagModel, *model).trimmed();
     QString field;
     if (!GetSummaryField(field, 4).isEmpty())
         out += QLatin1Char(' ') + field;
     if (!GetSummaryField(field, 3).isEmpty())
         out += QLatin1Char(' ') + field;
     if (level <= 2) {
-        if (const QString* bias = FindText(GROUP_STANDARD, 0x9204)) {
+        if (const QString* bias = FindText(GROUP_STANDARD, kTagExposureBias)) {
             QString shown;
-            FormatStdExifValue(shown, 0x9204, *bias);
+            FormatStdExifValue(shown, kTagExposureBias, *bias);
             if (shown != QLatin1String("0.0 EV"))
                 out += QLatin1Char('(') + shown + QLatin1Char(')');
         }

@@ -7,6 +7,7 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
 #include "platform/Gbk.h"
@@ -24,22 +25,11 @@
 
 namespace {
 
-constexpr std::uint32_t kTagSoftware = 305;
-constexpr std::uint32_t kTagDateTime = 306;
-constexpr std::uint32_t kTagPixelXDimension = 40962;
-constexpr std::uint32_t kTagPixelYDimension = 40963;
-constexpr std::uint32_t kTagExifIfd = 0x8769;
-constexpr std::uint32_t kTagGpsIfd = 0x8825;
-constexpr std::uint32_t kTagInteropIfd = 0xA005;
-constexpr std::uint32_t kLastGpsTag = 0x1F;
-
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 constexpr std::size_t kMaxPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
-constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
-constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 
 QByteArray SignatureBytes(std::string_view signature)
 {
@@ -90,7 +80,7 @@ bool IsLeftOut(std::uint32_t tag)
     case kTagExifIfd:
     case kTagGpsIfd:
     case kTagInteropIfd:
-    case kItemIccProfile:
+    case kTagIccProfile:
         return true;
     default:
         return false;
@@ -277,9 +267,8 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         if (const auto field = ToField(asTag, QSize()))
             fields.push_back(*field);
     }
-    fields.push_back({kTagThumbnailOffset, 4, 1, LittleEndian(0, 4)});
-    fields.push_back(
-        {kTagThumbnailLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    fields.push_back({kTagJpegOffset, 4, 1, LittleEndian(0, 4)});
+    fields.push_back({kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
     return fields;
 }
 
@@ -291,12 +280,12 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     for (const PropertyItem& item : items.Items()) {
         if (IsLeftOut(item.id))
             continue;
-        if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
+        if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
         auto field = ToField(item, imageSize);
         if (!field)
             continue;
-        if (item.id == kItemMakerNote && layout == ExifLayout::MakerNoteInPlace &&
+        if (item.id == kTagMakerNote && layout == ExifLayout::MakerNoteInPlace &&
             items.MakerNoteOffset() >= 8) {
             field->pinned = true;
             block.Pin(items.MakerNoteOffset(), field->value);
@@ -345,8 +334,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         const std::size_t ifd1At = AppendDirectory(block, ifd1);
         PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
-        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagThumbnailOffset),
-               std::uint32_t(thumbnail));
+        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
     }
     return block.Finish();
 }
@@ -367,7 +355,7 @@ QByteArray ExifSegment(const CPropertyItems& items, const QSize& imageSize)
 std::vector<QByteArray> IccSegments(const CPropertyItems& items)
 {
     std::vector<QByteArray> out;
-    const PropertyItem* icc = items.Find(kItemIccProfile);
+    const PropertyItem* icc = items.Find(kTagIccProfile);
     if (!icc || icc->value.isEmpty())
         return out;
     const std::size_t total = std::size_t(icc->value.size());
@@ -442,7 +430,7 @@ bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKno
     }
     // What the items do not carry travels with them: the maker note's place,
     // the Interoperability directory and the Photoshop resources.
-    if (dst->Find(kItemMakerNote))
+    if (dst->Find(kTagMakerNote))
         dst->SetMakerNoteOffset(src.MakerNoteOffset());
     dst->SetInteropItems(src.InteropItems());
     dst->SetPhotoshopResources(src.PhotoshopResources());
@@ -600,9 +588,9 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     SetNumericProperty(image, 274, 3, 1);
 
     if (!bFixedOnly) {
-        SetBlock(image, kItemMakerNote, raw->m_pMakerNote);
-        SetBlock(image, kItemIccProfile, raw->m_pIcc);
-        SetBlock(image, kItemXmp, raw->m_pXmp);
+        SetBlock(image, kTagMakerNote, raw->m_pMakerNote);
+        SetBlock(image, kTagIccProfile, raw->m_pIcc);
+        SetBlock(image, kTagXmp, raw->m_pXmp);
         SetBlock(image, 33723, raw->m_pIptc);
     }
 }

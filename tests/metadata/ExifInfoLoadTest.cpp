@@ -202,7 +202,7 @@ void CheckMakerNote(const MakerNoteRow& row, const QString& path)
     // The note itself, handed to the maker-note entry as the loader does.
     CPropertyItems image;
     ASSERT_TRUE(image.LoadFile(path));
-    const PropertyItem* note = image.Find(kItemMakerNote);
+    const PropertyItem* note = image.Find(kTagMakerNote);
     ASSERT_TRUE(note);
     CExifInfo again(static_cast<const CPropertyItems*>(nullptr), nullptr);
     again.SetMakeAndModel(info.Make(), info.Model());
