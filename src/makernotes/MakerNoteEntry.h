@@ -49,9 +49,12 @@ struct MakerNoteWalkContext
     bool casioHeader = false;
     // How deep inside other directories this walk is.
     unsigned depth = 0;
+    // Nikon: the note has a TIFF header of its own, from which its offsets
+    // count whatever the model.
+    bool ownTiffHeader = false;
 
     // The same depth without the maker's own context ("no context").
-    MakerNoteWalkContext Plain() const { return {nullptr, false, depth}; }
+    MakerNoteWalkContext Plain() const { return {nullptr, false, depth, ownTiffHeader}; }
     // A directory found inside this one.
-    MakerNoteWalkContext Nested() const { return {nullptr, false, depth + 1}; }
+    MakerNoteWalkContext Nested() const { return {nullptr, false, depth + 1, ownTiffHeader}; }
 };

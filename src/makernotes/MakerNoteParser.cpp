@@ -73,6 +73,7 @@ bool ParseNikonTiffNote(MakerNoteSink& sink, const ByteReader& note)
     std::vector<MakerNoteEntry> deferred;
     MakerNoteWalkContext context;
     context.deferred = &deferred;
+    context.ownTiffHeader = true;
     WalkDirectoryChain(sink, tiff, tiff.U32(4).value_or(0), context);
     if (deferred.empty())
         return true;
@@ -287,7 +288,7 @@ bool FindMakerNoteBase(MakerNoteSink& sink, const ByteReader& base, std::size_t&
         return DecodeMakerNoteIfd(sink, sink.MakerCode(), dir, position, entryCount, 0, casio);
     }
     case MakerNikon:
-        if (IsNikonD1Model(sink.Model()))
+        if (IsNikonD1Model(sink.Model()) && !context.ownTiffHeader)
             return FindNikonD1MakerNoteBase(sink, dir, position, entryCount, context);
         break;
     case MakerOlympus:
