@@ -220,6 +220,18 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
     EXPECT_EQ(Text(rw2, GROUP_MAKERNOTE, 0xF002), "3724");
     EXPECT_EQ(Text(rw2, GROUP_MAKERNOTE, 0xF112), "Horizontal (normal)");
     EXPECT_EQ(Text(rw2, GROUP_STANDARD, 274), "<none>");
+    // The dump names them by the dictionary's labels under Panasonic's code.
+    QStringList names, values;
+    bool open = false;
+    rw2.DumpMakerNote(names, values, rw2.MakerCode(), &open, QStringLiteral("厂商标记"));
+    const auto value = [&](const char* label) {
+        const qsizetype at = names.indexOf(QString::fromUtf8(label));
+        return at < 0 ? QStringLiteral("<none>") : values[at];
+    };
+    EXPECT_EQ(value("传感器宽度"), "3724");
+    EXPECT_EQ(value("ISO"), "80");
+    EXPECT_EQ(value("型号"), "DMC-LX3");
+    EXPECT_EQ(value("方向"), "Horizontal (normal)");
 }
 
 TEST_F(RawMetadataLoad, DngPrivateDataIsPentaxDataOnlyForPentaxAndSamsung)
