@@ -110,7 +110,6 @@ void BM_Rotate90_Command(benchmark::State& state)
     QFile::remove(path);
     QFile::copy(Source24(), path);
     BenchApp app(true);
-    RegisterPictureEditCommands();
     CProfile::WriteString(QStringLiteral("DirSelected"), folder);
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();

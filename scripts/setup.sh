@@ -9,8 +9,9 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qtkeychain-qt6-dev
   libraw-dev libexempi-dev libiptcdata0-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools
-  fonts-noto-cjk fonts-liberation xdg-utils fontconfig
-  libimage-exiftool-perl exiv2 xvfb xauth xdotool imagemagick x11-utils clang-format clang-tidy
+  fonts-noto-cjk fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils fontconfig
+  qt6-translations-l10n
+  libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick x11-utils clang-format clang-tidy
   libjpeg-turbo-progs
 )
 

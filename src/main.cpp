@@ -1,7 +1,24 @@
 #include "frame/ui/OrvantaApp.h"
+#include "options/NativeHost.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Started by a browser as the host of its "[Orvanta] 查看Exif信息" menu:
+    // no window, one message in, the program started with its address.
+    if (argc >= 2 && std::strcmp(argv[1], "--native-host") == 0) {
+        QCoreApplication host(argc, argv);
+        QFile in;
+        QFile out;
+        if (!in.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+            !out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return 1;
+        return RunNativeHost(in, out, QCoreApplication::applicationFilePath());
+    }
     COrvantaApp app(argc, argv);
     app.InitInstance();
     return 0;

@@ -18,7 +18,7 @@ src=${1:-"$(dirname "$0")/../src"}
 # The layers from the bottom up. A folder includes only from its own layer's
 # folder and from the layers below it; a folder's ui/ sits above its own code,
 # and only a ui/ folder includes from another ui/ folder.
-layers=(platform base metadata makernotes picture browser options batch viewer frame)
+layers=(platform base metadata makernotes picture browser options batch viewer fonts frame)
 
 declare -A rankOf
 for i in "${!layers[@]}"; do

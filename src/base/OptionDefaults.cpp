@@ -30,10 +30,11 @@ constexpr OptionDefault kOptionDefaults[] = {
     {"FileTypeSupport", 253, ""},
     {"RandDeskEnable", 0, ""},
     {"RandDeskDir", 0, ""},
-    // Until the desktop services come, the wanted associations and browser
-    // menu are remembered here.
-    {"AssociatedTypes", 0, ""},
-    {"BrowserMenu", 0, ""},
+    // The defaults the file associations took over, per group.
+    {"IniFileAssocJPG", 0, ""},
+    {"IniFileAssocBMP", 0, ""},
+    {"IniFileAssocTTF", 0, ""},
+    {"IniFileAssocFON", 0, ""},
     // Edit page.
     {"file1", 0, ""},
     {"file2", 0, ""},

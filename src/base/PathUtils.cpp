@@ -2,6 +2,7 @@
 
 #include "base/Extensions.h"
 #include "base/TextUtils.h"
+#include "base/ThemeIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,8 +315,6 @@ QIcon GetIconAt(int index)
         name = cache.names[static_cast<size_t>(index)];
         fallback = cache.fallbacks[static_cast<size_t>(index)];
     }
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull())
-        icon = QIcon::fromTheme(fallback, QIcon::fromTheme(QStringLiteral("text-x-generic")));
-    return icon;
+    QIcon icon = ThemeIcon(name, fallback);
+    return icon.isNull() ? ThemeIcon(QStringLiteral("text-x-generic")) : icon;
 }

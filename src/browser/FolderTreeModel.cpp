@@ -1,5 +1,7 @@
 #include "browser/FolderTreeModel.h"
 
+#include "base/ThemeIcons.h"
+
 #include "browser/FolderEntries.h"
 #include "browser/PhotoList.h"
 #include "platform/NativePath.h"
@@ -179,7 +181,8 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
     case PathRole:
         return node->path;
     case Qt::DecorationRole:
-        return QIcon::fromTheme(node->icon.isEmpty() ? QStringLiteral("folder") : node->icon);
+        return ThemeIcon(node->icon.isEmpty() ? QStringLiteral("folder") : node->icon,
+                         QStringLiteral("folder"));
     default:
         return {};
     }

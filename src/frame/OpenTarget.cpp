@@ -16,7 +16,10 @@ bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, Ope
     QString ext;
     SplitTitleAndExt(path, title, ext);
     const QString folder = GetFileFolder(path);
-    if (!ext.isEmpty() && (IsPictureExtension(ext) || IsRawExtension(ext))) {
+    // A font file too: the desktop opens fonts with the program, which shows
+    // them in the font browser.
+    if (!ext.isEmpty() &&
+        (IsPictureExtension(ext) || IsRawExtension(ext) || IsFontExtension(ext))) {
         target = {folder, title, ext};
         return true;
     }

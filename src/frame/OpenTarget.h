@@ -13,7 +13,7 @@ struct OpenTarget
     QString ext;
 };
 
-// Accepts a picture or camera RAW file; a camera thumbnail (".thm") that
+// Accepts a picture, camera RAW or font file; a camera thumbnail (".thm") that
 // stands for its ".crw" or ".cr2" picture beside it; or a folder that holds
 // pictures of the filter. False for anything else.
 bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, OpenTarget& target);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QThread>
 #include <QUrl>
 
@@ -100,17 +101,27 @@ int FetchPage(const QString& address, const char* agent, const CProxySettings& p
     return n < 0 ? DAILY_NETWORK_FAILED : DAILY_SAVED;
 }
 
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype kMaxNameBytes = 255;
+
 QString CleanTitle(const QString& title)
 {
     QString clean;
     clean.reserve(title.size());
-    for (const QChar c : title) {
-        if (!c.isPrint())
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        // A character beyond the first plane is one character of two units.
+        if (c.isHighSurrogate() && i + 1 < title.size() && title.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, title.at(i + 1));
+            clean += QChar::isPrint(code) ? title.mid(i, 2) : QStringLiteral("$");
+            ++i;
+        } else if (!c.isPrint()) {
             clean += u'$';
-        else if (QStringView(u"\\/:*?\"<>|").contains(c))
+        } else if (QStringView(u"\\/:*?\"<>|").contains(c)) {
             clean += u'-';
-        else
+        } else {
             clean += c;
+        }
     }
     return clean;
 }
@@ -124,8 +135,22 @@ QString DailyPhotoFileName(const COleDateTime& date, const QString& title)
     day.SetDate(date.GetYear(), date.GetMonth(), date.GetDay());
     const long days = (day - first).GetDays();
     const unsigned sequence = static_cast<unsigned>(days) % 10000u;
-    return FormatDatedName(day.Format(u"%Y-%m-%d"), sequence, QString(), CleanTitle(title)) +
-           QStringLiteral(".jpg");
+    // A long title is cut, never in the middle of a character, until the
+    // name fits: a name the file system refuses would never be saved.
+    QString detail = CleanTitle(title);
+    auto cut = [&detail] {
+        detail.chop(detail.size() >= 2 && detail.back().isLowSurrogate() ? 2 : 1);
+    };
+    while (detail.size() > kMaxDailyTitleChars)
+        cut();
+    QString name;
+    for (;;) {
+        name = FormatDatedName(day.Format(u"%Y-%m-%d"), sequence, QString(), detail) +
+               QStringLiteral(".jpg");
+        if (name.toUtf8().size() <= kMaxNameBytes || detail.isEmpty())
+            return name;
+        cut();
+    }
 }
 
 bool DayPictureExists(const QString& folder, const COleDateTime& date)
@@ -249,7 +274,8 @@ QString CDailyPhotoDownloader::GetStatusText() const
     case kRetrying:
         return QStringLiteral("重试网络连接下载");
     default:
-        return QStringLiteral("下载任务已完成");
+        return m_workerStarted ? QStringLiteral("下载任务已完成")
+                               : QStringLiteral("下载任务未开始");
     }
 }
 
@@ -263,6 +289,7 @@ bool CDailyPhotoDownloader::Start()
     if (!Acquire(QString::fromLatin1(kDownloadName), QString(), nullptr))
         return false;
     m_state = kRunning;
+    m_workerStarted = true;
     m_thread.reset(QThread::create([this] { RunDownload(); }));
     m_thread->start();
     return true;
@@ -318,11 +345,16 @@ void CDailyPhotoDownloader::RunDownload()
                     m_state = kRetrying;
                     Pause(m_pauses.failureRetry);
                     ++failures;
+                } else if (failures != 0) {
+                    // After a failure every step counts toward the limit, so
+                    // that a walk that only goes round cannot go on for ever.
+                    ++failures;
+                    Pause(m_pauses.failureRetry);
                 } else if (r == DAILY_ALREADY_THERE) {
                     QThread::msleep(10);
                 }
-                if (failures > 60 || (failures == 0 && PageAddress().isEmpty()) || days >= 60 ||
-                    m_stopRequest)
+                // Without a previous-day link there is no day left to walk to.
+                if (failures > 60 || PageAddress().isEmpty() || days >= 60 || m_stopRequest)
                     break;
             }
         }
@@ -514,11 +546,17 @@ int CDailyPhotoDownloader::DownloadPicture(const QString& url, const QString& pa
             return DAILY_STOPPED;
         if (n == 0)
             break;
-        if (n < 0 || !target.Write(QByteArrayView(block, n)))
+        // An endless body would fill the disk: past the cap it is no photo.
+        if (n < 0 || copied + n > m_maxPhotoBytes || !target.Write(QByteArrayView(block, n)))
             return DAILY_NETWORK_FAILED;
         copied += n;
     }
     if (copied < kMinDailyPhotoBytes)
+        return DAILY_NETWORK_FAILED;
+    // An error page sent with a success status is no photo either.
+    QImageReader reader(target.TempPath());
+    reader.setDecideFormatFromContent(true);
+    if (reader.read().isNull())
         return DAILY_NETWORK_FAILED;
     return target.Commit(0644, false) ? DAILY_SAVED : DAILY_NETWORK_FAILED;
 }

@@ -18,6 +18,11 @@ constexpr const char* kDefaultDailyPhotoUrl =
     "https://www.nationalgeographic.com/photography/photo-of-the-day";
 // A smaller picture body is an error page, not a photo.
 constexpr qint64 kMinDailyPhotoBytes = 25600;
+// No photo of the day is larger: a longer body is not a photo and is dropped.
+constexpr qint64 kMaxDailyPhotoBytes = 64 * 1024 * 1024;
+// The title in a photo's file name is cut to this many characters (and
+// further where the name would not fit the file system's 255 bytes).
+constexpr qsizetype kMaxDailyTitleChars = 80;
 
 // Results of a day's download.
 enum DailyPhotoResult
@@ -68,6 +73,8 @@ public:
         int todayRetry = 1100;   // between tries of today's photo
         int failureRetry = 2100; // after a network failure while filling in
     };
+    // The largest photo body kept (tests lower it).
+    void SetMaxPhotoBytes(qint64 bytes) { m_maxPhotoBytes = bytes; }
 
     CDailyPhotoDownloader();
     ~CDailyPhotoDownloader() override;
@@ -96,7 +103,8 @@ public:
     // becomes the page's previous-day link once the page was read.
     int DownloadDay(const QString& folder, bool setDesktop);
 
-    // "正在下载：yyyy-mm-dd", "重试网络连接下载" or "下载任务已完成".
+    // "正在下载：yyyy-mm-dd", "重试网络连接下载", "下载任务已完成" once a
+    // worker ran, "下载任务未开始" before.
     QString GetStatusText() const;
 
     // One try of the update check: the newest version and its date from the
@@ -131,5 +139,7 @@ private:
     Pauses m_pauses;
     std::unique_ptr<QThread> m_thread;
     std::atomic<int> m_state{kStopped};
+    std::atomic<bool> m_workerStarted{false};
+    qint64 m_maxPhotoBytes = kMaxDailyPhotoBytes;
     std::atomic<bool> m_stopRequest{false};
 };

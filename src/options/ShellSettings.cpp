@@ -2,25 +2,13 @@
 
 #include "base/OptionDefaults.h"
 #include "options/AppState.h"
+#include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"
-#include "platform/Profile.h"
-
-#include <QStringList>
 
 namespace {
 
 CShellSettings g_defaultServices;
 CShellSettings* g_services = &g_defaultServices;
-
-QStringList AssociatedTypes()
-{
-    return ReadOptionString("AssociatedTypes").split(u',', Qt::SkipEmptyParts);
-}
-
-void WriteAssociatedTypes(const QStringList& types)
-{
-    CProfile::WriteString(QStringLiteral("AssociatedTypes"), types.join(u','));
-}
 
 } // namespace
 
@@ -36,36 +24,36 @@ void CShellSettings::Install(CShellSettings* services)
 
 bool CShellSettings::IsAssociated(const QString& ext)
 {
-    return AssociatedTypes().contains(ext.toLower());
+    return ::IsAssociated(ext.toLower());
 }
 
 void CShellSettings::Associate(const QString& ext)
 {
-    QStringList types = AssociatedTypes();
-    if (!types.contains(ext.toLower())) {
-        types << ext.toLower();
-        WriteAssociatedTypes(types);
-    }
+    AssociateExtension(ext.toLower());
 }
 
 void CShellSettings::RestoreAssociation(const QString& ext)
 {
-    QStringList types = AssociatedTypes();
-    if (types.removeAll(ext.toLower()) > 0)
-        WriteAssociatedTypes(types);
+    ::RestoreAssociation(ext.toLower());
 }
 
 bool CShellSettings::IsBrowserMenuInstalled()
 {
-    return ReadOptionInt("BrowserMenu") != 0;
+    return IsMenuExtInstalled();
 }
 
-void CShellSettings::SetBrowserMenuInstalled(bool install)
+void CShellSettings::SetBrowserMenuInstalled(bool install, const MenuExtNotice& notice)
 {
-    CProfile::WriteInt(QStringLiteral("BrowserMenu"), install ? 1 : 0);
+    if (install)
+        InstallMenuExt(notice);
+    else
+        UninstallMenuExt(notice, true);
 }
 
-void CShellSettings::UpdateAutostart() {}
+void CShellSettings::UpdateAutostart()
+{
+    ::UpdateAutostart();
+}
 
 void CShellSettings::SetRandomWallpaperNow()
 {

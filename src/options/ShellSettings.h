@@ -1,13 +1,13 @@
 #pragma once
 
+#include "options/BrowserMenu.h"
+
 #include <QString>
 
 // The desktop services that the settings and network pages switch: file
 // associations, the autostart entry, the browser's picture-information menu,
 // the random wallpaper and the daily-photo download. The pages call only
-// this seam. Associations, autostart and the browser menu come with their
-// own services later: until then the wanted state is kept in the profile
-// (`AssociatedTypes`, `BrowserMenu`) so the pages show what was chosen.
+// this seam; tests may put their own services in its place.
 class CShellSettings
 {
 public:
@@ -24,7 +24,8 @@ public:
     virtual void RestoreAssociation(const QString& ext);
 
     virtual bool IsBrowserMenuInstalled();
-    virtual void SetBrowserMenuInstalled(bool install);
+    // Installs or removes the browser menu, telling the user through notice.
+    virtual void SetBrowserMenuInstalled(bool install, const MenuExtNotice& notice);
 
     // The autostart entry follows `RandDeskEnable` and `DownloadEnable`.
     virtual void UpdateAutostart();

@@ -108,3 +108,12 @@ int CUpdateCheck::UpdateCheckThreadProc(CDailyPhotoDownloader& downloader, int p
     m_threadState = kEnded;
     return 0;
 }
+
+QString CUpdateCheck::AboutStatusText(int result, const QString& text)
+{
+    if (result != kNewer)
+        return text;
+    const QString hint = QStringLiteral("，双击下载");
+    const QString base = text.endsWith(hint) ? text.chopped(hint.size()) : text;
+    return base + QStringLiteral("，双击logo下载");
+}

@@ -65,6 +65,10 @@ public:
         QString text;
     };
     static Outcome Judge(const QString& version, const QString& date);
+    // The about dialog's status line: with a newer version known its logo
+    // leads to the download, and the text says so once ("…，双击logo下载");
+    // otherwise the text alone, since the logo then only closes the dialog.
+    static QString AboutStatusText(int result, const QString& text);
 
 private:
     void SetOutcome(int result, const QString& text);

@@ -72,6 +72,34 @@ bool RunGsettings(const QString& program, const QString& key, const QString& val
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The value of a key as the desktop holds it: gsettings prints a GVariant
+// string between single (or, when it holds one, double) quotes.
+QString ReadGsettings(const QString& program, const QString& key)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("get"), kSchema, key});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(kGsettingsMs)) {
+        process.kill();
+        process.waitForFinished(kGsettingsMs);
+        return {};
+    }
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (printed.size() < 2 || printed.front() != printed.back() ||
+        (printed.front() != u'\'' && printed.front() != u'"'))
+        return printed;
+    QString value;
+    for (qsizetype i = 1; i + 1 < printed.size(); ++i) {
+        if (printed.at(i) == u'\\' && i + 2 < printed.size())
+            ++i;
+        value += printed.at(i);
+    }
+    return value;
+}
+
 QString PictureOption(int style)
 {
     switch (style) {
@@ -128,14 +156,20 @@ bool SetDesktopWallpaper(const QString& path, int style)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (program.isEmpty())
         return false;
-    const QString uri =
-        VariantString(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+    const QString plainUri =
+        QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    const QString uri = VariantString(plainUri);
     if (!RunGsettings(program, QStringLiteral("picture-uri"), uri))
         return false;
     // Older desktops have no dark-look key; the light one is what they show.
     RunGsettings(program, QStringLiteral("picture-uri-dark"), uri);
-    return RunGsettings(program, QStringLiteral("picture-options"),
-                        VariantString(PictureOption(style)));
+    const QString option = PictureOption(style);
+    if (!RunGsettings(program, QStringLiteral("picture-options"), VariantString(option)))
+        return false;
+    // Without the desktop's settings service gsettings succeeds and keeps
+    // nothing: only values that read back were set.
+    return ReadGsettings(program, QStringLiteral("picture-uri")) == plainUri &&
+           ReadGsettings(program, QStringLiteral("picture-options")) == option;
 }
 
 void SetWallpaperPrompts(CWallpaperPrompts prompts)

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QString>
-
-#include <span>
-
-// The viewer's commands: their numbers, their items in the viewer's context
-// menu and the accelerator table that turns the keys the key map leaves over
-// into commands. The viewer binds a handler to every number.
+// The numbers of the viewer's commands, and the words its command table
+// (viewer/ui/ViewerCommandTable.cpp) is written in: a key with its
+// modifiers, and the guards a command runs before its handler.
 namespace viewer_cmd {
 enum : int
 {
@@ -89,6 +85,26 @@ enum : int
     ID_ROTATE180 = 32833,
     ID_ROTATE270 = 32832,
     ID_SAVE_UPRIGHT = 32831,
+    // Filters, in the order of their effects (1 to 19).
+    ID_MORE_CONTRAST = 32900,
+    ID_LESS_CONTRAST = 32896,
+    ID_MORE_BRIGHTNESS = 32898,
+    ID_LESS_BRIGHTNESS = 32897,
+    ID_MORE_SATURATION = 32837,
+    ID_LESS_SATURATION = 32836,
+    ID_EQUALIZE = 32892,
+    ID_AUTO_CONTRAST = 32890,
+    ID_AUTO_COLOUR = 32885,
+    ID_NORMALIZE = 32887,
+    ID_SOFTEN = 32906,
+    ID_SHARPEN = 32904,
+    ID_BLUR = 32907,
+    ID_EMBOSS = 32908,
+    ID_ENGRAVE = 32910,
+    ID_EDGES = 32909,
+    ID_DOTS = 32911,
+    ID_RIPPLE = 32866,
+    ID_GREY = 32905,
     // Wallpaper.
     ID_WALLPAPER_CENTER = 32789,
     ID_WALLPAPER_TILE = 32790,
@@ -104,18 +120,7 @@ enum : int
 };
 } // namespace viewer_cmd
 
-// One command of the viewer: its number, the sub-menu of the context menu
-// it sits in ("" at the top level, null when it has no menu item), its label
-// and the key hint shown beside it.
-struct ViewerCommand
-{
-    int id;
-    const char* menu;
-    const char* label;
-    const char* hint;
-};
-
-// Modifier bits of the accelerator table.
+// Modifier bits of a key.
 namespace accel {
 constexpr unsigned kNone = 0;
 constexpr unsigned kCtrl = 1;
@@ -123,24 +128,24 @@ constexpr unsigned kShift = 2;
 constexpr unsigned kAlt = 4;
 } // namespace accel
 
-struct ViewerAccelerator
+// A key (virtual-key code, viewer/VirtualKeys.h) with exactly these modifiers.
+struct ViewerKeyChord
 {
-    unsigned key; // virtual-key code
-    unsigned modifiers;
-    int id;
+    unsigned key = 0;
+    unsigned modifiers = accel::kNone;
+
+    friend constexpr bool operator==(const ViewerKeyChord&, const ViewerKeyChord&) = default;
 };
 
-// Every command in menu order.
-std::span<const ViewerCommand> ViewerCommands();
-// The command with that number; null when there is none.
-const ViewerCommand* FindViewerCommand(int id);
-// The sub-menus of the context menu, in their order.
-std::span<const char* const> ViewerMenuNames();
-// The accelerator table.
-std::span<const ViewerAccelerator> ViewerAccelerators();
-// The command of a key with exactly those modifiers; 0 when none.
-int FindViewerAccelerator(unsigned key, unsigned modifiers);
-// The effect (1..19) a filter command applies; 0 for other commands.
-int FilterOfCommand(int id);
-// The item text of a command: the label, and the hint after a tab.
-QString ViewerMenuText(const ViewerCommand& command);
+// The guards a command runs before it does anything, in this order; each
+// that fails shows its own message and ends the command. A command that
+// changes a file has the modification guard, whether it comes from a key,
+// the menu or another window.
+namespace viewer_guard {
+constexpr unsigned kNone = 0;
+constexpr unsigned kRaw = 1;    // not a camera RAW picture (IsEditablePicture)
+constexpr unsigned kModify = 2; // the options allow changes, no backup shown (CanModifyPicture)
+constexpr unsigned kFile = 4;   // the file is still there (EnsureCurrentFileExists)
+constexpr unsigned kEdit = kRaw | kModify | kFile;
+constexpr unsigned kChange = kModify | kFile;
+} // namespace viewer_guard

@@ -1,7 +1,6 @@
 #include "viewer/ViewerKeyMap.h"
 
 #include "base/TextUtils.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 
 namespace {
@@ -47,13 +46,6 @@ ViewerKeyDecision Scroll(Qt::Orientation orientation, ScrollCode code)
     return d;
 }
 
-ViewerKeyDecision Rotate(int angle)
-{
-    ViewerKeyDecision d = Make(Action::Rotate);
-    d.value = angle;
-    return d;
-}
-
 // The digit a key stands for: '0'..'9' and the keypad digits; -1 otherwise.
 int DigitOf(unsigned key, bool keypadToo)
 {
@@ -65,11 +57,9 @@ int DigitOf(unsigned key, bool keypadToo)
 }
 
 // The accelerator table, and the report of an undefined key.
-ViewerKeyDecision Accelerator(const ViewerKeyInput& in)
+ViewerKeyDecision Accelerator(const ViewerKeyInput& in, ViewerAcceleratorLookup accelerators)
 {
-    const unsigned modifiers =
-        (in.ctrl ? accel::kCtrl : 0) | (in.shift ? accel::kShift : 0) | (in.alt ? accel::kAlt : 0);
-    if (const int id = FindViewerAccelerator(in.key, modifiers))
+    if (const int id = accelerators ? accelerators(ViewerKeyChordOf(in)) : 0)
         return Make(Action::Command, id);
     if (IsModifierKey(in.key))
         return Make(Action::PassOn);
@@ -93,13 +83,14 @@ ViewerKeyDecision Arrow(const ViewerKeyInput& in, const ViewerKeyState& state)
         return Scroll(horizontal ? Qt::Horizontal : Qt::Vertical, code);
     }
     if (in.shift) {
+        // Turns clockwise by 270, 180 and 90 degrees, and upright.
         switch (in.key) {
         case vk::kLeft:
-            return Rotate(270);
+            return Make(Action::Command, viewer_cmd::ID_ROTATE270);
         case vk::kUp:
-            return Rotate(180);
+            return Make(Action::Command, viewer_cmd::ID_ROTATE180);
         case vk::kRight:
-            return Rotate(90);
+            return Make(Action::Command, viewer_cmd::ID_ROTATE90);
         default:
             return Make(Action::Command, viewer_cmd::ID_SAVE_UPRIGHT);
         }
@@ -164,7 +155,8 @@ bool KeyTable(const ViewerKeyInput& in, const ViewerKeyState& state, ViewerKeyDe
 
 } // namespace
 
-ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState& state)
+ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState& state,
+                                  ViewerAcceleratorLookup accelerators)
 {
     if (state.closing)
         return Make(Action::PassOn);
@@ -183,7 +175,7 @@ ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState
             return Make(Action::ParentFolder);
         if (in.key == vk::Fn(4))
             return Make(Action::CloseProgram);
-        return Accelerator(in);
+        return Accelerator(in, accelerators);
     }
 
     // During a slideshow only a few keys work.
@@ -218,5 +210,21 @@ ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& in, const ViewerKeyState
     ViewerKeyDecision d;
     if (in.key >= 32 && in.key <= 189 && KeyTable(in, state, d))
         return d;
-    return Accelerator(in);
+    return Accelerator(in, accelerators);
+}
+
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    ViewerKeyInput input;
+    input.key = VirtualKeyFromQt(qtKey, modifiers);
+    input.ctrl = modifiers & Qt::ControlModifier;
+    input.shift = modifiers & Qt::ShiftModifier;
+    input.alt = modifiers & Qt::AltModifier;
+    return input;
+}
+
+ViewerKeyChord ViewerKeyChordOf(const ViewerKeyInput& in)
+{
+    return {in.key, (in.ctrl ? accel::kCtrl : 0) | (in.shift ? accel::kShift : 0) |
+                        (in.alt ? accel::kAlt : 0)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/PictureLayout.h"
+#include "viewer/ViewerCommands.h"
 
 // A key press in the viewer, in virtual-key terms.
 struct ViewerKeyInput
@@ -10,6 +11,11 @@ struct ViewerKeyInput
     bool shift = false;
     bool alt = false;
 };
+
+// A Qt key press in those terms (the font window reads its keys the same way).
+ViewerKeyInput ViewerKeyInputFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// The key press as an accelerator table looks it up.
+ViewerKeyChord ViewerKeyChordOf(const ViewerKeyInput& input);
 
 // What the key handling needs to know of the viewer.
 struct ViewerKeyState
@@ -35,7 +41,6 @@ enum class ViewerKeyAction
     JumpInitial,     // the next picture whose name begins with value
     MoveCrop,        // the crop rectangle by dx, dy
     Scroll,          // a scroll request (orientation, scroll)
-    Rotate,          // rotate the picture by value degrees
     ContextMenu,     // the context menu at the mouse cursor
     Undefined,       // "错误：未定义该快捷键！", then the default handling
 };
@@ -55,7 +60,11 @@ struct ViewerKeyDecision
     ScrollCode scroll = ScrollCode::Other;
 };
 
+// The command a key runs through the accelerator table; 0 when none.
+using ViewerAcceleratorLookup = int (*)(ViewerKeyChord chord);
+
 // The viewer's key map: the slideshow filter, the Alt keys, digit steps and
 // initial jumps, the key table and, for every other key, the accelerator
 // table; an undefined key that is not a modifier is reported.
-ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& input, const ViewerKeyState& state);
+ViewerKeyDecision DecideViewerKey(const ViewerKeyInput& input, const ViewerKeyState& state,
+                                  ViewerAcceleratorLookup accelerators);

@@ -120,9 +120,9 @@ TEST(EndToEndDailyPhoto, RandDesktopStartMakesTodaysPhotoTheWallpaper)
     const testing_support::TempDir bin;
     const QString log = bin.File(QStringLiteral("calls.log"));
     const QString script = bin.File(QStringLiteral("gsettings"));
+    QDir().mkpath(bin.File(QStringLiteral("values")));
     ASSERT_TRUE(testing_support::WriteFile(
-        script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '" +
-                    QFile::encodeName(log) + "'\necho >> '" + QFile::encodeName(log) + "'\n"));
+        script, testing_support::GsettingsStandIn(log, bin.File(QStringLiteral("values")))));
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     s.SetEnvironment(QStringLiteral("PATH"), bin.Path() + u':' + qEnvironmentVariable("PATH"));
     s.SetEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));

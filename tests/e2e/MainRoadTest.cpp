@@ -279,7 +279,11 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 
     // The pin, the last of the buttons above the tree, makes the dialog
     // stay on top: it hides and shows again, and the program runs on.
-    const QPoint pin = PinButton(s.Shot(QStringLiteral("before-pin")), dialog);
+    // Under the window manager the dialog is drawn a moment after it maps.
+    const QPoint pin = PinButton(
+        s.ShotUntil(QStringLiteral("before-pin"),
+                    [&](const QImage& shot) { return !PinButton(shot, dialog).isNull(); }),
+        dialog);
     ASSERT_FALSE(pin.isNull()) << "no pin button found";
     ASSERT_TRUE(s.Click(kMain, pin.x(), pin.y()));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the pinned dialog did not come back";

@@ -22,11 +22,29 @@ constexpr struct
 {
     const char* program;
     const char* package;
-} kTools[] = {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
+} kTools[] = {{"Xvfb", "xvfb"},
+              {"openbox", "openbox"},
+              {"xprop", "x11-utils"},
+              {"xdotool", "xdotool"},
+              {"import", "imagemagick"}};
 
 // The five pictures of the folder, in the order the program lists them.
 constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
                                      "app13-multiple.jpg", "nikon-e950.jpg"};
+
+// Waits for a started tool to end (ending it at the deadline): true when it
+// ended with 0, its output in output.
+bool FinishTool(QProcess& tool, QString* output)
+{
+    if (!tool.waitForFinished(OrvantaSession::kDeadlineMs)) {
+        tool.kill();
+        tool.waitForFinished(OrvantaSession::kDeadlineMs);
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
 
 QString CurrentTestName()
 {
@@ -82,6 +100,37 @@ OrvantaSession::OrvantaSession()
         return;
     }
     m_display = u':' + QString::fromLatin1(number.trimmed());
+    StartWindowManager();
+}
+
+void OrvantaSession::StartWindowManager()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home.filePath(QStringLiteral("wm-config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start(QStringLiteral("openbox"),
+                          {QStringLiteral("--config-file"),
+                           QStringLiteral(ORVANTA_SOURCE_DIR "/tests/e2e/openbox-rc.xml"),
+                           QStringLiteral("--sm-disable")});
+    // The window manager is in charge once it named its check window on the root.
+    QString answer;
+    const bool managing =
+        m_windowManager.waitForStarted(kDeadlineMs) && WaitFor([&] {
+            return m_windowManager.state() == QProcess::Running &&
+                   Run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                       &answer) &&
+                   answer.contains(QLatin1String("window id"));
+        });
+    if (!managing)
+        m_error = QStringLiteral("openbox did not take the display within %1 ms").arg(kDeadlineMs);
 }
 
 OrvantaSession::~OrvantaSession()
@@ -90,6 +139,13 @@ OrvantaSession::~OrvantaSession()
         if (program->state() != QProcess::NotRunning) {
             program->kill();
             program->waitForFinished(kDeadlineMs);
+        }
+    }
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(kDeadlineMs)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(kDeadlineMs);
         }
     }
     if (m_xServer.state() != QProcess::NotRunning) {
@@ -188,6 +244,54 @@ QProcess& OrvantaSession::Start(const QStringList& arguments)
     return *m_programs.back();
 }
 
+bool OrvantaSession::StartHelper(const QString& program, const QStringList& arguments)
+{
+    auto helper = std::make_unique<QProcess>();
+    helper->setProcessEnvironment(ProgramEnvironment());
+    helper->setProcessChannelMode(QProcess::ForwardedChannels);
+    helper->start(program, arguments);
+    const bool started = helper->waitForStarted(kDeadlineMs);
+    m_programs.push_back(std::move(helper));
+    return started;
+}
+
+bool OrvantaSession::RunTool(const QString& program, const QStringList& arguments, QString* output,
+                             const QByteArray& input) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(ProgramEnvironment());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(kDeadlineMs))
+        return false;
+    tool.write(input);
+    tool.closeWriteChannel();
+    return FinishTool(tool, output);
+}
+
+bool OrvantaSession::StartSessionBus()
+{
+    const QString address = QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("bus"));
+    auto bus = std::make_unique<QProcess>();
+    bus->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bus->start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=") + address});
+    QByteArray printed;
+    const bool ready = bus->waitForStarted(kDeadlineMs) && WaitFor([&] {
+                           bus->waitForReadyRead(100);
+                           printed += bus->readAllStandardOutput();
+                           return printed.contains('\n');
+                       });
+    m_programs.push_back(std::move(bus));
+    if (!ready)
+        return false;
+    m_extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                              QString::fromUtf8(printed.trimmed()));
+    return true;
+}
+
 int OrvantaSession::WaitForExit(QProcess& process)
 {
     if (!process.waitForFinished(kDeadlineMs) || process.exitStatus() != QProcess::NormalExit)
@@ -204,14 +308,7 @@ bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
     tool.setProcessEnvironment(environment);
     tool.setStandardErrorFile(QProcess::nullDevice());
     tool.start(program, arguments);
-    if (!tool.waitForFinished(kDeadlineMs)) {
-        tool.kill();
-        tool.waitForFinished(kDeadlineMs);
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return FinishTool(tool, output);
 }
 
 QString OrvantaSession::VisibleWindow(const QString& title) const

@@ -14,8 +14,9 @@
 #include <vector>
 
 // One run of the real program as a user meets it: a virtual X server of its
-// own, a fresh home folder (profile, data, cache and runtime folders inside
-// it), the built orvanta started as processes on that server, and the tools
+// own with a real window manager on it (openbox, tests/e2e/openbox-rc.xml:
+// frames, focus, the close button and Alt+F4), a fresh home folder (profile, data, cache and
+// runtime folders inside it), the built orvanta started as processes on that server, and the tools
 // that drive it from outside: xdotool for windows, keys and the mouse,
 // ImageMagick's import for screenshots. Every wait polls against a deadline.
 class OrvantaSession
@@ -51,6 +52,22 @@ public:
 
     // Starts orvanta with the arguments; the session ends it if a test does not.
     QProcess& Start(const QStringList& arguments);
+    // Starts another program with the program's environment (a stand-in
+    // service); the session ends it. False when it did not start.
+    bool StartHelper(const QString& program, const QStringList& arguments);
+    // Runs a tool with the program's environment to its end, with input on
+    // its standard input; true when it ended with 0, its output in output.
+    bool RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr,
+                 const QByteArray& input = {}) const;
+    // A session bus of this home's own (dbus-daemon) for the programs started
+    // after it; false when none could be started.
+    bool StartSessionBus();
+
+    // Paths in this home: any file, and the configuration and data folders
+    // ($XDG_CONFIG_HOME, $XDG_DATA_HOME of the program).
+    QString HomeFile(const QString& name) const { return m_home.filePath(name); }
+    QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
+    QString DataHome() const { return m_home.filePath(QStringLiteral("data")); }
     // The exit code once the process ended by itself, or -1 after the deadline.
     static int WaitForExit(QProcess& process);
 
@@ -93,6 +110,7 @@ private:
     // Runs a tool on this X server to its end; its output, or nothing on failure.
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
     QProcessEnvironment ProgramEnvironment() const;
+    void StartWindowManager();
 
     QString m_error;
     QTemporaryDir m_home;
@@ -101,6 +119,7 @@ private:
     int m_shotCount = 0;
     QProcessEnvironment m_extraEnvironment;
     QProcess m_xServer;
+    QProcess m_windowManager;
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
 };

@@ -44,10 +44,9 @@ public:
     RecordingGsettings()
     {
         const QString script = m_dir.File(QStringLiteral("gsettings"));
-        const QByteArray log = QFile::encodeName(Log());
-        testing_support::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\t' \"$a\"; "
-                                           "done >> '" +
-                                               log + "'\necho >> '" + log + "'\n");
+        QDir().mkpath(m_dir.File(QStringLiteral("values")));
+        testing_support::WriteFile(
+            script, testing_support::GsettingsStandIn(Log(), m_dir.File(QStringLiteral("values"))));
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     QString Folder() const { return m_dir.Path(); }

@@ -180,6 +180,22 @@ TEST(DailyPhotoNameTest, NamesAndLinks)
     EXPECT_EQ(DailyPhotoFileName(first + COleDateTimeSpan(10001.0), QStringLiteral("a\tb|<c>")),
               QStringLiteral("2028-07-30+0001（：a$b--c-）.jpg"));
 
+    // A long title is cut to 80 characters, and further until the name fits
+    // the file system's 255 bytes, never inside a character.
+    const QString wide = QString(80, QChar(0x6D77)) + QStringLiteral("尾");
+    const QString emoji = QString(79, u'a') + QString::fromUcs4(U"\U0001F30A", 1).repeated(40);
+    for (const QString& title : {QString(300, u'x'), wide, emoji}) {
+        const QString name = DailyPhotoFileName(first, title);
+        EXPECT_LE(name.toUtf8().size(), 255) << title.size();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("2001-03-13+0000（：")));
+        EXPECT_TRUE(name.endsWith(QStringLiteral("）.jpg")));
+        const QString kept = name.mid(17).chopped(5);
+        EXPECT_LE(kept.size(), 80);
+        EXPECT_TRUE(title.startsWith(kept));
+        EXPECT_FALSE(kept.back().isHighSurrogate());
+    }
+    EXPECT_EQ(DailyPhotoFileName(first, QString(300, u'x')).mid(17).chopped(5), QString(80, u'x'));
+
     const QString base = QStringLiteral("https://site.example");
     struct Row
     {
@@ -289,6 +305,70 @@ TEST_F(DailyPhotoTest, FailuresLeaveNothingBehind)
     EXPECT_EQ(folder.Entries(), QStringList{DayName(0)});
 }
 
+TEST_F(DailyPhotoTest, APhotoWithALongTitleIsSavedUnderAShortenedName)
+{
+    SetSite([](Site& s) {
+        s.override = [](const QByteArray& path) -> std::optional<HttpReply> {
+            if (path == "/pic/0")
+                return HttpReply::Ok(Site::PicturePage(0, QString(120, QChar(0x6D77)).toUtf8()));
+            return std::nullopt;
+        };
+    });
+    ASSERT_TRUE(downloader.LoadSettings(false));
+    EXPECT_EQ(downloader.DownloadToday(), DAILY_SAVED);
+    ASSERT_EQ(folder.Entries().size(), 1);
+    EXPECT_EQ(folder.Entries().first(),
+              DailyPhotoFileName(SiteDay(0), QString(120, QChar(0x6D77))));
+    EXPECT_EQ(testing_support::ReadFile(folder.File(folder.Entries().first())), Photo());
+}
+
+TEST_F(DailyPhotoTest, OnlyAPictureOfBoundedSizeIsKept)
+{
+    // An error page sent as a success, large enough to pass for a photo.
+    const QByteArray errorPage = "<html><body>" + QByteArray(30000, 'x') + "</body></html>";
+    SetSite([&](Site& s) {
+        s.override = [&](const QByteArray& path) -> std::optional<HttpReply> {
+            if (path == "/img/0_pod.jpg")
+                return HttpReply::Ok(errorPage);
+            return std::nullopt;
+        };
+    });
+    ASSERT_TRUE(downloader.LoadSettings(false));
+    EXPECT_EQ(downloader.DownloadToday(), DAILY_NETWORK_FAILED);
+    EXPECT_TRUE(folder.Entries().isEmpty()) << folder.Entries().join(u' ').toStdString();
+
+    // A body one byte over the cap is dropped; one at the cap is kept.
+    SetSite([](Site& s) { s.override = nullptr; });
+    downloader.SetMaxPhotoBytes(Photo().size() - 1);
+    ASSERT_TRUE(downloader.LoadSettings(false));
+    EXPECT_EQ(downloader.DownloadToday(), DAILY_NETWORK_FAILED);
+    EXPECT_TRUE(folder.Entries().isEmpty());
+    downloader.SetMaxPhotoBytes(Photo().size());
+    ASSERT_TRUE(downloader.LoadSettings(false));
+    EXPECT_EQ(downloader.DownloadToday(), DAILY_SAVED);
+    EXPECT_EQ(folder.Entries(), QStringList{DayName(0)});
+}
+
+TEST_F(DailyPhotoTest, TheWalkEndsAtAPageWithoutAPreviousLinkAfterAFailedDay)
+{
+    // Day 1 has no previous-day link and its photo fails: the walk has
+    // nowhere to go and ends at once, without going round.
+    SetSite([](Site& s) {
+        s.lastDay = 1;
+        s.override = [](const QByteArray& path) -> std::optional<HttpReply> {
+            if (path == "/img/1_pod.jpg")
+                return HttpReply::Status(500);
+            return std::nullopt;
+        };
+    });
+    ASSERT_TRUE(downloader.LoadSettings(false));
+    ASSERT_TRUE(downloader.Start());
+    ASSERT_TRUE(WaitStopped(10000)) << "the worker goes round";
+    EXPECT_EQ(folder.Entries(), QStringList{DayName(0)});
+    EXPECT_EQ(Requests("/img/1_pod.jpg"), 1);
+    EXPECT_LE(server.RequestCount(), 8);
+}
+
 TEST_F(DailyPhotoTest, NoFolderDownloadsNothing)
 {
     CProfile::WriteString(QStringLiteral("DownloadDir"), folder.File(QStringLiteral("missing")));
@@ -298,7 +378,8 @@ TEST_F(DailyPhotoTest, NoFolderDownloadsNothing)
     CProfile::WriteInt(QStringLiteral("DownloadEnable"), 0);
     EXPECT_FALSE(downloader.Start());
     EXPECT_EQ(downloader.GetState(), CDailyPhotoDownloader::kStopped);
-    EXPECT_EQ(downloader.GetStatusText(), QStringLiteral("下载任务已完成"));
+    // Never switched on, so nothing was done.
+    EXPECT_EQ(downloader.GetStatusText(), QStringLiteral("下载任务未开始"));
 }
 
 TEST_F(DailyPhotoTest, WorkerFillsInTheMissingDaysAndStops)

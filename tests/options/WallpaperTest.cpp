@@ -53,18 +53,16 @@ protected:
         qputenv("XDG_CURRENT_DESKTOP", m_oldDesktop);
     }
 
-    // The stand-in; it exits 1 when its key (third argument) is failingKey.
-    void WriteStandIn(const QString& failingKey = {}) const
+    // The stand-in; it exits 1 when its key (third argument) is failingKey,
+    // and reads back what was set unless it does not keep values.
+    void WriteStandIn(const QString& failingKey = {}, bool keeps = true) const
     {
         const QString script = m_dir.File(QStringLiteral("bin/gsettings"));
-        QByteArray text = "#!/bin/sh\n"
-                          "for a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '" +
-                          QFile::encodeName(Log()) + "'\necho >> '" + QFile::encodeName(Log()) +
-                          "'\n";
-        if (!failingKey.isEmpty())
-            text += "[ \"$3\" = '" + failingKey.toUtf8() + "' ] && exit 1\n";
-        text += "exit 0\n";
-        ASSERT_TRUE(testing_support::WriteFile(script, text));
+        const QString values = m_dir.File(QStringLiteral("values"));
+        QDir(values).removeRecursively();
+        QDir().mkpath(values);
+        ASSERT_TRUE(testing_support::WriteFile(
+            script, testing_support::GsettingsStandIn(Log(), values, failingKey, keeps)));
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
 
@@ -201,6 +199,17 @@ TEST_F(WallpaperTest, FailsWhereTheDesktopCannotTakeIt)
         EXPECT_EQ(SetDesktopWallpaper(path, kWallpaperCentred), row.ok) << row.label;
         EXPECT_EQ(Calls().size(), row.calls) << row.label;
     }
+}
+
+TEST_F(WallpaperTest, AWallpaperThatDoesNotReadBackWasNotSet)
+{
+    // Without the desktop's settings service gsettings succeeds and keeps nothing.
+    const QString picture = MakeJpeg(m_dir.File(QStringLiteral("p.jpg")), 8, 8);
+    WriteStandIn({}, false);
+    EXPECT_FALSE(SetDesktopWallpaper(picture, kWallpaperCentred));
+    EXPECT_EQ(Calls().size(), 3);
+    WriteStandIn();
+    EXPECT_TRUE(SetDesktopWallpaper(picture, kWallpaperCentred));
 }
 
 TEST_F(WallpaperTest, RandomPictureIsLargeEnoughNotTheLastAndStretchedOnlyWhenItCovers)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,6 +149,63 @@ bool AgeFile(const QString& path, int seconds)
     times[0].tv_sec -= seconds;
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+StandInProgram::StandInProgram(const QString& name, int exitCode, int sleepSeconds)
+    : m_name(name), m_savedPath(qgetenv("PATH"))
+{
+    const QString log = m_dir.File(QStringLiteral("arguments.log"));
+    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                              QFile::encodeName(log) + "'\nsleep " +
+                              QByteArray::number(sleepSeconds) + "\nexit " +
+                              QByteArray::number(exitCode) + "\n";
+    WriteFile(Path(), script);
+    QFile::setPermissions(Path(), QFile::permissions(Path()) | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(m_dir.Path()) + ':' + m_savedPath);
+}
+
+StandInProgram::~StandInProgram()
+{
+    qputenv("PATH", m_savedPath);
+}
+
+QString StandInProgram::Path() const
+{
+    return m_dir.File(m_name);
+}
+
+QStringList StandInProgram::Arguments() const
+{
+    const QString text = QString::fromUtf8(ReadFile(m_dir.File(QStringLiteral("arguments.log"))));
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool StandInProgram::WaitForRun(int timeoutMs) const
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (QFileInfo::exists(m_dir.File(QStringLiteral("arguments.log"))))
+            return true;
+        QThread::msleep(50);
+    }
+    return QFileInfo::exists(m_dir.File(QStringLiteral("arguments.log")));
+}
+
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey, bool keeps)
+{
+    const QByteArray values = QFile::encodeName(valuesFolder);
+    // Shell built-ins only: some tests leave nothing else on PATH.
+    QByteArray script = "#!/bin/sh\nif [ \"$1\" = get ]; then\n  if [ -f '" + values +
+                        "'/\"$3\" ]; then read -r v < '" + values +
+                        "'/\"$3\"; printf '%s\\n' \"$v\"; else echo \"''\"; fi\n"
+                        "  exit 0\nfi\n"
+                        "for a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '" +
+                        QFile::encodeName(log) + "'\necho >> '" + QFile::encodeName(log) + "'\n";
+    if (!failingKey.isEmpty())
+        script += "[ \"$3\" = '" + failingKey.toUtf8() + "' ] && exit 1\n";
+    if (keeps)
+        script += "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > '" + values + "'/\"$3\"\n";
+    return script + "exit 0\n";
 }
 
 } // namespace testing_support

@@ -64,6 +64,37 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A stand-in for an outside program, first on PATH while it lives: a shell
+// script of that name that appends its arguments, one a line, to a log and
+// ends with exitCode, after sleepSeconds.
+class StandInProgram
+{
+public:
+    explicit StandInProgram(const QString& name, int exitCode = 0, int sleepSeconds = 0);
+    ~StandInProgram();
+    StandInProgram(const StandInProgram&) = delete;
+    StandInProgram& operator=(const StandInProgram&) = delete;
+
+    QString Path() const;
+    // The arguments of every run so far, one after the other.
+    QStringList Arguments() const;
+    // Waits until a run wrote its arguments; false at the deadline.
+    bool WaitForRun(int timeoutMs = 5000) const;
+
+private:
+    TempDir m_dir;
+    QString m_name;
+    QByteArray m_savedPath;
+};
+
+// The text of a stand-in gsettings: each call but "get" appends its
+// arguments, apart by tabs, as one line to log; "set" fails for failingKey
+// (when given) and, when the stand-in keeps values, stores the value in
+// valuesFolder, where "get" reads it back as gsettings prints it. One that
+// does not keep them is a desktop without its settings service.
+QByteArray GsettingsStandIn(const QString& log, const QString& valuesFolder,
+                            const QString& failingKey = {}, bool keeps = true);
+
 // The bytes of a byte array, as the readers take them.
 inline std::span<const std::byte> Bytes(const QByteArray& bytes)
 {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using namespace viewer_cmd;
 using Action = ViewerKeyAction;
 
@@ -18,6 +16,17 @@ enum Mods : unsigned
     S = 2,
     A = 4
 };
+
+// A stand-in for the command table's accelerators: one key, and what the
+// key map asked it last.
+constexpr int kTableCommand = 4242;
+ViewerKeyChord g_asked;
+
+int Table(ViewerKeyChord chord)
+{
+    g_asked = chord;
+    return chord == ViewerKeyChord{'O', accel::kCtrl} ? kTableCommand : 0;
+}
 
 ViewerKeyDecision Decide(int qtKey, unsigned mods, ViewerKeyState state = {},
                          Qt::KeyboardModifiers extra = Qt::NoModifier)
@@ -34,7 +43,7 @@ ViewerKeyDecision Decide(int qtKey, unsigned mods, ViewerKeyState state = {},
     in.ctrl = mods & C;
     in.shift = mods & S;
     in.alt = mods & A;
-    return DecideViewerKey(in, state);
+    return DecideViewerKey(in, state, &Table);
 }
 
 struct CommandCase
@@ -46,50 +55,35 @@ struct CommandCase
 
 } // namespace
 
+// Keys of the key map; the command table's own keys are its test's.
 TEST(ViewerKeyMap, KeysThatRunCommands)
 {
     const CommandCase cases[] = {
-        {Qt::Key_PageDown, N, ID_NEXT},
-        {Qt::Key_PageUp, N, ID_PREV},
-        {Qt::Key_PageUp, S, ID_PREV_FOLDER},
-        {Qt::Key_Home, N, ID_FIRST},
-        {Qt::Key_End, N, ID_LAST},
-        {Qt::Key_Space, N, ID_MARK},
-        {Qt::Key_Escape, N, ID_EXIT_VIEW},
-        {Qt::Key_Return, N, ID_SHOW_MAIN},
-        {Qt::Key_Return, C, ID_SHOW_BACKUP},
-        {Qt::Key_Tab, N, ID_ZOOM_ACTUAL},
-        {Qt::Key_Tab, C, ID_SWITCH_FONTS},
-        {Qt::Key_Backspace, N, ID_ZOOM_BEST_FIT},
-        {Qt::Key_Equal, N, ID_ZOOM_IN},
-        {Qt::Key_Plus, S, ID_ZOOM_IN},
-        {Qt::Key_Minus, N, ID_ZOOM_OUT},
-        {Qt::Key_A, C, ID_MARK_ALL},
-        {Qt::Key_A, C | S, ID_UNMARK_ALL},
-        {Qt::Key_A, C | S | A, ID_INVERT_MARKS},
-        {Qt::Key_I, C, ID_TOGGLE_INFO},
-        {Qt::Key_I, S, ID_PIXEL_COLOUR},
-        {Qt::Key_I, A, ID_HISTOGRAM},
-        {Qt::Key_I, C | A, ID_HISTOGRAM_RGB},
-        {Qt::Key_R, S, ID_AUTO_ROTATE},
-        {Qt::Key_Comma, C, ID_RANGE_START},
-        {Qt::Key_Less, C | S, ID_RANGE_END},
-        {Qt::Key_F5, N, ID_REFRESH},
-        {Qt::Key_F12, N, ID_EXIF_INFO},
-        {Qt::Key_F1, N, ID_HELP},
-        {Qt::Key_Delete, C, ID_DELETE_COMPANIONS},
-        {Qt::Key_Left, A, ID_HISTORY_PREV},
-        {Qt::Key_PageDown, A, ID_NEXT_MARKED},
-        {Qt::Key_Delete, S, ID_DELETE},
-        // Keys the desktop may take for itself, still commands here.
-        {Qt::Key_Space, A, ID_MINIMIZE},
-        {Qt::Key_L, C | A, 32897},
+        {Qt::Key_PageDown, N, ID_NEXT},      {Qt::Key_PageUp, N, ID_PREV},
+        {Qt::Key_PageUp, S, ID_PREV_FOLDER}, {Qt::Key_PageDown, S, ID_NEXT_FOLDER},
+        {Qt::Key_Space, N, ID_MARK},         {Qt::Key_Equal, N, ID_ZOOM_IN},
+        {Qt::Key_Plus, S, ID_ZOOM_IN},       {Qt::Key_Minus, N, ID_ZOOM_OUT},
+        {Qt::Key_Minus, C, ID_ZOOM_OUT},     {Qt::Key_I, S, ID_PIXEL_COLOUR},
+        {Qt::Key_R, S, ID_AUTO_ROTATE},      {Qt::Key_F1, N, ID_HELP},
+        {Qt::Key_O, C, kTableCommand},
     };
     for (const CommandCase& c : cases) {
         const ViewerKeyDecision d = Decide(c.qtKey, c.mods);
         EXPECT_EQ(d.action, Action::Command) << std::hex << c.qtKey << " " << c.mods;
         EXPECT_EQ(d.command, c.command) << std::hex << c.qtKey << " " << c.mods;
     }
+}
+
+// The table is asked for a key as the keyboard names it: Ctrl+Shift+, comes
+// as '<', Shift+Delete with its modifiers.
+TEST(ViewerKeyMap, OtherKeysGoToTheTableByTheirKey)
+{
+    Decide(Qt::Key_Less, C | S);
+    EXPECT_EQ(g_asked, (ViewerKeyChord{vk::kOemComma, C | S}));
+    Decide(Qt::Key_Delete, S);
+    EXPECT_EQ(g_asked, (ViewerKeyChord{vk::kDelete, S}));
+    Decide(Qt::Key_Space, A);
+    EXPECT_EQ(g_asked, (ViewerKeyChord{vk::kSpace, A}));
 }
 
 TEST(ViewerKeyMap, ArrowsStepRotateOrScroll)
@@ -99,9 +93,10 @@ TEST(ViewerKeyMap, ArrowsStepRotateOrScroll)
     const ViewerKeyDecision left = Decide(Qt::Key_Left, N, fits);
     EXPECT_EQ(left.command, ID_PREV);
     EXPECT_TRUE(left.stepsBack);
-    EXPECT_EQ(Decide(Qt::Key_Left, S, fits).value, 270);
-    EXPECT_EQ(Decide(Qt::Key_Up, S, fits).value, 180);
-    EXPECT_EQ(Decide(Qt::Key_Right, S, fits).value, 90);
+    // Clockwise: Shift+Right by 90, Shift+Up by 180, Shift+Left by 270.
+    EXPECT_EQ(Decide(Qt::Key_Left, S, fits).command, ID_ROTATE270);
+    EXPECT_EQ(Decide(Qt::Key_Up, S, fits).command, ID_ROTATE180);
+    EXPECT_EQ(Decide(Qt::Key_Right, S, fits).command, ID_ROTATE90);
     EXPECT_EQ(Decide(Qt::Key_Down, S, fits).command, ID_SAVE_UPRIGHT);
     const ViewerKeyDecision page = Decide(Qt::Key_Up, C, fits);
     EXPECT_EQ(page.action, Action::PagePictures);
@@ -171,7 +166,10 @@ TEST(ViewerKeyMap, SlideshowLetsFewKeysThrough)
 {
     ViewerKeyState show;
     show.slideshow = true;
-    EXPECT_EQ(Decide(Qt::Key_Return, N, show).command, ID_SHOW_MAIN);
+    // Enter goes on to the table (the main dialog).
+    g_asked = {};
+    Decide(Qt::Key_Return, N, show);
+    EXPECT_EQ(g_asked, (ViewerKeyChord{vk::kReturn, N}));
     EXPECT_EQ(Decide(Qt::Key_Menu, N, show).action, Action::ContextMenu);
     for (int key : {Qt::Key_S, Qt::Key_Escape, Qt::Key_Pause}) {
         EXPECT_EQ(Decide(key, N, show).command, ID_SLIDE_STOP);
@@ -182,18 +180,4 @@ TEST(ViewerKeyMap, SlideshowLetsFewKeysThrough)
         EXPECT_EQ(Decide(key, N, show).action, Action::RefuseSlideshow);
     // Alt keys are not filtered: Alt+F4 still ends the program.
     EXPECT_EQ(Decide(Qt::Key_F4, A, show).action, Action::CloseProgram);
-}
-
-TEST(ViewerKeyMap, EveryAcceleratorRunsAKnownCommandOnce)
-{
-    std::set<std::pair<unsigned, unsigned>> keys;
-    for (const ViewerAccelerator& row : ViewerAccelerators()) {
-        EXPECT_NE(FindViewerCommand(row.id), nullptr) << row.id;
-        EXPECT_TRUE(keys.insert({row.key, row.modifiers}).second)
-            << row.key << " " << row.modifiers;
-    }
-    int filters = 0;
-    for (const ViewerCommand& command : ViewerCommands())
-        filters += FilterOfCommand(command.id) != 0;
-    EXPECT_EQ(filters, 19);
 }

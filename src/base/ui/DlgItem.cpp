@@ -1,11 +1,16 @@
 #include "base/ui/DlgItem.h"
 
+#include "base/MessageBoxCodes.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
@@ -72,4 +77,20 @@ void SetDlgItemText(QWidget* item, const QString& text)
         rich->setPlainText(text);
     else if (item)
         item->setWindowTitle(text);
+}
+
+QHBoxLayout* CreateOkCancelRow(QDialog* dialog)
+{
+    auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
+    SetDlgItemId(ok, IDOK, QStringLiteral("IDOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    SetDlgItemId(cancel, IDCANCEL, QStringLiteral("IDCANCEL"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
 class QWidget;
 
 // Controls that the program numbers keep their number as a property and get
@@ -23,3 +25,7 @@ QWidget* FindDlgItem(const QWidget* dialog, int id);
 // The text of a label, button, line edit, spin box or combo box control.
 QString GetDlgItemText(const QWidget* item);
 void SetDlgItemText(QWidget* item, const QString& text);
+
+// The row of buttons "确定" (IDOK, the default) and "取消" (IDCANCEL) at the
+// right, wired to the dialog's accept and reject.
+QHBoxLayout* CreateOkCancelRow(QDialog* dialog);

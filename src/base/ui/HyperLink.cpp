@@ -2,10 +2,11 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/ShellErrorText.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
 #include "platform/Beep.h"
+#include "platform/DesktopOpen.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -19,11 +20,8 @@ const QColor CHyperLink::kActiveColor(0, 128, 128);
 
 namespace {
 
-// Shell error codes the link can tell apart here.
-constexpr int kFileNotFound = 2;
+// The shell's code for a local target whose folder is missing.
 constexpr int kPathNotFound = 3;
-constexpr int kNoAssociation = 31;
-constexpr int kOpened = 33;
 
 } // namespace
 
@@ -117,30 +115,28 @@ void CHyperLink::ApplyColor()
     setPalette(pal);
 }
 
-int CHyperLink::OpenTarget() const
+bool CHyperLink::GotoURL()
 {
     const QUrl url = QUrl::fromUserInput(m_url, QDir::currentPath(), QUrl::AssumeLocalFile);
+    int code = platform::kDesktopOpened;
     if (url.isLocalFile()) {
         const QFileInfo file(url.toLocalFile());
         if (!file.exists())
-            return file.dir().exists() ? kFileNotFound : kPathNotFound;
+            code = file.dir().exists() ? platform::kDesktopFileNotFound : kPathNotFound;
     }
-    return QDesktopServices::openUrl(url) ? kOpened : kNoAssociation;
-}
-
-bool CHyperLink::GotoURL()
-{
-    const int code = OpenTarget();
-    if (code > 32) {
+    if (code <= 32) {
+        platform::Beep();
+        ShowMessageDlg(this, CannotOpenLinkText(code), QStringLiteral("Orvanta"),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    // Whether a browser answers is known only once xdg-open has ended.
+    OpenOrTell(this, url.isLocalFile() ? url.toLocalFile() : url.toString(), [this] {
         m_visited = true;
         ApplyColor();
         update();
-        return true;
-    }
-    platform::Beep();
-    ShowMessageDlg(this, CannotOpenLinkText(code), QStringLiteral("Orvanta"),
-                   MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    });
+    return true;
 }
 
 bool CHyperLink::event(QEvent* e)

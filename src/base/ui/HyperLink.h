@@ -41,8 +41,10 @@ public:
     // the font, fits the label to its text and sets cursor and tooltip. Runs by
     // itself before the label is first shown.
     void PreSubclassWindow();
-    // Opens the target; beeps and reports the reason when it cannot. Returns
-    // whether it opened.
+    // Hands the target to the desktop; beeps and reports the reason when it
+    // cannot, at once for a missing local file, else once no handler answered.
+    // Returns whether it was handed over; the link turns visited when the
+    // handler took it.
     bool GotoURL();
 
     bool IsVisited() const { return m_visited; }
@@ -64,7 +66,6 @@ protected:
 private:
     void ApplyColor();
     void FitToText();
-    int OpenTarget() const;
 
     bool m_pressed = false;
     bool m_hover = false;

@@ -6,7 +6,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 CInputDlg::CInputDlg(QWidget* owner, const QString& prompt)
     : CSkinDialog(233, owner), m_prompt(prompt)
@@ -18,23 +17,11 @@ CInputDlg::CInputDlg(QWidget* owner, const QString& prompt)
     SetDlgItemId(m_edit, kIdInputEdit, QStringLiteral("InputEdit"));
     m_edit->setMinimumWidth(240);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    SetDlgItemId(ok, IDOK, QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetDlgItemId(cancel, IDCANCEL, QStringLiteral("IDCANCEL"));
-    connect(ok, &QPushButton::clicked, this, &CInputDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CInputDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 40, 14, 10);
     column->addWidget(m_promptLabel);
     column->addWidget(m_edit);
-    column->addLayout(buttons);
+    column->addLayout(CreateOkCancelRow(this));
     m_edit->setFocus();
 }
 

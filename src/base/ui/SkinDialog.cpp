@@ -128,26 +128,20 @@ bool CSkinDialog::event(QEvent* e)
 void CSkinDialog::mousePressEvent(QMouseEvent* e)
 {
     QDialog::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton)
-        return;
     // Any point the controls leave to the dialog moves the window.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.Press(e);
 }
 
 void CSkinDialog::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_dragging && (e->buttons() & Qt::LeftButton))
-        move(e->globalPosition().toPoint() - m_dragOffset);
+    m_drag.Move(this, e);
     QDialog::mouseMoveEvent(e);
 }
 
 void CSkinDialog::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
-        m_dragging = false;
+        m_drag.Release();
     QDialog::mouseReleaseEvent(e);
 }
 

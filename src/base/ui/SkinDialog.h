@@ -3,6 +3,7 @@
 #include "base/ColorRef.h"
 #include "base/PhotoScope.h"
 #include "base/ui/FlatProgressCtrl.h"
+#include "base/ui/WindowDrag.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -108,6 +109,5 @@ private:
     QPointer<CFlatProgressCtrl> m_progress;
     ScopeState m_scopeState;
     // Dragging by hand where the window system cannot move the window itself.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    CWindowDrag m_drag;
 };

@@ -1,7 +1,9 @@
 #include "base/ui/UiUtils.h"
 
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QStringList>
+#include <QUrl>
 
 void PumpMessages()
 {
@@ -28,4 +30,14 @@ void InitLogFont(QFont* font, int size, const QString& face, bool bold, bool ita
         families << QStringLiteral("Liberation Sans Narrow");
     f.setFamilies(families);
     *font = f;
+}
+
+QStringList DroppedLocalFiles(const QMimeData* data)
+{
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
 }

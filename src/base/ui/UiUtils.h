@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
+
+class QMimeData;
 
 // The user-interface thread's odds and ends: its event loop inside long
 // loops, and the font descriptions the program's windows draw with.
@@ -15,3 +18,6 @@ void PumpMessages();
 // equivalent installed here as a fallback: "Arial" -> "Liberation Sans").
 void InitLogFont(QFont* font, int size, const QString& face, bool bold, bool italic, bool underline,
                  bool strikeOut);
+
+// The local files a drop carries, in their order.
+QStringList DroppedLocalFiles(const QMimeData* data);

@@ -1,6 +1,7 @@
 #include "browser/ui/CheckListCtrl.h"
 
 #include "base/MessageBoxCodes.h"
+#include "base/ThemeIcons.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
@@ -99,7 +100,7 @@ QIcon CCheckListModel::IconOf(const QString& ext) const
         static const QMimeDatabase mimes;
         const QMimeType type =
             mimes.mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
-        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        QIcon icon = ThemeIcon(type.iconName(), type.genericIconName());
         it = m_icons.insert(key, icon);
     }
     return it.value();

@@ -2,10 +2,11 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/PathUtils.h"
+#include "base/ThemeIcons.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
@@ -48,7 +49,7 @@ void CHistoryTreeCtrl::Init(CHistoryTreeCtrl* source)
     else
         m_lists.Load();
     if (!source) {
-        auto* fonts = new QStandardItem(QIcon::fromTheme(QStringLiteral("font-x-generic")),
+        auto* fonts = new QStandardItem(ThemeIcon(QStringLiteral("font-x-generic")),
                                         QStringLiteral("系统已安装字体"));
         fonts->setData(FontFolder(), kPathRole);
         fonts->setToolTip(FontFolder());
@@ -56,7 +57,7 @@ void CHistoryTreeCtrl::Init(CHistoryTreeCtrl* source)
         m_model->appendRow(fonts);
     }
     m_myComputer =
-        new QStandardItem(QIcon::fromTheme(QStringLiteral("computer")), QStringLiteral("我的电脑"));
+        new QStandardItem(ThemeIcon(QStringLiteral("computer")), QStringLiteral("我的电脑"));
     m_myComputer->setEditable(false);
     m_model->appendRow(m_myComputer);
     for (const QString& path : m_lists.Favourites())
@@ -69,7 +70,7 @@ void CHistoryTreeCtrl::Init(CHistoryTreeCtrl* source)
 
 QStandardItem* CHistoryTreeCtrl::AddNode(const QString& path)
 {
-    auto* item = new QStandardItem(QIcon::fromTheme(QStringLiteral("folder")), path);
+    auto* item = new QStandardItem(ThemeIcon(QStringLiteral("folder")), path);
     item->setData(path, kPathRole);
     item->setToolTip(path);
     m_myComputer->appendRow(item);
@@ -259,7 +260,7 @@ void CHistoryTreeCtrl::ExploreSelected()
 {
     QString path;
     if (GetSelectedPath(path) && !path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenOrTell(this, path);
 }
 
 void CHistoryTreeCtrl::ShowHistoryMenu(const QPoint& position)

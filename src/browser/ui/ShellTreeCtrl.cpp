@@ -1,8 +1,8 @@
 #include "browser/ui/ShellTreeCtrl.h"
 
+#include "base/ui/DesktopLink.h"
 #include "browser/FolderTreeModel.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -87,7 +87,7 @@ void CShellTreeCtrl::ShowFolderMenu(const QPoint& position)
         return;
     QMenu menu(this);
     menu.addAction(QStringLiteral("在文件管理器中打开"), this,
-                   [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+                   [this, path] { OpenOrTell(this, path); });
     QAction* rename =
         menu.addAction(QStringLiteral("重命名(&M)\tF2"), this, [this, index] { edit(index); });
     rename->setEnabled(m_model->flags(index).testFlag(Qt::ItemIsEditable));

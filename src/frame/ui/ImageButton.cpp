@@ -1,9 +1,9 @@
 #include "frame/ui/ImageButton.h"
 
+#include "base/ui/DesktopLink.h"
 #include "base/ui/ResourceIcon.h"
 #include "frame/ImageShading.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPainter>
@@ -203,7 +203,7 @@ void CImageButton::OnClicked()
         m_menuTracking = false;
         update();
     } else if (!m_url.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromUserInput(m_url));
+        OpenOrTell(this, QUrl::fromUserInput(m_url).toString());
     }
 }
 

@@ -5,9 +5,7 @@
 #include "frame/ui/OrvantaDlg.h"
 #include "options/ui/ConfigSheet.h"
 #include "options/ui/ConfigViewer.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
-#include "viewer/ui/PictureEditCommands.h"
 
 #include <QApplication>
 
@@ -73,12 +71,8 @@ QString ChooseToolFolder(QWidget* parent, const QString& start)
 
 void RegisterOptionsCommands()
 {
-    CPhotoView::SetToolHandler(viewer_cmd::ID_OPTIONS, [](CPhotoView& view, int) {
-        RunSheet(&view, FindMainDialog(), &view, -1, 0);
-        return true;
-    });
     // An unset editor's key opens the edit page with that program's chooser.
-    SetEditorSetup([](CPhotoView& view, int program) {
+    CPhotoView::SetOptionsSheet([](CPhotoView& view, int program) {
         RunSheet(&view, FindMainDialog(), &view, -1, program);
     });
 }

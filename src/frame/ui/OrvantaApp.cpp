@@ -1,6 +1,7 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "base/CursorHider.h"
+#include "base/ui/QtTranslations.h"
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
 #include "frame/CommandLine.h"
@@ -19,15 +20,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
-#include "viewer/ui/ArchiveCommand.h"
-#include "viewer/ui/CombineCommand.h"
-#include "viewer/ui/FileCommands.h"
-#include "viewer/ui/MailCommand.h"
 #include "viewer/ui/PhotoView.h"
-#include "viewer/ui/PictureEditCommands.h"
-#include "viewer/ui/RenameCommands.h"
-#include "viewer/ui/ResizeCommand.h"
-#include "viewer/ui/SelectionCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -120,6 +113,7 @@ COrvantaApp::COrvantaApp(int& argc, char** argv)
             COrvantaDlg::ReadOpeningFolderAhead(commandLine);
         m_ownApp = std::make_unique<QApplication>(argc, argv);
     }
+    InstallQtTranslations();
     // The main dialog hides while the viewer shows; closing the viewer then
     // closes the last visible window, which must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -210,17 +204,8 @@ void COrvantaApp::RunMainDialog()
 
     COrvantaDlg dialog(m_commandLine, nullptr);
     m_mainWnd = &dialog;
-    // The tools' viewer commands.
-    RegisterSelectionCommands();
-    RegisterFileCommands();
-    RegisterArchiveCommand();
-    RegisterMailCommand();
-    RegisterCombineCommand();
-    RegisterResizeCommand();
-    SetWallpaperService(&SetDesktopWallpaperAndTell);
-    RegisterPictureEditCommands();
+    // The viewer's options command opens this dialog's options sheet.
     RegisterOptionsCommands();
-    RegisterRenameCommands();
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
     SetBatchHost([&dialog] {

@@ -4,6 +4,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/PhotoScope.h"
 #include "base/ui/DlgItem.h"
+#include "batch/ui/CopyMoveDlg.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/OpenTarget.h"
@@ -14,7 +15,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/CopyMoveCommand.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QCloseEvent>
@@ -88,7 +88,7 @@ COrvantaDlg::COrvantaDlg(const QString& commandLine, QWidget* parent)
     // The scope radios of every job dialog count this dialog's pictures.
     SetScopeStateSource([this] { return m_photoList.GetScopeState(); });
     // Ctrl+M in the viewer copies and moves this dialog's pictures.
-    RegisterCopyMoveCommand([this] {
+    CCopyMoveDlg::SetHost([this] {
         return CopyMoveHost{&m_photoList, m_historyTree,
                             [this](const QString& f) { PushHistory(f, false); },
                             GetCurrentFolder()};
@@ -103,7 +103,7 @@ COrvantaDlg::~COrvantaDlg()
     if (g_instance == this) {
         g_instance = nullptr;
         SetScopeStateSource({});
-        RegisterCopyMoveCommand({});
+        CCopyMoveDlg::SetHost({});
     }
     StopStatusThread();
     m_photoView.reset();
@@ -118,7 +118,11 @@ int COrvantaDlg::DoModal()
     m_mainLoop = &loop;
     setResult(0);
     setWindowModality(Qt::ApplicationModal);
-    show();
+    // Started with a picture, the dialog stays hidden behind the viewer. Shown
+    // only to hide again, it would be up (and modal) when the window manager
+    // gives the viewer the focus: the viewer would take no key until clicked.
+    if (!m_startHidden)
+        show();
     loop.exec(QEventLoop::DialogExec);
     m_mainLoop = nullptr;
     return result();
@@ -277,8 +281,10 @@ void COrvantaDlg::OnInitDialog()
             if (!target.name.isEmpty()) {
                 pictureOpened =
                     OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension);
-                if (pictureOpened)
+                if (pictureOpened) {
                     PostRegisteredMessage(this, WM_MAIN_HIDE);
+                    m_startHidden = true;
+                }
             } else {
                 SetCurrentFolderValue(target.folder);
                 PushHistory(target.folder, false);
@@ -348,6 +354,10 @@ bool COrvantaDlg::ShowDialog(int showCommand)
     if (CAppState* app = CAppState::Current())
         app->SetShowState(showCommand);
     m_canBrowse = showCommand != SW_HIDE;
+    // Shown again, the dialog comes back where it was: a window manager would
+    // otherwise place it anew each time the viewer closes.
+    if (showCommand != SW_HIDE && !isVisible() && testAttribute(Qt::WA_WState_Created))
+        move(pos());
     setVisible(showCommand != SW_HIDE);
     if (showCommand != SW_HIDE) {
         FocusVisibleTree();

@@ -4,8 +4,11 @@
 #include "browser/FolderHistory.h"
 #include "browser/PhotoHistory.h"
 #include "browser/PhotoList.h"
+#include "fonts/FontFolder.h"
+#include "fonts/ui/FontView.h"
+#include "fonts/ui/FontViewHost.h"
 #include "frame/MainStatus.h"
-#include "viewer/ui/ViewerHost.h"
+#include "platform/ScreenSaverInhibit.h"
 
 #include <QPointer>
 #include <QRect>
@@ -29,9 +32,10 @@ class CImageButton;
 
 // The main dialog: the folder trees, a preview of a random picture of the
 // current folder, the navigation and command buttons; it owns the photo
-// list of the current folder and the viewer. Its modal loop is the
-// program's main loop; it hides while the viewer shows.
-class COrvantaDlg : public CSkinDialog, public CViewerHost
+// list of the current folder, the viewer, the font model of the current
+// folder and the font browser. Its modal loop is the program's main loop; it
+// hides while the viewer or the font browser shows.
+class COrvantaDlg : public CSkinDialog, public CFontViewHost
 {
     Q_OBJECT
 
@@ -90,6 +94,10 @@ public:
     QString GetCurrentFolder() const;
     CPhotoList& GetPhotoList() { return m_photoList; }
     CPhotoView* GetPhotoView() const { return m_photoView.get(); }
+    CFontFolder& GetFontFolder() override { return m_fontFolder; }
+    // The font model over the current folder, listed now when it holds another.
+    CFontFolder& CurrentFontFolder();
+    CFontView* GetFontView() const { return m_fontView; }
     bool IsSlideshowRunning() const { return m_slideTimer != 0; }
     CPhotoHistory& GetPhotoHistory() { return m_photoHistory; }
     CFolderHistory& GetFolderHistory() { return m_folderHistory; }
@@ -105,9 +113,12 @@ public:
     // Browsing.
     bool OpenFolder(const QString& folder, const QString& name, const QString& ext, int flags);
     bool OpenPath(const QString& path, int flags);
-    void OpenPhotoView();
+    void OpenPhotoView() override;
     bool OpenPhotoViewAt(int index);
+    // Shows the current folder's fonts (the installed fonts for the user's
+    // font folder) in the font browser, closing the viewer.
     void OpenFontView();
+    bool OpenFontBrowser() override;
     bool OpenCurrentFolder(bool quiet);
     bool PrepareList(bool quiet);
     bool LoadCurrentFolder(bool force);
@@ -175,6 +186,12 @@ private:
     QWidget* VisibleTree() const;
     bool IsTreeEditing() const;
     void SetCurrentFolderValue(const QString& folder);
+    // The font model takes the folder's font files (the installed fonts for
+    // the user's font folder).
+    void LoadFontModel(const QString& folder, const QStringList& fontFiles);
+    // The viewer or the font browser goes, without the dialog showing.
+    void DropPhotoView();
+    void DropFontView();
     // Registered messages.
     void OnViewClose();
     void OnViewStop();
@@ -215,8 +232,12 @@ private:
     CExtensionSet m_pictureFilter;
     std::unique_ptr<CPhotoView> m_photoView;
     int m_slideTimer = 0;
+    bool m_startHidden = false;
+    // The screen saver waits while a slideshow runs.
+    platform::CScreenSaverInhibit m_screenSaver;
+    CFontFolder m_fontFolder;
     std::atomic<bool> m_folderHasFonts{false};
-    QPointer<QWidget> m_fontView;
+    QPointer<CFontView> m_fontView;
     CFolderHistory m_folderHistory;
     CImageButton* m_backButton = nullptr;
     CImageButton* m_forwardButton = nullptr;

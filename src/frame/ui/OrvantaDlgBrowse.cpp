@@ -1,13 +1,16 @@
 // The main dialog's browsing: folders, the photo list, the trees, the preview, drops and the
 // messages from the viewer and from other instances.
+#include "base/ui/DesktopLink.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "frame/ui/OrvantaDlgPrivate.h"
 
+#include "base/Extensions.h"
 #include "base/MessageBoxCodes.h"
 #include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/ResourceIcon.h"
+#include "base/ui/UiUtils.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
 #include "frame/OpenTarget.h"
@@ -21,9 +24,9 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/ShownTextTrace.h"
 #include "viewer/ui/PhotoView.h"
 
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -75,21 +78,50 @@ bool COrvantaDlg::LoadCurrentFolder(bool force)
         m_photoList.WatchFolder(folder);
         RebuildPictureFilter();
     }
-    // The font files of the folder come with the same listing; the font
-    // browser's model takes them over when its issue brings it.
+    // The font files of the folder come with the same listing.
     QStringList fonts;
     const bool pictures = m_photoList.Load(&fonts);
-    m_folderHasFonts = !fonts.isEmpty();
+    if (force || m_fontFolder.GetFolder() != folder)
+        LoadFontModel(folder, fonts);
     QGuiApplication::restoreOverrideCursor();
     return pictures;
 }
 
+void COrvantaDlg::LoadFontModel(const QString& folder, const QStringList& fontFiles)
+{
+    m_fontFolder.SetFolder(folder);
+    if (folder.compare(GetFontsFolder(), Qt::CaseInsensitive) == 0)
+        m_fontFolder.LoadInstalledFonts();
+    else
+        m_fontFolder.LoadFolder(fontFiles);
+    m_folderHasFonts = m_fontFolder.HoldsFonts();
+}
+
+CFontFolder& COrvantaDlg::CurrentFontFolder()
+{
+    const QString folder = GetCurrentFolder();
+    if (m_fontFolder.GetFolder() != folder)
+        LoadFontModel(folder, CFontFolder::ListFontFiles(folder));
+    return m_fontFolder;
+}
+
 void COrvantaDlg::LoadCurrentFolderInBackground()
 {
-    m_photoList.WatchFolder(GetCurrentFolder());
+    const QString folder = GetCurrentFolder();
+    m_photoList.WatchFolder(folder);
     RebuildPictureFilter();
-    m_photoList.LoadInBackground(
-        [this](bool, const QStringList& fonts) { m_folderHasFonts = !fonts.isEmpty(); });
+    // The font model belongs to this thread: the list read on the other one
+    // is handed back here.
+    m_photoList.LoadInBackground([this, folder](bool, const QStringList& fonts) {
+        m_folderHasFonts = !fonts.isEmpty();
+        QMetaObject::invokeMethod(
+            this,
+            [this, folder, fonts] {
+                if (GetCurrentFolder() == folder && m_fontFolder.GetFolder() != folder)
+                    LoadFontModel(folder, fonts);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void COrvantaDlg::PreloadFirstPicture()
@@ -173,7 +205,7 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
     } else if (flags == kOpenAdmitExtension) {
         RebuildPictureFilter();
         // A picture named on purpose is shown even when the options hide its type.
-        if (!m_pictureFilter.count(ext.toLower()))
+        if (!m_pictureFilter.count(ext.toLower()) && !IsFontExtension(ext))
             m_photoList.AddExtension(ext);
     }
     if (m_photoList.Load() && m_photoList.FindEntry(name, ext)) {
@@ -182,7 +214,11 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
         return true;
     }
     LoadCurrentFolder(true);
-    // A named font file goes to the font browser once its issue brings it.
+    if (m_fontFolder.HoldsFonts() && m_fontFolder.SelectFont(name, ext)) {
+        OpenFontView();
+        ShowDialog(SW_HIDE);
+        return true;
+    }
     platform::Beep();
     return false;
 }
@@ -198,8 +234,7 @@ bool COrvantaDlg::OpenPath(const QString& path, int flags)
 
 void COrvantaDlg::OpenPhotoView()
 {
-    if (m_fontView)
-        m_fontView->close();
+    DropFontView();
     const QString folder = m_photoList.GetFolder();
     if (!m_photoView) {
         m_photoView = std::make_unique<CPhotoView>(this);
@@ -233,10 +268,46 @@ bool COrvantaDlg::OpenPhotoViewAt(int index)
 
 void COrvantaDlg::OpenFontView()
 {
-    // The font browser comes with its own issue; until then a folder of fonts
-    // is reported like a folder with nothing to show.
-    if (m_photoView)
-        m_photoView->RequestClose();
+    DropPhotoView();
+    CurrentFontFolder();
+    if (!m_fontView) {
+        m_fontView = new CFontView(this);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            m_fontView->setGeometry(screen->geometry());
+    }
+    m_photoList.StartWatching();
+    m_fontView->show();
+    m_fontView->update();
+    m_fontView->raise();
+    m_fontView->activateWindow();
+    UpdateExitText();
+}
+
+bool COrvantaDlg::OpenFontBrowser()
+{
+    if (!CurrentFontFolder().HoldsFonts())
+        return false;
+    OpenFontView();
+    return true;
+}
+
+void COrvantaDlg::DropPhotoView()
+{
+    // The viewer may be the caller, still inside its own handler: it goes
+    // once control is back in the event loop.
+    if (m_photoView) {
+        m_photoView->hide();
+        m_photoView.release()->deleteLater();
+    }
+}
+
+void COrvantaDlg::DropFontView()
+{
+    if (CFontView* view = m_fontView) {
+        m_fontView = nullptr;
+        view->hide();
+        view->deleteLater();
+    }
 }
 
 bool COrvantaDlg::PrepareList(bool quiet)
@@ -251,6 +322,8 @@ bool COrvantaDlg::PrepareList(bool quiet)
     if (m_photoView && m_photoView->GetFolder().compare(folder, Qt::CaseInsensitive) == 0 &&
         m_photoList.GetCount() > 0)
         return true;
+    if (m_fontView && m_fontFolder.GetFolder() == folder && m_fontFolder.HoldsFonts())
+        return true;
     if (!LoadCurrentFolder(false) && !m_folderHasFonts) {
         if (!quiet)
             ShowNotice(this, kNothingToShow, MB_ICONINFORMATION);
@@ -264,13 +337,15 @@ bool COrvantaDlg::OpenCurrentFolder(bool quiet)
     const QString folder = GetCurrentFolder();
     if (folder.compare(GetFontsFolder(), Qt::CaseInsensitive) == 0) {
         OpenFontView();
-        return false;
+        ShowDialog(SW_HIDE);
+        return true;
     }
     if (!PrepareList(quiet))
         return false;
     if (m_photoList.GetCount() == 0) {
         OpenFontView();
-        return false;
+        ShowDialog(SW_HIDE);
+        return true;
     }
     const QString remembered = m_photoHistory.GetLastPhoto(folder);
     if (!remembered.isEmpty()) {
@@ -417,11 +492,7 @@ void COrvantaDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void COrvantaDlg::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
+    const QStringList paths = DroppedLocalFiles(event->mimeData());
     event->acceptProposedAction();
     OpenDroppedFiles(paths);
 }
@@ -431,7 +502,7 @@ void COrvantaDlg::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && GetIconRect().contains(event->position().toPoint()) &&
         UpdateResult() == CUpdateCheck::kNewer) {
         // A newer version is known: the icon leads to the download page.
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPageUrl)));
+        OpenOrTell(this, QString::fromLatin1(kDownloadPageUrl));
         return;
     }
     const QPoint point = m_previewPlaceholder->mapFrom(this, event->position().toPoint());
@@ -492,14 +563,8 @@ bool COrvantaDlg::event(QEvent* event)
 
 void COrvantaDlg::OnViewClose()
 {
-    // The viewer may be the sender, still inside its own handler: it goes
-    // once control is back in the event loop.
-    if (m_photoView) {
-        m_photoView->hide();
-        m_photoView.release()->deleteLater();
-    }
-    if (m_fontView)
-        m_fontView->deleteLater();
+    DropPhotoView();
+    DropFontView();
     m_exitButton->setText(QStringLiteral("退出(&Q)"));
     ShowDialog(SW_SHOW);
 }
@@ -515,6 +580,17 @@ void COrvantaDlg::OnViewStop()
 void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
 {
     RebuildPictureFilter();
+    if (m_fontView) {
+        if (m_fontFolder.Refresh() == CFontFolder::kRefreshFailed) {
+            m_folderHasFonts = false;
+            ShowNotice(m_fontView, kNothingToShow, MB_ICONINFORMATION);
+            DropFontView();
+            m_exitButton->setText(QStringLiteral("退出(&Q)"));
+            ShowDialog(SW_SHOW);
+        } else if (m_fontView) {
+            m_fontView->update();
+        }
+    }
     if (!m_photoView)
         return;
     const int result = m_photoList.Refresh();
@@ -718,6 +794,7 @@ void COrvantaDlg::StopStatusThread()
 void COrvantaDlg::ApplyStatus(const MainStatus& status)
 {
     if (m_previewBox->SetMessage(status.text, status.icon)) {
+        TraceShownText(status.text);
         m_previewKind = kPreviewStatus;
         m_previewBox->update();
     }

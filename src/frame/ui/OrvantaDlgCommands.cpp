@@ -63,6 +63,7 @@ void COrvantaDlg::StartSlideshow(const QString& message)
         killTimer(m_slideTimer);
     m_slideTimer = startTimer(std::max(seconds, 1) * 1000);
     m_slideshowRunning = true;
+    m_screenSaver.Hold(QStringLiteral("幻灯片放映"));
     for (QPushButton* button : {m_slideshowButton, m_browseButton, m_jumpButton, m_optionsButton})
         button->setEnabled(false);
     UpdateExitText();
@@ -75,6 +76,7 @@ void COrvantaDlg::StopSlideshow()
         killTimer(m_slideTimer);
     m_slideTimer = 0;
     m_slideshowRunning = false;
+    m_screenSaver.Release();
     for (QPushButton* button : {m_slideshowButton, m_browseButton, m_jumpButton, m_optionsButton})
         button->setEnabled(true);
     m_exitButton->setText(QStringLiteral("关闭图片浏览"));
@@ -216,6 +218,8 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
                 ShowDialog(SW_HIDE);
                 if (m_photoView)
                     m_photoView->activateWindow();
+                else if (m_fontView)
+                    m_fontView->activateWindow();
             } else {
                 close();
             }

@@ -4,6 +4,7 @@
 #include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "options/BrowserMenu.h"
 #include "options/ConfigValues.h"
 #include "options/ProxySettings.h"
 #include "options/ShellSettings.h"
@@ -23,6 +24,15 @@ namespace {
 const QString kKeyringNote = QStringLiteral("密码保存在系统密钥环中，不写入配置文件。");
 const QString kNoKeyringNote =
     QStringLiteral("没有可用的系统密钥环：密码不会被保存，需要时将再次询问。");
+
+QString BrowserMenuHelpText()
+{
+    return QStringLiteral(
+               "选中“设置”页的“浏览器图片信息查看”后，在浏览器中加载一次扩展程序 %1："
+               "Chromium 在 chrome://extensions 开启“开发者模式”后“加载已解压的扩展程序”；"
+               "Firefox 在 about:debugging 的“此 Firefox”中“临时载入附加组件”（manifest.json）。")
+        .arg(BrowserExtensionFolder());
+}
 
 QLineEdit* AddEdit(QWidget* parent, int id, const QString& name)
 {
@@ -107,9 +117,19 @@ CConfigNetworkPage::CConfigNetworkPage(CConfigViewer* viewer, std::function<void
     proxyGrid->addWidget(m_keyringNote, 4, 0, 1, 4);
     proxyGrid->setColumnStretch(1, 1);
 
+    // Loading the extension into a browser is the one step the program cannot take.
+    auto* browserGroup = new QGroupBox(QStringLiteral("浏览器菜单"), this);
+    auto* browserHelp = new QLabel(BrowserMenuHelpText(), browserGroup);
+    browserHelp->setObjectName(QStringLiteral("BrowserMenuHelp"));
+    browserHelp->setWordWrap(true);
+    browserHelp->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* browserColumn = new QVBoxLayout(browserGroup);
+    browserColumn->addWidget(browserHelp);
+
     auto* column = new QVBoxLayout(this);
     column->addWidget(downloadGroup);
     column->addWidget(proxyGroup);
+    column->addWidget(browserGroup);
     column->addStretch(1);
 
     m_statusTimer.setInterval(1000);

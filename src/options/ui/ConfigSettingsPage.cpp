@@ -88,13 +88,13 @@ CConfigSettingsPage::CConfigSettingsPage(CConfigViewer* viewer, QObject* mainWin
     assocRow->addStretch(1);
 
     auto* desktopGroup = new QGroupBox(QStringLiteral("系统"), this);
-    m_browserBox = new QCheckBox(QStringLiteral("IE图片信息查看"), desktopGroup);
+    m_browserBox = new QCheckBox(QStringLiteral("浏览器图片信息查看"), desktopGroup);
     SetDlgItemId(m_browserBox, kIdBrowserMenu, QStringLiteral("BrowserMenu"));
     connect(m_browserBox, &QCheckBox::clicked, this, [this] {
         m_browserChanged = true;
         SetModified();
     });
-    m_randomBox = new QCheckBox(QStringLiteral("Windows启动时随机更新桌面"), desktopGroup);
+    m_randomBox = new QCheckBox(QStringLiteral("登录时随机更新桌面"), desktopGroup);
     SetDlgItemId(m_randomBox, kIdRandomDesktop, QStringLiteral("RandDeskEnable"));
     connect(m_randomBox, &QCheckBox::clicked, this, &CConfigSettingsPage::OnRandomDesktop);
     m_folderCaption = new QLabel(QStringLiteral("图片目录："), desktopGroup);
@@ -231,7 +231,9 @@ void CConfigSettingsPage::SaveSettings()
         }
     }
     if (m_browserChanged) {
-        shell.SetBrowserMenuInstalled(m_browserBox->isChecked());
+        shell.SetBrowserMenuInstalled(
+            m_browserBox->isChecked(),
+            [this](const QString& text, unsigned icon) { ShowNotice(this, text, icon); });
         m_browserBox->setChecked(shell.IsBrowserMenuInstalled());
     }
     if (m_randomChanged) {

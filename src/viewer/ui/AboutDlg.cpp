@@ -1,6 +1,7 @@
 #include "viewer/ui/AboutDlg.h"
 
 #include "base/MessageBoxCodes.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/HyperLink.h"
 #include "options/AppState.h"
@@ -10,7 +11,6 @@
 #include "viewer/ui/HelpRichEditCtrl.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -123,7 +123,7 @@ QString CAboutDlg::StatusLineText()
     const CAppState* app = CAppState::Current();
     if (!app)
         return QString::fromUtf8(kStatusBeforeCheck);
-    return app->GetUpdateText() + QStringLiteral("，双击logo下载");
+    return CUpdateCheck::AboutStatusText(app->GetUpdateResult(), app->GetUpdateText());
 }
 
 void CAboutDlg::RefreshStatus()
@@ -209,7 +209,7 @@ void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event)
         app && app->GetUpdateResult() == CUpdateCheck::kNewer) {
         // The status line asks for it: with a newer version known the logo
         // leads to the download page, as the main dialog's does.
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPageUrl)));
+        OpenOrTell(this, QString::fromLatin1(kDownloadPageUrl));
         return;
     }
     CSkinDialog::mouseDoubleClickEvent(event);

@@ -5,7 +5,6 @@
 #include "batch/RarArchiver.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -80,10 +79,4 @@ bool ArchiveMarkedPictures(CPhotoView& view)
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     return true;
-}
-
-void RegisterArchiveCommand()
-{
-    CPhotoView::SetToolHandler(viewer_cmd::ID_ARCHIVE,
-                               [](CPhotoView& view, int) { return ArchiveMarkedPictures(view); });
 }

@@ -5,10 +5,7 @@
 class CPhotoView;
 
 // The viewer's command that packs the marked pictures into a RAR archive
-// beside them (Ctrl+Alt+R). The application registers it once at start.
-void RegisterArchiveCommand();
-
-// The command itself, for the handler and tests: true when the archive was made.
+// beside them (Ctrl+Alt+R): true when the archive was made.
 bool ArchiveMarkedPictures(CPhotoView& view);
 
 // The messages of the two ways it fails that the user can mend.

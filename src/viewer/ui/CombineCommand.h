@@ -1,5 +1,7 @@
 #pragma once
 
-// The viewer's combined-processing command (Ctrl+E). The application
-// registers it once at start.
-void RegisterCombineCommand();
+class CPhotoView;
+
+// The viewer's combined-processing dialog (Ctrl+E) over its list; true when
+// it ended with OK.
+bool RunCombineDialog(CPhotoView& view);

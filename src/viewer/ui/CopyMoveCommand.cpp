@@ -2,10 +2,10 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/ui/MessageDlg.h"
+#include "batch/ui/CopyMoveDlg.h"
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -20,23 +20,12 @@ constexpr int kResultMs = 2000;
 
 } // namespace
 
-void RegisterCopyMoveCommand(std::function<CopyMoveHost()> dialogHost)
+bool CopyOrMove(CPhotoView& view)
 {
-    const bool on = static_cast<bool>(dialogHost);
-    CCopyMoveDlg::SetHost(std::move(dialogHost));
-    if (!on) {
-        CPhotoView::SetToolHandler(viewer_cmd::ID_COPY_MOVE, nullptr);
-        return;
-    }
-    CPhotoView::SetToolHandler(viewer_cmd::ID_COPY_MOVE, [](CPhotoView& view, int) {
-        CViewerHost* host = view.GetHost();
-        return host && RunCopyMoveCommand(view, *host);
-    });
-}
-
-bool RunCopyMoveCommand(CPhotoView& view, CViewerHost& host)
-{
-    CPhotoList& list = host.GetPhotoList();
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    CPhotoList& list = host->GetPhotoList();
     const bool backup = view.IsShowingBackup();
     // The backup copy is a file of its own: copying it away is a change.
     if (backup && !view.CanModifyPicture(true))
@@ -61,7 +50,8 @@ bool RunCopyMoveCommand(CPhotoView& view, CViewerHost& host)
             &view, QStringLiteral("当前目录下没有可见图片！\r\n您需要跳转到刚才转移的目的目录吗？"),
             MB_YESNO | MB_ICONQUESTION);
         if (answer == IDYES) {
-            host.OpenFolder(dialog.GetChosenFolder(), QString(), QString(), CViewerHost::kOpenAsIs);
+            host->OpenFolder(dialog.GetChosenFolder(), QString(), QString(),
+                             CViewerHost::kOpenAsIs);
             view.ShowTransientMessage(dialog.GetResultText(), kResultMs, QColor(Qt::red));
             return true;
         }
@@ -72,6 +62,6 @@ bool RunCopyMoveCommand(CPhotoView& view, CViewerHost& host)
         count -= dialog.GetSummary().done;
     const int index = std::max(1, std::min(list.GetCurrent(), count));
     list.SetCurrent(index);
-    SendRegisteredMessage(host.GetHostWindow(), WM_VIEW_REFRESH, 1, index);
+    SendRegisteredMessage(host->GetHostWindow(), WM_VIEW_REFRESH, 1, index);
     return true;
 }

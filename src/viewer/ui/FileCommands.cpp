@@ -16,39 +16,25 @@
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
 #include "options/SupportedExtensions.h"
+#include "options/ui/WallpaperDialogs.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/FileCommandRules.h"
-#include "viewer/NotBuiltCommands.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/RenameCommands.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 
-using namespace viewer_cmd;
-
 namespace {
 
 const QColor kRed(255, 0, 0);
 constexpr int kRawAsPictures = 0x80;
-
-WallpaperService& Wallpaper()
-{
-    static WallpaperService service;
-    return service;
-}
-
-RenameDialogRunner& RenameDialog()
-{
-    static RenameDialogRunner runner;
-    return runner;
-}
 
 QString DefaultChooser(QWidget* parent, const QString& startFolder)
 {
@@ -106,9 +92,20 @@ void OpenInHost(CPhotoView& view, const QString& path)
     view.GetHost()->OpenFolder(GetFileFolder(path), title, ext, CViewerHost::kOpenAsIs);
 }
 
+bool IsDatedName(const QString& title)
+{
+    QString date;
+    unsigned sequence = 0;
+    QString summary;
+    QString detail;
+    return ParseFormattedName(title, date, sequence, summary, detail);
+}
+
+} // namespace
+
 // Delete --------------------------------------------------------------------
 
-bool OnDelete(CPhotoView& view, int)
+bool OnDelete(CPhotoView& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = list.GetCurrentPath();
@@ -161,7 +158,7 @@ bool OnDelete(CPhotoView& view, int)
     return true;
 }
 
-bool OnDeleteCompanions(CPhotoView& view, int)
+bool DeleteCompanionFiles(CPhotoView& view)
 {
     const QString path = ListOf(view).GetCurrentPath();
     const QString folder = GetFileFolder(path);
@@ -201,7 +198,7 @@ bool OnDeleteCompanions(CPhotoView& view, int)
     return !deleted.isEmpty();
 }
 
-bool OnUndoDelete(CPhotoView& view, int)
+bool UndoDelete(CPhotoView& view)
 {
     CFileUndoStore& store = view.GetFileUndoStore();
     if (!store.CanUndo()) {
@@ -225,7 +222,7 @@ bool OnUndoDelete(CPhotoView& view, int)
 
 // Duplicate, replace, insert ---------------------------------------------
 
-bool OnDuplicate(CPhotoView& view, int)
+bool DuplicatePicture(CPhotoView& view)
 {
     const QString path = ListOf(view).GetCurrentPath();
     const QString target = DuplicateTarget(path);
@@ -237,7 +234,7 @@ bool OnDuplicate(CPhotoView& view, int)
     return true;
 }
 
-bool ReplaceOrInsert(CPhotoView& view, bool replace)
+bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
 {
     QString chosen;
     {
@@ -288,16 +285,7 @@ bool ReplaceOrInsert(CPhotoView& view, bool replace)
 
 // Rename ----------------------------------------------------------------
 
-bool IsDatedName(const QString& title)
-{
-    QString date;
-    unsigned sequence = 0;
-    QString summary;
-    QString detail;
-    return ParseFormattedName(title, date, sequence, summary, detail);
-}
-
-bool OnRepeatRename(CPhotoView& view, int)
+bool OnRepeatRename(CPhotoView& view)
 {
     CPhotoList& list = ListOf(view);
     const int current = list.GetCurrent();
@@ -350,13 +338,8 @@ bool OnRepeatRename(CPhotoView& view, int)
     return all;
 }
 
-bool OnRename(CPhotoView& view, int)
+bool OnRename(CPhotoView& view)
 {
-    const RenameDialogRunner runner = RenameDialog();
-    if (!runner) {
-        Say(view, NotBuiltNotice());
-        return false;
-    }
     CPhotoList& list = ListOf(view);
     const int editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1);
     if (editFormat != 0 && list.HasUnformattedNames()) {
@@ -384,7 +367,7 @@ bool OnRename(CPhotoView& view, int)
     bool renamed = false;
     {
         PanelsHidden hidden(view);
-        renamed = runner(view, editFormat);
+        renamed = RunRenameDialog(view, editFormat != 0);
     }
     const QString newPath = list.GetCurrentPath();
     if (newPath != oldPath) {
@@ -396,22 +379,12 @@ bool OnRename(CPhotoView& view, int)
 
 // Wallpaper -------------------------------------------------------------
 
-bool OnWallpaper(CPhotoView& view, int id)
+bool SetWallpaper(CPhotoView& view, int style)
 {
-    const WallpaperService service = Wallpaper();
-    if (!service) {
-        Say(view, NotBuiltNotice());
-        return false;
-    }
-    int style = 0;
-    QString question = QStringLiteral("确认要将当前浏览的图片居中设为桌面吗？");
-    if (id == ID_WALLPAPER_TILE) {
-        style = 1;
-        question = QStringLiteral("确认要将当前浏览的图片平铺设为桌面吗？");
-    } else if (id == ID_WALLPAPER_STRETCH) {
-        style = 2;
-        question = QStringLiteral("确认要将当前浏览的图片拉伸设为桌面吗？");
-    }
+    const QString question = style == 1 ? QStringLiteral("确认要将当前浏览的图片平铺设为桌面吗？")
+                             : style == 2
+                                 ? QStringLiteral("确认要将当前浏览的图片拉伸设为桌面吗？")
+                                 : QStringLiteral("确认要将当前浏览的图片居中设为桌面吗？");
     int answer = 0;
     {
         PanelsHidden hidden(view);
@@ -419,40 +392,8 @@ bool OnWallpaper(CPhotoView& view, int id)
     }
     if (answer != IDYES)
         return false;
-    service(&view, ListOf(view).GetCurrentPath(), style);
+    SetDesktopWallpaperAndTell(&view, ListOf(view).GetCurrentPath(), style);
     return true;
-}
-
-} // namespace
-
-void RegisterFileCommands()
-{
-    CPhotoView::SetToolHandler(ID_DELETE, OnDelete);
-    CPhotoView::SetToolHandler(ID_DELETE_COMPANIONS, OnDeleteCompanions);
-    CPhotoView::SetToolHandler(ID_UNDO_DELETE, OnUndoDelete);
-    CPhotoView::SetToolHandler(ID_DUPLICATE, OnDuplicate);
-    CPhotoView::SetToolHandler(ID_REPLACE,
-                               [](CPhotoView& view, int) { return ReplaceOrInsert(view, true); });
-    CPhotoView::SetToolHandler(ID_INSERT,
-                               [](CPhotoView& view, int) { return ReplaceOrInsert(view, false); });
-    CPhotoView::SetToolHandler(ID_REPEAT_RENAME, OnRepeatRename);
-}
-
-void SetWallpaperService(WallpaperService service)
-{
-    const bool on = static_cast<bool>(service);
-    Wallpaper() = std::move(service);
-    for (int id : {ID_WALLPAPER_CENTER, ID_WALLPAPER_TILE, ID_WALLPAPER_STRETCH})
-        CPhotoView::SetToolHandler(id, on ? CPhotoView::ToolHandler(OnWallpaper)
-                                          : CPhotoView::ToolHandler());
-}
-
-void SetRenameDialogRunner(RenameDialogRunner runner)
-{
-    const bool on = static_cast<bool>(runner);
-    RenameDialog() = std::move(runner);
-    CPhotoView::SetToolHandler(ID_RENAME,
-                               on ? CPhotoView::ToolHandler(OnRename) : CPhotoView::ToolHandler());
 }
 
 void SetOpenFileChooser(OpenFileChooser chooser)

@@ -7,27 +7,29 @@
 class CPhotoView;
 class QWidget;
 
-// The viewer's file commands: delete (Del, Shift+Del), delete the companion
-// files (Alt+Del), undo of the last deletion (Alt+Z), duplicate (Alt+D),
-// replace and insert (Ctrl+W, Ins) and repeat the last rename (Alt+R). The
-// application registers them once at start (CPhotoView::SetToolHandler).
-void RegisterFileCommands();
+// The viewer's file commands, the handlers of their rows in the command
+// table: each has passed its guards. Each returns whether it did its work.
 
-// Seams for work that comes with other tools. Each registers its commands
-// when a function is given and withdraws them when an empty one is.
-//
-// The desktop wallpaper: sets the picture with style 0 centred, 1 tiled,
-// 2 stretched, and reports its own success or failure. The commands ask the
-// user first.
-using WallpaperService = std::function<void(QWidget* parent, const QString& path, int style)>;
-void SetWallpaperService(WallpaperService service);
-// The rename dialog (F2) for the viewer, given the formatted-names setting
-// (EditFormat); true when it renamed. The command makes the automatic-naming
-// offer first and moves the picture's undo snapshots after a rename.
-using RenameDialogRunner = std::function<bool(CPhotoView& view, int editFormat)>;
-void SetRenameDialogRunner(RenameDialogRunner runner);
+// Del, Shift+Del: the delete dialog, or at once with Shift.
+bool OnDelete(CPhotoView& view);
+// Alt+Del: the files beside the picture with its name and another type.
+bool DeleteCompanionFiles(CPhotoView& view);
+// Alt+Z: the last deletion back.
+bool UndoDelete(CPhotoView& view);
+// Alt+D: a copy of the picture in its folder under the next free name.
+bool DuplicatePicture(CPhotoView& view);
+// Ctrl+W, Ins: a chosen picture replaces the shown one, or joins the folder.
+bool ReplaceOrInsertPicture(CPhotoView& view, bool replace);
+// F2: the rename dialog, after the offer to name the folder by date.
+bool OnRename(CPhotoView& view);
+// Alt+R: renamed again with the last summary and detail.
+bool OnRepeatRename(CPhotoView& view);
+// The picture as desktop wallpaper, style 0 centred, 1 tiled, 2 stretched,
+// after asking.
+bool SetWallpaper(CPhotoView& view, int style);
 
 // The file chooser of replace and insert: the chosen file, or empty. By
-// default the program's open-file dialog; tests give their own.
+// default the program's open-file dialog; tests give their own (an empty
+// function brings the default back).
 using OpenFileChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
 void SetOpenFileChooser(OpenFileChooser chooser);

@@ -1,6 +1,7 @@
 #include "viewer/ui/HelpPages.h"
 
 #include "viewer/ViewerCommands.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <QColor>
 #include <QTextBlockFormat>
@@ -40,13 +41,6 @@ constexpr HelpKeyBinding Pages(bool backward)
     return b;
 }
 
-constexpr HelpKeyBinding Rotate(int angle)
-{
-    HelpKeyBinding b{Action::Rotate};
-    b.value = angle;
-    return b;
-}
-
 constexpr HelpKeyBinding Editor(bool backupFirst)
 {
     HelpKeyBinding b{Action::ExternalEditor};
@@ -55,101 +49,102 @@ constexpr HelpKeyBinding Editor(bool backupFirst)
 }
 
 // The picture viewer. Each row names what the viewer's key map does with
-// its keys, so that a test holds the page to the keys.
+// its keys, so that a test holds the page to the keys; the keys of a
+// command come from the command table.
 constexpr HelpKeyRow kViewerRows[] = {
-    {"控制", "显示主控对话框", "Enter ", Cmd(ID_SHOW_MAIN)},
-    {"", "退出", "ESC ", Cmd(ID_EXIT_VIEW)},
-    {"", "帮助", "F1 ", Cmd(ID_HELP)},
-    {"", "选项与工具", "Ctrl+O ", Cmd(ID_OPTIONS)},
-    {"浏览", "转到首页", "Home", Cmd(ID_FIRST)},
-    {"", "转到末页", "End", Cmd(ID_LAST)},
-    {"", "前一张", "PageUp,UP,LEFT", Cmd(ID_PREV)},
-    {"", "后一张", "PageDown,DOWN,RIGHT", Cmd(ID_NEXT)},
+    {"控制", "显示主控对话框", "", Cmd(ID_SHOW_MAIN)},
+    {"", "退出", "", Cmd(ID_EXIT_VIEW)},
+    {"", "帮助", "", Cmd(ID_HELP)},
+    {"", "选项与工具", "", Cmd(ID_OPTIONS)},
+    {"浏览", "转到首页", "", Cmd(ID_FIRST)},
+    {"", "转到末页", "", Cmd(ID_LAST)},
+    {"", "前一张", "", Cmd(ID_PREV)},
+    {"", "后一张", "", Cmd(ID_NEXT)},
     {"", "前1~10张", "Shift+数字键", Steps(true)},
     {"", "后1~10张", "Ctrl+数字键", Steps(false)},
     {"", "前多张", "Ctrl+PageUp", Pages(true)},
     {"", "后多张", "Ctrl+PageDown", Pages(false)},
-    {"", "首张选中的图片", "Alt+Home", Cmd(ID_FIRST_MARKED)},
-    {"", "末张选中的图片", "Alt+End", Cmd(ID_LAST_MARKED)},
-    {"", "前一张选中的图片", "Alt+PageUp", Cmd(ID_PREV_MARKED)},
-    {"", "后一张选中的图片", "Alt+PageDown", Cmd(ID_NEXT_MARKED)},
-    {"", "备份图片切换", "Ctrl+Enter", Cmd(ID_SHOW_BACKUP)},
-    {"", "切换到字体显示", "Ctrl+TAB", Cmd(ID_SWITCH_FONTS)},
-    {"定位", "跳转对话框", "Ctrl+G", Cmd(ID_JUMP_DIALOG)},
-    {"", "前一天的照片", "Shift+Ctrl+D", Cmd(ID_PREV_DAY)},
-    {"", "后一天的照片", "Ctrl+D", Cmd(ID_NEXT_DAY)},
-    {"", "上一张概要信息不同照片", "Shift+F3", Cmd(ID_PREV_SUMMARY)},
-    {"", "下一张概要信息不同照片", "Ctrl+F3", Cmd(ID_NEXT_SUMMARY)},
-    {"", "上一张详细信息不同照片", "Shift+F4", Cmd(ID_PREV_DETAIL)},
-    {"", "下一张详细信息不同照片", "Ctrl+F4", Cmd(ID_NEXT_DETAIL)},
-    {"", "前一个文件夹", "Shift+PageUp", Cmd(ID_PREV_FOLDER)},
-    {"", "后一个文件夹", "Shift+PageDown", Cmd(ID_NEXT_FOLDER)},
-    {"显示", "格式化命名切换", "Ctrl+F ", Cmd(ID_FORMAT_NAMES)},
-    {"", "图片及文件信息显示切换", "Ctrl+I", Cmd(ID_TOGGLE_INFO)},
-    {"", "直方图显示切换", "Alt+I", Cmd(ID_HISTOGRAM)},
-    {"", "图片像素取色", "Shift+I", Cmd(ID_PIXEL_COLOUR)},
-    {"", "RGB直方图曲线显示切换", "Ctrl+Alt+I", Cmd(ID_HISTOGRAM_RGB)},
-    {"", "自动翻转", "Shift+R", Cmd(ID_AUTO_ROTATE)},
-    {"", "刷新", "F5", Cmd(ID_REFRESH)},
-    {"", "缩小", "Ctrl+-", Cmd(ID_ZOOM_OUT)},
-    {"", "放大", "Ctrl++", Cmd(ID_ZOOM_IN)},
-    {"", "满屏显示", "Ctrl+H", Cmd(ID_ZOOM_FIT_ENLARGE)},
-    {"", "原始尺寸", "TAB", Cmd(ID_ZOOM_ACTUAL)},
-    {"", "最适合尺寸", "BackSpace", Cmd(ID_ZOOM_BEST_FIT)},
-    {"选择", "选择对话框", "Ctrl+S", Cmd(ID_COMPLEX_SELECT)},
-    {"", "选中或者去选中当前图片", "SPACE", Cmd(ID_MARK)},
-    {"", "选中全部图片", "Ctrl+A", Cmd(ID_MARK_ALL)},
-    {"", "去选中全部图片", "Ctrl+Shift+A", Cmd(ID_UNMARK_ALL)},
-    {"", "反向选择图片", "Ctrl+Shift+Alt+A", Cmd(ID_INVERT_MARKS)},
-    {"", "压缩为RAR文件", "Ctrl+Alt+R", Cmd(ID_ARCHIVE)},
-    {"", "设定快速选择图片列表的首张图片", "Ctrl+,", Cmd(ID_RANGE_START)},
-    {"", "设定快速选择图片列表的末张图片", "Ctrl+Shift+,", Cmd(ID_RANGE_END)},
-    {"信息", "显示EXIF信息", "F12", Cmd(ID_EXIF_INFO)},
-    {"", "显示Windows属性", "F11", Cmd(ID_FILE_PROPERTIES)},
-    {"幻灯片", "启动浏览", "Ctrl+P", Cmd(ID_SLIDE_START)},
-    {"", "停止浏览", "Ctrl+S 或 ESC", InSlideshow(ID_SLIDE_STOP)},
-    {"重命名", "重命名对话框", "F2", Cmd(ID_RENAME)},
-    {"", "重复命名", "Alt+R", Cmd(ID_REPEAT_RENAME)},
-    {"", "下一张未格式化命名照片", "F3", Cmd(ID_NEXT_UNFORMATTED)},
-    {"旋转", "顺时针90°", "Shift+Left", Rotate(270)},
-    {"", "逆时针90°", "Shift+Right", Rotate(90)},
-    {"", "垂直180°", "Shift+Up", Rotate(180)},
-    {"", "自动翻转并保存", "Shift+Down", Cmd(ID_SAVE_UPRIGHT)},
-    {"编辑", "批量缩放", "Ctrl+R", Cmd(ID_RESIZE)},
-    {"", "通过EMAIL发送", "F8", Cmd(ID_MAIL)},
-    {"", "图片综合处理", "Ctrl+E", Cmd(ID_COMBINED)},
-    {"", "图片文件最小化", "Alt+SPACE", Cmd(ID_MINIMIZE)},
+    {"", "首张选中的图片", "", Cmd(ID_FIRST_MARKED)},
+    {"", "末张选中的图片", "", Cmd(ID_LAST_MARKED)},
+    {"", "前一张选中的图片", "", Cmd(ID_PREV_MARKED)},
+    {"", "后一张选中的图片", "", Cmd(ID_NEXT_MARKED)},
+    {"", "备份图片切换", "", Cmd(ID_SHOW_BACKUP)},
+    {"", "切换到字体显示", "", Cmd(ID_SWITCH_FONTS)},
+    {"定位", "跳转对话框", "", Cmd(ID_JUMP_DIALOG)},
+    {"", "前一天的照片", "", Cmd(ID_PREV_DAY)},
+    {"", "后一天的照片", "", Cmd(ID_NEXT_DAY)},
+    {"", "上一张概要信息不同照片", "", Cmd(ID_PREV_SUMMARY)},
+    {"", "下一张概要信息不同照片", "", Cmd(ID_NEXT_SUMMARY)},
+    {"", "上一张详细信息不同照片", "", Cmd(ID_PREV_DETAIL)},
+    {"", "下一张详细信息不同照片", "", Cmd(ID_NEXT_DETAIL)},
+    {"", "前一个文件夹", "", Cmd(ID_PREV_FOLDER)},
+    {"", "后一个文件夹", "", Cmd(ID_NEXT_FOLDER)},
+    {"显示", "格式化命名切换", "", Cmd(ID_FORMAT_NAMES)},
+    {"", "图片及文件信息显示切换", "", Cmd(ID_TOGGLE_INFO)},
+    {"", "直方图显示切换", "", Cmd(ID_HISTOGRAM)},
+    {"", "图片像素取色", "", Cmd(ID_PIXEL_COLOUR)},
+    {"", "RGB直方图曲线显示切换", "", Cmd(ID_HISTOGRAM_RGB)},
+    {"", "自动翻转", "", Cmd(ID_AUTO_ROTATE)},
+    {"", "刷新", "", Cmd(ID_REFRESH)},
+    {"", "缩小", "", Cmd(ID_ZOOM_OUT)},
+    {"", "放大", "", Cmd(ID_ZOOM_IN)},
+    {"", "满屏显示", "", Cmd(ID_ZOOM_FIT_ENLARGE)},
+    {"", "原始尺寸", "", Cmd(ID_ZOOM_ACTUAL)},
+    {"", "最适合尺寸", "", Cmd(ID_ZOOM_BEST_FIT)},
+    {"选择", "选择对话框", "", Cmd(ID_COMPLEX_SELECT)},
+    {"", "选中或者去选中当前图片", "", Cmd(ID_MARK)},
+    {"", "选中全部图片", "", Cmd(ID_MARK_ALL)},
+    {"", "去选中全部图片", "", Cmd(ID_UNMARK_ALL)},
+    {"", "反向选择图片", "", Cmd(ID_INVERT_MARKS)},
+    {"", "压缩为RAR文件", "", Cmd(ID_ARCHIVE)},
+    {"", "设定快速选择图片列表的首张图片", "", Cmd(ID_RANGE_START)},
+    {"", "设定快速选择图片列表的末张图片", "", Cmd(ID_RANGE_END)},
+    {"信息", "显示EXIF信息", "", Cmd(ID_EXIF_INFO)},
+    {"", "显示文件属性", "", Cmd(ID_FILE_PROPERTIES)},
+    {"幻灯片", "启动浏览", "", Cmd(ID_SLIDE_START)},
+    {"", "停止浏览", "", InSlideshow(ID_SLIDE_STOP)},
+    {"重命名", "重命名对话框", "", Cmd(ID_RENAME)},
+    {"", "重复命名", "", Cmd(ID_REPEAT_RENAME)},
+    {"", "下一张未格式化命名照片", "", Cmd(ID_NEXT_UNFORMATTED)},
+    {"旋转", "顺时针90°", "", Cmd(ID_ROTATE90)},
+    {"", "逆时针90°", "", Cmd(ID_ROTATE270)},
+    {"", "垂直180°", "", Cmd(ID_ROTATE180)},
+    {"", "自动翻转并保存", "", Cmd(ID_SAVE_UPRIGHT)},
+    {"编辑", "批量缩放", "", Cmd(ID_RESIZE)},
+    {"", "通过EMAIL发送", "", Cmd(ID_MAIL)},
+    {"", "图片综合处理", "", Cmd(ID_COMBINED)},
+    {"", "图片文件最小化", "", Cmd(ID_MINIMIZE)},
     {"", "使用外挂程序编辑", "Alt+1/2/3/4", Editor(false)},
     {"", "使用外挂程序编辑并备份", "Ctrl+Alt+1/2/3/4", Editor(true)},
-    {"", "编辑原始图片", "Alt+E", Cmd(ID_EDIT_RAW)},
-    {"", "撤销", "Ctrl+Z", Cmd(ID_UNDO)},
-    {"", "重做", "Ctrl+Y", Cmd(ID_REDO)},
-    {"滤镜", "增强对比", "Alt+C", Cmd(32900)},
-    {"", "减少对比", "Ctrl+Alt+C", Cmd(32896)},
-    {"", "增强亮度", "Alt+L", Cmd(32898)},
-    {"", "减少亮度", "Ctrl+Alt+L", Cmd(32897)},
-    {"", "增强饱和", "Alt+S", Cmd(32837)},
-    {"", "减少饱和", "Ctrl+Alt+S", Cmd(32836)},
-    {"", "自动对比(色阶拉伸)", "Ctrl+Shift+L", Cmd(32890)},
-    {"", "自动颜色(色阶拉伸)", "Ctrl+Shift+B", Cmd(32885)},
-    {"", "颜色增强(色阶标准化)", "Ctrl+Shift+N", Cmd(32887)},
-    {"", "亮度均衡(色阶均衡)", "Ctrl+Shift+E", Cmd(32892)},
-    {"", "锐化", "Shift+Alt+H", Cmd(32904)},
-    {"", "柔化", "Shift+Alt+S", Cmd(32906)},
-    {"", "模糊", "Shift+Alt+B", Cmd(32907)},
-    {"", "灰度", "Shift+Alt+W", Cmd(32905)},
-    {"", "浮雕", "Shift+Alt+M", Cmd(32908)},
-    {"", "雕刻", "Shift+Alt+I", Cmd(32910)},
-    {"", "边缘", "Shift+Alt+E", Cmd(32909)},
-    {"", "点阵", "Shift+Alt+D", Cmd(32911)},
-    {"", "水纹", "Shift+Alt+A", Cmd(32866)},
-    {"文件操作", "删除对话框", "DEL", Cmd(ID_DELETE)},
+    {"", "编辑原始图片", "", Cmd(ID_EDIT_RAW)},
+    {"", "撤销", "", Cmd(ID_UNDO)},
+    {"", "重做", "", Cmd(ID_REDO)},
+    {"滤镜", "增强对比", "", Cmd(ID_MORE_CONTRAST)},
+    {"", "减少对比", "", Cmd(ID_LESS_CONTRAST)},
+    {"", "增强亮度", "", Cmd(ID_MORE_BRIGHTNESS)},
+    {"", "减少亮度", "", Cmd(ID_LESS_BRIGHTNESS)},
+    {"", "增强饱和", "", Cmd(ID_MORE_SATURATION)},
+    {"", "减少饱和", "", Cmd(ID_LESS_SATURATION)},
+    {"", "自动对比(色阶拉伸)", "", Cmd(ID_AUTO_CONTRAST)},
+    {"", "自动颜色(色阶拉伸)", "", Cmd(ID_AUTO_COLOUR)},
+    {"", "颜色增强(色阶标准化)", "", Cmd(ID_NORMALIZE)},
+    {"", "亮度均衡(色阶均衡)", "", Cmd(ID_EQUALIZE)},
+    {"", "锐化", "", Cmd(ID_SHARPEN)},
+    {"", "柔化", "", Cmd(ID_SOFTEN)},
+    {"", "模糊", "", Cmd(ID_BLUR)},
+    {"", "灰度", "", Cmd(ID_GREY)},
+    {"", "浮雕", "", Cmd(ID_EMBOSS)},
+    {"", "雕刻", "", Cmd(ID_ENGRAVE)},
+    {"", "边缘", "", Cmd(ID_EDGES)},
+    {"", "点阵", "", Cmd(ID_DOTS)},
+    {"", "水纹", "", Cmd(ID_RIPPLE)},
+    {"文件操作", "删除对话框", "", Cmd(ID_DELETE)},
     {"", "直接删除", "Shift+DEL", Cmd(ID_DELETE)},
-    {"", "删除原始图片", "Ctrl+DEL", Cmd(ID_DELETE_COMPANIONS)},
-    {"", "恢复最后一次删除图片", "Alt+Z", Cmd(ID_UNDO_DELETE)},
-    {"", "拷贝或转移", "Ctrl+M", Cmd(ID_COPY_MOVE)},
-    {"", "复制当前图片文件", "Alt+D", Cmd(ID_DUPLICATE)},
-    {"", "选择图片替换", "Ctrl+W", Cmd(ID_REPLACE)},
+    {"", "删除原始图片", "", Cmd(ID_DELETE_COMPANIONS)},
+    {"", "恢复最后一次删除图片", "", Cmd(ID_UNDO_DELETE)},
+    {"", "拷贝或转移", "", Cmd(ID_COPY_MOVE)},
+    {"", "复制当前图片文件", "", Cmd(ID_DUPLICATE)},
+    {"", "选择图片替换", "", Cmd(ID_REPLACE)},
 };
 
 constexpr HelpKeyRow kFontBrowserRows[] = {
@@ -230,16 +225,20 @@ QString Text(std::string_view text)
 
 // Writes text at the cursor; every "\r\n" starts a new paragraph that keeps
 // the cursor's paragraph format (and with it the tab stop).
-void Write(QTextCursor& cursor, std::string_view text, const QTextCharFormat& format)
+void WriteText(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
 {
-    const QString all = Text(text);
-    const QStringList lines = all.split(QStringLiteral("\r\n"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             cursor.insertBlock(cursor.blockFormat(), format);
         if (!lines[i].isEmpty())
             cursor.insertText(lines[i], format);
     }
+}
+
+void Write(QTextCursor& cursor, std::string_view text, const QTextCharFormat& format)
+{
+    WriteText(cursor, Text(text), format);
 }
 
 QTextCharFormat KeyFormat()
@@ -272,7 +271,7 @@ void WriteKeyPage(QTextCursor& cursor, const HelpKeyPage& page)
         open = true;
         Write(cursor, row.description, plain);
         Write(cursor, "\t", plain);
-        Write(cursor, row.keys, KeyFormat());
+        WriteText(cursor, HelpRowKeys(row), KeyFormat());
         Write(cursor, "\r\n", plain);
     }
     if (open)
@@ -311,6 +310,14 @@ void WriteIntroduction(QTextCursor& cursor)
 }
 
 } // namespace
+
+QString HelpRowKeys(const HelpKeyRow& row)
+{
+    if (row.keys.empty() && row.binding.action == ViewerKeyAction::Command)
+        if (const ViewerCommandRow* command = FindViewerCommand(row.binding.command))
+            return ViewerHelpKeys(*command);
+    return Text(row.keys);
+}
 
 const HelpKeyPage* FindHelpKeyPage(int page)
 {

@@ -2,6 +2,8 @@
 
 #include "viewer/ViewerKeyMap.h"
 
+#include <QString>
+
 #include <span>
 #include <string_view>
 
@@ -24,14 +26,15 @@ struct HelpKeyBinding
 {
     ViewerKeyAction action = ViewerKeyAction::PassOn;
     int command = 0;          // Command
-    int value = 0;            // Rotate: the angle
     bool backward = false;    // StepPictures, PagePictures
     bool backupFirst = false; // ExternalEditor
     bool slideshow = false;   // the keys work while a slideshow runs
 };
 
 // One row of a shortcut table, as the page writes it: a section heading on
-// the first row of a section (empty otherwise), the description and the keys.
+// the first row of a section (empty otherwise), the description and the
+// keys. A row of a viewer command names no keys unless it tells one key of
+// several: the page writes the command's keys from the command table.
 struct HelpKeyRow
 {
     std::string_view section;
@@ -52,6 +55,8 @@ struct HelpKeyPage
 // The shortcut page of a page number (1-4); null for the introduction and
 // any other number.
 const HelpKeyPage* FindHelpKeyPage(int page);
+// The keys a row writes.
+QString HelpRowKeys(const HelpKeyRow& row);
 
 // The paragraphs of the introduction. Key names stand between braces and
 // are written emphasised.

@@ -8,6 +8,7 @@
 #include "viewer/DrawHistogram.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,10 +109,8 @@ void CHistogramWnd::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         cursor.Show(true, true, false);
-        QAction* chosen = menu->exec(event->globalPosition().toPoint());
+        menu->exec(event->globalPosition().toPoint());
         cursor.Show(false, false, false);
-        if (chosen)
-            OnCommand(chosen->data().toInt());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -119,16 +118,12 @@ void CHistogramWnd::mousePressEvent(QMouseEvent* event)
     setFocus();
     cursor.Show(true, false, false);
     // The whole window is its caption.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.Press(event);
 }
 
 void CHistogramWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.Move(this, event);
     const QPoint point = event->position().toPoint();
     if (point != m_lastMove) {
         m_lastMove = point;
@@ -140,7 +135,7 @@ void CHistogramWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_dragging = false;
+    m_drag.Release();
     CCursorHider::Instance().Show(false, false, false);
 }
 
@@ -173,19 +168,17 @@ void CHistogramWnd::changeEvent(QEvent* event)
 QMenu* CHistogramWnd::BuildContextMenu()
 {
     auto* menu = new QMenu(this);
-    QAction* rgb = menu->addAction(QStringLiteral("显示RGB直方曲线\tCtrl+Alt+I"));
-    rgb->setData(kCommandRgb);
+    const ViewerCommandRow* rgbRow = FindViewerCommand(viewer_cmd::ID_HISTOGRAM_RGB);
+    QAction* rgb = menu->addAction(ViewerMenuText(*rgbRow));
+    rgb->setData(rgbRow->id);
     rgb->setCheckable(true);
     rgb->setChecked(m_showRgb);
-    QAction* close = menu->addAction(QStringLiteral("关闭\tAlt+I"));
-    close->setData(kCommandClose);
+    // Here the histogram command closes this window.
+    const ViewerCommandRow* closeRow = FindViewerCommand(viewer_cmd::ID_HISTOGRAM);
+    QAction* close = menu->addAction(QStringLiteral("关闭\t") + QString::fromUtf8(closeRow->hint));
+    close->setData(closeRow->id);
+    for (QAction* action : menu->actions())
+        connect(action, &QAction::triggered, this,
+                [this, id = action->data().toInt()] { m_viewer->OnCommand(id); });
     return menu;
-}
-
-void CHistogramWnd::OnCommand(int id)
-{
-    if (id == kCommandRgb)
-        ToggleRgb();
-    else if (id == kCommandClose)
-        ToggleVisible();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ui/WindowDrag.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -17,10 +19,6 @@ class CHistogramWnd : public QWidget
     Q_OBJECT
 
 public:
-    // Context-menu commands: the curves switch and closing.
-    static constexpr int kCommandRgb = 32899;
-    static constexpr int kCommandClose = 32895;
-
     explicit CHistogramWnd(CPhotoView* viewer);
     ~CHistogramWnd() override;
 
@@ -37,7 +35,8 @@ public:
     bool IsRgbShown() const { return m_showRgb; }
     // Shown when hidden, hidden when shown (Alt+I).
     void ToggleVisible();
-    // The context menu as it would open now (the caller owns it).
+    // The context menu as it would open now (the caller owns it): the
+    // viewer's commands of the curves and of this window.
     QMenu* BuildContextMenu();
 
 protected:
@@ -51,14 +50,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void OnCommand(int id);
-
     CPhotoView* m_viewer;
     bool m_showRgb = true;
     bool m_attached = false;
     QTimer m_idleTimer;
     // Dragging by hand where the window system cannot move the window itself.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    CWindowDrag m_drag;
     QPoint m_lastMove;
 };

@@ -2,25 +2,22 @@
 
 #include "batch/ui/MailDlg.h"
 #include "browser/PhotoList.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
 
-void RegisterMailCommand()
+bool SendByMail(CPhotoView& view)
 {
-    CPhotoView::SetToolHandler(viewer_cmd::ID_MAIL, [](CPhotoView& view, int) {
-        CViewerHost* host = view.GetHost();
-        if (!host)
-            return false;
-        bool sent = false;
-        view.HidePanels();
-        sent = CMailSender(&view, &host->GetPhotoList()).Send();
-        view.RestorePanels();
-        if (!sent)
-            view.ShowTransientMessage(QStringLiteral("发送图片失败！"), CPhotoView::kMessageMs,
-                                      QColor(255, 0, 0));
-        return sent;
-    });
+    CViewerHost* host = view.GetHost();
+    if (!host)
+        return false;
+    bool sent = false;
+    view.HidePanels();
+    sent = CMailSender(&view, &host->GetPhotoList()).Send();
+    view.RestorePanels();
+    if (!sent)
+        view.ShowTransientMessage(QStringLiteral("发送图片失败！"), CPhotoView::kMessageMs,
+                                  QColor(255, 0, 0));
+    return sent;
 }

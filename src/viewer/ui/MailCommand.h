@@ -1,5 +1,6 @@
 #pragma once
 
-// The viewer's send-by-mail command (F8). The application registers it once
-// at start.
-void RegisterMailCommand();
+class CPhotoView;
+
+// The viewer's send-by-mail command (F8); true when the mail was handed on.
+bool SendByMail(CPhotoView& view);

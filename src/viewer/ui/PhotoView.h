@@ -31,6 +31,7 @@ class CHistogramWnd;
 class CInfoOverlayWnd;
 class CPhotoList;
 class CViewerHost;
+struct ViewerCommandRow;
 class QFontMetrics;
 class QMenu;
 
@@ -39,7 +40,7 @@ class QMenu;
 // thread), draws the name line, status tags, transient messages and the
 // pixel readout over it, owns the shooting-information band and the undo
 // stores, and is driven almost entirely from the keyboard: a key map, the
-// accelerator table and the command table (viewer/ViewerCommands.h).
+// accelerator table and the command table (viewer/ui/ViewerCommandTable.cpp).
 class CPhotoView : public CPictureBox
 {
     Q_OBJECT
@@ -81,11 +82,14 @@ public:
     void ReapplyOpeningZoom() { SetZoomMode(OpeningZoom()); }
     // Shows or hides the histogram window.
     void OnHistogram();
-    // Runs a command of the command table; one that is not built yet says so.
+    // Runs a command of the command table (viewer/ui/ViewerCommandTable.cpp):
+    // its guards, then its handler; one that is not built yet says so.
     void OnCommand(int id);
-    // Whether the command does its work in this build: a handler of the
-    // viewer's own, or a tool's (SetToolHandler).
+    // Whether the command does its work in this build.
     static bool HasCommandHandler(int id);
+    // Runs the guards of a command (viewer_guard bits); false when one
+    // refused, having said why.
+    bool PassesGuards(unsigned guards);
     // Leaves the viewer whatever mode it is in: the main dialog closes it.
     void RequestClose();
 
@@ -122,6 +126,7 @@ public:
     // whether a command works on the marked pictures (the shown one is marked
     // and at least two are).
     CViewerHost* GetHost() const { return m_main; }
+    CPhotoList& List() const;
     bool IsBatchSelection() const;
     // True when another program replaced or removed the picture's file since
     // it was decoded; the viewer then shows what is on disk and says that
@@ -162,20 +167,19 @@ public:
     QString GetTagText() const { return m_tagText; }
     // The name-line texts last painted.
     QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
-    // Paints so far, and the command last handed to a tool.
+    // Paints so far, and the command whose handler ran last.
     int PaintCount() const { return m_paintCount; }
     // What the last paints covered, gathered since the last call.
     QRegion TakePaintedRegion();
-    int LastToolCommand() const { return m_lastToolCommand; }
+    int LastCommand() const { return m_lastCommand; }
 
-    // The dialogs and jobs of the tools (batch tools, options, picture edits,
-    // file commands, the font browser) plug into the viewer here, one handler
-    // per command number. The viewer has run the command's guards and its
-    // selection rule before it calls the handler; the handler returns whether
-    // it did its work. A command without a handler is disabled in the menu
-    // and its key says it is not built yet (viewer/NotBuiltCommands.h).
-    using ToolHandler = std::function<bool(CPhotoView& view, int id)>;
-    static void SetToolHandler(int id, ToolHandler handler);
+    // The options sheet lives with the main dialog, above the viewer: the
+    // application installs it here. It opens on its default page, or with
+    // the chooser of external editor program 1 to 4 open.
+    using OptionsSheet = std::function<void(CPhotoView& view, int editProgram)>;
+    static void SetOptionsSheet(OptionsSheet sheet);
+    // Runs it with the viewer's panels put aside; false when there is none.
+    bool RunOptionsSheet(int editProgram);
     // The count message after the marks changed ("已选择%i张图片").
     void SelectionNotice();
     // The context menu as it would open now (the caller owns it).
@@ -186,6 +190,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -198,18 +203,9 @@ protected:
     void OnScrolled(int dx, int dy) override;
 
 private:
-    // A command the viewer does itself; needsTool: it opens a tool's dialog
-    // and works once the tool has registered its handler.
-    struct OwnCommand
-    {
-        int id;
-        void (*run)(CPhotoView& view);
-        bool needsTool = false;
-    };
-    static std::span<const OwnCommand> OwnCommands();
-    static const OwnCommand* FindOwnCommand(int id);
+    friend std::span<const ViewerCommandRow> ViewerCommandTable();
+
     void ShowNotBuiltNotice();
-    CPhotoList& List() const;
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
     // Keys.
     bool PreTranslateMessage(QKeyEvent* event);
@@ -220,17 +216,21 @@ private:
     void Navigate(int result, int end, bool refreshWhenEmpty);
     void Jump(bool moved);
     void OnEscape();
+    // Esc, then the whole program closes (its Alt+F4).
+    void CloseProgram();
     void OnRefresh();
     void OnZoomStep(bool zoomIn);
     void SetZoomMode(float zoom);
     void OnToggleInfo();
     void OnPixelMode();
     void LeavePixelMode();
+    void OnAutoRotate();
     void OnSlideshowStart();
+    void OnSlideshowStop();
     void OnShowMain();
     void OnHelp();
     void OnOptions();
-    void OnSaveUpright();
+    void OnSwitchFonts();
     // Crop mode (PhotoViewCrop.cpp).
     void OnCropCommand();
     void EnterCropMode();
@@ -249,21 +249,19 @@ private:
     bool HideHistogramForMode();
     void RestoreHistogramAfterMode(bool wasVisible);
     void OnMark();
+    void SetAllMarks(unsigned mark);
+    void InvertMarks();
+    void OnRangeStart();
     void OnRangeEnd();
     void OnExportNames();
     void OnHistory(bool next);
     void OnSiblingFolder(bool next);
     void OnFormatNames();
     void OnExifInfo();
-    void OnSwitchFonts();
     void OnCopyName();
     void OnCopy();
     void OnFileProperties();
     void ShowContextMenu(const QPoint& globalPos);
-    // Commands whose dialogs and jobs come with the tool issues: the guards
-    // run here, then RunToolDialog.
-    void OnToolCommand(int id);
-    bool RunToolDialog(int id);
     void ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos = 0);
     // Painting.
     void PaintNameLine(QPainter& painter);
@@ -338,7 +336,7 @@ private:
     // Where the name line and the tags were last drawn.
     QRect m_nameRect;
     QRect m_tagRect;
-    int m_lastToolCommand = 0;
+    int m_lastCommand = 0;
     // Watch thread state (guarded by m_watchMutex).
     std::thread m_watchThread;
     std::mutex m_watchMutex;

@@ -7,6 +7,7 @@
 #include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
+#include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/FolderHistory.h"
 #include "browser/FolderWalk.h"
@@ -15,24 +16,24 @@
 #include "metadata/ExifInfo.h"
 #include "options/AppState.h"
 #include "options/OptionSettings.h"
-#include "picture/EditSnapshot.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
+#include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/NotBuiltCommands.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/DragFileList.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/PictureEditCommands.h"
+#include "viewer/ui/ViewerCommandTable.h"
 #include "viewer/ui/ViewerHost.h"
 
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -48,82 +49,13 @@ using namespace viewer_cmd;
 
 namespace {
 
-std::map<int, CPhotoView::ToolHandler>& ToolHandlers()
-{
-    static std::map<int, CPhotoView::ToolHandler> handlers;
-    return handlers;
-}
-
 const QColor kRed(255, 0, 0);
 constexpr int kMessageMs = CPhotoView::kMessageMs;
 
-// The guards a tool command runs first, in this order: RAW, modification, file.
-constexpr unsigned kGuardRaw = 1;
-constexpr unsigned kGuardModify = 2;
-constexpr unsigned kGuardFile = 4;
-
-struct ToolGuards
+CPhotoView::OptionsSheet& TheOptionsSheet()
 {
-    int id;
-    unsigned guards;
-};
-
-constexpr unsigned kEdit = kGuardRaw | kGuardModify | kGuardFile;
-constexpr unsigned kChange = kGuardModify | kGuardFile;
-
-constexpr ToolGuards kToolGuards[] = {
-    {ID_RESIZE, kEdit},
-    {ID_ROTATE90, kEdit},
-    {ID_ROTATE180, kEdit},
-    {ID_ROTATE270, kEdit},
-    {ID_COMBINED, kChange},
-    {ID_EDITOR1, kChange},
-    {ID_EDITOR2, kChange},
-    {ID_EDITOR3, kChange},
-    {ID_EDITOR4, kChange},
-    {ID_RENAME, kChange},
-    {ID_REPEAT_RENAME, kChange},
-    {ID_DELETE, kChange},
-    {ID_DELETE_COMPANIONS, kChange},
-    {ID_DUPLICATE, kChange},
-    {ID_MINIMIZE, kGuardRaw},
-    {ID_UNDO, kGuardModify},
-    {ID_REDO, kGuardModify},
-    {ID_UNDO_DELETE, kGuardModify},
-    {ID_WALLPAPER_CENTER, kGuardModify},
-    {ID_WALLPAPER_TILE, kGuardModify},
-    {ID_WALLPAPER_STRETCH, kGuardModify},
-    {ID_REPLACE, kGuardModify},
-    {ID_INSERT, kGuardModify},
-    {ID_EDIT_RAW, kGuardFile},
-};
-
-unsigned GuardsOf(int id)
-{
-    if (FilterOfCommand(id) != 0)
-        return kEdit;
-    for (const ToolGuards& row : kToolGuards)
-        if (row.id == id)
-            return row.guards;
-    return 0;
-}
-
-// Commands whose work is done by the dialogs and jobs of the tool issues.
-bool IsToolCommand(int id)
-{
-    if (FilterOfCommand(id) != 0 || GuardsOf(id) != 0)
-        return true;
-    switch (id) {
-    case ID_MAIL:
-    case ID_COPY_MOVE:
-    case ID_ARCHIVE:
-    case ID_SHOW_BACKUP:
-    case ID_JUMP_DIALOG:
-    case ID_COMPLEX_SELECT:
-        return true;
-    default:
-        return false;
-    }
+    static CPhotoView::OptionsSheet sheet;
+    return sheet;
 }
 
 int EditorCommand(int n)
@@ -140,11 +72,6 @@ int EditorCommand(int n)
     default:
         return 0;
     }
-}
-
-int RotateCommand(int angle)
-{
-    return angle == 90 ? ID_ROTATE90 : angle == 180 ? ID_ROTATE180 : ID_ROTATE270;
 }
 
 } // namespace
@@ -197,7 +124,7 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         return false;
     if (!input.alt)
         m_backwards = false;
-    const ViewerKeyDecision d = DecideViewerKey(input, KeyState());
+    const ViewerKeyDecision d = DecideViewerKey(input, KeyState(), &FindViewerCommandByKey);
     if (d.stepsBack)
         m_backwards = true;
     CPhotoList& list = m_main->GetPhotoList();
@@ -213,32 +140,22 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         RefuseDuringSlideshow();
         return true;
     case ViewerKeyAction::ExternalEditor: {
-        // Editors 1 to 4 can be set; any other number asks to set one.
-        const int id = EditorCommand(d.value) != 0 ? EditorCommand(d.value) : -d.value;
-        if (ToolHandlers().count(id) == 0)
-            ShowNotBuiltNotice();
-        else if (CanModifyPicture(true) && EnsureCurrentFileExists()) {
-            m_editorBackupFirst = d.backupFirst;
-            RunToolDialog(id);
-            m_editorBackupFirst = false;
-        }
+        // Editors 1 to 4 can be set; any other number asks to set one, past
+        // the same guards.
+        m_editorBackupFirst = d.backupFirst;
+        if (const int id = EditorCommand(d.value))
+            OnCommand(id);
+        else if (PassesGuards(FindViewerCommand(ID_EDITOR1)->guards))
+            EditWithExternalProgram(*this, d.value, d.backupFirst);
+        m_editorBackupFirst = false;
         return true;
     }
     case ViewerKeyAction::ParentFolder:
         SendRegisteredMessage(m_mainObject, WM_VIEW_HISTROY_UP);
         return true;
-    case ViewerKeyAction::CloseProgram: {
-        OnEscape();
-        QPointer<QWidget> main(m_main->GetHostWindow());
-        QMetaObject::invokeMethod(
-            m_mainObject,
-            [main] {
-                if (main)
-                    main->close();
-            },
-            Qt::QueuedConnection);
+    case ViewerKeyAction::CloseProgram:
+        CloseProgram();
         return true;
-    }
     case ViewerKeyAction::StepPictures:
         StepPictures(d.value, d.backward);
         return true;
@@ -253,9 +170,6 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         return true;
     case ViewerKeyAction::Scroll:
         ScrollBy(d.orientation, d.scroll);
-        return true;
-    case ViewerKeyAction::Rotate:
-        OnCommand(RotateCommand(d.value));
         return true;
     case ViewerKeyAction::ContextMenu:
         ShowContextMenu(QCursor::pos());
@@ -300,115 +214,36 @@ CPhotoList& CPhotoView::List() const
     return m_main->GetPhotoList();
 }
 
-std::span<const CPhotoView::OwnCommand> CPhotoView::OwnCommands()
-{
-    using V = CPhotoView;
-    static constexpr OwnCommand kOwn[] = {
-        {ID_EXIT_VIEW, [](V& v) { v.OnEscape(); }},
-        {ID_PREV, [](V& v) { v.Navigate(v.List().GoPrev(), 1, true); }},
-        {ID_NEXT, [](V& v) { v.Navigate(v.List().GoNext(), 2, true); }},
-        {ID_FIRST, [](V& v) { v.Navigate(v.List().GoFirst(), 0, true); }},
-        {ID_LAST, [](V& v) { v.Navigate(v.List().GoLast(), 0, true); }},
-        {ID_PREV_MARKED, [](V& v) { v.Navigate(v.List().GoPrevSelected(), 1, false); }},
-        {ID_NEXT_MARKED, [](V& v) { v.Navigate(v.List().GoNextSelected(), 2, false); }},
-        {ID_FIRST_MARKED, [](V& v) { v.Navigate(v.List().GoFirstSelected(), 0, false); }},
-        {ID_LAST_MARKED, [](V& v) { v.Navigate(v.List().GoLastSelected(), 0, false); }},
-        {ID_NEXT_UNFORMATTED, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.m_metadata.get())); }},
-        {ID_NEXT_DAY, [](V& v) { v.Jump(v.List().GoNextDay(v.m_metadata.get())); }},
-        {ID_PREV_DAY, [](V& v) { v.Jump(v.List().GoPrevDay(v.m_metadata.get())); }},
-        {ID_NEXT_SUMMARY, [](V& v) { v.Jump(v.List().GoNextDifferentSummary()); }},
-        {ID_PREV_SUMMARY, [](V& v) { v.Jump(v.List().GoPrevDifferentSummary()); }},
-        {ID_NEXT_DETAIL, [](V& v) { v.Jump(v.List().GoNextDifferentDetail()); }},
-        {ID_PREV_DETAIL, [](V& v) { v.Jump(v.List().GoPrevDifferentDetail()); }},
-        {ID_REFRESH, [](V& v) { v.OnRefresh(); }},
-        {ID_ZOOM_IN, [](V& v) { v.OnZoomStep(true); }},
-        {ID_ZOOM_OUT, [](V& v) { v.OnZoomStep(false); }},
-        {ID_ZOOM_BEST_FIT, [](V& v) { v.SetZoomMode(zoom_mode::kBestFit); }},
-        {ID_ZOOM_FIT_ENLARGE, [](V& v) { v.SetZoomMode(zoom_mode::kFitEnlarge); }},
-        {ID_ZOOM_ACTUAL, [](V& v) { v.SetZoomMode(zoom_mode::kDisplaySize); }},
-        {ID_TOGGLE_INFO, [](V& v) { v.OnToggleInfo(); }},
-        {ID_PIXEL_COLOUR, [](V& v) { v.OnPixelMode(); }},
-        {ID_AUTO_ROTATE,
-         [](V& v) {
-             if (CAppState* app = CAppState::Current())
-                 app->SetAutoUpright(!app->GetAutoUpright());
-             v.OnRefresh();
-         }},
-        {ID_SLIDE_START, [](V& v) { v.OnSlideshowStart(); }},
-        {ID_SLIDE_STOP, [](V& v) { SendRegisteredMessage(v.m_mainObject, WM_VIEW_STOP); }},
-        {ID_HELP, [](V& v) { v.OnHelp(); }},
-        {ID_FILE_PROPERTIES, [](V& v) { v.OnFileProperties(); }},
-        {ID_COPY_NAME, [](V& v) { v.OnCopyName(); }},
-        {ID_SAVE_UPRIGHT, [](V& v) { v.OnSaveUpright(); }},
-        {ID_MARK, [](V& v) { v.OnMark(); }},
-        {ID_MARK_ALL,
-         [](V& v) {
-             v.List().SetAllMarks(1);
-             v.SelectionNotice();
-         }},
-        {ID_UNMARK_ALL,
-         [](V& v) {
-             v.List().SetAllMarks(0);
-             v.SelectionNotice();
-         }},
-        {ID_INVERT_MARKS,
-         [](V& v) {
-             v.List().InvertMarks();
-             v.SelectionNotice();
-         }},
-        {ID_RANGE_START,
-         [](V& v) {
-             v.m_rangeStart = v.List().GetCurrent();
-             v.ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
-         }},
-        {ID_RANGE_END, [](V& v) { v.OnRangeEnd(); }},
-        {ID_EXPORT_NAMES, [](V& v) { v.OnExportNames(); }},
-        {ID_HISTORY_PREV, [](V& v) { v.OnHistory(false); }},
-        {ID_HISTORY_NEXT, [](V& v) { v.OnHistory(true); }},
-        {ID_PREV_FOLDER, [](V& v) { v.OnSiblingFolder(false); }},
-        {ID_NEXT_FOLDER, [](V& v) { v.OnSiblingFolder(true); }},
-        {ID_FORMAT_NAMES, [](V& v) { v.OnFormatNames(); }},
-        {ID_EXIF_INFO, [](V& v) { v.OnExifInfo(); }},
-        {ID_SHOW_MAIN, [](V& v) { v.OnShowMain(); }},
-        {ID_COPY, [](V& v) { v.OnCopy(); }},
-        {ID_HISTOGRAM, [](V& v) { v.OnHistogram(); }},
-        {ID_HISTOGRAM_RGB, [](V& v) { v.m_histogram->ToggleRgb(); }},
-        {ID_CROP, [](V& v) { v.OnCropCommand(); }},
-        // These two open a tool's dialog (the font browser, the options
-        // sheet) and work once the tool has registered its handler.
-        {ID_SWITCH_FONTS, [](V& v) { v.OnSwitchFonts(); }, true},
-        {ID_OPTIONS, [](V& v) { v.OnOptions(); }, true},
-    };
-    return kOwn;
-}
-
-const CPhotoView::OwnCommand* CPhotoView::FindOwnCommand(int id)
-{
-    for (const OwnCommand& command : OwnCommands())
-        if (command.id == id)
-            return &command;
-    return nullptr;
-}
-
 bool CPhotoView::HasCommandHandler(int id)
 {
-    if (const OwnCommand* own = FindOwnCommand(id))
-        return !own->needsTool || ToolHandlers().count(id) > 0;
-    return IsToolCommand(id) && ToolHandlers().count(id) > 0;
+    const ViewerCommandRow* row = FindViewerCommand(id);
+    return row && row->run;
 }
 
 void CPhotoView::OnCommand(int id)
 {
-    if (!m_main)
+    const ViewerCommandRow* row = FindViewerCommand(id);
+    if (!m_main || !row)
         return;
-    if (!HasCommandHandler(id)) {
+    if (!row->run) {
         ShowNotBuiltNotice();
         return;
     }
-    if (const OwnCommand* own = FindOwnCommand(id))
-        own->run(*this);
-    else
-        OnToolCommand(id);
+    if (!PassesGuards(row->guards))
+        return;
+    m_lastCommand = id;
+    row->run(*this);
+}
+
+bool CPhotoView::PassesGuards(unsigned guards)
+{
+    if ((guards & viewer_guard::kRaw) && !IsEditablePicture(true))
+        return false;
+    if ((guards & viewer_guard::kModify) && !CanModifyPicture(true))
+        return false;
+    if ((guards & viewer_guard::kFile) && !EnsureCurrentFileExists())
+        return false;
+    return true;
 }
 
 void CPhotoView::ShowNotBuiltNotice()
@@ -536,6 +371,13 @@ void CPhotoView::LeavePixelMode()
     RestoreHistogramAfterMode(m_histogramWasVisible);
 }
 
+void CPhotoView::OnAutoRotate()
+{
+    if (CAppState* app = CAppState::Current())
+        app->SetAutoUpright(!app->GetAutoUpright());
+    OnRefresh();
+}
+
 void CPhotoView::OnSlideshowStart()
 {
     if (m_pixelMode)
@@ -553,6 +395,11 @@ void CPhotoView::OnSlideshowStart()
     SendRegisteredMessage(m_mainObject, WM_VIEW_START);
 }
 
+void CPhotoView::OnSlideshowStop()
+{
+    SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
+}
+
 void CPhotoView::OnShowMain()
 {
     if (m_cropMode && m_cropRectDrawn) {
@@ -560,7 +407,7 @@ void CPhotoView::OnShowMain()
         return;
     }
     if (m_showingBackup) {
-        RunToolDialog(ID_SHOW_BACKUP);
+        ToggleBackupView(*this);
         return;
     }
     // Shown already: hidden and shown again, which brings it to the front.
@@ -581,64 +428,35 @@ void CPhotoView::OnOptions()
 {
     if (m_showingBackup)
         ShowTransientMessage(QStringLiteral("对不起，您不能修改原始图片"), kMessageMs, kRed);
-    HidePanels();
-    RunToolDialog(ID_OPTIONS);
-    RestorePanels();
+    if (!RunOptionsSheet(0))
+        ShowNotBuiltNotice();
     if (m_main->GetPhotoList().GetCurrent() == 0)
         OnEscape();
 }
 
-void CPhotoView::OnSaveUpright()
+void CPhotoView::OnSwitchFonts()
 {
-    if (IsBatchSelection()) {
-        // Turning every marked picture upright is a job of the batch tools.
-        RunToolDialog(ID_SAVE_UPRIGHT);
-        return;
-    }
-    const QString path = GetFullPath();
-    // Before the whole picture is decoded for the save: that decode would
-    // read the other program's file.
-    if (RefuseChangedFile(GetPicture()))
-        return;
-    // No turn without its undo copy on disk first.
-    CEditSnapshot snapshot(&m_undo, path);
-    if (snapshot.Failed()) {
-        ShowTransientMessage(QStringLiteral("无法保存撤销备份，图片未修改"), kMessageMs, kRed);
-        return;
-    }
-    // The picture as shown turns losslessly from the bytes it was decoded
-    // from; the full picture is decoded only for a turn that re-encodes.
-    CPicture* picture = GetPicture();
-    bool reencoded = false;
-    const platform::FileTime watched = SuspendFileWatch();
-    int result = picture ? picture->SaveUpright(&reencoded, picture->IsReduced()) : 1;
-    const bool inPlace = result == 0;
-    if (result == CPicture::kNotLossless) {
-        picture = GetFullPicture();
-        result = picture ? picture->SaveUpright(&reencoded) : 1;
-    }
-    if (result != 0)
-        ResumeFileWatch(watched);
-    if (result == 0) {
-        // A new encoding is shown as decoded from the file.
-        if (inPlace && !reencoded)
-            ShowTurnedInPlace();
-        else
-            OnRefresh();
-        // The turn could not keep the JPEG data as it was: say so, since the
-        // user expects a turn that loses nothing.
-        if (reencoded)
-            ShowTransientMessage(QStringLiteral("无法无损翻转，已重新压缩保存"), kMessageMs, kRed);
-        return;
-    }
-    snapshot.Drop();
-    if (result == CPicture::kFileChanged) {
-        RefuseChangedFile(picture);
-        return;
-    }
-    ShowTransientMessage(result == 1 ? QStringLiteral("自动翻转失败")
-                                     : QStringLiteral("无法自动翻转"),
-                         kMessageMs, kRed);
+    if (!m_main->OpenFontBrowser())
+        ShowTransientMessage(QStringLiteral("本目录中没有可以显示的字体"), kMessageMs, kRed);
+}
+
+void CPhotoView::SetOptionsSheet(OptionsSheet sheet)
+{
+    TheOptionsSheet() = std::move(sheet);
+}
+
+bool CPhotoView::RunOptionsSheet(int editProgram)
+{
+    // A copy: the sheet may install another one.
+    const OptionsSheet sheet = TheOptionsSheet();
+    if (!sheet)
+        return false;
+    HidePanels();
+    QPointer<CPhotoView> self(this);
+    sheet(*this, editProgram);
+    if (self)
+        RestorePanels();
+    return true;
 }
 
 void CPhotoView::RefreshAfterEdit()
@@ -664,6 +482,24 @@ void CPhotoView::OnMark()
     const int current = list.GetCurrent();
     list.SetMark(current, list.GetMark(current) != 0 ? 0 : 1);
     update(QRect(width() - 200, 0, 200, 60));
+}
+
+void CPhotoView::SetAllMarks(unsigned mark)
+{
+    List().SetAllMarks(mark);
+    SelectionNotice();
+}
+
+void CPhotoView::InvertMarks()
+{
+    List().InvertMarks();
+    SelectionNotice();
+}
+
+void CPhotoView::OnRangeStart()
+{
+    m_rangeStart = List().GetCurrent();
+    ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
 }
 
 void CPhotoView::SelectionNotice()
@@ -755,18 +591,11 @@ void CPhotoView::OnExifInfo()
         return;
     }
     HidePanels();
-    m_lastToolCommand = ID_EXIF_INFO;
     {
         CExifDlg dialog(this, m_metadata.get(), GetPicture());
         dialog.DoModal();
     }
     RestorePanels();
-}
-
-void CPhotoView::OnSwitchFonts()
-{
-    if (!RunToolDialog(ID_SWITCH_FONTS))
-        ShowTransientMessage(QStringLiteral("本目录中没有可以显示的字体"), kMessageMs, kRed);
 }
 
 void CPhotoView::OnCopyName()
@@ -786,11 +615,43 @@ void CPhotoView::OnCopy()
         platform::Beep();
 }
 
+void CPhotoView::CloseProgram()
+{
+    OnEscape();
+    QPointer<QWidget> main(m_main->GetHostWindow());
+    QMetaObject::invokeMethod(
+        m_mainObject,
+        [main] {
+            if (main)
+                main->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CPhotoView::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close (its button, its Alt+F4) is the viewer's
+    // Alt+F4: the program ends, its profile written. The program's own
+    // closing of the viewer goes on as before.
+    if (event->spontaneous() && m_main) {
+        event->ignore();
+        CloseProgram();
+        return;
+    }
+    CPictureBox::closeEvent(event);
+}
+
 void CPhotoView::OnFileProperties()
 {
-    // No desktop here has a properties sheet for a file: its folder opens in
-    // the file manager instead.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(GetShownFolder()));
+    // The file manager's properties of the file, or its folder with the file
+    // selected; without such a file manager the folder opens as the desktop
+    // opens folders, and a desktop that opens nothing is told.
+    const QString folder = GetShownFolder();
+    QPointer<CPhotoView> self(this);
+    platform::ShowFileProperties(GetFullPath(), this, [self, folder](bool shown) {
+        if (!shown && self)
+            OpenOrTell(self, folder);
+    });
 }
 
 // Guards and tools --------------------------------------------------------
@@ -856,48 +717,6 @@ bool CPhotoView::IsBatchSelection() const
 {
     const CPhotoList& list = m_main->GetPhotoList();
     return list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
-}
-
-void CPhotoView::OnToolCommand(int id)
-{
-    const unsigned guards = GuardsOf(id);
-    if ((guards & kGuardRaw) && !IsEditablePicture(true))
-        return;
-    if ((guards & kGuardModify) && !CanModifyPicture(true))
-        return;
-    if ((guards & kGuardFile) && !EnsureCurrentFileExists())
-        return;
-    RunToolDialog(id);
-}
-
-void CPhotoView::SetToolHandler(int id, ToolHandler handler)
-{
-    if (handler)
-        ToolHandlers()[id] = std::move(handler);
-    else
-        ToolHandlers().erase(id);
-}
-
-bool CPhotoView::RunToolDialog(int id)
-{
-    // The dialogs and jobs behind these commands come with their own tools
-    // and register here (SetToolHandler): options (144), the font browser
-    // (32888), the jump and selection dialogs (32773, 32856), the histogram's
-    // curves (32899), picture edits and their undo (resize, crop, rotate,
-    // upright batch, filters, minimise, editors, the RAW file, backup view,
-    // undo and redo), file commands (delete, copy and move, duplicate,
-    // replace, insert, archive, wallpaper, rename, undo of a deletion) and
-    // mail. A negative number is an external editor that cannot be set
-    // (Alt+0, Alt+5 ... Alt+9).
-    m_lastToolCommand = id;
-    const auto it = ToolHandlers().find(id);
-    if (it == ToolHandlers().end()) {
-        ShowNotBuiltNotice();
-        return false;
-    }
-    // A copy: the handler may register or drop handlers itself.
-    const ToolHandler handler = it->second;
-    return handler(*this, id);
 }
 
 // Mouse -----------------------------------------------------------------
@@ -1089,7 +908,7 @@ QMenu* CPhotoView::BuildContextMenu()
     auto* menu = new QMenu(this);
     std::map<QString, QMenu*> subMenus;
     std::map<int, QAction*> actions;
-    for (const ViewerCommand& command : ViewerCommands()) {
+    for (const ViewerCommandRow& command : ViewerCommandTable()) {
         if (!command.menu)
             continue;
         QMenu* target = menu;

@@ -458,12 +458,27 @@ void CPictureBox::mousePressEvent(QMouseEvent* event)
 {
     // A press anywhere on the picture drags the dialog it sits in.
     if (event->button() == Qt::LeftButton && window() != this) {
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
+        m_windowDrag.Press(event);
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void CPictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (window() != this && m_windowDrag.Move(window(), event)) {
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CPictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_windowDrag.Release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CPictureBox::mouseDoubleClickEvent(QMouseEvent* event)

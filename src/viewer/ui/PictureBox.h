@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/TextBlock.h"
+#include "base/ui/WindowDrag.h"
 #include "viewer/PictureLayout.h"
 
 #include <QColor>
@@ -98,6 +99,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Right before a picture is decoded on this thread (the viewer shows its
     // loading notice).
@@ -121,6 +124,8 @@ protected:
     void SetShownFolder(const QString& folder) { m_folder = folder; }
 
 private:
+    // A box inside a dialog drags the dialog.
+    CWindowDrag m_windowDrag;
     void ReleasePicture(bool discard);
     std::unique_ptr<CPicture> LoadForViewer(const QString& path, bool force, bool autoRotate);
     void DrawMessage(QPainter* painter, const QRect& area);

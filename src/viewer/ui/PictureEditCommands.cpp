@@ -24,6 +24,7 @@
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCommandTable.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QDesktopServices>
@@ -91,20 +92,6 @@ bool AutoUprightOf(CPhotoView& view)
 
 // Rotation ----------------------------------------------------------------
 
-int AngleOfCommand(int id)
-{
-    switch (id) {
-    case ID_ROTATE90:
-        return 90;
-    case ID_ROTATE180:
-        return 180;
-    case ID_ROTATE270:
-        return 270;
-    default:
-        return 0;
-    }
-}
-
 // An edit goes ahead only when its undo copy was written; else the user is
 // told and nothing changes.
 bool SnapshotTaken(CPhotoView& view, const CEditSnapshot& snapshot)
@@ -127,7 +114,9 @@ bool TurnsShownPicture(CPhotoView& view, const CPicture& shown)
     return qint64(size.width()) * size.height() <= 2 * qint64(view.width()) * view.height();
 }
 
-bool OnRotate(CPhotoView& view, int id)
+} // namespace
+
+bool RotatePicture(CPhotoView& view, int angle)
 {
     const QString path = view.GetFullPath();
     // The user turns what is shown: a file another program replaced since is
@@ -137,7 +126,6 @@ bool OnRotate(CPhotoView& view, int id)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
-    const int angle = AngleOfCommand(id);
     // The turn starts from the bytes the shown picture was decoded from (they
     // are checked to be the file's still), so the file is not read and
     // decoded once more; only a turn that cannot be lossless decodes it whole.
@@ -173,23 +161,65 @@ bool OnRotate(CPhotoView& view, int id)
     return false;
 }
 
-// Turning the marked pictures upright (the single picture is the viewer's own).
-bool OnSaveUprightBatch(CPhotoView& view, int)
+bool SaveUprightCommand(CPhotoView& view)
 {
-    if (!ConfirmBatch(
-            view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持自动翻转操作！"),
-            QStringLiteral("你确认将它们全部进行自动翻转吗？")))
+    if (view.IsBatchSelection()) {
+        if (!ConfirmBatch(
+                view,
+                QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持自动翻转操作！"),
+                QStringLiteral("你确认将它们全部进行自动翻转吗？")))
+            return false;
+        RunProgress(view, BatchJobKind::JobAutoRotate);
+        view.RefreshAfterEdit();
+        return true;
+    }
+    const QString path = view.GetFullPath();
+    // Before the whole picture is decoded for the save: that decode would
+    // read the other program's file.
+    if (view.RefuseChangedFile(view.GetPicture()))
         return false;
-    RunProgress(view, BatchJobKind::JobAutoRotate);
-    view.RefreshAfterEdit();
-    return true;
+    // No turn without its undo copy on disk first.
+    CEditSnapshot snapshot(&view.GetUndoManager(), path);
+    if (!SnapshotTaken(view, snapshot))
+        return false;
+    // The picture as shown turns losslessly from the bytes it was decoded
+    // from; the full picture is decoded only for a turn that re-encodes.
+    CPicture* picture = view.GetPicture();
+    bool reencoded = false;
+    const platform::FileTime watched = view.SuspendFileWatch();
+    int result = picture ? picture->SaveUpright(&reencoded, picture->IsReduced()) : 1;
+    const bool inPlace = result == 0;
+    if (result == CPicture::kNotLossless) {
+        picture = view.GetFullPicture();
+        result = picture ? picture->SaveUpright(&reencoded) : 1;
+    }
+    if (result != 0)
+        view.ResumeFileWatch(watched);
+    if (result == 0) {
+        // A new encoding is shown as decoded from the file.
+        if (inPlace && !reencoded)
+            view.ShowTurnedInPlace();
+        else
+            view.OnCommand(ID_REFRESH);
+        // The turn could not keep the JPEG data as it was: say so, since the
+        // user expects a turn that loses nothing.
+        if (reencoded)
+            Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
+        return true;
+    }
+    snapshot.Drop();
+    if (result == CPicture::kFileChanged) {
+        view.RefuseChangedFile(picture);
+        return false;
+    }
+    Say(view, result == 1 ? QStringLiteral("自动翻转失败") : QStringLiteral("无法自动翻转"));
+    return false;
 }
 
 // Filters -----------------------------------------------------------------
 
-bool OnFilter(CPhotoView& view, int id)
+bool ApplyFilter(CPhotoView& view, int effect)
 {
-    const int effect = FilterOfCommand(id);
     if (view.IsBatchSelection()) {
         if (!ConfirmBatch(
                 view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持滤镜操作！"),
@@ -236,7 +266,7 @@ bool OnFilter(CPhotoView& view, int id)
 
 // Minimising the file ------------------------------------------------------
 
-bool OnMinimize(CPhotoView& view, int)
+bool MinimizeFileSize(CPhotoView& view)
 {
     // The backup copy shown stays the unedited original.
     if (view.IsShowingBackup()) {
@@ -287,9 +317,8 @@ bool OnMinimize(CPhotoView& view, int)
 
 // Undo and redo -------------------------------------------------------------
 
-bool OnUndoRedo(CPhotoView& view, int id)
+bool UndoOrRedo(CPhotoView& view, bool redo)
 {
-    const bool redo = id == ID_REDO;
     if (view.IsBatchSelection()) {
         if (!ConfirmBatch(view, {},
                           redo ? QStringLiteral("你确认将它们都重做吗？")
@@ -316,7 +345,7 @@ bool OnUndoRedo(CPhotoView& view, int id)
 
 // The backup view -----------------------------------------------------------
 
-bool OnShowBackup(CPhotoView& view, int)
+bool ToggleBackupView(CPhotoView& view)
 {
     if (view.IsShowingBackup()) {
         view.SetShowingBackup(false);
@@ -344,21 +373,7 @@ bool OnShowBackup(CPhotoView& view, int)
 
 // External editors ------------------------------------------------------------
 
-int EditorNumber(int id)
-{
-    switch (id) {
-    case ID_EDITOR1:
-        return 1;
-    case ID_EDITOR2:
-        return 2;
-    case ID_EDITOR3:
-        return 3;
-    case ID_EDITOR4:
-        return 4;
-    default:
-        return -id; // Alt+0, Alt+5 .. Alt+9: numbers no editor can have
-    }
-}
+namespace {
 
 QString EditorProgram(int n)
 {
@@ -379,26 +394,18 @@ QString EnsureBackupFolder(const QString& path)
     return platform::MakePath(made) ? made : QString();
 }
 
-std::function<void(CPhotoView&, int)>& EditorSetup()
-{
-    static std::function<void(CPhotoView&, int)> setup;
-    return setup;
-}
+} // namespace
 
-bool OnExternalEditor(CPhotoView& view, int id)
+bool EditWithExternalProgram(CPhotoView& view, int n, bool backupFirst)
 {
-    const int n = EditorNumber(id);
-    const bool backupFirst = view.IsEditorBackupFirst();
     QString program = EditorProgram(n);
     if (program.isEmpty()) {
         if (ShowNotice(&view, QStringLiteral("该快捷键尚未关联，需要现在就关联吗？"),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         // The editors are set on the options sheet's editor page.
-        if (EditorSetup() && n >= 1 && n <= 4)
-            EditorSetup()(view, n);
-        else
-            view.OnCommand(ID_OPTIONS);
+        if (!view.RunOptionsSheet(n >= 1 && n <= 4 ? n : 0))
+            Say(view, NotBuiltNotice());
         program = EditorProgram(n);
         if (program.isEmpty())
             return false;
@@ -460,6 +467,8 @@ bool OnExternalEditor(CPhotoView& view, int id)
 
 // The RAW original ------------------------------------------------------------
 
+namespace {
+
 bool OpenWithDesktop(CPhotoView& view, const QString& path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
@@ -468,7 +477,9 @@ bool OpenWithDesktop(CPhotoView& view, const QString& path)
     return false;
 }
 
-bool OnEditRaw(CPhotoView& view, int)
+} // namespace
+
+bool EditRawFile(CPhotoView& view)
 {
     const QString path = view.GetFullPath();
     QString target = path;
@@ -490,29 +501,4 @@ bool OnEditRaw(CPhotoView& view, int)
         return false;
     }
     return true;
-}
-
-} // namespace
-
-void RegisterPictureEditCommands()
-{
-    for (int id : {ID_ROTATE90, ID_ROTATE180, ID_ROTATE270})
-        CPhotoView::SetToolHandler(id, OnRotate);
-    CPhotoView::SetToolHandler(ID_SAVE_UPRIGHT, OnSaveUprightBatch);
-    for (const ViewerCommand& command : ViewerCommands())
-        if (FilterOfCommand(command.id) != 0)
-            CPhotoView::SetToolHandler(command.id, OnFilter);
-    CPhotoView::SetToolHandler(ID_MINIMIZE, OnMinimize);
-    CPhotoView::SetToolHandler(ID_UNDO, OnUndoRedo);
-    CPhotoView::SetToolHandler(ID_REDO, OnUndoRedo);
-    CPhotoView::SetToolHandler(ID_SHOW_BACKUP, OnShowBackup);
-    for (int id : {int(ID_EDITOR1), int(ID_EDITOR2), int(ID_EDITOR3), int(ID_EDITOR4), 0, -5, -6,
-                   -7, -8, -9})
-        CPhotoView::SetToolHandler(id, OnExternalEditor);
-    CPhotoView::SetToolHandler(ID_EDIT_RAW, OnEditRaw);
-}
-
-void SetEditorSetup(std::function<void(CPhotoView& view, int program)> setup)
-{
-    EditorSetup() = std::move(setup);
 }

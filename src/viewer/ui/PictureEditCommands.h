@@ -1,16 +1,29 @@
 #pragma once
 
-#include <functional>
-
 class CPhotoView;
 
-// Registers the viewer's picture edits with the viewer (CPhotoView::
-// SetToolHandler): rotation, the nineteen filters, the external editors
-// with their "PS" backup, shrinking the file, undo and redo, the backup view,
-// the RAW original and turning several marked pictures upright at once.
-void RegisterPictureEditCommands();
+// The viewer's picture edits, the handlers of their rows in the command
+// table: each has passed its guards. Every in-place edit takes an undo copy
+// first and drops it again when the edit fails; each returns whether it
+// changed something.
 
-// Opens the options where external editor program (1 to 4) is chosen; the
-// options install it. Without it an unset editor's key runs the options
-// command on its stored page.
-void SetEditorSetup(std::function<void(CPhotoView& view, int program)> setup);
+// Turns the shown picture clockwise by 90, 180 or 270 degrees and saves it.
+bool RotatePicture(CPhotoView& view, int angle);
+// Turns the shown picture upright by its orientation and saves it, or the
+// marked pictures when the selection rule says so (Shift+Down).
+bool SaveUprightCommand(CPhotoView& view);
+// Applies effect 1..19 to the shown picture or the marked ones.
+bool ApplyFilter(CPhotoView& view, int effect);
+// Re-encodes the shown picture (or the marked ones) when that makes it smaller.
+bool MinimizeFileSize(CPhotoView& view);
+// Undoes or redoes the last edit of the shown picture (or the marked ones).
+bool UndoOrRedo(CPhotoView& view, bool redo);
+// Shows the "PS" backup copy of the picture, or the picture again.
+bool ToggleBackupView(CPhotoView& view);
+// Opens the shown picture in external editor n (1 to 4; any other number
+// offers to set one), with the "PS" backup made or put back first when
+// backupFirst is set.
+bool EditWithExternalProgram(CPhotoView& view, int n, bool backupFirst);
+// Opens the RAW file of the picture (or the shown RAW picture) in the
+// desktop's program for it.
+bool EditRawFile(CPhotoView& view);

@@ -6,7 +6,6 @@
 #include "metadata/DateTimeText.h"
 #include "metadata/ExifInfo.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/RenameDlg.h"
 #include "viewer/ui/ViewerHost.h"
@@ -70,10 +69,4 @@ bool RunRenameDialog(CPhotoView& view, bool formatted)
     if (guard)
         view.RestorePanels();
     return result == IDOK;
-}
-
-void RegisterRenameCommands()
-{
-    SetRenameDialogRunner(
-        [](CPhotoView& view, int editFormat) { return RunRenameDialog(view, editFormat != 0); });
 }

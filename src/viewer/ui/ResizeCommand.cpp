@@ -5,7 +5,6 @@
 #include "batch/ui/ResizeDlg.h"
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
@@ -28,6 +27,8 @@ void OpenResultFolder(const QString& folder)
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
+
+} // namespace
 
 bool RunResizeCommand(CPhotoView& view)
 {
@@ -60,15 +61,7 @@ bool RunResizeCommand(CPhotoView& view)
     return true;
 }
 
-} // namespace
-
 void SetResultFolderOpener(std::function<void(const QString&)> opener)
 {
     Opener() = std::move(opener);
-}
-
-void RegisterResizeCommand()
-{
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE,
-                               [](CPhotoView& view, int) { return RunResizeCommand(view); });
 }

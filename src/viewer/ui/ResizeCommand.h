@@ -4,9 +4,10 @@
 
 #include <functional>
 
-// The viewer's batch resize command (Ctrl+R). The application registers it
-// once at start.
-void RegisterResizeCommand();
+class CPhotoView;
+
+// The viewer's batch resize dialog (Ctrl+R); true when it ended with OK.
+bool RunResizeCommand(CPhotoView& view);
 
 // Opens a folder of results in the desktop's file manager; tests replace it
 // (an empty function brings the desktop's back).

@@ -2,15 +2,12 @@
 
 #include "base/MessageBoxCodes.h"
 #include "browser/PhotoList.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/ui/ComplexSelectDlg.h"
 #include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
-namespace {
-
-bool RunJump(CPhotoView& view)
+bool RunJumpDialog(CPhotoView& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
@@ -44,14 +41,4 @@ bool RunComplexSelect(CPhotoView& view)
         return false;
     view.SelectionNotice();
     return true;
-}
-
-} // namespace
-
-void RegisterSelectionCommands()
-{
-    CPhotoView::SetToolHandler(viewer_cmd::ID_JUMP_DIALOG,
-                               [](CPhotoView& view, int) { return RunJump(view); });
-    CPhotoView::SetToolHandler(viewer_cmd::ID_COMPLEX_SELECT,
-                               [](CPhotoView& view, int) { return RunComplexSelect(view); });
 }

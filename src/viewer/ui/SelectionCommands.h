@@ -1,5 +1,8 @@
 #pragma once
 
-// Registers the viewer's jump dialog (Ctrl+G) and complex selection dialog
-// (Ctrl+S) with the viewer's command table.
-void RegisterSelectionCommands();
+class CPhotoView;
+
+// The viewer's jump dialog (Ctrl+G) and complex selection dialog (Ctrl+S)
+// over its list; true when they ended with OK.
+bool RunJumpDialog(CPhotoView& view);
+bool RunComplexSelect(CPhotoView& view);

@@ -32,6 +32,9 @@ public:
                             int flags) = 0;
     virtual int ShowNavigationResult(int result, int end, bool notice) = 0;
     virtual bool OpenDroppedFiles(const QStringList& paths) = 0;
+    // Ctrl+Tab: the font browser over the shown folder's fonts, in place of
+    // the viewer; false (nothing changes) when the folder holds none.
+    virtual bool OpenFontBrowser() { return false; }
     // A tool of the viewer wrote pictures into that folder: it goes into the
     // folder history and the recent folders.
     virtual void RecordOutputFolder(const QString& folder) { Q_UNUSED(folder); }

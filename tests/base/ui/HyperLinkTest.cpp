@@ -1,37 +1,22 @@
 #include "base/ui/HyperLink.h"
 #include "platform/Beep.h"
 #include "support/ModalHelper.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
-
-// Stands in for the desktop's browser: records what it is asked to open.
-class CUrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 class HyperLinkTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
-        window.resize(300, 100);
-    }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void SetUp() override { window.resize(300, 100); }
 
     void Show(CHyperLink* link)
     {
@@ -41,7 +26,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    CUrlRecorder recorder;
+    // The text of the next message box, which is then closed with Enter.
+    static std::shared_ptr<QString> CatchMessage()
+    {
+        auto shown = std::make_shared<QString>();
+        WhenModal([shown](QWidget* box) {
+            *shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        return shown;
+    }
+
+    // What the desktop's xdg-open was asked to open, once it was.
+    QStringList Opened(qsizetype count = 1) const
+    {
+        QTest::qWaitFor([&] { return browser.Arguments().size() >= count; }, 5000);
+        return browser.Arguments();
+    }
+
+    testing_support::StandInProgram browser{QStringLiteral("xdg-open")};
     QWidget window;
 };
 
@@ -60,9 +63,8 @@ TEST_F(HyperLinkTest, TargetOnlyLinkShowsTargetAndOpensOnClick)
     EXPECT_EQ(link->size(), link->fontMetrics().size(Qt::TextSingleLine, link->text()));
 
     QTest::mouseClick(link, Qt::LeftButton);
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://example.org/orvanta")));
-    EXPECT_TRUE(link->IsVisited());
+    EXPECT_EQ(Opened(), QStringList{QStringLiteral("https://example.org/orvanta")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link->IsVisited(); }, 5000));
     link->clearFocus();
     EXPECT_EQ(link->CurrentColor(), CHyperLink::kVisitedColor);
 }
@@ -75,7 +77,7 @@ TEST_F(HyperLinkTest, TextBecomesTargetAndSpaceOpensIt)
     link->setFocus();
     EXPECT_EQ(link->CurrentColor(), CHyperLink::kActiveColor);
     QTest::keyClick(link, Qt::Key_Space);
-    EXPECT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(Opened().size(), 1);
 }
 
 TEST_F(HyperLinkTest, OpenOnPressOpensOnce)
@@ -84,9 +86,10 @@ TEST_F(HyperLinkTest, OpenOnPressOpensOnce)
     link->ModifyLinkStyle(0, CHyperLink::kDownClick);
     Show(link);
     QTest::mousePress(link, Qt::LeftButton);
-    EXPECT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(Opened().size(), 1);
     QTest::mouseRelease(link, Qt::LeftButton);
-    EXPECT_EQ(recorder.opened.size(), 1);
+    QTest::qWait(200);
+    EXPECT_EQ(browser.Arguments().size(), 1);
 }
 
 TEST_F(HyperLinkTest, HoverColourOnlyWithItsStyleBit)
@@ -110,16 +113,26 @@ TEST_F(HyperLinkTest, UnopenableTargetBeepsAndSaysWhy)
     auto* link = new CHyperLink(missing, &window);
     Show(link);
     const int beeps = platform::BeepCount();
-    QString shown;
-    WhenModal([&](QWidget* box) {
-        shown = box->findChild<QLabel*>(QStringLiteral("MessageText"))->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    const auto shown = CatchMessage();
     EXPECT_FALSE(link->GotoURL());
     EXPECT_EQ(platform::BeepCount(), beeps + 1);
-    EXPECT_EQ(shown, QStringLiteral("Can't open link:\n\nThe specified path was not found."));
+    EXPECT_EQ(*shown, QStringLiteral("Can't open link:\n\nThe specified path was not found."));
     EXPECT_FALSE(link->IsVisited());
-    EXPECT_TRUE(recorder.opened.isEmpty());
+    EXPECT_TRUE(browser.Arguments().isEmpty());
 }
 
-#include "HyperLinkTest.moc"
+TEST_F(HyperLinkTest, ALinkNoBrowserAnswersBeepsAndSaysWhy)
+{
+    testing_support::StandInProgram noBrowser(QStringLiteral("xdg-open"), 3);
+    auto* link = new CHyperLink(QStringLiteral("https://example.org/c"), &window);
+    Show(link);
+    const int beeps = platform::BeepCount();
+    const auto shown = CatchMessage();
+    EXPECT_TRUE(link->GotoURL());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isEmpty(); }, 5000));
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    EXPECT_EQ(*shown, QStringLiteral("Can't open link:\n\nThere is no application associated\n"
+                                     "with the given filename extension."));
+    EXPECT_FALSE(link->IsVisited());
+    EXPECT_EQ(noBrowser.Arguments(), QStringList{QStringLiteral("https://example.org/c")});
+}

@@ -15,7 +15,6 @@
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
-#include "viewer/ui/PictureEditCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +64,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CPhotoView::SetToolHandler(viewer_cmd::ID_OPTIONS, {});
+        CPhotoView::SetOptionsSheet({});
         ClearOptions();
     }
 
@@ -113,7 +112,7 @@ TEST_F(OptionsCommandsTest, DisplayChangesReachTheOpenViewerAtOnce)
     });
     view->OnCommand(viewer_cmd::ID_OPTIONS);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(view->LastToolCommand(), viewer_cmd::ID_OPTIONS);
+    EXPECT_EQ(view->LastCommand(), viewer_cmd::ID_OPTIONS);
 
     FontDescription stored;
     COLORREF colour = 0;
@@ -184,7 +183,6 @@ TEST_F(OptionsCommandsTest, TheDesktopFolderIsChosenInTheCopyAndMoveDialogsTrees
 
 TEST_F(OptionsCommandsTest, AnUnsetEditorsKeyOpensTheEditPageWithItsChooser)
 {
-    RegisterPictureEditCommands();
     CProfile::Remove(QStringLiteral("file3"));
     bool asked = false;
     bool chooser = false;

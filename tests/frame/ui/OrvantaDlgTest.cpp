@@ -14,6 +14,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
+#include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/HelpPages.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,29 @@ TEST(OrvantaDlg, EnterOpensTheViewerWhichStepsAndEscapeReturnsToIt)
     Key(dialog, Qt::Key_Return);
     ASSERT_NE(dialog.GetPhotoView(), nullptr);
     EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), folder + "/p3.jpg");
+}
+
+// F1 in the main dialog opens the introduction page.
+TEST(OrvantaDlg, F1OpensTheIntroduction)
+{
+    TempDir dir;
+    const QString folder = dir.File(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    dir.Copy(testing_support::DataPath(QStringLiteral("BlueSquare.jpg")),
+             QStringLiteral("pictures/blue.jpg"));
+    CProfile::WriteString(QStringLiteral("DirSelected"), folder);
+    COrvantaDlg main(QString(), nullptr);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    int page = -1;
+    WhenModal([&page](QWidget* modal) {
+        if (auto* about = qobject_cast<CAboutDlg*>(modal))
+            page = about->Page();
+        modal->close();
+    });
+    QTest::keyClick(&main, Qt::Key_F1);
+    EXPECT_EQ(page, kHelpIntroduction);
+    CProfile::Remove(QStringLiteral("DirSelected"));
 }
 
 TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)

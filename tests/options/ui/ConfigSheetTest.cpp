@@ -235,7 +235,10 @@ TEST_F(ConfigSheetTest, DesktopChoicesAreKeptAndAnEmptyWallpaperFolderIsRefused)
     EXPECT_EQ(message.caption, QStringLiteral("设制桌面图片目录错误！"));
 
     Item<QCheckBox>(&page, kIdRandomDesktop)->click();
+    MessageCatcher installed;
     EXPECT_TRUE(sheet->OnOK());
+    EXPECT_TRUE(installed.text.startsWith(QStringLiteral("安装成功！")))
+        << installed.text.toStdString();
     CShellSettings& shell = CShellSettings::Current();
     for (const char* ext : {"jpg", "jpe", "jpeg", "jfif"})
         EXPECT_TRUE(shell.IsAssociated(QString::fromLatin1(ext))) << ext;

@@ -3,10 +3,10 @@
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/HyperLink.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "options/AppState.h"
 #include "options/VersionCheck.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -30,21 +29,6 @@ using testing_support::HttpReply;
 using testing_support::LoopbackHttpServer;
 
 namespace {
-
-// Stands in for the desktop's browser: records what it is asked to open.
-class CUrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    CUrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
-    ~CUrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 QString ItemText(const CAboutDlg& dialog, int id)
 {
@@ -95,7 +79,7 @@ public:
 
 TEST(AboutDlg, TitleVersionLineAndLinks)
 {
-    CUrlRecorder browser;
+    testing_support::StandInProgram browser(QStringLiteral("xdg-open"));
     CAboutDlg dialog(0);
     EXPECT_EQ(dialog.GetTitle(), QStringLiteral("关于 Orvanta v4.4d"));
     EXPECT_EQ(dialog.GetTemplateId(), 148);
@@ -120,9 +104,11 @@ TEST(AboutDlg, TitleVersionLineAndLinks)
         ASSERT_NE(control, nullptr) << link.text;
         EXPECT_EQ(control->text(), QString::fromUtf8(link.text));
         EXPECT_EQ(control->GetURL(), QString::fromLatin1(link.url));
+        const qsizetype before = browser.Arguments().size();
         QTest::mouseClick(control, Qt::LeftButton);
-        ASSERT_FALSE(browser.opened.isEmpty()) << link.text;
-        EXPECT_EQ(browser.opened.takeLast(), QUrl(QString::fromLatin1(link.url)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.Arguments().size() > before; }, 5000))
+            << link.text;
+        EXPECT_EQ(browser.Arguments().last(), QUrl(QString::fromLatin1(link.url)).toString());
     }
 }
 
@@ -203,13 +189,13 @@ TEST(AboutDlg, StatusLineFollowsTheUpdateCheck)
     CAppState app;
     CAboutDlg dialog(0);
     Show(dialog);
-    EXPECT_EQ(ItemText(dialog, kIdAboutStatus),
-              QStringLiteral("正在获取最新版本信息……，双击logo下载"));
+    // The logo only closes the dialog until a newer version is known: the
+    // line does not send the user to it.
+    EXPECT_EQ(ItemText(dialog, kIdAboutStatus), QStringLiteral("正在获取最新版本信息……"));
 
     app.UpdateCheck().Start(app.Downloader(), 10);
     app.UpdateCheck().Wait();
-    const QString expected =
-        QStringLiteral("最新可用版本：4.5(2009-04-01)，双击下载，双击logo下载");
+    const QString expected = QStringLiteral("最新可用版本：4.5(2009-04-01)，双击logo下载");
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ItemText(dialog, kIdAboutStatus) == expected; },
@@ -219,7 +205,7 @@ TEST(AboutDlg, StatusLineFollowsTheUpdateCheck)
 
 TEST(AboutDlg, LogoDoubleClickDownloadsOnlyWhenANewerVersionIsKnown)
 {
-    CUrlRecorder browser;
+    testing_support::StandInProgram browser(QStringLiteral("xdg-open"));
     {
         UpdateSite site("4.3", "2008-12-24");
         CAppState app;
@@ -229,7 +215,7 @@ TEST(AboutDlg, LogoDoubleClickDownloadsOnlyWhenANewerVersionIsKnown)
         Show(dialog);
         QTest::mouseDClick(&dialog, Qt::LeftButton, {}, QPoint(10, 10));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000));
-        EXPECT_TRUE(browser.opened.isEmpty());
+        EXPECT_FALSE(browser.WaitForRun(300));
     }
     UpdateSite site;
     CAppState app;
@@ -240,7 +226,8 @@ TEST(AboutDlg, LogoDoubleClickDownloadsOnlyWhenANewerVersionIsKnown)
     QTest::mouseDClick(&dialog, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::qWait(50);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QString::fromLatin1(kDownloadPageUrl))});
+    ASSERT_TRUE(browser.WaitForRun());
+    EXPECT_EQ(browser.Arguments(), QStringList{QString::fromLatin1(kDownloadPageUrl)});
 }
 
 TEST(AboutDlg, KeysAndWheelScrollTheTextOthersReachTheDialog)
@@ -289,36 +276,19 @@ TEST(AboutDlg, KeysAndWheelScrollTheTextOthersReachTheDialog)
     EXPECT_EQ(dialog.result(), IDOK);
 }
 
-// F1 opens the page of the window it is pressed in.
-TEST(AboutDlg, F1OpensThePageOfTheWindow)
+// F1 in the viewer opens the viewer's page (the main dialog's test holds
+// its own F1 to the introduction).
+TEST(AboutDlg, F1InTheViewerOpensItsPage)
 {
-    testing_support::TempDir dir;
-    const QString folder = dir.File(QStringLiteral("pictures"));
-    QDir().mkpath(folder);
-    dir.Copy(testing_support::DataPath(QStringLiteral("BlueSquare.jpg")),
-             QStringLiteral("pictures/blue.jpg"));
-    CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-    COrvantaDlg main(QString(), nullptr);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-
-    auto pageOfF1 = [](QWidget* window) {
-        int page = -1;
-        WhenModal([&page](QWidget* modal) {
-            if (auto* about = qobject_cast<CAboutDlg*>(modal))
-                page = about->Page();
-            modal->close();
-        });
-        QTest::keyClick(window, Qt::Key_F1);
-        return page;
-    };
-    EXPECT_EQ(pageOfF1(&main), kHelpIntroduction);
-    main.OpenPhotoView();
-    CPhotoView* view = main.GetPhotoView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    EXPECT_EQ(pageOfF1(view), kHelpViewer);
-    CProfile::Remove(QStringLiteral("DirSelected"));
+    testing_support::ViewerFixture f(testing_support::ViewerFolder().Pictures(
+        {QStringLiteral("blue.jpg")}, {QStringLiteral("BlueSquare.jpg")}));
+    ASSERT_NE(f.view, nullptr);
+    int page = -1;
+    WhenModal([&page](QWidget* modal) {
+        if (auto* about = qobject_cast<CAboutDlg*>(modal))
+            page = about->Page();
+        modal->close();
+    });
+    f.Key(Qt::Key_F1);
+    EXPECT_EQ(page, kHelpViewer);
 }
-
-#include "AboutDlgTest.moc"

@@ -3,8 +3,8 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
 #include "batch/ui/CopyMoveDlg.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
@@ -25,32 +25,19 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
 
-// The main dialog over a folder of two pictures (it installs the copy and
-// move command), the viewer open on the first.
-struct CommandFixture
+// A folder of two pictures, the viewer open on the first, and the last
+// target folder of copy and move.
+struct CommandFixture : testing_support::ViewerFixture
 {
-    UnansweredModalGuard guard;
-    TempDir dir;
-    QString folder = dir.File(QStringLiteral("trip"));
     QString target = dir.File(QStringLiteral("keep"));
-    std::unique_ptr<COrvantaDlg> dialog;
-    CPhotoView* view = nullptr;
 
     CommandFixture()
+        : ViewerFixture(testing_support::ViewerFolder().Pictures(
+              {QStringLiteral("apple.jpg"), QStringLiteral("banana.jpg")}))
     {
-        QDir().mkpath(folder);
         QDir().mkpath(target);
-        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
-        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
-        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
         CProfile::WriteString(QStringLiteral("CopyPhotoDir"), target);
-        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
-        dialog->show();
-        dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
     }
-    ~CommandFixture() { CProfile::Remove(QStringLiteral("CopyPhotoDir")); }
 };
 
 // Answers the copy/move dialog: scope key, then OK.
@@ -81,7 +68,7 @@ TEST(CopyMoveCommand, MovingTheShownPictureShowsTheNextOne)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return f.view->GetFullPath().endsWith(QStringLiteral("banana.jpg")); }, 3000))
         << f.view->GetFullPath().toStdString();
-    EXPECT_EQ(f.dialog->GetPhotoList().GetCount(), 1);
+    EXPECT_EQ(f.List().GetCount(), 1);
 }
 
 // Moving every picture away asks whether to follow them; Yes opens the
@@ -109,7 +96,6 @@ TEST(CopyMoveCommand, MovingEverythingOffersTheTargetFolder)
     EXPECT_EQ(question,
               QStringLiteral("当前目录下没有可见图片！\r\n您需要跳转到刚才转移的目的目录吗？"));
     EXPECT_TRUE(QDir(f.folder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return f.dialog->GetPhotoList().GetFolder() == f.target; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.List().GetFolder() == f.target; }, 3000));
     EXPECT_TRUE(f.view->GetTransientMessage().contains(QStringLiteral("已转移2张图片")));
 }

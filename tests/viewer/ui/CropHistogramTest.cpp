@@ -4,10 +4,10 @@
 
 #include "base/ui/DlgItem.h"
 #include "batch/ui/CropDlg.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/CropTracker.h"
@@ -31,42 +31,17 @@ using testing_support::TempDir;
 
 namespace {
 
-void ResetProfile()
-{
-    for (const char* name :
-         {"DirSelected", "ShowTree", "ShowFileInfo", "ShowPhotoInfo", "EditFormat",
-          "SlideFullScreen", "CanDel", "DownloadDir", "TrackerRGB", "ZfViewPose", "ZfViewRgb",
-          "ZfViewDisplay", "CutTargetPixel", "ResizePath", "ResizeLogo", "ResizeLogoEnable"})
-        CProfile::Remove(QString::fromLatin1(name));
-}
-
-// The main dialog over a folder of two camera pictures, the viewer open on
-// the first (640 x 480, shown whole in the middle of a 1024 x 768 window).
-class Viewer
+// Two camera pictures, the viewer open on the first (640 x 480, shown
+// whole in the middle of a 1024 x 768 window).
+class Viewer : public testing_support::ViewerFixture
 {
 public:
     Viewer()
-    {
-        ResetProfile();
-        folder = dir.File(QStringLiteral("trip"));
-        QDir().mkpath(folder);
-        dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/apple.jpg"));
-        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
-        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
-        dialog->show();
-        dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
-        view->setGeometry(QRect(0, 0, 1024, 768));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        view->repaint();
-    }
+        : ViewerFixture(testing_support::ViewerFolder().Pictures(
+              {QStringLiteral("apple.jpg"), QStringLiteral("banana.jpg")},
+              {QStringLiteral("DSCN0010.jpg"), QStringLiteral("nikon-e950.jpg")}))
+    {}
 
-    QString Path(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
-    }
     void Mouse(QEvent::Type type, const QPoint& point, Qt::MouseButton button,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -92,12 +67,6 @@ public:
             Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, modifiers);
     }
     CropRect Rect() const { return view->GetCropTracker().m_rect; }
-
-    UnansweredModalGuard guard;
-    TempDir dir;
-    QString folder;
-    std::unique_ptr<COrvantaDlg> dialog;
-    CPhotoView* view = nullptr;
 
 private:
     Qt::MouseButtons m_held = Qt::NoButton;
@@ -338,7 +307,7 @@ TEST(HistogramWnd, ShownByAltIFollowsThePictureAndModes)
 
     // Closing the viewer keeps where the window was and that it was shown.
     hist->move(60, 70);
-    v.dialog.reset();
+    v.host.CloseViewer();
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ZfViewDisplay"), 0), 1);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ZfViewRgb"), 1), 0);
     const QRect pose =

@@ -3,8 +3,8 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
 #include "batch/ui/DeleteDlg.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PhotoView.h"
@@ -26,66 +26,18 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
 
-// The program registers the commands at start; so does this test program,
-// before any test runs.
-const bool kRegistered = (RegisterFileCommands(), true);
-
-// A folder of real pictures (and any other files), the main dialog over it
-// and the viewer open on the first picture.
-class Viewer
+// A folder of real pictures (and any other files), the viewer open on the
+// first picture.
+class Viewer : public testing_support::ViewerFixture
 {
 public:
     explicit Viewer(const QStringList& pictures, const QStringList& others = {})
-    {
-        EXPECT_TRUE(kRegistered);
-        for (const char* name :
-             {"DirSelected", "EditFormat", "CanDel", "FileTypeSupport", "ViewCopyFromDir"})
-            CProfile::Remove(QString::fromLatin1(name));
-        folder = dir.File(QStringLiteral("shots"));
-        QDir().mkpath(folder);
-        const QStringList samples = {QStringLiteral("canon-ixus.jpg"),
-                                     QStringLiteral("nikon-e950.jpg"),
-                                     QStringLiteral("DSCN0010.jpg")};
-        int n = 0;
-        for (const QString& name : pictures)
-            QFile::copy(DataPath(samples[n++ % samples.size()]), Path(name));
-        for (const QString& name : others)
-            WriteFile(Path(name), name.toUtf8());
-        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
-        dialog->show();
-        dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
-        view->setGeometry(QRect(0, 0, 800, 600));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-    }
-
-    QString Path(const QString& name) const { return folder + u'/' + name; }
-    bool Has(const QString& name) const { return QFileInfo::exists(Path(name)); }
-    QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
-    }
-    void Show(const QString& name)
-    {
-        ASSERT_TRUE(dialog->OpenFolder(folder, QFileInfo(name).completeBaseName(),
-                                       QFileInfo(name).suffix(), 0));
-        view = dialog->GetPhotoView();
-    }
-    QString Message() const { return view->GetTransientMessage(); }
-    void Mark(const QStringList& names)
-    {
-        CPhotoList& list = dialog->GetPhotoList();
-        for (int i = 1; i <= list.GetCount(); ++i)
-            list.SetMark(i, names.contains(list.GetFileName(i)) ? 1 : 0);
-    }
-
-    UnansweredModalGuard guard;
-    TempDir dir;
-    QString folder;
-    std::unique_ptr<COrvantaDlg> dialog;
-    CPhotoView* view = nullptr;
+        : ViewerFixture(testing_support::ViewerFolder()
+                            .Pictures(pictures)
+                            .Others(others)
+                            .Name(QStringLiteral("shots"))
+                            .Window(QSize(800, 600)))
+    {}
 };
 
 // Presses the button of the program's message box that reads text.
@@ -169,7 +121,7 @@ TEST(FileCommands, DeletingTheLastPictureShowsTheBoxAndClosesTheViewer)
     v.Key(Qt::Key_Delete);
     EXPECT_FALSE(v.Has(QStringLiteral("only.jpg")));
     QTest::qWait(50);
-    EXPECT_EQ(v.dialog->GetPhotoView(), nullptr);
+    EXPECT_EQ(v.host.GetViewer(), nullptr);
 }
 
 TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)

@@ -1,120 +1,40 @@
 #include "viewer/ui/HelpPages.h"
+
+#include "support/KeyNames.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+using testing_support::ParseKeys;
+
 namespace {
 
-// A key with its modifiers, in the accelerator table's terms.
-using Chord = std::pair<unsigned, unsigned>;
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The keys a key name of the help pages and the menu hints stands for;
-// empty for a name it does not know.
-std::vector<unsigned> KeysOfName(const QString& name)
-{
-    static const std::map<QString, unsigned> kNames = {
-        {QStringLiteral("enter"), vk::kReturn},  {QStringLiteral("esc"), vk::kEscape},
-        {QStringLiteral("home"), vk::kHome},     {QStringLiteral("end"), vk::kEnd},
-        {QStringLiteral("pageup"), vk::kPrior},  {QStringLiteral("pgup"), vk::kPrior},
-        {QStringLiteral("pagedown"), vk::kNext}, {QStringLiteral("pgdn"), vk::kNext},
-        {QStringLiteral("up"), vk::kUp},         {QStringLiteral("down"), vk::kDown},
-        {QStringLiteral("left"), vk::kLeft},     {QStringLiteral("right"), vk::kRight},
-        {QStringLiteral("tab"), vk::kTab},       {QStringLiteral("backspace"), vk::kBack},
-        {QStringLiteral("back"), vk::kBack},     {QStringLiteral("space"), vk::kSpace},
-        {QStringLiteral("del"), vk::kDelete},    {QStringLiteral("ins"), vk::kInsert},
-        {QStringLiteral("-"), vk::kOemMinus},    {QStringLiteral("+"), vk::kOemPlus},
-        {QStringLiteral(","), vk::kOemComma},
-    };
-    const QString lower = name.toLower();
-    if (auto it = kNames.find(lower); it != kNames.end())
-        return {it->second};
-    if (name == QStringLiteral("数字键")) {
-        std::vector<unsigned> digits;
-        for (unsigned d = '0'; d <= '9'; ++d)
-            digits.push_back(d);
-        return digits;
-    }
-    if (name.size() == 1 && (name[0].isDigit() || (name[0] >= u'A' && name[0] <= u'Z')))
-        return {name[0].unicode()};
-    bool number = false;
-    const int fn = lower.startsWith(u'f') ? lower.mid(1).toInt(&number) : 0;
-    if (number && fn >= 1 && fn <= 24)
-        return {vk::Fn(fn)};
-    return {};
-}
-
-// The chords a key text names: "PageUp,UP,LEFT", "Ctrl+S 或 ESC",
-// "Alt+1/2/3/4", "Ctrl++", "Ctrl+Shift+,". Empty when a name is unknown.
-std::vector<Chord> ParseKeys(std::string_view keys)
-{
-    QStringList alternatives;
-    for (const QString& part : Text(keys).trimmed().split(QStringLiteral(" 或 "))) {
-        // A comma separates keys, except where it is the key itself.
-        QString current;
-        for (QChar c : part) {
-            if (c == u',' && !current.isEmpty() && !current.endsWith(u'+')) {
-                alternatives << current;
-                current.clear();
-            } else {
-                current += c;
-            }
-        }
-        alternatives << current;
-    }
-    static const std::pair<QString, unsigned> kModifiers[] = {
-        {QStringLiteral("ctrl+"), accel::kCtrl},
-        {QStringLiteral("shift+"), accel::kShift},
-        {QStringLiteral("alt+"), accel::kAlt},
-    };
-    std::vector<Chord> chords;
-    for (QString rest : alternatives) {
-        rest = rest.trimmed();
-        unsigned modifiers = 0;
-        for (bool found = true; found;) {
-            found = false;
-            for (const auto& [prefix, bit] : kModifiers) {
-                if (rest.size() > prefix.size() && rest.toLower().startsWith(prefix)) {
-                    modifiers |= bit;
-                    rest = rest.mid(prefix.size());
-                    found = true;
-                }
-            }
-        }
-        for (const QString& name : rest.split(u'/')) {
-            const std::vector<unsigned> keysOfName = KeysOfName(name);
-            if (keysOfName.empty())
-                return {};
-            for (unsigned key : keysOfName)
-                chords.emplace_back(key, modifiers);
-        }
-    }
-    return chords;
-}
-
-ViewerKeyDecision Decide(const Chord& chord, const HelpKeyBinding& binding)
+ViewerKeyDecision Decide(const ViewerKeyChord& chord, const HelpKeyBinding& binding)
 {
     ViewerKeyInput in;
-    in.key = chord.first;
-    in.ctrl = chord.second & accel::kCtrl;
-    in.shift = chord.second & accel::kShift;
-    in.alt = chord.second & accel::kAlt;
+    in.key = chord.key;
+    in.ctrl = chord.modifiers & accel::kCtrl;
+    in.shift = chord.modifiers & accel::kShift;
+    in.alt = chord.modifiers & accel::kAlt;
     ViewerKeyState state;
     state.slideshow = binding.slideshow;
-    return DecideViewerKey(in, state);
+    return DecideViewerKey(in, state, &FindViewerCommandByKey);
+}
+
+std::string Describe(const ViewerKeyChord& chord)
+{
+    return " key " + std::to_string(chord.key) + " modifiers " + std::to_string(chord.modifiers);
 }
 
 std::span<const HelpKeyRow> ViewerRows()
@@ -126,14 +46,15 @@ std::span<const HelpKeyRow> ViewerRows()
 
 TEST(HelpPages, KeyTextsParseAsTheViewerNamesThem)
 {
-    using C = std::vector<Chord>;
-    EXPECT_EQ(ParseKeys("PageUp,UP,LEFT"), (C{{vk::kPrior, 0}, {vk::kUp, 0}, {vk::kLeft, 0}}));
-    EXPECT_EQ(ParseKeys("Ctrl+S 或 ESC"), (C{{'S', accel::kCtrl}, {vk::kEscape, 0}}));
+    using C = std::vector<ViewerKeyChord>;
+    constexpr unsigned N = accel::kNone;
+    EXPECT_EQ(ParseKeys("PageUp,UP,LEFT"), (C{{vk::kPrior, N}, {vk::kUp, N}, {vk::kLeft, N}}));
+    EXPECT_EQ(ParseKeys("Ctrl+S 或 ESC"), (C{{'S', accel::kCtrl}, {vk::kEscape, N}}));
     EXPECT_EQ(ParseKeys("Ctrl++"), (C{{vk::kOemPlus, accel::kCtrl}}));
     EXPECT_EQ(ParseKeys("Ctrl+Shift+,"), (C{{vk::kOemComma, accel::kCtrl | accel::kShift}}));
     EXPECT_EQ(ParseKeys("Alt+1/2"), (C{{'1', accel::kAlt}, {'2', accel::kAlt}}));
     EXPECT_EQ(ParseKeys("Shift+数字键").size(), 10u);
-    EXPECT_EQ(ParseKeys("F1 "), (C{{vk::Fn(1), 0}}));
+    EXPECT_EQ(ParseKeys("F1 "), (C{{vk::Fn(1), N}}));
     EXPECT_TRUE(ParseKeys("鼠标左键").empty());
 }
 
@@ -141,22 +62,21 @@ TEST(HelpPages, KeyTextsParseAsTheViewerNamesThem)
 TEST(HelpPages, ViewerPageListsOnlyKeysTheViewerBinds)
 {
     for (const HelpKeyRow& row : ViewerRows()) {
-        const std::string what = std::string(row.description) + " [" + std::string(row.keys) + "]";
+        const QString keys = HelpRowKeys(row);
+        const std::string what = std::string(row.description) + " [" + keys.toStdString() + "]";
         const HelpKeyBinding& b = row.binding;
         ASSERT_NE(b.action, ViewerKeyAction::PassOn) << what << ": the row names no binding";
-        const std::vector<Chord> chords = ParseKeys(row.keys);
+        const std::vector<ViewerKeyChord> chords = ParseKeys(keys);
         ASSERT_FALSE(chords.empty()) << what << ": unknown key name";
-        for (const Chord& chord : chords) {
+        for (const ViewerKeyChord& chord : chords) {
             const ViewerKeyDecision d = Decide(chord, b);
-            const std::string key = what + " key " + std::to_string(chord.first) + " modifiers " +
-                                    std::to_string(chord.second);
+            const std::string key = what + Describe(chord);
             // Fields the action does not use compare equal on both sides.
             EXPECT_EQ(d.action, b.action) << key;
             EXPECT_EQ(d.command, b.command) << key;
             const bool direction = b.action == ViewerKeyAction::StepPictures ||
                                    b.action == ViewerKeyAction::PagePictures;
             EXPECT_EQ(direction && d.backward, b.backward) << key;
-            EXPECT_EQ(b.action == ViewerKeyAction::Rotate ? d.value : 0, b.value) << key;
             EXPECT_EQ(d.backupFirst, b.backupFirst) << key;
         }
     }
@@ -166,26 +86,48 @@ TEST(HelpPages, ViewerPageListsOnlyKeysTheViewerBinds)
 // every accelerator of it is told, by the page or by the command's menu hint.
 TEST(HelpPages, EveryKeyOfAListedCommandIsTold)
 {
-    std::map<int, std::set<Chord>> told;
+    std::map<int, std::vector<ViewerKeyChord>> told;
     for (const HelpKeyRow& row : ViewerRows()) {
         if (row.binding.action != ViewerKeyAction::Command)
             continue;
-        const ViewerCommand* command = FindViewerCommand(row.binding.command);
+        const ViewerCommandRow* command = FindViewerCommand(row.binding.command);
         ASSERT_NE(command, nullptr) << row.description;
-        for (const Chord& chord : ParseKeys(row.keys))
-            told[command->id].insert(chord);
-        for (const Chord& chord : ParseKeys(command->hint ? command->hint : ""))
-            told[command->id].insert(chord);
+        for (const ViewerKeyChord& chord : ParseKeys(HelpRowKeys(row)))
+            told[command->id].push_back(chord);
+        for (const ViewerKeyChord& chord : ParseKeys(QString::fromUtf8(command->hint)))
+            told[command->id].push_back(chord);
     }
     int checked = 0;
-    for (const ViewerAccelerator& a : ViewerAccelerators()) {
-        const auto it = told.find(a.id);
+    for (const ViewerCommandRow& command : ViewerCommandTable()) {
+        const auto it = told.find(command.id);
         if (it == told.end())
             continue;
-        ++checked;
-        EXPECT_TRUE(it->second.count({a.key, a.modifiers}))
-            << "command " << a.id << " key " << a.key << " modifiers " << a.modifiers
-            << " is on neither the help page nor the menu";
+        for (const ViewerKeyChord& key : command.keys) {
+            if (key.key == 0)
+                continue;
+            ++checked;
+            EXPECT_NE(std::find(it->second.begin(), it->second.end(), key), it->second.end())
+                << "command " << command.id << Describe(key)
+                << " is on neither the help page nor the menu";
+        }
     }
     EXPECT_GT(checked, 0);
+}
+
+// The turn rows say which way the keys turn: clockwise by 90 degrees is
+// Shift+Right (the menu's hints are the command table's test).
+TEST(HelpPages, RotationRowsSayWhatTheKeysDo)
+{
+    using namespace viewer_cmd;
+    const std::pair<const char*, int> turns[] = {
+        {"顺时针90°", ID_ROTATE90}, {"逆时针90°", ID_ROTATE270}, {"垂直180°", ID_ROTATE180}};
+    for (const auto& [description, command] : turns) {
+        const auto row =
+            std::find_if(ViewerRows().begin(), ViewerRows().end(),
+                         [&](const HelpKeyRow& r) { return r.description == description; });
+        ASSERT_NE(row, ViewerRows().end()) << description;
+        EXPECT_EQ(row->binding.command, command) << description;
+        for (const ViewerKeyChord& chord : ParseKeys(HelpRowKeys(*row)))
+            EXPECT_EQ(Decide(chord, row->binding).command, command) << description;
+    }
 }

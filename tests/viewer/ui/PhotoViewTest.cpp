@@ -1,34 +1,24 @@
 #include "viewer/ui/PhotoView.h"
 
 #include "base/PhotoFile.h"
-#include "frame/ui/OptionsCommands.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
-#include "options/ui/WallpaperDialogs.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Beep.h"
 #include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
-#include "viewer/NotBuiltCommands.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/VirtualKeys.h"
-#include "viewer/ui/ArchiveCommand.h"
-#include "viewer/ui/CombineCommand.h"
 #include "viewer/ui/ExifDlg.h"
-#include "viewer/ui/FileCommands.h"
 #include "viewer/ui/InfoOverlayWnd.h"
-#include "viewer/ui/MailCommand.h"
-#include "viewer/ui/PictureEditCommands.h"
-#include "viewer/ui/RenameCommands.h"
-#include "viewer/ui/ResizeCommand.h"
-#include "viewer/ui/SelectionCommands.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +41,8 @@
 using testing_support::DataPath;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::ViewerFixture;
+using testing_support::ViewerFolder;
 using testing_support::WriteFile;
 
 void PrintTo(const QString& text, std::ostream* out)
@@ -67,67 +59,6 @@ public:
     PreloadingApp() { m_pictureLoader = new CPictureLoader; }
     ~PreloadingApp() override { delete m_pictureLoader; }
     CPictureLoader& Loader() { return *m_pictureLoader; }
-};
-
-void ResetProfile()
-{
-    for (const char* name : {"DirSelected", "ShowTree", "ShowFileInfo", "ShowPhotoInfo",
-                             "EditFormat", "SlideFullScreen", "CanDel", "DownloadDir"})
-        CProfile::Remove(QString::fromLatin1(name));
-    for (int i = 0; i < 30; ++i)
-        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
-}
-
-// A folder of three real camera pictures, and the main dialog over it with
-// the viewer open on the first.
-class ViewerFixture
-{
-public:
-    // more adds pictures to the folder before the viewer opens.
-    explicit ViewerFixture(QSize window = QSize(1024, 768),
-                           const std::function<void(const QString& folder)>& more = {})
-    {
-        ResetProfile();
-        // The tools the program registers as it starts.
-        RegisterSelectionCommands();
-        RegisterFileCommands();
-        RegisterArchiveCommand();
-        RegisterMailCommand();
-        RegisterCombineCommand();
-        RegisterResizeCommand();
-        SetWallpaperService(&SetDesktopWallpaperAndTell);
-        RegisterPictureEditCommands();
-        RegisterOptionsCommands();
-        RegisterRenameCommands();
-        folder = dir.File(QStringLiteral("trip"));
-        QDir().mkpath(folder);
-        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("trip/apple.jpg"));
-        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("trip/banana.jpg"));
-        dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("trip/cherry.jpg"));
-        if (more)
-            more(folder);
-        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
-        dialog->show();
-        dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
-        view->setGeometry(QRect(QPoint(0, 0), window));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        view->repaint();
-    }
-
-    QString Path(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
-    }
-
-    // First, so that a notice the viewer opens while it is set up cannot hold the test.
-    UnansweredModalGuard guard;
-    TempDir dir;
-    QString folder;
-    std::unique_ptr<COrvantaDlg> dialog;
-    CPhotoView* view = nullptr;
 };
 
 QAction* FindAction(QMenu* menu, int id)
@@ -227,7 +158,7 @@ TEST(PhotoView, DigitStepsStopAtTheEndAndShowWhereTheyGot)
     f.Key(Qt::Key_PageDown);
     ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
     f.Key(Qt::Key_3, Qt::ShiftModifier);
-    EXPECT_EQ(f.dialog->GetPhotoList().GetCurrent(), 1);
+    EXPECT_EQ(f.List().GetCurrent(), 1);
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("第一张"));
     f.Key(Qt::Key_0, Qt::ControlModifier);
@@ -243,7 +174,7 @@ TEST(PhotoView, MarksTagsAndSelectionMessages)
     f.Key(Qt::Key_Space);
     f.view->repaint();
     EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[SEL]"));
-    EXPECT_EQ(f.dialog->GetPhotoList().GetSelectedCount(), 1);
+    EXPECT_EQ(f.List().GetSelectedCount(), 1);
 
     f.Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("已选择3张图片"));
@@ -260,7 +191,7 @@ TEST(PhotoView, MarksTagsAndSelectionMessages)
     f.Key(Qt::Key_End);
     f.Key(Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("已选择2张图片"));
-    EXPECT_EQ(f.dialog->GetPhotoList().GetMark(1), 0u);
+    EXPECT_EQ(f.List().GetMark(1), 0u);
 }
 
 TEST(PhotoView, UndefinedKeysAndTheSlideshowRefusal)
@@ -270,7 +201,7 @@ TEST(PhotoView, UndefinedKeysAndTheSlideshowRefusal)
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("错误：未定义该快捷键！"));
 
     f.Key(Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(f.dialog->IsSlideshowRunning());
+    ASSERT_TRUE(f.host.IsSlideshowRunning());
     platform::ResetBeepCount();
     f.Key(Qt::Key_A);
     EXPECT_EQ(platform::BeepCount(), 1);
@@ -280,13 +211,13 @@ TEST(PhotoView, UndefinedKeysAndTheSlideshowRefusal)
     f.Key(Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(platform::BeepCount(), 1);
     f.Key(Qt::Key_S);
-    EXPECT_FALSE(f.dialog->IsSlideshowRunning());
+    EXPECT_FALSE(f.host.IsSlideshowRunning());
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("停止幻灯片放映"));
 }
 
 TEST(PhotoView, ZoomLimitsHoldOnA1920WideWindow)
 {
-    ViewerFixture f(QSize(1920, 1080));
+    ViewerFixture f(ViewerFolder().Window(QSize(1920, 1080)));
     const CPictureLayout& layout = f.view->Layout();
     platform::ResetBeepCount();
     for (int i = 0; i < 40 && platform::BeepCount() == 0; ++i)
@@ -388,7 +319,7 @@ TEST(PhotoView, TouchedFileIsShownAgain)
     ASSERT_TRUE(file.setFileTime(touched.addSecs(60), QFileDevice::FileModificationTime));
     file.close();
     f.Key(Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.dialog->GetPhotoView() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.host.GetViewer() == nullptr; }, 3000));
 }
 
 TEST(PhotoView, TransientMessageExpiresOnTime)
@@ -436,11 +367,11 @@ TEST(PhotoView, PreloadedPictureShowsWithoutADecode)
 TEST(PhotoView, TheFirstNeighbourIsPreLoadedForTheWindow)
 {
     PreloadingApp app;
-    ViewerFixture f(QSize(800, 600), [](const QString& folder) {
+    ViewerFixture f(ViewerFolder().Window(QSize(800, 600)).More([](const QString& folder) {
         QImage big(3200, 2400, QImage::Format_RGB32);
         big.fill(QColor(30, 90, 160));
         ASSERT_TRUE(big.save(folder + QStringLiteral("/apricot.jpg"), "JPEG", 80));
-    });
+    }));
     ASSERT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
     app.Loader().WaitIdle(f.Path("apricot.jpg"));
     const int decodes = CPicture::DecodeCount();
@@ -456,7 +387,7 @@ TEST(PhotoView, TheFirstNeighbourIsPreLoadedForTheWindow)
 // screen; actual size and the clipboard get the whole picture.
 TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
 {
-    ViewerFixture f(QSize(800, 600));
+    ViewerFixture f(ViewerFolder().Window(QSize(800, 600)));
     QImage big(3200, 2400, QImage::Format_RGB32);
     big.fill(QColor(200, 60, 30));
     ASSERT_TRUE(big.save(f.Path("zebra.jpg"), "JPEG", 80));
@@ -475,7 +406,7 @@ TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
 // the picture, not the whole window.
 TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
 {
-    ViewerFixture f(QSize(800, 600));
+    ViewerFixture f(ViewerFolder().Window(QSize(800, 600)));
     QImage big(2400, 1800, QImage::Format_RGB32);
     big.fill(QColor(30, 90, 160));
     ASSERT_TRUE(big.save(f.Path("zebra.png")));
@@ -505,7 +436,7 @@ TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
 // arrow keys the screen shows one band, exactly as a full repaint draws it.
 TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
 {
-    ViewerFixture f(QSize(800, 600));
+    ViewerFixture f(ViewerFolder().Window(QSize(800, 600)));
     QImage big(2400, 1800, QImage::Format_RGB32);
     for (int y = 0; y < big.height(); ++y)
         for (int x = 0; x < big.width(); ++x)
@@ -544,7 +475,7 @@ TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
 {
     const QString notice = QStringLiteral("无法无损翻转，已重新压缩保存");
     QByteArray lossless;
-    ViewerFixture f(QSize(1024, 768), [&](const QString& folder) {
+    ViewerFixture f(ViewerFolder().Window(QSize(1024, 768)).More([&](const QString& folder) {
         const QString six = DataPath(QStringLiteral("orientation6.jpg"));
         QFile::copy(six, folder + QStringLiteral("/dog.jpg"));
         TempDir aside;
@@ -562,7 +493,7 @@ TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
                    {QStringLiteral("-n"), QStringLiteral("-Orientation=6"),
                     QStringLiteral("-overwrite_original"), eel});
         tool.waitForFinished(30000);
-    });
+    }));
     ASSERT_FALSE(lossless.isEmpty());
 
     f.Key(Qt::Key_D);
@@ -583,17 +514,13 @@ TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
 TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
 {
     ViewerFixture f;
-    // The tools behind these commands, as they plug in.
-    const int tools[] = {viewer_cmd::ID_MINIMIZE, 32897, viewer_cmd::ID_RESIZE};
-    for (int id : tools)
-        CPhotoView::SetToolHandler(id, [](CPhotoView&, int) { return true; });
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
-    for (int id : {int(viewer_cmd::ID_MINIMIZE), 32897}) {
+    for (int id : {int(viewer_cmd::ID_MINIMIZE), int(viewer_cmd::ID_LESS_BRIGHTNESS)}) {
         QAction* action = FindAction(menu.get(), id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_TRUE(action->isEnabled());
         action->trigger();
-        EXPECT_EQ(f.view->LastToolCommand(), id);
+        EXPECT_EQ(f.view->LastCommand(), id);
     }
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_MINIMIZE)->text().endsWith(u"Alt+SPACE"));
 
@@ -605,39 +532,34 @@ TEST(PhotoView, ContextMenuReachesKeysTheDesktopTakes)
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
 
     f.Key(Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(f.dialog->IsSlideshowRunning());
+    ASSERT_TRUE(f.host.IsSlideshowRunning());
     menu.reset(f.view->BuildContextMenu());
     EXPECT_FALSE(SubMenu(menu.get(), QStringLiteral("显示"))->isEnabled());
     EXPECT_FALSE(FindAction(menu.get(), viewer_cmd::ID_EXIT_VIEW)->isEnabled());
     EXPECT_TRUE(FindAction(menu.get(), viewer_cmd::ID_SLIDE_STOP)->isEnabled());
     CProfile::Remove(QStringLiteral("CanDel"));
-    for (int id : tools)
-        CPhotoView::SetToolHandler(id, nullptr);
 }
 
-// A tool plugs into the viewer by its command number; the guards of the
-// command still run first.
-TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
+// A command's guards run before its handler: a refused command opens nothing.
+TEST(PhotoView, CommandsReachTheirHandlerPastTheGuards)
 {
     ViewerFixture f;
-    QStringList calls;
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, [&](CPhotoView& view, int id) {
-        calls << view.GetFullPath() + u'#' + QString::number(id);
-        return true;
-    });
-    f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls,
-              QStringList{f.Path("apple.jpg") + u'#' + QString::number(viewer_cmd::ID_RESIZE)});
-
     CProfile::WriteInt(QStringLiteral("CanDel"), 0);
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls.size(), 1);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
+    EXPECT_EQ(f.view->LastCommand(), 0);
     CProfile::Remove(QStringLiteral("CanDel"));
-    CPhotoView::SetToolHandler(viewer_cmd::ID_RESIZE, nullptr);
+
+    bool opened = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            opened = true;
+            modal->close();
+        },
+        "the resize dialog");
     f.view->OnCommand(viewer_cmd::ID_RESIZE);
-    EXPECT_EQ(calls.size(), 1);
-    EXPECT_EQ(f.view->GetTransientMessage(), NotBuiltNotice());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(f.view->LastCommand(), viewer_cmd::ID_RESIZE);
 
     // F12: the metadata dialog of the shown camera picture.
     int rows = -1;
@@ -653,9 +575,9 @@ TEST(PhotoView, ToolCommandsReachTheirHandlerPastTheGuards)
     EXPECT_GT(rows, 5);
 }
 
-// A command whose dialog or job is not built yet is disabled in the menu and
-// says so when its key is pressed; every other command has a handler.
-TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
+// A command whose dialog or job is not built yet (a row without a handler)
+// is disabled in the menu and says so when its key is pressed.
+TEST(PhotoView, CommandsNotBuiltSaySo)
 {
     ViewerFixture f;
     for (int n = 1; n <= 4; ++n)
@@ -663,7 +585,7 @@ TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
     // Marks and editors bring every item into the menu and enable the
     // items that wait for marks.
     f.Key(Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(f.dialog->GetPhotoList().GetSelectedCount(), 3);
+    ASSERT_EQ(f.List().GetSelectedCount(), 3);
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
     auto noticeAfter = [&](const std::function<void()>& ask) {
         f.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
@@ -671,30 +593,24 @@ TEST(PhotoView, CommandsNotBuiltSaySoAndTheRestHaveHandlers)
         return f.view->GetTransientMessage() == NotBuiltNotice();
     };
 
-    for (int id : NotBuiltCommands())
-        EXPECT_NE(FindViewerCommand(id), nullptr) << id;
-    for (const ViewerCommand& command : ViewerCommands()) {
+    for (const ViewerCommandRow& command : ViewerCommandTable()) {
         const std::string name = command.label;
-        if (!IsNotBuiltCommand(command.id)) {
-            EXPECT_TRUE(CPhotoView::HasCommandHandler(command.id)) << name;
+        EXPECT_EQ(CPhotoView::HasCommandHandler(command.id), command.run != nullptr) << name;
+        if (command.run)
             continue;
-        }
-        EXPECT_FALSE(CPhotoView::HasCommandHandler(command.id)) << name;
         QAction* action = FindAction(menu.get(), command.id);
         if (command.menu) {
             ASSERT_NE(action, nullptr) << name;
             EXPECT_FALSE(action->isEnabled()) << name;
         }
         EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
-    }
-
-    for (const ViewerAccelerator& row : ViewerAccelerators()) {
-        if (!IsNotBuiltCommand(row.id))
-            continue;
-        const int key = QtKeyOf(row.key);
-        ASSERT_NE(key, 0) << row.key;
-        EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(row.modifiers)); }))
-            << FindViewerCommand(row.id)->label;
+        for (const ViewerKeyChord& chord : command.keys) {
+            if (chord.key == 0)
+                continue;
+            const int key = QtKeyOf(chord.key);
+            ASSERT_NE(key, 0) << chord.key;
+            EXPECT_TRUE(noticeAfter([&] { f.Key(key, ModifiersOf(chord.modifiers)); })) << name;
+        }
     }
     // Nothing moved on the way.
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
@@ -784,7 +700,7 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
 // picture of itself there, band and Chinese texts included.
 TEST(PhotoView, Screenshot)
 {
-    ViewerFixture f(QSize(1280, 800));
+    ViewerFixture f(ViewerFolder().Window(QSize(1280, 800)));
     f.Key(Qt::Key_End);
     f.view->SetInfoMode(1);
     f.Key(Qt::Key_Space);
@@ -814,8 +730,7 @@ TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
         f.dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("trip/aster.jpg"));
         const QString path = f.Path("aster.jpg");
         f.Key(Qt::Key_F5);
-        ASSERT_TRUE(
-            f.dialog->GetPhotoList().FindEntry(QStringLiteral("aster"), QStringLiteral("jpg")));
+        ASSERT_TRUE(f.List().FindEntry(QStringLiteral("aster"), QStringLiteral("jpg")));
         ASSERT_TRUE(
             f.view->OpenPicture(f.folder, QStringLiteral("aster"), QStringLiteral("jpg"), false));
         ASSERT_EQ(f.view->GetPicture()->GetOrientation(), 6);
@@ -857,7 +772,7 @@ TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
 // where the loading notice it shows would paint the window again.
 TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
 {
-    ViewerFixture f(QSize(400, 300), [](const QString& folder) {
+    ViewerFixture f(ViewerFolder().Window(QSize(400, 300)).More([](const QString& folder) {
         // Noise, so that the file is large enough for the loading notice.
         QImage noise(2400, 1800, QImage::Format_RGB32);
         quint32 state = 12345;
@@ -871,7 +786,7 @@ TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
         const QByteArray jpeg = jpeg_codec::Encode(noise, 95);
         ASSERT_GT(jpeg.size(), 1 << 20);
         WriteFile(folder + QStringLiteral("/big.jpg"), jpeg);
-    });
+    }));
     ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("big"), QStringLiteral("jpg"), false));
     f.view->repaint();
     ASSERT_NE(f.view->GetPicture(), nullptr);
@@ -889,11 +804,11 @@ TEST(PhotoView, ACompanionRawFileIsTaggedWhateverTheNamesBytes)
 {
     using namespace testing_support;
     const QByteArray jpeg = ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
-    ViewerFixture f(QSize(1024, 768), [&](const QString& folder) {
+    ViewerFixture f(ViewerFolder().Window(QSize(1024, 768)).More([&](const QString& folder) {
         ASSERT_TRUE(WriteRawNamed(folder, kLatin1Name, jpeg));
         ASSERT_TRUE(WriteRawNamed(folder, QByteArray("caf\xe9.CR2"), QByteArray("raw")));
         ASSERT_TRUE(WriteRawNamed(folder, QByteArray("caf\xe9.x.CR2"), QByteArray("other")));
-    });
+    }));
     const QString name = platform::DecodePath(QByteArray("caf\xe9"));
     ASSERT_TRUE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
     f.view->repaint();

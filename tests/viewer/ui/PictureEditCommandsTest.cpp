@@ -4,12 +4,12 @@
 
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
-#include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/SafeWrite.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
@@ -77,51 +77,16 @@ void AnswerNextBox(bool yes, QString* text)
         "a question");
 }
 
-// A folder with a space in its name holding three camera pictures, the main
-// dialog over it and the viewer open on the first, with the picture edits
-// registered as the program registers them at start.
-class EditFixture
+// A folder with a space in its name holding three camera pictures, the
+// viewer open on the first.
+class EditFixture : public testing_support::ViewerFixture
 {
 public:
     explicit EditFixture(const std::function<void(const QString& folder)>& more = {})
-    {
-        for (const char* name : {"ShowFileInfo", "CanDel", "SlideFullScreen", "ImageQuality",
-                                 "ImageDefaultQuality", "file1", "file2", "file3", "file4"})
-            CProfile::Remove(QString::fromLatin1(name));
-        RegisterPictureEditCommands();
-        folder = dir.File(QStringLiteral("my trip"));
-        QDir().mkpath(folder);
-        dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")), QStringLiteral("my trip/apple.jpg"));
-        dir.Copy(DataPath(QStringLiteral("nikon-e950.jpg")), QStringLiteral("my trip/banana.jpg"));
-        dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("my trip/cherry.jpg"));
-        if (more)
-            more(folder);
-        CProfile::WriteString(QStringLiteral("DirSelected"), folder);
-        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
-        dialog->show();
-        dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
-        view->setGeometry(QRect(0, 0, 1024, 768));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        SetBatchHost([this] {
-            return BatchHost{&dialog->GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
-        });
-    }
-    ~EditFixture() { SetBatchHost({}); }
+        : ViewerFixture(testing_support::ViewerFolder().Name(QStringLiteral("my trip")).More(more))
+    {}
 
-    QString Path(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view, static_cast<Qt::Key>(key), modifiers);
-    }
-    QString Message() const { return view->GetTransientMessage(); }
     bool CanUndo(const char* name) { return view->GetUndoManager().CanUndo(Path(name)); }
-
-    UnansweredModalGuard guard;
-    TempDir dir;
-    QString folder;
-    std::unique_ptr<COrvantaDlg> dialog;
-    CPhotoView* view = nullptr;
 };
 
 // Records what the desktop was asked to open.
@@ -339,7 +304,7 @@ TEST(PictureEditCommands, FilterChangesThePictureOrAsksForTheMarkedOnes)
     EXPECT_GT(saturation(after), saturation(before));
 
     // The shown picture and one more marked: the question counts 2; No does nothing.
-    f.dialog->GetPhotoList().SetMark(2, 1);
+    f.List().SetMark(2, 1);
     QString question;
     AnswerNextBox(false, &question);
     f.Key(Qt::Key_S, Qt::AltModifier);

@@ -7,7 +7,6 @@
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PictureBox.h"
-#include "viewer/ui/RenameCommands.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -27,9 +26,6 @@ using namespace testing_support;
 void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
-
-// F2 and Alt+R have their handlers here as in the program.
-const bool kRegistered = (RegisterRenameCommands(), true);
 
 QString U(const char* utf8)
 {

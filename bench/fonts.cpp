@@ -1,0 +1,211 @@
+// The font browser over a folder of 1,000 font files (the TrueType fonts
+// installed on this machine, under new names), on a 1920 x 1080 window of the
+// offscreen platform:
+// - opening the folder: from choosing it in the main dialog to the end of the
+//   font window's first paint of its sample (goal: under 300 ms; only the
+//   shown font is loaded);
+// - next font: from the Page Down key event to the end of the paint that
+//   shows the next font's sample (goal: under 30 ms).
+// The medians are printed beside their goals after the runs. Without an
+// installed TrueType font there is no input: the benchmark fails.
+#include "WidgetBenchMain.h"
+
+#include "fonts/FontFolder.h"
+#include "fonts/ui/FontView.h"
+#include "frame/ui/OrvantaDlg.h"
+#include "platform/Profile.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFonts = 1000;
+constexpr QSize kWindow(1920, 1080);
+
+bool g_noInput = false;
+std::vector<double> g_openMs;
+std::vector<double> g_nextMs;
+
+// The folder of kFonts font files: each installed TrueType font copied once,
+// then linked under further names until there are kFonts.
+const QString& FontFolder()
+{
+    static QTemporaryDir root;
+    static QString folder;
+    if (!folder.isEmpty() || g_noInput)
+        return folder;
+    QStringList installed;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        installed << it.next();
+    installed.sort();
+    if (installed.isEmpty()) {
+        g_noInput = true;
+        return folder;
+    }
+    const QString path = root.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(path);
+    QStringList copies;
+    for (const QString& file : installed) {
+        const QString copy = path + QStringLiteral("/c%1.ttf").arg(copies.size());
+        if (QFile::copy(file, copy))
+            copies << copy;
+    }
+    for (int i = int(copies.size()); i < kFonts; ++i) {
+        const QString name = path + QStringLiteral("/l%1.ttf").arg(i);
+        if (::link(QFile::encodeName(copies[i % copies.size()]).constData(),
+                   QFile::encodeName(name).constData()) != 0)
+            QFile::copy(copies[i % copies.size()], name);
+    }
+    folder = path;
+    return folder;
+}
+
+// Handles events until the window painted once more than it had.
+void WaitForPaint(CFontView* view, int paints)
+{
+    while (view->PaintCount() == paints)
+        QCoreApplication::processEvents();
+}
+
+// The main dialog, opened on an empty folder.
+struct Browser
+{
+    QTemporaryDir empty;
+    std::unique_ptr<COrvantaDlg> dialog;
+
+    Browser()
+    {
+        CProfile::WriteString(QStringLiteral("DirSelected"), empty.path());
+        dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Chooses the folder and shows its fonts; milliseconds to the first
+    // painted sample.
+    double Open(const QString& folder)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        dialog->SetCurrentFolder(folder);
+        dialog->OpenFontView();
+        CFontView* view = dialog->GetFontView();
+        view->setGeometry(QRect(QPoint(0, 0), kWindow));
+        WaitForPaint(view, 0);
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    void Close()
+    {
+        if (CFontView* view = dialog->GetFontView()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &escape);
+        }
+        while (dialog->GetFontView())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_OpenFolderToFirstSample(benchmark::State& state)
+{
+    const QString& folder = FontFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("no installed TrueType font to copy");
+        return;
+    }
+    Browser browser;
+    for (auto _ : state) {
+        const double ms = browser.Open(folder);
+        g_openMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        if (browser.dialog->GetFontFolder().GetCount() != kFonts) {
+            state.SkipWithError("the folder did not list every font");
+            break;
+        }
+        browser.Close();
+    }
+    state.SetLabel(QStringLiteral("%1 fonts").arg(kFonts).toStdString());
+}
+
+void BM_NextFont(benchmark::State& state)
+{
+    const QString& folder = FontFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("no installed TrueType font to copy");
+        return;
+    }
+    Browser browser;
+    browser.Open(folder);
+    CFontView* view = browser.dialog->GetFontView();
+    CFontFolder& model = browser.dialog->GetFontFolder();
+    for (auto _ : state) {
+        if (model.GetIndex() + 1 >= model.GetCount()) {
+            state.PauseTiming();
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            const int paints = view->PaintCount();
+            QCoreApplication::sendEvent(view, &home);
+            WaitForPaint(view, paints);
+            state.ResumeTiming();
+        }
+        QCoreApplication::processEvents();
+        const int paints = view->PaintCount();
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &next);
+        WaitForPaint(view, paints);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        g_nextMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenFolderToFirstSample)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextFont)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    RunWidgetBenchmarks(argc, argv);
+    if (g_noInput) {
+        std::fprintf(stderr, "bench_fonts: no installed TrueType font under /usr/share/fonts\n");
+        return 1;
+    }
+    if (!g_openMs.empty())
+        std::printf(
+            "open a folder of %d fonts to the first sample: median %.1f ms (goal < 300 ms)\n",
+            kFonts, Median(g_openMs));
+    if (!g_nextMs.empty())
+        std::printf("next font to its painted sample: median %.1f ms (goal < 30 ms)\n",
+                    Median(g_nextMs));
+    return 0;
+}

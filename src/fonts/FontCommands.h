@@ -1,0 +1,90 @@
+#pragma once
+
+#include "viewer/ViewerCommands.h"
+#include "viewer/ViewerKeyMap.h"
+
+#include <QString>
+
+#include <span>
+
+// The font window's commands: their numbers, their items in its context menu
+// and the accelerator table that turns keys into commands, with the key map
+// in front of it. The window shares the viewer's key layer: the same
+// virtual-key codes, modifier test and accelerator modifiers.
+namespace font_cmd {
+enum : int
+{
+    ID_EXIT = 32884,
+    ID_SHOW_MAIN = 32867,
+    ID_REFRESH = 32879,
+    ID_RESTORE = 32882,
+    ID_FIRST = 32875,
+    ID_LAST = 32876,
+    ID_PREV = 32873,
+    ID_NEXT = 32874,
+    ID_BACK_TENTH = 32872,
+    ID_FORWARD_TENTH = 32877,
+    ID_STANDARD_TEXT = 32878,
+    ID_BOLD = 32869,
+    ID_ITALIC = 32870,
+    ID_UNDERLINE = 32871,
+    ID_STRIKEOUT = 32883,
+    ID_SET_TEXT = 32886,
+    ID_ZOOM_IN = 32880,
+    ID_ZOOM_OUT = 32881,
+    ID_SWITCH_PICTURES = 32889,
+    ID_INSTALL = 32891,
+};
+} // namespace font_cmd
+
+// One item of the context menu: the sub-menu it sits in ("" at the top
+// level), its label and the key hint shown beside it. A null label is a
+// separator.
+struct FontCommand
+{
+    int id;
+    const char* menu;
+    const char* label;
+    const char* hint;
+};
+
+struct FontAccelerator
+{
+    ViewerKeyChord chord;
+    int id;
+};
+
+// The context menu's items in menu order.
+std::span<const FontCommand> FontCommands();
+const FontCommand* FindFontCommand(int id);
+// The sub-menu of the style commands.
+inline constexpr const char* kFontFormatMenu = "格式";
+// The accelerator table.
+std::span<const FontAccelerator> FontAccelerators();
+// The command of a key with exactly those modifiers; 0 when none.
+int FindFontAccelerator(ViewerKeyChord chord);
+// The item text: the label, and the hint after a tab. The standard-text
+// command reads "自定义字符    Ctrl+F" while the standard text is shown.
+QString FontMenuText(const FontCommand& command, bool customText);
+
+// What a key press does in the font window.
+enum class FontKeyAction
+{
+    Consume,      // swallowed; nothing happens
+    Command,      // run the command
+    Help,         // the help on the font window's keys
+    ContextMenu,  // the context menu at the mouse cursor
+    CloseProgram, // Alt+F4: the whole program closes
+    Undefined,    // "错误：未定义该快捷键！"
+};
+
+struct FontKeyDecision
+{
+    FontKeyAction action = FontKeyAction::Consume;
+    int command = 0;
+};
+
+// The font window's key map: Alt+F4, the digits, F1, the menu key and the
+// size keys, then the accelerator table; a modifier alone is swallowed and
+// any other key is undefined. The window never passes a key on.
+FontKeyDecision DecideFontKey(const ViewerKeyInput& input);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// The native-messaging host of the browsers' "[Orvanta] 查看Exif信息" menu
+// ("orvanta --native-host"). The browser writes one message, a 4-byte length
+// in the machine's byte order and that many bytes of JSON,
+// {"url": "<the picture's address>"}; the host starts the program with the
+// address as its one argument and answers {"ok": true} or
+// {"ok": false, "error": "..."} in the same framing.
+
+// The most a message may hold; a longer one is refused unread.
+inline constexpr quint32 kMaxHostMessageBytes = 64 * 1024;
+
+// The address a message asks for, made canonical (percent-encoded), or empty
+// when the message is not such an object or the address is not an absolute
+// http or https address with a host.
+QString AddressOfHostMessage(const QByteArray& json);
+
+// Reads one message from in, starts program with its address (detached, an
+// argument list), writes the answer to out. 0 when the program was started.
+int RunNativeHost(QIODevice& in, QIODevice& out, const QString& program);
