@@ -68,12 +68,8 @@ BENCHMARK(BM_StartupDictionariesAndLensTables)
 // The Canon lens table alone, built again each time.
 void BM_CanonLensTableBuild(benchmark::State& state)
 {
-    for (auto _ : state) {
-        CanonLensNames.clear();
-        CanonAmbiguousLensIds.clear();
-        InitCanonLensTable();
-        benchmark::DoNotOptimize(CanonLensNames.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildCanonLensNames().size());
 }
 BENCHMARK(BM_CanonLensTableBuild)->Unit(benchmark::kMicrosecond);
 

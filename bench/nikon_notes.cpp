@@ -97,14 +97,11 @@ void BM_NikonExiv2One(benchmark::State& state)
 BENCHMARK(BM_NikonExiv2One)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The table InitMetadataDictionaries has built once, built again from empty.
+// The table InitMetadataDictionaries has built once, built again.
 void BM_InitNikonLensTable(benchmark::State& state)
 {
-    for (auto _ : state) {
-        NikonLensNames.clear();
-        InitNikonLensTable();
-        benchmark::DoNotOptimize(NikonLensNames.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildNikonLensNames().size());
 }
 BENCHMARK(BM_InitNikonLensTable)->Unit(benchmark::kMicrosecond);
 

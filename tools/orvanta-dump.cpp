@@ -162,7 +162,8 @@ int main(int argc, char** argv)
     if (paths.isEmpty())
         return Usage();
 
-    InitMetadataDictionaries();
+    // The decoders only: a dump builds just the lens maps its pictures need.
+    InitMetadataReaders();
     int failures = 0;
     for (const QString& path : paths) {
         if (paths.size() > 1)

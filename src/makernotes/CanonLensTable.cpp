@@ -5,6 +5,7 @@
 #include "makernotes/MakerNoteSink.h"
 
 #include <iterator>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -268,16 +269,26 @@ std::optional<std::string_view> Apply(const LensRule& rule, const QString* short
 
 } // namespace
 
+std::map<std::uint16_t, QString> BuildCanonLensNames()
+{
+    std::map<std::uint16_t, QString> names;
+    for (const LensName& lens : kCanonLenses)
+        names.emplace(lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    return names;
+}
+
 void InitCanonLensTable()
 {
-    for (const LensName& lens : kCanonLenses)
-        CanonLensNames.emplace(lens.id,
-                               QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
-    CanonAmbiguousLensIds.insert(std::begin(kCanonAmbiguousIds), std::end(kCanonAmbiguousIds));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CanonLensNames = BuildCanonLensNames();
+        CanonAmbiguousLensIds.insert(std::begin(kCanonAmbiguousIds), std::end(kCanonAmbiguousIds));
+    });
 }
 
 const QString* CanonLensName(std::uint16_t id)
 {
+    InitCanonLensTable();
     const auto it = CanonLensNames.find(id);
     return it == CanonLensNames.end() ? nullptr : &it->second;
 }
@@ -293,6 +304,7 @@ bool IsStringEqual(const QString& text, std::string_view literal)
 bool ResolveCanonLens(MakerNoteSink& sink)
 {
     const std::uint16_t id = sink.CanonLensType();
+    InitCanonLensTable();
     if (id == 0 || !CanonAmbiguousLensIds.count(id) || id < 4 || id > 173)
         return false;
     const QString* shortFocal = sink.Row(0x1024);

@@ -6,7 +6,7 @@
 #include "makernotes/MakerNoteWalker.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/MakerNoteHooks.h"
-#include "metadata/TagDictionaries.h"
+#include "metadata/XmpDictionaries.h"
 
 #include <mutex>
 
@@ -80,18 +80,22 @@ constexpr MakerNoteHooks kMakerNoteHooks = {
 
 void BuildTables()
 {
-    InitTagDictionaries();
     InitNikonLensTable();
     InitCanonLensTable();
     InitMinoltaLensTable();
     InitOlympusLensTables();
     InitXmpDictionaries();
     InitPentaxLensTable();
-    InitIccTables();
-    InstallMakerNoteHooks(&kMakerNoteHooks);
+    InitMetadataReaders();
 }
 
 } // namespace
+
+void InitMetadataReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { InstallMakerNoteHooks(&kMakerNoteHooks); });
+}
 
 void InitMetadataDictionaries()
 {

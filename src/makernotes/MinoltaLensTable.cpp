@@ -4,6 +4,7 @@
 #include "makernotes/LensMaps.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -144,7 +145,17 @@ constexpr MinoltaLens kMinoltaLenses[] = {
 
 void InitMinoltaLensTable()
 {
-    for (const MinoltaLens& lens : kMinoltaLenses)
-        MinoltaLensNames.emplace(
-            lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const MinoltaLens& lens : kMinoltaLenses)
+            MinoltaLensNames.emplace(
+                lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    });
+}
+
+const QString* FindMinoltaLens(std::uint32_t id)
+{
+    InitMinoltaLensTable();
+    const auto it = MinoltaLensNames.find(id);
+    return it == MinoltaLensNames.end() ? nullptr : &it->second;
 }

@@ -461,8 +461,8 @@ bool DecodeMinoltaMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
         RecordName(sink, tag, kZoneMatching, v);
         return true;
     case 0x10C:
-        if (const auto lens = MinoltaLensNames.find(v); lens != MinoltaLensNames.end())
-            sink.Record(tag, lens->second);
+        if (const QString* lens = FindMinoltaLens(v))
+            sink.Record(tag, *lens);
         return true;
     case 0x114:
         DecodeNewerSettings(entry.value, sink);

@@ -82,8 +82,8 @@ QString SonyText(std::uint16_t tag, std::uint32_t v)
     if (tag == 0xB021)
         return v == 0 ? QStringLiteral("Auto") : QString::number(v);
     if (tag == 0xB027) {
-        const auto lens = MinoltaLensNames.find(v);
-        return lens != MinoltaLensNames.end() ? lens->second : QString();
+        const QString* lens = FindMinoltaLens(v);
+        return lens ? *lens : QString();
     }
     for (const SonyTag& row : kSonyTags) {
         if (row.tag != tag)

@@ -1,10 +1,9 @@
 #include "metadata/IccTables.h"
 
-#include "metadata/TagDictionaries.h"
 #include "metadata/ValueName.h"
 
-#include <map>
-#include <string>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -50,32 +49,19 @@ constexpr auto kIccTechnologies = ValueNames({
 });
 // clang-format on
 
-// Filled once at start-up, read-only afterwards.
-std::map<std::string, std::uint32_t, std::less<>> g_mapIccTagKeys;
-std::map<std::int64_t, const char*> g_mapIccTechnologies;
-
 } // namespace
-
-void InitIccTables()
-{
-    for (const IccTagRow& row : kIccTagKeys)
-        g_mapIccTagKeys.emplace(row.signature, row.key);
-    for (const ValueName& row : kIccTechnologies)
-        g_mapIccTechnologies.emplace(row.value, row.name);
-}
 
 std::optional<std::uint32_t> IccTagKey(std::string_view signature)
 {
-    const auto it = g_mapIccTagKeys.find(signature);
-    if (it == g_mapIccTagKeys.end() || it->second == 0)
+    const auto row = std::ranges::find(kIccTagKeys, signature, &IccTagRow::signature);
+    if (row == std::end(kIccTagKeys))
         return std::nullopt;
-    return it->second;
+    return row->key;
 }
 
 std::optional<QString> IccTechnologyName(std::string_view signature)
 {
-    const auto it = g_mapIccTechnologies.find(IccSignature(signature));
-    if (it == g_mapIccTechnologies.end())
-        return std::nullopt;
-    return QString::fromLatin1(it->second);
+    if (const char* name = FindValueName(kIccTechnologies, IccSignature(signature)))
+        return QString::fromLatin1(name);
+    return std::nullopt;
 }

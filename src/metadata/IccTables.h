@@ -1,9 +1,7 @@
 #pragma once
 
 // The two lookup tables of the ICC profile decoder, keyed by a four-character
-// signature (trailing blanks included). InitIccTables (declared with the other
-// start-up builders in TagDictionaries.h) fills them once; afterwards they are
-// read from any thread.
+// signature (trailing blanks included): constant tables, read from any thread.
 
 #include <QString>
 

@@ -1,11 +1,10 @@
 #pragma once
 
 // The process-wide tag dictionaries: the display order of the standard tags
-// and five maps from a numeric key to a Chinese label (standard and GPS tags,
-// file information, Photoshop, ICC, maker notes). InitTagDictionaries fills
-// them once at start-up (InitMetadataDictionaries, which builds every table
-// of the metadata engine and its maker notes, calls it); afterwards they are
-// read from any thread.
+// and five tables from a numeric key to a Chinese label (standard and GPS
+// tags, file information, Photoshop, ICC, maker notes). They are constant
+// tables sorted by the compiler, read from any thread with nothing built
+// first.
 
 #include <QString>
 
@@ -13,11 +12,8 @@
 #include <optional>
 #include <span>
 
-// Builds every dictionary. Later calls do nothing.
-void InitTagDictionaries();
-
 // The display order of the standard tags: eleven groups of tag numbers, each
-// closed by a 0. Empty before InitTagDictionaries.
+// closed by a 0.
 std::span<const std::uint32_t> ExifDisplayOrder();
 
 // Label lookups: the label, or nothing when the key is not in the dictionary.
@@ -34,8 +30,3 @@ std::optional<QString> MakerNoteName(std::uint32_t key);
 // threads look labels up. `label` is UTF-8 and must outlive the program (a
 // string literal). False when the key is not in the dictionary.
 bool RelabelMakerNoteName(std::uint32_t key, const char* label);
-
-// Builders of the XMP dictionaries (which also start the XMP toolkit for the
-// process) and the ICC signature tables.
-void InitXmpDictionaries();
-void InitIccTables();
