@@ -6,7 +6,8 @@
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
-#include <QDir>
+#include "BenchInputs.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -37,10 +38,9 @@ const MakerSamples kMakers[] = {
 
 QStringList PathsOf(const MakerSamples& maker)
 {
-    const QDir dir(QStringLiteral(ORVANTA_SAMPLES_DIR));
     QStringList paths;
     for (const char* file : maker.files)
-        paths << dir.filePath(QString::fromLatin1(file));
+        paths << BenchInput(file);
     return paths;
 }
 

@@ -6,7 +6,8 @@
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
-#include <QDir>
+#include "BenchInputs.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -37,11 +38,9 @@ const MakerSamples kMakerSamples[] = {
 
 QStringList Paths(const MakerSamples& samples)
 {
-    const QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
     QStringList paths;
     for (const char* name : samples.files)
-        if (dir.exists(QString::fromLatin1(name)))
-            paths << dir.filePath(QString::fromLatin1(name));
+        paths << BenchInput(name);
     return paths;
 }
 

@@ -10,6 +10,7 @@
 #include "metadata/RawMetadataWalk.h"
 #include "metadata/xImageRAW.h"
 
+#include "BenchInputs.h"
 #include "ProcessMemory.h"
 
 #include <libraw/libraw.h>
@@ -28,7 +29,7 @@ namespace {
 
 QString Sample(const char* name)
 {
-    return QDir(QStringLiteral(ORVANTA_SAMPLES_DIR)).filePath(QString::fromLatin1(name));
+    return BenchInput(name);
 }
 
 const char* const kRawSamples[] = {

@@ -38,19 +38,29 @@ std::unique_ptr<LibRaw> NewDecoder()
 
 // Building a decoder costs more than reading the metadata of a small RAW
 // file (its constructor clears and sets up several hundred kilobytes), so
-// each thread keeps one. A lease recycles it when the load ends, so the next
-// load finds it clean and no picture's buffers outlive their load.
+// each thread keeps one. Opening a file clears the decoder first, so the next
+// load always finds it clean. A lease that decoded pixels recycles it when the
+// load ends, so no picture's buffers outlive their load; after an
+// identification alone there is nothing worth freeing (and clearing the
+// decoder twice per file costs more than our whole walk), so it only lets go
+// of the stream.
 class DecoderLease
 {
 public:
-    DecoderLease()
+    explicit DecoderLease(bool identifyOnly) : m_identifyOnly(identifyOnly)
     {
         thread_local std::unique_ptr<LibRaw> kept;
         if (!kept)
             kept = NewDecoder();
         m_decoder = kept.get();
     }
-    ~DecoderLease() { m_decoder->recycle(); }
+    ~DecoderLease()
+    {
+        if (m_identifyOnly)
+            m_decoder->recycle_datastream();
+        else
+            m_decoder->recycle();
+    }
     DecoderLease(const DecoderLease&) = delete;
     DecoderLease& operator=(const DecoderLease&) = delete;
 
@@ -59,6 +69,7 @@ public:
 
 private:
     LibRaw* m_decoder;
+    bool m_identifyOnly;
 };
 
 bool IsMemoryError(int code)
@@ -125,7 +136,7 @@ int CxImageRAW::Run(CRawFileStream& stream, Mode mode, PixelStage pixels)
         RawMetadataWalk walk(stream, capture);
         walk.Run();
 
-        DecoderLease decoder;
+        DecoderLease decoder(mode != Mode::Pixels || !pixels);
         stream.seek(0, SEEK_SET);
         const int opened = decoder->open_datastream(&stream);
         if (opened != LIBRAW_SUCCESS && IsMemoryError(opened))
