@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "jvc",
         "eastman kodak",
     };
+    // "d1" is the D1 family as the RAW decoder names it (without the make).
     static const char* const kModels[] = {
-        "", "nikon d1x", "nikon d50", "eos 5d", "e-10", "sx151", "dimage a2",
+        "", "nikon d1x", "nikon d50", "eos 5d", "e-10", "sx151", "dimage a2", "d1",
     };
     constexpr std::size_t kMakeCount = std::size(kMakes);
     static const bool initialised = (InitMetadataDictionaries(), true);
