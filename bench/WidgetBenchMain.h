@@ -11,8 +11,9 @@
 // data and temporary files stay out of the user's), the windows on the
 // offscreen platform unless another is asked for, on one screen of
 // 1920 x 1080 (the platform's own is 800 x 600, smaller than the windows the
-// benchmarks size, which then grow after their first paint).
-inline int RunWidgetBenchmarks(int argc, char** argv)
+// benchmarks size, which then grow after their first paint). printGoals,
+// when given, prints the goals' ratios once every benchmark has run.
+inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nullptr)
 {
     static QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
@@ -33,5 +34,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (printGoals)
+        printGoals();
     return 0;
 }

@@ -1,10 +1,21 @@
-// Copy and move of 500 pictures, each with an XMP sidecar and a "PS" backup
-// copy, between two folders of one file system, against cp -a and mv of the
-// same files in the same run. Goal: within 1.5x of them.
-#include "GoalsBenchMain.h"
-#include "batch/CopyMovePictures.h"
+// Copying and moving pictures through the copy and move dialog's own run
+// (OK pressed on "拷贝" or "转移" over all pictures of the list), 500 and
+// 1,000 pictures, each with an XMP sidecar and a "PS" backup copy, between
+// two folders of one file system, against the same files copied with
+// cp -a followed by sync -f (the copies on disk, as the dialog has them when
+// it counts a picture done) and moved with mv, in the same run. Each round
+// times the dialog and its peer back to back, after a sync of their own, so
+// that both meet the same machine; the ratio printed is the median of the
+// rounds. Goals: copy <= 1.2x cp -a + sync, move <= 1.2x mv; the growth with
+// twice the work is printed beside (linear is 2.0).
+#include "WidgetBenchMain.h"
+#include "base/PhotoScope.h"
+#include "base/ui/DlgItem.h"
+#include "batch/ui/CopyMoveDlg.h"
+#include "browser/PhotoList.h"
+#include "platform/SafeWrite.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,15 +25,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kPictures = 500;
-
-struct Inputs
+struct Album
 {
     QTemporaryDir dir;
     QString source;
@@ -30,41 +41,41 @@ struct Inputs
     QString error;
 };
 
-// A folder of 500 distinct camera-like JPEG files (a real picture with a
+// A folder of count distinct camera-like JPEG files (a real picture with a
 // different tail each), their sidecars and backups.
-Inputs& TheInputs()
+Album& TheAlbum(int count)
 {
-    static Inputs inputs = [] {
-        Inputs in;
-        QFile sample(QStringLiteral(ORVANTA_TEST_DATA_DIR "/DSCN0010.jpg"));
-        if (!sample.open(QIODevice::ReadOnly)) {
-            in.error = QStringLiteral("no sample picture");
+    static std::map<int, std::unique_ptr<Album>> albums;
+    std::unique_ptr<Album>& slot = albums[count];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Album>();
+    Album& in = *slot;
+    QFile sample(QStringLiteral(ORVANTA_TEST_DATA_DIR "/DSCN0010.jpg"));
+    if (!sample.open(QIODevice::ReadOnly)) {
+        in.error = QStringLiteral("no sample picture (tests/data/DSCN0010.jpg)");
+        return in;
+    }
+    const QByteArray bytes = sample.readAll();
+    in.source = in.dir.filePath(QStringLiteral("source"));
+    QDir().mkpath(in.source + QStringLiteral("/PS"));
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QByteArray tail = QByteArray::number(i);
+        auto write = [&](const QString& name, const QByteArray& data) {
+            QFile file(in.source + u'/' + name);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        };
+        if (!write(title + QStringLiteral(".jpg"), bytes + tail) ||
+            !write(title + QStringLiteral(".xmp"), "<x:xmpmeta>" + tail + "</x:xmpmeta>") ||
+            !write(QStringLiteral("PS/") + title + QStringLiteral(".jpg"), bytes + tail)) {
+            in.error = QStringLiteral("cannot write the inputs");
             return in;
         }
-        const QByteArray bytes = sample.readAll();
-        in.source = in.dir.filePath(QStringLiteral("source"));
-        QDir().mkpath(in.source + QStringLiteral("/PS"));
-        for (int i = 0; i < kPictures; ++i) {
-            const QString title = QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
-            const QByteArray tail = QByteArray::number(i);
-            auto write = [&](const QString& name, const QByteArray& data) {
-                QFile file(in.source + u'/' + name);
-                return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-            };
-            if (!write(title + QStringLiteral(".jpg"), bytes + tail) ||
-                !write(title + QStringLiteral(".xmp"), "<x:xmpmeta>" + tail + "</x:xmpmeta>") ||
-                !write(QStringLiteral("PS/") + title + QStringLiteral(".jpg"), bytes + tail)) {
-                in.error = QStringLiteral("cannot write the inputs");
-                return in;
-            }
-            in.names << title + QStringLiteral(".jpg");
-        }
-        return in;
-    }();
-    return inputs;
+        in.names << title + QStringLiteral(".jpg");
+    }
+    return in;
 }
-
-std::map<std::string, double> g_seconds;
 
 bool RunTool(const QString& program, const QStringList& arguments)
 {
@@ -74,118 +85,123 @@ bool RunTool(const QString& program, const QStringList& arguments)
            process.exitCode() == 0;
 }
 
-QString FreshTarget(const Inputs& in, int run)
+// Nothing left dirty from what came before: each timed run syncs its own.
+void Settle(const QString& folder)
 {
-    const QString target = in.dir.filePath(QStringLiteral("copy%1").arg(run));
-    QDir().mkpath(target);
-    return target;
+    platform::SyncFileSystem(folder);
 }
 
-void BM_CopyOrvanta(benchmark::State& state)
+// The dialog's run (OK pressed) over every picture of folder into target:
+// the pictures it handled, and in seconds the time from OK to the end of
+// the run. The list is the main dialog's, read before.
+int RunDialog(const QString& folder, const QString& target, bool move, double* seconds)
 {
-    Inputs& in = TheInputs();
-    if (!in.error.isEmpty()) {
-        state.SkipWithError(in.error.toStdString().c_str());
-        return;
-    }
-    double seconds = 0;
-    int run = 0;
-    for (auto _ : state) {
-        const QString target = FreshTarget(in, run++);
-        ConflictPolicy policy;
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(folder);
+    if (!list.Load())
+        return -1;
+    CCopyMoveDlg::SetHost([&list, &folder] {
+        CopyMoveHost host;
+        host.list = &list;
+        host.currentFolder = folder;
+        return host;
+    });
+    int done = -1;
+    {
+        CCopyMoveDlg dialog(nullptr, target, false);
+        qobject_cast<QAbstractButton*>(
+            FindDlgItem(&dialog, move ? CCopyMoveDlg::IDC_MOVE : CCopyMoveDlg::IDC_COPY))
+            ->setChecked(true);
+        qobject_cast<QAbstractButton*>(FindDlgItem(&dialog, kIdScopeAll))->setChecked(true);
         QElapsedTimer timer;
         timer.start();
-        const CopyMoveSummary summary =
-            CopyOrMovePictures(in.source, in.names, target, false, nullptr, policy, kPictures);
-        seconds += timer.nsecsElapsed() / 1e9;
-        if (summary.done != kPictures)
-            state.SkipWithError("a copy failed");
-        state.PauseTiming();
-        QDir(target).removeRecursively();
-        state.ResumeTiming();
+        dialog.accept();
+        *seconds = double(timer.nsecsElapsed()) / 1e9;
+        done = dialog.GetSummary().done;
     }
-    g_seconds["copy"] = seconds / run;
+    CCopyMoveDlg::SetHost({});
+    return done;
 }
 
-// cp -a, and cp -a followed by sync -f: the copies on disk, as the
-// program has them when it reports a copy done.
-void CopyWithCp(benchmark::State& state, bool sync)
+double Seconds(const QElapsedTimer& timer)
 {
-    Inputs& in = TheInputs();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Pairs
+{
+    std::vector<double> ours;
+    std::vector<double> peer;
+    std::vector<double> ratios;
+};
+std::map<std::string, Pairs> g_pairs;
+
+std::string Key(const char* what, int count)
+{
+    return std::string(what) + '/' + std::to_string(count);
+}
+
+void BM_Copy(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Album& in = TheAlbum(count);
     const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
     if (!in.error.isEmpty() || cp.isEmpty()) {
-        state.SkipWithError("no inputs or no cp");
+        state.SkipWithError(in.error.isEmpty() ? "no cp" : in.error.toStdString().c_str());
         return;
     }
-    double seconds = 0;
+    Pairs& pairs = g_pairs[Key("copy", count)];
     int run = 0;
     for (auto _ : state) {
-        const QString target = FreshTarget(in, 1000 + run++);
+        const QString ours = in.dir.filePath(QStringLiteral("copy%1").arg(run));
+        const QString theirs = in.dir.filePath(QStringLiteral("cp%1").arg(run++));
+        QDir().mkpath(ours);
+        QDir().mkpath(theirs);
+        Settle(in.source);
+        double a = 0;
+        if (RunDialog(in.source, ours, false, &a) != count)
+            state.SkipWithError("the dialog did not copy every picture");
+        Settle(in.source);
         QElapsedTimer timer;
         timer.start();
-        if (!RunTool(cp, {QStringLiteral("-a"), in.source + QStringLiteral("/."), target}) ||
-            (sync && !RunTool(QStringLiteral("sync"), {QStringLiteral("-f"), target})))
-            state.SkipWithError("cp failed");
-        seconds += timer.nsecsElapsed() / 1e9;
+        if (!RunTool(cp, {QStringLiteral("-a"), in.source + QStringLiteral("/."), theirs}) ||
+            !RunTool(QStringLiteral("sync"), {QStringLiteral("-f"), theirs}))
+            state.SkipWithError("cp or sync failed");
+        const double b = Seconds(timer);
+        pairs.ours.push_back(a);
+        pairs.peer.push_back(b);
+        pairs.ratios.push_back(a / b);
         state.PauseTiming();
-        QDir(target).removeRecursively();
+        QDir(ours).removeRecursively();
+        QDir(theirs).removeRecursively();
         state.ResumeTiming();
     }
-    g_seconds[sync ? "cp+sync" : "cp"] = seconds / run;
 }
 
-void BM_CopyCpA(benchmark::State& state)
+// Moves go from the album to a second folder and back, the dialog and mv
+// in turn over the same files.
+void BM_Move(benchmark::State& state)
 {
-    CopyWithCp(state, false);
-}
-
-void BM_CopyCpASync(benchmark::State& state)
-{
-    CopyWithCp(state, true);
-}
-
-// Moves go back and forth between the source and a second folder.
-void BM_MoveOrvanta(benchmark::State& state)
-{
-    Inputs& in = TheInputs();
-    if (!in.error.isEmpty()) {
-        state.SkipWithError(in.error.toStdString().c_str());
+    const int count = int(state.range(0));
+    Album& in = TheAlbum(count);
+    const QString mv = QStandardPaths::findExecutable(QStringLiteral("mv"));
+    if (!in.error.isEmpty() || mv.isEmpty()) {
+        state.SkipWithError(in.error.isEmpty() ? "no mv" : in.error.toStdString().c_str());
         return;
     }
     const QString other = in.dir.filePath(QStringLiteral("moved"));
-    QDir().mkpath(other);
-    double seconds = 0;
-    int run = 0;
-    for (auto _ : state) {
-        const bool back = run++ % 2 == 1;
-        ConflictPolicy policy;
-        QElapsedTimer timer;
-        timer.start();
-        const CopyMoveSummary summary =
-            CopyOrMovePictures(back ? other : in.source, in.names, back ? in.source : other, true,
-                               nullptr, policy, kPictures);
-        seconds += timer.nsecsElapsed() / 1e9;
-        if (summary.done != kPictures)
-            state.SkipWithError("a move failed");
-    }
-    if (run % 2 == 1) {
-        ConflictPolicy policy;
-        CopyOrMovePictures(other, in.names, in.source, true, nullptr, policy, kPictures);
-    }
-    g_seconds["move"] = seconds / run;
-}
-
-void BM_MoveMv(benchmark::State& state)
-{
-    Inputs& in = TheInputs();
-    const QString mv = QStandardPaths::findExecutable(QStringLiteral("mv"));
-    if (!in.error.isEmpty() || mv.isEmpty()) {
-        state.SkipWithError("no inputs or no mv");
-        return;
-    }
-    const QString other = in.dir.filePath(QStringLiteral("mv"));
     QDir().mkpath(other + QStringLiteral("/PS"));
-    // The same files one by one: the pictures and sidecars, then the backups.
+    // mv of the same files: the pictures and sidecars, then the backups.
     auto arguments = [&](const QString& from, const QString& to, bool backups) {
         QStringList args = {QStringLiteral("-t"), backups ? to + QStringLiteral("/PS") : to};
         for (const QString& name : in.names) {
@@ -198,48 +214,68 @@ void BM_MoveMv(benchmark::State& state)
         }
         return args;
     };
-    double seconds = 0;
-    int run = 0;
+    Pairs& pairs = g_pairs[Key("move", count)];
     for (auto _ : state) {
-        const bool back = run++ % 2 == 1;
-        const QString from = back ? other : in.source;
-        const QString to = back ? in.source : other;
+        Settle(in.source);
+        double a = 0;
+        if (RunDialog(in.source, other, true, &a) != count)
+            state.SkipWithError("the dialog did not move every picture");
+        Settle(in.source);
         QElapsedTimer timer;
         timer.start();
-        if (!RunTool(mv, arguments(from, to, false)) || !RunTool(mv, arguments(from, to, true)))
+        if (!RunTool(mv, arguments(other, in.source, false)) ||
+            !RunTool(mv, arguments(other, in.source, true)))
             state.SkipWithError("mv failed");
-        seconds += timer.nsecsElapsed() / 1e9;
+        const double b = Seconds(timer);
+        pairs.ours.push_back(a);
+        pairs.peer.push_back(b);
+        pairs.ratios.push_back(a / b);
     }
-    if (run % 2 == 1) {
-        RunTool(mv, arguments(other, in.source, false));
-        RunTool(mv, arguments(other, in.source, true));
-    }
-    g_seconds["mv"] = seconds / run;
 }
 
-BENCHMARK(BM_CopyOrvanta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_CopyCpA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_CopyCpASync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_MoveOrvanta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_MoveMv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_Copy)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_Move)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void PrintGoals()
 {
-    auto ratio = [](const char* ours, const char* theirs) {
-        const double a = g_seconds[ours];
-        const double b = g_seconds[theirs];
-        if (a > 0 && b > 0)
-            std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx (goal <= 1.5x)\n", ours, a * 1000, theirs,
-                        b * 1000, a / b);
-    };
-    ratio("copy", "cp");
-    ratio("copy", "cp+sync");
-    ratio("move", "mv");
+    const struct
+    {
+        const char* what;
+        const char* peer;
+    } rows[] = {{"copy", "cp -a + sync"}, {"move", "mv"}};
+    for (const auto& row : rows) {
+        for (int count : {500, 1000}) {
+            const Pairs& p = g_pairs[Key(row.what, count)];
+            if (p.ratios.empty())
+                continue;
+            std::printf("%s %d pictures: dialog %.1f ms, %s %.1f ms: %.2fx (goal <= 1.2x, "
+                        "median of %zu rounds)\n",
+                        row.what, count, Median(p.ours) * 1000, row.peer, Median(p.peer) * 1000,
+                        Median(p.ratios), p.ratios.size());
+        }
+        const Pairs& half = g_pairs[Key(row.what, 500)];
+        const Pairs& full = g_pairs[Key(row.what, 1000)];
+        if (!half.ours.empty() && !full.ours.empty())
+            std::printf("%s growth from 500 to 1,000 pictures: dialog %.2f, %s %.2f (linear is "
+                        "2.0)\n",
+                        row.what, Median(full.ours) / Median(half.ours), row.peer,
+                        Median(full.peer) / Median(half.peer));
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksThenGoals<QCoreApplication>(argc, argv, PrintGoals);
+    return RunWidgetBenchmarks(argc, argv, PrintGoals);
 }

@@ -90,6 +90,8 @@ void RunMailJob(CMailJobParams& params, CBatchProgress& progress)
 {
     CResizeJobParams resize;
     resize.nWidth = params.nSize1;
+    // "图片象素不大于": a picture within the edge is sent at its own size.
+    resize.bOnlyShrink = true;
     resize.nEncoderQuality = params.nQuality;
     CBatchRunner runner(&progress);
     // The copies are overwritten in place: they are the mail's own files.

@@ -2,6 +2,7 @@
 
 #include "batch/BatchProgress.h"
 #include "browser/PhotoList.h"
+#include "picture/EditSnapshot.h"
 #include "picture/UndoManager.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,48 @@ int BatchThreadCount(int items, int processors)
     return std::max(1, std::min(processors, items / 3));
 }
 
+void CBatchResult::Add(const CBatchResult& other)
+{
+    done += other.done;
+    failed += other.failed;
+    skipped += other.skipped;
+    cancelled += other.cancelled;
+    problems.insert(problems.end(), other.problems.begin(), other.problems.end());
+}
+
+QString BatchResultText(const CBatchResult& result, int maxLines)
+{
+    QString text = QStringLiteral("完成 %1 张，失败 %2 张，跳过 %3 张")
+                       .arg(result.done)
+                       .arg(result.failed)
+                       .arg(result.skipped);
+    if (result.cancelled > 0)
+        text += QStringLiteral("，取消 %1 张").arg(result.cancelled);
+    int lines = 0;
+    for (const CBatchProblem& problem : result.problems) {
+        if (lines++ == maxLines) {
+            text += QStringLiteral("\n……");
+            break;
+        }
+        const char* why = "处理失败，图片未改动";
+        if (problem.result == BatchItemResult::Changed)
+            why = "已被其他程序改动，未处理";
+        else if (problem.result == BatchItemResult::LimitNotMet)
+            why = "无法达到指定的文件大小，图片未改动";
+        text += QStringLiteral("\n“%1”：%2")
+                    .arg(problem.path.section(u'/', -1), QString::fromUtf8(why));
+    }
+    return text;
+}
+
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}
+
+bool CBatchRunner::IsStartFile(int nThread, const platform::CFileStamp& stamp) const
+{
+    if (!m_checkStamps || nThread < 0 || nThread >= int(m_startStamps.size()))
+        return true;
+    return m_startStamps[std::size_t(nThread)] == stamp;
+}
 
 bool CBatchRunner::IsCancelled() const
 {
@@ -107,12 +149,23 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
     if (n == 0 || !m_func)
         return result;
 
+    // A run that writes over the pictures works on the files as they were
+    // when it started: a file another program replaces meanwhile is left alone.
+    m_checkStamps = m_outputFolder.isEmpty();
+    std::vector<platform::CFileStamp> stamps;
+    if (m_checkStamps) {
+        stamps.reserve(std::size_t(n));
+        for (const QString& path : paths)
+            stamps.push_back(platform::CFileStamp::Of(path));
+    }
+
     // Queued calls from the workers land on this object, in the calling thread.
     QObject relay;
     const bool eventThread = OnEventThread();
     std::atomic<int> next{0};
     std::atomic<int> done{0}, failed{0}, skipped{0};
     std::atomic<int> running{0};
+    std::mutex problemsLock;
     std::optional<QEventLoop> waitLoop;
     if (eventThread)
         waitLoop.emplace();
@@ -124,6 +177,53 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
             call();
         else
             QMetaObject::invokeMethod(&relay, call, Qt::QueuedConnection);
+    };
+    auto count = [&](const QString& path, BatchItemResult r) {
+        switch (r) {
+        case BatchItemResult::Done:
+            ++done;
+            return;
+        case BatchItemResult::Skipped:
+            ++skipped;
+            return;
+        case BatchItemResult::Changed:
+            ++skipped;
+            break;
+        case BatchItemResult::Failed:
+        case BatchItemResult::LimitNotMet:
+            ++failed;
+            break;
+        }
+        const std::lock_guard lock(problemsLock);
+        result.problems.push_back({path, r});
+    };
+    // One item: the file must still be the one the run started on, its undo
+    // copy (in place in the main list) comes first, and a job that wrote the
+    // file keeps that copy whatever it reports.
+    auto runItem = [&](int index, int thread) {
+        const QString& path = paths[index];
+        const platform::CFileStamp start =
+            m_checkStamps ? stamps[std::size_t(index)] : platform::CFileStamp{};
+        if (m_checkStamps) {
+            m_startStamps[std::size_t(thread)] = start;
+            if (!(platform::CFileStamp::Of(path) == start))
+                return BatchItemResult::Changed;
+        }
+        std::optional<CEditSnapshot> snapshot;
+        if (m_undo) {
+            snapshot.emplace(m_undo, path);
+            if (snapshot->Failed())
+                return BatchItemResult::Failed;
+            // The copy must be of the file the job is about to change.
+            if (!(platform::CFileStamp::Of(path) == start)) {
+                snapshot->Drop();
+                return BatchItemResult::Changed;
+            }
+        }
+        const BatchItemResult r = m_func(path, *this, thread);
+        if (snapshot && r != BatchItemResult::Done && platform::CFileStamp::Of(path) == start)
+            snapshot->Drop();
+        return r;
     };
 
     auto work = [&](int thread) {
@@ -137,12 +237,7 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
             const QString path = paths[index];
             CBatchProgress* progress = m_progress;
             report([progress, path] { progress->SetStatus(path); }, onCaller);
-            if (m_undo)
-                m_undo->Push(path);
-            const BatchItemResult r = m_func(path, *this, thread);
-            if (r != BatchItemResult::Done && m_undo)
-                m_undo->DropLast(path);
-            (r == BatchItemResult::Done ? done : r == BatchItemResult::Failed ? failed : skipped)++;
+            count(path, runItem(index, thread));
             report([progress] { progress->Step(); }, onCaller);
             if (onCaller && eventThread)
                 QCoreApplication::processEvents();
@@ -152,6 +247,7 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
     int threads = BatchThreadCount(n, ProcessorCount());
     if (m_threadLimit > 0)
         threads = std::min(threads, m_threadLimit);
+    m_startStamps.assign(std::size_t(threads), platform::CFileStamp{});
     std::vector<std::thread> extra;
     running = threads - 1;
     for (int t = 1; t < threads; ++t) {
@@ -177,5 +273,6 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
     result.skipped = skipped;
     result.cancelled = n - (result.done + result.failed + result.skipped);
     m_undo = nullptr;
+    m_checkStamps = false;
     return result;
 }

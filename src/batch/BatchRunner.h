@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class CBatchProgress;
 class CPhotoList;
@@ -15,7 +18,9 @@ enum class BatchItemResult
 {
     Done,
     Failed,
-    Skipped, // nothing to do for this file (it is not counted as done or failed)
+    Skipped,     // nothing to do for this file (it is not counted as done or failed)
+    Changed,     // another program changed the file during the run: left alone (skipped)
+    LimitNotMet, // no result within the file size limit: left as it was (failed)
 };
 
 class CBatchRunner;
@@ -25,16 +30,32 @@ class CBatchRunner;
 using BatchItemFunc = BatchItemResult (*)(const QString& path, const CBatchRunner& runner,
                                           int nThread);
 
+// One item that was not done, and why.
+struct CBatchProblem
+{
+    QString path;
+    BatchItemResult result = BatchItemResult::Failed;
+    bool operator==(const CBatchProblem&) const = default;
+};
+
 // What a run did: every item in scope is in exactly one of the counts.
 struct CBatchResult
 {
     int done = 0;
-    int failed = 0;
-    int skipped = 0;
+    int failed = 0;    // with LimitNotMet and an undo copy that could not be made
+    int skipped = 0;   // with Changed
     int cancelled = 0; // never started because the job was cancelled
+    // The failed and changed items, in the order they ended.
+    std::vector<CBatchProblem> problems;
     int Total() const { return done + failed + skipped + cancelled; }
     bool AllDone() const { return failed == 0 && cancelled == 0; }
+    void Add(const CBatchResult& other);
 };
+
+// What a run over files did, for the user: "完成 %1 张，失败 %2 张，跳过 %3 张"
+// (with the cancelled ones when any), then one line per problem (the file's
+// name and why), at most maxLines of them.
+QString BatchResultText(const CBatchResult& result, int maxLines = 10);
 
 // The main dialog's photo list and the viewer's per-file undo store, which
 // the frame installs: a run over that list without an output folder stages an
@@ -82,6 +103,12 @@ public:
     bool IsCancelled() const;
     // Set by Run: the files are changed in place in the main photo list.
     bool StagesUndo() const { return m_undo != nullptr; }
+    // Whether the picture an item function decoded (its file's stamp when
+    // read) is still the file the run started on. A run that writes in place
+    // records every file's stamp when it starts; a job must not write over a
+    // file another program replaced meanwhile (it returns Changed). Always
+    // true for a run into an output folder, which writes no original.
+    bool IsStartFile(int nThread, const platform::CFileStamp& stamp) const;
 
     // The entries of list in scope (0 all, 1 current, 2 selected), in order.
     static QStringList CollectPaths(int scope, const CPhotoList* list);
@@ -98,4 +125,7 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     CUndoManager* m_undo = nullptr;
     int m_threadLimit = 0;
+    // The stamp each worker's present file had when the run started (runs in place).
+    std::vector<platform::CFileStamp> m_startStamps;
+    bool m_checkStamps = false;
 };

@@ -13,6 +13,7 @@
 #include "picture/Picture.h"
 #include "platform/NativePath.h"
 #include "platform/OleDateTime.h"
+#include "platform/SafeWrite.h"
 
 #include <QImageReader>
 #include <QSet>
@@ -130,8 +131,8 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
     return result;
 }
 
-int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digits,
-                     const CombineProgress& progress)
+SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
+                                        int digits, const CombineProgress& progress)
 {
     // The list is 1-based; its names are read once, before the first rename.
     CPhotoList::Contents contents;
@@ -141,29 +142,41 @@ int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digi
         contents.exts.append(list.GetExt(i));
     }
     const int n = int(contents.baseNames.size());
+    SequentialRenameResult result;
+    result.total = n;
     const QStringList finals =
         SequentialNames(contents.baseNames, contents.exts, prefix, step, digits);
     SetRange(progress, n * 2);
+    // Leftovers of a run that was killed get their names back first.
+    platform::SweepStaleFiles(contents.folder);
+    platform::SweepStaleFiles(JoinFolderPath(contents.folder, QStringLiteral("PS")));
     CFolderNames names(contents.folder);
     const auto pathOf = [&](const QString& title, const QString& ext) -> QString {
         return contents.folder + u'/' + title + u'.' + ext;
     };
+    const auto fail = [&](int i) {
+        ++result.failed;
+        result.failures << pathOf(contents.baseNames[i], contents.exts[i]);
+    };
 
-    // Pass 1: out of the way of every new name.
+    // Pass 1: out of the way of every new name, under hidden interim names
+    // that a later sweep puts back should this process end in between.
     QStringList interim(n);
     for (int i = 0; i < n; ++i) {
         const QString& ext = contents.exts[i];
-        const QString wanted = contents.baseNames[i] + u'.' + QString::number(i + 1);
+        const QString wanted = platform::InterimTitle(contents.baseNames[i], i + 1);
         QString title;
         if (RenamePhotoFile(pathOf(contents.baseNames[i], ext), pathOf(wanted, ext), nullptr,
                             &title, nullptr, &names) == kRenameDone) {
             interim[i] = title;
             list.SetBaseName(i + 1, title);
+        } else {
+            fail(i);
         }
         Step(progress);
     }
-    // Pass 2: to the final names.
-    int renamed = 0;
+    // Pass 2: to the final names; a picture that cannot take its name gets
+    // its old one back rather than staying hidden.
     for (int i = 0; i < n; ++i) {
         if (!interim[i].isEmpty()) {
             const QString& ext = contents.exts[i];
@@ -172,12 +185,19 @@ int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digi
                                 nullptr, &names) == kRenameDone) {
                 list.SetBaseName(i + 1, title);
                 if (title == finals[i])
-                    ++renamed;
+                    ++result.renamed;
+                else
+                    fail(i);
+            } else {
+                if (RenamePhotoFile(pathOf(interim[i], ext), pathOf(contents.baseNames[i], ext),
+                                    nullptr, &title, nullptr, &names) == kRenameDone)
+                    list.SetBaseName(i + 1, title);
+                fail(i);
             }
         }
         Step(progress);
     }
-    return renamed;
+    return result;
 }
 
 QStringList ScopePaths(CPhotoList& list, int scope)
@@ -209,6 +229,8 @@ DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
             DeletePictureFiles(list, *it, choices, undo, edits);
             if (!platform::PathExists(path))
                 ++result.deleted;
+            else
+                result.failed.prepend(path);
         }
         Step(progress);
     }
@@ -232,9 +254,10 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
     const CConvertJobStats stats(quality, false);
     CBatchRunner runner(progress);
     runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
-    runner.RunPaths(paths, nullptr);
+    result.run = runner.RunPaths(paths, nullptr);
     result.converted = int(stats.TotalConverted());
     result.failed = int(stats.TotalFailed());
+    result.skipped = result.run.skipped;
     if (!deleteOriginal)
         return result;
 
@@ -250,6 +273,8 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
                 break;
             }
         }
+        if (platform::PathExists(paths[i]))
+            result.notDeleted.prepend(paths[i]);
     }
     return result;
 }

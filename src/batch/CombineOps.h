@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/BatchRunner.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,19 +38,30 @@ QString MakeFolderPrefix(const QString& folder);
 QStringList SequentialNames(const QStringList& baseNames, const QStringList& exts,
                             const QString& prefix, int step, int digits);
 
+struct SequentialRenameResult
+{
+    int total = 0;
+    int renamed = 0;      // under their sequential names
+    int failed = 0;       // under another name (mostly their old one)
+    QStringList failures; // their paths before the run
+};
+
 // Renames every picture of the list (scope all) to its sequential name in
-// two passes, so that a new name never meets an old one: first to
-// "title.index.ext", then to the final name. Companions (the thumbnail of a
-// camera RAW file, the "PS" backup, sound notes) follow each picture. The
-// list's names are updated. Returns the number of pictures with their new name.
-int SequentialRename(CPhotoList& list, const QString& prefix, int step, int digits,
-                     const CombineProgress& progress = {});
+// two passes, so that a new name never meets an old one: first to a hidden
+// interim name (platform::InterimTitle), then to the final name; a picture
+// that cannot take its final name goes back to its old one. A kill in
+// between leaves only interim names, which the next run (or write) into the
+// folder puts back. Companions (the thumbnail of a camera RAW file, the "PS"
+// backup, sound notes) follow each picture. The list's names are updated.
+SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
+                                        int digits, const CombineProgress& progress = {});
 
 struct DeleteSmallResult
 {
     int total = 0;
     int deleted = 0;
     QStringList unreadable; // could not be decoded: kept
+    QStringList failed;     // small, but still there (no backup, no delete)
 };
 
 // Deletes the pictures in scope whose longer side is below minSide, each with
@@ -63,7 +76,10 @@ struct ConvertResult
     int total = 0;
     int converted = 0;
     int failed = 0;
-    QString firstTitle; // the first picture's base name, to show its JPEG afterwards
+    int skipped = 0;        // JPEG files already, or no free JPEG name
+    QStringList notDeleted; // converted sources that were to go and stayed
+    QString firstTitle;     // the first picture's base name, to show its JPEG afterwards
+    CBatchResult run;       // the runner's account, with the failed files
 };
 
 // Converts the pictures in scope to JPEG files beside them (JPEG files are

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,10 +92,17 @@ public:
 private:
     QStringList CompanionsOf(const QString& name) const;
     QString BackupOf(const QString& name) const;
+    // Whether the target folder (or its "PS" folder) holds a file of exactly
+    // that name. The folders are read once for the run and kept up to date
+    // with what it adds; a file another program adds meanwhile still makes
+    // the copy or rename onto its name fail, never replaces it.
+    bool TargetHas(const QString& name);
+    bool TargetBackupHas(const QString& name);
+    void TargetAdded(const QString& path);
     bool GroupFits(const QString& title, const QString& ext, const QStringList& companions,
-                   bool backup) const;
+                   bool backup);
     QString FreeTitle(const QString& title, const QString& ext, const QStringList& companions,
-                      bool backup) const;
+                      bool backup);
     void Follow(const QString& from, const QString& to, bool replaced,
                 const std::function<void()>& moved);
 
@@ -107,6 +115,8 @@ private:
     FileOpErrors& m_errors;
     QString m_caption;
     bool m_unsynced = false;
+    std::unique_ptr<CFolderNames> m_targetNames;
+    std::unique_ptr<CFolderNames> m_targetBackups;
 };
 
 bool CTransfer::Sync()
@@ -148,22 +158,57 @@ QString CTransfer::BackupOf(const QString& name) const
     return backups ? backups->Find(name) : QString();
 }
 
+bool CTransfer::TargetHas(const QString& name)
+{
+    if (!m_targetNames)
+        m_targetNames = std::make_unique<CFolderNames>(m_target);
+    return m_targetNames->Find(name) == name;
+}
+
+bool CTransfer::TargetBackupHas(const QString& name)
+{
+    if (!m_targetBackups) {
+        if (!TargetHas(kBackupFolder))
+            return false;
+        m_targetBackups = std::make_unique<CFolderNames>(JoinFolderPath(m_target, kBackupFolder));
+    }
+    return m_targetBackups->Find(name) == name;
+}
+
+void CTransfer::TargetAdded(const QString& path)
+{
+    const QString folder = GetFileFolder(path);
+    const QString name = GetFileName(path);
+    if (folder == m_target) {
+        if (!m_targetNames)
+            m_targetNames = std::make_unique<CFolderNames>(m_target);
+        m_targetNames->Add(name);
+        return;
+    }
+    if (!m_targetBackups) {
+        // The "PS" folder this run made: empty but for what it adds.
+        TargetHas(kBackupFolder);
+        m_targetNames->Add(kBackupFolder, true);
+        m_targetBackups = std::make_unique<CFolderNames>(folder);
+    }
+    m_targetBackups->Add(name);
+}
+
 // Whether the picture, its companions and its backup copy all find their
 // names free under the title in the target.
 bool CTransfer::GroupFits(const QString& title, const QString& ext, const QStringList& companions,
-                          bool backup) const
+                          bool backup)
 {
-    const QString base = JoinFolderPath(m_target, title);
-    if (Exists(base + ext))
+    if (TargetHas(title + ext))
         return false;
     for (const QString& companion : companions)
-        if (Exists(base + GetFileExt(companion)))
+        if (TargetHas(title + GetFileExt(companion)))
             return false;
-    return !backup || !Exists(JoinFolderPath(JoinFolderPath(m_target, kBackupFolder), title + ext));
+    return !backup || !TargetBackupHas(title + ext);
 }
 
 QString CTransfer::FreeTitle(const QString& title, const QString& ext,
-                             const QStringList& companions, bool backup) const
+                             const QStringList& companions, bool backup)
 {
     for (int n = 1; n < 100000; ++n) {
         const QString candidate = title + u'-' + QString::number(n);
@@ -178,10 +223,14 @@ QString CTransfer::FreeTitle(const QString& title, const QString& ext,
 void CTransfer::Follow(const QString& from, const QString& to, bool replaced,
                        const std::function<void()>& moved)
 {
-    const bool exists = Exists(to);
+    const QString name = GetFileName(to);
+    const bool exists = GetFileFolder(to) == m_target ? TargetHas(name) : TargetBackupHas(name);
     if (exists && (!replaced || SameFile(from, to)))
         return;
-    if (TransferFile(from, to, m_move, exists, m_errors, m_caption, m_unsynced) && m_move)
+    if (!TransferFile(from, to, m_move, exists, m_errors, m_caption, m_unsynced))
+        return;
+    TargetAdded(to);
+    if (m_move)
         moved();
 }
 
@@ -189,12 +238,9 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
 {
     const QString source = JoinFolderPath(m_folder, name);
     QString target = JoinFolderPath(m_target, name);
-    if (!Exists(source)) {
-        m_errors.push_back({m_caption, ErrorLine(source, target, ENOENT)});
-        return TransferOutcome::Failed;
-    }
+    // A source that went meanwhile fails its copy or move with its own error.
     bool replaced = false;
-    if (Exists(target)) {
+    if (TargetHas(name)) {
         if (SameFile(source, target))
             return TransferOutcome::Skipped;
         QString renamed;
@@ -211,6 +257,10 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             if (renamed.isEmpty() || Exists(renamed))
                 return TransferOutcome::Skipped;
             target = renamed;
+            if (GetFileFolder(target) != m_target) {
+                m_errors.push_back({m_caption, ErrorLine(source, target, EINVAL)});
+                return TransferOutcome::Failed;
+            }
             break;
         case kConflictOverwrite:
             if (SameFile(source, target))
@@ -234,6 +284,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
     }
     if (!TransferFile(source, target, m_move, replaced, m_errors, m_caption, m_unsynced))
         return TransferOutcome::Failed;
+    TargetAdded(target);
     if (m_move)
         m_names.Remove(name);
     if (finalPath)
@@ -248,7 +299,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
         CFolderNames* backups = m_names.Backups();
         const QString from = backups->PathOf(backup);
         const QString to = JoinFolderPath(folder, GetFileName(target));
-        if (!platform::IsFolder(folder) && !platform::MakePath(folder))
+        if (!TargetHas(kBackupFolder) && !platform::IsFolder(folder) && !platform::MakePath(folder))
             m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
         else
             Follow(from, to, replaced, [&] { backups->Remove(backup); });

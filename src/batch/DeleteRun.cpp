@@ -1,5 +1,6 @@
 #include "batch/DeleteRun.h"
 
+#include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/NativePath.h"
@@ -11,18 +12,17 @@
 
 namespace {
 
-// The entry's file should be gone after the run and is not.
-bool StillThere(const QString& path, const DeleteChoices& choices)
-{
-    return choices.deletePicture && FileExists(path);
-}
-
 void DeleteEntry(CPhotoList& list, int index, const DeleteChoices& choices, CFileUndoStore* undo,
                  CUndoManager* edits, DeleteRunResult& run)
 {
     const QString path = list.GetFilePath(index);
+    // A kept "PS" copy takes the deleted picture's place: then the picture's
+    // name is rightly there afterwards, and the copy is what must be gone.
+    const QString backup =
+        choices.deletePicture && !choices.deleteBackup ? FindBackupFile(path) : QString();
     DeletePictureFiles(list, index, choices, undo, edits);
-    if (StillThere(path, choices))
+    const QString mustBeGone = backup.isEmpty() ? path : backup;
+    if (choices.deletePicture && FileExists(mustBeGone))
         run.failed << path;
 }
 

@@ -59,10 +59,22 @@ QStringList CFileUndoEntry::BackupFiles() const
     return files;
 }
 
+QStringList CFileUndoEntry::OriginalFiles() const
+{
+    QStringList files;
+    for (const auto* map : {&m_edits, &m_pictures, &m_psCopies})
+        for (const auto& [file, backup] : *map)
+            files << file;
+    return files;
+}
+
 QString CFileUndoEntry::NewBackupFile() const
 {
-    // Created exclusively: two backups never share a name, however close in time.
-    return platform::CreateTempFileIn(m_store->TempFolder(), QString(), QStringLiteral(".ovTmp"));
+    // Created exclusively: two backups never share a name, however close in
+    // time. The process's id leads the name: once it has ended (killed), the
+    // next store sweeps what it left, which no run can undo any more.
+    return platform::CreateTempFileIn(m_store->TempFolder(), platform::ProcessTempPrefix(),
+                                      QStringLiteral(".ovTmp"));
 }
 
 bool CFileUndoEntry::CopyIn(const QString& source, std::map<QString, QString>& map)

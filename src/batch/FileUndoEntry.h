@@ -33,6 +33,8 @@ public:
     bool HoldsEdits() const { return !m_edits.empty(); }
     // The backup files the step still holds (tests look at them).
     QStringList BackupFiles() const;
+    // The files the step puts back, by their own paths.
+    QStringList OriginalFiles() const;
 
 private:
     QString NewBackupFile() const;

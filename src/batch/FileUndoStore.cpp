@@ -11,7 +11,12 @@ QString g_lastKey;
 
 } // namespace
 
-CFileUndoStore::CFileUndoStore() : m_tempFolder(platform::PrivateTempFolder()) {}
+CFileUndoStore::CFileUndoStore() : m_tempFolder(platform::PrivateTempFolder())
+{
+    // Backups of processes that ended without their store (a kill) belong
+    // to no undo step any more.
+    platform::SweepEndedProcessFiles(QStringLiteral(".ovTmp"));
+}
 
 CFileUndoStore::~CFileUndoStore() = default;
 

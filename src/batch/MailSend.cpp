@@ -93,8 +93,24 @@ QString NewMailFolder()
     return {};
 }
 
+QString MailClientFailureText(bool started, bool crashed, int exitCode)
+{
+    if (!started)
+        return QStringLiteral("没有找到 xdg-email，无法启动邮件程序");
+    if (crashed)
+        return QStringLiteral("xdg-email 意外退出");
+    switch (exitCode) {
+    case 3:
+        return QStringLiteral("没有找到可用的邮件程序（xdg-email 找不到需要的工具）");
+    case 4:
+        return QStringLiteral("邮件程序没有响应（xdg-email 的操作失败）");
+    default:
+        return QStringLiteral("xdg-email 出错，返回值 %1").arg(exitCode);
+    }
+}
+
 int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QString& subject,
-                             const QString& archiverPath)
+                             const QString& archiverPath, QString* error)
 {
     QStringList attachments = files;
     if (packAsRar && !archiverPath.isEmpty() && !files.isEmpty()) {
@@ -111,17 +127,23 @@ int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QSt
     client.setArguments(MailClientArguments(subject, attachments));
     client.setStandardInputFile(QProcess::nullDevice());
     client.start();
-    if (!client.waitForStarted(-1) || !client.waitForFinished(-1))
-        return MAIL_FAILED;
-    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 ? MAIL_SENT
-                                                                                 : MAIL_FAILED;
+    const bool started = client.waitForStarted(-1);
+    if (started && client.waitForFinished(-1) && client.exitStatus() == QProcess::NormalExit &&
+        client.exitCode() == 0)
+        return MAIL_SENT;
+    if (error)
+        *error = MailClientFailureText(started, client.exitStatus() != QProcess::NormalExit,
+                                       client.exitCode());
+    return MAIL_FAILED;
 }
 
 bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar,
-                      const QString& archiverPath, const std::function<bool(int left)>& askStop)
+                      const QString& archiverPath, const std::function<bool(int left)>& askStop,
+                      QString* error)
 {
     if (attachLimitK <= 0)
-        return SendPicturesByMailClient(files, packAsRar, QString(), archiverPath) != MAIL_FAILED;
+        return SendPicturesByMailClient(files, packAsRar, QString(), archiverPath, error) !=
+               MAIL_FAILED;
     std::vector<std::int64_t> sizes;
     for (const QString& file : files)
         sizes.push_back(QFileInfo(file).size());
@@ -131,8 +153,8 @@ bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar
         QStringList group;
         for (int index : mails[static_cast<std::size_t>(k)])
             group << files[index];
-        const int result =
-            SendPicturesByMailClient(group, packAsRar, MailSubject(k + 1, count), archiverPath);
+        const int result = SendPicturesByMailClient(group, packAsRar, MailSubject(k + 1, count),
+                                                    archiverPath, error);
         if (result == MAIL_FAILED)
             return false;
         if (result == MAIL_CANCELLED && k + 1 < count && askStop && askStop(count - k - 1))

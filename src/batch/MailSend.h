@@ -41,12 +41,19 @@ QString NewMailFolder();
 
 // One mail: with packAsRar and an archiver the files go into one RAR archive
 // in a new mail folder, which is then the only attachment (the files
-// themselves when packing fails).
+// themselves when packing fails). A failure's reason goes to error: no
+// xdg-email to start, or no mail client that answered it.
 int SendPicturesByMailClient(const QStringList& files, bool packAsRar, const QString& subject,
-                             const QString& archiverPath);
+                             const QString& archiverPath, QString* error = nullptr);
+
+// Why xdg-email did not hand a mail to a client, from how it ended
+// (started false: it could not be started at all).
+QString MailClientFailureText(bool started, bool crashed, int exitCode);
 
 // The files in mails by the attachment limit (0: one mail, no subject).
 // askStop is asked, with the number of mails still to go, when a mail that is
-// not the last one was cancelled; true stops. False when a mail failed.
+// not the last one was cancelled; true stops. False when a mail failed, with
+// its reason in error.
 bool SendFilesInMails(const QStringList& files, int attachLimitK, bool packAsRar,
-                      const QString& archiverPath, const std::function<bool(int left)>& askStop);
+                      const QString& archiverPath, const std::function<bool(int left)>& askStop,
+                      QString* error = nullptr);

@@ -1,11 +1,13 @@
 #include "batch/PictureJobs.h"
 
 #include "base/Extensions.h"
+#include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +113,8 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
     const int box = params.bKeepProportions ? params.nWidth : 0;
     if (LoadForResize(picture, path, box) != CPicture::kLoaded)
         return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
     const QSize full = picture.GetFullSize();
     const QSize size =
         ResizeTargetSize(full, params.nWidth, params.nHeight, params.bKeepProportions);
@@ -126,7 +130,7 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
     if (!ResizeToSize(picture, size.width(), size.height(), params.bKeepExif ? info.get() : nullptr,
                       params.nEncoderQuality, &before, &after, runner.OutputFolder(), strip,
                       params.strPrefix))
-        return BatchItemResult::Failed;
+        return picture.IsFileUnchanged() ? BatchItemResult::Failed : BatchItemResult::Changed;
     if (params.pStats) {
         CResizeJobStats::Slot& slot = params.pStats->At(nThread);
         ++slot.done;
@@ -140,7 +144,6 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
 
 BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& runner, int nThread)
 {
-    Q_UNUSED(nThread);
     const auto& params = runner.ParamsAs<CResizeJobParams>();
     const std::uint32_t limit = params.nMaxKB << 10;
     if (limit == 0)
@@ -151,14 +154,29 @@ BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& r
         large ? LoadForResize(picture, path, params.nWidth) : picture.Load(path, 0, 0, false);
     if (status != CPicture::kLoaded)
         return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
+    // "Only shrink": a long edge beyond the picture's own keeps its size.
+    int longEdge = params.nWidth;
+    if (params.bOnlyShrink && longEdge > 0) {
+        const QSize full = picture.GetFullSize();
+        longEdge = std::min(longEdge, std::max(full.width(), full.height()));
+    }
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
     const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
-    const bool fits = ResizeToFileSize(
-        picture, [&runner] { return runner.IsCancelled(); }, params.nWidth, params.nStep, limit,
+    const int fits = ResizeToFileSize(
+        picture, [&runner] { return runner.IsCancelled(); }, longEdge, params.nStep, limit,
         params.bKeepExif ? info.get() : nullptr, params.nEncoderQuality, runner.OutputFolder(),
         strip, params.strPrefix);
-    return fits ? BatchItemResult::Done : BatchItemResult::Failed;
+    switch (fits) {
+    case kResizeFits:
+        return BatchItemResult::Done;
+    case kResizeLimitNotMet:
+        return BatchItemResult::LimitNotMet;
+    default:
+        return picture.IsFileUnchanged() ? BatchItemResult::Failed : BatchItemResult::Changed;
+    }
 }
 
 BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& runner, int nThread)
@@ -169,12 +187,18 @@ BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& run
     CPicture picture(path);
     if (picture.GetStatus() != CPicture::kLoaded)
         return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
     const std::unique_ptr<CExifInfo> info =
         stats.bKeepExif ? CPictureLoader::BuildMetadata(&picture) : nullptr;
     std::uint32_t before = 0, after = 0;
     // Quality 0: the encoder's own default; a result that is not smaller
     // leaves the file as it is.
-    if (picture.Recompress(0, info.get(), &before, &after, runner.OutputFolder(), {}) != StatusOk)
+    const int recompressed =
+        picture.Recompress(0, info.get(), &before, &after, runner.OutputFolder(), {});
+    if (recompressed == StatusFileChanged)
+        return BatchItemResult::Changed;
+    if (recompressed != StatusOk)
         return BatchItemResult::Failed;
     CResizeJobStats::Slot& slot = stats.At(nThread);
     ++slot.done;
@@ -191,16 +215,18 @@ BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& run
 
 BatchItemResult BatchSaveUprightFile(const QString& path, const CBatchRunner& runner, int nThread)
 {
-    Q_UNUSED(runner);
-    Q_UNUSED(nThread);
     CPicture picture(path);
     if (picture.GetStatus() != CPicture::kLoaded)
         return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
     switch (picture.SaveUpright()) {
     case 0:
         return BatchItemResult::Done;
     case 2:
         return BatchItemResult::Skipped; // upright already
+    case CPicture::kFileChanged:
+        return BatchItemResult::Changed;
     default:
         return BatchItemResult::Failed;
     }
@@ -221,18 +247,26 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
             ++stats.Skipped(nThread);
             return BatchItemResult::Skipped;
         }
-        if (!platform::CopyFile(path, target, true)) {
+        // The copy is converted under a temporary name (a kill leaves no
+        // other format's bytes under a ".jpg" name; the next write into the
+        // folder sweeps it) and takes its name only as a finished JPEG.
+        const QString work = JoinFolderPath(QFileInfo(target).path(),
+                                            platform::TempFileName(QFileInfo(target).fileName()));
+        if (!platform::CopyFile(path, work, true, false)) {
             ++stats.Failed(nThread);
             return BatchItemResult::Failed;
         }
         {
-            CPicture copy(target);
+            CPicture copy(work);
             converted = copy.GetStatus() == CPicture::kLoaded &&
                         copy.SaveDroppingMetadata(stats.nQuality) == StatusOk;
         }
-        // Only the copy this job made goes again.
-        if (!converted)
-            platform::RemoveFile(target);
+        converted = converted && platform::RenameNoReplace(platform::EncodePath(work),
+                                                           platform::EncodePath(target));
+        if (converted)
+            platform::SyncFolder(QFileInfo(target).path());
+        else
+            platform::RemoveFile(work);
     } else {
         CPicture picture(path);
         converted = picture.GetStatus() == CPicture::kLoaded &&
@@ -250,11 +284,12 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
 
 BatchItemResult BatchCropFile(const QString& path, const CBatchRunner& runner, int nThread)
 {
-    Q_UNUSED(nThread);
     const auto& params = runner.ParamsAs<CCropJobParams>();
     CPicture picture(path);
     if (picture.GetStatus() != CPicture::kLoaded)
         return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
     const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);

@@ -62,15 +62,18 @@ CBatchResult RunOnePass(const ResizeRunOptions& options, CBatchRunner& runner,
     return runner.Run(scope, list);
 }
 
-void Add(CBatchResult& total, const CBatchResult& part)
-{
-    total.done += part.done;
-    total.failed += part.failed;
-    total.skipped += part.skipped;
-    total.cancelled += part.cancelled;
-}
-
 } // namespace
+
+QString ResizeSummaryText(const ResizeRunResult& result)
+{
+    QString text =
+        QStringLiteral("批量缩放：") + BatchResultText(result.totals, 0).section(u'\n', 0, 0);
+    if (!result.archive.isEmpty())
+        text += QStringLiteral("，已压缩为“%1”").arg(QFileInfo(result.archive).fileName());
+    else if (!result.outputFolder.isEmpty())
+        text += QStringLiteral("，保存在“%1”").arg(QFileInfo(result.outputFolder).fileName());
+    return text;
+}
 
 QString DatedResizeName(const QDateTime& time)
 {
@@ -155,7 +158,7 @@ ResizeRunResult RunResize(const ResizeRunOptions& options, CPhotoList* list,
         const QStringList paths = CBatchRunner::CollectPaths(options.scope, list);
         if (progress)
             progress->SetRange(int(paths.size()));
-        Add(result.totals, RunOnePass(options, runner, nullptr, options.scope, list, {}, stats));
+        result.totals.Add(RunOnePass(options, runner, nullptr, options.scope, list, {}, stats));
     } else {
         QStringList folders{viewerFolder};
         folders << subFolders;
@@ -183,7 +186,7 @@ ResizeRunResult RunResize(const ResizeRunOptions& options, CPhotoList* list,
                 runner.SetOutputFolder(output);
                 prefix = FlatFolderPrefix(relative);
             }
-            Add(result.totals, RunOnePass(options, runner, &pictures, 0, nullptr, prefix, stats));
+            result.totals.Add(RunOnePass(options, runner, &pictures, 0, nullptr, prefix, stats));
         }
     }
     result.cancelled = runner.IsCancelled();

@@ -56,6 +56,10 @@ struct ResizeRunResult
     bool changedInPlace = false; // pictures were written over
 };
 
+// What a finished run tells the user in one line: "批量缩放：完成 %1 张，
+// 失败 %2 张，跳过 %3 张" and where the results went.
+QString ResizeSummaryText(const ResizeRunResult& result);
+
 // "批量缩放 20261213 143900": the name of the folder (and, with ".rar", of the
 // archive) a run made at that time writes into.
 QString DatedResizeName(const QDateTime& time);

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -68,6 +69,16 @@ bool WriteEncoded(const QString& target, const EncodedFile& file)
 {
     return platform::WriteFileAtomic(target,
                                      {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)});
+}
+
+// Over the picture's own file: only while it is still the file decoded, up
+// to the moment it is replaced (errno ESTALE when another program replaced
+// it meanwhile; its file is left as that program wrote it).
+bool WriteEncodedOver(const QString& target, const EncodedFile& file,
+                      const platform::CFileStamp& decoded)
+{
+    return platform::WriteFileAtomicOver(
+        target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom)}, decoded);
 }
 
 QString Extension(const QString& path)
@@ -782,6 +793,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (status != StatusOk)
         return status;
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
+    if (m_saveLimit != 0 && bytes.Size() > qint64(m_saveLimit))
+        return StatusTooLarge;
     const bool keepSmaller = mode == SaveMode::KeepSmaller && pdwOldSize && pdwNewSize && !raw;
 
     if (!raw && pszDir.isEmpty()) {
@@ -794,8 +807,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         CPictureLoader::WaitIdleShared(m_strPath);
         if (!IsFileUnchanged())
             return StatusFileChanged;
-        if (!WriteEncoded(m_strPath, bytes))
-            return StatusWin32Error;
+        if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
+            return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
         m_stamp = platform::CFileStamp::Of(m_strPath);
         // A lossless turn leaves new DCT data that the next turn starts from
         // (the file's bytes in one piece already).
@@ -905,6 +918,9 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         }
         m_bPixelsChanged = false;
         m_decodedKey = m_image.cacheKey();
+        // The image is the new file's as decoded: nothing of it is a turn
+        // on loading any more.
+        m_bRotated = false;
         m_nLoadTurn = 0;
         m_loadTurnKey = 0;
         return StatusOk;
@@ -979,8 +995,9 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
 
     int status =
         Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
-    if (status == StatusOk)
-        return StatusOk;
+    // Too large, or not the file decoded any more: fewer items change neither.
+    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged)
+        return status;
     if (!pExif)
         return StatusGenericError;
     // Some item may be what the encoder refused: keep only the known ones.

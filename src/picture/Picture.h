@@ -33,6 +33,9 @@ enum PictureStatus : int
     StatusUnknownImageFormat = 13,
     // Our own: the file is no longer the one decoded, so nothing was written.
     StatusFileChanged = 100,
+    // Our own: the encoded picture is larger than the save's size limit, so
+    // nothing was written.
+    StatusTooLarge = 101,
 };
 
 // The lossless turns a JPEG save may be asked for.
@@ -222,6 +225,22 @@ public:
     // Saves with every item, then dropping metadata step by step until a save
     // succeeds (the convert-to-JPEG job).
     int SaveDroppingMetadata(int nEncoderQuality);
+    // While one lives, the picture's saves write only an encoding of at most
+    // that many bytes; a larger one gives StatusTooLarge and writes nothing.
+    class SaveSizeLimit
+    {
+    public:
+        SaveSizeLimit(CPicture& picture, std::uint32_t bytes) : m_picture(picture)
+        {
+            m_picture.m_saveLimit = bytes;
+        }
+        ~SaveSizeLimit() { m_picture.m_saveLimit = 0; }
+        SaveSizeLimit(const SaveSizeLimit&) = delete;
+        SaveSizeLimit& operator=(const SaveSizeLimit&) = delete;
+
+    private:
+        CPicture& m_picture;
+    };
     // Re-encodes the picture at its own size; the file is replaced only when
     // the result is smaller. RAW pictures are refused.
     int Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
@@ -267,6 +286,7 @@ private:
     int m_nLoadTurn = 0;
     qint64 m_loadTurnKey = 0;
     int m_nStatus = kNotLoaded;
+    std::uint32_t m_saveLimit = 0; // bytes; 0 for no limit (SaveSizeLimit)
     int m_nFrameCount = 1;
     int m_nFrame = 0;
     int m_nFrameDelay = 0;   // ms, of the active frame

@@ -166,13 +166,13 @@ bool CropAndSave(CPicture& picture, int w, int h, const QRect& source, CExifInfo
                                  pszDir, {}) == StatusOk;
 }
 
-bool ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelled, int nLongEdge,
-                      int nStep, std::uint32_t dwMaxBytes, CExifInfo* pExif, int nEncoderQuality,
-                      const QString& pszDir, const LogoStripParams* pLogo, const QString& pszPrefix)
+int ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelled, int nLongEdge,
+                     int nStep, std::uint32_t dwMaxBytes, CExifInfo* pExif, int nEncoderQuality,
+                     const QString& pszDir, const LogoStripParams* pLogo, const QString& pszPrefix)
 {
     const QImage* image = picture.GetImage();
     if (!image || picture.IsRaw() || picture.GetStatus() != CPicture::kLoaded)
-        return false;
+        return kResizeFailed;
     const QString target = SaveTargetPath(picture, pszDir, pszPrefix);
     auto fits = [&] {
         const qint64 size = platform::FileSize(target);
@@ -183,7 +183,7 @@ bool ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelle
         // Small enough already. The output (the file itself, or its copy in
         // the output folder) loses its metadata unless it is to be kept.
         if (picture.IsReduced())
-            return false;
+            return kResizeFailed;
         bool ok = true;
         if (!pExif) {
             StripAllPropertyItems(&picture.GetPropertyItems());
@@ -191,33 +191,38 @@ bool ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelle
         } else if (!pszDir.isEmpty()) {
             ok = platform::CopyFile(picture.GetPath(), target, false);
         }
-        return ok && fits();
+        return ok && fits() ? kResizeFits : kResizeFailed;
     }
 
     const QSize full = picture.GetFullSize();
     const int longEdge =
         nLongEdge == -1 ? std::max(full.width(), full.height()) - nStep : nLongEdge;
     if (longEdge <= 0)
-        return false;
+        return kResizeFailed;
     const QSize size = full.width() > full.height()
                            ? QSize(longEdge, int(qint64(full.height()) * longEdge / full.width()))
                            : QSize(int(qint64(full.width()) * longEdge / full.height()), longEdge);
     if (size.isEmpty())
-        return false;
+        return kResizeFailed;
     const QImage resized =
         MakeResizedImage(*image, image->rect(), size.width(), size.height(), pLogo);
     if (resized.isNull())
-        return false;
+        return kResizeFailed;
     // Without a quality of its own the search starts at the encoder's default.
     int quality = nEncoderQuality >= 1 && nEncoderQuality <= 100 ? nEncoderQuality
                                                                  : jpeg_codec::kDefaultQuality;
+    // Each try is only encoded; the one that fits is the one written.
+    const CPicture::SaveSizeLimit limit(picture, dwMaxBytes);
     for (;; --quality) {
-        if (picture.SaveNewBitmap(pExif, resized, quality, nullptr, nullptr, pszDir, pszPrefix) !=
-            StatusOk)
-            return false;
-        if (fits())
-            return true;
-        if (quality - 1 < 1 || (isCancelled && isCancelled()))
-            return false;
+        const int status =
+            picture.SaveNewBitmap(pExif, resized, quality, nullptr, nullptr, pszDir, pszPrefix);
+        if (status == StatusOk)
+            return fits() ? kResizeFits : kResizeFailed;
+        if (status != StatusTooLarge)
+            return kResizeFailed;
+        if (quality - 1 < 1)
+            return kResizeLimitNotMet;
+        if (isCancelled && isCancelled())
+            return kResizeFailed;
     }
 }

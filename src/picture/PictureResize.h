@@ -60,16 +60,21 @@ bool ResizeToSize(CPicture& picture, int w, int h, CExifInfo* pExif, int nEncode
 bool CropAndSave(CPicture& picture, int w, int h, const QRect& source, CExifInfo* pExif,
                  int nEncoderQuality, const QString& pszDir, const LogoStripParams* pLogo);
 
+// The outcomes of ResizeToFileSize.
+inline constexpr int kResizeFits = 0;        // the target is within the limit
+inline constexpr int kResizeFailed = 1;      // not decoded, not encoded, not written
+inline constexpr int kResizeLimitNotMet = 2; // no quality reached the limit: nothing written
+
 // Shrinks the picture until its file is at most dwMaxBytes: the long edge
 // becomes nLongEdge (or, with -1, the current one minus nStep) and the
-// quality falls from nEncoderQuality one step at a time. The result goes in
-// place or, with pszDir, to pszDir/prefix+name; a file already small enough
-// is only stripped of its metadata (without pExif) into the same target.
-// True only when the target ends within the limit; cancel stops the search.
-bool ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelled, int nLongEdge,
-                      int nStep, std::uint32_t dwMaxBytes, CExifInfo* pExif, int nEncoderQuality,
-                      const QString& pszDir, const LogoStripParams* pLogo,
-                      const QString& pszPrefix);
+// quality falls from nEncoderQuality one step at a time. Each try is encoded
+// in memory; only a result within the limit is written, in place or, with
+// pszDir, to pszDir/prefix+name, so a limit that cannot be met (or a cancel)
+// leaves the target as it was. A file already small enough is only stripped
+// of its metadata (without pExif) into the same target.
+int ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelled, int nLongEdge,
+                     int nStep, std::uint32_t dwMaxBytes, CExifInfo* pExif, int nEncoderQuality,
+                     const QString& pszDir, const LogoStripParams* pLogo, const QString& pszPrefix);
 
 // Where a save of the picture with that folder and prefix lands.
 QString SaveTargetPath(const CPicture& picture, const QString& pszDir, const QString& pszPrefix);

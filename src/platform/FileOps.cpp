@@ -108,7 +108,26 @@ bool MoveFails(const QString& source, const QString& target)
     return false;
 }
 
+std::map<QString, int> g_deleteFailures;
+
+// True, with errno set, when a test asked the deletes of this source to fail.
+bool SourceDeleteFails(const QString& source)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    const auto found = g_deleteFailures.find(source);
+    if (found == g_deleteFailures.end())
+        return false;
+    errno = found->second;
+    return true;
+}
+
 } // namespace
+
+void FailSourceDeletesOf(const QString& path, int error)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_deleteFailures[path] = error;
+}
 
 void FailMovesInvolving(const QString& path, int error)
 {
@@ -120,6 +139,7 @@ void ClearMoveFailures()
 {
     const std::lock_guard<std::mutex> hold(g_moveFailureLock);
     g_moveFailures.clear();
+    g_deleteFailures.clear();
 }
 
 FileTime FileTimeFromQDateTime(const QDateTime& time)
@@ -175,22 +195,19 @@ QDateTime FileCreationTime(const QString& path)
 
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
-    const QByteArray from = EncodePath(source);
-    const QByteArray to = EncodePath(target);
     if (source.isEmpty() || target.isEmpty())
-        return false;
-    if (failIfExists && ::access(to.constData(), F_OK) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    const int in = OpenRegularFile(source);
-    if (in < 0)
         return false;
     struct stat st
     {
     };
+    const int in = OpenRegularFile(source, &st);
+    if (in < 0)
+        return false;
+    // Onto a free name the copy has no name until it is whole, and taking
+    // the name fails (EEXIST) should a file hold it by then: no probe first.
     CSafeFile out(target);
-    bool ok = ::fstat(in, &st) == 0 && out.Open() && CopyContents(in, st.st_size, out);
+    bool ok =
+        (failIfExists ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.Handle(), times);
@@ -207,9 +224,15 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         return false;
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);
+    // Onto a free name the rename itself refuses a name that is taken; only
+    // then is it worth looking whether both names are one entry.
+    if (!replaceExisting && RenameNoReplace(from, to))
+        return true;
+    if (!replaceExisting && errno != EEXIST && errno != EXDEV)
+        return false;
     // Only the case changes (or the same entry under another spelling on a
     // case-folding file system): a plain rename.
-    if (SameEntry(from, to)) {
+    if ((replaceExisting || errno == EEXIST) && SameEntry(from, to)) {
         if (source.compare(target, Qt::CaseInsensitive) == 0)
             return ::rename(from.constData(), to.constData()) == 0;
         // Two hard links of one file: rename would keep both names.
@@ -219,8 +242,9 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         }
         return ::unlink(from.constData()) == 0;
     }
-    const bool renamed = replaceExisting ? ::rename(from.constData(), to.constData()) == 0
-                                         : RenameNoReplace(from, to);
+    if (!replaceExisting && errno == EEXIST)
+        return false;
+    const bool renamed = replaceExisting && ::rename(from.constData(), to.constData()) == 0;
     if (renamed)
         return true;
     if (errno != EXDEV)
@@ -232,24 +256,48 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         errno = EXDEV;
         return false;
     }
+    // The target being replaced stays reachable under a second name until
+    // the source is gone: a source that cannot be deleted (a read-only card)
+    // gets the old target back. Where the file system has no hard links the
+    // new copy stays in its place beside the source: one of the two is
+    // always there.
+    QByteArray kept;
+    if (replaceExisting && ::access(to.constData(), F_OK) == 0)
+        LinkAside(to, &kept);
+    const auto giveBack = [&] {
+        if (!kept.isEmpty())
+            ::rename(kept.constData(), to.constData());
+    };
     // The copy is on disk when CopyFile returns; only then may the source go.
-    if (!CopyFile(source, target, !replaceExisting))
+    if (!CopyFile(source, target, !replaceExisting)) {
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
         return false;
+    }
     // The copy must hold every byte of the source before the source goes.
     struct stat copied
     {
     };
     if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size) {
-        ::unlink(to.constData());
+        if (!kept.isEmpty())
+            giveBack();
+        else if (!replaceExisting)
+            ::unlink(to.constData());
         errno = EIO;
         return false;
     }
-    if (::unlink(from.constData()) != 0) {
+    if (SourceDeleteFails(source) || ::unlink(from.constData()) != 0) {
         const int saved = errno;
-        ::unlink(to.constData());
+        if (!kept.isEmpty())
+            giveBack();
+        else if (!replaceExisting)
+            ::unlink(to.constData());
+        SyncFolder(QFileInfo(target).absolutePath());
         errno = saved;
         return false;
     }
+    if (!kept.isEmpty())
+        ::unlink(kept.constData());
     SyncFolder(QFileInfo(source).absolutePath());
     return true;
 }

@@ -56,15 +56,21 @@ QDateTime FileCreationTime(const QString& path);
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync = true);
 
 // Moves (renames) a file or folder. Across file systems a file is copied and
-// the source deleted once the copy is on disk; should the source stay, the copy is removed again
-// and the move fails. Without replaceExisting an existing target makes it fail. A rename that
-// changes only the case of the name is allowed.
+// the source deleted once the copy is on disk; should the source stay, the
+// move fails and the target is as it was before (a target it replaced comes
+// back; where the file system has no hard links to keep it by, the new copy
+// stays in its place, beside the source). Without replaceExisting an existing
+// target makes it fail. A rename that changes only the case of the name is
+// allowed.
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
 
 // Test hook: every MoveFile from or to this exact path fails with errno
 // error, until ClearMoveFailures (a rename the file system refuses, which
 // permissions cannot make happen for a test run as root).
 void FailMovesInvolving(const QString& path, int error);
+// Test hook: a move across file systems from this source cannot delete it
+// (a read-only card), until ClearMoveFailures.
+void FailSourceDeletesOf(const QString& path, int error);
 void ClearMoveFailures();
 
 // Gives the owner the write permission (the counterpart of clearing a

@@ -15,6 +15,14 @@ namespace platform {
 
 int OpenRegularFile(const QString& path)
 {
+    struct stat st
+    {
+    };
+    return OpenRegularFile(path, &st);
+}
+
+int OpenRegularFile(const QString& path, struct stat* st)
+{
     if (path.isEmpty()) {
         errno = ENOENT;
         return -1;
@@ -23,10 +31,7 @@ int OpenRegularFile(const QString& path)
         ::open(EncodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+struct stat;
+
 // Reading files named by a folder listing, which may be anything: a FIFO
 // waits for a writer for ever, and a device such as /dev/zero never ends.
 namespace platform {
@@ -14,6 +16,8 @@ namespace platform {
 // -1 with errno set. Nothing else is opened in blocking mode, so no FIFO can
 // hold the caller.
 int OpenRegularFile(const QString& path);
+// The same, handing back what the check looked at.
+int OpenRegularFile(const QString& path, struct stat* st);
 
 // Reads fd from its position to its end into data, failing (errno EFBIG)
 // past limit bytes; sizeHint is the size expected (0 when unknown).

@@ -1,6 +1,8 @@
 #include "platform/SafeWrite.h"
 
+#include "platform/FileStamp.h"
 #include "platform/NativePath.h"
+#include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,15 +58,52 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// The process that named a temporary file, or 0 when the name is not ours.
+// The process that named a temporary or interim file, or 0 when the name
+// is not ours: ".~ov<pid>-" and then the writer's own part.
 pid_t WriterOf(const QString& name)
 {
-    if (!IsSafeFileTempName(name))
+    if (!name.startsWith(kTempPrefix))
         return 0;
     const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
+    if (dash <= kTempPrefix.size())
+        return 0;
     bool ok = false;
     const long pid = name.mid(kTempPrefix.size(), dash - kTempPrefix.size()).toLong(&ok);
     return ok && pid > 0 ? pid_t(pid) : 0;
+}
+
+// The writer's own part after the pid ends at the first '=' (an interim
+// name, which keeps a file's own name after it) or '~' (a temporary file
+// with an ending of the writer's choice); -1 for the plain ".tmp" kind.
+qsizetype MarkOf(const QString& name)
+{
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), kTempPrefix.size());
+    for (qsizetype i = dash + 1; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == QLatin1Char('=') || c == QLatin1Char('~'))
+            return i;
+        if (!c.isLetterOrNumber())
+            return -1;
+    }
+    return -1;
+}
+
+// Gives an interim file of an ended process its own name back, or the next
+// free "name-n" when another file took that name meanwhile.
+void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark)
+{
+    const QString own = name.mid(mark + 1);
+    if (own.isEmpty())
+        return;
+    const QByteArray from = EncodePath(dir.filePath(name));
+    const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
+    const QString title = dot > 0 ? own.left(dot) : own;
+    const QString ext = dot > 0 ? own.mid(dot) : QString();
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = n == 0 ? own : title + QStringLiteral("-%1").arg(n) + ext;
+        if (RenameNoReplace(from, EncodePath(dir.filePath(candidate))) || errno != EEXIST)
+            return;
+    }
 }
 
 // Whether the folder's leftovers are due for a sweep: a batch writes one
@@ -88,20 +127,36 @@ bool SweepDue(const QString& folder)
     return true;
 }
 
-// Removes the temporary files whose writer has gone: they can never be
-// committed. Files of a running process, this one included, stay.
-void RemoveStaleTempFiles(const QString& folder)
+// Removes the temporary files whose writer has gone (they can never be
+// committed) and gives interim files of such a writer their names back.
+// Files of a running process, this one included, stay.
+void SweepFolder(const QString& folder)
 {
-    if (!SweepDue(folder))
-        return;
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || pid == ::getpid())
+        if (pid == 0 || pid == ::getpid() || !ProcessEnded(pid))
             continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
+        const qsizetype mark = MarkOf(name);
+        if (mark > 0 && name[mark] == QLatin1Char('='))
+            RestoreInterim(dir, name, mark);
+        else if (mark > 0 || IsSafeFileTempName(name))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
+}
+
+void RemoveStaleTempFiles(const QString& folder)
+{
+    if (SweepDue(folder))
+        SweepFolder(folder);
+}
+
+// A fresh name of our temporary kind in folder.
+QString TempNameIn(const QString& folder)
+{
+    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+    return folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
+           QLatin1Char('-') + unique + kTempSuffix;
 }
 
 } // namespace
@@ -114,8 +169,46 @@ void FailNextWriteStep(WriteStep step, int error)
 
 bool IsSafeFileTempName(const QString& name)
 {
-    return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix) &&
-           name.indexOf(QLatin1Char('-'), kTempPrefix.size()) > kTempPrefix.size();
+    if (WriterOf(name) == 0)
+        return false;
+    const qsizetype mark = MarkOf(name);
+    // An interim name keeps a picture's own name: never a file to delete.
+    if (mark > 0)
+        return name[mark] == QLatin1Char('~');
+    return name.endsWith(kTempSuffix);
+}
+
+QString InterimTitle(const QString& title, int index)
+{
+    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(index) +
+           QLatin1Char('=') + title;
+}
+
+QString TempFileName(const QString& ending)
+{
+    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + unique +
+           QLatin1Char('~') + ending;
+}
+
+void SweepStaleFiles(const QString& folder)
+{
+    SweepFolder(folder);
+}
+
+bool LinkAside(const QByteArray& path, QByteArray* aside)
+{
+    const QString folder = QFileInfo(DecodePath(path)).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = EncodePath(TempNameIn(folder));
+        if (::link(path.constData(), name.constData()) == 0) {
+            *aside = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -182,10 +275,7 @@ bool CSafeFile::Open()
     const QString folder = QFileInfo(m_target).absolutePath();
     RemoveStaleTempFiles(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString unique =
-            QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-        const QString path = folder + QLatin1Char('/') + kTempPrefix + QString::number(::getpid()) +
-                             QLatin1Char('-') + unique + kTempSuffix;
+        const QString path = TempNameIn(folder);
         // Owner-only until Commit gives the final mode: nobody reads a half file.
         m_fd = ::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
@@ -196,6 +286,24 @@ bool CSafeFile::Open()
             return false;
     }
     return false;
+}
+
+bool CSafeFile::OpenAnonymous()
+{
+    // Its name comes through /proc; without /proc there is no way to give one.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    const QString folder = QFileInfo(m_target).absolutePath();
+    if (procMounted) {
+        RemoveStaleTempFiles(folder);
+        m_fd = ::open(EncodePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_anonymous = true;
+            return true;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+    }
+    return Open();
 }
 
 bool CSafeFile::CopyFrom(int in, qint64 size, qint64& copied)
@@ -242,7 +350,7 @@ bool CSafeFile::Write(QByteArrayView bytes)
     return true;
 }
 
-bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
+bool CSafeFile::GiveModeAndSync(mode_t mode, bool sync)
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -259,12 +367,59 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
         Discard();
         return false;
     }
+    return true;
+}
+
+bool CSafeFile::Finish(mode_t mode, bool sync)
+{
+    if (!GiveModeAndSync(mode, sync))
+        return false;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
         Discard();
         return false;
     }
+    return true;
+}
+
+bool CSafeFile::CommitAnonymous(mode_t mode, bool replace, bool sync)
+{
+    if (!GiveModeAndSync(mode, sync))
+        return false;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray to = EncodePath(m_target);
+    bool named = false;
+    if (!StepFails(WriteStep::Rename)) {
+        if (!replace) {
+            // A name that exists makes the link fail: never over another file.
+            named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(),
+                             AT_SYMLINK_FOLLOW) == 0;
+        } else {
+            const QByteArray temp = EncodePath(TempNameIn(QFileInfo(m_target).absolutePath()));
+            named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(),
+                             AT_SYMLINK_FOLLOW) == 0;
+            if (named && ::rename(temp.constData(), to.constData()) != 0) {
+                const int saved = errno;
+                ::unlink(temp.constData());
+                errno = saved;
+                named = false;
+            }
+        }
+    }
+    const int saved = errno;
+    ::close(m_fd);
+    m_fd = -1;
+    errno = saved;
+    return named && (!sync || SyncFolder(QFileInfo(m_target).absolutePath()));
+}
+
+bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
+{
+    if (m_anonymous && m_fd >= 0)
+        return CommitAnonymous(mode, replace, sync);
+    if (!Finish(mode, sync))
+        return false;
     const QByteArray from = EncodePath(m_tempPath);
     const QByteArray to = EncodePath(m_target);
     const bool renamed =
@@ -276,6 +431,47 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
     }
     m_tempPath.clear();
     return !sync || SyncFolder(QFileInfo(m_target).absolutePath());
+}
+
+bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
+{
+    if (!Finish(mode, true))
+        return false;
+    const QByteArray from = EncodePath(m_tempPath);
+    const QByteArray to = EncodePath(m_target);
+    if (StepFails(WriteStep::Rename)) {
+        Discard();
+        return false;
+    }
+    // The names change places in one step; what came out is then looked at.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (CFileStamp::Of(m_tempPath) == expected) {
+            // m_tempPath names the old file now: it goes with Discard.
+            Discard();
+            return SyncFolder(QFileInfo(m_target).absolutePath());
+        }
+        // Another program's file: it gets its name back at once.
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        Discard();
+        return false;
+    }
+    // A file system without the exchange: the check comes right before the rename.
+    if (!(CFileStamp::Of(m_target) == expected)) {
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
+    if (::rename(from.constData(), to.constData()) != 0) {
+        Discard();
+        return false;
+    }
+    m_tempPath.clear();
+    return SyncFolder(QFileInfo(m_target).absolutePath());
 }
 
 void CSafeFile::Discard()
@@ -290,35 +486,69 @@ void CSafeFile::Discard()
     errno = saved;
 }
 
-bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
+namespace {
+
+// The file a write to target writes (a link's target) and the mode it gets;
+// false when target is not a regular file or cannot be looked at.
+bool WriteTarget(const QString& target, QString* path, mode_t* mode)
 {
-    QString path = target;
+    *path = target;
     // A link stays a link: the file it points to gets the new bytes.
     if (IsSymLink(target) && !CanonicalPath(target).isEmpty())
-        path = CanonicalPath(target);
+        *path = CanonicalPath(target);
     struct stat st
     {
     };
-    mode_t mode = 0;
-    if (::stat(EncodePath(path).constData(), &st) == 0) {
+    if (::stat(EncodePath(*path).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             errno = EINVAL;
             return false;
         }
-        mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        mode = NewFileMode();
-    } else {
-        return false;
+        *mode = st.st_mode & 07777;
+        return true;
     }
-    CSafeFile out(path);
+    if (errno != ENOENT)
+        return false;
+    *mode = NewFileMode();
+    return true;
+}
+
+// Opens out and writes the parts into it; false (and nothing left) when
+// that fails.
+bool WriteParts(CSafeFile& out, std::initializer_list<QByteArrayView> parts)
+{
     if (!out.Open())
         return false;
     for (QByteArrayView part : parts) {
         if (!out.Write(part))
             return false;
     }
-    return out.Commit(mode, true);
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts)
+{
+    QString path;
+    mode_t mode = 0;
+    if (!WriteTarget(target, &path, &mode))
+        return false;
+    CSafeFile out(path);
+    return WriteParts(out, parts) && out.Commit(mode, true);
+}
+
+bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
+                         const CFileStamp& expected)
+{
+    QString path;
+    mode_t mode = 0;
+    if (!WriteTarget(target, &path, &mode))
+        return false;
+    if (!expected.exists)
+        return WriteFileAtomic(target, parts);
+    CSafeFile out(path);
+    return WriteParts(out, parts) && out.CommitOver(mode, expected);
 }
 
 } // namespace platform

@@ -9,11 +9,21 @@
 
 namespace platform {
 
+struct CFileStamp;
+
 // Writes the parts one after the other into a temporary file beside target
 // and renames it over target only when every byte is on disk; a failure at
 // any point leaves target as it was, with its mode, and returns false with
 // errno set. The new file keeps an existing target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
+
+// The same over a file that must still be the one expected describes when
+// it is replaced (an edit of a picture read earlier): the new file takes
+// its place in one exchange of names, and should the file taken out not be
+// the one expected (another program replaced it meanwhile), the two change
+// back at once and nothing is lost. False with errno ESTALE then.
+bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
+                         const CFileStamp& expected);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's
@@ -30,6 +40,10 @@ public:
     CSafeFile& operator=(const CSafeFile&) = delete;
 
     bool Open();
+    // A file without any name until Commit gives it the target's (Commit
+    // onto a free name): a kill leaves nothing behind at all. Where the file
+    // system has no unnamed files this is Open.
+    bool OpenAnonymous();
     int Handle() const { return m_fd; }
     QString TempPath() const { return m_tempPath; }
     bool Write(QByteArrayView bytes);
@@ -42,17 +56,43 @@ public:
     // two syncs are left to the caller, who syncs the file system once
     // after a run of new files (SyncFileSystem) before it reports them done.
     bool Commit(mode_t mode, bool replace, bool sync = true);
+    // Commits over the target only while it is the file expected describes
+    // (see WriteFileAtomicOver); false with ESTALE when it is not.
+    bool CommitOver(mode_t mode, const CFileStamp& expected);
 
 private:
+    bool GiveModeAndSync(mode_t mode, bool sync);
+    bool Finish(mode_t mode, bool sync);
+    bool CommitAnonymous(mode_t mode, bool replace, bool sync);
     void Discard();
 
     QString m_target;
     QString m_tempPath;
     int m_fd = -1;
+    bool m_anonymous = false;
 };
 
-// Whether a name is one of our temporary files (any process's).
+// Whether a name is one of our temporary files (any process's), which a
+// sweep deletes once its process has ended.
 bool IsSafeFileTempName(const QString& name);
+
+// The title a file takes for a moment in a run of renames (".~ov<pid>-<index>="
+// + its title; its extension stays after it): hidden, and put back under its
+// own name by the sweep should the process end in between.
+QString InterimTitle(const QString& title, int index);
+// A new temporary file name (".~ov<pid>-<unique>~" + ending) for a file
+// that must end in a given way while it is written (an encoder chosen by the
+// extension); a sweep deletes it once its process has ended.
+QString TempFileName(const QString& ending);
+// Sweeps the folder now: the temporary files of ended processes go, their
+// interim files get their names back. (Opening a CSafeFile sweeps its folder
+// every few seconds at most.)
+void SweepStaleFiles(const QString& folder);
+
+// A second name for the file at path (a hard link), beside it under the
+// temporary prefix, so that a kill leaves nothing the next write does not
+// sweep. False where the file system has no hard links.
+bool LinkAside(const QByteArray& path, QByteArray* aside);
 
 // Renames without replacing; false with EEXIST when the target exists.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to);

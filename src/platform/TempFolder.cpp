@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -94,6 +95,35 @@ int SweepTempFiles(const QString& pattern)
     const QStringList names = dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (dir.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
+QString ProcessTempPrefix()
+{
+    return QString::number(::getpid()) + QLatin1Char('-');
+}
+
+bool ProcessEnded(long pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int SweepEndedProcessFiles(const QString& suffix)
+{
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return 0;
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& name : FolderEntryNames(folder)) {
+        const qsizetype dash = name.indexOf(QLatin1Char('-'));
+        if (dash <= 0 || !name.endsWith(suffix))
+            continue;
+        bool ok = false;
+        const long pid = name.left(dash).toLong(&ok);
+        if (ok && ProcessEnded(pid) && ::unlink(EncodePath(dir.filePath(name)).constData()) == 0)
             ++removed;
     }
     return removed;

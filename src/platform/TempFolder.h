@@ -22,4 +22,15 @@ QString CreateTempFileIn(const QString& folder, const QString& prefix, const QSt
 // pattern such as "~ex*.tmp"; returns how many were deleted.
 int SweepTempFiles(const QString& pattern);
 
+// "<pid>-": the start of the name of a temporary file that belongs to this
+// process alone (its undo backups), so that other processes can tell when
+// it has become nobody's.
+QString ProcessTempPrefix();
+// Deletes the files of the private folder whose names end with suffix and
+// start with the prefix of a process that has ended (a kill, a crash): no
+// later run can use them. Returns how many were deleted.
+int SweepEndedProcessFiles(const QString& suffix);
+// Whether no process of that id runs any more.
+bool ProcessEnded(long pid);
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "browser/FormattedNames.h"
+#include "picture/Picture.h"
 
 #include <QDir>
 
@@ -77,4 +78,12 @@ QString InsertTarget(const QString& folder, const QString& chosenPath)
     if (!FileExists(direct))
         return direct;
     return FirstFreeNumbered(folder, GetFileTitle(chosenPath), 1, GetFileExt(chosenPath).mid(1));
+}
+
+bool DecodesAsPicture(const QString& path)
+{
+    // A small decode is enough to know: the picture's own bytes, or a RAW
+    // file's preview, not a whole camera picture.
+    const CPicture picture(path, 160, 120, false);
+    return picture.GetStatus() == CPicture::kLoaded;
 }

@@ -1,23 +1,8 @@
 #include "viewer/ShownTextTrace.h"
 
-#include "platform/SafeWrite.h"
-
-#include <QByteArray>
-
-#include <mutex>
+#include "base/TextTrace.h"
 
 void TraceShownText(const QString& text)
 {
-    static const QString path = qEnvironmentVariable("ORVANTA_TRACE_FILE");
-    if (path.isEmpty())
-        return;
-    // The whole file is written again each time, so that a reader in another
-    // process never sees half a line.
-    static std::mutex mutex;
-    static QByteArray lines;
-    std::lock_guard lock(mutex);
-    QString line = text;
-    line.replace(u'\n', u' ');
-    lines += line.toUtf8() + '\n';
-    platform::WriteFileAtomic(path, {lines});
+    TraceText(text);
 }

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -263,4 +264,89 @@ TEST(BatchRunner, UndoIsStagedOnlyForTheMainListWithoutOutputFolder)
     // still the earlier edit.
     ASSERT_TRUE(undo.Undo(fail));
     EXPECT_EQ(testing_support::ReadFile(fail), QByteArray("v0"));
+}
+
+namespace {
+
+// Writes the file and then reports failure, as a job that found out too
+// late (a size limit) would; "quiet*" files fail without writing.
+BatchItemResult WriteThenFailItem(const QString& path, const CBatchRunner&, int)
+{
+    if (!path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("quiet")))
+        WriteFile(path, "half done");
+    return BatchItemResult::Failed;
+}
+
+// The first item replaces the last file of the run, as another program
+// would while the run goes on; every other item edits its file.
+QString g_replaced;
+BatchItemResult ReplaceLaterItem(const QString& path, const CBatchRunner&, int)
+{
+    if (!g_replaced.isEmpty()) {
+        const QString fresh = g_replaced + QStringLiteral(".new");
+        WriteFile(fresh, "the other program's");
+        QFile::remove(g_replaced);
+        QFile::rename(fresh, g_replaced);
+        g_replaced.clear();
+    }
+    return WriteFile(path, "edited") ? BatchItemResult::Done : BatchItemResult::Failed;
+}
+
+} // namespace
+
+// A job that wrote the file keeps its undo copy whatever it reports; only a
+// file left as it was drops its copy.
+TEST(BatchRunner, AJobThatWroteTheFileKeepsItsUndoCopy)
+{
+    TempDir dir;
+    TempDir undoDir;
+    for (const char* n : {"a.jpg", "quiet.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(n)), "original"));
+    CPhotoList main;
+    main.SetPictureFilter();
+    main.WatchFolder(dir.Path());
+    ASSERT_TRUE(main.Load());
+    CUndoManager undo(undoDir.Path());
+    HostGuard host({&main, &undo});
+    CBatchRunner runner;
+    runner.SetItemFunc(&WriteThenFailItem, nullptr);
+    const CBatchResult result = runner.Run(0, &main);
+    EXPECT_EQ(result.failed, 2);
+    const QString a = dir.File(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(undo.CanUndo(a));
+    ASSERT_TRUE(undo.Undo(a));
+    EXPECT_EQ(testing_support::ReadFile(a), QByteArray("original"));
+    EXPECT_FALSE(undo.CanUndo(dir.File(QStringLiteral("quiet.jpg"))));
+}
+
+// A run in place works on the files as they were when it started: a file
+// another program replaced meanwhile is left with that program's bytes,
+// counted as skipped and named.
+TEST(BatchRunner, AFileReplacedDuringTheRunIsLeftAloneAndNamed)
+{
+    TempDir dir;
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        names << QStringLiteral("p%1.jpg").arg(i);
+        ASSERT_TRUE(WriteFile(dir.File(names.back()), "original"));
+    }
+    const QStringList paths = Paths(dir.Path(), names);
+    g_replaced = paths.back();
+    CBatchRunner runner;
+    runner.SetThreadLimit(1);
+    runner.SetItemFunc(&ReplaceLaterItem, nullptr);
+    const CBatchResult result = runner.RunPaths(paths, nullptr);
+    EXPECT_EQ(result.done, 5);
+    EXPECT_EQ(result.skipped, 1);
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_EQ(result.problems[0], (CBatchProblem{paths.back(), BatchItemResult::Changed}));
+    EXPECT_EQ(testing_support::ReadFile(paths.back()), QByteArray("the other program's"));
+    EXPECT_NE(BatchResultText(result).indexOf(QStringLiteral("已被其他程序改动")), -1);
+    EXPECT_TRUE(
+        BatchResultText(result).startsWith(QStringLiteral("完成 5 张，失败 0 张，跳过 1 张")));
+
+    // Into an output folder the originals are never written: no check.
+    g_replaced = paths.back();
+    runner.SetOutputFolder(dir.Path());
+    EXPECT_EQ(runner.RunPaths(paths, nullptr).done, 6);
 }

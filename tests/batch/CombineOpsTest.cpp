@@ -96,10 +96,12 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
     f.Load();
     const QByteArray oldSecond = ReadFile(f.Path(QStringLiteral("x-002.jpg")));
     int steps = 0;
-    const int renamed =
+    const SequentialRenameResult renamed =
         SequentialRename(f.list, QStringLiteral("x-"), 1, 3,
                          {[](int count) { EXPECT_EQ(count, 6); }, [&] { ++steps; }});
-    EXPECT_EQ(renamed, 3);
+    EXPECT_EQ(renamed.total, 3);
+    EXPECT_EQ(renamed.renamed, 3);
+    EXPECT_EQ(renamed.failed, 0);
     EXPECT_EQ(steps, 6);
     EXPECT_EQ(f.Files(), (QStringList{"x-001.jpg", "x-002.jpg", "x-003.crw", "x-003.thm"}));
     // The old x-002 became x-002 again only by its place in the list: its

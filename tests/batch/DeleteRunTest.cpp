@@ -3,6 +3,7 @@
 #include "batch/FileUndoStore.h"
 #include "batch/PhotoFileOps.h"
 #include "browser/PhotoList.h"
+#include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -143,6 +144,33 @@ TEST(DeleteRun, BackupFolderGoesOnlyWhenEmpty)
         RunDeletion(f.list, 1, both, nullptr, nullptr);
         EXPECT_TRUE(f.Has("PS/b.jpg"));
         EXPECT_FALSE(f.Has("PS/a.jpg"));
+    }
+}
+
+// A kept "PS" copy rightly takes the deleted picture's place: the picture's
+// name is there afterwards and that is no failure; a copy that could not
+// move into the place is one.
+TEST(DeleteRun, AKeptBackupInThePicturesPlaceIsNoFailure)
+{
+    {
+        Folder f({"a.jpg", "PS/a.jpg", "b.jpg"});
+        f.Make(QStringLiteral("PS/a.jpg"), "the copy");
+        f.Current("a", "jpg");
+        CFileUndoStore undo;
+        const DeleteRunResult run = RunDeletion(f.list, 1, PictureOnly(), &undo, nullptr);
+        EXPECT_TRUE(run.failed.isEmpty()) << run.failed.join(u' ').toStdString();
+        EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("the copy"));
+        EXPECT_FALSE(f.Has("PS/a.jpg"));
+    }
+    {
+        Folder f({"a.jpg", "PS/a.jpg", "b.jpg"});
+        f.Current("a", "jpg");
+        platform::FailMovesInvolving(f.Path(QStringLiteral("PS/a.jpg")), EACCES);
+        const DeleteRunResult run = RunDeletion(f.list, 1, PictureOnly(), nullptr, nullptr);
+        platform::ClearMoveFailures();
+        EXPECT_EQ(run.failed, QStringList{f.Path(QStringLiteral("a.jpg"))});
+        EXPECT_TRUE(f.Has("a.jpg"));
+        EXPECT_TRUE(f.Has("PS/a.jpg"));
     }
 }
 

@@ -168,14 +168,34 @@ TEST(MailSend, AFailedMailStopsTheSeries)
     WriteFile(tools.dir.File(QStringLiteral("code")), "3");
     TempDir pictures;
     const QStringList files = MakeFiles(pictures, {600, 600, 600});
-    EXPECT_FALSE(SendFilesInMails(files, 1000, false, QString(), {}));
+    QString why;
+    EXPECT_FALSE(SendFilesInMails(files, 1000, false, QString(), {}, &why));
     EXPECT_EQ(tools.Runs().size(), 1u);
+    // xdg-email's 3: no mail client to hand the mail to, said as such.
+    EXPECT_EQ(why, MailClientFailureText(true, false, 3));
+    EXPECT_NE(why.indexOf(QStringLiteral("没有找到可用的邮件程序")), -1);
 
     // A packing failure falls back to the pictures themselves.
     QFile::remove(tools.dir.File(QStringLiteral("code")));
     EXPECT_TRUE(
         SendFilesInMails(files.mid(0, 1), 0, true, pictures.File(QStringLiteral("no-rar")), {}));
     EXPECT_EQ(Attachments(tools.Runs().back()), files.mid(0, 1));
+}
+
+// Without xdg-email at all the failure says so, not that a client failed.
+TEST(MailSend, AMissingXdgEmailIsToldApartFromAClientThatFailed)
+{
+    TempDir empty;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.Path()));
+    QString why;
+    const int result =
+        SendPicturesByMailClient({empty.File(QStringLiteral("a.jpg"))}, false, {}, {}, &why);
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(result, MAIL_FAILED);
+    EXPECT_EQ(why, MailClientFailureText(false, false, 0));
+    EXPECT_NE(why.indexOf(QStringLiteral("xdg-email")), -1);
+    EXPECT_NE(MailClientFailureText(true, false, 4), why);
 }
 
 } // namespace

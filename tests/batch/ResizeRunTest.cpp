@@ -3,6 +3,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
+#include "picture/UndoManager.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -196,6 +199,45 @@ TEST(ResizeRun, FileSizeLimitAndMinimize)
     EXPECT_EQ(JpegSize(f.Path(QStringLiteral("DSCN0010.jpg"))), size);
     EXPECT_EQ(qint64(result.sizes.bytesAfter),
               QFileInfo(f.Path(QStringLiteral("DSCN0010.jpg"))).size());
+}
+
+// A size limit that no quality meets, over the pictures themselves: each
+// stays byte for byte as it was (no quality-1 version written on the way),
+// the run says why, and the undo history gets no step for files unchanged.
+TEST(ResizeRun, AnUnreachableSizeLimitLeavesTheOriginalsAndSaysSo)
+{
+    Folder f;
+    TempDir undoDir;
+    QStringList names;
+    std::map<QString, QByteArray> before;
+    for (int i = 0; i < 3; ++i) {
+        names << QStringLiteral("p%1.jpg").arg(i);
+        f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), names.back());
+        before[names.back()] = ReadFile(f.Path(names.back()));
+    }
+    f.Load();
+    CUndoManager undo(undoDir.Path());
+    SetBatchHost([&] { return BatchHost{&f.list, &undo}; });
+    ResizeRunOptions options;
+    options.longEdge = 600;
+    options.sizeLimitOn = true;
+    options.sizeLimitK = 1;
+    options.overwrite = true;
+    const ResizeRunResult result = f.Run(options);
+    SetBatchHost({});
+    EXPECT_EQ(result.totals.done, 0);
+    EXPECT_EQ(result.totals.failed, 3);
+    EXPECT_FALSE(result.changedInPlace);
+    ASSERT_EQ(result.totals.problems.size(), 3u);
+    for (const CBatchProblem& problem : result.totals.problems)
+        EXPECT_EQ(problem.result, BatchItemResult::LimitNotMet);
+    for (const QString& name : names) {
+        EXPECT_EQ(ReadFile(f.Path(name)), before[name]) << name.toStdString();
+        EXPECT_FALSE(undo.CanUndo(f.Path(name))) << name.toStdString();
+    }
+    EXPECT_NE(BatchResultText(result.totals).indexOf(QStringLiteral("无法达到指定的文件大小")), -1);
+    EXPECT_TRUE(
+        ResizeSummaryText(result).startsWith(QStringLiteral("批量缩放：完成 0 张，失败 3 张")));
 }
 
 TEST(ResizeRun, OverwriteAndTheChosenFolder)

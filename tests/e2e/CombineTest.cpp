@@ -55,6 +55,15 @@ void OpenDialog(OrvantaSession& s, const char* band = "[2/3")
     s.Shot(QStringLiteral("dialog"));
 }
 
+// A run over more than the shown picture asks first; Enter alone says no,
+// so the user goes to "是" first.
+void SayYes(OrvantaSession& s)
+{
+    ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no question";
+    s.Shot(QStringLiteral("question"));
+    ASSERT_TRUE(s.Key(kReport, QStringLiteral("shift+Tab Return")));
+}
+
 void Quit(OrvantaSession& s, QProcess& program)
 {
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
@@ -79,6 +88,9 @@ TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
     QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
     OpenDialog(s);
     ASSERT_TRUE(s.Key(kDialog, QStringLiteral("7 0 0 Return")));
+    SayYes(s);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return trip.Files() == QStringList{"b.jpg"}; }))
+        << trip.Files().join(u',').toStdString();
     ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
@@ -112,8 +124,14 @@ TEST(EndToEnd, CtrlENamesTheFolderInSequence)
     QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
     OpenDialog(s);
     ASSERT_TRUE(s.Key(kDialog, QStringLiteral("Return")));
+    SayYes(s);
+    const QStringList named{"trip-1.jpg", "trip-2.jpg", "trip-3.jpg"};
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return trip.Files() == named; }))
+        << trip.Files().join(u',').toStdString();
+    ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kDialog));
-    EXPECT_EQ(trip.Files(), (QStringList{"trip-1.jpg", "trip-2.jpg", "trip-3.jpg"}));
     EXPECT_EQ(testing_support::ReadFile(trip.Path(QStringLiteral("trip-2.jpg"))), second);
     // The viewer goes on with the same picture under its new name.
     s.Shot(QStringLiteral("renamed"));
@@ -171,6 +189,9 @@ TEST(EndToEnd, CtrlEConvertsToJpeg)
     QProcess& program = s.Start({trip.Path(QStringLiteral("b.jpg"))});
     OpenDialog(s, "[2/4");
     ASSERT_TRUE(s.Key(kDialog, QStringLiteral("Return")));
+    SayYes(s);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return trip.Files().size() == 5; }))
+        << trip.Files().join(u',').toStdString();
     ASSERT_FALSE(s.WaitForWindow(kReport).isEmpty()) << "no report";
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));

@@ -179,3 +179,41 @@ TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 5);
     Quit(s, program);
 }
+
+// "图片象素不大于 1200" on 640 x 480 pictures sends them at their own size,
+// and a mail client that does not answer (xdg-email's code 3: no client
+// found) is named in the failure, not just "发送图片失败！".
+TEST(EndToEnd, F8NeverEnlargesAndSaysWhyTheMailFailed)
+{
+    OrvantaSession s;
+    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    s.SetProfileValue(QStringLiteral("MailMode"), 1);
+    s.SetProfileValue(QStringLiteral("MailResizeLength"), 1200);
+    MailClient client;
+    // The recording stand-in, then no client to hand the mail to.
+    const QString script = client.Bin() + QStringLiteral("/xdg-email");
+    testing_support::WriteFile(script, testing_support::ReadFile(script) + "exit 3\n");
+    s.PrependPath(client.Bin());
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
+    ASSERT_FALSE(s.WaitForWindow(kMailDialog).isEmpty()) << "F8 opened no dialog";
+    ASSERT_TRUE(s.Key(kMailDialog, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().join(u'|').contains(
+            QStringLiteral("发送图片失败！没有找到可用的邮件程序"));
+    })) << s.Trace().join(u'|').toStdString();
+    s.Shot(QStringLiteral("failed"));
+    ASSERT_TRUE(QFileInfo::exists(client.Log(1)));
+    const QStringList attached = client.Attachments(1);
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(OrvantaSession::StoredSize(attached[0]),
+              OrvantaSession::StoredSize(folder + QStringLiteral("/p1.jpg")));
+    Quit(s, program);
+}

@@ -347,7 +347,7 @@ bool OrvantaSession::Key(const QString& title, const QString& keys) const
            Run(QStringLiteral("xdotool"), arguments);
 }
 
-bool OrvantaSession::Click(const QString& title, int x, int y, int count) const
+bool OrvantaSession::Click(const QString& title, int x, int y, int count, int button) const
 {
     const QString id = WaitForWindow(title);
     return !id.isEmpty() &&
@@ -355,7 +355,7 @@ bool OrvantaSession::Click(const QString& title, int x, int y, int count) const
                                            id, QString::number(x), QString::number(y)}) &&
            Run(QStringLiteral("xdotool"),
                {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+                QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
 }
 
 bool OrvantaSession::Drag(const QString& title, const QPoint& from, const QPoint& to,

@@ -78,8 +78,10 @@ public:
     // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4";
     // several apart by spaces).
     bool Key(const QString& title, const QString& keys) const;
-    // Clicks (count times) at a point given in the window's own coordinates.
-    bool Click(const QString& title, int x, int y, int count = 1) const;
+    // Clicks (count times) at a point given in the window's own coordinates,
+    // with the left button or another (4 and 5 turn the wheel up and down, 6
+    // and 7 scroll sideways).
+    bool Click(const QString& title, int x, int y, int count = 1, int button = 1) const;
     // Presses the left button at from and moves to to (window coordinates);
     // releases it there unless hold is set (MouseUp releases it then).
     bool Drag(const QString& title, const QPoint& from, const QPoint& to, bool hold = false) const;
@@ -123,3 +125,8 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
 };
+
+// Starts a session named session in a test, or ends the test with what is missing.
+#define ORVANTA_START_SESSION(session)                                                             \
+    OrvantaSession session;                                                                        \
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()

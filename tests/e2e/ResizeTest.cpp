@@ -1,6 +1,6 @@
 // The batch resize as a user does it: Ctrl+R in the viewer, the dialog, Enter.
-// A recording stand-in takes xdg-open's place on PATH, so the folder of
-// results is "opened" without a file manager.
+// The folder of results goes into the folder history (kept in the profile
+// when the program ends), and the band says what the run did.
 #include "e2e/OrvantaSession.h"
 #include "support/TestSupport.h"
 
@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QUrl>
 
 namespace {
 
@@ -18,22 +17,15 @@ const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kResizeDialog = QStringLiteral("Orvanta 批量缩放");
 
-// bin/xdg-open appends its arguments to opened.log.
-struct Opener
+// The folders of the history tree the program left in its profile.
+QStringList HistoryFolders(const OrvantaSession& s)
 {
-    testing_support::TempDir dir;
-    QString Bin() const { return dir.File(QStringLiteral("bin")); }
-    QString Log() const { return dir.File(QStringLiteral("opened.log")); }
-    Opener()
-    {
-        QDir().mkpath(Bin());
-        const QString script = Bin() + QStringLiteral("/xdg-open");
-        testing_support::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
-                                               QFile::encodeName(Log()) + "'\n");
-        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
-    }
-    QString Opened() const { return QString::fromUtf8(testing_support::ReadFile(Log())).trimmed(); }
-};
+    QStringList folders;
+    for (int i = 0; i < 20; ++i)
+        folders << s.ProfileValue(QStringLiteral("HistroyTree%1").arg(i));
+    folders.removeAll(QString());
+    return folders;
+}
 
 void Quit(OrvantaSession& s, QProcess& program)
 {
@@ -51,7 +43,8 @@ QStringList DatedFolders(const QString& folder)
 } // namespace
 
 // The marked pictures go to the stored long edge into a new dated folder
-// beside them, which is then opened; the pictures themselves stay.
+// beside them, which joins the recent folders; the pictures themselves stay
+// and the band says what was done.
 TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
 {
     OrvantaSession s;
@@ -60,8 +53,6 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 160);
-    Opener opener;
-    s.PrependPath(opener.Bin());
 
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
@@ -74,12 +65,13 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
 
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return !opener.Opened().isEmpty(); }))
-        << "the result folder was not opened";
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().join(u'|').contains(
+            QStringLiteral("批量缩放：完成 5 张，失败 0 张，跳过 0 张"));
+    })) << s.Trace().join(u'|').toStdString();
     const QStringList dated = DatedFolders(folder);
     ASSERT_EQ(dated.size(), 1);
     const QString output = folder + u'/' + dated.front();
-    EXPECT_EQ(QUrl(opener.Opened()).toLocalFile(), output);
     const QStringList results = QDir(output).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(results.size(), 5);
     for (const QString& name : results) {
@@ -91,6 +83,7 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
     }
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ResizeX")), QStringLiteral("160"));
     Quit(s, program);
+    EXPECT_TRUE(HistoryFolders(s).contains(output)) << HistoryFolders(s).join(u'|').toStdString();
 }
 
 // The shown picture alone, written over, with the signature strip under it:
@@ -108,8 +101,6 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     s.SetProfileValue(QStringLiteral("ResizeLogo"), 1);
     s.SetProfileValue(QStringLiteral("ResizeLogoEnable"), 1);
     s.SetProfileValue(QStringLiteral("ResizeLogoInfo"), QStringLiteral("Orvanta e2e"));
-    Opener opener;
-    s.PrependPath(opener.Bin());
 
     QProcess& program = s.Start({camera});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
@@ -127,7 +118,6 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
         return OrvantaSession::StoredSize(camera) == QSize(480, 375);
     })) << "the picture was not resized with its strip";
     EXPECT_TRUE(DatedFolders(folder).isEmpty());
-    EXPECT_TRUE(opener.Opened().isEmpty()) << "nothing to open when written in place";
     // The viewer shows the new picture: 480 x 375, the strip's rows under it
     // dark with the light signature.
     const QImage shot = s.ShotUntil(QStringLiteral("strip"), [](const QImage& image) {

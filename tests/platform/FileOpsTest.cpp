@@ -32,7 +32,13 @@ TEST(FileOps, CopyReplacesTheTargetAndKeepsTimeAndMode)
     ::chmod(QFile::encodeName(dst).constData(), 0444); // a read-only target is replaced too
 
     EXPECT_FALSE(CopyFile(src, dst, true));
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadFile(dst), QByteArray("old"));
+    // Onto a free name: whole under its name, with the source's mode and time.
+    ASSERT_TRUE(CopyFile(src, dir.File("c.jpg"), true));
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), QByteArray("new contents"));
+    EXPECT_EQ(QFileInfo(dir.File("c.jpg")).lastModified().toUTC(), old);
+    ASSERT_TRUE(QFile::remove(dir.File("c.jpg")));
     ASSERT_TRUE(CopyFile(src, dst, false));
     EXPECT_EQ(ReadFile(dst), QByteArray("new contents"));
     EXPECT_EQ(QFileInfo(dst).lastModified().toUTC(), old);
@@ -96,6 +102,21 @@ TEST(FileOps, MoveAcrossFileSystemsCopiesThenDeletes)
     ASSERT_TRUE(MoveFile(src, dst, true));
     EXPECT_FALSE(QFileInfo::exists(src));
     EXPECT_EQ(ReadFile(dst), QByteArray("raw bytes"));
+
+    // A source that cannot be deleted (a read-only card): the move fails and
+    // the target is as it was, replaced or free; nothing is left beside it.
+    ASSERT_TRUE(WriteFile(src, "new bytes"));
+    FailSourceDeletesOf(src, EROFS);
+    EXPECT_FALSE(MoveFile(src, dst, true));
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_EQ(ReadFile(dst), QByteArray("raw bytes"));
+    const QString free = other.filePath("free.cr2");
+    FailSourceDeletesOf(src, EROFS);
+    EXPECT_FALSE(MoveFile(src, free, false));
+    ClearMoveFailures();
+    EXPECT_EQ(ReadFile(src), QByteArray("new bytes"));
+    EXPECT_FALSE(QFileInfo::exists(free));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"x.cr2"}));
 }
 
 TEST(FileOps, MakeWritableAddsTheOwnerWriteBit)

@@ -1,5 +1,6 @@
 #include "platform/SafeWrite.h"
 #include "platform/FileOps.h"
+#include "platform/FileStamp.h"
 
 #include "support/TestSupport.h"
 
@@ -142,4 +143,57 @@ TEST(SafeWrite, FailedCopySyncKeepsTheTargetAndAMoveItsSource)
     ASSERT_TRUE(MoveFile(src, moved, false));
     EXPECT_FALSE(QFile::exists(src));
     EXPECT_EQ(ReadFile(moved), QByteArray("new contents"));
+}
+
+// What a kill leaves in a folder, swept by the next run: interim names get
+// the picture's own name back (or the next free one, when another picture
+// took it meanwhile), temporary files of every ending go, and the files of
+// a process that still runs stay.
+TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
+{
+    TempDir dir;
+    const pid_t gone = GonePid();
+    const QString restored = QStringLiteral(".~ov%1-3=p1.jpg").arg(gone);
+    const QString sidecar = QStringLiteral(".~ov%1-3=p1.xmp").arg(gone);
+    const QString taken = QStringLiteral(".~ov%1-4=p2.jpg").arg(gone);
+    const QString converting = QStringLiteral(".~ov%1-k2j4~p3.jpg").arg(gone);
+    const QString plain = QStringLiteral(".~ov%1-k2j4.tmp").arg(gone);
+    const QString interimTmp = QStringLiteral(".~ov%1-5=notes.tmp").arg(gone);
+    const QString mine = InterimTitle(QStringLiteral("p4"), 6) + QStringLiteral(".jpg");
+    for (const QString& name : {restored, sidecar, taken, converting, plain, interimTmp, mine})
+        ASSERT_TRUE(WriteFile(dir.File(name), name.toUtf8()));
+    ASSERT_TRUE(WriteFile(dir.File("p2.jpg"), "another picture"));
+    EXPECT_TRUE(IsSafeFileTempName(converting));
+    EXPECT_FALSE(IsSafeFileTempName(restored));
+    EXPECT_FALSE(IsSafeFileTempName(interimTmp)) << "an interim name is never deleted";
+    EXPECT_TRUE(TempFileName(QStringLiteral("a.jpg")).endsWith(QStringLiteral("~a.jpg")));
+
+    SweepStaleFiles(dir.Path());
+    EXPECT_EQ(dir.Entries(),
+              QStringList({mine, "notes.tmp", "p1.jpg", "p1.xmp", "p2-1.jpg", "p2.jpg"}));
+    EXPECT_EQ(ReadFile(dir.File("p1.jpg")), restored.toUtf8());
+    EXPECT_EQ(ReadFile(dir.File("p2-1.jpg")), taken.toUtf8());
+    EXPECT_EQ(ReadFile(dir.File("p2.jpg")), QByteArray("another picture"));
+}
+
+// Writing over a file read earlier: the new bytes go in only while it is
+// that file; one another program put in its place meanwhile stays as it is.
+TEST(SafeWrite, AWriteOverAReplacedFileLeavesTheOtherProgramsFile)
+{
+    TempDir dir;
+    const QString path = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(path, "read earlier"));
+    const CFileStamp read = CFileStamp::Of(path);
+    ASSERT_TRUE(WriteFileAtomicOver(path, {"edited"}, read));
+    EXPECT_EQ(ReadFile(path), QByteArray("edited"));
+
+    const CFileStamp edited = CFileStamp::Of(path);
+    ASSERT_TRUE(WriteFile(dir.File("b.tmp"), "another program's"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.File("b.tmp")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+    EXPECT_FALSE(WriteFileAtomicOver(path, {"edited again"}, edited));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(ReadFile(path), QByteArray("another program's"));
+    EXPECT_EQ(dir.Entries(), QStringList{"a.jpg"});
 }

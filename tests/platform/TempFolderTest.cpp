@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST(TempFolder, PrivateFolderIsOwnerOnly)
 {
     const QString folder = platform::PrivateTempFolder();
@@ -32,4 +35,25 @@ TEST(TempFolder, CreatedNamesAreUniqueAndSweepTakesOnlyMatches)
     const QString keep = platform::CreateTempFile(QStringLiteral("mail"), QStringLiteral(".jpg"));
     EXPECT_EQ(platform::SweepTempFiles(QStringLiteral("~ex*.tmp")), 200);
     EXPECT_TRUE(QFileInfo::exists(keep));
+}
+
+// The files a killed process left ("<pid>-…") go at the next sweep; those of
+// running processes and names without a process stay.
+TEST(TempFolder, SweepTakesOnlyTheFilesOfEndedProcesses)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(platform::ProcessEnded(child));
+    EXPECT_FALSE(platform::ProcessEnded(::getpid()));
+
+    const QString gone = platform::CreateTempFile(QString::number(child) + u'-', ".ovTmp");
+    const QString mine = platform::CreateTempFile(platform::ProcessTempPrefix(), ".ovTmp");
+    const QString anonymous = platform::CreateTempFile(QString(), ".ovTmp");
+    const QString otherKind = platform::CreateTempFile(QString::number(child) + u'-', ".jpg");
+    EXPECT_EQ(platform::SweepEndedProcessFiles(QStringLiteral(".ovTmp")), 1);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    for (const QString& kept : {mine, anonymous, otherKind})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }

@@ -118,12 +118,6 @@ int CFakeViewerHost::ShowNavigationResult(int result, int end, bool notice)
     return 0;
 }
 
-bool CFakeViewerHost::OpenDroppedFiles(const QStringList& paths)
-{
-    dropped << paths;
-    return false;
-}
-
 void CFakeViewerHost::OnRefresh(qintptr again, qintptr index)
 {
     if (!m_view)
@@ -154,7 +148,6 @@ bool CFakeViewerHost::event(QEvent* event)
         return QWidget::event(event);
     const auto* message = static_cast<CMessageEvent*>(event);
     if (type == WM_VIEW_CLOSE) {
-        ++closeRequests;
         // The viewer may be the sender, still inside its own handler.
         if (m_view) {
             m_view->hide();
@@ -170,10 +163,6 @@ bool CFakeViewerHost::event(QEvent* event)
         m_slideshow = false;
     } else if (type == WM_VIEW_REFRESH) {
         OnRefresh(message->WParam(), message->LParam());
-    } else if (type == WM_VIEW_HISTROY_UP) {
-        ++parentFolderRequests;
-    } else if (type == WM_VIEW_HISTROY_PREV || type == WM_VIEW_HISTROY_NEXT) {
-        ++historyRequests;
     }
     event->accept();
     return true;

@@ -18,10 +18,11 @@ class CPhotoView;
 namespace testing_support {
 
 // The window a viewer reports to, in place of the main dialog: it browses
-// the photo list of one folder, opens pictures in the viewer as the main
-// dialog does (navigation results, refreshes, other folders), runs no
-// slideshow of its own but keeps its flag, and records what the viewer asked
-// of it that only the main dialog would do.
+// the photo list of a folder and opens pictures in the viewer as the main
+// dialog does (navigation results, refreshes, other folders), and runs no
+// slideshow of its own but keeps its flag. Dropped files, the folder
+// histories' steps and the parent folder are the main dialog's alone: here
+// they do nothing.
 class CFakeViewerHost : public QWidget, public CViewerHost
 {
 public:
@@ -48,15 +49,7 @@ public:
     bool OpenFolder(const QString& folder, const QString& name, const QString& ext,
                     int flags) override;
     int ShowNavigationResult(int result, int end, bool notice) override;
-    bool OpenDroppedFiles(const QStringList& paths) override;
-    void RecordOutputFolder(const QString& folder) override { outputFolders << folder; }
-
-    // What the viewer asked for.
-    QStringList dropped;
-    QStringList outputFolders;
-    int closeRequests = 0;
-    int parentFolderRequests = 0;
-    int historyRequests = 0;
+    bool OpenDroppedFiles(const QStringList&) override { return false; }
 
 protected:
     bool event(QEvent* event) override;

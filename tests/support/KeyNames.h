@@ -101,4 +101,28 @@ inline std::vector<ViewerKeyChord> ParseKeys(const char* keys)
     return ParseKeys(QString::fromUtf8(keys));
 }
 
+// The Qt key that the key tables know by that virtual-key code; 0 for none.
+inline int QtKeyOf(unsigned virtualKey)
+{
+    for (int key = Qt::Key_Space; key <= Qt::Key_Z; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
+            return key;
+    return 0;
+}
+
+inline Qt::KeyboardModifiers ModifiersOf(unsigned bits)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (bits & accel::kCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (bits & accel::kShift)
+        modifiers |= Qt::ShiftModifier;
+    if (bits & accel::kAlt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
 } // namespace testing_support

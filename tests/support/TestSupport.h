@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -37,6 +38,11 @@ public:
 QByteArray ReadFile(const QString& path);
 // The SHA-256 of the file's bytes: equal bytes, equal hash.
 QByteArray FileHash(const QString& path);
+// Every file below folder, hidden ones too: its path relative to folder ->
+// the hash of its bytes (what a test compares before and after a job).
+std::map<QString, QByteArray> FileHashes(const QString& folder);
+// A JPEG of noise at quality 90: distinct for each seed, slow to resize.
+QByteArray NoisyJpeg(int w, int h, quint32 seed);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // Sets a file's or folder's modification time that many seconds back; false
 // when it cannot.

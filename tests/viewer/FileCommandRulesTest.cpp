@@ -55,3 +55,27 @@ TEST(FileCommandRules, InsertTakesTheFirstFreeNumberedName)
     WriteFile(folder.File(QStringLiteral("a-1.jpg")), "a-1");
     EXPECT_EQ(InsertTarget(folder.Path(), chosen), folder.File(QStringLiteral("a-2.jpg")));
 }
+
+TEST(FileCommandRules, OnlyPicturesDecodeAsPictures)
+{
+    TempDir dir;
+    const QString text = dir.File(QStringLiteral("notes.jpg"));
+    ASSERT_TRUE(WriteFile(text, "not a picture\n"));
+    const QString empty = dir.File(QStringLiteral("empty.jpg"));
+    ASSERT_TRUE(WriteFile(empty, QByteArray()));
+    const QString header = dir.File(QStringLiteral("header.jpg"));
+    ASSERT_TRUE(WriteFile(header, ReadFile(DataPath(QStringLiteral("DSCN0010.jpg"))).left(200)));
+    const std::pair<QString, bool> cases[] = {
+        {DataPath(QStringLiteral("DSCN0010.jpg")), true},
+        {DataPath(QStringLiteral("PNG.png")), true},
+        // A RAW file by its preview; one that holds only metadata is none.
+        {DataPath(QStringLiteral("FujiFilm.raf")), true},
+        {DataPath(QStringLiteral("CanonRaw.cr2")), false},
+        {text, false},
+        {empty, false},
+        {header, false},
+        {dir.File(QStringLiteral("missing.jpg")), false},
+    };
+    for (const auto& [path, picture] : cases)
+        EXPECT_EQ(DecodesAsPicture(path), picture) << path.toStdString();
+}

@@ -1,9 +1,9 @@
 #include "base/ui/MessageDlg.h"
 
-#include "base/TextUtils.h"
-
 #include "base/MessageBoxCodes.h"
 #include "base/MetadataViewerFlag.h"
+#include "base/TextTrace.h"
+#include "base/TextUtils.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/ResourceIcon.h"
 
@@ -138,6 +138,8 @@ int ShowMessageDlg(QWidget* owner, const QString& text, const QString& caption, 
     if (owner && !owner->window()->testAttribute(Qt::WA_WState_Created))
         return IDOK;
     CMessageDlg dlg(owner, caption, text, style);
+    // Tests that drive the program from outside read what the box said.
+    TraceText(QStringLiteral("消息框：") + caption + QStringLiteral("：") + text);
     dlg.DoModal();
     return dlg.GetResult();
 }

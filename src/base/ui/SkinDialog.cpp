@@ -6,16 +6,20 @@
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace {
@@ -43,6 +47,20 @@ void DisableInside(QWidget* parent)
         else
             child->setEnabled(false);
     }
+}
+
+// A control the user types text into: Ctrl+A selects its text there and
+// never turns the job onto every picture of the folder.
+bool IsTextField(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
 }
 
 } // namespace
@@ -158,7 +176,10 @@ bool CSkinDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        if (PreTranslateMessage(static_cast<QKeyEvent*>(e)))
+        m_keyReceiver = static_cast<QWidget*>(watched);
+        const bool consumed = PreTranslateMessage(static_cast<QKeyEvent*>(e));
+        m_keyReceiver = nullptr;
+        if (consumed)
             return true;
     }
     return QDialog::eventFilter(watched, e);
@@ -171,6 +192,8 @@ bool CSkinDialog::PreTranslateMessage(QKeyEvent* e)
     int id = 0;
     switch (e->key()) {
     case Qt::Key_A:
+        if (IsTextField(KeyReceiver()))
+            return false;
         id = kIdScopeAll;
         break;
     case Qt::Key_C:
@@ -199,6 +222,11 @@ bool CSkinDialog::PreTranslateMessage(QKeyEvent* e)
     }
     ResetProgress();
     return true;
+}
+
+QWidget* CSkinDialog::KeyReceiver() const
+{
+    return m_keyReceiver ? m_keyReceiver.data() : QApplication::focusWidget();
 }
 
 void CSkinDialog::CheckScopeRadio(int id)

@@ -22,7 +22,9 @@ class QRadioButton;
 // corner, dragged by any free point, closed by a double click on the icon.
 // A dialog that offers a job scope builds the radios 1186-1188 and the
 // progress placeholder 1095 (CreateScopeRadios, CreateProgressPlaceholder)
-// and calls InitScope; Ctrl+C, Ctrl+S and Ctrl+A then choose the scope.
+// and calls InitScope; Ctrl+C, Ctrl+S and Ctrl+A then choose the scope,
+// except that in a text field Ctrl+A selects the field's text (the one key
+// that widens the job to every picture is never taken from a user typing).
 // Modal runs return the Windows codes: IDOK for accept(), IDCANCEL for
 // reject(), Escape and closing.
 class CSkinDialog : public QDialog
@@ -85,6 +87,8 @@ protected:
     // Sees every key pressed in the dialog before the control with the focus
     // does; true consumes it. The base handles the scope keys.
     virtual bool PreTranslateMessage(QKeyEvent* event);
+    // The control the key PreTranslateMessage sees goes to (else the focus).
+    QWidget* KeyReceiver() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -107,6 +111,8 @@ private:
     QRect m_iconRect;
     QPoint m_iconPos{2, 2};
     QPointer<CFlatProgressCtrl> m_progress;
+    // The control a key press goes to, while PreTranslateMessage sees it.
+    QPointer<QWidget> m_keyReceiver;
     ScopeState m_scopeState;
     // Dragging by hand where the window system cannot move the window itself.
     CWindowDrag m_drag;

@@ -3,6 +3,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
+#include "base/ui/MessageDlg.h"
 #include "batch/BatchRunner.h"
 #include "picture/ImageFilter.h"
 
@@ -135,6 +136,7 @@ void CBatchProgressDlg::RunJob()
         m_renameReport = {};
         RenameFolderByDate(*static_cast<CRenameParams*>(m_params), this, &m_renameReport);
         m_result = true;
+        ReportRename();
         break;
     case BatchJobKind::JobMail: {
         auto* params = static_cast<CMailJobParams*>(m_params);
@@ -162,6 +164,20 @@ void CBatchProgressDlg::RunJob()
     }
     m_finished = true;
     done(IDOK);
+}
+
+void CBatchProgressDlg::ReportRename()
+{
+    // The automatic naming says what it did to names that were formatted
+    // already, and names the pictures that kept their old names.
+    const CRenameReport& report = m_renameReport;
+    if (!report.notice.isEmpty())
+        ShowMessageDlg(this, report.notice, QStringLiteral("请注意！"), MB_OK | MB_ICONINFORMATION);
+    if (report.failed > 0)
+        ShowMessageDlg(this,
+                       QStringLiteral("%1张图片未能重命名：\n").arg(report.failed) +
+                           report.failures.mid(0, 10).join(u'\n'),
+                       QStringLiteral("重命名失败！"), MB_OK | MB_ICONWARNING);
 }
 
 void CBatchProgressDlg::SetRange(int count)

@@ -67,6 +67,7 @@ protected:
 
 private:
     CBatchProgressDlg(QWidget* parent, BatchJobKind kind, void* params);
+    void ReportRename();
     void OnInitDialog();
     void OnCancel();
     void RunJob();

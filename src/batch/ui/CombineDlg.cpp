@@ -256,15 +256,64 @@ void CCombineDlg::accept()
     }
     if (!m_host.list)
         return;
+    if (!ConfirmRun(operation))
+        return;
     DisableControls();
     RunOperation(operation);
     CProfile::WriteInt(QStringLiteral("WorkFunc"), operation);
     CSkinDialog::accept();
 }
 
-void CCombineDlg::Report(const QString& text)
+bool CCombineDlg::ConfirmRun(WorkFunc operation)
 {
-    ShowMessageDlg(this, text, QStringLiteral("操作成功"), MB_OK | MB_ICONINFORMATION);
+    const ScopeState state = m_host.list->GetScopeState();
+    const PhotoScope scope = GetScope();
+    const int count = scope == SCOPE_ALL        ? state.pictureCount
+                      : scope == SCOPE_SELECTED ? state.selectedCount
+                                                : 1;
+    if (count <= 1)
+        return true;
+    // None of these runs goes back in one step: the user says yes to the
+    // number first, and Enter alone answers no.
+    QString what;
+    switch (operation) {
+    case kSequential:
+        what = QStringLiteral("按“%1”顺序重新命名").arg(m_prefix->text());
+        break;
+    case kDeleteSmall:
+        what = QStringLiteral("删除其中小于 %1 像素的").arg(m_minSide->text().trimmed());
+        break;
+    case kConvert:
+        what = m_deleteOriginal->isChecked() ? QStringLiteral("转换为JPEG图片并删除原图片")
+                                             : QStringLiteral("转换为JPEG图片");
+        break;
+    case kShiftTime:
+        what = QStringLiteral("调整EXIF拍摄时间");
+        break;
+    }
+    return ShowNotice(this,
+                      QStringLiteral("将对 %1 张图片%2，这一操作不能一步撤消。\n确定要继续吗？")
+                          .arg(count)
+                          .arg(what),
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void CCombineDlg::Report(const QString& text, int done, int failed, const QStringList& failures)
+{
+    // Success only when nothing failed; the files that failed are named.
+    QString body = text;
+    for (int i = 0; i < failures.size(); ++i) {
+        if (i == 10) {
+            body += QStringLiteral("\n……");
+            break;
+        }
+        body += u'\n' + failures[i].section(u'/', -1);
+    }
+    const bool ok = failed == 0;
+    const QString caption = ok          ? QStringLiteral("操作成功")
+                            : done == 0 ? QStringLiteral("操作失败")
+                                        : QStringLiteral("部分图片操作失败");
+    ShowMessageDlg(this, body, caption, MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 void CCombineDlg::RunOperation(WorkFunc operation)
@@ -290,17 +339,28 @@ void CCombineDlg::RunOperation(WorkFunc operation)
     switch (operation) {
     case kSequential: {
         const int digits = m_zeroPad->isChecked() ? m_digits->value() : 0;
-        SequentialRename(list, m_prefix->text(), m_step->value(), digits, progress);
+        const SequentialRenameResult result =
+            SequentialRename(list, m_prefix->text(), m_step->value(), digits, progress);
         refresh();
+        Report(QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
+                   .arg(result.total)
+                   .arg(result.renamed)
+                   .arg(result.failed),
+               result.renamed, result.failed, result.failures);
         break;
     }
     case kDeleteSmall: {
         const DeleteSmallResult result =
             DeleteSmallPictures(list, scope, m_minSide->text().trimmed().toInt(), m_host.fileUndo,
                                 m_host.edits, progress);
-        Report(QStringLiteral("待处理 %1 张图片，删除 %2 张图片")
-                   .arg(result.total)
-                   .arg(result.deleted));
+        QString text = QStringLiteral("待处理 %1 张图片，删除 %2 张图片")
+                           .arg(result.total)
+                           .arg(result.deleted);
+        if (!result.failed.isEmpty())
+            text += QStringLiteral("，%1 张图片未能删除").arg(result.failed.size());
+        if (!result.unreadable.isEmpty())
+            text += QStringLiteral("，%1 张图片无法读取，已保留").arg(result.unreadable.size());
+        Report(text, result.deleted, int(result.failed.size()), result.failed + result.unreadable);
         refresh();
         break;
     }
@@ -315,21 +375,45 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             m_host.showJpeg(result.firstTitle);
         else
             refresh();
-        Report(QStringLiteral("待处理 %1 张图片，%2 张图片转换成功，%3张图片转换失败")
-                   .arg(result.total)
-                   .arg(result.converted)
-                   .arg(result.failed));
+        QString text = QStringLiteral("待处理 %1 张图片，%2 张图片转换成功，%3张图片转换失败")
+                           .arg(result.total)
+                           .arg(result.converted)
+                           .arg(result.failed);
+        if (result.skipped > 0)
+            text += QStringLiteral("，跳过 %1 张").arg(result.skipped);
+        if (!result.notDeleted.isEmpty())
+            text += QStringLiteral("，%1 张原图片未能删除").arg(result.notDeleted.size());
+        QStringList failures;
+        for (const CBatchProblem& problem : result.run.problems)
+            failures << problem.path;
+        Report(text, result.converted, result.failed + int(result.notDeleted.size()),
+               failures + result.notDeleted);
         break;
     }
     case kShiftTime: {
         const QTime time = m_time->time();
         const COleDateTimeSpan span(m_days->value(), time.hour(), time.minute(), time.second());
         const QStringList paths = ScopePaths(list, scope);
-        const int adjusted = ShiftExifTimes(paths, span, m_later->isChecked(), m_host.pushSnapshot,
-                                            m_host.dropSnapshot, progress);
-        Report(QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
-                   .arg(paths.size())
-                   .arg(adjusted));
+        QStringList failures;
+        const auto drop = [this, &failures](const QString& path) {
+            failures << path;
+            if (m_host.dropSnapshot)
+                m_host.dropSnapshot(path);
+        };
+        const auto snapshot = [this, &failures](const QString& path) {
+            if (!m_host.pushSnapshot || m_host.pushSnapshot(path))
+                return true;
+            failures << path;
+            return false;
+        };
+        const int adjusted =
+            ShiftExifTimes(paths, span, m_later->isChecked(), snapshot, drop, progress);
+        QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
+                           .arg(paths.size())
+                           .arg(adjusted);
+        if (adjusted < paths.size())
+            text += QStringLiteral("，%1 张图片未能调整").arg(paths.size() - adjusted);
+        Report(text, adjusted, int(paths.size()) - adjusted, failures);
         refresh();
         break;
     }

@@ -77,8 +77,10 @@ private:
     void OnInitDialog();
     void UpdateEnables();
     void OnScopeChanged();
+    // Asks before a run over more than the shown picture.
+    bool ConfirmRun(WorkFunc operation);
     void RunOperation(WorkFunc operation);
-    void Report(const QString& text);
+    void Report(const QString& text, int done, int failed, const QStringList& failures);
 
     CombineDlgHost m_host;
     QRadioButton* m_sequential;

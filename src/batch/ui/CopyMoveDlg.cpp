@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -358,11 +359,18 @@ void CCopyMoveDlg::RunOperation()
 
     CDialogOwner owner(this);
     ConflictPolicy policy;
+    // The window stays alive between pictures, but a picture takes a tenth
+    // of a millisecond: the bar and the events every 40 ms are enough.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     m_summary = CopyOrMovePictures(source, names, m_chosenFolder, move, &owner, policy,
-                                   list ? list->GetCount() : 0, [this](int handled) {
+                                   list ? list->GetCount() : 0, [&](int handled) {
+                                       if (sinceEvents.elapsed() < 40 && handled < names.size())
+                                           return;
                                        if (CFlatProgressCtrl* bar = GetProgress())
                                            bar->SetPos(handled);
                                        QCoreApplication::processEvents();
+                                       sinceEvents.restart();
                                    });
     m_allMoved = m_summary.allMoved;
     m_resultText =

@@ -16,19 +16,20 @@
 
 namespace {
 
-// Template 174 is 247 x 138 dialog units.
-constexpr int kWidth = 370;
-constexpr int kHeight = 224;
+// Template 174 is 247 x 138 dialog units; a little wider here, so that the
+// four buttons and "总是" share their row without touching.
+constexpr int kWidth = 420;
+constexpr int kHeight = 236;
 // Where the previews go (client coordinates, right of the banner).
 constexpr int kLeft = 38;
+constexpr int kRightMargin = 22;
 constexpr int kPreviewTop = 10;
-constexpr int kPreviewWidth = 140;
-constexpr int kPreviewHeight = 100;
 constexpr int kArrowWidth = 30;
+constexpr int kInnerWidth = kWidth - kLeft - kRightMargin;
+constexpr int kPreviewWidth = (kInnerWidth - kArrowWidth) / 2;
+constexpr int kPreviewHeight = 100;
 // The rows below the previews.
 constexpr int kMessageHeight = 34;
-constexpr int kButtonHeight = 24;
-constexpr int kButtonWidth = 66;
 constexpr int kGap = 6;
 
 QImage LoadPreview(const QString& path, const QSize& box)
@@ -58,6 +59,10 @@ CFileConflictDlg::CFileConflictDlg(QWidget* parent, const QString& source, const
     SplitTitleAndExt(GetFileName(source), m_sourceName, m_sourceExt);
     SplitTitleAndExt(GetFileName(target), m_targetName, m_targetExt);
 
+    // The frame first: a later sibling lies over an earlier one, and the
+    // frame must never lie over the buttons it surrounds.
+    m_group = new QGroupBox(this);
+    SetDlgItemId(m_group, kIdConflictGroup, QStringLiteral("Group"));
     m_overwrite = MakeButton(this, QStringLiteral("覆盖"), kIdConflictOverwrite, "IDOK");
     m_skip = MakeButton(this, QStringLiteral("忽略"), kIdConflictSkip, "Skip");
     m_rename = MakeButton(this, QStringLiteral("重命名"), kIdConflictRename, "Rename");
@@ -72,8 +77,6 @@ CFileConflictDlg::CFileConflictDlg(QWidget* parent, const QString& source, const
     m_arrow = new QLabel(QStringLiteral("→"), this);
     SetDlgItemId(m_arrow, kIdConflictArrow, QStringLiteral("Arrow"));
     m_arrow->setAlignment(Qt::AlignCenter);
-    m_group = new QGroupBox(this);
-    SetDlgItemId(m_group, kIdConflictGroup, QStringLiteral("Group"));
     m_sourceFrame = new QWidget(this);
     SetDlgItemId(m_sourceFrame, kIdConflictSourceFrame, QStringLiteral("SourceFrame"));
     m_targetFrame = new QWidget(this);
@@ -127,20 +130,6 @@ void CFileConflictDlg::OnInitDialog()
         m_arrow->hide();
     }
 
-    const int innerWidth = 2 * kPreviewWidth + kArrowWidth;
-    m_group->setGeometry(kLeft - 4, top - 2, innerWidth + 8,
-                         kMessageHeight + kButtonHeight + 3 * kGap + 4);
-    m_message->setGeometry(kLeft, top + kGap, innerWidth, kMessageHeight);
-    const int buttonsTop = top + kGap + kMessageHeight + kGap;
-    int x = kLeft;
-    m_always->setGeometry(x, buttonsTop, 56, kButtonHeight);
-    x = kLeft + innerWidth - 4 * kButtonWidth - 3 * kGap;
-    for (QPushButton* button : {m_overwrite, m_skip, m_rename, m_cancel}) {
-        button->setGeometry(x, buttonsTop, kButtonWidth, kButtonHeight);
-        x += kButtonWidth + kGap;
-    }
-    int height = buttonsTop + kButtonHeight + 2 * kGap;
-
     if (m_autoRename) {
         m_cancel->hide();
         m_skip->hide();
@@ -148,7 +137,33 @@ void CFileConflictDlg::OnInitDialog()
         m_rename->setText(QStringLiteral("自动重命名"));
         m_overwrite->setText(QStringLiteral("取消"));
     }
-    setFixedSize(kWidth, std::min(kHeight, height));
+    m_message->setGeometry(kLeft, top + kGap, kInnerWidth, kMessageHeight);
+    const int buttonsTop = top + kGap + kMessageHeight + kGap;
+    // The buttons from the right edge, "总是" at the left: nothing overlaps,
+    // however wide the fonts make them (the dialog grows instead).
+    int x = kLeft + kInnerWidth;
+    for (QPushButton* button : {m_cancel, m_rename, m_skip, m_overwrite}) {
+        if (button->isHidden())
+            continue;
+        const int width = std::max(kConflictButtonWidth, button->sizeHint().width());
+        x -= width;
+        button->setGeometry(x, buttonsTop, width, kConflictButtonHeight);
+        x -= kGap;
+    }
+    const int alwaysWidth = m_always->sizeHint().width();
+    const int spare = x - (kLeft + alwaysWidth);
+    int width = kWidth;
+    if (spare < 0) {
+        width -= spare;
+        for (QPushButton* button : {m_cancel, m_rename, m_skip, m_overwrite})
+            button->move(button->x() - spare, button->y());
+    }
+    m_always->setGeometry(kLeft, buttonsTop, alwaysWidth, kConflictButtonHeight);
+    m_group->setGeometry(kLeft - 4, top - 2, width - kLeft - kRightMargin + 8,
+                         kMessageHeight + kConflictButtonHeight + 3 * kGap + 4);
+    m_group->lower();
+    const int height = buttonsTop + kConflictButtonHeight + 2 * kGap;
+    setFixedSize(width, std::min(kHeight, height));
 
     m_message->setText(QStringLiteral("目录“") + m_targetFolder +
                        QStringLiteral("”中已存在图片：“") + m_targetName +

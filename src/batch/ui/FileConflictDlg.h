@@ -24,6 +24,10 @@ inline constexpr int kIdConflictTargetFrame = 1251;
 inline constexpr int kIdConflictSourceFrame = 1252;
 inline constexpr int kIdConflictArrow = 1253;
 inline constexpr int kIdConflictGroup = 1010;
+// The buttons' row: each button at least this wide, right-aligned 22 pixels
+// from the dialog's right edge, 6 apart, the row 12 pixels above its bottom.
+inline constexpr int kConflictButtonWidth = 72;
+inline constexpr int kConflictButtonHeight = 24;
 
 // Asks what to do when a picture is to be copied or moved onto a file that
 // exists already: overwrite, skip, rename or cancel the whole run, with

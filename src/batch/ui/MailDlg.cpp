@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,7 @@ CMailSender::CMailSender(QWidget* parent, CPhotoList* list)
 
 bool CMailSender::Send()
 {
+    m_error.clear();
     CMailDlg dialog(m_parent, m_list, !m_archiver.isEmpty());
     if (dialog.DoModal() != IDOK)
         return true;
@@ -270,29 +272,46 @@ bool CMailSender::ResizeCopies(CPhotoList* copies, int sizeMode, int longEdge, i
     params.pList = copies;
     CBatchProgressDlg progress(m_parent, &params);
     progress.DoModal();
-    return progress.GetResult() && params.result.AllDone();
+    if (progress.GetResult() && params.result.AllDone())
+        return true;
+    // Nothing is sent: the user learns which picture stopped it, and why.
+    m_error = QStringLiteral("图片没有缩放完成");
+    for (const CBatchProblem& problem : params.result.problems) {
+        const QString name = QFileInfo(problem.path).fileName();
+        m_error = problem.result == BatchItemResult::LimitNotMet
+                      ? QStringLiteral("“%1”无法压缩到 %2K 以内").arg(name).arg(sizeLimit)
+                      : QStringLiteral("“%1”无法缩放").arg(name);
+        break;
+    }
+    if (params.result.cancelled > 0 && params.result.problems.empty())
+        m_error = QStringLiteral("缩放已取消");
+    return false;
 }
 
 bool CMailSender::SendCurrentPicture(int sizeMode, int longEdge, int sizeLimit, bool packAsRar,
                                      int quality)
 {
     QString path = m_list->GetCurrentPath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("没有待发送的图片");
         return false;
+    }
     if (sizeMode != 0) {
         // The copy is the mail client's to read after this returns: it stays
         // in the mail folder until the program ends.
         const QString folder = NewMailFolder();
-        if (folder.isEmpty())
+        std::unique_ptr<CPhotoList> copies =
+            folder.isEmpty() ? nullptr : m_list->CloneToFolder(folder, false, true);
+        if (!copies || copies->GetCount() != 1) {
+            m_error = QStringLiteral("无法在临时文件夹中复制图片");
             return false;
-        std::unique_ptr<CPhotoList> copies = m_list->CloneToFolder(folder, false, true);
-        if (!copies || copies->GetCount() != 1)
-            return false;
+        }
         if (!ResizeCopies(copies.get(), sizeMode, longEdge, sizeLimit, quality))
             return false;
         path = copies->GetFilePath(1);
     }
-    return SendPicturesByMailClient({path}, packAsRar, QString(), m_archiver) != MAIL_FAILED;
+    return SendPicturesByMailClient({path}, packAsRar, QString(), m_archiver, &m_error) !=
+           MAIL_FAILED;
 }
 
 bool CMailSender::SendPicturesInMails(bool selectedOnly, int sizeMode, int longEdge, int sizeLimit,
@@ -301,11 +320,12 @@ bool CMailSender::SendPicturesInMails(bool selectedOnly, int sizeMode, int longE
     QStringList files;
     if (sizeMode == 1 || sizeMode == 2) {
         const QString folder = NewMailFolder();
-        if (folder.isEmpty())
+        std::unique_ptr<CPhotoList> copies =
+            folder.isEmpty() ? nullptr : m_list->CloneToFolder(folder, selectedOnly, false);
+        if (!copies) {
+            m_error = QStringLiteral("无法在临时文件夹中复制图片");
             return false;
-        std::unique_ptr<CPhotoList> copies = m_list->CloneToFolder(folder, selectedOnly, false);
-        if (!copies)
-            return false;
+        }
         if (!ResizeCopies(copies.get(), sizeMode, longEdge, sizeLimit, quality)) {
             DeleteFolderTree(folder);
             return false;
@@ -317,10 +337,16 @@ bool CMailSender::SendPicturesInMails(bool selectedOnly, int sizeMode, int longE
             if (!selectedOnly || m_list->GetMark(i) != 0)
                 files << m_list->GetFilePath(i);
     }
-    if (files.isEmpty())
+    if (files.isEmpty()) {
+        m_error = QStringLiteral("没有待发送的图片");
         return false;
-    return SendFilesInMails(files, attachLimit, packAsRar, m_archiver, [this](int left) {
-        return ShowNotice(m_parent, QStringLiteral("还有%1封邮件没有发送，需要取消吗？").arg(left),
-                          MB_YESNO | MB_ICONQUESTION) == IDYES;
-    });
+    }
+    return SendFilesInMails(
+        files, attachLimit, packAsRar, m_archiver,
+        [this](int left) {
+            return ShowNotice(m_parent,
+                              QStringLiteral("还有%1封邮件没有发送，需要取消吗？").arg(left),
+                              MB_YESNO | MB_ICONQUESTION) == IDYES;
+        },
+        &m_error);
 }

@@ -82,6 +82,8 @@ public:
     CMailSender(QWidget* parent, CPhotoList* list);
     // True when sent or cancelled; false when sending failed.
     bool Send();
+    // Why the last Send failed, for the user ("" when it did not).
+    const QString& GetFailureText() const { return m_error; }
 
 private:
     bool SendCurrentPicture(int sizeMode, int longEdge, int sizeLimit, bool packAsRar, int quality);
@@ -93,4 +95,5 @@ private:
     QWidget* m_parent;
     CPhotoList* m_list;
     QString m_archiver;
+    QString m_error;
 };

@@ -510,19 +510,30 @@ void CResizeDlg::accept()
         if (failure)
             ShowNotice(this, QString::fromUtf8(failure), MB_OK | MB_ICONERROR);
         else
-            m_status->setText(QStringLiteral("已取消：完成%1张图片").arg(m_result.totals.done));
+            m_status->setText(QStringLiteral("已取消：") + BatchResultText(m_result.totals, 0));
         return;
     }
+    const CBatchResult& totals = m_result.totals;
+    // A run with failures never says success: it names the pictures left as
+    // they were and why.
+    const bool clean = totals.failed == 0 && totals.problems.empty();
+    const QString caption = clean              ? QStringLiteral("操作成功")
+                            : totals.done == 0 ? QStringLiteral("缩放失败")
+                                               : QStringLiteral("部分图片缩放失败");
+    const unsigned icon = clean ? MB_ICONINFORMATION : MB_ICONWARNING;
     if (options.minimize) {
         const auto& sizes = m_result.sizes;
-        ShowMessageDlg(this,
-                       QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
+        QString text = QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
                                       "现总大小为 %4")
                            .arg(sizes.done)
                            .arg(FormatFileSize(std::uint64_t(sizes.bytesBefore)))
                            .arg(sizes.smaller)
-                           .arg(FormatFileSize(std::uint64_t(sizes.bytesAfter))),
-                       QStringLiteral("操作成功"), MB_OK | MB_ICONINFORMATION);
+                           .arg(FormatFileSize(std::uint64_t(sizes.bytesAfter)));
+        if (!clean)
+            text += u'\n' + BatchResultText(totals);
+        ShowMessageDlg(this, text, caption, MB_OK | icon);
+    } else if (!clean) {
+        ShowMessageDlg(this, BatchResultText(totals), caption, MB_OK | icon);
     }
     WriteProfile();
     CSkinDialog::accept();

@@ -685,6 +685,10 @@ void COrvantaDlg::OnHistoryUp()
     list.WatchFolder(parent);
     if (parent.isEmpty() || !list.Load()) {
         platform::Beep();
+        // The viewer stays where it was: it says why.
+        if (m_photoView)
+            m_photoView->ShowTransientMessage(QStringLiteral("没有发现上一级目录或其中没有图片！"),
+                                              kMessageMs, kMessageColour);
         return;
     }
     PushHistory(parent, false);

@@ -27,9 +27,6 @@ bool CopyOrMove(CPhotoView& view)
         return false;
     CPhotoList& list = host->GetPhotoList();
     const bool backup = view.IsShowingBackup();
-    // The backup copy is a file of its own: copying it away is a change.
-    if (backup && !view.CanModifyPicture(true))
-        return false;
     const QString pictureFolder = list.GetFolder();
     const QString backupFolder = JoinFolderPath(pictureFolder, QStringLiteral("PS"));
     QString start = CProfile::GetString(QStringLiteral("CopyPhotoDir"));

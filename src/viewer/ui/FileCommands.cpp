@@ -206,17 +206,20 @@ bool UndoDelete(CPhotoView& view)
         return false;
     }
     // Whether the newest step holds the picture itself, not only companions
-    // or a "PS" copy.
+    // or a "PS" copy; and what it puts back, to say so.
     const CFileUndoEntry* step = store.NewestStep();
     const bool picture = step && !step->HoldsEdits() && step->GetKind() != CFileUndoStore::kPsCopy;
+    QStringList names;
+    for (const QString& file : step ? step->OriginalFiles() : QStringList())
+        names << platform::DisplayName(GetFileName(file));
     const QString restored = store.Undo();
     if (restored.isEmpty()) {
         Say(view, QStringLiteral("恢复操作失败！"));
         return false;
     }
     OpenInHost(view, restored);
-    if (picture)
-        Say(view, QStringLiteral("已恢复删除的原始图片格式"));
+    Say(view, picture ? QStringLiteral("已恢复删除的原始图片格式")
+                      : QStringLiteral("已恢复：") + names.join(QStringLiteral(", ")));
     return true;
 }
 
@@ -243,6 +246,11 @@ bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
     }
     if (chosen.isEmpty())
         return false;
+    if (!DecodesAsPicture(chosen)) {
+        Say(view, QStringLiteral("不支持的格式或图片被破坏：") +
+                      platform::DisplayName(GetFileName(chosen)));
+        return false;
+    }
     const QString path = ListOf(view).GetCurrentPath();
     const QString folder = view.GetFolder();
     QString target;
@@ -305,6 +313,7 @@ bool OnRepeatRename(CPhotoView& view)
             view.GetUndoManager().Rename(path, newPath);
             view.OnFileRenamed(GetFileTitle(newPath));
         }
+        Say(view, QStringLiteral("已重命名为：") + platform::DisplayName(GetFileTitle(newPath)));
         return true;
     }
     std::vector<int> marked;
@@ -318,6 +327,7 @@ bool OnRepeatRename(CPhotoView& view)
         marked.push_back(i);
     }
     bool all = true;
+    int renamed = 0;
     for (int i : marked) {
         const QString path = list.GetFilePath(i);
         QString newPath;
@@ -325,6 +335,7 @@ bool OnRepeatRename(CPhotoView& view)
             all = false;
             continue;
         }
+        ++renamed;
         if (newPath == path)
             continue;
         list.SetBaseName(i, GetFileTitle(newPath));
@@ -332,8 +343,8 @@ bool OnRepeatRename(CPhotoView& view)
         if (i == current)
             view.OnFileRenamed(GetFileTitle(newPath));
     }
-    if (!all)
-        Say(view, QStringLiteral("部分图片重命名失败"));
+    Say(view, all ? QStringLiteral("已重命名%1张图片").arg(renamed)
+                  : QStringLiteral("部分图片重命名失败"));
     view.update();
     return all;
 }

@@ -12,12 +12,17 @@ bool SendByMail(CPhotoView& view)
     CViewerHost* host = view.GetHost();
     if (!host)
         return false;
-    bool sent = false;
+    CMailSender sender(&view, &host->GetPhotoList());
     view.HidePanels();
-    sent = CMailSender(&view, &host->GetPhotoList()).Send();
+    const bool sent = sender.Send();
     view.RestorePanels();
-    if (!sent)
-        view.ShowTransientMessage(QStringLiteral("发送图片失败！"), CPhotoView::kMessageMs,
-                                  QColor(255, 0, 0));
+    // The failure says why: a picture that would not shrink, no xdg-email,
+    // or no mail client that answered it.
+    if (!sent) {
+        QString text = QStringLiteral("发送图片失败！");
+        if (!sender.GetFailureText().isEmpty())
+            text += sender.GetFailureText();
+        view.ShowTransientMessage(text, 3000, QColor(255, 0, 0));
+    }
     return sent;
 }

@@ -22,7 +22,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/CropTracker.h"
 #include "viewer/ShownTextTrace.h"
 #include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
@@ -78,15 +77,10 @@ CPhotoView::CPhotoView(CViewerHost* host)
     m_infoFont = FontFromDescription(font);
     m_infoColour = ColorFromColorRef(colour);
     InitLogFont(&m_tagFont, 20, QStringLiteral("黑体"), false, false, false, false);
-    m_trackerColour = std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, 5);
 
     m_overlay = new CInfoOverlayWnd(this);
     m_overlay->SetInfoFont(m_infoFont, m_infoColour);
     m_histogram = new CHistogramWnd(this);
-    m_tracker = std::make_unique<CCropTracker>();
-    m_tracker->m_nStyle = CCropTracker::kViewerStyle;
-    m_tracker->m_rect = {-1, -2, -3, -4};
-    m_tracker->SetColor(TrackerColour(m_trackerColour));
 
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this, [this] { update(GetDisplayRect()); });
@@ -95,7 +89,11 @@ CPhotoView::CPhotoView(CViewerHost* host)
             [] { CCursorHider::Instance().AutoHide(true); });
     m_cursorTimer.start();
 
-    m_watchThread = std::thread([this] { WatchThreadProc(); });
+    // Another program's write to the shown file: the main dialog opens the
+    // picture again, which gives the watch the new time.
+    QObject* main = m_mainObject;
+    m_watch = std::make_unique<CShownFileWatch>(
+        [main] { PostRegisteredMessage(main, WM_VIEW_REFRESH, 1, 0); });
     CCursorHider::Instance().Show(true, false, false);
 }
 
@@ -106,7 +104,7 @@ CPhotoView::~CPhotoView()
     m_histogram->close();
     if (m_main && !GetShownFolder().isEmpty())
         m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
-    StopWatchThread();
+    m_watch->Stop();
     CPictureLoader* loader = SharedLoader();
     if (loader)
         loader->SetDisplaySizer({}, nullptr);
@@ -160,21 +158,16 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     } else if (name != GetName() || ext != GetExt()) {
         Layout().SetZoom(OpeningZoom());
     } else {
-        platform::FileTime shownTime;
-        {
-            std::lock_guard lock(m_watchMutex);
-            shownTime = m_watchTime;
-        }
-        if (file.GetAttributeData().lastWriteTime != shownTime)
+        if (file.GetAttributeData().lastWriteTime != m_watch->GetTime())
             force = true;
         else if (!force)
             changed = false;
     }
-    SetWatchedFile(path, file.GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, file.GetAttributeData().lastWriteTime);
     const bool slideshow = m_main && m_main->IsSlideshowRunning();
     if (m_main && !slideshow)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
-    m_messageShown = false;
+    m_message.Clear();
     m_inactive = false;
 
     CPictureLoader* loader = SharedLoader();
@@ -247,7 +240,7 @@ void CPhotoView::ShowTurnedInPlace()
     UpdateScrollBars();
     const QString path = GetFullPath();
     // The file's new time is the shown one: the watch does not open it again.
-    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
     // The shooting information reads the orientation anew.
     if (m_metadata) {
         if (CPictureLoader* loader = SharedLoader())
@@ -264,17 +257,12 @@ void CPhotoView::ShowTurnedInPlace()
 
 platform::FileTime CPhotoView::SuspendFileWatch()
 {
-    std::lock_guard lock(m_watchMutex);
-    const platform::FileTime shown = m_watchTime;
-    // A time of 0 is never compared.
-    m_watchTime = platform::FileTime{};
-    return shown;
+    return m_watch->Suspend();
 }
 
 void CPhotoView::ResumeFileWatch(platform::FileTime time)
 {
-    std::lock_guard lock(m_watchMutex);
-    m_watchTime = time;
+    m_watch->Resume(time);
 }
 
 void CPhotoView::SetInfoMode(int mode)
@@ -312,6 +300,20 @@ void CPhotoView::SetHistogramShown(bool show)
 {
     if (m_histogram && m_histogram->isVisible() != show)
         m_histogram->ToggleVisible();
+}
+
+bool CPhotoView::HideHistogramForMode()
+{
+    const bool visible = m_histogram->isVisible();
+    if (visible)
+        m_histogram->hide();
+    return visible;
+}
+
+void CPhotoView::RestoreHistogramAfterMode(bool wasVisible)
+{
+    if (wasVisible)
+        m_histogram->show();
 }
 
 bool CPhotoView::IsHistogramShown() const
@@ -358,7 +360,7 @@ void CPhotoView::OnFileRenamed(const QString& newName)
         m_metadata->SetPath(path);
     if (GetPicture())
         GetPicture()->SetPath(path);
-    SetWatchedFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
     update();
     PreloadNeighbour(0);
 }
@@ -406,101 +408,12 @@ QString CPhotoView::FollowingPath()
     return isVisible() ? NeighbourPath(m_backwards ? 2 : 1) : QString();
 }
 
-// Transient messages and the watch thread -----------------------------------
+// Transient messages ---------------------------------------------------------
 
 bool CPhotoView::ShowTransientMessage(const QString& text, int durationMs, const QColor& colour)
 {
-    TraceShownText(text);
-    m_messageColour = colour;
-    m_messageText = text;
-    m_messageShown = true;
-    const QRect band(0, height() / 2 - 60, width(), 120);
-    update(band.united(m_messageRect));
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_watchSerial = ++m_messageSerial;
-        m_messageDeadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(durationMs, 0));
-        m_watchKick = true;
-    }
-    m_watchWake.notify_all();
+    m_message.Show(text, durationMs, colour);
     return true;
-}
-
-QString CPhotoView::GetTransientMessage() const
-{
-    return m_messageShown ? m_messageText : QString();
-}
-
-void CPhotoView::ExpireMessage(unsigned serial)
-{
-    // A newer message than the one that expired stays.
-    if (serial != m_messageSerial || !m_messageShown)
-        return;
-    m_messageShown = false;
-    update(m_messageRect);
-}
-
-void CPhotoView::SetWatchedFile(const QString& path, platform::FileTime time)
-{
-    std::lock_guard lock(m_watchMutex);
-    m_watchPath = path;
-    m_watchTime = time;
-}
-
-void CPhotoView::WatchThreadProc()
-{
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kTick = std::chrono::milliseconds(500);
-    std::unique_lock lock(m_watchMutex);
-    auto nextCheck = Clock::now() + kTick;
-    while (m_watchState.load() == 0) {
-        // Wake for the next file check, or earlier when a message expires.
-        auto wake = nextCheck;
-        if (m_messageDeadline && *m_messageDeadline < wake)
-            wake = *m_messageDeadline;
-        m_watchWake.wait_until(lock, wake,
-                               [this] { return m_watchState.load() != 0 || m_watchKick; });
-        m_watchKick = false;
-        if (m_watchState.load() != 0)
-            break;
-        const auto now = Clock::now();
-        if (m_messageDeadline && now >= *m_messageDeadline) {
-            m_messageDeadline.reset();
-            const unsigned serial = m_watchSerial;
-            QMetaObject::invokeMethod(
-                this, [this, serial] { ExpireMessage(serial); }, Qt::QueuedConnection);
-        }
-        if (now < nextCheck)
-            continue;
-        nextCheck = now + kTick;
-        const QString path = m_watchPath;
-        const platform::FileTime shown = m_watchTime;
-        lock.unlock();
-        platform::FileAttributeData data;
-        const bool exists = !path.isEmpty() && platform::GetFileAttributesEx(path, &data);
-        lock.lock();
-        // The main dialog opens a changed file again, which updates the
-        // shown time; one notice per new time is enough.
-        if (exists && shown.ticks != 0 && path == m_watchPath && data.lastWriteTime != shown &&
-            data.lastWriteTime != m_notifiedTime) {
-            m_notifiedTime = data.lastWriteTime;
-            PostRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
-        }
-    }
-    m_watchState = 2;
-}
-
-void CPhotoView::StopWatchThread()
-{
-    if (!m_watchThread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_watchState = 1;
-    }
-    m_watchWake.notify_all();
-    m_watchThread.join();
 }
 
 // Painting ---------------------------------------------------------------
@@ -609,7 +522,7 @@ void CPhotoView::PaintTags(QPainter& painter)
                     tags << QStringLiteral("SEL");
             }
         }
-        if (m_cropMode)
+        if (m_crop.IsOn())
             tags.prepend(QStringLiteral("剪切模式"));
         m_tagText = tags.isEmpty() ? QString() : u'[' + tags.join(u',') + u']';
     }
@@ -623,16 +536,6 @@ void CPhotoView::PaintTags(QPainter& painter)
     m_tagRect = block.GetFrameRect();
 }
 
-void CPhotoView::PaintMessage(QPainter& painter)
-{
-    CTextBlock block(m_messageText);
-    block.SetFont(GetMessageFont());
-    block.SetColor(m_messageColour);
-    block.Layout(&painter, rect(), 90, 0, 0);
-    block.Draw(&painter, 5, Qt::AlignHCenter);
-    m_messageRect = block.GetFrameRect();
-}
-
 void CPhotoView::StartAnimation()
 {
     CPicture* picture = GetPicture();
@@ -643,69 +546,28 @@ void CPhotoView::StartAnimation()
     picture->NextFrame();
 }
 
-QRect CPhotoView::ReadoutRect() const
-{
-    QRect box(QPoint(m_cursor.x() + 10, m_cursor.y() - m_readoutBox.height()), m_readoutBox.size());
-    if (box.right() > rect().right())
-        box.moveTopLeft(QPoint(m_cursor.x() - box.width() - 8, box.top() - 10));
-    if (box.top() < 0)
-        box.moveTop(m_cursor.y() + 10);
-    return box;
-}
-
-QColor CPhotoView::PixelColourAt(const QPoint& point) const
-{
-    const CPicture* picture = GetPicture();
-    const QRect dest = GetDisplayRect();
-    if (!picture || !picture->GetImage() || !dest.contains(point) || dest.isEmpty())
-        return Qt::black;
-    const QImage& image = *picture->GetImage();
-    const int x = static_cast<int>(static_cast<qint64>(point.x() - dest.left()) * image.width() /
-                                   dest.width());
-    const int y = static_cast<int>(static_cast<qint64>(point.y() - dest.top()) * image.height() /
-                                   dest.height());
-    return image.pixelColor(std::clamp(x, 0, image.width() - 1),
-                            std::clamp(y, 0, image.height() - 1));
-}
-
-void CPhotoView::PaintPixelReadout(QPainter& painter)
-{
-    m_pixelColour = PixelColourAt(m_cursor);
-    m_readoutBox = ReadoutRect();
-    const int r = m_pixelColour.red();
-    const int g = m_pixelColour.green();
-    const int b = m_pixelColour.blue();
-    const int grey = static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b);
-    painter.save();
-    painter.fillRect(m_readoutBox, QColor(0x64, 0x64, 0x64, 0x80));
-    painter.setPen(Qt::black);
-    painter.drawRect(m_readoutBox.adjusted(0, 0, -1, -1));
-    const int side = m_readoutBox.height() - 12;
-    painter.fillRect(QRect(m_readoutBox.left() + 6, m_readoutBox.top() + 6, side, side),
-                     m_pixelColour);
-    QFont font;
-    InitLogFont(&font, 12, QStringLiteral("宋体"), false, false, false, false);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const QRect text = m_readoutBox.adjusted(side + 10, 2, -2, -2);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
-                     QString::asprintf("Gray:%i,#%02X%02X%02X", grey, r, g, b));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom,
-                     QString::asprintf("R(%i),G(%i),B(%i)", r, g, b));
-    painter.restore();
-}
-
 void CPhotoView::paintEvent(QPaintEvent* event)
 {
     m_painted += event->region();
     QPainter painter(this);
     DrawClient(&painter);
+    // The band tells the picture's place in the list: a list read again (a
+    // rename sorted it anew, a picture went) asks for the band anew, even
+    // when the picture shown stays.
+    if (m_main) {
+        const CPhotoList& list = m_main->GetPhotoList();
+        const QPoint place(list.GetCurrent(), list.GetCount());
+        if (place != m_bandPlace) {
+            m_bandPlace = place;
+            m_overlay->RequestRebuild();
+        }
+    }
     m_overlay->RefreshOnErase();
     if (m_histogram->IsAttached() && m_histogram->isVisible())
         m_histogram->update();
-    if (m_cropMode && m_cropRectDrawn) {
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
         // Only the picture, the crop frame and its information box.
-        PaintCrop(painter);
+        m_crop.Paint(painter);
         ++m_paintCount;
         return;
     }
@@ -713,10 +575,10 @@ void CPhotoView::paintEvent(QPaintEvent* event)
         PaintNameLine(painter);
     PaintTags(painter);
     StartAnimation();
-    if (m_messageShown)
-        PaintMessage(painter);
-    if (m_pixelMode)
-        PaintPixelReadout(painter);
+    if (m_message.IsShown())
+        m_message.Paint(painter, rect(), GetMessageFont());
+    if (m_readout.IsOn())
+        m_readout.Paint(painter);
     if (m_overlay->TakeHideRequest())
         m_overlay->SetShowState(CInfoOverlayWnd::kHidden);
     PreloadNeighbour(m_backwards ? 2 : 1);
@@ -736,7 +598,8 @@ void CPhotoView::OnScrolled(int dx, int dy)
     const QRect top = m_nameRect.united(m_tagRect);
     const QRect topBand = top.isEmpty() ? none : QRect(0, top.top(), width(), top.height());
     for (const QRect& r : {m_showNameLine || !m_tagText.isEmpty() ? topBand : none,
-                           m_messageShown ? m_messageRect : none, m_pixelMode ? m_readoutBox : none,
+                           m_message.IsShown() ? m_message.GetRect() : none,
+                           m_readout.IsOn() ? m_readout.Area(0) : none,
                            m_overlay->isVisible() ? m_overlay->geometry() : none}) {
         if (r.isEmpty())
             continue;

@@ -4,8 +4,12 @@
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "viewer/InfoText.h"
+#include "viewer/ShownFileWatch.h"
 #include "viewer/ViewerKeyMap.h"
+#include "viewer/ui/CropMode.h"
 #include "viewer/ui/PictureBox.h"
+#include "viewer/ui/PixelReadout.h"
+#include "viewer/ui/TransientMessage.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -15,17 +19,10 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
-#include <thread>
 
-class CCropTracker;
 class CExifInfo;
 class CHistogramWnd;
 class CInfoOverlayWnd;
@@ -60,7 +57,7 @@ public:
     // durationMs (callers pass 1500 ms and red unless told otherwise).
     bool ShowTransientMessage(const QString& text, int durationMs, const QColor& colour);
     // The transient message on screen now; empty once it expired.
-    QString GetTransientMessage() const;
+    QString GetTransientMessage() const { return m_message.GetText(); }
     QString GetFolder() const { return GetShownFolder(); }
     QString GetFullPath() const;
     // 0 off, 1 shown, 2 shown when the mouse reaches the bottom.
@@ -152,15 +149,12 @@ public:
     CExifInfo* GetMetadata() const { return m_metadata.get(); }
     CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
     CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
-    // Crop mode: the tracker and whether a rectangle is drawn.
-    bool IsCropMode() const { return m_cropMode; }
-    bool IsCropRectDrawn() const { return m_cropRectDrawn; }
-    bool IsCropStarted() const { return m_cropStarted; }
-    CCropTracker& GetCropTracker() const { return *m_tracker; }
-    int GetTrackerColourIndex() const { return m_trackerColour; }
+    // Crop mode, which takes the mouse while it is on.
+    CCropMode& Crop() { return m_crop; }
     CUndoManager& GetUndoManager() { return m_undo; }
     CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
-    bool IsPixelMode() const { return m_pixelMode; }
+    // The pixel readout (Shift+I), which takes the mouse while it is on.
+    CPixelReadout& Readout() { return m_readout; }
     bool IsShowingBackup() const { return m_showingBackup; }
     bool IsInactive() const { return m_inactive; }
     // The status tags last painted ("[SEL]" ...); empty when none.
@@ -204,6 +198,8 @@ protected:
 
 private:
     friend std::span<const ViewerCommandRow> ViewerCommandTable();
+    friend class CCropMode;
+    friend class CPixelReadout;
 
     void ShowNotBuiltNotice();
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
@@ -222,8 +218,6 @@ private:
     void OnZoomStep(bool zoomIn);
     void SetZoomMode(float zoom);
     void OnToggleInfo();
-    void OnPixelMode();
-    void LeavePixelMode();
     void OnAutoRotate();
     void OnSlideshowStart();
     void OnSlideshowStop();
@@ -231,20 +225,6 @@ private:
     void OnHelp();
     void OnOptions();
     void OnSwitchFonts();
-    // Crop mode (PhotoViewCrop.cpp).
-    void OnCropCommand();
-    void EnterCropMode();
-    // Escape in crop mode: a drawn rectangle goes, else crop mode ends.
-    void OnCropEscape();
-    void OnCropDialog();
-    void OnCopyCropArea();
-    void MoveCropRect(int dx, int dy);
-    bool CropMousePress(QMouseEvent* event);
-    bool CropMouseMove(QMouseEvent* event);
-    bool CropMouseRelease(QMouseEvent* event);
-    void UpdateCropCursor(const QPoint& point);
-    void PaintCrop(QPainter& painter);
-    QRect CropInfoRect(const QFontMetrics& metrics) const;
     // The histogram window hidden for a mode, and back afterwards.
     bool HideHistogramForMode();
     void RestoreHistogramAfterMode(bool wasVisible);
@@ -266,18 +246,9 @@ private:
     // Painting.
     void PaintNameLine(QPainter& painter);
     void PaintTags(QPainter& painter);
-    void PaintMessage(QPainter& painter);
-    void PaintPixelReadout(QPainter& painter);
     void ComputeNameTexts();
     void ComputeFileTags();
     void StartAnimation();
-    QColor PixelColourAt(const QPoint& point) const;
-    QRect ReadoutRect() const;
-    // The watch thread and what it hands back.
-    void WatchThreadProc();
-    void StopWatchThread();
-    void ExpireMessage(unsigned serial);
-    void SetWatchedFile(const QString& path, platform::FileTime time);
     float OpeningZoom() const;
     void UpdateDisplaySizer();
 
@@ -295,32 +266,16 @@ private:
     QColor m_infoColour;
     QFont m_tagFont;
     int m_infoMode = 2;
-    // The transient message.
-    bool m_messageShown = false;
-    QColor m_messageColour;
-    QString m_messageText;
-    QRect m_messageRect;
-    unsigned m_messageSerial = 0;
+    CTransientMessage m_message{this};
     bool m_inactive = false;
     bool m_showingBackup = false;
     bool m_editorBackupFirst = false;
     CFileUndoStore m_fileUndo;
     // Pixel readout.
-    bool m_pixelMode = false;
-    QRect m_readoutBox{0, 0, 156, 31};
-    QPoint m_cursor;
-    QColor m_pixelColour;
-    bool m_histogramWasVisible = false;
+    CPixelReadout m_readout{*this};
     CHistogramWnd* m_histogram = nullptr;
-    // Crop mode.
-    bool m_cropMode = false;
-    bool m_cropRectDrawn = false;
-    bool m_cropStarted = false;
-    bool m_drawingFirstRect = false;
-    bool m_trackerHidden = false;
-    bool m_histogramWasVisibleCrop = false;
-    int m_trackerColour = 0;
-    std::unique_ptr<CCropTracker> m_tracker;
+    CCropMode m_crop{*this};
+    // Where a pan with the mouse was last.
     QPoint m_dragAnchor;
     QPoint m_lastMove;
     bool m_panning = false;
@@ -333,19 +288,12 @@ private:
     QString m_tagText;
     int m_paintCount = 0;
     QRegion m_painted;
+    // The list position (current, count) the band was last asked to tell.
+    QPoint m_bandPlace;
     // Where the name line and the tags were last drawn.
     QRect m_nameRect;
     QRect m_tagRect;
     int m_lastCommand = 0;
-    // Watch thread state (guarded by m_watchMutex).
-    std::thread m_watchThread;
-    std::mutex m_watchMutex;
-    std::condition_variable m_watchWake;
-    std::atomic<int> m_watchState{0}; // 0 running, 1 stop asked, 2 stopped
-    bool m_watchKick = false;
-    QString m_watchPath;
-    platform::FileTime m_watchTime;
-    platform::FileTime m_notifiedTime;
-    std::optional<std::chrono::steady_clock::time_point> m_messageDeadline;
-    unsigned m_watchSerial = 0;
+    // The watch of the shown file; stopped once the viewer is going away.
+    std::unique_ptr<CShownFileWatch> m_watch;
 };

@@ -91,7 +91,7 @@ bool CPhotoView::event(QEvent* event)
         break;
     case QEvent::Wheel:
         // During a slideshow the wheel does nothing.
-        if (m_main && m_main->IsSlideshowRunning() && m_watchState.load() == 0) {
+        if (m_main && m_main->IsSlideshowRunning() && !m_watch->IsStopped()) {
             event->accept();
             return true;
         }
@@ -105,21 +105,16 @@ bool CPhotoView::event(QEvent* event)
 ViewerKeyState CPhotoView::KeyState() const
 {
     ViewerKeyState state;
-    state.closing = m_watchState.load() != 0;
+    state.closing = m_watch->IsStopped();
     state.slideshow = m_main && m_main->IsSlideshowRunning();
-    state.cropRect = m_cropMode && m_cropRectDrawn;
+    state.cropRect = m_crop.IsOn() && m_crop.IsRectDrawn();
     state.fits = IsWholePictureVisible();
     return state;
 }
 
 bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    ViewerKeyInput input;
-    input.key = VirtualKeyFromQt(event->key(), modifiers);
-    input.ctrl = modifiers & Qt::ControlModifier;
-    input.shift = modifiers & Qt::ShiftModifier;
-    input.alt = modifiers & Qt::AltModifier;
+    const ViewerKeyInput input = ViewerKeyInputFromQt(event->key(), event->modifiers());
     if (!m_main)
         return false;
     if (!input.alt)
@@ -166,7 +161,7 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         JumpByInitial(static_cast<char>(d.value));
         return true;
     case ViewerKeyAction::MoveCrop:
-        MoveCropRect(d.dx, d.dy);
+        m_crop.MoveRect(d.dx, d.dy);
         return true;
     case ViewerKeyAction::Scroll:
         ScrollBy(d.orientation, d.scroll);
@@ -277,12 +272,12 @@ void CPhotoView::OnEscape()
         SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
         return;
     }
-    if (m_cropMode) {
-        OnCropEscape();
+    if (m_crop.IsOn()) {
+        m_crop.Escape();
         return;
     }
-    if (m_pixelMode) {
-        LeavePixelMode();
+    if (m_readout.IsOn()) {
+        m_readout.Leave();
         return;
     }
     PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
@@ -347,30 +342,6 @@ void CPhotoView::OnToggleInfo()
     update();
 }
 
-void CPhotoView::OnPixelMode()
-{
-    if (m_pixelMode) {
-        LeavePixelMode();
-        return;
-    }
-    setFocus();
-    setCursor(Qt::CrossCursor);
-    CCursorHider::Instance().Show(true, true, false);
-    m_histogramWasVisible = HideHistogramForMode();
-    m_pixelMode = true;
-    m_cursor = mapFromGlobal(QCursor::pos());
-    update(ReadoutRect());
-}
-
-void CPhotoView::LeavePixelMode()
-{
-    m_pixelMode = false;
-    setCursor(Qt::ArrowCursor);
-    CCursorHider::Instance().Show(false, false, false);
-    update(m_readoutBox.adjusted(-20, -20, 20, 20));
-    RestoreHistogramAfterMode(m_histogramWasVisible);
-}
-
 void CPhotoView::OnAutoRotate()
 {
     if (CAppState* app = CAppState::Current())
@@ -380,14 +351,8 @@ void CPhotoView::OnAutoRotate()
 
 void CPhotoView::OnSlideshowStart()
 {
-    if (m_pixelMode)
-        LeavePixelMode();
-    if (m_cropMode) {
-        // Leaves crop mode as Escape does, the rectangle first.
-        if (m_cropRectDrawn)
-            OnCropEscape();
-        OnCropEscape();
-    }
+    m_readout.Leave();
+    m_crop.Leave();
     if (m_main->IsSlideshowRunning()) {
         platform::Beep();
         return;
@@ -402,8 +367,8 @@ void CPhotoView::OnSlideshowStop()
 
 void CPhotoView::OnShowMain()
 {
-    if (m_cropMode && m_cropRectDrawn) {
-        OnCropDialog();
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
+        m_crop.OpenDialog();
         return;
     }
     if (m_showingBackup) {
@@ -419,7 +384,7 @@ void CPhotoView::OnShowMain()
 void CPhotoView::OnHelp()
 {
     HidePanels();
-    CAboutDlg dialog(m_cropMode ? 4 : 1, this);
+    CAboutDlg dialog(m_crop.IsOn() ? 4 : 1, this);
     dialog.DoModal();
     RestorePanels();
 }
@@ -605,8 +570,8 @@ void CPhotoView::OnCopyName()
 
 void CPhotoView::OnCopy()
 {
-    if (m_cropMode && m_cropRectDrawn) {
-        OnCopyCropArea();
+    if (m_crop.IsOn() && m_crop.IsRectDrawn()) {
+        m_crop.CopyArea();
         return;
     }
     if (CopyToClipboard(nullptr))
@@ -700,8 +665,8 @@ void CPhotoView::RefuseDuringSlideshow()
 
 void CPhotoView::HidePanels()
 {
-    if (m_pixelMode)
-        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    if (m_readout.IsOn())
+        update(m_readout.Area(10));
     m_overlay->setEnabled(false);
     m_histogram->setEnabled(false);
     CCursorHider::Instance().Show(true, true, false);
@@ -723,8 +688,8 @@ bool CPhotoView::IsBatchSelection() const
 
 void CPhotoView::ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos)
 {
-    if (m_pixelMode)
-        update(m_readoutBox.adjusted(-10, -10, 10, 10));
+    if (m_readout.IsOn())
+        update(m_readout.Area(10));
     OnScroll(orientation, code, trackPos);
 }
 
@@ -732,22 +697,16 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     CCursorHider& cursor = CCursorHider::Instance();
-    if (m_cropMode && CropMousePress(event))
+    if (m_crop.IsOn() && m_crop.MousePress(event))
+        return;
+    if (m_readout.IsOn() && m_readout.MousePress(event))
         return;
     if (event->button() == Qt::RightButton) {
-        if (!m_pixelMode)
-            ShowContextMenu(event->globalPosition().toPoint());
+        ShowContextMenu(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_pixelMode) {
-        const QColor c = m_pixelColour;
-        platform::SetClipboardText(
-            QString::asprintf("#%02X%02X%02X", c.red(), c.green(), c.blue()));
-        platform::Beep();
-        return;
-    }
     setFocus();
     m_dragAnchor = point;
     if ((event->modifiers() & Qt::ControlModifier) && IsWholePictureVisible()) {
@@ -766,7 +725,7 @@ void CPhotoView::mousePressEvent(QMouseEvent* event)
 
 void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_cropMode && CropMouseMove(event))
+    if (m_crop.IsOn() && m_crop.MouseMove(event))
         return;
     const QPoint point = event->position().toPoint();
     if (m_panning && (event->buttons() & Qt::LeftButton) && !Layout().IsFitMode()) {
@@ -779,12 +738,8 @@ void CPhotoView::mouseMoveEvent(QMouseEvent* event)
         OnScroll(Qt::Horizontal, ScrollCode::ThumbPosition, horizontal);
         m_dragAnchor = point;
     }
-    if (m_pixelMode) {
-        update(m_readoutBox.adjusted(-20, -20, 20, 20));
-        m_cursor = point;
-        update(ReadoutRect().adjusted(-20, -20, 20, 20));
+    if (m_readout.IsOn() && m_readout.MouseMove(event))
         return;
-    }
     if (point == m_lastMove)
         return;
     m_lastMove = point;
@@ -795,15 +750,13 @@ void CPhotoView::mouseMoveEvent(QMouseEvent* event)
 
 void CPhotoView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_cropMode && CropMouseRelease(event))
+    if (m_crop.IsOn() && m_crop.MouseRelease(event))
+        return;
+    if (m_readout.IsOn() && m_readout.MouseRelease(event))
         return;
     if (event->button() != Qt::LeftButton)
         return;
     m_panning = false;
-    if (m_pixelMode) {
-        setCursor(Qt::CrossCursor);
-        return;
-    }
     setCursor(Qt::ArrowCursor);
     CCursorHider::Instance().Show(false, false, false);
 }
@@ -823,10 +776,19 @@ void CPhotoView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CPhotoView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0) {
+        // A sideways scroll (a tilted wheel, a touchpad) is no step through
+        // the pictures, either way: it moves a picture wider than the window.
+        if (delta.x() != 0 && !IsWholePictureVisible())
+            ScrollBy(Qt::Horizontal, delta.x() > 0 ? ScrollCode::LineUp : ScrollCode::LineDown);
+        return;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const Qt::Orientation orientation = shift ? Qt::Horizontal : Qt::Vertical;
-    if (event->angleDelta().y() >= 0) {
+    if (delta.y() > 0) {
         if (ctrl)
             OnCommand(ID_ZOOM_OUT);
         else if (IsWholePictureVisible())
@@ -841,7 +803,6 @@ void CPhotoView::wheelEvent(QWheelEvent* event)
         else
             ScrollBy(orientation, ScrollCode::LineDown);
     }
-    event->accept();
 }
 
 void CPhotoView::dragEnterEvent(QDragEnterEvent* event)
@@ -866,7 +827,7 @@ void CPhotoView::changeEvent(QEvent* event)
     CPictureBox::changeEvent(event);
     // A viewer on its way out leaves the main dialog alone.
     if (event->type() != QEvent::ActivationChange || !m_main || !isVisible() ||
-        m_watchState.load() != 0)
+        m_watch->IsStopped())
         return;
     CCursorHider& cursor = CCursorHider::Instance();
     if (!isActiveWindow()) {
@@ -874,7 +835,7 @@ void CPhotoView::changeEvent(QEvent* event)
         m_inactive = true;
         return;
     }
-    if (m_pixelMode || m_cropMode) {
+    if (m_readout.IsOn() || m_crop.IsOn()) {
         setCursor(Qt::CrossCursor);
     } else {
         setCursor(Qt::ArrowCursor);
@@ -895,7 +856,7 @@ void CPhotoView::OnOverlayActivated()
 {
     if (m_main && m_main->GetShowState() == CViewerHost::SW_SHOW)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
-    if (!m_cropMode && m_infoMode != 2)
+    if (!m_crop.IsOn() && m_infoMode != 2)
         CCursorHider::Instance().Show(false, false, false);
     m_inactive = false;
     setFocus();
@@ -1000,10 +961,14 @@ QMenu* CPhotoView::BuildContextMenu()
     enable(ID_UNDO, m_undo.CanUndo(path));
     enable(ID_REDO, m_undo.CanRedo(path));
     enable(ID_UNDO_DELETE, m_fileUndo.CanUndo());
-    // Last, so that no rule above turns on a command that would do nothing.
-    for (const auto& [id, action] : actions)
-        if (!HasCommandHandler(id))
+    // Last, so that no rule above turns on a command that would do nothing
+    // or that its guards refuse, as they refuse its key.
+    for (const auto& [id, action] : actions) {
+        const unsigned guards = FindViewerCommand(id)->guards;
+        if (!HasCommandHandler(id) || ((guards & viewer_guard::kModify) && !canModify) ||
+            ((guards & viewer_guard::kRaw) && !editable))
             action->setEnabled(false);
+    }
     return menu;
 }
 

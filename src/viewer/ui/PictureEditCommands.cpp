@@ -268,11 +268,6 @@ bool ApplyFilter(CPhotoView& view, int effect)
 
 bool MinimizeFileSize(CPhotoView& view)
 {
-    // The backup copy shown stays the unedited original.
-    if (view.IsShowingBackup()) {
-        view.CanModifyPicture(true);
-        return false;
-    }
     if (view.IsBatchSelection()) {
         if (!ConfirmBatch(
                 view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持最小化操作！"),
@@ -484,8 +479,6 @@ bool EditRawFile(CPhotoView& view)
     const QString path = view.GetFullPath();
     QString target = path;
     if (!IsRawFileName(path)) {
-        if (!view.CanModifyPicture(true))
-            return false;
         target = FindRawOriginal(path);
         if (target.isEmpty()) {
             Say(view, QStringLiteral("没有发现图片的原始数据格式"));

@@ -9,10 +9,12 @@
 #include "batch/BatchProgress.h"
 #include "batch/PhotoFileOps.h"
 #include "batch/RenameRules.h"
+#include "batch/ui/FileConflictDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
 #include "platform/Beep.h"
 #include "viewer/ui/AboutDlg.h"
+#include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PictureBox.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,15 +75,20 @@ private:
 };
 
 // The owner of the one-picture rename: errors go to the program's message
-// box; a name taken meanwhile (the checks passed) gives the next free one.
+// box; a name another file holds is shown in the file-conflict dialog in
+// its automatic-rename mode, which offers the next free name or no rename.
 class CRenameOwner final : public IFileOpsOwner
 {
 public:
     explicit CRenameOwner(QWidget* dialog) : m_dialog(dialog) {}
-    ConflictAnswer AskConflict(const QString&, const QString&, ConflictPolicy*, bool autoRename,
-                               QString*) override
+    ConflictAnswer AskConflict(const QString& source, const QString& target, ConflictPolicy*,
+                               bool autoRename, QString*) override
     {
-        return autoRename ? kConflictRename : kConflictSkip;
+        if (!autoRename)
+            return kConflictSkip;
+        CFileConflictDlg conflict(m_dialog, source, target, nullptr, true);
+        conflict.DoModal();
+        return conflict.GetAnswer();
     }
     void ShowError(const QString& caption, const QString& text) override
     {
@@ -461,6 +469,13 @@ bool CRenameDlg::PreTranslateMessage(QKeyEvent* event)
         help.DoModal();
         return true;
     }
+    // Enter in the detail field is OK, as in every other field: a name
+    // holds no line breaks.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        KeyReceiver() == m_detail && event->modifiers() == Qt::NoModifier) {
+        OnOK();
+        return true;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && event->key() == Qt::Key_F) {
         ToggleFormattedByKey();
@@ -504,6 +519,13 @@ bool CRenameDlg::PreTranslateMessage(QKeyEvent* event)
 
 bool CRenameDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // A double click on a preview (the box hands it to its frame) opens the
+    // jump dialog on that neighbour.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == m_frame1 || watched == m_frame2)) {
+        ChooseNeighbour(watched == m_frame1 ? 1 : 2);
+        return true;
+    }
     // A click on a disabled text field turns its check box on and takes the
     // focus there; it never drags the dialog.
     if (event->type() == QEvent::MouseButtonPress) {
@@ -718,6 +740,28 @@ void CRenameDlg::MoveNeighbours(bool forward)
     }
     m_view1->update();
     m_view2->update();
+    FitToNeighbours();
+}
+
+void CRenameDlg::ChooseNeighbour(int which)
+{
+    if (!m_list || !m_form.Enables().previews || m_pair.first == 0)
+        return;
+    const CPhotoList::Contents contents = m_list->GetContents();
+    const int count = int(contents.baseNames.size());
+    if (count == 0)
+        return;
+    CJumpDlg jump(this, contents.folder, contents.baseNames, contents.exts,
+                  which == 1 ? m_pair.first : m_pair.second, nullptr, false);
+    if (jump.DoModal() != IDOK || jump.GetChosen() < 1)
+        return;
+    // The chosen picture stands where the one double-clicked stood.
+    const int chosen = std::min(jump.GetChosen(), count);
+    const NeighbourPair pair =
+        CRenameForm::NeighboursAt(which == 1 ? std::min(chosen + 1, count) : chosen, count);
+    m_pair = pair;
+    ShowNeighbour(1, pair.first);
+    ShowNeighbour(2, pair.second);
     FitToNeighbours();
 }
 

@@ -85,6 +85,9 @@ public:
     void RefreshPreviews(bool force = false);
     // Moves the reference pair one picture back or forward.
     void MoveNeighbours(bool forward);
+    // A double click on preview 1 or 2: the jump dialog on that neighbour;
+    // the picture chosen there takes its place in the pair.
+    void ChooseNeighbour(int which);
 
 protected:
     bool PreTranslateMessage(QKeyEvent* event) override;

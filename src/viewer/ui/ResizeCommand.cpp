@@ -5,28 +5,15 @@
 #include "batch/ui/ResizeDlg.h"
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
+#include "platform/FileStamp.h"
 #include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 
-std::function<void(const QString&)>& Opener()
-{
-    static std::function<void(const QString&)> opener;
-    return opener;
-}
-
-void OpenResultFolder(const QString& folder)
-{
-    if (Opener())
-        Opener()(folder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
+constexpr int kResultMs = 3000;
 
 } // namespace
 
@@ -36,7 +23,9 @@ bool RunResizeCommand(CPhotoView& view)
     if (!host)
         return false;
     // The shown picture may be written over: its undo copy comes first.
-    CEditSnapshot snapshot(&view.GetUndoManager(), view.GetFullPath());
+    const QString shown = view.GetFullPath();
+    const platform::CFileStamp before = platform::CFileStamp::Of(shown);
+    CEditSnapshot snapshot(&view.GetUndoManager(), shown);
     if (snapshot.Failed()) {
         view.ShowTransientMessage(QStringLiteral("无法保存撤销备份，图片未修改"),
                                   CPhotoView::kMessageMs, QColor(255, 0, 0));
@@ -46,22 +35,22 @@ bool RunResizeCommand(CPhotoView& view)
     CResizeDlg dialog(&view, &host->GetPhotoList(), CRarArchiver().IsInstalled());
     const int answer = dialog.DoModal();
     view.RestorePanels();
-    if (answer != IDOK) {
-        snapshot.Drop();
-        return false;
-    }
-    const ResizeRunResult& result = dialog.GetResult();
-    // Results written elsewhere leave nothing of the shown picture to undo.
-    if (!result.changedInPlace)
+    // Only a picture that is as it was has nothing to undo, whatever the
+    // run reported.
+    const bool shownChanged = !(platform::CFileStamp::Of(shown) == before);
+    if (!shownChanged)
         snapshot.Drop();
     else
         view.RefreshAfterEdit();
+    if (answer != IDOK)
+        return false;
+    const ResizeRunResult& result = dialog.GetResult();
+    // The folder of the results goes into the folder history and the recent
+    // folders, where the user finds it.
     if (!result.outputFolder.isEmpty())
-        OpenResultFolder(result.outputFolder);
+        host->RecordOutputFolder(result.outputFolder);
+    const bool clean = result.totals.failed == 0 && result.totals.problems.empty();
+    view.ShowTransientMessage(ResizeSummaryText(result), kResultMs,
+                              clean ? QColor(0, 160, 0) : QColor(255, 0, 0));
     return true;
-}
-
-void SetResultFolderOpener(std::function<void(const QString&)> opener)
-{
-    Opener() = std::move(opener);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -133,28 +134,51 @@ TEST(SkinDialog, ScopeKeysCheckTheRadiosAndRangeTheBar)
     CJobDlg dlg;
     dlg.InitScope(State(40, 0, false));
     ShowActive(&dlg);
-    dlg.edit->setFocus();
+    dlg.cancel->setFocus();
     EXPECT_FALSE(Radio(&dlg, kIdScopeSelected)->isEnabled());
     EXPECT_EQ(Radio(&dlg, kIdScopeSelected)->text(), QStringLiteral("所有选中图片：共0张 (&S)"));
 
-    // Keys reach the dialog before the edit that has the focus.
-    QTest::keyClick(dlg.edit, Qt::Key_A, Qt::ControlModifier);
+    // Keys reach the dialog before the control that has the focus.
+    QTest::keyClick(dlg.cancel, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(dlg.GetScope(), SCOPE_ALL);
     EXPECT_FALSE(Radio(&dlg, kIdScopeCurrent)->isChecked());
     EXPECT_EQ(dlg.GetProgress()->Range().GetUpper(), 40);
-    EXPECT_TRUE(dlg.edit->selectedText().isEmpty());
 
-    // Nothing selected: Ctrl+S is not the dialog's and goes on to the edit.
-    QTest::keyClick(dlg.edit, Qt::Key_S, Qt::ControlModifier);
+    // Nothing selected: Ctrl+S is not the dialog's and goes on to the control.
+    QTest::keyClick(dlg.cancel, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(dlg.GetScope(), SCOPE_ALL);
 
-    QTest::keyClick(dlg.edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(dlg.cancel, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(dlg.GetScope(), SCOPE_CURRENT);
     EXPECT_EQ(dlg.GetProgress()->Range().GetUpper(), 1);
 
     // The radio handlers run afterwards, as for a click.
     EXPECT_TRUE(dlg.clicked.isEmpty());
     QTRY_COMPARE(dlg.clicked, QList<int>({kIdScopeAll, kIdScopeCurrent}));
+}
+
+// In a text field Ctrl+A selects the text: a user who meant the text never
+// turns the job onto the whole folder. The keys that narrow the scope still
+// choose it there.
+TEST(SkinDialog, TextFieldsKeepCtrlA)
+{
+    CJobDlg dlg;
+    dlg.InitScope(State(40, 6, false));
+    ShowActive(&dlg);
+    ASSERT_EQ(dlg.GetScope(), SCOPE_CURRENT);
+    dlg.edit->setFocus();
+    dlg.edit->deselect();
+
+    QTest::keyClick(dlg.edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dlg.edit->selectedText(), QStringLiteral("800"));
+    EXPECT_EQ(dlg.GetScope(), SCOPE_CURRENT);
+
+    QTest::keyClick(dlg.edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dlg.GetScope(), SCOPE_SELECTED);
+    QTest::keyClick(dlg.edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(dlg.GetScope(), SCOPE_CURRENT);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.clicked, QList<int>({kIdScopeSelected, kIdScopeCurrent}));
 }
 
 TEST(SkinDialog, CtrlSChoosesTheSelectedPictures)

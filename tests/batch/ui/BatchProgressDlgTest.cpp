@@ -215,6 +215,9 @@ TEST(BatchProgressDlg, MinimizeRecompressesTheSelectedPicturesWithUndo)
 TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
 {
     SampleFolder copies(kSamples);
+    std::map<QString, QByteArray> before;
+    for (const QString& path : copies.Paths())
+        before[path] = ReadFile(path);
     CMailJobParams params;
     params.nMode = 1;
     params.nSize1 = 200;
@@ -225,10 +228,19 @@ TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(dlg.GetResult());
     EXPECT_EQ(params.result.done, copies.list.GetCount());
+    // "图片象素不大于" only shrinks: a picture within the edge is sent as it is.
+    int shrunk = 0;
     for (const QString& path : copies.Paths()) {
+        const QSize was = jpeg_codec::ImageSize(before[path]);
         const QSize size = jpeg_codec::ImageSize(ReadFile(path));
-        EXPECT_EQ(std::max(size.width(), size.height()), 200) << path.toStdString();
+        if (std::max(was.width(), was.height()) <= 200) {
+            EXPECT_EQ(ReadFile(path), before[path]) << path.toStdString();
+        } else {
+            EXPECT_EQ(std::max(size.width(), size.height()), 200) << path.toStdString();
+            ++shrunk;
+        }
     }
+    EXPECT_GT(shrunk, 0);
 }
 
 TEST(BatchProgressDlg, RenameRunsThroughTheDialogAndReportsWhatItDid)

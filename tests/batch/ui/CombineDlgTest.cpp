@@ -59,18 +59,24 @@ template <typename T = QWidget> T* Get(QWidget* dialog, int id)
     return qobject_cast<T*>(FindDlgItem(dialog, id));
 }
 
-// Clicks OK and returns the text of the message it brought ("" without one).
+// Clicks OK and returns the texts of the messages it brought ("" without
+// one), one per line; a question is answered yes, and its answer waits for
+// the next message.
 std::string OkMessage(CCombineDlg& dialog)
 {
     std::string text;
-    QTimer::singleShot(0, [&] {
-        WhenModal(
-            [&](QWidget* modal) {
-                text = testing_support::DescribeWindow(modal);
-                testing_support::CloseModal(modal);
-            },
-            "the message");
-    });
+    std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+        text += testing_support::DescribeWindow(modal) + "\n";
+        for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text() == QStringLiteral("是")) {
+                WhenModal(answer, "the report after the question");
+                button->click();
+                return;
+            }
+        }
+        testing_support::CloseModal(modal);
+    };
+    QTimer::singleShot(0, [&] { WhenModal(answer, "the message"); });
     Get<QPushButton>(&dialog, IDOK)->click();
     QTest::qWait(50);
     return text;
@@ -183,6 +189,7 @@ TEST(CombineDlg, OkRunsTheOperationReportsAndRemembersIt)
     dialog.show();
     Get<QLineEdit>(&dialog, CCombineDlg::kIdMinSide)->setText(QStringLiteral("100"));
     const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("将对 3 张图片删除其中小于 100 像素的"), std::string::npos) << message;
     EXPECT_NE(message.find("待处理 3 张图片，删除 2 张图片"), std::string::npos) << message;
     EXPECT_NE(message.find("操作成功"), std::string::npos) << message;
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -199,8 +206,68 @@ TEST(CombineDlg, OkRunsTheOperationReportsAndRemembersIt)
     Get<QCheckBox>(&naming, CCombineDlg::kIdZeroPad)->click();
     Get<QSpinBox>(&naming, CCombineDlg::kIdDigits)->setValue(3);
     Get<QSpinBox>(&naming, CCombineDlg::kIdStep)->setValue(2);
-    EXPECT_EQ(OkMessage(naming), "");
+    const std::string named = OkMessage(naming);
+    EXPECT_NE(named.find("待处理 2 张图片，2 张图片已顺序命名，0 张图片未能重命名"),
+              std::string::npos)
+        << named;
     EXPECT_EQ(q.Files(), (QStringList{"trip-001.png", "trip-003.png"}));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("WorkFunc"), -1), 0);
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+// A run over more than the shown picture cannot be taken back in one step:
+// it asks first, and Enter alone (the default answer) runs nothing.
+TEST(CombineDlg, ARunOverManyPicturesAsksFirstAndEnterSaysNo)
+{
+    Pictures p({{10, 10}, {10, 10}, {10, 10}});
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 0);
+    CCombineDlg dialog(nullptr, p.host);
+    dialog.show();
+    std::string question;
+    QTimer::singleShot(0, [&] {
+        WhenModal(
+            [&](QWidget* modal) {
+                question = testing_support::DescribeWindow(modal);
+                QTest::keyClick(modal, Qt::Key_Return);
+            },
+            "the question");
+    });
+    Get<QPushButton>(&dialog, IDOK)->click();
+    QTest::qWait(50);
+    EXPECT_NE(question.find("将对 3 张图片按“trip-”顺序重新命名"), std::string::npos) << question;
+    EXPECT_EQ(p.Files(), (QStringList{"a.png", "b.png", "c.png"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(Get(&dialog, IDOK)->isEnabled());
+
+    // The shown picture alone is not asked about.
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 1);
+    CCombineDlg one(nullptr, p.host);
+    one.show();
+    Get<QRadioButton>(&one, kIdScopeCurrent)->click();
+    Get<QLineEdit>(&one, CCombineDlg::kIdMinSide)->setText(QStringLiteral("100"));
+    const std::string report = OkMessage(one);
+    EXPECT_EQ(report.find("将对"), std::string::npos) << report;
+    EXPECT_NE(report.find("待处理 1 张图片，删除 1 张图片"), std::string::npos) << report;
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+// A run with failures never says success: the caption says so and the
+// files are named.
+TEST(CombineDlg, FailuresAreCountedAndNeverCalledSuccess)
+{
+    Pictures p({{10, 10}, {10, 10}});
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), 3);
+    CCombineDlg dialog(nullptr, p.host);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QSpinBox>(&dialog, CCombineDlg::kIdDays)->setValue(1);
+    // PNG files hold no EXIF time to shift.
+    const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("待处理 2 张图片，0 张图片已成功调整EXIF时间，2 张图片未能调整"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("操作失败"), std::string::npos) << message;
+    EXPECT_EQ(message.find("操作成功"), std::string::npos) << message;
+    EXPECT_NE(message.find("a.png"), std::string::npos) << message;
     CProfile::Remove(QStringLiteral("WorkFunc"));
 }

@@ -150,3 +150,46 @@ TEST(FileConflictDlg, CopyRenamedLeavesTheTargetAsItWas)
     EXPECT_EQ(testing_support::ReadFile(c.target.File(QStringLiteral("IMG_1234-1.jpg"))),
               testing_support::ReadFile(c.sourcePath));
 }
+
+// A click lands on the topmost control under the pointer: every button and
+// "总是" must be that control over its whole face, with nothing (the frame
+// around them least of all) lying over it, in each form of the dialog.
+TEST(FileConflictDlg, EveryControlTakesTheClicksOnItsFace)
+{
+    Clash jpeg;
+    Clash raw(QStringLiteral("IMG_1.CR2"), QStringLiteral("CanonRaw.cr2"));
+    struct Form
+    {
+        const char* name;
+        const Clash* clash;
+        bool autoRename;
+    };
+    for (const Form& form : {Form{"previews", &jpeg, false}, Form{"raw", &raw, false},
+                             Form{"automatic rename", &jpeg, true}}) {
+        SCOPED_TRACE(form.name);
+        CFileConflictDlg dialog(nullptr, form.clash->sourcePath, form.clash->targetPath, nullptr,
+                                form.autoRename);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        std::vector<QWidget*> controls;
+        for (int id : {kIdConflictOverwrite, kIdConflictSkip, kIdConflictRename, kIdConflictCancel,
+                       kIdConflictAlways}) {
+            QWidget* control = FindDlgItem(&dialog, id);
+            if (control->isVisible())
+                controls.push_back(control);
+        }
+        EXPECT_EQ(controls.size(), form.autoRename ? 3u : 5u);
+        for (QWidget* control : controls) {
+            const QRect face = control->geometry();
+            EXPECT_TRUE(dialog.rect().contains(face)) << GetDlgItemId(control);
+            for (const QPoint& point :
+                 {face.center(), face.topLeft() + QPoint(3, 3), face.bottomRight() - QPoint(3, 3)})
+                EXPECT_EQ(dialog.childAt(point), control) << GetDlgItemId(control);
+            for (QWidget* other : controls)
+                if (other != control) {
+                    EXPECT_FALSE(face.intersects(other->geometry()))
+                        << GetDlgItemId(control) << " and " << GetDlgItemId(other);
+                }
+        }
+    }
+}

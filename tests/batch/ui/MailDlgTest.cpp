@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,20 +59,26 @@ void ResetMailProfile(int mode, int attach = 0)
 // dialog closed without one.
 std::string OkNotice(CMailDlg& dialog)
 {
-    std::string notice;
-    bool came = false;
-    QTimer::singleShot(0, [&] {
+    // The answer outlives this call: when no notice comes, the wait goes on
+    // for seconds and must not write into a frame that is gone.
+    struct Seen
+    {
+        bool came = false;
+        std::string notice;
+    };
+    const auto seen = std::make_shared<Seen>();
+    QTimer::singleShot(0, [seen] {
         WhenModal(
-            [&](QWidget* modal) {
-                came = true;
-                notice = testing_support::DescribeWindow(modal);
+            [seen](QWidget* modal) {
+                seen->came = true;
+                seen->notice = testing_support::DescribeWindow(modal);
                 testing_support::CloseModal(modal);
             },
             "the notice");
     });
     Get<QPushButton>(&dialog, IDOK)->click();
     QTest::qWait(50);
-    return came ? notice : std::string();
+    return seen->came ? seen->notice : std::string();
 }
 
 } // namespace
@@ -200,7 +208,11 @@ TEST(MailDlg, OkStoresTheChoices)
     Get<QCheckBox>(&dialog, kIdMailAttachCheck)->click();
     Get<QLineEdit>(&dialog, kIdMailAttachEdit)->setText("2048");
     Get<QCheckBox>(&dialog, kIdMailRar)->click();
-    EXPECT_EQ(OkNotice(dialog), "");
+    {
+        // No notice: nothing waits for one after this test either.
+        UnansweredModalGuard guard;
+        Get<QPushButton>(&dialog, IDOK)->click();
+    }
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.GetSource(), 0);
     EXPECT_EQ(dialog.GetSizeMode(), 1);
@@ -212,4 +224,32 @@ TEST(MailDlg, OkStoresTheChoices)
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailAttachSize"), -1), 2048);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("MailResizeLength"), -1), 640);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ImageQuality"), -1), 60);
+}
+
+// "文件不大于" with a limit no quality meets: nothing is handed to a mail
+// client, and the failure says which picture could not be made that small.
+TEST(MailDlg, ALimitNoQualityMeetsSendsNothingAndSaysWhy)
+{
+    Pictures p({QStringLiteral("a.jpg")});
+    ResetMailProfile(2);
+    // A mail client that must not be called: it leaves a mark.
+    TempDir bin;
+    const QString mark = bin.File(QStringLiteral("called"));
+    testing_support::WriteFile(bin.File(QStringLiteral("xdg-email")),
+                               "#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\n");
+    QFile::setPermissions(bin.File(QStringLiteral("xdg-email")),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.Path()) + ':' + savedPath);
+    WhenModalIs("CMailDlg", [](QWidget* modal) {
+        Get<QRadioButton>(modal, kIdScopeCurrent)->click();
+        Get<QLineEdit>(modal, kIdMailSizeEdit)->setText(QStringLiteral("1"));
+        Get<QPushButton>(modal, IDOK)->click();
+    });
+    CMailSender sender(nullptr, &p.list);
+    const bool sent = sender.Send();
+    qputenv("PATH", savedPath);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sender.GetFailureText(), QStringLiteral("“a.jpg”无法压缩到 1K 以内"));
+    EXPECT_FALSE(QFileInfo::exists(mark));
 }

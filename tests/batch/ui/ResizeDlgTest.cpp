@@ -58,20 +58,26 @@ void ResetProfile()
 // Clicks OK and returns the text of the notice it must bring.
 std::string OkNotice(CResizeDlg& dialog)
 {
-    std::string notice;
-    bool came = false;
-    QTimer::singleShot(0, [&] {
+    // The answer outlives this call: when no notice comes, the wait goes on
+    // for seconds and must not write into a frame that is gone.
+    struct Seen
+    {
+        bool came = false;
+        std::string notice;
+    };
+    const auto seen = std::make_shared<Seen>();
+    QTimer::singleShot(0, [seen] {
         WhenModal(
-            [&](QWidget* modal) {
-                came = true;
-                notice = testing_support::DescribeWindow(modal);
+            [seen](QWidget* modal) {
+                seen->came = true;
+                seen->notice = testing_support::DescribeWindow(modal);
                 testing_support::CloseModal(modal);
             },
             "the notice");
     });
     Get<QPushButton>(&dialog, IDOK)->click();
     QTest::qWait(50);
-    return came ? notice : std::string();
+    return seen->came ? seen->notice : std::string();
 }
 
 struct ChooserGuard

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ public:
         if (release)
             Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, modifiers);
     }
-    CropRect Rect() const { return view->GetCropTracker().m_rect; }
+    CropRect Rect() { return view->Crop().Tracker().m_rect; }
 
 private:
     Qt::MouseButtons m_held = Qt::NoButton;
@@ -95,8 +96,8 @@ TEST(CropMode, DrawMoveRecolourAndLeave)
     const QRect display = v.view->GetDisplayRect();
     ASSERT_EQ(display.size(), QSize(640, 480));
     v.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(v.view->IsCropMode());
-    EXPECT_FALSE(v.view->IsCropRectDrawn());
+    ASSERT_TRUE(v.view->Crop().IsOn());
+    EXPECT_FALSE(v.view->Crop().IsRectDrawn());
     v.view->repaint();
     EXPECT_TRUE(v.view->GetTagText().startsWith(QStringLiteral("[剪切模式")))
         << v.view->GetTagText().toStdString();
@@ -104,10 +105,10 @@ TEST(CropMode, DrawMoveRecolourAndLeave)
     const QPoint from = display.topLeft() + QPoint(100, 100);
     const QPoint to = display.topLeft() + QPoint(300, 250);
     v.Drag(from, to, false);
-    EXPECT_TRUE(v.view->IsCropStarted());
-    EXPECT_TRUE(v.view->IsCropRectDrawn());
+    EXPECT_TRUE(v.view->Crop().IsStarted());
+    EXPECT_TRUE(v.view->Crop().IsRectDrawn());
     v.Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
-    EXPECT_FALSE(v.view->IsCropStarted());
+    EXPECT_FALSE(v.view->Crop().IsStarted());
     EXPECT_EQ(v.Rect(), (CropRect{from.x() + 4, from.y() + 4, to.x(), to.y()}));
 
     // Arrows move it by 1, with Ctrl by 10, keeping its size.
@@ -116,11 +117,11 @@ TEST(CropMode, DrawMoveRecolourAndLeave)
     v.Key(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(v.Rect(),
               (CropRect{drawn.left + 1, drawn.top + 10, drawn.right + 1, drawn.bottom + 10}));
-    EXPECT_TRUE(v.view->IsCropMode()); // Right did not page, Down did not turn anything
+    EXPECT_TRUE(v.view->Crop().IsOn()); // Right did not page, Down did not turn anything
     EXPECT_EQ(v.view->GetFullPath(), v.Path("apple.jpg"));
 
     // Past the window's edge: a beep and no move.
-    v.view->GetCropTracker().m_rect = {5, 5, 60, 60};
+    v.view->Crop().Tracker().m_rect = {5, 5, 60, 60};
     const int beeps = platform::BeepCount();
     v.Key(Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(platform::BeepCount(), beeps + 1);
@@ -129,15 +130,15 @@ TEST(CropMode, DrawMoveRecolourAndLeave)
     // The right button takes the next frame colour; Escape keeps it.
     v.Mouse(QEvent::MouseButtonPress, QPoint(500, 500), Qt::RightButton);
     v.Mouse(QEvent::MouseButtonRelease, QPoint(500, 500), Qt::RightButton);
-    EXPECT_EQ(v.view->GetTrackerColourIndex(), 1);
-    EXPECT_EQ(v.view->GetCropTracker().GetColor(), TrackerColour(1));
+    EXPECT_EQ(v.view->Crop().ColourIndex(), 1);
+    EXPECT_EQ(v.view->Crop().Tracker().GetColor(), TrackerColour(1));
 
     v.Key(Qt::Key_Escape);
-    EXPECT_TRUE(v.view->IsCropMode());
-    EXPECT_FALSE(v.view->IsCropRectDrawn());
+    EXPECT_TRUE(v.view->Crop().IsOn());
+    EXPECT_FALSE(v.view->Crop().IsRectDrawn());
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 1);
     v.Key(Qt::Key_Escape);
-    EXPECT_FALSE(v.view->IsCropMode());
+    EXPECT_FALSE(v.view->Crop().IsOn());
     EXPECT_TRUE(v.view->isVisible()); // Escape left crop mode, not the viewer
     v.view->repaint();
     EXPECT_FALSE(v.view->GetTagText().contains(QStringLiteral("剪切模式")));
@@ -154,7 +155,7 @@ TEST(CropMode, EscapeDuringADragGivesTheRectangleBack)
     EXPECT_NE(v.Rect(), drawn);
     v.Key(Qt::Key_Escape);
     EXPECT_EQ(v.Rect(), drawn);
-    EXPECT_TRUE(v.view->IsCropRectDrawn());
+    EXPECT_TRUE(v.view->Crop().IsRectDrawn());
     v.Mouse(QEvent::MouseButtonRelease, QPoint(520, 400), Qt::LeftButton);
     EXPECT_EQ(v.Rect(), drawn);
 
@@ -193,8 +194,8 @@ TEST(CropMode, EnterCropsThePictureInPlaceWithUndo)
     // Clipped to the picture; the picture is shown at its own size.
     EXPECT_EQ(inPicture, QRect(0, 100, 200, 200));
     EXPECT_EQ(sizes, QStringLiteral("原图大小为640×480，截图大小为200×200"));
-    EXPECT_FALSE(v.view->IsCropRectDrawn());
-    EXPECT_TRUE(v.view->IsCropMode());
+    EXPECT_FALSE(v.view->Crop().IsRectDrawn());
+    EXPECT_TRUE(v.view->Crop().IsOn());
     CPicture cropped(path);
     ASSERT_NE(cropped.GetImage(), nullptr);
     EXPECT_EQ(cropped.GetImage()->size(), QSize(200, 200));
@@ -220,18 +221,18 @@ TEST(CropMode, NoOverlapAndTheGuards)
     v.Key(Qt::Key_Return);
     EXPECT_TRUE(notice.contains(QStringLiteral("剪切区域与图片没有重叠范围！")))
         << notice.toStdString();
-    EXPECT_TRUE(v.view->IsCropRectDrawn());
+    EXPECT_TRUE(v.view->Crop().IsRectDrawn());
 
     // Ctrl+T again is Escape: first the rectangle, then the mode.
     v.Key(Qt::Key_T, Qt::ControlModifier);
-    EXPECT_FALSE(v.view->IsCropRectDrawn());
+    EXPECT_FALSE(v.view->Crop().IsRectDrawn());
     v.Key(Qt::Key_T, Qt::ControlModifier);
-    EXPECT_FALSE(v.view->IsCropMode());
+    EXPECT_FALSE(v.view->Crop().IsOn());
 
     // A picture that may not be changed does not enter crop mode.
     CProfile::WriteInt(QStringLiteral("CanDel"), 0);
     v.Key(Qt::Key_T, Qt::ControlModifier);
-    EXPECT_FALSE(v.view->IsCropMode());
+    EXPECT_FALSE(v.view->Crop().IsOn());
     EXPECT_EQ(v.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
     CProfile::Remove(QStringLiteral("CanDel"));
 }
@@ -335,3 +336,39 @@ TEST(CropMode, Screenshot)
 }
 
 } // namespace
+
+// Shift+I: the box beside the cursor shows the colour under it, a click puts
+// it on the clipboard, Escape ends the readout.
+TEST(PixelReadout, ShowsAndCopiesTheColourUnderTheCursor)
+{
+    const QColor colour(30, 90, 160);
+    testing_support::ViewerFixture f(
+        testing_support::ViewerFolder().Pictures({}).More([&](const QString& folder) {
+            // Small: the box beside the cursor lies outside it, on black.
+            QImage solid(20, 20, QImage::Format_RGB32);
+            solid.fill(colour);
+            ASSERT_TRUE(solid.save(folder + QStringLiteral("/solid.png")));
+        }));
+    ASSERT_NE(f.view, nullptr);
+    const QPoint cursor = f.view->GetDisplayRect().center();
+    f.Key(Qt::Key_I, Qt::ShiftModifier);
+    ASSERT_TRUE(f.view->Readout().IsOn());
+    QTest::mouseMove(f.view, cursor);
+    f.view->repaint();
+    // The swatch: 6 pixels into the box, which stands 10 right of the cursor
+    // and ends at its height.
+    const QImage shot = f.view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cursor + QPoint(10 + 8, -31 + 8)), colour);
+
+    platform::ResetBeepCount();
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, cursor);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("#1E5AA0"));
+    EXPECT_EQ(platform::BeepCount(), 1);
+
+    f.Key(Qt::Key_Escape);
+    EXPECT_FALSE(f.view->Readout().IsOn());
+    ASSERT_NE(f.host.GetViewer(), nullptr) << "Escape left the readout, not the viewer";
+    f.view->repaint();
+    EXPECT_EQ(f.view->grab().toImage().pixelColor(cursor + QPoint(10 + 8, -31 + 8)),
+              QColor(Qt::black));
+}

@@ -142,12 +142,13 @@ TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.psd")));
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.jpg")));
 
-    // One undo brings both back, and does not claim the picture came back.
+    // One undo brings both back and names them, without claiming the picture
+    // came back.
     v.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_1.CR2"))), raw);
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.xmp")));
-    EXPECT_NE(v.Message(), QStringLiteral("已恢复删除的原始图片格式"));
+    EXPECT_EQ(v.Message(), QStringLiteral("已恢复：IMG_1.CR2, IMG_1.xmp"));
     EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_1.jpg")));
 
     // Nothing of the title left to delete.
@@ -203,6 +204,34 @@ TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
     SetOpenFileChooser({});
 }
 
+// Only a file that decodes as a picture replaces the shown one or joins the
+// folder: a text file, whatever its name, leaves both as they were.
+TEST(FileCommands, ReplaceAndInsertTakeOnlyPictures)
+{
+    Viewer v({QStringLiteral("a.jpg")});
+    TempDir elsewhere;
+    for (const char* name : {"notes.jpg", "notes.txt"}) {
+        const QString chosen = elsewhere.File(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteFile(chosen, "not a picture\n"));
+        SetOpenFileChooser([&](QWidget*, const QString&) { return chosen; });
+        const QByteArray picture = ReadFile(v.Path(QStringLiteral("a.jpg")));
+        const QStringList files = v.Files();
+        const QString refusal =
+            QStringLiteral("不支持的格式或图片被破坏：") + QString::fromLatin1(name);
+
+        v.Key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a.jpg"))), picture) << name;
+        EXPECT_EQ(v.Message(), refusal);
+        EXPECT_FALSE(v.view->GetUndoManager().CanUndo(v.Path(QStringLiteral("a.jpg")))) << name;
+
+        v.Key(Qt::Key_Insert);
+        EXPECT_EQ(v.Files(), files) << name;
+        EXPECT_EQ(v.Message(), refusal);
+        EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    }
+    SetOpenFileChooser({});
+}
+
 TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
 {
     const QString a = QStringLiteral("2008-05-01+0001（西湖：断桥）.jpg");
@@ -217,13 +246,21 @@ TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
     EXPECT_EQ(v.Message(), QStringLiteral("选择列表中包含未格式化命名图片，操作无效"));
     EXPECT_EQ(v.Files(), before);
 
-    // Without the unformatted one both take the last caption.
+    // Without the unformatted one both take the last caption, and the viewer
+    // says so.
     v.Mark({a, b});
     v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("已重命名2张图片"));
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")))
         << v.Files().join(u' ').toStdString();
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0002（黄山：松）.jpg")));
     EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")));
+
+    // A single picture: its new name.
+    v.Mark({});
+    CProfile::WriteString(QStringLiteral("RenameLastSummary"), QStringLiteral("泰山"));
+    v.Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(v.Message(), QStringLiteral("已重命名为：2008-05-01+0001（泰山：松）"));
 
     // A single unformatted picture is refused.
     v.Show(QStringLiteral("plain.jpg"));

@@ -1,6 +1,8 @@
 #include "viewer/ui/PhotoView.h"
 
+#include "base/MessageBoxCodes.h"
 #include "base/PhotoFile.h"
+#include "base/ui/DlgItem.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
@@ -10,7 +12,9 @@
 #include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
 #include "support/FakeViewerHost.h"
+#include "support/KeyNames.h"
 #include "support/ModalHelper.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
@@ -18,6 +22,7 @@
 #include "viewer/VirtualKeys.h"
 #include "viewer/ui/ExifDlg.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/RenameDlg.h"
 #include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +35,20 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 
 using testing_support::DataPath;
+using testing_support::ModifiersOf;
+using testing_support::QtKeyOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::ViewerFixture;
@@ -91,30 +101,6 @@ QRect DifferingArea(const QImage& a, const QImage& b)
     return area;
 }
 
-// The Qt key that the key tables know by that virtual-key code.
-int QtKeyOf(unsigned virtualKey)
-{
-    for (int key = Qt::Key_Space; key <= Qt::Key_Z; ++key)
-        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
-            return key;
-    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
-        if (VirtualKeyFromQt(key, Qt::NoModifier) == virtualKey)
-            return key;
-    return 0;
-}
-
-Qt::KeyboardModifiers ModifiersOf(unsigned bits)
-{
-    Qt::KeyboardModifiers modifiers;
-    if (bits & accel::kCtrl)
-        modifiers |= Qt::ControlModifier;
-    if (bits & accel::kShift)
-        modifiers |= Qt::ShiftModifier;
-    if (bits & accel::kAlt)
-        modifiers |= Qt::AltModifier;
-    return modifiers;
-}
-
 QMenu* SubMenu(QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions())
@@ -148,6 +134,41 @@ TEST(PhotoView, PagingHomeEndAndTheEnds)
     platform::ResetBeepCount();
     f.Key(Qt::Key_Z);
     EXPECT_EQ(platform::BeepCount(), 1);
+}
+
+// The wheel steps through the pictures only when it turns up or down: a
+// sideways scroll (a tilted wheel, a touchpad) is no step either way; on a
+// picture wider than the window it moves the picture sideways.
+TEST(PhotoView, OnlyAnUpOrDownTurnOfTheWheelSteps)
+{
+    ViewerFixture f;
+    auto wheel = [&](QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF at(f.view->width() / 2, f.view->height() / 2);
+        QWheelEvent event(at, f.view->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view, &event);
+    };
+    f.Key(Qt::Key_PageDown);
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    for (const QPoint sideways : {QPoint(120, 0), QPoint(-120, 0)}) {
+        wheel(sideways);
+        EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg")) << sideways.x();
+    }
+    wheel(QPoint(0, -120));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    wheel(QPoint(0, 120));
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+
+    // At actual size (wider than the window): sideways moves the picture.
+    f.view->setGeometry(QRect(0, 0, 300, 200));
+    f.Key(Qt::Key_Tab);
+    ASSERT_FALSE(f.view->IsWholePictureVisible());
+    const int start = f.view->Layout().GetScroll(Qt::Horizontal).pos;
+    wheel(QPoint(-120, 0));
+    EXPECT_GT(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
+    wheel(QPoint(120, 0));
+    EXPECT_EQ(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
+    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
 }
 
 // Steps that reach an end part of the way still show the picture they got
@@ -616,6 +637,70 @@ TEST(PhotoView, CommandsNotBuiltSaySo)
     EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
     for (int n = 1; n <= 4; ++n)
         CProfile::Remove(QStringLiteral("file%1").arg(n));
+}
+
+// The band says what is shown now: after Shift+Down turned the picture
+// upright in its file, it is no longer turned on loading.
+TEST(PhotoView, TheBandForgetsTheTurnOnceTheFileIsUpright)
+{
+    // A camera picture of whole JPEG blocks that its orientation turns: the
+    // file turns without re-encoding and the shown picture with it.
+    ViewerFixture f(ViewerFolder().More([](const QString& folder) {
+        QByteArray bytes = ReadFile(DataPath(QStringLiteral("canon-ixus.jpg")));
+        const qsizetype at = bytes.indexOf(QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8));
+        ASSERT_GE(at, 0);
+        bytes[at + 8] = 6;
+        ASSERT_TRUE(WriteFile(folder + QStringLiteral("/aster.jpg"), bytes));
+    }));
+    f.Show(QStringLiteral("aster.jpg"));
+    ASSERT_EQ(f.view->GetFullPath(), f.Path("aster.jpg"));
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->GetBuiltText().contains(QStringLiteral(",自动翻转")))
+        << band->GetBuiltText().toStdString();
+
+    f.Key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_NE(ReadFile(f.Path("aster.jpg")), ReadFile(DataPath(QStringLiteral("canon-ixus.jpg"))));
+    f.view->repaint();
+    EXPECT_FALSE(band->GetBuiltText().contains(QStringLiteral(",自动翻转")))
+        << band->GetBuiltText().toStdString();
+    EXPECT_TRUE(band->GetBuiltText().contains(QStringLiteral("jpg:480×640")))
+        << band->GetBuiltText().toStdString();
+}
+
+// A rename that sorts the shown picture elsewhere in the list: the band
+// tells its new place, not the one it had.
+TEST(PhotoView, TheBandFollowsAPictureARenameSortedAnew)
+{
+    const QString first = QStringLiteral("2008-10-22+0001（a：）.jpg");
+    const QString last = QStringLiteral("2008-10-22+0003（c：）.jpg");
+    ViewerFixture f(
+        ViewerFolder().Pictures({first, QStringLiteral("2008-10-22+0002（b：）.jpg"), last},
+                                {QStringLiteral("DSCN0010.jpg")}));
+    f.Show(last);
+    f.view->SetInfoMode(1);
+    f.view->repaint();
+    CInfoOverlayWnd* band = f.view->GetOverlay();
+    ASSERT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[3/3")))
+        << band->GetBuiltText().toStdString();
+
+    // F2: the dialog renames it to number 0, the first of the folder.
+    WhenModal(
+        [](QWidget* modal) {
+            qobject_cast<QSpinBox*>(FindDlgItem(modal, kIdRenameNumber))->setValue(0);
+            qobject_cast<QPushButton*>(FindDlgItem(modal, IDOK))->click();
+        },
+        "the rename dialog");
+    f.Key(Qt::Key_F2);
+    ASSERT_TRUE(f.view->GetFullPath().endsWith(QStringLiteral("+0000（c：）.jpg")));
+    // The list read again (as after a turn saved in place): the picture is
+    // the first now, and stays shown.
+    SendRegisteredMessage(&f.host, WM_VIEW_REFRESH, 0, 0);
+    ASSERT_EQ(f.List().GetCurrent(), 1);
+    f.view->repaint();
+    EXPECT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[1/3")))
+        << band->GetBuiltText().toStdString();
 }
 
 TEST(PhotoView, InformationToggleAndTheBand)

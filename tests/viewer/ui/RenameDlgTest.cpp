@@ -2,10 +2,13 @@
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "batch/ui/FileConflictDlg.h"
 #include "browser/PhotoList.h"
+#include "browser/ui/CheckListCtrl.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
+#include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PictureBox.h"
 
 #include <QCheckBox>
@@ -272,6 +275,71 @@ TEST(RenameDlg, ReferencePreviewsShowAndMoveTheNeighbours)
     EXPECT_EQ(Item<QSpinBox>(*dialog, kIdRenameNumber)->value(), 50);
     EXPECT_EQ(Item<QPlainTextEdit>(*dialog, kIdRenameDetail)->toPlainText(),
               QStringLiteral("zz 1"));
+}
+
+// A double click on a preview opens the jump dialog on that neighbour; the
+// picture chosen there takes its place and the name is fitted to the pair.
+TEST(RenameDlg, DoubleClickOnAPreviewChoosesItsNeighbourInTheJumpDialog)
+{
+    StoreProfile(0);
+    Folder folder({{QStringLiteral("Canon.jpg"), U("2009-03-01+0100（海：a）.jpg")},
+                   {QStringLiteral("Nikon.jpg"), U("2009-03-01+0200（海：b）.jpg")},
+                   {QStringLiteral("DSCN0010.jpg"), U("2009-03-01+0300（山：c）.jpg")},
+                   {QStringLiteral("BlueSquare.jpg"), QStringLiteral("zz 1.jpg")}});
+    auto dialog = OpenOn(folder, QStringLiteral("zz 1"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->GetNeighbours().first != 0; }));
+    ASSERT_EQ(dialog->GetNeighbours().second, 4);
+    int shownOn = 0;
+    WhenModalIs("CJumpDlg", [&shownOn](QWidget* modal) {
+        auto* jump = static_cast<CJumpDlg*>(modal);
+        ASSERT_TRUE(QTest::qWaitFor([jump] { return jump->IsFilled(); }));
+        shownOn = jump->GetList()->GetCurrentIndex();
+        jump->GetList()->SelectRow(2);
+        jump->OnOK();
+    });
+    QTest::mouseDClick(dialog->GetPreview(2), Qt::LeftButton);
+    // The jump dialog opened on the later neighbour; picture 2 took its place.
+    EXPECT_EQ(shownOn, 4);
+    EXPECT_EQ(dialog->GetNeighbours().first, 1);
+    EXPECT_EQ(dialog->GetNeighbours().second, 2);
+    EXPECT_EQ(GetDlgItemText(dialog->GetDlgItem(kIdRenameInfo2)), U("2009-03-01+0200（海：b）"));
+    EXPECT_EQ(Item<QSpinBox>(*dialog, kIdRenameNumber)->value(), 150);
+    EXPECT_EQ(Item<QLineEdit>(*dialog, kIdRenameSummary)->text(), U("海"));
+}
+
+// A free name another file holds is asked about in the file-conflict dialog
+// in its automatic-rename mode: "自动重命名" takes the next free name, its
+// "取消" keeps the file and the dialog as they were.
+TEST(RenameDlg, AFreeNameThatIsTakenAsksInTheConflictDialog)
+{
+    StoreProfile(1);
+    Folder folder({{QStringLiteral("DSCN0010.jpg"), QStringLiteral("DSCN0010.jpg")},
+                   {QStringLiteral("BlueSquare.jpg"), QStringLiteral("sky.jpg")}});
+    for (const int button : {kIdConflictOverwrite, kIdConflictRename}) {
+        auto dialog = OpenOn(folder, QStringLiteral("DSCN0010"), kShot, false);
+        Item<QPlainTextEdit>(*dialog, kIdRenameDetail)->setPlainText(QStringLiteral("sky"));
+        QString mode;
+        WhenModalIs("CFileConflictDlg", [&mode, button](QWidget* modal) {
+            mode = qobject_cast<QPushButton*>(FindDlgItem(modal, kIdConflictRename))->text();
+            qobject_cast<QPushButton*>(FindDlgItem(modal, button))->click();
+        });
+        // Enter in the (multi-line) detail field is OK too: names hold no line breaks.
+        if (button == kIdConflictRename)
+            QTest::keyClick(Item<QPlainTextEdit>(*dialog, kIdRenameDetail), Qt::Key_Return);
+        else
+            ClickOk(*dialog);
+        EXPECT_EQ(mode, U("自动重命名"));
+        if (button == kIdConflictOverwrite) {
+            EXPECT_TRUE(dialog->isVisible()) << "declined: the dialog stays";
+            EXPECT_EQ(folder.dir.Entries(),
+                      QStringList({QStringLiteral("DSCN0010.jpg"), QStringLiteral("sky.jpg")}));
+            dialog->reject();
+        } else {
+            EXPECT_EQ(dialog->result(), IDOK);
+            EXPECT_EQ(folder.dir.Entries(),
+                      QStringList({QStringLiteral("sky-1.jpg"), QStringLiteral("sky.jpg")}));
+        }
+    }
 }
 
 TEST(RenameDlg, ClickOnADisabledFieldTurnsItOn)

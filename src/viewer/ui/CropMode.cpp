@@ -1,6 +1,4 @@
-// The viewer's crop mode: the rectangle drawn, dragged and moved over the
-// picture, its information box, and the crop dialog it leads to.
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/CropMode.h"
 
 #include "base/CursorHider.h"
 #include "base/MessageBoxCodes.h"
@@ -11,10 +9,8 @@
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
-#include "platform/RegisteredMessages.h"
-#include "viewer/CropTracker.h"
-#include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
+#include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QFontMetrics>
@@ -37,76 +33,81 @@ QFont InfoBoxFont()
 
 } // namespace
 
-bool CPhotoView::HideHistogramForMode()
+CCropMode::CCropMode(CPhotoView& view)
+    : m_view(view), m_tracker(std::make_unique<CCropTracker>()),
+      m_colour(
+          std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, kTrackerColours - 1))
 {
-    const bool visible = m_histogram->isVisible();
-    if (visible)
-        m_histogram->hide();
-    return visible;
+    m_tracker->m_nStyle = CCropTracker::kViewerStyle;
+    m_tracker->m_rect = {-1, -2, -3, -4};
+    m_tracker->SetColor(TrackerColour(m_colour));
 }
 
-void CPhotoView::RestoreHistogramAfterMode(bool wasVisible)
-{
-    if (wasVisible)
-        m_histogram->show();
-}
+CCropMode::~CCropMode() = default;
 
-void CPhotoView::OnCropCommand()
+void CCropMode::OnCommand()
 {
-    if (m_cropMode) {
-        OnCropEscape();
+    if (m_on) {
+        Escape();
         return;
     }
-    if (!IsEditablePicture(true) || !CanModifyPicture(true) || !EnsureCurrentFileExists())
-        return;
-    EnterCropMode();
+    Enter();
 }
 
-void CPhotoView::EnterCropMode()
+void CCropMode::Enter()
 {
-    if (m_pixelMode)
-        LeavePixelMode();
-    m_cropMode = true;
-    m_cropRectDrawn = false;
-    m_cropStarted = false;
-    m_drawingFirstRect = false;
+    m_view.Readout().Leave();
+    m_on = true;
+    m_rectDrawn = false;
+    m_started = false;
+    m_drawingFirst = false;
     m_tracker->m_rect = kNoRect;
-    setFocus();
-    setCursor(Qt::CrossCursor);
+    m_view.setFocus();
+    m_view.setCursor(Qt::CrossCursor);
     // The cursor stays visible while the user draws.
     CCursorHider::Instance().Show(true, true, false);
-    m_histogramWasVisibleCrop = HideHistogramForMode();
-    update();
+    m_histogramWasVisible = m_view.HideHistogramForMode();
+    m_view.update();
 }
 
-void CPhotoView::OnCropEscape()
+void CCropMode::Escape()
 {
     if (m_tracker->IsTracking()) {
         // Escape during a drag gives back the rectangle as it was before it.
         m_tracker->CancelTrack();
-        m_cropStarted = false;
-        update();
+        m_started = false;
+        m_view.update();
         return;
     }
-    if (m_cropRectDrawn) {
+    if (m_rectDrawn) {
         m_tracker->m_rect = kNoRect;
-        m_cropRectDrawn = false;
-        m_drawingFirstRect = false;
-        m_cropStarted = false;
-        setCursor(Qt::CrossCursor);
-        CProfile::WriteInt(QStringLiteral("TrackerRGB"), m_trackerColour);
+        m_rectDrawn = false;
+        m_drawingFirst = false;
+        m_started = false;
+        m_view.setCursor(Qt::CrossCursor);
+        CProfile::WriteInt(QStringLiteral("TrackerRGB"), m_colour);
     } else {
-        m_cropMode = false;
-        setCursor(Qt::ArrowCursor);
+        m_on = false;
+        m_view.setCursor(Qt::ArrowCursor);
         CCursorHider::Instance().Show(false, false, false);
-        RestoreHistogramAfterMode(m_histogramWasVisibleCrop);
+        m_view.RestoreHistogramAfterMode(m_histogramWasVisible);
     }
-    if (m_infoMode == 1)
-        m_overlay->SetShowState(CInfoOverlayWnd::kShown);
-    update();
+    if (m_view.GetInfoMode() == 1)
+        m_view.GetOverlay()->SetShowState(CInfoOverlayWnd::kShown);
+    m_view.update();
 }
 
-void CPhotoView::MoveCropRect(int dx, int dy)
+void CCropMode::Leave()
+{
+    if (!m_on)
+        return;
+    // As Escape does, the rectangle first.
+    if (m_rectDrawn)
+        Escape();
+    Escape();
+}
+
+void CCropMode::MoveRect(int dx, int dy)
 {
     CropRect& r = m_tracker->m_rect;
     const int step = std::abs(dx) + std::abs(dy);
@@ -114,11 +115,11 @@ void CPhotoView::MoveCropRect(int dx, int dy)
     if (dx < 0)
         blocked = r.left < step;
     else if (dx > 0)
-        blocked = r.right > width() - step;
+        blocked = r.right > m_view.width() - step;
     else if (dy < 0)
         blocked = r.top < step;
     else
-        blocked = r.bottom > height() - step;
+        blocked = r.bottom > m_view.height() - step;
     if (blocked) {
         platform::Beep();
         return;
@@ -127,71 +128,71 @@ void CPhotoView::MoveCropRect(int dx, int dy)
     r.right += dx;
     r.top += dy;
     r.bottom += dy;
-    update();
+    m_view.update();
 }
 
-bool CPhotoView::CropMousePress(QMouseEvent* event)
+bool CCropMode::MousePress(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         if (m_tracker->IsTracking()) {
-            OnCropEscape();
+            Escape();
             return true;
         }
-        if (!m_cropRectDrawn)
+        if (!m_rectDrawn)
             return false;
-        m_trackerColour = (m_trackerColour + 1) % kTrackerColours;
-        m_tracker->SetColor(TrackerColour(m_trackerColour));
-        update();
+        m_colour = (m_colour + 1) % kTrackerColours;
+        m_tracker->SetColor(TrackerColour(m_colour));
+        m_view.update();
         return true;
     }
     if (event->button() != Qt::LeftButton)
         return true;
-    setFocus();
-    m_overlay->SetShowState(CInfoOverlayWnd::kHidden);
-    m_cropStarted = true;
+    m_view.setFocus();
+    m_view.GetOverlay()->SetShowState(CInfoOverlayWnd::kHidden);
+    m_started = true;
     m_cursor = point;
-    if (!m_cropRectDrawn) {
-        m_drawingFirstRect = true;
-        m_cropRectDrawn = true;
-        m_dragAnchor = point;
+    if (!m_rectDrawn) {
+        m_drawingFirst = true;
+        m_rectDrawn = true;
+        m_anchor = point;
         m_tracker->m_rect = {point.x(), point.y(), point.x() + 4, point.y() + 4};
-        update();
+        m_view.update();
         return true;
     }
-    const QSize picture = Layout().GetPictureSize();
+    const QSize picture = m_view.Layout().GetPictureSize();
     const float aspect =
         picture.width() > 0 ? static_cast<float>(picture.height()) / picture.width() : 1.0f;
     m_tracker->BeginTrack(point, aspect, true);
-    update();
+    m_view.update();
     return true;
 }
 
-bool CPhotoView::CropMouseMove(QMouseEvent* event)
+bool CCropMode::MouseMove(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     m_cursor = point;
-    if (m_drawingFirstRect && (event->buttons() & Qt::LeftButton)) {
+    if (m_drawingFirst && (event->buttons() & Qt::LeftButton)) {
         m_tracker->m_rect =
-            FirstCropRect(m_dragAnchor, point, shift, ctrl, Layout().GetPictureSize());
-        update();
+            FirstCropRect(m_anchor, point, shift, ctrl, m_view.Layout().GetPictureSize());
+        m_view.update();
         return true;
     }
     if (m_tracker->IsTracking()) {
         m_tracker->TrackTo(point, shift, ctrl);
-        update();
+        m_view.update();
         return true;
     }
     // The information box follows the cursor while the button is down.
-    if (m_cropStarted)
-        update();
-    UpdateCropCursor(point);
+    if (m_started)
+        m_view.update();
+    UpdateCursor(point);
     return true;
 }
 
-bool CPhotoView::CropMouseRelease(QMouseEvent* event)
+bool CCropMode::MouseRelease(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return true;
@@ -202,44 +203,45 @@ bool CPhotoView::CropMouseRelease(QMouseEvent* event)
         m_tracker->EndTrack();
     }
     // Handles and hits are worked out on the normalised rectangle.
-    if (m_drawingFirstRect)
+    if (m_drawingFirst)
         m_tracker->m_rect = m_tracker->m_rect.Normalized();
-    m_cropStarted = false;
-    m_drawingFirstRect = false;
-    update();
-    UpdateCropCursor(point);
+    m_started = false;
+    m_drawingFirst = false;
+    m_view.update();
+    UpdateCursor(point);
     return true;
 }
 
-void CPhotoView::UpdateCropCursor(const QPoint& point)
+void CCropMode::UpdateCursor(const QPoint& point)
 {
     int hit = CCropTracker::kHitNothing;
-    if (m_cropRectDrawn && !m_drawingFirstRect)
+    if (m_rectDrawn && !m_drawingFirst)
         hit = m_tracker->HitTest(point);
-    setCursor(hit == CCropTracker::kHitNothing ? Qt::CrossCursor : CCropTracker::CursorForHit(hit));
+    m_view.setCursor(hit == CCropTracker::kHitNothing ? Qt::CrossCursor
+                                                      : CCropTracker::CursorForHit(hit));
 }
 
-QRect CPhotoView::CropInfoRect(const QFontMetrics& metrics) const
+QRect CCropMode::InfoRect(const QFontMetrics& metrics) const
 {
     const int w = metrics.horizontalAdvance(QStringLiteral(" 顶点位置  :1024*768 "));
     const int h = static_cast<int>(5.2 * metrics.height());
     // Beside the cursor, above and to the right, unless that leaves the window.
     QRect box(m_cursor.x() + 3, m_cursor.y() - 3 - h, w, h);
-    if (box.left() + box.width() > width())
+    if (box.left() + box.width() > m_view.width())
         box.moveLeft(m_cursor.x() - 3 - w);
     if (box.top() < 0)
         box.moveTop(m_cursor.y() + 3);
     return box;
 }
 
-void CPhotoView::PaintCrop(QPainter& painter)
+void CCropMode::Paint(QPainter& painter)
 {
     if (m_trackerHidden)
         return;
-    if (m_cropStarted) {
+    if (m_started) {
         const QFont font = InfoBoxFont();
         const QFontMetrics metrics(font);
-        const QRect box = CropInfoRect(metrics);
+        const QRect box = InfoRect(metrics);
         const QColor frame = m_tracker->GetColor();
         const QColor colour(frame.red() * 8 / 10, frame.green() * 8 / 10, frame.blue() * 8 / 10);
         painter.save();
@@ -269,44 +271,47 @@ void CPhotoView::PaintCrop(QPainter& painter)
     m_tracker->Draw(&painter);
 }
 
-void CPhotoView::OnCropDialog()
+void CCropMode::OpenDialog()
 {
-    const QRect display = GetDisplayRect();
+    const QRect display = m_view.GetDisplayRect();
     const QRect selection = m_tracker->m_rect.ToQRect().intersected(display);
     if (selection.isEmpty()) {
-        ShowNotice(this, QStringLiteral("剪切区域与图片没有重叠范围！"), MB_ICONEXCLAMATION);
+        ShowNotice(&m_view, QStringLiteral("剪切区域与图片没有重叠范围！"), MB_ICONEXCLAMATION);
         return;
     }
     CropDlgContext context;
     // The picture the rectangle was drawn on.
-    context.picturePath = GetFullPath();
-    context.listFolder = m_main->GetPhotoList().GetFolder();
-    context.upright = GetPicture() && GetPicture()->IsRotated();
-    context.undo = &m_undo;
-    context.refresh = [this] { SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0); };
-    context.recordFolder = [this](const QString& folder) { m_main->RecordOutputFolder(folder); };
-    HidePanels();
+    context.picturePath = m_view.GetFullPath();
+    context.listFolder = m_view.List().GetFolder();
+    context.upright = m_view.GetPicture() && m_view.GetPicture()->IsRotated();
+    context.undo = &m_view.GetUndoManager();
+    context.refresh = [this] { m_view.RefreshAfterEdit(); };
+    context.recordFolder = [this](const QString& folder) {
+        m_view.GetHost()->RecordOutputFolder(folder);
+    };
+    m_view.HidePanels();
     int result = IDCANCEL;
     {
-        CCropDlg dialog(this, context, selection, display, Layout().GetPictureSize());
+        CCropDlg dialog(&m_view, context, selection, display, m_view.Layout().GetPictureSize());
         result = dialog.DoModal();
     }
-    RestorePanels();
+    m_view.RestorePanels();
     if (result == IDOK)
-        OnCropEscape();
+        Escape();
 }
 
-void CPhotoView::OnCopyCropArea()
+void CCropMode::CopyArea()
 {
     const QRect area = m_tracker->m_rect.ToQRect();
     // The frame is not part of the copy.
     m_trackerHidden = true;
-    repaint();
-    const bool copied = CopyToClipboard(&area);
+    m_view.repaint();
+    const bool copied = m_view.CopyToClipboard(&area);
     m_trackerHidden = false;
-    OnCropEscape();
+    Escape();
     if (copied)
-        ShowTransientMessage(QStringLiteral("图像已拷贝至剪贴板！"), kMessageMs, QColor(255, 0, 0));
+        m_view.ShowTransientMessage(QStringLiteral("图像已拷贝至剪贴板！"), CPhotoView::kMessageMs,
+                                    QColor(255, 0, 0));
     else
         platform::Beep();
 }

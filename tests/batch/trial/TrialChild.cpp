@@ -1,0 +1,49 @@
+// The child of the kill trials (tests/batch/KillTrialsTest.cpp): runs one
+// batch job over a folder as the program does, after saying "started" on
+// its standard output, so that the test can kill it at a moment of its
+// choosing. Arguments: the job ("rename", "convert", "move" or "resize"),
+// the folder, and for "move" the target folder.
+#include "base/PhotoScope.h"
+#include "batch/CombineOps.h"
+#include "batch/CopyMovePictures.h"
+#include "batch/ResizeRun.h"
+#include "browser/PhotoList.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString job = args[1];
+    const QString folder = args[2];
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(folder);
+    if (!list.Load())
+        return 3;
+    std::printf("started\n");
+    std::fflush(stdout);
+    if (job == QLatin1String("rename")) {
+        SequentialRename(list, QStringLiteral("x-"), 1, 3);
+    } else if (job == QLatin1String("convert")) {
+        ConvertListToJpeg(list, SCOPE_ALL, 80, false, nullptr, nullptr);
+    } else if (job == QLatin1String("move") && args.size() > 3) {
+        ConflictPolicy policy;
+        CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL), args[3], true, nullptr,
+                           policy, list.GetCount());
+    } else if (job == QLatin1String("resize")) {
+        ResizeRunOptions options;
+        options.scope = 0;
+        options.longEdge = 300;
+        options.overwrite = true;
+        RunResize(options, &list, nullptr, nullptr, nullptr);
+    } else {
+        return 4;
+    }
+    return 0;
+}
