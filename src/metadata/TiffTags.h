@@ -27,10 +27,13 @@ constexpr std::uint16_t kLastGpsTag = 0x001E;
 // TIFF (IFD0 and IFD1).
 constexpr std::uint16_t kTagImageWidth = 0x0100;
 constexpr std::uint16_t kTagImageLength = 0x0101;
+constexpr std::uint16_t kTagBitsPerSample = 0x0102;
+constexpr std::uint16_t kTagCompression = 0x0103;
 constexpr std::uint16_t kTagImageDescription = 0x010E;
 constexpr std::uint16_t kTagMake = 0x010F;
 constexpr std::uint16_t kTagModel = 0x0110;
 constexpr std::uint16_t kTagOrientation = 0x0112;
+constexpr std::uint16_t kTagSamplesPerPixel = 0x0115;
 constexpr std::uint16_t kTagXResolution = 0x011A;
 constexpr std::uint16_t kTagYResolution = 0x011B;
 constexpr std::uint16_t kTagResolutionUnit = 0x0128;

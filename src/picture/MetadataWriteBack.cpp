@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
@@ -840,20 +841,14 @@ void ResetOrientationInPlace(QByteArray& segment)
         return;
     ByteReader t = r.Sub(kTiff);
     t.SetOrder(*order);
-    const auto ifd0 = t.U32(4);
-    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
-    if (!count)
+    const auto ifd0At = t.U32(4);
+    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
+    if (!ifd0)
         return;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t entry = *ifd0 + 2 + 12 * i;
-        const auto tag = t.U16(entry);
-        const auto type = t.U16(entry + 2);
-        const auto n = t.U32(entry + 4);
-        if (!tag || !type || !n || !t.Has(entry, 12))
-            return;
-        if (*tag != 0x0112 || *type != 3 || *n != 1)
+    for (const IfdEntry& entry : *ifd0) {
+        if (entry.tag != kTagOrientation || entry.type != 3 || entry.count != 1)
             continue;
-        const std::size_t at = kTiff + entry + 8;
+        const std::size_t at = kTiff + entry.at + 8;
         segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
         segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
         return;
