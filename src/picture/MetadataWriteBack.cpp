@@ -2,11 +2,13 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
@@ -28,23 +30,13 @@
 
 namespace {
 
-constexpr std::uint32_t kTagSoftware = 305;
-constexpr std::uint32_t kTagDateTime = 306;
-constexpr std::uint32_t kTagPixelXDimension = 40962;
-constexpr std::uint32_t kTagPixelYDimension = 40963;
-constexpr std::uint32_t kTagExifIfd = 0x8769;
-constexpr std::uint32_t kTagGpsIfd = 0x8825;
-constexpr std::uint32_t kTagInteropIfd = 0xA005;
 constexpr std::uint16_t kTagMpEntry = 0xB002;
-constexpr std::uint16_t kTagStripOffsets = 0x0111;
 
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 constexpr std::size_t kMaxPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
-constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
-constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 
 QByteArray SignatureBytes(std::string_view signature)
 {
@@ -95,7 +87,7 @@ bool IsLeftOut(std::uint32_t tag)
     case kTagExifIfd:
     case kTagGpsIfd:
     case kTagInteropIfd:
-    case kItemIccProfile:
+    case kTagIccProfile:
         return true;
     default:
         return false;
@@ -282,9 +274,8 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         if (const auto field = ToField(asTag, QSize()))
             fields.push_back(*field);
     }
-    fields.push_back({kTagThumbnailOffset, 4, 1, LittleEndian(0, 4)});
-    fields.push_back(
-        {kTagThumbnailLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    fields.push_back({kTagJpegOffset, 4, 1, LittleEndian(0, 4)});
+    fields.push_back({kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
     return fields;
 }
 
@@ -292,7 +283,7 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
 // file: the new file's own pixel entries stand in their place.
 bool IsPixelStorageTag(std::uint32_t tag)
 {
-    if (tag == kItemIccProfile)
+    if (tag == kTagIccProfile)
         return false;
     if (IsLeftOut(tag) || (tag >= 0x0200 && tag <= 0x0209) || (tag >= 0x0211 && tag <= 0x0214) ||
         (tag >= 0x014C && tag <= 0x014E))
@@ -317,7 +308,7 @@ bool IsPixelStorageTag(std::uint32_t tag)
 // little-endian, which for a big-endian file turned their bytes about.
 bool IsByteBlockTag(std::uint32_t tag)
 {
-    return tag == kItemXmp || tag == 33723 || tag == kItemPhotoshop || tag == kItemIccProfile;
+    return tag == kTagXmp || tag == 33723 || tag == kTagPhotoshop || tag == kTagIccProfile;
 }
 
 void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
@@ -356,21 +347,21 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     for (const PropertyItem& item : items.Items()) {
         if (pixels ? IsPixelStorageTag(item.id) : IsLeftOut(item.id))
             continue;
-        if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
+        if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
         auto field = ToField(item, imageSize);
         if (!field)
             continue;
         if (pixels && IsByteBlockTag(item.id))
             RestoreBlockBytes(*field, sourceOrder);
-        if (item.id == kItemMakerNote && layout == ExifLayout::MakerNoteInPlace &&
+        if (item.id == kTagMakerNote && layout == ExifLayout::MakerNoteInPlace &&
             items.MakerNoteOffset() >= 8) {
             field->pinned = true;
             block.Pin(items.MakerNoteOffset(), field->value);
         }
         // The GPS directory gets the ids the reader takes from it, no more:
         // an item of another directory numbered past them goes back there.
-        if (item.id <= kLastGpsItem)
+        if (item.id <= kLastGpsTag)
             gps.push_back(*field);
         else if (IsExifDirectoryTag(item.id))
             exif.push_back(*field);
@@ -414,8 +405,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         const std::size_t ifd1At = AppendDirectory(block, ifd1);
         PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
-        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagThumbnailOffset),
-               std::uint32_t(thumbnail));
+        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
     }
     return block.Finish();
 }
@@ -436,7 +426,7 @@ QByteArray ExifSegment(const CPropertyItems& items, const QSize& imageSize)
 std::vector<QByteArray> IccSegments(const CPropertyItems& items)
 {
     std::vector<QByteArray> out;
-    const PropertyItem* icc = items.Find(kItemIccProfile);
+    const PropertyItem* icc = items.Find(kTagIccProfile);
     if (!icc || icc->value.isEmpty())
         return out;
     const std::size_t total = std::size_t(icc->value.size());
@@ -511,7 +501,7 @@ bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKno
     }
     // What the items do not carry travels with them: the maker note's place,
     // the Interoperability directory and the Photoshop resources.
-    if (dst->Find(kItemMakerNote))
+    if (dst->Find(kTagMakerNote))
         dst->SetMakerNoteOffset(src.MakerNoteOffset());
     dst->SetInteropItems(src.InteropItems());
     dst->SetPhotoshopResources(src.PhotoshopResources());
@@ -669,9 +659,9 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     SetNumericProperty(image, 274, 3, 1);
 
     if (!bFixedOnly) {
-        SetBlock(image, kItemMakerNote, raw->m_pMakerNote);
-        SetBlock(image, kItemIccProfile, raw->m_pIcc);
-        SetBlock(image, kItemXmp, raw->m_pXmp);
+        SetBlock(image, kTagMakerNote, raw->m_pMakerNote);
+        SetBlock(image, kTagIccProfile, raw->m_pIcc);
+        SetBlock(image, kTagXmp, raw->m_pXmp);
         SetBlock(image, 33723, raw->m_pIptc);
     }
 }
@@ -1023,9 +1013,23 @@ void ResetOrientationInPlace(QByteArray& segment)
     const ByteReader r(segment.constData(), std::size_t(segment.size()));
     if (!r.Matches(4, kExifSignature.data(), kExifSignature.size()))
         return;
-    const auto entry = FindIfd0Entry(segment, kTiff, 0x0112);
-    if (entry && entry->type == 3 && entry->count == 1)
-        PutOrdered(segment, entry->field, 1, 2, entry->order);
+    const auto order = r.U16BE(kTiff);
+    if (order != kByteOrderIntel && order != kByteOrderMotorola)
+        return;
+    ByteReader t = r.Sub(kTiff);
+    t.SetOrder(*order);
+    const auto ifd0At = t.U32(4);
+    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
+    if (!ifd0)
+        return;
+    for (const IfdEntry& entry : *ifd0) {
+        if (entry.tag != kTagOrientation || entry.type != 3 || entry.count != 1)
+            continue;
+        const std::size_t at = kTiff + entry.at + 8;
+        segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
+        segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
+        return;
+    }
 }
 
 } // namespace

@@ -1,23 +1,13 @@
 #include "picture/TiffEncoder.h"
 
+#include "metadata/TiffTags.h"
+
 #include <QImage>
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::uint16_t kTagImageWidth = 256;
-constexpr std::uint16_t kTagImageLength = 257;
-constexpr std::uint16_t kTagBitsPerSample = 258;
-constexpr std::uint16_t kTagCompression = 259;
-constexpr std::uint16_t kTagPhotometric = 262;
-constexpr std::uint16_t kTagStripOffsets = 273;
-constexpr std::uint16_t kTagSamplesPerPixel = 277;
-constexpr std::uint16_t kTagRowsPerStrip = 278;
-constexpr std::uint16_t kTagStripByteCounts = 279;
-constexpr std::uint16_t kTagPlanarConfiguration = 284;
-constexpr std::uint16_t kTagPredictor = 317;
-constexpr std::uint16_t kTagExtraSamples = 338;
 // Uncompressed bytes of one strip, about.
 constexpr int kStripBytes = 64 * 1024;
 
