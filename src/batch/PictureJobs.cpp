@@ -3,6 +3,8 @@
 #include "base/Extensions.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
+#include "picture/JpegQuality.h"
+#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
@@ -331,4 +333,14 @@ CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* 
 {
     runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
     return runner.Run(scope, list);
+}
+
+int EditQuality(const CPicture& picture)
+{
+    int quality = 0;
+    int encoder = 0;
+    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
+        encoder <= 100)
+        return encoder;
+    return GetDefaultEncoderQuality();
 }

@@ -2,10 +2,9 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/PictureJobs.h"
 #include "metadata/ExifInfo.h"
 #include "picture/ImageFilter.h"
-#include "picture/JpegQuality.h"
-#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/NativePath.h"
@@ -28,18 +27,6 @@ int TurnOfOrientation(int orientation)
     default:
         return 0;
     }
-}
-
-// An edit is saved with the quality the picture was last saved with, else
-// with the default quality of edits.
-int EditQuality(const CPicture& picture)
-{
-    int quality = 0;
-    int encoder = 0;
-    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
-        encoder <= 100)
-        return encoder;
-    return GetDefaultEncoderQuality();
 }
 
 EditOutcome Saved(int status)

@@ -3,6 +3,9 @@
 #include "batch/BatchRunner.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
+#include "picture/JpegQuality.h"
+#include "picture/Picture.h"
+#include "platform/Profile.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -64,6 +67,24 @@ bool IsJpegBytes(const QByteArray& bytes)
 }
 
 } // namespace
+
+// An edit keeps the quality the picture was last saved with; a picture that
+// names none takes the default quality of edits.
+TEST(PictureJobs, EditQualityIsTheStampedOneElseTheDefaultOfEdits)
+{
+    TempDir dir;
+    const QString path = MakeJpeg(dir, QStringLiteral("q.jpg"), 64, 48);
+    CProfile::WriteInt(QStringLiteral("ImageDefaultQuality"), 100);
+    {
+        CPicture plain(path);
+        ASSERT_EQ(plain.GetStatus(), CPicture::kLoaded);
+        EXPECT_EQ(EditQuality(plain), QualityToEncoderValue(100));
+        ASSERT_EQ(plain.Save(QualityToEncoderValue(60)), StatusOk);
+    }
+    CPicture stamped(path);
+    ASSERT_EQ(stamped.GetStatus(), CPicture::kLoaded);
+    EXPECT_EQ(EditQuality(stamped), QualityToEncoderValue(60));
+}
 
 TEST(PictureJobs, ResizeTargetSizeKeepsProportionsOnTheLongEdge)
 {
