@@ -3,6 +3,7 @@
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
 #include "platform/OleDateTime.h"
+#include "support/CountingProgress.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -95,14 +96,14 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
     WriteFile(f.Path(QStringLiteral("y.thm")), "thumb");
     f.Load();
     const QByteArray oldSecond = ReadFile(f.Path(QStringLiteral("x-002.jpg")));
-    int steps = 0;
+    testing_support::CountingProgress progress;
     const SequentialRenameResult renamed =
-        SequentialRename(f.list, QStringLiteral("x-"), 1, 3,
-                         {[](int count) { EXPECT_EQ(count, 6); }, [&] { ++steps; }});
+        SequentialRename(f.list, QStringLiteral("x-"), 1, 3, &progress);
     EXPECT_EQ(renamed.total, 3);
     EXPECT_EQ(renamed.renamed, 3);
     EXPECT_EQ(renamed.failed, 0);
-    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(progress.range, 6);
+    EXPECT_EQ(progress.steps, 6);
     EXPECT_EQ(f.Files(), (QStringList{"x-001.jpg", "x-002.jpg", "x-003.crw", "x-003.thm"}));
     // The old x-002 became x-002 again only by its place in the list: its
     // bytes moved with it, not over the other picture.

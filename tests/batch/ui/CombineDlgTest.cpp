@@ -195,6 +195,7 @@ TEST(CombineDlg, OkRunsTheOperationReportsAndRemembersIt)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(p.Files(), QStringList{"b.png"});
     EXPECT_EQ(p.undo.StepCount(), 2);
+    EXPECT_EQ(dialog.GetProgress()->GetPos(), 3) << "the bar steps once a picture";
     EXPECT_EQ(p.refreshes, 1);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("WorkFunc"), -1), 1);
 
