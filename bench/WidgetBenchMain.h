@@ -7,13 +7,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 // The main of a benchmark that builds widgets: a world of its own (profile,
 // data and temporary files stay out of the user's), the windows on the
 // offscreen platform unless another is asked for, on one screen of
 // 1920 x 1080 (the platform's own is 800 x 600, smaller than the windows the
 // benchmarks size, which then grow after their first paint). printGoals,
-// when given, prints the goals' ratios once every benchmark has run.
-inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nullptr)
+// when given, prints the goals' ratios once every benchmark has run;
+// beforeRuns, when given, runs once the application exists, before them.
+inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nullptr,
+                               const std::function<void()>& beforeRuns = {})
 {
     static QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
@@ -31,6 +35,8 @@ inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nul
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     }
     QApplication app(argc, argv);
+    if (beforeRuns)
+        beforeRuns();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,12 +2,14 @@
 // (listing, filter, natural sort) against a C readdir of the same folder with
 // a natural sort of its names, in the same run (goal: within 1.3x); against a
 // plain listing sorted by bytes; the cost of one next-picture step through the
-// whole list; and the built orvanta started as a process on its own Xvfb on a
-// folder of 100,000 pictures against the same start on an empty folder (goal:
-// under 1.5x). The start is timed from the process start to the main dialog's
-// first show, which the program writes to ORVANTA_TEST_EVENT_LOG once the
-// dialog has loaded its folder; the first paint follows in the same turn of
-// the event loop.
+// whole list; and the built orvanta started as a process on its own Xvfb on
+// folders of 1,000, 10,000 and 100,000 pictures against the same start on an
+// empty folder (goal: within 1.15x at 100,000), with the growth of the start
+// per tenfold more pictures. The start is timed from the process start to the
+// main dialog's first show, which the program writes to ORVANTA_TEST_EVENT_LOG;
+// the first paint follows in the same turn of the event loop. The starts run
+// ORVANTA_BENCH_PROGRAM when that names a program (an older build to compare
+// with), else the built orvanta.
 #include "GoalsBenchMain.h"
 #include "browser/PhotoList.h"
 
@@ -40,6 +42,8 @@ namespace {
 
 constexpr int kSmall = 10000;
 constexpr int kLarge = 100000;
+// The start is timed on these folders besides the empty one.
+constexpr int kStartSizes[] = {1000, kSmall, kLarge};
 
 // Seconds per iteration of each measured run, by name, for the ratios.
 std::map<std::string, double> g_seconds;
@@ -259,9 +263,10 @@ public:
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(QProcess::nullDevice());
+        const QString other = qEnvironmentVariable("ORVANTA_BENCH_PROGRAM");
         QElapsedTimer timer;
         timer.start();
-        program.start(QStringLiteral(ORVANTA_PROGRAM), {folder});
+        program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
         double seconds = -1;
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
             QFile file(log);
@@ -289,34 +294,42 @@ StartWorld& TheStartWorld()
     return world;
 }
 
-void BM_StartToShown(benchmark::State& state)
+// One iteration starts the program once on each folder, the empty one and
+// the three sizes in turn, so that a change of the machine's load touches
+// every size alike; each size's figure is the median of its starts.
+void BM_StartToShownInTurn(benchmark::State& state)
 {
-    const int pictures = static_cast<int>(state.range(0));
     StartWorld& world = TheStartWorld();
     if (!world.Error().empty()) {
         state.SkipWithError(world.Error().c_str());
         return;
     }
-    const QString folder = Folder(pictures);
-    world.TimeStart(folder); // a first start warms the caches
-    double total = 0;
+    std::vector<int> sizes = {0};
+    sizes.insert(sizes.end(), std::begin(kStartSizes), std::end(kStartSizes));
+    std::map<int, std::vector<double>> samples;
+    for (int pictures : sizes)
+        world.TimeStart(Folder(pictures)); // a first start warms the caches
     for (auto _ : state) {
-        const double seconds = world.TimeStart(folder);
-        if (seconds < 0) {
-            state.SkipWithError("the main dialog did not show");
-            return;
+        double turn = 0;
+        for (int pictures : sizes) {
+            const double seconds = world.TimeStart(Folder(pictures));
+            if (seconds < 0) {
+                state.SkipWithError("the main dialog did not show");
+                return;
+            }
+            samples[pictures].push_back(seconds);
+            turn += seconds;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(turn);
     }
-    g_seconds[RunName("start", pictures)] = total / static_cast<double>(state.iterations());
+    for (auto& [pictures, times] : samples) {
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        g_seconds[RunName("start", pictures)] = median;
+        state.counters["start/" + std::to_string(pictures) + "_ms"] = median * 1000;
+    }
 }
-BENCHMARK(BM_StartToShown)
-    ->Arg(0)
-    ->Arg(kLarge)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(5);
+BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 void PrintGoals()
 {
@@ -325,14 +338,35 @@ void PrintGoals()
         const auto b = g_seconds.find(base);
         if (a == g_seconds.end() || b == g_seconds.end() || b->second <= 0)
             return;
-        std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx (goal < %.1fx)\n", ours.c_str(),
-                    a->second * 1000, base.c_str(), b->second * 1000, a->second / b->second, goal);
+        std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx", ours.c_str(), a->second * 1000, base.c_str(),
+                    b->second * 1000, a->second / b->second);
+        if (goal > 0)
+            std::printf(" (goal <= %.2fx)", goal);
+        std::printf("\n");
     };
     for (int pictures : {kSmall, kLarge}) {
         ratio(RunName("CPhotoList::Load", pictures), RunName("readdir+natural sort", pictures),
               1.3);
     }
-    ratio(RunName("start", kLarge), RunName("start", 0), 1.5);
+    for (int pictures : kStartSizes)
+        ratio(RunName("start", pictures), RunName("start", 0), pictures == kLarge ? 1.15 : 0);
+    // What each tenfold adds: the start's time over the empty folder's, and
+    // that excess against the one of a tenth as many pictures.
+    const auto seconds = [](int pictures) {
+        const auto found = g_seconds.find(RunName("start", pictures));
+        return found == g_seconds.end() ? -1.0 : found->second;
+    };
+    const double empty = seconds(0);
+    for (size_t i = 1; i < std::size(kStartSizes) && empty > 0; ++i) {
+        const double fewer = seconds(kStartSizes[i - 1]) - empty;
+        const double more = seconds(kStartSizes[i]) - empty;
+        if (seconds(kStartSizes[i - 1]) < 0 || seconds(kStartSizes[i]) < 0)
+            continue;
+        std::printf("start %d -> %d pictures: %+.1f ms -> %+.1f ms over the empty folder, "
+                    "x%.2f the time (tenfold the pictures)\n",
+                    kStartSizes[i - 1], kStartSizes[i], fewer * 1000, more * 1000,
+                    seconds(kStartSizes[i]) / seconds(kStartSizes[i - 1]));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -35,15 +36,17 @@ bool NamePart(const QString& name, bool bySummary, QString& out)
 } // namespace
 
 bool BuildCheckListRow(const QString& folder, const QString& baseName, const QString& ext,
-                       int index, CheckListRow& row)
+                       int index, CheckListRow& row, bool withExt)
 {
-    const QString file(folder + u'/' + baseName + u'.' + ext);
+    const QString fileName = baseName + u'.' + ext;
+    const QString file(folder + u'/' + fileName);
     if (!platform::PathExists(file))
         return false;
+    const QString& name = withExt ? fileName : baseName;
     row = CheckListRow{};
     row.index = index;
     row.ext = ext;
-    row.fileTexts[0] = baseName;
+    row.fileTexts[0] = name;
     row.fileTexts[1] = ext;
     row.fileTexts[2] = platform::LastWriteTime(file).toString(QStringLiteral("yy-MM-dd"));
 
@@ -59,11 +62,24 @@ bool BuildCheckListRow(const QString& folder, const QString& baseName, const QSt
         row.formattedTexts[2] = kNone;
         row.undated = true;
     } else {
-        row.formattedTexts[0] = baseName;
+        row.formattedTexts[0] = name;
         row.formattedTexts[1] = kNone;
         row.formattedTexts[2] = kNone;
     }
     return true;
+}
+
+std::vector<bool> NamesReadingAlike(const QStringList& baseNames)
+{
+    QHash<QString, int> seen;
+    seen.reserve(baseNames.size());
+    for (const QString& name : baseNames)
+        ++seen[name.toCaseFolded()];
+    std::vector<bool> alike;
+    alike.reserve(size_t(baseNames.size()));
+    for (const QString& name : baseNames)
+        alike.push_back(seen.value(name.toCaseFolded()) > 1);
+    return alike;
 }
 
 QStringList CheckListHeadings(bool formatted, bool undatedHeads)

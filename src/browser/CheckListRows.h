@@ -24,9 +24,14 @@ struct CheckListRow
 };
 
 // The row of folder/baseName.ext, or false when the file does not exist (a
-// picture deleted since the folder was read gets no row).
+// picture deleted since the folder was read gets no row). With withExt, the
+// name shows with its extension, where it stands for the file.
 bool BuildCheckListRow(const QString& folder, const QString& baseName, const QString& ext,
-                       int index, CheckListRow& row);
+                       int index, CheckListRow& row, bool withExt = false);
+// For each name, whether another name of the list reads alike (the same but
+// for case: "CanonRaw" with ".cr2" and with ".crw"): those rows show their
+// names with the extension.
+std::vector<bool> NamesReadingAlike(const QStringList& baseNames);
 
 // The column headings: file mode, formatted mode, or formatted mode when most
 // names are undated formatted names.

@@ -26,6 +26,10 @@ public:
     bool IsDirectory() const { return Type(true) == DT_DIR; }
     bool IsRegularFile() const { return Type(true) == DT_REG; }
     bool IsSymlink() const { return Type(false) == DT_LNK; }
+    // False when the listing left the type unknown (asking costs a call).
+    bool IsTypeListed() const { return m_type != DT_UNKNOWN; }
+    // A folder, or a link that may lead to one, by the listing alone.
+    bool MayBeDirectory() const { return m_type == DT_DIR || m_type == DT_LNK; }
 
 private:
     unsigned char Type(bool followLink) const

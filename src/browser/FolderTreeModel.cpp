@@ -3,6 +3,7 @@
 #include "base/ThemeIcons.h"
 
 #include "browser/FolderEntries.h"
+#include "browser/ListedSubfolders.h"
 #include "browser/PhotoList.h"
 #include "platform/NativePath.h"
 
@@ -12,6 +13,10 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -34,15 +39,60 @@ bool IsSystemMount(const QStorageInfo& volume)
     return false;
 }
 
+bool IsHiddenName(const QString& name)
+{
+    return name.startsWith(u'.');
+}
+
 QStringList SubfolderNames(const QString& folder)
 {
     QStringList names;
-    ForEachSubfolderName(folder, [&](const QString& name) {
-        if (!name.startsWith(u'.'))
-            names << name;
-    });
+    // A folder the program has just listed in full (the start folder, the
+    // folder of a picture being shown) is not read a second time.
+    if (!listed_subfolders::Find(folder, names)) {
+        ForEachSubfolderName(folder, [&](const QString& name) { names << name; });
+    }
+    names.removeIf(IsHiddenName);
     std::sort(names.begin(), names.end(), NaturalNameLess());
     return names;
+}
+
+// A folder's listing small enough to read in a few calls.
+constexpr off_t kSmallListingBytes = 64 * 1024;
+// The links of such a listing asked whether they lead to a folder.
+constexpr int kLinksAsked = 16;
+
+// Whether the folder has a sub-folder the tree would show, without reading
+// all of a large folder where that can be helped.
+bool HasSubfolders(const QString& folder)
+{
+    QStringList listed;
+    if (listed_subfolders::Find(folder, listed))
+        return std::any_of(listed.begin(), listed.end(),
+                           [](const QString& name) { return !IsHiddenName(name); });
+    struct stat info = {};
+    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Where the file system counts a folder's sub-folders in its links (two
+    // plus one per sub-folder), two means none; only a link to a folder can
+    // then be one, looked for in a listing that is quick to read, among its
+    // first links. A folder of many pictures and no sub-folder is not read to
+    // the end for it, nor a folder of many links to files (/usr/bin) asked
+    // about each.
+    const bool noRealSubfolder = info.st_nlink == 2;
+    if (noRealSubfolder && info.st_size > kSmallListingBytes)
+        return false;
+    bool found = false;
+    int linksAsked = 0;
+    ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
+        if (noRealSubfolder && entry.IsTypeListed() && !entry.MayBeDirectory())
+            return true;
+        if (noRealSubfolder && ++linksAsked > kLinksAsked)
+            return false;
+        found = entry.NameBytes().front() != '.' && entry.IsDirectory();
+        return !found;
+    });
+    return found;
 }
 
 QString TrimFolder(QString path)
@@ -56,6 +106,8 @@ QString TrimFolder(QString path)
 
 CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
+    connect(&listed_subfolders::Notifier(), &CListingNotifier::Listed, this,
+            &CFolderTreeModel::OnListed);
     Init();
 }
 
@@ -64,6 +116,7 @@ CFolderTreeModel::~CFolderTreeModel() = default;
 void CFolderTreeModel::Init()
 {
     beginResetModel();
+    m_awaiting.clear();
     m_root = std::make_unique<Node>();
     m_root->text = QStringLiteral("我的电脑");
     m_root->icon = QStringLiteral("computer");
@@ -202,16 +255,40 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const
 
 bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    const Node* node = NodeOf(parent);
+    Node* node = NodeOf(parent);
     if (!node)
         return true;
-    return !node->filled || !node->children.empty();
+    if (node->filled)
+        return !node->children.empty();
+    // Being listed elsewhere: known soon, not read here meanwhile.
+    if (node->awaiting || listed_subfolders::IsPending(node->path))
+        return true;
+    // The expand arrow shows only where there is something to expand.
+    if (node->subfolders == Subfolders::Unknown)
+        node->subfolders = HasSubfolders(node->path) ? Subfolders::Some : Subfolders::None;
+    return node->subfolders == Subfolders::Some;
 }
 
 bool CFolderTreeModel::canFetchMore(const QModelIndex& parent) const
 {
     const Node* node = NodeOf(parent);
-    return node && !node->filled;
+    return node && !node->filled && !node->awaiting;
+}
+
+void CFolderTreeModel::OnListed(const QString& folder)
+{
+    const QList<QPersistentModelIndex> awaiting = std::exchange(m_awaiting, {});
+    for (const QPersistentModelIndex& index : awaiting) {
+        Node* node = NodeOf(index);
+        if (!node)
+            continue;
+        if (node->path != folder) {
+            m_awaiting << index;
+            continue;
+        }
+        node->awaiting = false;
+        Fill(index);
+    }
 }
 
 void CFolderTreeModel::fetchMore(const QModelIndex& parent)
@@ -222,8 +299,15 @@ void CFolderTreeModel::fetchMore(const QModelIndex& parent)
 void CFolderTreeModel::Fill(const QModelIndex& index)
 {
     Node* node = NodeOf(index);
-    if (!node || node->filled)
+    if (!node || node->filled || node->awaiting)
         return;
+    if (listed_subfolders::IsPending(node->path)) {
+        // The start's read-ahead is listing the folder now: its sub-folders
+        // are put in when it is done, neither waited for nor read twice.
+        node->awaiting = true;
+        m_awaiting << QPersistentModelIndex(index);
+        return;
+    }
     node->filled = true;
     const QStringList names = SubfolderNames(node->path);
     if (names.isEmpty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <memory>
@@ -9,8 +11,10 @@
 // The folder tree of the main dialog: a root without a path, then the home
 // folder, the picture folder, the desktop, the file-system root and the
 // mounted volumes. A folder's sub-folders are read the first time it is
-// expanded. Hidden folders (names starting with a dot) are left out, as a
-// file manager leaves them out.
+// expanded (the start folder's when the start's read-ahead has listed it);
+// before that it shows an expand arrow only when it has some.
+// Hidden folders (names starting with a dot) are left out, as a file manager
+// leaves them out.
 class CFolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -47,6 +51,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    // Whether a folder not yet read has sub-folders, asked once.
+    enum class Subfolders
+    {
+        Unknown,
+        None,
+        Some
+    };
     struct Node
     {
         QString text;
@@ -55,11 +66,16 @@ private:
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
         bool filled = false;
+        // Its sub-folders come from a listing still running elsewhere.
+        bool awaiting = false;
+        Subfolders subfolders = Subfolders::Unknown;
     };
 
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
     void AddPlace(const QString& text, const QString& path, const QString& icon);
+    void OnListed(const QString& folder);
 
     std::unique_ptr<Node> m_root;
+    QList<QPersistentModelIndex> m_awaiting;
 };

@@ -2,6 +2,7 @@
 
 #include "browser/FolderEntries.h"
 #include "browser/FormattedNames.h"
+#include "browser/ListedSubfolders.h"
 #include "platform/NativePath.h"
 
 #include "base/Extensions.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <future>
 #include <iterator>
@@ -137,21 +140,32 @@ QString JoinFolderPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
-                       CScanList& scanned)
+bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned, QStringList* subfolders)
 {
     scanned.baseNames.clear();
     scanned.exts.clear();
+    if (subfolders)
+        subfolders->clear();
     if (folder.isEmpty())
-        return;
+        return true;
     ReserveForFolder(folder, scanned);
     CExtensionCache exts(filter);
+    bool typesListed = true;
     // No attribute is tested: a folder named like a picture takes part as a file does.
     // The names are read as bytes: a dot is one byte in every encoding a name
     // may have here, and only the base names kept are decoded.
     char16_t extBuffer[16];
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         const QByteArrayView name = entry.NameBytes();
+        if (subfolders && typesListed) {
+            // Asking every entry its type would cost a call each: where the
+            // listing does not tell, the sub-folders are left to be read.
+            if (!entry.IsTypeListed())
+                typesListed = false;
+            else if (entry.MayBeDirectory() && entry.IsDirectory())
+                subfolders->append(platform::DecodePath(name));
+        }
         const qsizetype dot = name.lastIndexOf('.');
         if (dot < 0 || dot + 1 >= name.size())
             return;
@@ -176,6 +190,7 @@ void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
             scanned.exts.push_back(ext.text);
         }
     });
+    return typesListed;
 }
 
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
@@ -230,31 +245,6 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
 namespace folder_read_ahead {
 namespace {
 
-// What tells a folder's listing changed: a name added, removed or renamed
-// sets its modification time.
-struct FolderStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified = {};
-    timespec changed = {};
-    bool operator==(const FolderStamp& o) const
-    {
-        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-bool StampOf(const QString& folder, FolderStamp& stamp)
-{
-    struct stat info = {};
-    if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    stamp = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
-    return true;
-}
-
 struct ReadAhead
 {
     std::mutex mutex; // Start, Take and Drop
@@ -268,11 +258,29 @@ struct ReadAhead
     std::vector<QString> baseNames;
     std::vector<QString> exts;
     QStringList fonts;
+    // The sort waits for the interface to have shown (or for a use).
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool gateOpen = false;
+
+    void OpenGate()
+    {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = true;
+        }
+        gate.notify_all();
+    }
 
     void JoinAndForget()
     {
+        OpenGate();
         if (thread.joinable())
             thread.join();
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = false;
+        }
         folder.clear();
         filter.clear();
         done = false;
@@ -283,21 +291,13 @@ struct ReadAhead
     }
 };
 
+// The longest the sort waits for the interface.
+constexpr std::chrono::milliseconds kSortHold{250};
+
 ReadAhead& TheReadAhead()
 {
     static ReadAhead readAhead;
     return readAhead;
-}
-
-// File system times come from a clock that may lag the real one by a tick: a
-// change made within that tick after the stamp was taken could keep the
-// stamp. A folder changed that recently is read again rather than trusted;
-// any later change of its names moves its modification time on.
-constexpr std::int64_t kRecentChangeNs = 1'000'000'000;
-
-std::int64_t Nanoseconds(const timespec& t)
-{
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 } // namespace
@@ -311,21 +311,30 @@ void Start(const QString& folder, const CExtensionSet& filter)
         return;
     r.folder = folder;
     r.filter = filter;
+    // The folder tree asks for the start folder's sub-folders while this runs.
+    listed_subfolders::Expect(folder);
     r.thread = std::thread([&r, folder, filter] {
-        timespec now = {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
         FolderStamp before;
-        if (!StampOf(folder, before) ||
-            Nanoseconds(now) - Nanoseconds(before.modified) < kRecentChangeNs) {
+        if (!StampFolder(folder, before) || ChangedTooRecently(before)) {
+            listed_subfolders::Publish(folder, nullptr, {});
             r.done = true;
             return;
         }
         CScanList scanned;
-        ScanFolderEntries(folder, &filter, &r.fonts, scanned);
+        QStringList subfolders;
+        const bool typesListed = ScanFolderEntries(folder, &filter, &r.fonts, scanned, &subfolders);
+        // The tree need not wait for the sort.
+        listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
+        {
+            // The sort takes the processors once the interface has shown,
+            // not while it starts.
+            std::unique_lock lock(r.gateMutex);
+            r.gate.wait_for(lock, kSortHold, [&r] { return r.gateOpen; });
+        }
         CNaturalSorter sorter;
         SortScanList(scanned, sorter, r.baseNames, r.exts);
         FolderStamp after;
-        r.trusted = StampOf(folder, after) && after == before;
+        r.trusted = StampFolder(folder, after) && after == before;
         r.stamp = before;
         r.done = true;
     });
@@ -345,10 +354,11 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
             r.JoinAndForget();
         return false;
     }
+    r.OpenGate();
     if (r.thread.joinable())
         r.thread.join();
     FolderStamp now;
-    const bool fit = r.trusted && StampOf(folder, now) && now == r.stamp;
+    const bool fit = r.trusted && StampFolder(folder, now) && now == r.stamp;
     if (fit) {
         baseNames.swap(r.baseNames);
         exts.swap(r.exts);
@@ -357,6 +367,11 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
     }
     r.JoinAndForget();
     return fit;
+}
+
+void Go()
+{
+    TheReadAhead().OpenGate();
 }
 
 void Drop()
@@ -682,7 +697,14 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles)
     m_baseNames.clear();
     m_exts.clear();
     if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles)) {
-        ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan);
+        // The sub-folders met on the way are kept for the folder tree.
+        FolderStamp before;
+        const bool stamped = StampFolder(m_folder, before) && !ChangedTooRecently(before);
+        QStringList subfolders;
+        const bool typesListed = ScanFolderEntries(m_folder, &m_filter, fontFiles, m_scan,
+                                                   stamped ? &subfolders : nullptr);
+        if (stamped && typesListed)
+            listed_subfolders::Publish(m_folder, &before, std::move(subfolders));
         SortScanList(m_scan, m_sorter, m_baseNames, m_exts);
     }
     m_marks.assign(m_baseNames.size(), 0);

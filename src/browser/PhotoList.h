@@ -41,9 +41,12 @@ struct CScanList
 
 // Fills the list (emptied first, its memory kept) with the picture files the
 // filter accepts (without a filter: the JPEG files), in the order the file
-// system gives. With a font list, font files go there instead.
-void ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
-                       CScanList& scanned);
+// system gives. With a font list, font files go there instead. With a
+// sub-folder list, the names of the sub-folders (and links to folders) go
+// there too; false when the listing did not tell every entry's type (the
+// sub-folder list is then incomplete).
+bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned, QStringList* subfolders = nullptr);
 // Moves the scanned files into the two lists (emptied first) in the order of
 // a CScanMap: by base name in NaturalNameLess order, then by extension; a
 // file met twice is kept once. One sort by keys made beforehand, where the
@@ -62,6 +65,8 @@ void Start(const QString& folder, const CExtensionSet& filter);
 // filter and the folder has not changed since it began; false otherwise.
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
           std::vector<QString>& exts, QStringList* fontFiles);
+// The interface has shown: the read's sort, held meanwhile, goes ahead.
+void Go();
 // Waits for a read in progress and forgets it.
 void Drop();
 } // namespace folder_read_ahead

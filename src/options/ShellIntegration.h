@@ -33,7 +33,7 @@ void SetProgramPathForTests(const QString& path);
 // another program. True when something was written.
 bool EnsureDesktopEntry();
 // The desktop entry's Exec value for the program with the arguments (each
-// quoted as the specification wants; a field code such as "%f" as it is).
+// quoted as the desktop-entry standard wants; a field code such as "%f" as it is).
 QString ExecValue(const QString& program, const QStringList& arguments,
                   const QString& fieldCode = {});
 

@@ -15,7 +15,7 @@ namespace {
 QString EnvironmentFolder(const char* name, const QString& fallbackUnderHome)
 {
     const QString value = qEnvironmentVariable(name);
-    // The specification ignores a relative path in these variables.
+    // The XDG base-directory rules ignore a relative path in these variables.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir::cleanPath(QDir::homePath() + u'/' + fallbackUnderHome);
@@ -31,7 +31,7 @@ QStringList EnvironmentFolders(const char* name, const QStringList& fallback)
     return folders.isEmpty() ? fallback : folders;
 }
 
-// The characters for which the desktop-entry specification wants an
+// The characters for which the desktop-entry standard wants an
 // argument quoted.
 bool IsReservedExecChar(QChar c)
 {

@@ -19,7 +19,7 @@ QStringList SystemDataDirs();
 QStringList CurrentDesktopNames();
 
 // One argument of a desktop entry's Exec value, written as the desktop-entry
-// specification reads it back: quoted when it holds a reserved character,
+// standard reads it back: quoted when it holds a reserved character,
 // "%" doubled, and the escapes of string values applied last.
 QString QuoteExecArgument(const QString& argument);
 // The arguments of an Exec value with those escapes undone ("%%" becomes

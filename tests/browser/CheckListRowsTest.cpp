@@ -58,6 +58,19 @@ TEST(CheckListRows, RowTextsOfEachKindOfName)
         BuildCheckListRow(dir.Path(), QStringLiteral("deleted"), QStringLiteral("jpg"), 1, gone));
 }
 
+TEST(CheckListRows, NamesReadingAlikeAreTheSameButForCase)
+{
+    const QStringList names = {"CanonRaw", "IMG_1", "CanonRaw", "img_1", "IMG_2", "旅行", "旅行"};
+    EXPECT_EQ(NamesReadingAlike(names),
+              (std::vector<bool>{true, true, true, true, false, true, true}));
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("CanonRaw.crw"), "x"));
+    CheckListRow row;
+    ASSERT_TRUE(BuildCheckListRow(dir.Path(), "CanonRaw", "crw", 1, row, true));
+    EXPECT_EQ(row.fileTexts[0], QStringLiteral("CanonRaw.crw"));
+    EXPECT_EQ(row.formattedTexts[0], QStringLiteral("CanonRaw.crw"));
+}
+
 TEST(CheckListRows, HeadingsFollowTheMajorityOfUndatedNames)
 {
     std::vector<CheckListRow> rows(3);

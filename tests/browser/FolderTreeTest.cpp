@@ -1,5 +1,7 @@
 #include "browser/FolderRename.h"
 #include "browser/FolderTreeModel.h"
+#include "browser/ListedSubfolders.h"
+#include "browser/PhotoList.h"
 
 #include "platform/NativePath.h"
 #include "support/TestSupport.h"
@@ -9,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,4 +108,110 @@ TEST(FolderTreeModel, AFolderNamedInGbkIsShownReadableAndKeepsItsBytes)
     EXPECT_EQ(model.data(child, Qt::ToolTipRole).toString(), trip + QStringLiteral("/照片"));
     EXPECT_EQ(platform::EncodePath(model.PathOf(child)), raw);
     EXPECT_EQ(::rmdir(raw.constData()), 0);
+}
+
+namespace {
+
+// A folder changed within the last second is not trusted to a listing kept for later.
+void AgeFolder(const QString& folder)
+{
+    ASSERT_TRUE(testing_support::AgeFile(folder, 60));
+}
+
+QStringList Children(CFolderTreeModel& model, const QString& folder)
+{
+    bool exact = false;
+    const QModelIndex parent = model.FindPath(folder, &exact);
+    EXPECT_TRUE(exact) << folder.toStdString();
+    model.Fill(parent);
+    QStringList names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names << model.data(model.index(row, 0, parent)).toString();
+    return names;
+}
+
+} // namespace
+
+TEST(FolderTreeModel, AnExpandArrowOnlyWhereThereIsASubfolderToShow)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* name;
+        bool arrow;
+    } cases[] = {{"empty", false},  {"pictures", false},      {"hidden-only", false},
+                 {"folders", true}, {"link-to-folder", true}, {"link-to-file", false}};
+    QDir root(dir.Path());
+    for (const auto& c : cases)
+        ASSERT_TRUE(root.mkdir(c.name));
+    ASSERT_TRUE(testing_support::WriteFile(dir.File("pictures/a.jpg"), {}));
+    ASSERT_TRUE(root.mkpath("hidden-only/.thumbnails"));
+    ASSERT_TRUE(root.mkpath("folders/2019"));
+    ASSERT_TRUE(QFile::link(dir.File("folders"), dir.File("link-to-folder/best")));
+    ASSERT_TRUE(QFile::link(dir.File("pictures/a.jpg"), dir.File("link-to-file/a.jpg")));
+
+    CFolderTreeModel model;
+    bool exact = false;
+    const QModelIndex parent = model.FindPath(dir.Path(), &exact);
+    ASSERT_TRUE(exact);
+    model.Fill(parent);
+    ASSERT_EQ(model.rowCount(parent), int(std::size(cases)));
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex child = model.index(row, 0, parent);
+        const QString name = model.data(child).toString();
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const auto& c) { return name == QLatin1String(c.name); });
+        ASSERT_NE(c, std::end(cases)) << name.toStdString();
+        EXPECT_EQ(model.hasChildren(child), c->arrow) << c->name;
+        // Opened, the arrow agrees with what was found.
+        model.Fill(child);
+        EXPECT_EQ(model.hasChildren(child), c->arrow) << c->name << " opened";
+    }
+}
+
+TEST(FolderTreeModel, TakesTheSubfoldersTheLastListingMetWhileTheFolderIsUnchanged)
+{
+    TempDir dir;
+    for (const char* name : {"b", "a", ".h"})
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(name));
+    ASSERT_TRUE(testing_support::WriteFile(dir.File("p.jpg"), {}));
+    ASSERT_TRUE(QFile::link(dir.File("a"), dir.File("to-a")));
+    AgeFolder(dir.Path());
+
+    // The photo list's read keeps what it met.
+    CPhotoList list;
+    list.SetExtensionFilter({QStringLiteral("jpg")});
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    QStringList listed;
+    ASSERT_TRUE(listed_subfolders::Find(dir.Path(), listed));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{".h", "a", "b", "to-a"}));
+    CFolderTreeModel model;
+    EXPECT_EQ(Children(model, dir.Path()), (QStringList{"a", "b", "to-a"}));
+
+    // Changed since: read again, never stale.
+    ASSERT_TRUE(QDir(dir.Path()).mkdir("c"));
+    EXPECT_FALSE(listed_subfolders::Find(dir.Path(), listed));
+    CFolderTreeModel later;
+    EXPECT_EQ(Children(later, dir.Path()), (QStringList{"a", "b", "c", "to-a"}));
+
+    // A folder changed within the last second is not kept.
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(listed_subfolders::Find(dir.Path(), listed));
+
+    // While the start's read-ahead lists the folder, the tree neither waits
+    // nor reads it alongside: the sub-folders come in when it is done.
+    AgeFolder(dir.Path());
+    CFolderTreeModel atStart;
+    bool exact = false;
+    const QModelIndex folder = atStart.FindPath(dir.Path(), &exact);
+    ASSERT_TRUE(exact);
+    folder_read_ahead::Start(dir.Path(), {QStringLiteral("jpg")});
+    atStart.Fill(folder);
+    QTRY_COMPARE(atStart.rowCount(folder), 4);
+    EXPECT_TRUE(atStart.hasChildren(folder));
+    ASSERT_TRUE(listed_subfolders::Find(dir.Path(), listed));
+    EXPECT_EQ(listed.size(), 5);
+    folder_read_ahead::Drop();
 }

@@ -2,63 +2,24 @@
 // with a fresh profile, driven with real keys and mouse clicks, and checked
 // by its windows, its screenshots and the files it leaves.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QColor>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 
-#include <cstdlib>
+using shot_checks::HighlightedRow;
+using shot_checks::PinButton;
+using shot_checks::ShowsSomething;
 
 namespace {
 
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
-
-// A shown picture, a dialog: anything but one flat colour.
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
-
-// Where the selection's highlight lies inside the area of the screenshot.
-QRect HighlightedRow(const QImage& shot, const QRect& area)
-{
-    QRect row;
-    // The highlight of Qt's own style, which the program has on a bare X server.
-    const QColor highlight(0x30, 0x8c, 0xc6);
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            const QColor pixel = shot.pixelColor(x, y);
-            if (std::abs(pixel.red() - highlight.red()) +
-                    std::abs(pixel.green() - highlight.green()) +
-                    std::abs(pixel.blue() - highlight.blue()) <
-                24)
-                row |= QRect(x, y, 1, 1);
-        }
-    }
-    return row;
-}
-
-// The pin, in the dialog's own coordinates: the last button of the row above
-// the tree, found from the empty end of that row leftwards.
-QPoint PinButton(const QImage& shot, const QRect& dialog)
-{
-    const int y = dialog.top() + 55;
-    const int empty = dialog.left() + 350;
-    if (y >= shot.height() || empty >= shot.width())
-        return {};
-    const QRgb background = shot.pixel(empty, y);
-    for (int x = empty; x > dialog.left() + 100; --x) {
-        if (shot.pixel(x, y) != background)
-            return QPoint(x - 8 - dialog.left(), y - dialog.top());
-    }
-    return {};
-}
 
 // Esc closes the viewer, the main dialog comes back, and Esc there ends the
 // program as a user leaves it.
@@ -247,10 +208,7 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
     const QRect dialog = s.WindowGeometry(kMain);
     ASSERT_FALSE(dialog.isEmpty());
 
-    // The preview sits at the top of the right-hand column; it shows a
-    // picture once the status thread has drawn one.
-    const QRect preview(dialog.left() + dialog.width() * 7 / 10, dialog.top() + dialog.height() / 5,
-                        dialog.width() / 5, dialog.height() / 5);
+    const QRect preview = shot_checks::PreviewArea(dialog);
     const QImage shown = s.ShotUntil(QStringLiteral("preview"), [&](const QImage& shot) {
         return ShowsSomething(shot.copy(preview));
     });

@@ -54,7 +54,7 @@ QString CurrentTestName()
 
 } // namespace
 
-OrvantaSession::OrvantaSession()
+OrvantaSession::OrvantaSession(WindowManager windowManager)
 {
     for (const auto& tool : kTools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
@@ -100,7 +100,8 @@ OrvantaSession::OrvantaSession()
         return;
     }
     m_display = u':' + QString::fromLatin1(number.trimmed());
-    StartWindowManager();
+    if (windowManager == WindowManager::Openbox)
+        StartWindowManager();
 }
 
 void OrvantaSession::StartWindowManager()
@@ -233,9 +234,11 @@ void OrvantaSession::SetEnvironment(const QString& name, const QString& value)
     m_extraEnvironment.insert(name, value);
 }
 
-QProcess& OrvantaSession::Start(const QStringList& arguments)
+QProcess& OrvantaSession::Start(const QStringList& arguments, const QString& workingFolder)
 {
     auto program = std::make_unique<QProcess>();
+    if (!workingFolder.isEmpty())
+        program->setWorkingDirectory(workingFolder);
     program->setProcessEnvironment(ProgramEnvironment());
     program->setProcessChannelMode(QProcess::ForwardedChannels);
     program->start(QStringLiteral(ORVANTA_PROGRAM), arguments);
@@ -334,6 +337,13 @@ bool OrvantaSession::WaitUntilGone(const QString& title) const
     return WaitFor([&] { return VisibleWindow(title).isEmpty(); });
 }
 
+QString OrvantaSession::FocusedWindow() const
+{
+    QString id;
+    Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &id);
+    return id;
+}
+
 bool OrvantaSession::Key(const QString& title, const QString& keys) const
 {
     const QString id = WaitForWindow(title);
@@ -370,6 +380,17 @@ bool OrvantaSession::Drag(const QString& title, const QPoint& from, const QPoint
     return !id.isEmpty() && moveTo(from) &&
            Run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}) &&
            moveTo((from + to) / 2) && moveTo(to) && (hold || MouseUp());
+}
+
+bool OrvantaSession::DragOnScreen(const QPoint& from, const QPoint& to) const
+{
+    auto moveTo = [&](const QPoint& p) {
+        return Run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
+    return moveTo(from) &&
+           Run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+           moveTo((from + to) / 2) && moveTo(to) && MouseUp();
 }
 
 bool OrvantaSession::MouseUp() const

@@ -24,8 +24,16 @@ class OrvantaSession
 public:
     static constexpr int kDeadlineMs = 10000;
 
+    // Whether the X server gets its window manager; a bare server is where
+    // the program must move, raise and activate its windows itself.
+    enum class WindowManager
+    {
+        Openbox,
+        None,
+    };
+
     // Starts the X server; Error() tells what is missing when it could not.
-    OrvantaSession();
+    explicit OrvantaSession(WindowManager windowManager = WindowManager::Openbox);
     ~OrvantaSession();
     OrvantaSession(const OrvantaSession&) = delete;
     OrvantaSession& operator=(const OrvantaSession&) = delete;
@@ -50,8 +58,9 @@ public:
     // tool's folder first on PATH, the desktop's name).
     void SetEnvironment(const QString& name, const QString& value);
 
-    // Starts orvanta with the arguments; the session ends it if a test does not.
-    QProcess& Start(const QStringList& arguments);
+    // Starts orvanta with the arguments (in the working folder when one is
+    // given); the session ends it if a test does not.
+    QProcess& Start(const QStringList& arguments, const QString& workingFolder = {});
     // Starts another program with the program's environment (a stand-in
     // service); the session ends it. False when it did not start.
     bool StartHelper(const QString& program, const QStringList& arguments);
@@ -75,6 +84,8 @@ public:
     QString VisibleWindow(const QString& title) const;
     QString WaitForWindow(const QString& title) const;
     bool WaitUntilGone(const QString& title) const;
+    // The id of the window that has the keyboard, as xdotool names windows.
+    QString FocusedWindow() const;
     // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4";
     // several apart by spaces).
     bool Key(const QString& title, const QString& keys) const;
@@ -86,6 +97,8 @@ public:
     // releases it there unless hold is set (MouseUp releases it then).
     bool Drag(const QString& title, const QPoint& from, const QPoint& to, bool hold = false) const;
     bool MouseUp() const;
+    // The same in screen coordinates, for a drag that moves the window itself.
+    bool DragOnScreen(const QPoint& from, const QPoint& to) const;
     // Where the window lies on the screen.
     QRect WindowGeometry(const QString& title) const;
 
@@ -126,7 +139,10 @@ private:
     QStringList m_pathFolders;
 };
 
-// Starts a session named session in a test, or ends the test with what is missing.
-#define ORVANTA_START_SESSION(session)                                                             \
-    OrvantaSession session;                                                                        \
+// Starts a session named session in a test, or ends the test with what is
+// missing; _ON names whether the X server gets its window manager.
+#define ORVANTA_START_SESSION_ON(session, windowManager)                                           \
+    OrvantaSession session(windowManager);                                                         \
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
+#define ORVANTA_START_SESSION(session)                                                             \
+    ORVANTA_START_SESSION_ON(session, OrvantaSession::WindowManager::Openbox)

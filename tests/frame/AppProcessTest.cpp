@@ -63,9 +63,12 @@ protected:
         }
     }
 
-    QProcess& Start(const QStringList& arguments, const QString& eventLog = {})
+    QProcess& Start(const QStringList& arguments, const QString& eventLog = {},
+                    const QString& workingFolder = {})
     {
         auto process = std::make_unique<QProcess>();
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!eventLog.isEmpty())
@@ -142,6 +145,17 @@ TEST_F(AppProcessTest, SecondStartBeforeTheMarkPostsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.shows > 0; }, kDeadlineMs));
     EXPECT_EQ(window.shows, 1);
     EXPECT_EQ(CProfile::GetString(QStringLiteral("AnotherPhoto")), QStringLiteral("/later.jpg"));
+
+    // A path given relative to the second start's working folder reaches the
+    // running program, which has another, as a whole path; no argument stays empty.
+    ExpectCleanExit(Start({QStringLiteral("trip/p1.jpg")}, {}, temp.Path()));
+    CProfile::Sync();
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("AnotherPhoto")),
+              temp.File(QStringLiteral("trip/p1.jpg")));
+    ExpectCleanExit(Start({}, {}, temp.Path()));
+    CProfile::Sync();
+    EXPECT_EQ(CProfile::GetString(QStringLiteral("AnotherPhoto")), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.shows == 3; }, kDeadlineMs));
 }
 
 } // namespace

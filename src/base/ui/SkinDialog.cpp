@@ -5,6 +5,7 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
+#include "base/ui/WindowDrag.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QWindow>
 
 namespace {
 
@@ -161,6 +161,18 @@ void CSkinDialog::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton)
         m_drag.Release();
     QDialog::mouseReleaseEvent(e);
+}
+
+void CSkinDialog::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    // Where no window manager gives the focus back, the window this dialog
+    // was opened over takes it again: it would otherwise stay inactive (its
+    // banner pale) and deaf to the keys.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (!e->spontaneous() && owner && owner->isVisible() && (!active || active == this))
+        owner->activateWindow();
 }
 
 void CSkinDialog::mouseDoubleClickEvent(QMouseEvent* e)

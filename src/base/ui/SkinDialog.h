@@ -97,6 +97,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void CheckScopeRadio(int id);
@@ -114,6 +115,6 @@ private:
     // The control a key press goes to, while PreTranslateMessage sees it.
     QPointer<QWidget> m_keyReceiver;
     ScopeState m_scopeState;
-    // Dragging by hand where the window system cannot move the window itself.
+    // Any free point moves the dialog.
     CWindowDrag m_drag;
 };

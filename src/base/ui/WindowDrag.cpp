@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 void CWindowDrag::Press(const QMouseEvent* event)
 {
@@ -23,11 +22,6 @@ bool CWindowDrag::Move(QWidget* window, const QMouseEvent* event)
     if (m_state == State::Armed) {
         if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance())
             return true;
-        QWindow* handle = window->windowHandle();
-        if (handle && handle->startSystemMove()) {
-            m_state = State::Idle;
-            return true;
-        }
         m_state = State::Following;
         m_offset = m_pressAt - window->frameGeometry().topLeft();
     }

@@ -227,6 +227,7 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent)
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideMiddle);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -296,9 +297,11 @@ void CCheckListCtrl::FillWorker(QString folder, QStringList baseNames, QStringLi
         batch = {};
     };
     const int count = static_cast<int>(std::min(baseNames.size(), exts.size()));
+    // "CanonRaw.cr2" and "CanonRaw.crw" would read as one name twice.
+    const std::vector<bool> alike = NamesReadingAlike(baseNames);
     for (int i = 0; i < count && !m_stop; ++i) {
         CheckListRow row;
-        if (!BuildCheckListRow(folder, baseNames[i], exts[i], i + 1, row))
+        if (!BuildCheckListRow(folder, baseNames[i], exts[i], i + 1, row, alike[size_t(i)]))
             continue;
         row.checked = i < static_cast<int>(marks.size()) && marks[i] != 0;
         batch.push_back(std::move(row));
@@ -317,14 +320,35 @@ void CCheckListCtrl::FinishFill()
         m_worker.join();
     if (m_model->IsFormatted() && WantsUndatedHeads(m_model->Rows()))
         m_model->SetMode(true, true);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        resizeColumnToContents(column);
+    FitColumns();
     if (m_pCurrent)
         SelectRow(*m_pCurrent);
     m_busy = false;
     UpdateStatus();
     if (m_filled)
         m_filled();
+}
+
+void CCheckListCtrl::FitColumns()
+{
+    const int columns = m_model->columnCount();
+    for (int column = 0; column < columns; ++column)
+        resizeColumnToContents(column);
+    int others = 0;
+    for (int column = 1; column < columns; ++column)
+        others += columnWidth(column);
+    const int room = viewport()->width() - others;
+    // At least the heading and some of the name stay readable.
+    const int least = std::max(header()->sectionSizeHint(0), fontMetrics().averageCharWidth() * 12);
+    if (columnWidth(0) > room)
+        setColumnWidth(0, std::max(room, least));
+}
+
+void CCheckListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    if (!m_busy)
+        FitColumns();
 }
 
 void CCheckListCtrl::SetStatusText(const QString& text)
@@ -342,8 +366,7 @@ void CCheckListCtrl::SetFormatted(bool formatted)
     m_sort = CheckListSort{};
     header()->setSortIndicatorShown(false);
     m_model->SetMode(formatted, formatted && WantsUndatedHeads(m_model->Rows()));
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        resizeColumnToContents(column);
+    FitColumns();
     if (current > 0)
         SelectRow(current);
     UpdateStatus();

@@ -132,8 +132,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Sizes the columns to their texts, the name column no wider than leaves
+    // the others in view (a long name is cut in its middle).
+    void FitColumns();
     void FillWorker(QString folder, QStringList baseNames, QStringList exts,
                     std::vector<unsigned> marks);
     void FinishFill();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QUrl>
@@ -190,15 +191,42 @@ bool CHistoryTreeCtrl::IsMyComputer(const QModelIndex& index) const
     return m_myComputer && index == m_myComputer->index();
 }
 
+QModelIndex CHistoryTreeCtrl::PastMyComputer(const QModelIndex& previous) const
+{
+    // Up from a folder goes on to the font node; down from the font node
+    // (or from nothing) to the first folder.
+    if (!m_source && previous.isValid() && previous.parent() == m_myComputer->index())
+        return m_model->index(0, 0);
+    if (m_myComputer->rowCount() > 0)
+        return m_myComputer->child(0)->index();
+    return {};
+}
+
+QModelIndex CHistoryTreeCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = CFolderTreeCtrl::moveCursor(action, modifiers);
+    if (!IsMyComputer(next))
+        return next;
+    const QModelIndex past = PastMyComputer(currentIndex());
+    // Nowhere to go past it (a tree without a font node, Up from its first
+    // folder): the selection stays.
+    return past.isValid() && past != currentIndex() ? past : currentIndex();
+}
+
+void CHistoryTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (IsMyComputer(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    CFolderTreeCtrl::mousePressEvent(event);
+}
+
 void CHistoryTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (!m_redirecting && IsMyComputer(current)) {
         // "我的电脑" is never selected: the move skips over it.
-        QModelIndex target;
-        if (!m_source && previous.isValid() && previous.parent() == current)
-            target = m_model->index(0, 0);
-        else if (m_myComputer->rowCount() > 0)
-            target = m_myComputer->child(0)->index();
+        const QModelIndex target = PastMyComputer(previous);
         if (target.isValid() && target != current) {
             m_redirecting = true;
             setCurrentIndex(target);

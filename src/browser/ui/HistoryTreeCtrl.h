@@ -43,12 +43,18 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The keys move past "我的电脑" and a click on it does nothing: a move that
+    // landed on it and was redirected would leave it highlighted.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QStandardItem* AddNode(const QString& path);
     QStandardItem* FindNode(const QString& path) const;
     void SortFolders();
     bool IsMyComputer(const QModelIndex& index) const;
+    // Where a move onto "我的电脑" from previous goes instead.
+    QModelIndex PastMyComputer(const QModelIndex& previous) const;
 
     QStandardItemModel* m_model;
     CHistoryTreeCtrl* m_source = nullptr;

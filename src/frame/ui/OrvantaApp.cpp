@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -92,6 +93,16 @@ private:
     QString m_path;
     bool m_shown = false;
 };
+
+// What a second start hands to the running program: the path made absolute
+// here, as the running program has a working folder of its own.
+QString HandedOverText(QString commandLine)
+{
+    commandLine.remove(u'"');
+    if (commandLine.isEmpty())
+        return commandLine;
+    return QFileInfo(commandLine).absoluteFilePath();
+}
 
 QString CommandLineOf(int argc, char** argv)
 {
@@ -165,8 +176,8 @@ bool COrvantaApp::InitInstance()
         return false;
     }
 
-    if (!m_guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(),
-                         &m_commandLine)) {
+    const QString handedOver = HandedOverText(m_commandLine);
+    if (!m_guard.Acquire(QString::fromLatin1(CInstanceGuard::kAppName), QString(), &handedOver)) {
         m_guard.Release();
         return false;
     }

@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
 
@@ -259,10 +260,9 @@ void COrvantaDlg::OnInitDialog()
     if (folder.isEmpty() || !platform::IsFolder(folder))
         folder = DefaultFolder();
     SetCurrentFolderValue(folder);
-    {
-        const QSignalBlocker blocker(m_shellTree);
-        m_shellTree->SelectPath(folder);
-    }
+    // The trees select the folder in use once, when the tree to show is
+    // chosen below: a folder the command line then replaces is not read for
+    // its sub-folders on the way.
     PushHistory(folder, false);
     m_historyTree->AddFolder(folder, false);
     PreloadFirstPicture();
@@ -360,6 +360,10 @@ bool COrvantaDlg::ShowDialog(int showCommand)
         move(pos());
     setVisible(showCommand != SW_HIDE);
     if (showCommand != SW_HIDE) {
+        // Shown over the full-screen viewer, pinned or not: the keys go to
+        // the window the user sees.
+        raise();
+        activateWindow();
         FocusVisibleTree();
         if (m_photoView)
             UpdateExitText();
@@ -376,6 +380,7 @@ void COrvantaDlg::changeEvent(QEvent* event)
 
 void COrvantaDlg::showEvent(QShowEvent* event)
 {
+    folder_read_ahead::Go();
     m_showState = SW_SHOW;
     m_canBrowse = true;
     CSkinDialog::showEvent(event);
@@ -397,10 +402,13 @@ void COrvantaDlg::ApplyPin()
         m_pinButton->SetIconIds(204, 205, 204);
     m_pinButton->SetPushed(m_pinned);
     m_pinButton->setToolTip(m_pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"));
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_pinned);
-    if (visible)
-        show();
+    // The window keeps its native window: made anew, it would lose the
+    // focus (and its banner the active colour) on the way.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, m_pinned);
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
 }
 
 // Closing.

@@ -182,6 +182,8 @@ private:
     void OnHistorySelChanged(const QString& path);
     void OnFolderRenamed(const QString& path);
     void OpenHistoryFolder(const QString& folder, bool fromViewer);
+    // Both trees select the folder, without their selection notices.
+    void SelectInTrees(const QString& folder);
     void ShowContextMenu(const QPoint& position);
     QWidget* VisibleTree() const;
     bool IsTreeEditing() const;

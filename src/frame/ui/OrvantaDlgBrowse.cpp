@@ -189,12 +189,7 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
                 m_photoView->RequestClose();
             return false;
         }
-        {
-            const QSignalBlocker shellBlocker(m_shellTree);
-            const QSignalBlocker historyBlocker(m_historyTree);
-            m_shellTree->SelectPath(folder);
-            m_historyTree->SelectPath(folder);
-        }
+        SelectInTrees(folder);
         RefreshBackForward();
         return OpenCurrentFolder(false);
     }
@@ -208,7 +203,13 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
         if (!m_pictureFilter.count(ext.toLower()) && !IsFontExtension(ext))
             m_photoList.AddExtension(ext);
     }
-    if (m_photoList.Load() && m_photoList.FindEntry(name, ext)) {
+    const bool found = m_photoList.Load() && m_photoList.FindEntry(name, ext);
+    // The trees show the folder in use however the picture came (a second
+    // start, a drop, the viewer's open command): a tree left on the folder
+    // before would give it back at its next selection change. After the
+    // load, which has listed the folder's sub-folders for the shell tree.
+    SelectInTrees(folder);
+    if (found) {
         OpenPhotoView();
         ShowDialog(SW_HIDE);
         return true;
@@ -637,8 +638,6 @@ void COrvantaDlg::OnMainShow()
         }
     }
     ShowDialog(SW_SHOW);
-    raise();
-    activateWindow();
 }
 
 void COrvantaDlg::OnHistoryPrevNext(bool next)
@@ -661,15 +660,18 @@ void COrvantaDlg::OnHistoryPrevNext(bool next)
     OpenHistoryFolder(folder, true);
 }
 
+void COrvantaDlg::SelectInTrees(const QString& folder)
+{
+    const QSignalBlocker shellBlocker(m_shellTree);
+    const QSignalBlocker historyBlocker(m_historyTree);
+    m_shellTree->SelectPath(folder);
+    m_historyTree->SelectPath(folder);
+}
+
 void COrvantaDlg::OpenHistoryFolder(const QString& folder, bool fromViewer)
 {
     SetCurrentFolderValue(folder);
-    {
-        const QSignalBlocker shellBlocker(m_shellTree);
-        const QSignalBlocker historyBlocker(m_historyTree);
-        m_shellTree->SelectPath(folder);
-        m_historyTree->SelectPath(folder);
-    }
+    SelectInTrees(folder);
     RefreshBackForward();
     if (OpenCurrentFolder(false) && fromViewer && m_photoView) {
         m_photoView->ShowTransientMessage(folder, kMessageMs, kMessageColour);

@@ -42,6 +42,9 @@ CJumpDlg::CJumpDlg(QWidget* parent, const QString& folder, const QStringList& ba
     SetDlgItemId(m_formatted, IDC_FORMATTED, QStringLiteral("1037"));
     m_status = new QLabel(QStringLiteral("总共：xxx张"), this);
     SetDlgItemId(m_status, IDC_STATUS, QStringLiteral("1064"));
+    // The status ends with the current picture's name: a long one is cut at
+    // the dialog's edge rather than widening the dialog off the screen.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_list->SetStatusLabel(m_status);
 
     m_preview = new CPictureBox(false, this);

@@ -26,7 +26,7 @@ constexpr int kIdWidth = 1200;
 class CJobDlg : public CSkinDialog
 {
 public:
-    explicit CJobDlg(bool withScope = true)
+    explicit CJobDlg(bool withScope = true, QWidget* owner = nullptr) : CSkinDialog(owner)
     {
         SetTitle(QStringLiteral("批量处理"));
         auto* column = new QVBoxLayout(this);
@@ -255,6 +255,30 @@ TEST(SkinDialog, DraggedByAnyFreePoint)
     QTest::mouseMove(&dlg, QPoint(180, 60));
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, QPoint(180, 60));
     EXPECT_EQ(dlg.pos(), start + QPoint(30, 40));
+}
+
+TEST(SkinDialog, AClosedDialogGivesTheActivationBackToTheWindowItWasOpenedOver)
+{
+    CJobDlg owner;
+    ShowActive(&owner);
+    auto* child = new CJobDlg(false, &owner);
+    ShowActive(child);
+    QTRY_COMPARE(QApplication::activeWindow(), child);
+    EXPECT_EQ(owner.GetBannerColor(), kBannerInactive);
+    child->reject();
+    QTRY_COMPARE(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(owner.GetBannerColor(), kBannerActive);
+
+    // Hidden while another window of the program took over: that one stays active.
+    CJobDlg other;
+    ShowActive(child);
+    QTRY_COMPARE(QApplication::activeWindow(), child);
+    ShowActive(&other);
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    child->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+    delete child;
 }
 
 TEST(SkinDialog, DisabledControlsCanBeEnabledOneByOne)

@@ -194,3 +194,42 @@ TEST(CheckListCtrl, KeysCheckRowsAndChecksSurviveAViewSwitch)
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(list.GetCheckedCount(), 0);
 }
+
+// A long name does not push the other columns out of sight, and two files
+// whose names read alike show their extensions, in both views.
+TEST(CheckListCtrl, EveryColumnStaysInViewAndLookAlikeNamesShowTheirExtensions)
+{
+    TempDir dir;
+    const QString longName = QStringLiteral("旅行") + QString(160, u'x') + QStringLiteral("终");
+    const QStringList names = {QStringLiteral("CanonRaw"), QStringLiteral("CanonRaw"), longName,
+                               QStringLiteral("short")};
+    const QStringList exts = {QStringLiteral("cr2"), QStringLiteral("crw"), QStringLiteral("jpg"),
+                              QStringLiteral("jpg")};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(WriteFile(dir.File(names[i] + u'.' + exts[i]), "x"));
+    for (const bool formatted : {true, false}) {
+        SCOPED_TRACE(formatted ? "formatted view" : "file view");
+        CCheckListCtrl list;
+        list.resize(420, 300);
+        list.show();
+        int current = 1;
+        list.Start(dir.Path(), formatted, names, exts, nullptr, &current, {});
+        WaitFilled(list);
+        EXPECT_EQ(Column(list, 0),
+                  (QStringList{QStringLiteral("CanonRaw.cr2"), QStringLiteral("CanonRaw.crw"),
+                               longName, QStringLiteral("short")}));
+        int total = 0;
+        for (int column = 0; column < list.Model()->columnCount(); ++column) {
+            EXPECT_GT(list.columnWidth(column), 0) << column;
+            total += list.columnWidth(column);
+        }
+        EXPECT_LE(total, list.viewport()->width());
+        // Made narrower, the name column gives way again.
+        list.resize(360, 300);
+        QApplication::processEvents();
+        int narrower = 0;
+        for (int column = 0; column < list.Model()->columnCount(); ++column)
+            narrower += list.columnWidth(column);
+        EXPECT_LE(narrower, list.viewport()->width());
+    }
+}

@@ -81,6 +81,16 @@ QString Selected(const CFolderTreeCtrl& tree)
     return path;
 }
 
+// The path of the one highlighted row, which must be the current one.
+std::string Highlighted(const CFolderTreeCtrl& tree)
+{
+    const QModelIndexList rows = tree.selectionModel()->selectedRows();
+    if (rows.size() != 1 || rows.front() != tree.currentIndex())
+        return "(" + rows.value(0).data().toString().toStdString() + " highlighted, not " +
+               Selected(tree).toStdString() + ")";
+    return Selected(tree).toStdString();
+}
+
 } // namespace
 
 TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
@@ -95,17 +105,35 @@ TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
     tree.AddFolder(folders[1], true);
     ASSERT_TRUE(tree.SelectPath(folders[0]));
     tree.setFocus();
+    // The highlight goes where the selection goes, never onto "我的电脑".
     QTest::keyClick(&tree, Qt::Key_Up);
-    EXPECT_EQ(Selected(tree), CHistoryTreeCtrl::FontFolder());
+    EXPECT_EQ(Highlighted(tree), CHistoryTreeCtrl::FontFolder().toStdString());
     QTest::keyClick(&tree, Qt::Key_Down);
-    EXPECT_EQ(Selected(tree), folders[0]);
+    EXPECT_EQ(Highlighted(tree), folders[0].toStdString());
     QTest::keyClick(&tree, Qt::Key_Down);
-    EXPECT_EQ(Selected(tree), folders[1]);
+    EXPECT_EQ(Highlighted(tree), folders[1].toStdString());
     const QModelIndex myComputer = tree.currentIndex().parent();
     // Left goes up to "我的电脑", which is never selected, and does not collapse it.
     QTest::keyClick(&tree, Qt::Key_Left);
-    EXPECT_EQ(Selected(tree), CHistoryTreeCtrl::FontFolder());
+    EXPECT_EQ(Highlighted(tree), CHistoryTreeCtrl::FontFolder().toStdString());
     EXPECT_TRUE(tree.isExpanded(myComputer));
+    // A click on it changes nothing.
+    const QPoint onMyComputer = tree.visualRect(myComputer).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onMyComputer);
+    EXPECT_EQ(Highlighted(tree), CHistoryTreeCtrl::FontFolder().toStdString());
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, onMyComputer);
+    EXPECT_EQ(Highlighted(tree), CHistoryTreeCtrl::FontFolder().toStdString());
+
+    // A copy has no font node: Up from its first folder stays there.
+    CHistoryTreeCtrl copy;
+    copy.Init(&tree);
+    copy.show();
+    ASSERT_TRUE(copy.SelectPath(folders[0]));
+    copy.setFocus();
+    QTest::keyClick(&copy, Qt::Key_Up);
+    EXPECT_EQ(Highlighted(copy), folders[0].toStdString());
+    QTest::keyClick(&copy, Qt::Key_Down);
+    EXPECT_EQ(Highlighted(copy), folders[1].toStdString());
 }
 
 TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)

@@ -327,6 +327,25 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     ASSERT_NE(dialog.GetPhotoView(), nullptr);
     EXPECT_EQ(dialog.GetPhotoView()->GetFullPath(), other + "/p2.jpg");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+
+    // Both trees show the folder in use, so that nothing gives the old one
+    // back: not the tree switch, not a refresh, not the close.
+    const auto selected = [](const CFolderTreeCtrl* tree) {
+        QString path;
+        tree->GetSelectedPath(path);
+        return path;
+    };
+    EXPECT_EQ(selected(dialog.GetShellTree()), other);
+    EXPECT_EQ(selected(dialog.GetHistoryTree()), other);
+    QTest::keyClick(dialog.GetPhotoView(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
+    Key(dialog, Qt::Key_F5);
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    Key(dialog, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(dialog.GetCurrentFolder(), other);
+    EXPECT_EQ(selected(dialog.GetShellTree()), other);
+    dialog.close();
+    EXPECT_EQ(CProfile::GetString("DirSelected"), other);
 }
 
 TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
@@ -540,4 +559,23 @@ TEST(OrvantaDlg, IconBlinksOnceASecondOnlyWhileANewerVersionIsKnown)
     }
     EXPECT_GE(changes.size(), 2u);
     EXPECT_LE(changes.size(), 6u);
+}
+
+// The dialog moves with the mouse from its preview picture as from any free
+// point, also where no window manager moves it.
+TEST(OrvantaDlg, DraggedByItsPreviewPicture)
+{
+    ResetProfile();
+    TempDir dir;
+    CProfile::WriteString("DirSelected", MakePictureFolder(dir, "drag", 1));
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.move(100, 100);
+    QWidget* preview = dialog.GetPreviewBox();
+    const QPoint press = preview->rect().center();
+    QTest::mousePress(preview, Qt::LeftButton, {}, press);
+    QTest::mouseMove(preview, press + QPoint(30, 40));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, press + QPoint(30, 40));
+    EXPECT_EQ(dialog.pos(), QPoint(130, 140));
 }
