@@ -15,20 +15,6 @@
 
 namespace {
 
-int TurnOfOrientation(int orientation)
-{
-    switch (orientation) {
-    case 3:
-        return 180;
-    case 6:
-        return 90;
-    case 8:
-        return 270;
-    default:
-        return 0;
-    }
-}
-
 EditOutcome Saved(int status)
 {
     EditOutcome out;
@@ -55,7 +41,7 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
         out.status = StatusFileNotFound;
         return out;
     }
-    const int shown = autoUpright ? TurnOfOrientation(stored.GetOrientation()) : 0;
+    const int shown = autoUpright ? AngleOfOrientation(stored.GetOrientation()) : 0;
     const int total = (shown + angle) % 360;
     if (total != 0) {
         bool reencoded = false;
