@@ -1,6 +1,7 @@
 #include "batch/PictureJobs.h"
 
 #include "base/Extensions.h"
+#include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "picture/JpegQuality.h"
@@ -66,6 +67,19 @@ CResizeJobStats::Slot CResizeJobStats::Sum() const
         total.bytesAfter += p.slot.bytesAfter;
     }
     return total;
+}
+
+QString MinimizeReportText(const CResizeJobStats::Slot& sizes, const CBatchResult& totals)
+{
+    QString text = QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
+                                  "现总大小为 %4")
+                       .arg(sizes.done)
+                       .arg(FormatFileSize(std::uint64_t(sizes.bytesBefore)))
+                       .arg(sizes.smaller)
+                       .arg(FormatFileSize(std::uint64_t(sizes.bytesAfter)));
+    if (!totals.Clean())
+        text += u'\n' + BatchResultText(totals);
+    return text;
 }
 
 std::uint32_t CConvertJobStats::TotalConverted() const

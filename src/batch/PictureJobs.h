@@ -40,6 +40,11 @@ private:
     mutable std::vector<Padded> m_slots;
 };
 
+// The report of a run that recompressed pictures at their own sizes: the
+// counts and total sizes before and after, then, unless the run was clean,
+// what BatchResultText says of the pictures it could not do.
+QString MinimizeReportText(const CResizeJobStats::Slot& sizes, const CBatchResult& totals);
+
 // The conversion to JPEG: its quality, whether the sources go, and counts.
 class CConvertJobStats
 {
