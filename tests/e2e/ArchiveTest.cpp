@@ -65,8 +65,7 @@ QStringList Archives(const QString& folder)
 // goes, and the pictures' folder is opened on the desktop.
 TEST(EndToEnd, CtrlAltRPacksTheMarkedPicturesIntoARarArchive)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -115,8 +114,7 @@ TEST(EndToEnd, CtrlAltRWithoutMarksOrWithoutArchiver)
 {
     if (!QStandardPaths::findExecutable(QStringLiteral("rar")).isEmpty())
         GTEST_SKIP() << "a real archiver is installed on this machine";
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -30,9 +30,9 @@ const QString kDelete = QStringLiteral("Orvanta 图片删除");
 const QString kConflict = QStringLiteral("图片覆盖");
 const QString kMessage = QStringLiteral("Orvanta");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();                                 \
+// Every test here starts as a user who has used the program before.
+#define START_RETURNING_SESSION(session)                                                           \
+    ORVANTA_START_SESSION(session);                                                                \
     session.SetUpReturningUser()
 
 using testing_support::DataPath;
@@ -138,7 +138,7 @@ bool FillAndLock(testing_support::ScratchMount& card, std::initializer_list<cons
 // whole folder (which the scope key would have chosen).
 TEST(EndToEndBatch, CtrlAInTheRenameSummarySelectsTheTextNotTheFolder)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("RenameLastSummary"), QStringLiteral("old"));
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("DSCN0010.jpg"));
@@ -162,7 +162,7 @@ TEST(EndToEndBatch, CtrlAInTheRenameSummarySelectsTheTextNotTheFolder)
 // quality is typed over it and the run keeps to the shown picture.
 TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 200);
@@ -186,7 +186,7 @@ TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
 // target and the next one without asking.
 TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
@@ -226,7 +226,7 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
 // automatic-rename mode; a click on "自动重命名" takes the next free name.
 TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("EditFormat"), 0);
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("my photo.jpg"));
@@ -257,7 +257,7 @@ TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
 // renames them all, every companion with its picture.
 TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     testing_support::TempDir dir;
     const QString folder = dir.File(QStringLiteral("trip"));
@@ -312,7 +312,7 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
 // that is what was asked, and no failure is reported.
 TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
@@ -338,7 +338,7 @@ TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
 // naming renames them all by shooting time and says so.
 TEST(EndToEndBatch, TheAutomaticFolderNamingSaysItRenamesByShootingTime)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("DSCN0010.jpg"));
     dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")),
@@ -369,7 +369,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     testing_support::ScratchMount card(4 << 20);
     if (!card.Mounted())
         GTEST_SKIP() << card.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     ASSERT_TRUE(FillAndLock(card, {"p1.jpg", "p2.jpg", "p3.jpg"}));
     testing_support::TempDir disk;
     const QString target = disk.File(QStringLiteral("p2.jpg"));
@@ -399,7 +399,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
 // meets: every picture stays byte for byte, and the run says why.
 TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 600);
@@ -435,7 +435,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     testing_support::ScratchMount disk(96 << 10);
     if (!disk.Mounted())
         GTEST_SKIP() << disk.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 640);
@@ -478,7 +478,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
     testing_support::ScratchMount card(4 << 20);
     if (!card.Mounted())
         GTEST_SKIP() << card.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     ASSERT_TRUE(FillAndLock(card, {"a.jpg", "b.jpg", "c.jpg"}));
     const auto before = FileHashes(card.Path());
@@ -506,7 +506,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
 // the replaced picture keeps the other program's bytes and the run names it.
 TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     testing_support::TempDir dir;
     constexpr int kCount = 24;
     for (int i = 1; i <= kCount; ++i)

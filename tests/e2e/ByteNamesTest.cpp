@@ -23,10 +23,6 @@ const QString kGbkPictureSize = QStringLiteral("jpg:640×480");    // DSCN0010.j
 const QString kLatin1PictureSize = QStringLiteral("jpg:360×216"); // BlueSquare.jpg
 const QString kLookAlikeSize = QStringLiteral("jpg:320×240");     // exif_thumbnail.jpg
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
@@ -57,7 +53,7 @@ bool GoTo(const OrvantaSession& s, const QString& size)
 
 TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RawTempDir dir;
     const QString folder = dir.Path();

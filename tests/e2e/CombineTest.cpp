@@ -78,8 +78,7 @@ void Quit(OrvantaSession& s, QProcess& program)
 // Alt+Z brings a deleted one back.
 TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 1);
     Trip trip;
@@ -114,8 +113,7 @@ TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
 // Sequential naming over the folder: Enter takes the folder's prefix.
 TEST(EndToEnd, CtrlENamesTheFolderInSequence)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     Trip trip;
@@ -146,8 +144,7 @@ TEST(EndToEnd, CtrlENamesTheFolderInSequence)
 // Shifting the shooting time of the shown picture by a day and back.
 TEST(EndToEnd, CtrlEShiftsTheShootingTime)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 3);
     Trip trip;
@@ -177,8 +174,7 @@ TEST(EndToEnd, CtrlEShiftsTheShootingTime)
 // files are passed over, and the quality is remembered.
 TEST(EndToEnd, CtrlEConvertsToJpeg)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
     Trip trip;

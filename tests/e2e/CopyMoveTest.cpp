@@ -21,8 +21,7 @@ const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 // the viewer goes on with the next picture.
 TEST(EndToEnd, CtrlMMovesTheShownPictureToAnotherFolder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -39,8 +39,7 @@ int PixelsNear(const QImage& shot, const QRect& area, const QColor& colour)
 
 TEST(EndToEnd, HistogramWindowAndCropMode)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

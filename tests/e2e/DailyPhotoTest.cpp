@@ -26,10 +26,6 @@ using testing_support::LoopbackHttpServer;
 const QString kMain = QStringLiteral("Orvanta 4.4d");
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 QByteArray NoisyJpeg()
 {
     QImage image(320, 240, QImage::Format_RGB32);
@@ -113,7 +109,7 @@ void PointAtSite(OrvantaSession& s, const DailySite& site, const QString& folder
 
 TEST(EndToEndDailyPhoto, RandDesktopStartMakesTodaysPhotoTheWallpaper)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     DailySite site;
     const testing_support::TempDir folder;
@@ -144,7 +140,7 @@ TEST(EndToEndDailyPhoto, RandDesktopStartMakesTodaysPhotoTheWallpaper)
 
 TEST(EndToEndDailyPhoto, NormalStartFillsInTheDaysAndTheNetworkPageSaysDone)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     DailySite site;
     const testing_support::TempDir folder;

@@ -23,10 +23,6 @@ const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 // The program's notices carry its name as their window title.
 const QString kNotice = QStringLiteral("Orvanta");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
@@ -102,7 +98,7 @@ bool ToggleSettingsBox(OrvantaSession& s, int tabs, const QString& label)
 
 TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     QString folder;
     QProcess& program = StartInViewer(s, &folder);
     s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
@@ -114,7 +110,7 @@ TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
 
 TEST(EndToEnd, ASlideshowHoldsOffTheScreenSaverAndF11AsksTheFileManager)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     BusServices bus(s);
     ASSERT_TRUE(bus.Ready()) << "no stand-in desktop services on a session bus";
     QString folder;
@@ -136,7 +132,7 @@ TEST(EndToEnd, ASlideshowHoldsOffTheScreenSaverAndF11AsksTheFileManager)
 
 TEST(EndToEnd, F11WithoutAFileManagerServiceOpensTheFolderOrSaysWhyNot)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     // A desktop without the file-manager service: xdg-open opens the folder.
     testing_support::TempDir bin;
     const QString log = bin.File(QStringLiteral("xdg-open.log"));
@@ -164,7 +160,7 @@ TEST(EndToEnd, F11WithoutAFileManagerServiceOpensTheFolderOrSaysWhyNot)
 
 TEST(EndToEnd, TheAssociationBoxesMakeTheProgramTheDefaultAndGiveItBack)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
     QDir().mkpath(s.DataHome() + QStringLiteral("/applications"));
@@ -203,7 +199,7 @@ TEST(EndToEnd, TheAssociationBoxesMakeTheProgramTheDefaultAndGiveItBack)
 
 TEST(EndToEnd, TheBrowserMenuIsInstalledFromTheOptionsAndItsHostStartsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
     s.Start({s.MakePictureFolder()});

@@ -43,15 +43,11 @@ void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -87,7 +83,7 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
 
 TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -117,7 +113,7 @@ TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
 
 TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

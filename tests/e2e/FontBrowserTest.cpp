@@ -24,10 +24,6 @@ const QString kLatinFont =
 const QString kCjkFont =
     QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 // A folder of three fonts: a Latin one, a CJK one and the bold mono fixture.
 QString MakeFontFolder(const testing_support::TempDir& dir)
 {
@@ -59,7 +55,7 @@ bool ShowsASample(const QImage& shot)
 
 TEST(EndToEnd, AFolderOfFontsIsBrowsedPagedEnlargedAndLeft)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString folder = MakeFontFolder(dir);
@@ -115,7 +111,7 @@ TEST(EndToEnd, AFolderOfFontsIsBrowsedPagedEnlargedAndLeft)
 
 TEST(EndToEnd, TheHistoryTreesInstalledFontsNodeOpensTheInstalledFonts)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString pictures = s.MakePictureFolder();
     QProcess& program = s.Start({pictures});
@@ -151,7 +147,7 @@ TEST(EndToEnd, TheHistoryTreesInstalledFontsNodeOpensTheInstalledFonts)
 // font folder.
 TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_TRUE(
@@ -205,7 +201,7 @@ TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
 // second start): the font browser at that font.
 TEST(EndToEnd, AFontFileOnTheCommandLineOpensTheFontBrowserAtIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString folder = MakeFontFolder(dir);

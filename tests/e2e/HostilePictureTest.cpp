@@ -32,8 +32,7 @@ long PeakMb(qint64 pid)
 
 TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -64,8 +64,7 @@ void Quit(OrvantaSession& s, QProcess& program)
 // itself is the one attachment of one mail.
 TEST(EndToEnd, F8MailsTheShownPictureAsItIs)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -95,8 +94,7 @@ TEST(EndToEnd, F8MailsTheShownPictureAsItIs)
 // private temporary folder; the copies stay until the program ends.
 TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -142,8 +140,7 @@ TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
 // archive in the private temporary folder, nothing is left beside the pictures.
 TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -185,8 +182,7 @@ TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
 // found) is named in the failure, not just "发送图片失败！".
 TEST(EndToEnd, F8NeverEnlargesAndSaysWhyTheMailFailed)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -32,15 +32,11 @@ void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
 }
 
 // The fixture of every test: a session whose X server runs.
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     const QString folder = s.MakePictureFolder();
     s.SetProfileValue(QStringLiteral("VersionUrl"), QStringLiteral("http://127.0.0.1:1/"));
     QProcess& program = s.Start({folder});
@@ -60,7 +56,7 @@ TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)
 
 TEST(EndToEnd, BrowseStepHandOverAndQuit)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& first = s.Start({folder});
@@ -111,7 +107,7 @@ TEST(EndToEnd, BrowseStepHandOverAndQuit)
 
 TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder + QStringLiteral("/p5.jpg")});
@@ -132,7 +128,7 @@ TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
 
 TEST(EndToEnd, RandDesktopEndsWithoutAWindowAndWithoutTheRunningProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     s.SetProfileValue(QStringLiteral("RandDeskEnable"), 1);
@@ -162,7 +158,7 @@ TEST(EndToEnd, RandDesktopEndsWithoutAWindowAndWithoutTheRunningProgram)
 
 TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     // One second a picture, round and round, so that only the key ends it.
     s.SetProfileValue(QStringLiteral("SlideWaitTime"), 1);
@@ -200,7 +196,7 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
 
 TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -254,7 +250,7 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 
 TEST(EndToEnd, ShiftDownTurnsThePictureUprightWithoutReEncodingIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     // A picture whose orientation tag asks for a quarter turn; its size is a

@@ -35,15 +35,11 @@ bool Keys(const OrvantaSession& s, const QString& title, const QStringList& keys
     return true;
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("SlideLoop"), 1);
     const QString folder = s.MakePictureFolder();

@@ -52,15 +52,11 @@ bool Executable(const QString& path)
            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -106,7 +102,7 @@ TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
 
 TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     const QString tools = QFileInfo(folder).path() + QStringLiteral("/tools");
@@ -146,7 +142,7 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
 
 TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -190,7 +186,7 @@ TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
 
 TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -17,8 +17,7 @@ const QString kViewer = QStringLiteral("图片浏览");
 
 TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -65,8 +64,7 @@ TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
 // once opens the first picture with the whole list behind it.
 TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

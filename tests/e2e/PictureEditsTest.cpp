@@ -22,8 +22,7 @@ bool ShowsSomething(const QImage& shot)
 
 TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     // A landscape picture whose size is a whole number of JPEG blocks.

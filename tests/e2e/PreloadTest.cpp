@@ -58,8 +58,7 @@ void WriteJpeg(const QString& path, QSize size, int orientation = 0)
 
 TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     // Each more than twice the 1280 x 1024 screen: decoded at half size.
@@ -121,8 +120,7 @@ TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
 // place with that picture's own size, and the last key's picture shows.
 TEST(EndToEndPreload, FastPagingShowsEachPictureWithItsOwnSize)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     constexpr int kCount = 8;

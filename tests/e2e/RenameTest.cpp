@@ -15,10 +15,6 @@ namespace {
 const QString kViewer = QStringLiteral("图片浏览");
 const QString kRename = QStringLiteral("Orvanta 重命名");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
@@ -37,7 +33,7 @@ QString MakeFolder(const testing_support::TempDir& dir,
 
 TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     // The picture without a shooting time keeps the folder from being
@@ -78,7 +74,7 @@ TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
 
 TEST(EndToEndRename, AltRGivesTheLastCaptionAgain)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("RenameLastSummary"), QStringLiteral("lake"));
     s.SetProfileValue(QStringLiteral("RenameLastDetail"), QStringLiteral("dusk"));

@@ -47,8 +47,7 @@ QStringList DatedFolders(const QString& folder)
 // and the band says what was done.
 TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -90,8 +89,7 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
 // the viewer shows the new picture with its strip.
 TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

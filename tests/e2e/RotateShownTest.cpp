@@ -30,8 +30,7 @@ bool Landscape(const QImage& shot)
 // at half its size. Turned once more, it is turned in memory.
 TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -48,15 +48,11 @@ QString MakeDatedFolder(const QString& home)
     return folder;
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = MakeDatedFolder(QFileInfo(s.ProfilePath()).absolutePath());
     ASSERT_FALSE(folder.isEmpty());

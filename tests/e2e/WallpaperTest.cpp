@@ -18,10 +18,6 @@ const QString kViewer = QStringLiteral("图片浏览");
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 bool ShowsSomething(const QImage& shot)
 {
     return OrvantaSession::DistinctColours(shot) >= 64;
@@ -110,7 +106,7 @@ void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
 
 TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -149,7 +145,7 @@ TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
 
 TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -178,7 +174,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
 
 TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAUsedUpFolderAndNeverSetsTheLastPictureAgain)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RecordingGsettings gsettings;
     UseStandIn(s, gsettings, true);
