@@ -5,6 +5,7 @@
 // run goes on. Checked on the files (by their bytes) and on what the
 // program said (band texts and message boxes, from its trace).
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
@@ -20,8 +21,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kResize = QStringLiteral("Orvanta 批量缩放");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
@@ -41,14 +43,6 @@ using testing_support::FileHashes;
 using testing_support::NoisyJpeg;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
-
-void Quit(OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
 
 void OpenViewer(OrvantaSession& s, const char* band)
 {
@@ -155,7 +149,7 @@ TEST(EndToEndBatch, CtrlAInTheRenameSummarySelectsTheTextNotTheFolder)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return QFileInfo::exists(dir.File(renamed)); }))
         << Names(dir.Path()).join(u' ').toStdString();
     EXPECT_EQ(Names(dir.Path()), QStringList({renamed, QStringLiteral("sky.jpg")}));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+A in the resize dialog's quality field selects the number: the new
@@ -177,7 +171,7 @@ TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
     const QStringList dated = QDir(folder).entryList({QStringLiteral("批量缩放 *")}, QDir::Dirs);
     ASSERT_EQ(dated.size(), 1);
     EXPECT_EQ(Names(folder + u'/' + dated.front()), QStringList{QStringLiteral("p1.jpg")});
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ImageQuality")), QStringLiteral("50"));
 }
 
@@ -219,7 +213,7 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
     EXPECT_EQ(now.at("p5.jpg"), sources.at("p5.jpg"));
     EXPECT_EQ(now.size(), 6u);
     EXPECT_EQ(FileHashes(folder), sources) << "a copy leaves the sources";
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // F2 to a free name that another file holds asks in the conflict dialog's
@@ -248,7 +242,7 @@ TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
         << Names(dir.Path()).join(u' ').toStdString();
     EXPECT_EQ(FileHash(dir.File(QStringLiteral("sky-1.jpg"))), mine);
     EXPECT_EQ(FileHash(dir.File(QStringLiteral("sky.jpg"))), sky);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+E opens on sequential naming over the whole folder. A run that
@@ -305,7 +299,7 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         if (i % 5 == 0)
             EXPECT_EQ(after.at("PS/" + named + ".jpg"), before.at("PS/" + title + ".jpg"));
     }
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Deleting a picture whose "PS" copy is kept puts the copy in its place:
@@ -331,7 +325,7 @@ TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
     QTest::qWait(500);
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("未能删除")))
         << Messages(s).join(u'|').toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // F2 on a folder of camera names and one formatted name: the automatic
@@ -358,7 +352,7 @@ TEST(EndToEndBatch, TheAutomaticFolderNamingSaysItRenamesByShootingTime)
                QStringList({QString::fromUtf8("2001-06-09+0050（海：a）.jpg"),
                             QString::fromUtf8("2008-10-22+0050（：DSCN0010）.jpg")});
     })) << Names(dir.Path()).join(u' ').toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // A move with "覆盖" from a card that cannot be written (a read-only file
@@ -391,7 +385,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(FileHashes(disk.Path()), diskBefore) << "the old target and nothing else";
     EXPECT_EQ(FileHashes(card.Path()), cardBefore);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     card.SetReadOnly(false);
 }
 
@@ -425,7 +419,7 @@ TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResize));
     EXPECT_EQ(FileHashes(folder), before);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+R into a folder on a disk that fills up: the pictures that did not
@@ -468,7 +462,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     EXPECT_LT(Names(disk.Path()).size(), 5);
     EXPECT_TRUE(OrvantaSession::WaitFor(
         [&] { return s.Trace().join(u'|').contains(QStringLiteral("批量缩放：完成")); }));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Sequential naming in a folder that cannot be written: nothing is renamed
@@ -498,7 +492,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(FileHashes(card.Path()), before);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     card.SetReadOnly(false);
 }
 
@@ -543,5 +537,5 @@ TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(ReadFile(last), replacement);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }

@@ -2,6 +2,7 @@
 // the histogram over the picture, Ctrl+T enters crop mode, a drag draws the
 // crop rectangle with its information box, Escape leaves step by step.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kHistogram = QStringLiteral("ZF");
 
 bool ShowsSomething(const QImage& shot)
@@ -98,10 +100,7 @@ TEST(EndToEnd, HistogramWindowAndCropMode)
     EXPECT_FALSE(s.VisibleWindow(kViewer).isEmpty());
     s.Shot(QStringLiteral("crop-left"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ZfViewDisplay")), QStringLiteral("1"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("TrackerRGB")), QStringLiteral("0"));
     EXPECT_FALSE(s.ProfileValue(QStringLiteral("ZfViewPose")).isEmpty());

@@ -3,6 +3,7 @@
 // makes today's photo the wallpaper, and the worker of a normal start that
 // fills in the days before, with its status on the options' network page.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +24,7 @@ using testing_support::HttpReply;
 using testing_support::HttpRequestRecord;
 using testing_support::LoopbackHttpServer;
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 
 QByteArray NoisyJpeg()

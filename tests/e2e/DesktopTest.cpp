@@ -3,6 +3,7 @@
 // the file associations and the browser menu switched from the options
 // sheet, and Qt's own dialogs in Chinese.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -17,8 +18,8 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 // The program's notices carry its name as their window title.
 const QString kNotice = QStringLiteral("Orvanta");

@@ -1,6 +1,7 @@
 // The viewer's file commands as a user gives them: real keys on the real
 // program, checked on the files of the folder afterwards.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kChooser = QStringLiteral("Orvanta 打开图片");
 
@@ -33,14 +35,6 @@ QProcess& StartViewer(OrvantaSession& s, const QString& folder)
     EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
     return program;
-}
-
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
 } // namespace

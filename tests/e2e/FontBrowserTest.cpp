@@ -3,6 +3,7 @@
 // history tree, Ctrl+Tab between the picture viewer and the font window, and
 // installing a font with a recording fc-cache on PATH.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kFonts = QStringLiteral("字体浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
@@ -191,10 +193,7 @@ TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
     EXPECT_TRUE(s.WaitUntilGone(kFonts));
     s.Shot(QStringLiteral("switched-back"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 // A font file opened with the program (the desktop's association, or a

@@ -2,6 +2,7 @@
 // with a fresh profile, driven with real keys and mouse clicks, and checked
 // by its windows, its screenshots and the files it leaves.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
@@ -17,21 +18,11 @@ using shot_checks::ShowsSomething;
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
-// Esc closes the viewer, the main dialog comes back, and Esc there ends the
-// program as a user leaves it.
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
-// The fixture of every test: a session whose X server runs.
 } // namespace
 
 TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)

@@ -2,13 +2,15 @@
 // viewer, where a new font of the picture information shows on the next
 // screen.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
 const QString kColourDialog = QStringLiteral("Orvanta 选择颜色");
@@ -108,8 +110,5 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
     })) << s.ProfileValue(QStringLiteral("font")).toStdString();
     EXPECT_EQ(s.ProfileValue(QStringLiteral("color")), QString::number(0xFF8000));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

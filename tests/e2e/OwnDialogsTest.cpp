@@ -3,6 +3,7 @@
 // font dialog, each in the program's skin and driven by real keys and clicks;
 // and the options' folder chooser, the copy and move dialog's folder trees.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
@@ -94,10 +96,7 @@ TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
     })) << "the picture was not replaced";
     s.ShotUntil(QStringLiteral("replaced"), ShowsSomething);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)

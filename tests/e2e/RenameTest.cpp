@@ -2,6 +2,7 @@
 // the shown picture, Enter takes the name it proposes; Alt+R gives a
 // formatted name the last caption again.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 
 bool ShowsSomething(const QImage& shot)
@@ -64,10 +66,7 @@ TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     s.Shot(QStringLiteral("viewer-renamed"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
-    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("RenameSn")), QStringLiteral("100"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("RenameYear")), QStringLiteral("2008"));
 }
@@ -101,8 +100,5 @@ TEST(EndToEndRename, AltRGivesTheLastCaptionAgain)
     })) << s.Trace().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sky.jpg")));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
-    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

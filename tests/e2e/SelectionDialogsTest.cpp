@@ -2,6 +2,7 @@
 // in the main dialog and in the viewer, typing to find a picture, Enter to show
 // it; Ctrl+S in the viewer to select the shots taken close together.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kSelect = QStringLiteral("Orvanta 复杂选择");
 
@@ -95,8 +97,5 @@ TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
         return s.Trace().contains(QStringLiteral("已选择2张图片"));
     })) << s.Trace().join(u'|').toStdString();
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

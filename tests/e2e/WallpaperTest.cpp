@@ -2,6 +2,7 @@
 // menu, the question, and a recording gsettings first on PATH in place of
 // the desktop's own.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 // The program's message boxes, whatever their caption.
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
@@ -92,14 +94,6 @@ bool ChooseWallpaperItem(const OrvantaSession& s, int item)
     for (int i = 0; i < item; ++i)
         keys += QStringLiteral(" Down");
     return s.Key(kViewer, keys + QStringLiteral(" Return"));
-}
-
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
 } // namespace
