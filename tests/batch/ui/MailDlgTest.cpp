@@ -55,32 +55,6 @@ void ResetMailProfile(int mode, int attach = 0)
     CProfile::Remove(QStringLiteral("ImageQuality"));
 }
 
-// Clicks OK and returns the text of the notice it brought, or empty when the
-// dialog closed without one.
-std::string OkNotice(CMailDlg& dialog)
-{
-    // The answer outlives this call: when no notice comes, the wait goes on
-    // for seconds and must not write into a frame that is gone.
-    struct Seen
-    {
-        bool came = false;
-        std::string notice;
-    };
-    const auto seen = std::make_shared<Seen>();
-    QTimer::singleShot(0, [seen] {
-        WhenModal(
-            [seen](QWidget* modal) {
-                seen->came = true;
-                seen->notice = testing_support::DescribeWindow(modal);
-                testing_support::CloseModal(modal);
-            },
-            "the notice");
-    });
-    Get<QPushButton>(&dialog, IDOK)->click();
-    QTest::qWait(50);
-    return seen->came ? seen->notice : std::string();
-}
-
 } // namespace
 
 TEST(MailDlg, TheStoredSizeModeSetsTheSizeControls)
@@ -188,7 +162,7 @@ TEST(MailDlg, OkRefusesBadNumbersAndRawResizing)
         CMailDlg dialog(nullptr, &p.list, false);
         dialog.show();
         c.set(dialog);
-        const std::string notice = OkNotice(dialog);
+        const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
         EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
         EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
     }

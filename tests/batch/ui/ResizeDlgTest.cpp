@@ -55,31 +55,6 @@ void ResetProfile()
         CProfile::Remove(QString::fromLatin1(name));
 }
 
-// Clicks OK and returns the text of the notice it must bring.
-std::string OkNotice(CResizeDlg& dialog)
-{
-    // The answer outlives this call: when no notice comes, the wait goes on
-    // for seconds and must not write into a frame that is gone.
-    struct Seen
-    {
-        bool came = false;
-        std::string notice;
-    };
-    const auto seen = std::make_shared<Seen>();
-    QTimer::singleShot(0, [seen] {
-        WhenModal(
-            [seen](QWidget* modal) {
-                seen->came = true;
-                seen->notice = testing_support::DescribeWindow(modal);
-                testing_support::CloseModal(modal);
-            },
-            "the notice");
-    });
-    Get<QPushButton>(&dialog, IDOK)->click();
-    QTest::qWait(50);
-    return seen->came ? seen->notice : std::string();
-}
-
 struct ChooserGuard
 {
     explicit ChooserGuard(CResizeDlg::FolderChooser chooser)
@@ -185,7 +160,7 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
         dialog.show();
         c.set(dialog);
         if (*c.notice) {
-            const std::string notice = OkNotice(dialog);
+            const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
             EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
             EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
         } else {
@@ -313,7 +288,7 @@ TEST(ResizeDlg, AMissingChosenFolderKeepsTheDialogOpen)
     CResizeDlg dialog(nullptr, &p.list, false);
     dialog.show();
     Get<QRadioButton>(&dialog, kIdResizeChosen)->click();
-    const std::string notice = OkNotice(dialog);
+    const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
     EXPECT_NE(notice.find("您指定的图片生成目录不存在，请重新选择"), std::string::npos) << notice;
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsRunning());
