@@ -11,11 +11,9 @@
 
 #include <QThread>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
@@ -27,26 +25,12 @@ using testing_support::LoopbackHttpServer;
 using program_windows::kMain;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 
-QByteArray NoisyJpeg()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, random.generate());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
-}
-
 // Three days: 13, 12 and 11 December 2026, each page linking to the one
 // before, the last without a link.
 class DailySite
 {
 public:
-    DailySite() : m_photo(NoisyJpeg())
+    DailySite() : m_photo(testing_support::NoisyJpeg(320, 240, 11, 95))
     {
         m_server.SetHandler([this](const HttpRequestRecord& request) {
             const QByteArray& path = request.path;
