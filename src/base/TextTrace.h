@@ -2,8 +2,12 @@
 
 #include <QString>
 
-// A diagnostic for tests that drive the real program from outside: when the
-// environment variable ORVANTA_TRACE_FILE names a file, each text given here
-// is added to it as one line (line breaks become blanks). The one writer of
-// that file for the whole program; without the variable it does nothing.
+// The one test hook of the program, for tests that drive the real program
+// from outside: when the environment variable ORVANTA_TRACE_FILE names a file,
+// each text given here is added to it as one line (line breaks become
+// blanks): the texts the program shows, and the main dialog's events that a
+// test or benchmark waits for. The one writer of that file for the whole
+// program; without the variable it does nothing.
 void TraceText(const QString& text);
+// Whether the variable names a file, so that the texts are kept.
+bool TraceOn();

@@ -204,7 +204,7 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Without the desktop's name the program leaves the real wallpaper alone.
     for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
-                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
+                             "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
