@@ -47,14 +47,6 @@ template <typename T = QWidget> T* Get(QWidget* dialog, int id)
     return qobject_cast<T*>(FindDlgItem(dialog, id));
 }
 
-void ResetProfile()
-{
-    for (const char* name : {"ResizeX", "ResizeY", "ResizeExif", "ResizeLogo", "ResizeLogoEnable",
-                             "ResizeLogoPosition", "ResizeLogoInfo", "ResizeChangeLength",
-                             "ResizePath", "ImageQuality"})
-        CProfile::Remove(QString::fromLatin1(name));
-}
-
 struct ChooserGuard
 {
     explicit ChooserGuard(CResizeDlg::FolderChooser chooser)
@@ -69,7 +61,6 @@ struct ChooserGuard
 TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 {
     Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
     CProfile::WriteInt(QStringLiteral("ResizeX"), 1024);
     CProfile::WriteInt(QStringLiteral("ResizeLogoPosition"), 1);
     CResizeDlg dialog(nullptr, &p.list, false);
@@ -119,7 +110,6 @@ TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 {
     Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
     const struct
     {
         const char* label;
@@ -177,7 +167,6 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 {
     Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
-    ResetProfile();
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -223,7 +212,6 @@ TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 TEST(ResizeDlg, KeysChooseTheOptions)
 {
     Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
-    ResetProfile();
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -258,7 +246,6 @@ TEST(ResizeDlg, KeysChooseTheOptions)
 TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 {
     Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-    ResetProfile();
     CResizeDlg dialog(nullptr, &p.list, false);
     dialog.show();
     Get<QRadioButton>(&dialog, kIdScopeAll)->click();
@@ -282,7 +269,6 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 TEST(ResizeDlg, AMissingChosenFolderKeepsTheDialogOpen)
 {
     Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
     TempDir gone;
     CProfile::WriteString(QStringLiteral("ResizePath"), gone.File(QStringLiteral("missing")));
     CResizeDlg dialog(nullptr, &p.list, false);
