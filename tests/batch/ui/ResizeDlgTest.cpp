@@ -6,6 +6,7 @@
 #include "metadata/JpegCodec.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -20,27 +21,11 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::DataPath;
+using testing_support::PictureFolder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
 namespace {
-
-struct Pictures
-{
-    explicit Pictures(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            QDir().mkpath(QFileInfo(dir.File(name)).path());
-            dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), name);
-        }
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
-    }
-    TempDir dir;
-    CPhotoList list;
-};
 
 template <typename T = QWidget> T* Get(QWidget* dialog, int id)
 {
@@ -60,7 +45,7 @@ struct ChooserGuard
 
 TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     CProfile::WriteInt(QStringLiteral("ResizeX"), 1024);
     CProfile::WriteInt(QStringLiteral("ResizeLogoPosition"), 1);
     CResizeDlg dialog(nullptr, &p.list, false);
@@ -109,7 +94,7 @@ TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 
 TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     const struct
     {
         const char* label;
@@ -166,7 +151,7 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 
 TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -211,7 +196,7 @@ TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 
 TEST(ResizeDlg, KeysChooseTheOptions)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -245,7 +230,7 @@ TEST(ResizeDlg, KeysChooseTheOptions)
 // idle dialog.
 TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     CResizeDlg dialog(nullptr, &p.list, false);
     dialog.show();
     Get<QRadioButton>(&dialog, kIdScopeAll)->click();
@@ -268,7 +253,7 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 // stays, usable again.
 TEST(ResizeDlg, AMissingChosenFolderKeepsTheDialogOpen)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     TempDir gone;
     CProfile::WriteString(QStringLiteral("ResizePath"), gone.File(QStringLiteral("missing")));
     CResizeDlg dialog(nullptr, &p.list, false);
