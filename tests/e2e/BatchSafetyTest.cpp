@@ -274,6 +274,10 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
     ASSERT_TRUE(s.Key(kCombine, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty()) << "no question before the run";
     s.Shot(QStringLiteral("question"));
+    // Asked in the middle of the dialog that asks, not where the window manager found room.
+    const QPoint offCentre =
+        s.WindowGeometry(kMessage).center() - s.WindowGeometry(kCombine).center();
+    EXPECT_LT(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
     EXPECT_TRUE(SaidSomething(s, QStringLiteral("将对 50 张图片按“trip-”顺序重新命名")));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kMessage));

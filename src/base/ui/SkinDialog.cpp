@@ -18,9 +18,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,31 @@ CSkinDialog::~CSkinDialog()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+void CSkinDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && parentWidget())
+        PlaceOverOwner();
+    QDialog::setVisible(visible);
+}
+
+void CSkinDialog::PlaceOverOwner()
+{
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    const QWidget* owner = parentWidget()->window();
+    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner->isVisible() ? owner->frameGeometry() : area;
+    QPoint at = over.center() - QPoint(width() / 2, height() / 2);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    // move() marks the place as the program's own, so it reaches the window manager.
+    move(at);
 }
 
 int CSkinDialog::DoModal()

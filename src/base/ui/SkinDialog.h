@@ -80,6 +80,11 @@ public:
     // Control 1095: InitScope puts the progress bar in its place.
     static QWidget* CreateProgressPlaceholder(QWidget* parent);
 
+    // Placed over its owner's window before it first shows, and the place
+    // handed to the window manager, which would otherwise put the dialog into
+    // any free corner of the screen, away from the window that asked.
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void reject() override;
 
@@ -100,6 +105,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void PlaceOverOwner();
     void CheckScopeRadio(int id);
     void AttachProgressBar();
 
