@@ -5,6 +5,7 @@
 // that looks like the Latin-1 one alone.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
 
@@ -25,10 +26,7 @@ const QString kGbkPictureSize = QStringLiteral("jpg:640×480");    // DSCN0010.j
 const QString kLatin1PictureSize = QStringLiteral("jpg:360×216"); // BlueSquare.jpg
 const QString kLookAlikeSize = QStringLiteral("jpg:320×240");     // exif_thumbnail.jpg
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 QString Listing(const QString& folder)
 {

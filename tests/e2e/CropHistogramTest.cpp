@@ -3,6 +3,7 @@
 // crop rectangle with its information box, Escape leaves step by step.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 const QString kHistogram = QStringLiteral("ZF");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // How many pixels of the area are near the colour.
 int PixelsNear(const QImage& shot, const QRect& area, const QColor& colour)

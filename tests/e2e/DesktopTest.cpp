@@ -4,6 +4,7 @@
 // sheet, and Qt's own dialogs in Chinese.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -24,10 +25,7 @@ const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 // The program's notices carry its name as their window title.
 const QString kNotice = QStringLiteral("Orvanta");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Opens the viewer on the first picture of a fresh picture folder.
 QProcess& StartInViewer(OrvantaSession& s, QString* folder = nullptr)

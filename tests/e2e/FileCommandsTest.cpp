@@ -2,6 +2,7 @@
 // program, checked on the files of the folder afterwards.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ using program_windows::LeaveViewerAndQuit;
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kChooser = QStringLiteral("Orvanta 打开图片");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 bool Exists(const QString& folder, const char* name)
 {

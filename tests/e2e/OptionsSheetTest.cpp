@@ -3,6 +3,7 @@
 // screen.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
 const QString kColourDialog = QStringLiteral("Orvanta 选择颜色");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // The band at the top of the screen where the viewer writes the picture's
 // name line.

@@ -4,6 +4,7 @@
 // and the options' folder chooser, the copy and move dialog's folder trees.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // The dialog wears the program's skin: its left strip starts in the banner's
 // blue (0xD56604 as a COLORREF: red 4, green 102, blue 213, or the inactive

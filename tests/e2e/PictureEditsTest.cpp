@@ -2,6 +2,7 @@
 // change the picture's file, and Ctrl+Z gives it back.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,7 @@ using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // formatted name the last caption again.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // A folder of the given fixtures under new names.
 QString MakeFolder(const testing_support::TempDir& dir,

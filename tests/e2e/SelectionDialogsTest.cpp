@@ -3,6 +3,7 @@
 // it; Ctrl+S in the viewer to select the shots taken close together.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ using program_windows::LeaveViewerAndQuit;
 const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kSelect = QStringLiteral("Orvanta 复杂选择");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Five pictures of distinct colours: three shots minutes apart, then two
 // more in the afternoon.

@@ -3,6 +3,7 @@
 // the desktop's own.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ using program_windows::LeaveViewerAndQuit;
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Answers the box with the key and waits for the next box (a new window).
 bool AnswerAndWaitForTheNextBox(const OrvantaSession& s, const QString& keys)
