@@ -426,6 +426,40 @@ TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
     LeaveViewerAndQuit(s, program);
 }
 
+// Alt+Space over the marked pictures when one of them cannot be read: the
+// others are made smaller, the report names the one left as it was, and the
+// run never says success.
+TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
+{
+    START_RETURNING_SESSION(s);
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString broken = folder + QStringLiteral("/z-broken.jpg");
+    ASSERT_TRUE(WriteFile(broken, "not a picture"));
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    OpenViewer(s, "[1/6");
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+space")));
+    // The question how many pictures; Enter says yes.
+    ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("你确认将它们全部最小化吗？"));
+    })) << Messages(s).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor(
+        [&] { return SaidSomething(s, QStringLiteral("“z-broken.jpg”：处理失败，图片未改动")); },
+        30000))
+        << Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("部分图片操作失败")))
+        << Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("待处理 5 张图片")));
+    EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(ReadFile(broken), QByteArray("not a picture"));
+    LeaveViewerAndQuit(s, program);
+}
+
 // Ctrl+R into a folder on a disk that fills up: the pictures that did not
 // fit are counted and named, the run never says success, the originals stay.
 TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
