@@ -3,10 +3,11 @@
 // reading the same files and walking every datum. Goal: at least three times
 // faster for each maker.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
-#include <QDir>
+#include "BenchInputs.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -37,10 +38,9 @@ const MakerSamples kMakers[] = {
 
 QStringList PathsOf(const MakerSamples& maker)
 {
-    const QDir dir(QStringLiteral(ORVANTA_SAMPLES_DIR));
     QStringList paths;
     for (const char* file : maker.files)
-        paths << dir.filePath(QString::fromLatin1(file));
+        paths << BenchInput(file);
     return paths;
 }
 
@@ -52,8 +52,8 @@ void BM_ExifInfoMakerNotes(benchmark::State& state, const MakerSamples* maker)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            rows += info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
+            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.IsLoaded());
         }
     }
     state.counters["files"] = double(paths.size());

@@ -3,10 +3,11 @@
 // libexiv2 reading the same files and walking every datum in the same run.
 // The goal: at least three times as fast for every maker.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
-#include <QDir>
+#include "BenchInputs.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -37,11 +38,9 @@ const MakerSamples kMakerSamples[] = {
 
 QStringList Paths(const MakerSamples& samples)
 {
-    const QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
     QStringList paths;
     for (const char* name : samples.files)
-        if (dir.exists(QString::fromLatin1(name)))
-            paths << dir.filePath(QString::fromLatin1(name));
+        paths << BenchInput(name);
     return paths;
 }
 
@@ -53,8 +52,8 @@ void BM_OrvantaLoad(benchmark::State& state, const MakerSamples* samples)
     for (auto _ : state) {
         for (const QString& path : paths) {
             CExifInfo info(path, false);
-            rows += info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_mapStd.size());
+            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
+            benchmark::DoNotOptimize(info.GroupMap(GROUP_STANDARD)->size());
         }
     }
     state.counters["files"] = double(paths.size());

@@ -5,8 +5,10 @@
 // dictionaries and lens tables; and the quick path constructor over 1,000 files.
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
+
+#include "BenchInputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,26 +28,57 @@
 
 namespace {
 
+// The JPEG pictures of the shared sample set (copied into the test data).
 QStringList SampleJpegs()
 {
-    QDir dir(QStringLiteral(ORVANTA_SAMPLES_DIR));
-    QStringList paths;
-    for (const QString& name :
-         dir.entryList({"*.jpg", "*.jpeg", "*.jpe", "*.jfif"}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    return paths;
+    return BenchInputs({"32-lens_data.jpeg",
+                        "BlueSquare.jpg",
+                        "Canon.jpg",
+                        "Canon1DmkIII.jpg",
+                        "Casio.jpg",
+                        "Casio2.jpg",
+                        "DSCN0010.jpg",
+                        "ExifTool.jpg",
+                        "ExtendedXMP.jpg",
+                        "FujiFilm.jpg",
+                        "GPS.jpg",
+                        "IPTC.jpg",
+                        "JVC.jpg",
+                        "JVC2.jpg",
+                        "Kodak.jpg",
+                        "Konica_Minolta_DiMAGE_Z3.jpg",
+                        "Minolta.jpg",
+                        "Nikon.jpg",
+                        "NikonD2Hs.jpg",
+                        "NikonD70.jpg",
+                        "Olympus.jpg",
+                        "Olympus2.jpg",
+                        "OlympusE1.jpg",
+                        "Panasonic.jpg",
+                        "Panasonic_DMC-FZ30.jpg",
+                        "Pentax.jpg",
+                        "Sigma.jpg",
+                        "Sony.jpg",
+                        "Sony_DSLR-A200.jpg",
+                        "Sony_alpha_a58.JPG",
+                        "XMP.jpg",
+                        "app13-multiple.jpg",
+                        "canon-ixus.jpg",
+                        "fujifilm-finepix40i.jpg",
+                        "icc_profile_big.jpg",
+                        "iptc-nokia-n70.jpg",
+                        "jfif_unit_cm.jpg",
+                        "nikon-e950.jpg",
+                        "olympus-c960.jpg",
+                        "photoshop-200dpi.jpg"});
 }
 
 // The Canon pictures of the test data: JPEG, CR2 and CRW files whose maker
 // notes and CanonRaw records the Canon decoders read.
 QStringList CanonPictures()
 {
-    QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
-    QStringList paths;
-    for (const char* name : {"Canon.jpg", "Canon1DmkIII.jpg", "canon-ixus.jpg", "CanonRaw.cr2",
-                             "CanonRaw.crw", "CRW.CRW", "DNG.dng", "ExifTool.tif"})
-        paths << dir.filePath(QString::fromLatin1(name));
-    return paths;
+    return BenchInputs({"Canon.jpg", "Canon1DmkIII.jpg", "canon-ixus.jpg", "CanonRaw.cr2",
+                        "CanonRaw.crw", "CRW.CRW", "DNG.dng", "ExifTool.tif"});
 }
 
 // Goal: under 2 ms. The first call builds everything once; this runs before
@@ -68,28 +101,31 @@ BENCHMARK(BM_StartupDictionariesAndLensTables)
 // The Canon lens table alone, built again each time.
 void BM_CanonLensTableBuild(benchmark::State& state)
 {
-    for (auto _ : state) {
-        CanonLensNames.clear();
-        CanonAmbiguousLensIds.clear();
-        InitCanonLensTable();
-        benchmark::DoNotOptimize(CanonLensNames.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildCanonLensNames().size());
 }
 BENCHMARK(BM_CanonLensTableBuild)->Unit(benchmark::kMicrosecond);
 
-// Goal: at least 3x faster than libexiv2 on the same files.
+// One pass over the files: each picture's metadata object (path constructor,
+// full mode); the standard and maker-note texts it holds.
+std::size_t ExifInfoPass(const QStringList& paths)
+{
+    std::size_t texts = 0;
+    for (const QString& path : paths) {
+        CExifInfo info(path, false);
+        texts += info.GroupMap(GROUP_STANDARD)->size() + info.GroupMap(GROUP_MAKERNOTE)->size();
+        benchmark::DoNotOptimize(info.IsLoaded());
+    }
+    return texts;
+}
+
 void BM_ExifInfoCanonFull(benchmark::State& state)
 {
     InitMetadataDictionaries();
     const QStringList paths = CanonPictures();
     std::size_t texts = 0;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            CExifInfo info(path, false);
-            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
-        }
-    }
+    for (auto _ : state)
+        texts += ExifInfoPass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["texts/iter"] = double(texts) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -101,13 +137,8 @@ void BM_ExifInfoFull(benchmark::State& state)
     InitMetadataDictionaries();
     const QStringList paths = SampleJpegs();
     std::size_t texts = 0;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            CExifInfo info(path, false);
-            texts += info.m_mapStd.size() + info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
-        }
-    }
+    for (auto _ : state)
+        texts += ExifInfoPass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["texts/iter"] = double(texts) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -127,6 +158,15 @@ void BM_Exiv2CanonReadAndIterate(benchmark::State& state)
     Exiv2ReadAndIterate(state, CanonPictures());
 }
 BENCHMARK(BM_Exiv2CanonReadAndIterate)->Unit(benchmark::kMillisecond);
+
+// Goal: the Canon set at least 3x faster than libexiv2, in the same run.
+void BM_CanonAgainstExiv2(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    CompareWithExiv2(
+        state, CanonPictures(), [](const QStringList& paths) { ExifInfoPass(paths); }, 3.0);
+}
+BENCHMARK(BM_CanonAgainstExiv2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 #endif
 
 // 1,000 picture files made from the samples, for the quick constructor.
@@ -157,7 +197,7 @@ void BM_ExifInfoQuick1000Files(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& path : files.Paths()) {
             CExifInfo info(path, true);
-            benchmark::DoNotOptimize(info.m_mapStd.size());
+            benchmark::DoNotOptimize(info.GroupMap(GROUP_STANDARD)->size());
         }
     }
     state.SetItemsProcessed(state.iterations() * files.Paths().size());

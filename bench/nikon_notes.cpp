@@ -6,8 +6,10 @@
 // table (like every start-up table) well under 2 ms.
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
+
+#include "BenchInputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,14 +30,22 @@ namespace {
 // Every picture of the test data with a Nikon maker note.
 QStringList NikonPictures()
 {
-    QDir dir(QStringLiteral(ORVANTA_TEST_DATA_DIR));
-    QStringList paths;
-    for (const char* name : {"32-lens_data.jpeg", "DSCN0010.jpg", "Nikon.jpg", "Nikon.nef",
-                             "NikonD2Hs.jpg", "NikonD70.jpg", "nikon-e950.jpg",
-                             "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"})
-        if (dir.exists(QString::fromLatin1(name)))
-            paths << dir.filePath(QString::fromLatin1(name));
-    return paths;
+    return BenchInputs({"32-lens_data.jpeg", "DSCN0010.jpg", "Nikon.jpg", "Nikon.nef",
+                        "NikonD2Hs.jpg", "NikonD70.jpg", "nikon-e950.jpg",
+                        "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"});
+}
+
+// One pass over the files: each picture's metadata object (path constructor,
+// full mode, the note decoded); the maker-note rows it holds.
+std::size_t NikonPass(const QStringList& paths)
+{
+    std::size_t rows = 0;
+    for (const QString& path : paths) {
+        CExifInfo info(path, false);
+        rows += info.GroupMap(GROUP_MAKERNOTE)->size();
+        benchmark::DoNotOptimize(info.IsLoaded());
+    }
+    return rows;
 }
 
 void BM_NikonExifInfoFull(benchmark::State& state)
@@ -43,13 +53,8 @@ void BM_NikonExifInfoFull(benchmark::State& state)
     InitMetadataDictionaries();
     const QStringList paths = NikonPictures();
     std::size_t rows = 0;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            CExifInfo info(path, false);
-            rows += info.m_mapMakerNote.size();
-            benchmark::DoNotOptimize(info.m_bLoaded);
-        }
-    }
+    for (auto _ : state)
+        rows += NikonPass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["note rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -63,7 +68,7 @@ void BM_NikonExifInfoOne(benchmark::State& state)
     const QString path = NikonPictures().value(int(state.range(0)));
     for (auto _ : state) {
         CExifInfo info(path, false);
-        benchmark::DoNotOptimize(info.m_bLoaded);
+        benchmark::DoNotOptimize(info.IsLoaded());
     }
     state.SetLabel(QFileInfo(path).fileName().left(24).toStdString());
 }
@@ -75,6 +80,15 @@ void BM_NikonExiv2ReadAndIterate(benchmark::State& state)
     Exiv2ReadAndIterate(state, NikonPictures());
 }
 BENCHMARK(BM_NikonExiv2ReadAndIterate)->Unit(benchmark::kMillisecond);
+
+// Goal: every Nikon picture at least 3x faster than libexiv2, in the same run.
+void BM_NikonAgainstExiv2(benchmark::State& state)
+{
+    InitMetadataDictionaries();
+    CompareWithExiv2(
+        state, NikonPictures(), [](const QStringList& paths) { NikonPass(paths); }, 3.0);
+}
+BENCHMARK(BM_NikonAgainstExiv2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 void BM_NikonExiv2One(benchmark::State& state)
 {
@@ -97,14 +111,11 @@ void BM_NikonExiv2One(benchmark::State& state)
 BENCHMARK(BM_NikonExiv2One)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The table InitMetadataDictionaries has built once, built again from empty.
+// The table InitMetadataDictionaries has built once, built again.
 void BM_InitNikonLensTable(benchmark::State& state)
 {
-    for (auto _ : state) {
-        NikonLensNames.clear();
-        InitNikonLensTable();
-        benchmark::DoNotOptimize(NikonLensNames.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildNikonLensNames().size());
 }
 BENCHMARK(BM_InitNikonLensTable)->Unit(benchmark::kMicrosecond);
 

@@ -4,12 +4,13 @@
 // 1.2x); and the full decode of the complete sample at each demosaic quality,
 // with the peak memory it took.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/RawMetadataWalk.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 
+#include "BenchInputs.h"
 #include "ProcessMemory.h"
 
 #include <libraw/libraw.h>
@@ -28,7 +29,7 @@ namespace {
 
 QString Sample(const char* name)
 {
-    return QDir(QStringLiteral(ORVANTA_SAMPLES_DIR)).filePath(QString::fromLatin1(name));
+    return BenchInput(name);
 }
 
 const char* const kRawSamples[] = {
@@ -81,8 +82,9 @@ void BM_WalkAndMetadata(benchmark::State& state, const char* name)
     std::size_t texts = 0;
     for (auto _ : state) {
         CExifInfo info(path, false);
-        texts = info.m_mapStd.size() + info.m_mapMakerNote.size() + info.m_mapIcc.size();
-        benchmark::DoNotOptimize(info.m_bLoaded);
+        texts = info.GroupMap(GROUP_STANDARD)->size() + info.GroupMap(GROUP_MAKERNOTE)->size() +
+                info.GroupMap(GROUP_ICC)->size();
+        benchmark::DoNotOptimize(info.IsLoaded());
     }
     state.counters["texts"] = double(texts);
 }

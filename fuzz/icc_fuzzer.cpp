@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the ICC profile decoder as a whole profile, and
 // dumps what it recorded.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QStringList>
 

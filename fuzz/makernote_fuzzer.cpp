@@ -9,6 +9,8 @@
 // from pictures, prefixed with the two choice bytes (index 2 is Canon, 1 Nikon,
 // 6 Olympus, and so on through the list below).
 
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
 #include <cstddef>
@@ -37,18 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "jvc",
         "eastman kodak",
     };
+    // "d1" is the D1 family as the RAW decoder names it (without the make).
     static const char* const kModels[] = {
-        "", "nikon d1x", "nikon d50", "eos 5d", "e-10", "sx151", "dimage a2",
+        "", "nikon d1x", "nikon d50", "eos 5d", "e-10", "sx151", "dimage a2", "d1",
     };
     constexpr std::size_t kMakeCount = std::size(kMakes);
+    static const bool initialised = (InitMetadataDictionaries(), true);
+    (void)initialised;
 
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
-    info.m_strMake = QString::fromLatin1(kMakes[data[0] % kMakeCount]);
-    info.m_strModel = QString::fromLatin1(kModels[(data[0] / kMakeCount) % std::size(kModels)]);
-    info.m_wByteOrder = (data[1] & 1) ? kByteOrderMotorola : kByteOrderIntel;
+    info.SetMakeAndModel(QString::fromLatin1(kMakes[data[0] % kMakeCount]),
+                         QString::fromLatin1(kModels[(data[0] / kMakeCount) % std::size(kModels)]));
+    MakerNoteSink(info).SetByteOrder((data[1] & 1) ? kByteOrderMotorola : kByteOrderIntel);
     if (data[1] & 2)
         RecordTagText(&info, GROUP_STANDARD, 0x9003, QStringLiteral("2002:06:01 12:37:27"));
-    info.m_nMakerCode = MakerUnknown;
     info.DetectMaker();
 
     const std::vector<std::uint8_t> note(data + 2, data + size);

@@ -3,9 +3,10 @@
 // walks, and the maker-note entry under every maker code (the first byte
 // chooses the code and the byte order, the rest is the note).
 
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QStringList>
 
@@ -37,12 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size > 1) {
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
-        info.m_nMakerCode = std::uint32_t(data[0] % 12) << 28;
-        info.m_wByteOrder = (data[0] & 0x80) ? kByteOrderMotorola : kByteOrderIntel;
+        MakerNoteSink note(info);
+        note.SetMakerCode(std::uint32_t(data[0] % 12) << 28);
+        note.SetByteOrder((data[0] & 0x80) ? kByteOrderMotorola : kByteOrderIntel);
         info.ParseMakerNote(data + 1, std::uint32_t(size - 1));
         QStringList names, values;
         bool open = false;
-        info.DumpMakerNote(names, values, info.m_nMakerCode, &open, QStringLiteral("maker"));
+        info.DumpMakerNote(names, values, info.MakerCode(), &open, QStringLiteral("maker"));
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the Photoshop image-resource walker (which hands
 // an IPTC resource on to the IPTC reader), then dumps the result.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QStringList>
 

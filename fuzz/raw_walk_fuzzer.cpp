@@ -3,9 +3,9 @@
 // records of every container kind, the Panasonic, Pentax and CanonRaw record
 // paths (chosen by the make the bytes name) and the copies' readers.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/RawMetadataWalk.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 
 #include <QStringList>

@@ -3,9 +3,9 @@
 // rest is the block. What was read is dumped and put back into a small JPEG
 // file.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/IptcText.h"
-#include "metadata/TagDictionaries.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     if (data[0] & 1) {
         info.ParseIptc(block);
-        info.m_nIptcSegment = data[0] >> 1;
+        info.SetIptcSegment(data[0] >> 1);
     } else {
         info.LoadXmp(block);
-        info.m_nXmpSegment = data[0] >> 1;
+        info.SetXmpSegment(data[0] >> 1);
     }
     QStringList names, values;
     info.GetFullDump(names, values);

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Lists the includes between the folders of src/ and fails when one goes
-# against the layers (README, "Layers") or when the folders include each
-# other in a circle.
+# against the layers (README, "Layers"), when the folders include each other in
+# a circle, or when a header of src/ is included in any form but
+# "folder/File.h" (the path from src/, which is the one include directory).
+# Every file under src/ is read, whatever its name (.h, .cpp, .inc, ...), and
+# each include is resolved as the compiler resolves it: a quoted name first
+# from the including file's own folder, then from src/; a <name> from src/.
 #
 # Usage: tools/check-layers.sh [src-folder]   (default: src/ beside tools/)
 #        tools/check-layers.sh --list [src-folder]   prints the folder graph
@@ -25,26 +29,92 @@ for i in "${!layers[@]}"; do
   rankOf[${layers[$i]}]=$i
 done
 
-# "from to file" for every include of another src/ folder.
-folders=$(cd "$src" && find . -type d | sed 's|^\./||')
-edges=$(cd "$src" && grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' \
-    --include='*.h' --include='*.cpp' . |
-  awk -v folders="$folders" '
-    BEGIN { n = split(folders, f, "\n"); for (i = 1; i <= n; i++) known[f[i]] = 1 }
+# "EDGE from to file" for every include of a header of src/, and "FAULT file:
+# why" for one written any way but "folder/File.h".
+report=$(cd "$src" && find . -type f | sed 's|^\./||' | sort |
+  awk '
+    function exists(path,   line, found) {
+      found = (getline line < path) >= 0
+      close(path)
+      return found
+    }
+    # The path with "." and ".." segments taken away; "" when it leaves src/.
+    function normal(path,   n, parts, out, i, k) {
+      n = split(path, parts, "/")
+      k = 0
+      for (i = 1; i <= n; i++) {
+        if (parts[i] == "" || parts[i] == ".")
+          continue
+        if (parts[i] == "..") {
+          if (k == 0)
+            return ""
+          k--
+          continue
+        }
+        out[++k] = parts[i]
+      }
+      path = ""
+      for (i = 1; i <= k; i++)
+        path = path (i > 1 ? "/" : "") out[i]
+      return path
+    }
+    function folder(path) {
+      return sub(/\/[^\/]*$/, "", path) ? path : "."
+    }
     {
-      file = substr($0, 1, index($0, ":") - 1); sub(/^\.\//, "", file)
-      inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
-      from = file; if (!sub(/\/[^\/]*$/, "", from)) from = "."
-      to = inc; sub(/\/[^\/]*$/, "", to)
-      if ((to in known) && from != to) print from, to, file
+      file = $0
+      dir = folder(file)
+      while ((getline line < file) > 0) {
+        if (line !~ /^[ \t]*#[ \t]*include[ \t]*[<"]/)
+          continue
+        sub(/^[ \t]*#[ \t]*include[ \t]*/, "", line)
+        angle = substr(line, 1, 1) == "<"
+        name = substr(line, 2)
+        if (angle)
+          sub(/>.*$/, "", name)
+        else
+          sub(/".*$/, "", name)
+        fromDir = (dir == "." ? "" : dir "/") name
+        resolved = ""
+        if (!angle && normal(fromDir) != "" && exists(normal(fromDir))) {
+          resolved = normal(fromDir)
+          via = "folder"
+        } else if (normal(name) != "" && exists(normal(name))) {
+          resolved = normal(name)
+          via = "src"
+        }
+        if (resolved == "")
+          continue # not a header of src/: the compiler finds it elsewhere
+        why = ""
+        if (angle)
+          why = "written <" name ">, not \"" resolved "\""
+        else if (normal(name) != name)
+          why = "the path \"" name "\" goes through . or .., not \"" resolved "\""
+        else if (via == "folder" && resolved != name)
+          why = "\"" name "\" is found from the including file'"'"'s folder, not \"" resolved "\""
+        if (why != "")
+          print "FAULT " file ": " why
+        to = folder(resolved)
+        if (to != dir)
+          print "EDGE " dir, to, file
+      }
+      close(file)
     }')
 
+edges=$(awk '$1 == "EDGE" {print $2, $3, $4}' <<<"$report")
+
 if ((list)); then
-  awk '{print $1 " -> " $2}' <<<"$edges" | sort | uniq -c
+  awk 'NF {print $1 " -> " $2}' <<<"$edges" | sort | uniq -c
   exit 0
 fi
 
 status=0
+while read -r fault; do
+  [[ -n $fault ]] || continue
+  echo "check-layers: ${fault#FAULT }" >&2
+  status=1
+done < <(grep '^FAULT ' <<<"$report" || true)
+
 while read -r from to file; do
   [[ -n $from ]] || continue
   [[ $from == . ]] && continue # main.cpp starts the application: it may include anything

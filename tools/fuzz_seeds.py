@@ -32,6 +32,10 @@ METADATA_CODES = {'canon': 2, 'nikon': 1, 'fuji': 3, 'sony': 4, 'minolta': 5, 'o
 MAKERNOTE_MAKES = ['', 'nikon corporation', 'canon', 'fujifilm', 'sony', 'konica minolta',
                    'olympus', 'seiko epson', 'pentax', 'asahi', 'sigma', 'panasonic', 'casio',
                    'jvc', 'eastman kodak']
+# The fuzzer's models (kModels) that change how a Nikon note is read: the D1
+# family reads a note without its own TIFF header from another base, under the
+# model as the EXIF block writes it and as the RAW decoder names it.
+NIKON_D1_MODELS = {'d1x': 1, 'd1': 7}
 
 TEXTS = [b'2009:03:01 12:37:27', b'2002-06-01 12.37.27 Canon EOS 300D(3).jpg',
          b'20090301_123727_F2.8.jpg', b'1/250', b'28/10', b'Mar  1 2009', b'0301 summary',
@@ -139,6 +143,11 @@ def main():
                     index = next((i for i, w in enumerate(MAKERNOTE_MAKES)
                                   if w and make and (w.encode() in make or make.split(b' ')[0] in w.encode())), 0)
                     write('%s.note' % base, bytes([index, 1 if motorola else 0]) + note)
+                    if MAKERNOTE_MAKES[index] == 'nikon corporation':
+                        for model, m in NIKON_D1_MODELS.items():
+                            first = index + len(MAKERNOTE_MAKES) * m
+                            write('%s.%s.note' % (base, model),
+                                  bytes([first, 1 if motorola else 0]) + note)
                 elif target == 'value_texts':
                     for k, (tag, typ, cnt, value) in enumerate(entries):
                         if 0 < typ < 13 and value and tag != 0x927C:

@@ -11,9 +11,9 @@
 //   orvanta-dump [--full | --brief | --makernote | --records | --fields] [--quick] picture...
 
 #include "base/Extensions.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 
 #include <QString>
@@ -108,8 +108,8 @@ void PrintFields(CExifInfo& info)
     info.GetDateTakenText(date, true);
     const QString* orientation = info.FindText(GROUP_STANDARD, 0x112);
     QString size;
-    if (info.m_pImage && info.m_pImage->Width() > 0 && info.m_pImage->Height() > 0)
-        size = QString::asprintf("%dx%d", info.m_pImage->Width(), info.m_pImage->Height());
+    if (info.Image() && info.Image()->Width() > 0 && info.Image()->Height() > 0)
+        size = QString::asprintf("%dx%d", info.Image()->Width(), info.Image()->Height());
     const std::pair<const char*, QString> rows[] = {
         {"make", shown(0x10F).trimmed()},
         {"model", field[0].trimmed()},
@@ -162,7 +162,8 @@ int main(int argc, char** argv)
     if (paths.isEmpty())
         return Usage();
 
-    InitMetadataDictionaries();
+    // The decoders only: a dump builds just the lens maps its pictures need.
+    InitMetadataReaders();
     int failures = 0;
     for (const QString& path : paths) {
         if (paths.size() > 1)
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
                   : std::make_unique<CExifInfo>(path, isRaw ? nullptr : &image,
                                                 rawRead ? &raw : nullptr);
         CExifInfo& info = *built;
-        if (!info.m_bLoaded) {
+        if (!info.IsLoaded()) {
             std::fprintf(stderr, "orvanta-dump: cannot read %s\n", qUtf8Printable(path));
             ++failures;
             continue;
@@ -212,7 +213,7 @@ int main(int argc, char** argv)
             continue;
         case Kind::MakerNote: {
             bool open = false;
-            info.DumpMakerNote(names, values, info.m_nMakerCode, &open,
+            info.DumpMakerNote(names, values, info.MakerCode(), &open,
                                QString::fromUtf8("厂商标记"));
             break;
         }

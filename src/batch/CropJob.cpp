@@ -1,6 +1,7 @@
 #include "batch/CropJob.h"
 
 #include "metadata/ExifInfo.h"
+#include "metadata/TiffTags.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTagOrientation = 274;
 constexpr std::uint16_t kTypeShort = 3;
 
 int Scale(int value, int to, int from)

@@ -90,11 +90,11 @@ void CPictureFacts::ReadInfo(int index, Facts& facts)
         return;
     facts.infoRead = true;
     const CExifInfo info(PathOf(index), false);
-    if (!info.m_bLoaded)
+    if (!info.IsLoaded())
         return;
     QString software;
     facts.software = info.GetSoftwareText(software);
-    facts.model = info.m_strModel;
+    facts.model = info.Model();
 }
 
 std::optional<QString> CPictureFacts::Software(int index)
@@ -126,12 +126,12 @@ void CPictureFacts::SetShootingTime(int index, const std::optional<COleDateTime>
 void CPictureFacts::SetMetadata(int index, const CExifInfo& info)
 {
     Facts* facts = At(index);
-    if (!facts || !info.m_bLoaded)
+    if (!facts || !info.IsLoaded())
         return;
     facts->infoRead = true;
     QString software;
     facts->software = info.GetSoftwareText(software);
-    facts->model = info.m_strModel;
+    facts->model = info.Model();
 }
 
 // CComplexSelect --------------------------------------------------------

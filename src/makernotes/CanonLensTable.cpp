@@ -1,11 +1,11 @@
 #include "makernotes/CanonLensTable.h"
 
-#include "makernotes/CanonMakerNote.h"
 #include "makernotes/LensMaps.h"
-#include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 
 #include <iterator>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -16,7 +16,7 @@ struct LensName
     std::string_view name;
 };
 
-// Ids shared by several lenses have an empty name here; ResolveCanonLensName
+// Ids shared by several lenses have an empty name here; ResolveCanonLens
 // picks theirs.
 constexpr LensName kCanonLenses[] = {
     {1, "Canon EF 50mm f/1.8"},
@@ -269,16 +269,26 @@ std::optional<std::string_view> Apply(const LensRule& rule, const QString* short
 
 } // namespace
 
+std::map<std::uint16_t, QString> BuildCanonLensNames()
+{
+    std::map<std::uint16_t, QString> names;
+    for (const LensName& lens : kCanonLenses)
+        names.emplace(lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    return names;
+}
+
 void InitCanonLensTable()
 {
-    for (const LensName& lens : kCanonLenses)
-        CanonLensNames.emplace(lens.id,
-                               QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
-    CanonAmbiguousLensIds.insert(std::begin(kCanonAmbiguousIds), std::end(kCanonAmbiguousIds));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CanonLensNames = BuildCanonLensNames();
+        CanonAmbiguousLensIds.insert(std::begin(kCanonAmbiguousIds), std::end(kCanonAmbiguousIds));
+    });
 }
 
 const QString* CanonLensName(std::uint16_t id)
 {
+    InitCanonLensTable();
     const auto it = CanonLensNames.find(id);
     return it == CanonLensNames.end() ? nullptr : &it->second;
 }
@@ -288,9 +298,13 @@ bool IsStringEqual(const QString& text, std::string_view literal)
     return text == QLatin1String(literal.data(), qsizetype(literal.size()));
 }
 
-bool ResolveCanonLensName(CanonNoteSink& sink)
+// The name of a shared LensType picked by the focal-length and aperture rows
+// (0x1024 short, 0x1023 long, 0x1026 aperture), recorded under 0x1021; false
+// when the id is not shared or the rows do not decide.
+bool ResolveCanonLens(MakerNoteSink& sink)
 {
-    const std::uint16_t id = sink.LensType();
+    const std::uint16_t id = sink.CanonLensType();
+    InitCanonLensTable();
     if (id == 0 || !CanonAmbiguousLensIds.count(id) || id < 4 || id > 173)
         return false;
     const QString* shortFocal = sink.Row(0x1024);
@@ -309,10 +323,4 @@ bool ResolveCanonLensName(CanonNoteSink& sink)
         }
     }
     return false;
-}
-
-bool CExifInfo::ResolveCanonLens()
-{
-    CanonNoteSink sink(*this);
-    return ResolveCanonLensName(sink);
 }

@@ -1,9 +1,10 @@
 #include "makernotes/CanonMakerNote.h"
 
 #include "makernotes/CanonLensTable.h"
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <QStringList>
@@ -18,22 +19,220 @@
 
 namespace {
 
-// A code and the name the camera's software shows for it.
-struct CodeName
-{
-    std::uint32_t code;
-    const char* name;
-};
+constexpr auto kOnOffZh = ValueNames({
+    {1, "打开"},
+    {2, "关闭"},
+});
 
-template <std::size_t N> const char* NameOf(const CodeName (&table)[N], std::uint32_t code)
-{
-    for (const CodeName& row : table)
-        if (row.code == code)
-            return row.name;
-    return nullptr;
-}
+constexpr auto kQualities = ValueNames({
+    {1, "Economy"},
+    {2, "Normal"},
+    {3, "Fine"},
+    {4, "RAW"},
+    {5, "Superfine"},
+});
 
-constexpr CodeName kAfPoints[] = {
+constexpr auto kFlashModes = ValueNames({
+    {0, "关闭"},
+    {1, "自动"},
+    {2, "打开"},
+    {3, "防红眼"},
+    {4, "慢同步"},
+    {5, "自动防红眼"},
+    {6, "防红眼打开"},
+});
+
+constexpr auto kDriveModes = ValueNames({
+    {0, "单次"},
+    {1, "连续"},
+    {2, "电影模式"},
+    {3, "速度优先连续"},
+    {4, "慢连续"},
+    {5, "快连续"},
+});
+
+constexpr auto kFocusModes = ValueNames({
+    {0, "One-shot AF"},
+    {1, "AI Servo AF"},
+    {2, "AI Focus AF"},
+    {3, "Manual Focus"},
+    {4, "Single"},
+    {5, "Continuous"},
+    {6, "Manual Focus"},
+});
+
+constexpr auto kImageSizes = ValueNames({
+    {0, "Large"},
+    {1, "Medium"},
+    {2, "Small"},
+    {5, "Medium 1"},
+    {6, "Medium 2"},
+    {7, "Medium 3"},
+});
+
+constexpr auto kDigitalZooms = ValueNames({
+    {0, "None"},
+    {1, "x2"},
+    {2, "x4"},
+    {3, "Other"},
+});
+
+constexpr auto kMeteringModes = ValueNames({
+    {0, "默认"},
+    {1, "点测光"},
+    {2, "平均测光"},
+    {3, "评价测光"},
+    {4, "局部测光"},
+    {5, "中心重点平均测光"},
+});
+
+constexpr auto kFocusRanges = ValueNames({
+    {0, "人工"},
+    {1, "自动"},
+    {2, "未知"},
+    {3, "微距"},
+    {4, "非常近距离"},
+    {5, "近距离"},
+    {6, "中等距离"},
+    {7, "远距离"},
+    {8, "扁平焦距"},
+    {9, "超微距"},
+    {10, "超焦距"},
+});
+
+// Names of the set bits 0 to 14 of the flash details, joined by the decoder.
+constexpr auto kFlashDetailBits = ValueNames({
+    {0, "Manual"},
+    {1, "TTL"},
+    {2, "A-TTL"},
+    {3, "E-TTL"},
+    {4, "FP sync enabled"},
+    {7, "2nd-curtain sync used"},
+    {11, "FP sync used"},
+    {13, "Built-in"},
+    {14, "External"},
+});
+
+constexpr auto kWhiteBalances = ValueNames({
+    {0, "Auto"},
+    {1, "Daylight"},
+    {2, "Cloudy"},
+    {3, "Tungsten"},
+    {4, "Fluorescent"},
+    {5, "Flash"},
+    {6, "Custom"},
+    {7, "Black & White"},
+    {8, "Shade"},
+    {9, "Manual Temperature (Kelvin)"},
+    {10, "PC Set1"},
+    {11, "PC Set2"},
+    {12, "PC Set3"},
+    {14, "Daylight Fluorescent"},
+    {15, "Custom 1"},
+    {16, "Custom 2"},
+    {17, "Underwater"},
+});
+
+constexpr auto kBracketModes = ValueNames({
+    {0, "Off"},
+    {1, "AEB"},
+    {2, "FEB"},
+    {3, "ISO"},
+    {4, "WB"},
+});
+
+constexpr auto kImageSizes2 = ValueNames({
+    {0, "Large"},
+    {1, "Medium"},
+    {2, "Small"},
+    {3, "Medium 1"},
+    {4, "Medium 2"},
+    {5, "Medium 3"},
+    {6, "Postcard"},
+    {7, "Widescreen"},
+});
+
+constexpr auto kStabilizers = ValueNames({
+    {0, "Off"},
+    {1, "On (mode 1)"},
+    {2, "On (mode 2)"},
+    {3, "On (mode 3)"},
+    {4, "On (mode 4)"},
+});
+
+constexpr auto kWbBrackets = ValueNames({
+    {0, "Off"},
+    {1, "On (shift AB)"},
+    {2, "On (shift GM)"},
+});
+
+constexpr auto kFilters = ValueNames({
+    {0, "None"},
+    {1, "Yellow"},
+    {2, "Orange"},
+    {3, "Red"},
+    {4, "Green"},
+});
+
+constexpr auto kTonings = ValueNames({
+    {0, "None"},
+    {1, "Sepia"},
+    {2, "Blue"},
+    {3, "Purple"},
+    {4, "Green"},
+});
+
+constexpr auto kRecordModes = ValueNames({
+    {1, "JPEG"},
+    {2, "CRW+THM"},
+    {3, "AVI+THM"},
+    {4, "TIF"},
+    {5, "TIF+JPEG"},
+    {6, "CR2"},
+    {7, "CR2+JPEG"},
+});
+
+// AF points of the cameras with seven points (set bits 0 to 6, joined by ",").
+constexpr auto kAfPointBits7 = ValueNames({
+    {0, "右"},
+    {1, "右中"},
+    {2, "下"},
+    {3, "中"},
+    {4, "上"},
+    {5, "左中"},
+    {6, "左"},
+});
+
+// AF points of the cameras with nine points (set bits 0 to 8, joined by ",").
+constexpr auto kAfPointBits9 = ValueNames({
+    {0, "上"},
+    {1, "左上"},
+    {2, "右上"},
+    {3, "左"},
+    {4, "中"},
+    {5, "右"},
+    {6, "左下"},
+    {7, "右下"},
+    {8, "下"},
+});
+
+constexpr auto kSettingKinds = ValueNames({
+    {0, "Standard"},
+    {1, "Manual"},
+    {2, "Custom"},
+});
+
+// "Hight" is spelt as the cameras' software shows it.
+constexpr auto kLevels = ValueNames({
+    {0, "n/a"},
+    {1, "Lowest"},
+    {2, "Low"},
+    {3, "Standard"},
+    {4, "Hight"},
+    {5, "Highest"},
+});
+
+constexpr auto kAfPoints = ValueNames({
     {0x2005, "人工选择对焦点"},
     {0x3000, "人工"},
     {0x3001, "自动选择"},
@@ -41,9 +240,9 @@ constexpr CodeName kAfPoints[] = {
     {0x3003, "中"},
     {0x3004, "左"},
     {0x4001, "自动选择对焦点"},
-};
+});
 
-constexpr CodeName kExposureModes[] = {
+constexpr auto kExposureModes = ValueNames({
     {0, "Easy"},
     {1, "Program AE"},
     {2, "Shutter speed priority AE"},
@@ -52,9 +251,9 @@ constexpr CodeName kExposureModes[] = {
     {5, "Depth-of-field AE"},
     {6, "M-Dep"},
     {7, "Bulb"},
-};
+});
 
-constexpr CodeName kEasyModes[] = {
+constexpr auto kEasyModes = ValueNames({
     {0, "Full auto"},     {1, "Manual"},          {2, "Landscape"},      {3, "Fast shutter"},
     {4, "Slow shutter"},  {5, "Night"},           {6, "Gray Scale"},     {7, "Sepia"},
     {8, "Portrait"},      {9, "Sports"},          {10, "Macro"},         {11, "Black & White"},
@@ -64,73 +263,125 @@ constexpr CodeName kEasyModes[] = {
     {24, "Kids & Pets"},  {25, "Night Snapshot"}, {26, "Digital Macro"}, {27, "My Colors"},
     {28, "Still Image"},  {30, "Color Accent"},   {31, "Color Swap"},    {32, "Aquarium"},
     {33, "ISO 3200"},     {261, "Sunset"},
-};
+});
 
-constexpr CodeName kAeSettings[] = {
-    {0, "Normal AE"}, {1, "Exposure Compensation"}, {2, "AE Lock"}, {3, "AE Lock + Exposure Comp."},
+constexpr auto kAeSettings = ValueNames({
+    {0, "Normal AE"},
+    {1, "Exposure Compensation"},
+    {2, "AE Lock"},
+    {3, "AE Lock + Exposure Comp."},
     {4, "No AE"},
-};
+});
 
-constexpr CodeName kPhotoEffects[] = {
-    {0, "Off"},   {1, "Vivid"}, {2, "Neutral"}, {3, "Smooth"},
-    {4, "Sepia"}, {5, "B&W"},   {6, "Custom"},  {100, "My Color Data"},
-};
+constexpr auto kPhotoEffects = ValueNames({
+    {0, "Off"},
+    {1, "Vivid"},
+    {2, "Neutral"},
+    {3, "Smooth"},
+    {4, "Sepia"},
+    {5, "B&W"},
+    {6, "Custom"},
+    {100, "My Color Data"},
+});
 
-constexpr CodeName kManualFlashOutputs[] = {
-    {0, "n/a"}, {32767, "n/a"}, {0x500, "Full"}, {0x502, "Medium"}, {0x504, "Lo"},
-};
+constexpr auto kManualFlashOutputs = ValueNames({
+    {0, "n/a"},
+    {32767, "n/a"},
+    {0x500, "Full"},
+    {0x502, "Medium"},
+    {0x504, "Lo"},
+});
 
-constexpr CodeName kAfPointsInFocus[] = {
-    {0x3000, "None (MF)"},    {0x3001, "Right"}, {0x3002, "Center"},
-    {0x3003, "Center+Right"}, {0x3004, "Left"},  {0x3005, "Left+Right"},
-    {0x3006, "Left+Center"},  {0x3007, "All"},
-};
+constexpr auto kAfPointsInFocus = ValueNames({
+    {0x3000, "None (MF)"},
+    {0x3001, "Right"},
+    {0x3002, "Center"},
+    {0x3003, "Center+Right"},
+    {0x3004, "Left"},
+    {0x3005, "Left+Right"},
+    {0x3006, "Left+Center"},
+    {0x3007, "All"},
+});
 
-constexpr CodeName kCameraTypes[] = {
+constexpr auto kCameraTypes = ValueNames({
     {248, "EOS High-end"},
     {250, "Compact"},
     {252, "EOS Mid-range"},
     {255, "DV Camera"},
-};
+});
 
-constexpr CodeName kAutoRotations[] = {
+constexpr auto kAutoRotations = ValueNames({
     {0, "None"},
     {1, "Rotate 90 CW"},
     {2, "Rotate 180"},
     {3, "Rotate 270 CW"},
     {0xFFFF, "Rotated by Software"},
-};
+});
 
-constexpr CodeName kColorEffects[] = {
-    {0, "Off"},        {1, "Positive Film"}, {2, "Light Skin Tone"}, {3, "Dark Skin Tone"},
-    {4, "Vivid Blue"}, {5, "Vivid Green"},   {6, "Vivid Red"},       {7, "Color Accent"},
-    {8, "Color Swap"}, {9, "Custom"},        {12, "Vivid"},          {13, "Neutral"},
-    {14, "Sepia"},     {15, "B&W"},
-};
+constexpr auto kColorEffects = ValueNames({
+    {0, "Off"},
+    {1, "Positive Film"},
+    {2, "Light Skin Tone"},
+    {3, "Dark Skin Tone"},
+    {4, "Vivid Blue"},
+    {5, "Vivid Green"},
+    {6, "Vivid Red"},
+    {7, "Color Accent"},
+    {8, "Color Swap"},
+    {9, "Custom"},
+    {12, "Vivid"},
+    {13, "Neutral"},
+    {14, "Sepia"},
+    {15, "B&W"},
+});
 
-constexpr CodeName kPictureStylesA0[] = {
-    {0, "None"},           {1, "Standard"},      {0x81, "Standard"},    {2, "Set 1"},
-    {3, "Set 2"},          {4, "Set 3"},         {0x21, "User Def. 1"}, {0x22, "User Def. 2"},
-    {0x23, "User Def. 3"}, {0x41, "External 1"}, {0x42, "External 2"},  {0x43, "External 3"},
-    {0x82, "Portrait"},    {0x83, "Landscape"},  {0x84, "Neutral"},     {0x85, "Faithful"},
+constexpr auto kPictureStylesA0 = ValueNames({
+    {0, "None"},
+    {1, "Standard"},
+    {0x81, "Standard"},
+    {2, "Set 1"},
+    {3, "Set 2"},
+    {4, "Set 3"},
+    {0x21, "User Def. 1"},
+    {0x22, "User Def. 2"},
+    {0x23, "User Def. 3"},
+    {0x41, "External 1"},
+    {0x42, "External 2"},
+    {0x43, "External 3"},
+    {0x82, "Portrait"},
+    {0x83, "Landscape"},
+    {0x84, "Neutral"},
+    {0x85, "Faithful"},
     {0x86, "Monochrome"},
-};
+});
 
-constexpr CodeName kPictureStylesB1[] = {
+constexpr auto kPictureStylesB1 = ValueNames({
     {0, "None"},           {1, "Standard"},        {0x81, "Standard"},    {2, "Portrait"},
     {0x82, "Portrait"},    {3, "High Saturation"}, {4, "Adobe RGB"},      {5, "Low Saturation"},
     {6, "CM Set 1"},       {7, "CM Set 2"},        {0x21, "User Def. 1"}, {0x22, "User Def. 2"},
     {0x23, "User Def. 3"}, {0x41, "External 1"},   {0x42, "External 2"},  {0x43, "External 3"},
     {0x83, "Landscape"},   {0x84, "Neutral"},      {0x85, "Faithful"},    {0x86, "Monochrome"},
-};
+});
 
-constexpr CodeName kJpegQualities[] = {
-    {1, "Economy"}, {2, "Normal"},    {3, "Fine"},
-    {4, "RAW"},     {5, "Superfine"}, {0x82, "Normal Movie"},
-};
+constexpr auto kJpegQualities = ValueNames({
+    {1, "Economy"},
+    {2, "Normal"},
+    {3, "Fine"},
+    {4, "RAW"},
+    {5, "Superfine"},
+    {0x82, "Normal Movie"},
+});
 
-constexpr const char* kCategoryNames[] = {"People,", "Scenery,", "Events,", "User1,",
-                                          "User2,",  "User3,",   "To Do,"};
+// The image categories of bits 0 to 6.
+constexpr auto kCategoryBits = ValueNames({
+    {0, "People,"},
+    {1, "Scenery,"},
+    {2, "Events,"},
+    {3, "User1,"},
+    {4, "User2,"},
+    {5, "User3,"},
+    {6, "To Do,"},
+});
 
 // Array keys: (tag << 12) + the field number with its decimal digits written
 // as hexadecimal digits, so field 22 of tag 1 is 0x1022.
@@ -158,30 +409,22 @@ std::optional<std::int16_t> SignedField(const ByteReader& fields, unsigned i)
     return std::nullopt;
 }
 
-void RecordName(CanonNoteSink& sink, std::uint32_t key, const char* name)
+// The name of value as the key's row; no row when the table has none.
+void RecordName(MakerNoteSink& sink, std::uint32_t key, std::span<const ValueName> table,
+                std::int64_t value)
 {
-    if (name)
+    if (const char* name = FindValueName(table, value))
         sink.Record(key, QString::fromUtf8(name));
 }
 
-template <std::size_t N>
-void RecordTableName(CanonNoteSink& sink, std::uint32_t key, const QStringView (&table)[N],
-                     long long index)
-{
-    const QStringView name = ValueName(table, index);
-    if (!name.isEmpty())
-        sink.Record(key, name.toString());
-}
-
-// Bits of a bit set named from a table, joined with ",".
-template <std::size_t N>
-QString JoinBitNames(std::uint32_t bits, unsigned bitCount, const QStringView (&table)[N])
+// Bits of a bit set named from a table of bit numbers, joined with ",".
+QString JoinBitNames(std::uint32_t bits, unsigned bitCount, std::span<const ValueName> table)
 {
     QStringList names;
     for (unsigned bit = 0; bit < bitCount; ++bit) {
-        const QStringView name = ValueName(table, bit);
-        if ((bits >> bit & 1) && !name.isEmpty())
-            names << name.toString();
+        const char* name = FindValueName(table, bit);
+        if ((bits >> bit & 1) && name)
+            names << QString::fromUtf8(name);
     }
     return names.join(u',');
 }
@@ -201,7 +444,7 @@ std::optional<double> RationalValue(const QString& text)
     return double(n) / double(d);
 }
 
-void DescribeLens(const ByteReader& fields, CanonNoteSink& sink)
+void DescribeLens(const ByteReader& fields, MakerNoteSink& sink)
 {
     const auto units = Field(fields, 25);
     const auto longFocal = Field(fields, 23);
@@ -303,18 +546,18 @@ QString IsoFromStops(std::int16_t v)
     return QString::asprintf("%.0f", 100.0 * Power2(double(v / 32)));
 }
 
-void DecodeProcessingInfo(const ByteReader& fields, CanonNoteSink& sink)
+void DecodeProcessingInfo(const ByteReader& fields, MakerNoteSink& sink)
 {
     if (const auto v = Field(fields, 1); v && *v < 3)
-        RecordTableName(sink, 0xA0001, CanonSettingKindNames, *v);
+        RecordName(sink, 0xA0001, kSettingKinds, *v);
     if (const auto v = Field(fields, 3); v && *v < 6)
-        RecordTableName(sink, 0xA0003, CanonLevelNames, *v);
+        RecordName(sink, 0xA0003, kLevels, *v);
     if (const auto v = Field(fields, 8); v && *v < 18)
-        RecordTableName(sink, 0xA0008, CanonWhiteBalanceNames, *v);
+        RecordName(sink, 0xA0008, kWhiteBalances, *v);
     if (const auto v = Field(fields, 9))
         sink.Recordf(0xA0009, "%u", unsigned(*v));
     if (const auto v = Field(fields, 10)) {
-        if (const char* name = NameOf(kPictureStylesA0, *v))
+        if (const char* name = FindValueName(kPictureStylesA0, *v))
             sink.Record(0xA0010, QString::fromUtf8(name));
         else
             sink.Recordf(0xA0010, "Unkonow:0x%x", unsigned(*v));
@@ -327,41 +570,43 @@ void DecodeProcessingInfo(const ByteReader& fields, CanonNoteSink& sink)
         sink.Recordf(0xA0013, "%i", int(*v));
 }
 
-void DecodeColorInfo(const ByteReader& fields, CanonNoteSink& sink)
+void DecodeColorInfo(const ByteReader& fields, MakerNoteSink& sink)
 {
-    constexpr const char* kKinds[] = {"Standard", "Manual", "Custom"};
-    constexpr const char* kLevels[] = {"n/a", "Lowest", "Lo", "Standard", "High", "Highest"};
-    if (const auto v = Field(fields, 1); v && *v < 3)
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0xB1001, QString::fromUtf8(kKinds[*v]));
+    constexpr auto kColorLevels = ValueNames({
+        {0, "n/a"},
+        {1, "Lowest"},
+        {2, "Lo"},
+        {3, "Standard"},
+        {4, "High"},
+        {5, "Highest"},
+    });
+    if (const auto v = Field(fields, 1))
+        RecordName(sink, 0xB1001, kSettingKinds, *v);
     if (const auto v = Field(fields, 2))
         sink.Recordf(0xB1002, "%u", unsigned(*v));
-    if (const auto v = Field(fields, 3); v && *v < 6)
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0xB1003, QString::fromUtf8(kLevels[*v]));
+    if (const auto v = Field(fields, 3))
+        RecordName(sink, 0xB1003, kColorLevels, *v);
     for (unsigned i = 4; i <= 7; ++i)
         if (const auto v = Field(fields, i))
             sink.Recordf(ArrayKey(0xB1, i), "%u", unsigned(*v));
     if (const auto v = Field(fields, 8); v && *v < 18)
-        RecordTableName(sink, 0xB1008, CanonWhiteBalanceNames, *v);
+        RecordName(sink, 0xB1008, kWhiteBalances, *v);
     if (const auto v = Field(fields, 9))
         sink.Recordf(0xB1009, "%u", unsigned(*v));
     if (const auto v = Field(fields, 10))
-        RecordName(sink, 0xB1010, NameOf(kPictureStylesB1, *v));
+        RecordName(sink, 0xB1010, kPictureStylesB1, *v);
     if (const auto v = Field(fields, 11))
         sink.Recordf(0xB1011, "%u", unsigned(*v));
 }
 
-void DecodeCameraInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCameraInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const QString& model = sink.Model();
     if (!model.contains(QLatin1String("1d")) && !model.contains(QLatin1String("5d")))
         return;
     // A zero byte records no lens; the camera settings' lens type stands.
     if (const auto lens = value.U8(13); lens && *lens != 0) {
-        sink.SetLensType(*lens);
+        sink.SetCanonLensType(*lens);
         sink.Record(0x1021, LensNameText(*lens));
     }
     if (model.contains(QLatin1String("mark iii")))
@@ -369,10 +614,10 @@ void DecodeCameraInfo(const ByteReader& value, CanonNoteSink& sink)
             sink.Recordf(0x93002, "%u", *number);
 }
 
-void DecodeImageQuality(const ByteReader& value, CanonNoteSink& sink)
+void DecodeImageQuality(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto quality = value.U32(4))
-        RecordName(sink, 0xB6001, NameOf(kJpegQualities, *quality));
+        RecordName(sink, 0xB6001, kJpegQualities, *quality);
     if (const auto v = value.U32(8))
         sink.Recordf(0xB6002, "%u", *v);
     const auto width = value.U32(12), height = value.U32(16);
@@ -380,7 +625,7 @@ void DecodeImageQuality(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(0xB6003, "%u×%u", *width, *height);
 }
 
-void DecodeCategories(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCategories(const ByteReader& value, MakerNoteSink& sink)
 {
     const auto bits = value.U32(4);
     if (!bits)
@@ -388,20 +633,18 @@ void DecodeCategories(const ByteReader& value, CanonNoteSink& sink)
     QString text;
     for (unsigned bit = 0; bit < 7; ++bit)
         if (*bits >> bit & 1)
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            text += QString::fromUtf8(kCategoryNames[bit]);
+            text += QString::fromUtf8(FindValueName(kCategoryBits, bit));
     if (text.endsWith(u','))
         text.chop(1);
     sink.Record(0x23, text);
 }
 
-void DecodeAfMicroAdjust(const MakerNoteEntry& entry, CanonNoteSink& sink)
+void DecodeAfMicroAdjust(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     if (entry.count <= 3)
         return;
     if (const auto mode = entry.value.U32(4); mode && *mode < 2)
-        RecordTableName(sink, 0x4013001, NoYesNames, *mode);
+        RecordName(sink, 0x4013001, NoYesNames, *mode);
     // Whatever of the eight rationals the value holds; the generic text shows
     // the first.
     const ByteReader rest = entry.value.Sub(8);
@@ -410,67 +653,6 @@ void DecodeAfMicroAdjust(const MakerNoteEntry& entry, CanonNoteSink& sink)
 }
 
 } // namespace
-
-void CanonNoteSink::Record(std::uint32_t key, const QString& text)
-{
-    RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-}
-
-void CanonNoteSink::Recordf(std::uint32_t key, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> text(std::size_t(std::max(needed, 0)) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    Record(key, QString::fromUtf8(text.data(), std::max(needed, 0)));
-}
-
-void CanonNoteSink::RecordLevel(std::uint32_t key, std::int16_t value)
-{
-    m_info.RecordLevelText(key, value);
-}
-
-int CanonNoteSink::IntValue(const ByteReader& value, int type) const
-{
-    return m_info.GetIntValue(value, type);
-}
-
-QString CanonNoteSink::GenericText(std::span<const std::byte> value, unsigned tag, unsigned type,
-                                   unsigned count) const
-{
-    QString out;
-    return m_info.FormatRawValue(out, value, tag, type, count, true, 0);
-}
-
-const QString* CanonNoteSink::Row(std::uint32_t key) const
-{
-    return m_info.FindText(GROUP_MAKERNOTE, key);
-}
-
-const QString* CanonNoteSink::Standard(std::uint32_t tag) const
-{
-    return m_info.FindText(GROUP_STANDARD, tag);
-}
-
-const QString& CanonNoteSink::Model() const
-{
-    return m_info.m_strModel;
-}
-
-void CanonNoteSink::SetLensType(std::uint16_t type)
-{
-    m_info.m_nCanonLensType = type;
-}
-
-std::uint16_t CanonNoteSink::LensType() const
-{
-    return std::uint16_t(m_info.m_nCanonLensType);
-}
 
 float ConvertCanonEv(std::int16_t value)
 {
@@ -516,52 +698,52 @@ QString CanonEvText(float ev)
     return QString::asprintf("%+.3g", double(r));
 }
 
-void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, CanonNoteSink& sink)
+void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, MakerNoteSink& sink)
 {
     const ByteReader f = FieldsOf(value, count);
     if (const auto v = Field(f, 1); v && (*v == 1 || *v == 2))
-        RecordTableName(sink, 0x1001, CanonOnOffNamesZh, *v - 1);
+        RecordName(sink, 0x1001, kOnOffZh, *v);
     if (const auto v = Field(f, 2))
         sink.Recordf(0x1002, "%u", unsigned(*v));
     if (const auto v = Field(f, 3); v && *v >= 1 && *v <= 5)
-        RecordTableName(sink, 0x1003, CanonQualityNames, *v - 1);
+        RecordName(sink, 0x1003, kQualities, *v);
     if (const auto v = Field(f, 4)) {
         if (*v <= 6)
-            RecordTableName(sink, 0x1004, CanonFlashModeNames, *v);
+            RecordName(sink, 0x1004, kFlashModes, *v);
         else if (*v == 16)
             sink.Record(0x1004, QStringLiteral("外部闪光灯"));
     }
     if (const auto v = Field(f, 5); v && *v <= 5)
-        RecordTableName(sink, 0x1005, CanonDriveModeNames, *v);
+        RecordName(sink, 0x1005, kDriveModes, *v);
     if (const auto v = Field(f, 7)) {
         if (*v <= 6)
-            RecordTableName(sink, 0x1007, CanonFocusModeNames, *v);
+            RecordName(sink, 0x1007, kFocusModes, *v);
         else if (*v == 16)
             sink.Record(0x1007, QStringLiteral("Pan Focus"));
     }
     if (const auto v = Field(f, 9); v && *v >= 1 && *v <= 7)
-        RecordTableName(sink, 0x1009, CanonRecordModeNames, *v - 1);
+        RecordName(sink, 0x1009, kRecordModes, *v);
     if (const auto v = Field(f, 10); v && *v <= 7)
-        RecordTableName(sink, 0x1010, CanonImageSizeNames, *v);
+        RecordName(sink, 0x1010, kImageSizes, *v);
     if (const auto v = Field(f, 11))
-        RecordName(sink, 0x1011, NameOf(kEasyModes, *v));
+        RecordName(sink, 0x1011, kEasyModes, *v);
     if (const auto v = Field(f, 12); v && *v <= 3)
-        RecordTableName(sink, 0x1012, CanonDigitalZoomNames, *v);
+        RecordName(sink, 0x1012, kDigitalZooms, *v);
     for (unsigned i = 13; i <= 15; ++i)
         if (const auto v = SignedField(f, i))
             sink.RecordLevel(ArrayKey(1, i), *v);
     if (const auto v = Field(f, 16); v && *v != 32767)
         sink.Record(0x1016, IsoText(*v));
     if (const auto v = Field(f, 17); v && *v <= 5)
-        RecordTableName(sink, 0x1017, CanonMeteringModeNames, *v);
+        RecordName(sink, 0x1017, kMeteringModes, *v);
     if (const auto v = Field(f, 18); v && *v <= 10)
-        RecordTableName(sink, 0x1018, CanonFocusRangeNames, *v);
+        RecordName(sink, 0x1018, kFocusRanges, *v);
     if (const auto v = Field(f, 19))
-        RecordName(sink, 0x1019, NameOf(kAfPoints, *v));
+        RecordName(sink, 0x1019, kAfPoints, *v);
     if (const auto v = Field(f, 20))
-        RecordName(sink, 0x1020, NameOf(kExposureModes, *v));
+        RecordName(sink, 0x1020, kExposureModes, *v);
     if (const auto v = Field(f, 22)) {
-        sink.SetLensType(*v);
+        sink.SetCanonLensType(*v);
         // An id that several lenses share gets its name from the focal
         // lengths once the whole note is read.
         sink.Record(0x1021, LensNameText(*v));
@@ -570,11 +752,11 @@ void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, Can
     if (const auto v = Field(f, 28))
         sink.Recordf(0x1028, "%u", unsigned(*v));
     if (const auto v = Field(f, 29))
-        sink.Record(0x1029, JoinBitNames(*v, 14, CanonFlashDetailNames));
+        sink.Record(0x1029, JoinBitNames(*v, 14, kFlashDetailBits));
     if (const auto v = Field(f, 32); v && *v <= 1)
         sink.Record(0x1032, *v == 0 ? QStringLiteral("Single") : QStringLiteral("Continuous"));
     if (const auto v = Field(f, 33))
-        RecordName(sink, 0x1033, NameOf(kAeSettings, *v));
+        RecordName(sink, 0x1033, kAeSettings, *v);
     if (const auto v = Field(f, 34)) {
         sink.Record(0x1034, *v == 0   ? QStringLiteral("IS Off")
                             : *v == 1 ? QStringLiteral("IS On")
@@ -586,14 +768,14 @@ void DecodeCanonCameraSettings(const ByteReader& value, std::uint32_t count, Can
     if (const auto v = Field(f, 39); v && *v <= 1)
         sink.Record(0x1039, *v == 0 ? QStringLiteral("Center") : QStringLiteral("AF Point"));
     if (const auto v = Field(f, 40))
-        RecordName(sink, 0x1040, NameOf(kPhotoEffects, *v));
+        RecordName(sink, 0x1040, kPhotoEffects, *v);
     if (const auto v = Field(f, 41))
-        RecordName(sink, 0x1041, NameOf(kManualFlashOutputs, *v));
+        RecordName(sink, 0x1041, kManualFlashOutputs, *v);
     if (const auto v = Field(f, 42))
         sink.Recordf(0x1042, "%u", unsigned(*v));
 }
 
-void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonShotInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto v = SignedField(f, 1))
@@ -617,19 +799,18 @@ void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
     if (const auto v = SignedField(f, 6))
         sink.Record(0x4006, CanonEvText(ConvertCanonEv(*v)));
     if (const auto v = Field(f, 7); v && *v < 18)
-        RecordTableName(sink, 0x4007, CanonWhiteBalanceNames, *v);
-    if (const auto v = Field(f, 8); v && *v <= 3) {
-        constexpr const char* kSlowShutter[] = {"Off", "Night Scene", "On", "None"};
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0x4008, QString::fromUtf8(kSlowShutter[*v]));
+        RecordName(sink, 0x4007, kWhiteBalances, *v);
+    if (const auto v = Field(f, 8)) {
+        constexpr auto kSlowShutter =
+            ValueNames({{0, "Off"}, {1, "Night Scene"}, {2, "On"}, {3, "None"}});
+        RecordName(sink, 0x4008, kSlowShutter, *v);
     }
     if (const auto v = SignedField(f, 9))
         sink.Recordf(0x4009, "%i", int(*v));
     if (const auto v = SignedField(f, 10))
         sink.Recordf(0x4010, "%i", int(*v));
     if (const auto v = Field(f, 14))
-        RecordName(sink, 0x4014, NameOf(kAfPointsInFocus, *v));
+        RecordName(sink, 0x4014, kAfPointsInFocus, *v);
     if (const auto v = Field(f, 18)) {
         if (*v == 0)
             sink.Record(0x4018, QStringLiteral("n/a"));
@@ -648,16 +829,16 @@ void DecodeCanonShotInfo(const ByteReader& value, CanonNoteSink& sink)
             sink.Recordf(0x4021, "%.1f", fNumber);
     }
     if (const auto v = Field(f, 26))
-        RecordName(sink, 0x4026, NameOf(kCameraTypes, *v));
+        RecordName(sink, 0x4026, kCameraTypes, *v);
     if (const auto v = Field(f, 27))
-        RecordName(sink, 0x4027, NameOf(kAutoRotations, *v));
+        RecordName(sink, 0x4027, kAutoRotations, *v);
     if (const auto v = Field(f, 28); v && *v <= 1)
-        RecordTableName(sink, 0x4028, OffOnNames, *v);
+        RecordName(sink, 0x4028, OffOnNames, *v);
     if (const auto v = SignedField(f, 33))
         sink.Recordf(0x4033, "%i", int(*v));
 }
 
-void DecodeCanonAfInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonAfInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto v = Field(f, 1))
@@ -673,14 +854,14 @@ void DecodeCanonAfInfo(const ByteReader& value, CanonNoteSink& sink)
     const auto has = [model](const char* word) { return model->contains(QLatin1String(word)); };
     if (has("10D") || has("300D") || has("350D")) {
         if (const auto bits = Field(f, 22))
-            sink.Record(0x12006, JoinBitNames(*bits, 7, CanonAfPointNames7));
+            sink.Record(0x12006, JoinBitNames(*bits, 7, kAfPointBits7));
     } else if (has("20D") || has("30D") || has("400D")) {
         if (const auto bits = Field(f, 26))
-            sink.Record(0x12006, JoinBitNames(*bits, 9, CanonAfPointNames9));
+            sink.Record(0x12006, JoinBitNames(*bits, 9, kAfPointBits9));
     }
 }
 
-void DecodeCanonFileInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonFileInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     const QString& model = sink.Model();
@@ -705,25 +886,25 @@ void DecodeCanonFileInfo(const ByteReader& value, CanonNoteSink& sink)
         }
     }
     if (const auto v = Field(f, 3); v && *v < 5)
-        RecordTableName(sink, 0x93003, CanonBracketModeNames, *v);
+        RecordName(sink, 0x93003, kBracketModes, *v);
     if (const auto v = Field(f, 6); v && *v >= 1 && *v <= 5)
-        RecordTableName(sink, 0x93006, CanonRawQualityNames, *v - 1);
+        RecordName(sink, 0x93006, kQualities, *v);
     if (const auto v = Field(f, 7); v && *v < 10)
-        RecordTableName(sink, 0x93007, CanonImageSizeNames2, *v);
+        RecordName(sink, 0x93007, kImageSizes2, *v);
     if (const auto v = Field(f, 8); v && *v < 5)
-        RecordTableName(sink, 0x93008, CanonStabilizerNames, *v);
+        RecordName(sink, 0x93008, kStabilizers, *v);
     if (const auto v = Field(f, 9); v && *v < 3)
-        RecordTableName(sink, 0x93009, CanonWbBracketNames, *v);
+        RecordName(sink, 0x93009, kWbBrackets, *v);
     for (unsigned i : {4u, 5u, 12u, 13u})
         if (const auto v = Field(f, i))
             sink.Recordf(ArrayKey(0x93, i), "%u", unsigned(*v));
     if (const auto v = Field(f, 14); v && *v < 5)
-        RecordTableName(sink, 0x93014, CanonFilterNames, *v);
+        RecordName(sink, 0x93014, kFilters, *v);
     if (const auto v = Field(f, 15); v && *v <= 4)
-        RecordTableName(sink, 0x93015, CanonToningNames, *v);
+        RecordName(sink, 0x93015, kTonings, *v);
 }
 
-void DecodeCanonSensorInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeCanonSensorInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     const ByteReader& f = value;
     if (const auto w = Field(f, 1), h = Field(f, 2); w && h)
@@ -734,7 +915,7 @@ void DecodeCanonSensorInfo(const ByteReader& value, CanonNoteSink& sink)
                      unsigned(*d));
 }
 
-bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
+bool DecodeCanonMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
     // Arrays hold no more fields than the entry counts, even when the value
@@ -809,24 +990,20 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
         }
         return true;
     case 0x1A:
-        if (const auto mode = v.U16(0); mode && *mode <= 2) {
-            constexpr const char* kNames[] = {"Off", "On (1)", "On (2)"};
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(0x1A, QString::fromUtf8(kNames[*mode]));
+        if (const auto mode = v.U16(0)) {
+            constexpr auto kNames = ValueNames({{0, "Off"}, {1, "On (1)"}, {2, "On (2)"}});
+            RecordName(sink, 0x1A, kNames, *mode);
         }
         return true;
     case 0x1C:
-        if (const auto mode = v.U16(0); mode && *mode <= 2) {
-            constexpr const char* kNames[] = {"Off", "Date", "Date & Time"};
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(0x1C, QString::fromUtf8(kNames[*mode]));
+        if (const auto mode = v.U16(0)) {
+            constexpr auto kNames = ValueNames({{0, "Off"}, {1, "Date"}, {2, "Date & Time"}});
+            RecordName(sink, 0x1C, kNames, *mode);
         }
         return true;
     case 0x1D:
         if (const auto effect = Field(fields, 2)) {
-            const char* name = NameOf(kColorEffects, *effect);
+            const char* name = FindValueName(kColorEffects, *effect);
             sink.Record(0x1D, QString::fromUtf8(name ? name : ""));
         }
         return true;
@@ -846,13 +1023,13 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
         return true;
     case 0x26:
         if (const auto mode = Field(fields, 1)) {
-            constexpr CodeName kAfAreaModes[] = {
+            constexpr auto kAfAreaModes = ValueNames({
                 {0, "Off (Manual Focus)"},
                 {2, "Single-point AF"},
                 {4, "Multi-point AF"},
                 {5, "Face Detect AF"},
-            };
-            const char* name = NameOf(kAfAreaModes, *mode);
+            });
+            const char* name = FindValueName(kAfAreaModes, *mode);
             sink.Record(0x26, QString::fromUtf8(name ? name : ""));
         }
         return true;
@@ -899,10 +1076,4 @@ bool DecodeCanonEntry(const MakerNoteEntry& entry, CanonNoteSink& sink)
         sink.Record(entry.tag, sink.GenericText(v.Bytes(), entry.tag, entry.type, entry.count));
         return true;
     }
-}
-
-bool CExifInfo::DecodeCanonMakerNote(MakerNoteEntry& entry)
-{
-    CanonNoteSink sink(*this);
-    return DecodeCanonEntry(entry, sink);
 }

@@ -1,5 +1,7 @@
 #include "makernotes/CanonMakerNote.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <QDateTime>
@@ -40,21 +42,18 @@ QString DateText(std::uint32_t seconds)
     return time.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
 }
 
-void DecodeRawJpegInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeRawJpegInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto quality = value.U16(2)) {
-        constexpr const char* kQualities[] = {"", "Economy", "Normal", "Fine", "", "Superfine"};
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        const char* name = *quality < std::size(kQualities) ? kQualities[*quality] : "";
-        if (*name)
+        constexpr auto kQualities =
+            ValueNames({{1, "Economy"}, {2, "Normal"}, {3, "Fine"}, {5, "Superfine"}});
+        if (const char* name = FindValueName(kQualities, *quality))
             sink.Record(RawKey(0x10B5, 1), QString::fromUtf8(name));
     }
-    if (const auto size = value.U16(4); size && *size <= 2) {
-        constexpr const char* kSizes[] = {"Large", "Medium", "Small"};
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(RawKey(0x10B5, 2), QString::fromUtf8(kSizes[*size]));
+    if (const auto size = value.U16(4)) {
+        constexpr auto kSizes = ValueNames({{0, "Large"}, {1, "Medium"}, {2, "Small"}});
+        if (const char* name = FindValueName(kSizes, *size))
+            sink.Record(RawKey(0x10B5, 2), QString::fromUtf8(name));
     }
     if (const auto v = value.U16(6))
         sink.Recordf(RawKey(0x10B5, 3), "%u", unsigned(*v));
@@ -62,7 +61,7 @@ void DecodeRawJpegInfo(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(RawKey(0x10B5, 4), "%u", unsigned(*v));
 }
 
-void DecodeTimeStamp(const ByteReader& value, CanonNoteSink& sink)
+void DecodeTimeStamp(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto time = value.U32(0))
         sink.Record(RawKey(0x180E, 0), DateText(*time));
@@ -72,7 +71,7 @@ void DecodeTimeStamp(const ByteReader& value, CanonNoteSink& sink)
         sink.Recordf(RawKey(0x180E, 2), "%u", *v);
 }
 
-void DecodeExposureInfo(const ByteReader& value, CanonNoteSink& sink)
+void DecodeExposureInfo(const ByteReader& value, MakerNoteSink& sink)
 {
     if (const auto tv = FloatAt(value, 4); tv && std::isfinite(*tv))
         sink.Record(0x4005, FormatExposureTime(float(std::pow(2.0, -double(*tv)))));
@@ -85,7 +84,7 @@ void DecodeExposureInfo(const ByteReader& value, CanonNoteSink& sink)
 
 } // namespace
 
-bool DecodeCanonRawRecord(const ByteReader& value, unsigned tag, CanonNoteSink& sink)
+bool DecodeCanonRawTag(const ByteReader& value, unsigned tag, MakerNoteSink& sink)
 {
     // These records are little-endian whatever the file's byte order.
     ByteReader little = value;
@@ -162,10 +161,4 @@ bool DecodeCanonRawRecord(const ByteReader& value, unsigned tag, CanonNoteSink& 
         sink.Recordf(RawKey(0, tag), "Unknown tag of CanonRaw(0x%x)", tag);
         return false;
     }
-}
-
-bool CExifInfo::DecodeCanonRawTag(const std::uint8_t* value, unsigned tag, unsigned size)
-{
-    CanonNoteSink sink(*this);
-    return DecodeCanonRawRecord(ByteReader(value, size, m_wByteOrder), tag, sink);
 }

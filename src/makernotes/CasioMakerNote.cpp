@@ -2,8 +2,9 @@
 // layout of notes with the "QVC" header, whose keys the walker has already
 // combined with 0x20000.
 
-#include "makernotes/MakerNoteEntry.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "metadata/ValueName.h"
 
 #include <QString>
 
@@ -11,208 +12,252 @@
 
 namespace {
 
-struct CasioValueName
-{
-    std::uint32_t key;
-    int value;
-    const char* text;
-};
+constexpr auto kRecordingModes = ValueNames({
+    {1, "Single Shutter"},
+    {2, "Panorama"},
+    {7, "Panorama"},
+    {3, "Night Scene"},
+    {10, "Night Scene"},
+    {4, "Portrait"},
+    {15, "Portrait"},
+    {5, "Landscape"},
+    {16, "Landscape"},
+});
 
-constexpr CasioValueName kCasioValueNames[] = {
-    {1, 1, "Single Shutter"},
-    {1, 2, "Panorama"},
-    {1, 7, "Panorama"},
-    {1, 3, "Night Scene"},
-    {1, 10, "Night Scene"},
-    {1, 4, "Portrait"},
-    {1, 15, "Portrait"},
-    {1, 5, "Landscape"},
-    {1, 16, "Landscape"},
-    {2, 1, "Economy"},
-    {2, 2, "Normal"},
-    {2, 3, "Fine"},
-    {3, 2, "Macro"},
-    {3, 3, "Auto"},
-    {3, 4, "Manual"},
-    {3, 5, "Infinity"},
-    {3, 7, "Spot AF"},
-    {4, 1, "Auto"},
-    {4, 2, "On"},
-    {4, 3, "Off"},
-    {4, 4, "Off"},
-    {4, 5, "Red-eye Reduction"},
-    {5, 11, "Weak"},
-    {5, 12, "Low"},
-    {5, 13, "Normal"},
-    {5, 14, "High"},
-    {5, 15, "Strong"},
-    {7, 1, "Auto"},
-    {7, 2, "Tungsten"},
-    {7, 3, "Daylight"},
-    {7, 4, "Fluorescent"},
-    {7, 5, "Shade"},
-    {7, 129, "Manual"},
-    {10, 0x10000, "Off"},
-    {10, 0x10001, "2x"},
-    {10, 0x19999, "1.6x"},
-    {10, 0x20000, "2x"},
-    {10, 0x33333, "3.2x"},
-    {10, 0x40000, "4x"},
-    {11, 0, "Normal"},
-    {11, 16, "Normal"},
-    {11, 1, "Soft"},
-    {11, 2, "Hard"},
-    {11, 17, "+1"},
-    {11, 18, "-1"},
-    {12, 0, "Normal"},
-    {12, 16, "Normal"},
-    {12, 1, "Low"},
-    {12, 2, "High"},
-    {12, 17, "+1"},
-    {12, 18, "-1"},
-    {13, 0, "Normal"},
-    {13, 16, "Normal"},
-    {13, 1, "Low"},
-    {13, 2, "High"},
-    {13, 17, "+1"},
-    {13, 18, "-1"},
-    {22, 1, "Off"},
-    {22, 2, "Red"},
-    {22, 3, "Green"},
-    {22, 4, "Blue"},
-    {22, 5, "Flesh Tones"},
-    {23, 1, "Off"},
-    {23, 2, "Black & White"},
-    {23, 3, "Sepia"},
-    {23, 4, "Red"},
-    {23, 5, "Green"},
-    {23, 6, "Blue"},
-    {23, 7, "Yellow"},
-    {23, 8, "Pink"},
-    {23, 9, "Purple"},
-    {24, 1, "Center"},
-    {24, 2, "Upper Left"},
-    {24, 3, "Upper Right"},
-    {24, 4, "Near Left/Right of Center"},
-    {24, 5, "Far Left/Right of Center"},
-    {24, 6, "Far Left/Right of Center/Bottom"},
-    {24, 7, "Top Near-Left"},
-    {24, 8, "Near Upper/Left"},
-    {24, 9, "Top Near-Right"},
-    {24, 10, "Top Left"},
-    {24, 11, "Top Center"},
-    {24, 12, "Top Right"},
-    {24, 13, "Center Left"},
-    {24, 14, "Center Right"},
-    {24, 15, "Bottom Left"},
-    {24, 16, "Bottom Center"},
-    {24, 17, "Bottom Right"},
-    {25, 1, "Normal"},
-    {25, 2, "Weak"},
-    {25, 3, "Strong"},
-    {0x20008, 1, "Economy"},
-    {0x20008, 2, "Normal"},
-    {0x20008, 3, "Fine"},
-    {0x23002, 1, "Economy"},
-    {0x23002, 2, "Normal"},
-    {0x23002, 3, "Fine"},
-    {0x20009, 0, "640x480"},
-    {0x20009, 4, "1600x1200"},
-    {0x20009, 5, "2048x1536"},
-    {0x20009, 20, "2288x1712"},
-    {0x20009, 21, "2592x1944"},
-    {0x20009, 22, "2304x1728"},
-    {0x20009, 36, "3008x2008"},
-    {0x2000D, 0, "Normal"},
-    {0x2000D, 1, "Macro"},
-    {0x20014, 3, "50"},
-    {0x20014, 4, "64"},
-    {0x20014, 6, "100"},
-    {0x20014, 9, "200"},
-    {0x20019, 0, "Auto"},
-    {0x20019, 1, "Daylight"},
-    {0x20019, 2, "Shade"},
-    {0x20019, 3, "Tungsten"},
-    {0x20019, 4, "Fluorescent"},
-    {0x20019, 5, "Manual"},
-    {0x2001F, 0, "Low"},
-    {0x2001F, 1, "Normal"},
-    {0x2001F, 2, "High"},
-    {0x20020, 0, "Low"},
-    {0x20020, 1, "Normal"},
-    {0x20020, 2, "High"},
-    {0x20021, 0, "Low"},
-    {0x20021, 1, "Normal"},
-    {0x20021, 2, "High"},
-    {0x22012, 0, "Manual"},
-    {0x22012, 1, "Daylight"},
-    {0x22012, 3, "Shade"},
-    {0x22012, 4, "Flash?"},
-    {0x22012, 6, "Fluorescent"},
-    {0x22012, 10, "Tungsten"},
-    {0x22012, 12, "Flash"},
-    {0x23000, 2, "Program AE"},
-    {0x23000, 3, "Shutter Priority"},
-    {0x23000, 4, "Aperture Priority"},
-    {0x23000, 5, "Manual"},
-    {0x23000, 6, "Best Shot"},
-    {0x23001, 1, "Off"},
-    {0x23003, 0, "Manual?"},
-    {0x23003, 1, "Fixation?"},
-    {0x23003, 2, "Macro"},
-    {0x23003, 3, "Single-Area Auto Focus"},
-    {0x23003, 6, "Multi-Area Auto Focus"},
-    {0x23008, 1, "On"},
-    {0x23008, 2, "Off"},
-    {0x23015, 0, "Off"},
-    {0x23016, 0, "Off"},
-    {0x23017, 0, "Off"},
-    {0x23020, 0, "IS Off"},
-    {0x23020, 1, "IS On"},
-    {0x23020, 2, "Best Shot"},
+constexpr auto kQualities = ValueNames({
+    {1, "Economy"},
+    {2, "Normal"},
+    {3, "Fine"},
+});
+
+constexpr auto kFocusModes = ValueNames({
+    {2, "Macro"},
+    {3, "Auto"},
+    {4, "Manual"},
+    {5, "Infinity"},
+    {7, "Spot AF"},
+});
+
+constexpr auto kFlashModes = ValueNames({
+    {1, "Auto"},
+    {2, "On"},
+    {3, "Off"},
+    {4, "Off"},
+    {5, "Red-eye Reduction"},
+});
+
+constexpr auto kFlashIntensities = ValueNames({
+    {11, "Weak"},
+    {12, "Low"},
+    {13, "Normal"},
+    {14, "High"},
+    {15, "Strong"},
+});
+
+constexpr auto kWhiteBalances = ValueNames({
+    {1, "Auto"},
+    {2, "Tungsten"},
+    {3, "Daylight"},
+    {4, "Fluorescent"},
+    {5, "Shade"},
+    {129, "Manual"},
+});
+
+constexpr auto kDigitalZooms = ValueNames({
+    {0x10000, "Off"},
+    {0x10001, "2x"},
+    {0x19999, "1.6x"},
+    {0x20000, "2x"},
+    {0x33333, "3.2x"},
+    {0x40000, "4x"},
+});
+
+constexpr auto kSharpness = ValueNames({
+    {0, "Normal"},
+    {16, "Normal"},
+    {1, "Soft"},
+    {2, "Hard"},
+    {17, "+1"},
+    {18, "-1"},
+});
+
+constexpr auto kLowHighLevels = ValueNames({
+    {0, "Normal"},
+    {16, "Normal"},
+    {1, "Low"},
+    {2, "High"},
+    {17, "+1"},
+    {18, "-1"},
+});
+
+constexpr auto kEnhancements = ValueNames({
+    {1, "Off"},
+    {2, "Red"},
+    {3, "Green"},
+    {4, "Blue"},
+    {5, "Flesh Tones"},
+});
+
+constexpr auto kColorFilters = ValueNames({
+    {1, "Off"},
+    {2, "Black & White"},
+    {3, "Sepia"},
+    {4, "Red"},
+    {5, "Green"},
+    {6, "Blue"},
+    {7, "Yellow"},
+    {8, "Pink"},
+    {9, "Purple"},
+});
+
+constexpr auto kAfPoints = ValueNames({
+    {1, "Center"},
+    {2, "Upper Left"},
+    {3, "Upper Right"},
+    {4, "Near Left/Right of Center"},
+    {5, "Far Left/Right of Center"},
+    {6, "Far Left/Right of Center/Bottom"},
+    {7, "Top Near-Left"},
+    {8, "Near Upper/Left"},
+    {9, "Top Near-Right"},
+    {10, "Top Left"},
+    {11, "Top Center"},
+    {12, "Top Right"},
+    {13, "Center Left"},
+    {14, "Center Right"},
+    {15, "Bottom Left"},
+    {16, "Bottom Center"},
+    {17, "Bottom Right"},
+});
+
+constexpr auto kFlashIntensities2 = ValueNames({
+    {1, "Normal"},
+    {2, "Weak"},
+    {3, "Strong"},
+});
+
+constexpr auto kImageSizes = ValueNames({
+    {0, "640x480"},
+    {4, "1600x1200"},
+    {5, "2048x1536"},
+    {20, "2288x1712"},
+    {21, "2592x1944"},
+    {22, "2304x1728"},
+    {36, "3008x2008"},
+});
+
+constexpr auto kFocusModes2 = ValueNames({
+    {0, "Normal"},
+    {1, "Macro"},
+});
+
+constexpr auto kIsoSpeeds = ValueNames({
+    {3, "50"},
+    {4, "64"},
+    {6, "100"},
+    {9, "200"},
+});
+
+constexpr auto kWhiteBalances2 = ValueNames({
+    {0, "Auto"},
+    {1, "Daylight"},
+    {2, "Shade"},
+    {3, "Tungsten"},
+    {4, "Fluorescent"},
+    {5, "Manual"},
+});
+
+constexpr auto kLevels = ValueNames({
+    {0, "Low"},
+    {1, "Normal"},
+    {2, "High"},
+});
+
+constexpr auto kWhiteBalances3 = ValueNames({
+    {0, "Manual"},
+    {1, "Daylight"},
+    {3, "Shade"},
+    {4, "Flash?"},
+    {6, "Fluorescent"},
+    {10, "Tungsten"},
+    {12, "Flash"},
+});
+
+constexpr auto kRecordingModes2 = ValueNames({
+    {2, "Program AE"},
+    {3, "Shutter Priority"},
+    {4, "Aperture Priority"},
+    {5, "Manual"},
+    {6, "Best Shot"},
+});
+
+constexpr auto kReleaseModes = ValueNames({
+    {1, "Off"},
+});
+
+constexpr auto kFocusModes3 = ValueNames({
+    {0, "Manual?"},
+    {1, "Fixation?"},
+    {2, "Macro"},
+    {3, "Single-Area Auto Focus"},
+    {6, "Multi-Area Auto Focus"},
+});
+
+constexpr auto kAutoIso = ValueNames({
+    {1, "On"},
+    {2, "Off"},
+});
+
+constexpr auto kOff = ValueNames({
+    {0, "Off"},
+});
+
+constexpr auto kStabilisation = ValueNames({
+    {0, "IS Off"},
+    {1, "IS On"},
+    {2, "Best Shot"},
+});
+
+constexpr FieldValueNames kCasioFields[] = {
+    {1, kRecordingModes},
+    {2, kQualities},
+    {3, kFocusModes},
+    {4, kFlashModes},
+    {5, kFlashIntensities},
+    {7, kWhiteBalances},
+    {10, kDigitalZooms},
+    {11, kSharpness},
+    {12, kLowHighLevels},
+    {13, kLowHighLevels},
+    {22, kEnhancements},
+    {23, kColorFilters},
+    {24, kAfPoints},
+    {25, kFlashIntensities2},
+    {0x20008, kQualities},
+    {0x23002, kQualities},
+    {0x20009, kImageSizes},
+    {0x2000D, kFocusModes2},
+    {0x20014, kIsoSpeeds},
+    {0x20019, kWhiteBalances2},
+    {0x2001F, kLevels},
+    {0x20020, kLevels},
+    {0x20021, kLevels},
+    {0x22012, kWhiteBalances3},
+    {0x23000, kRecordingModes2},
+    {0x23001, kReleaseModes},
+    {0x23003, kFocusModes3},
+    {0x23008, kAutoIso},
+    {0x23015, kOff},
+    {0x23016, kOff},
+    {0x23017, kOff},
+    {0x23020, kStabilisation},
 };
 
 // Keys whose unlisted values give the generic row rather than no row.
 constexpr std::uint32_t kCasioDeclinedKeys[] = {0x20014, 0x23001};
 
 // The names of key 0x23007 (the Best Shot mode's setting).
-constexpr const char* kCasioBestShotNames[] = {"Off", "On"};
-
-// What one Casio entry is decoded into: rows of the maker-note group, read in
-// the object's byte order.
-class CasioNoteSink
-{
-public:
-    explicit CasioNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-
-private:
-    CExifInfo& m_info;
-};
-
-bool IsListedKey(std::uint32_t key)
-{
-    for (const CasioValueName& row : kCasioValueNames)
-        if (row.key == key)
-            return true;
-    return false;
-}
-
-const char* FindValueName(std::uint32_t key, int value)
-{
-    for (const CasioValueName& row : kCasioValueNames)
-        if (row.key == key && row.value == value)
-            return row.text;
-    return nullptr;
-}
+constexpr auto kBestShotSettings = ValueNames({{0, "Off"}, {1, "On"}});
 
 QString DistanceText(int value)
 {
@@ -237,7 +282,9 @@ bool TwoShorts(const MakerNoteEntry& entry, std::uint16_t order, int& first, int
     return true;
 }
 
-bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
+} // namespace
+
+bool DecodeCasioMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const int v = sink.IntValue(entry);
     const std::uint32_t key = entry.key;
@@ -249,7 +296,7 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
     case 0x20002:
     case 0x22011: {
         int first = 0, second = 0;
-        if (!TwoShorts(entry, sink.Order(), first, second))
+        if (!TwoShorts(entry, sink.ByteOrder(), first, second))
             return false;
         const char* format = key == 0x20002 ? "%ix%i" : "%i,%i";
         sink.Record(key, QString::asprintf(format, first, second));
@@ -263,17 +310,16 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
     case 0x23006:
         return true;
     case 0x23007:
-        if (v == 0 || v == 1)
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(key, QString::fromLatin1(kCasioBestShotNames[v]));
+        if (const char* name = FindValueName(kBestShotSettings, v))
+            sink.Record(key, QString::fromUtf8(name));
         return true;
     default:
         break;
     }
-    if (!IsListedKey(key))
+    const std::span<const ValueName> names = ValueNamesOf(kCasioFields, key);
+    if (names.empty())
         return false;
-    if (const char* name = FindValueName(key, v)) {
+    if (const char* name = FindValueName(names, v)) {
         sink.Record(key, QString::fromUtf8(name));
         return true;
     }
@@ -281,12 +327,4 @@ bool DecodeCasioEntry(const MakerNoteEntry& entry, CasioNoteSink& sink)
         if (declined == key)
             return false;
     return true;
-}
-
-} // namespace
-
-bool CExifInfo::DecodeCasioMakerNote(MakerNoteEntry& entry)
-{
-    CasioNoteSink sink(*this);
-    return DecodeCasioEntry(entry, sink);
 }

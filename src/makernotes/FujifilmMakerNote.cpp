@@ -1,8 +1,9 @@
 // Fujifilm maker notes: one directory chain of plain tags, and a lens row made
 // afterwards from the focal lengths and apertures the chain held.
 
-#include "makernotes/MakerNoteEntry.h"
-#include "metadata/ExifInfo.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <QString>
@@ -11,92 +12,124 @@
 
 namespace {
 
-struct FujiValueName
-{
-    std::uint16_t tag;
-    int value;
-    const char* text;
-};
+constexpr auto kSharpness = ValueNames({
+    {1, "Soft "},
+    {2, "Soft 2"},
+    {3, "Normal "},
+    {4, "Hard"},
+    {5, "Hard2"},
+});
 
-constexpr FujiValueName kFujiValueNames[] = {
-    {0x1001, 1, "Soft "},
-    {0x1001, 2, "Soft 2"},
-    {0x1001, 3, "Normal "},
-    {0x1001, 4, "Hard"},
-    {0x1001, 5, "Hard2"},
-    {0x1002, 0, "Auto"},
-    {0x1002, 0x100, "Daylight"},
-    {0x1002, 0x200, "Cloudy"},
-    {0x1002, 0x300, "Daylight Fluorescent"},
-    {0x1002, 0x301, "Day White Fluorescent"},
-    {0x1002, 0x302, "White Fluorescent"},
-    {0x1002, 0x400, "Incandescent"},
-    {0x1002, 0xF00, "Custom"},
-    {0x1003, 0, "Normal"},
-    {0x1003, 0x100, "High"},
-    {0x1003, 0x200, "Low"},
-    {0x1003, 0x300, "None (B&W)"},
-    {0x1004, 0, "Normal"},
-    {0x1004, 0x100, "High"},
-    {0x1004, 0x200, "Low"},
-    {0x100B, 0x40, "Low"},
-    {0x100B, 0x80, "Normal"},
-    {0x1010, 0, "Auto"},
-    {0x1010, 1, "On"},
-    {0x1010, 2, "Off"},
-    {0x1010, 3, "Red-eye reduction"},
-    {0x1020, 0, "Off"},
-    {0x1020, 1, "On"},
-    {0x1030, 0, "Off"},
-    {0x1030, 1, "On"},
-    {0x1021, 0, "Auto"},
-    {0x1021, 1, "Manual"},
-    {0x1031, 0, "自动模式"},
-    {0x1031, 1, "肖像"},
-    {0x1031, 2, "风景"},
-    {0x1031, 4, "运动"},
-    {0x1031, 5, "夜景"},
-    {0x1031, 6, "程序模式"},
-    {0x1031, 7, "自然光"},
-    {0x1031, 8, "防抖模式"},
-    {0x1031, 10, "日落"},
-    {0x1031, 11, "博物馆"},
-    {0x1031, 12, "聚会"},
-    {0x1031, 13, "花卉特写"},
-    {0x1031, 14, "文本"},
-    {0x1031, 15, "自然光及闪光"},
-    {0x1031, 16, "海滩"},
-    {0x1031, 17, "雪景"},
-    {0x1031, 18, "烟火"},
-    {0x1031, 19, "潜水"},
-    {0x1031, 0x100, "光圈优先"},
-    {0x1031, 0x200, "快门优先"},
-    {0x1031, 0x300, "人工"},
-    {0x1100, 0, "Off"},
-    {0x1100, 1, "On"},
-    {0x1100, 2, "No flash & flash"},
-    {0x1210, 0, "Standard"},
-    {0x1210, 0x10, "Chrome"},
-    {0x1210, 0x30, "B & W"},
-    {0x1300, 0, "None"},
-    {0x1300, 1, "Blur Warning"},
-    {0x1301, 0, "Good"},
-    {0x1301, 1, "Out of focus"},
-    {0x1302, 0, "Good"},
-    {0x1302, 1, "Bad exposure"},
-    {0x1400, 1, "Standard"},
-    {0x1400, 3, "Wide"},
-    {0x1401, 0, "F0/Standard"},
-    {0x1401, 0x100, "F1/Studio Portrait"},
-    {0x1401, 0x200, "F2/Fujichrome"},
-    {0x1401, 0x300, "F3/Studio Portrait Ex"},
-    {0x1401, 0x400, "F4/Velvia"},
-    {0x1402, 0, "Auto (100-400%)"},
-    {0x1402, 1, "RAW"},
-    {0x1402, 0x100, "Standard (100%)"},
-    {0x1402, 0x200, "Wide1 (230%)"},
-    {0x1402, 0x201, "Wide2 (400%)"},
-    {0x1402, 0x8000, "Film Simulation Mode"},
+constexpr auto kWhiteBalances = ValueNames({
+    {0, "Auto"},
+    {0x100, "Daylight"},
+    {0x200, "Cloudy"},
+    {0x300, "Daylight Fluorescent"},
+    {0x301, "Day White Fluorescent"},
+    {0x302, "White Fluorescent"},
+    {0x400, "Incandescent"},
+    {0xF00, "Custom"},
+});
+
+constexpr auto kSaturations = ValueNames({
+    {0, "Normal"},
+    {0x100, "High"},
+    {0x200, "Low"},
+    {0x300, "None (B&W)"},
+});
+
+constexpr auto kContrasts = ValueNames({
+    {0, "Normal"},
+    {0x100, "High"},
+    {0x200, "Low"},
+});
+
+constexpr auto kNoiseReductions = ValueNames({
+    {0x40, "Low"},
+    {0x80, "Normal"},
+});
+
+constexpr auto kFlashModes = ValueNames({
+    {0, "Auto"},
+    {1, "On"},
+    {2, "Off"},
+    {3, "Red-eye reduction"},
+});
+
+constexpr auto kOffOn = ValueNames({
+    {0, "Off"},
+    {1, "On"},
+});
+
+constexpr auto kFocusModes = ValueNames({
+    {0, "Auto"},
+    {1, "Manual"},
+});
+
+constexpr auto kPictureModes = ValueNames({
+    {0, "自动模式"}, {1, "肖像"},      {2, "风景"},     {4, "运动"},          {5, "夜景"},
+    {6, "程序模式"}, {7, "自然光"},    {8, "防抖模式"}, {10, "日落"},         {11, "博物馆"},
+    {12, "聚会"},    {13, "花卉特写"}, {14, "文本"},    {15, "自然光及闪光"}, {16, "海滩"},
+    {17, "雪景"},    {18, "烟火"},     {19, "潜水"},    {0x100, "光圈优先"},  {0x200, "快门优先"},
+    {0x300, "人工"},
+});
+
+constexpr auto kAutoBracketing = ValueNames({
+    {0, "Off"},
+    {1, "On"},
+    {2, "No flash & flash"},
+});
+
+constexpr auto kColorModes = ValueNames({
+    {0, "Standard"},
+    {0x10, "Chrome"},
+    {0x30, "B & W"},
+});
+
+constexpr auto kBlurWarnings = ValueNames({
+    {0, "None"},
+    {1, "Blur Warning"},
+});
+
+constexpr auto kFocusWarnings = ValueNames({
+    {0, "Good"},
+    {1, "Out of focus"},
+});
+
+constexpr auto kExposureWarnings = ValueNames({
+    {0, "Good"},
+    {1, "Bad exposure"},
+});
+
+constexpr auto kDynamicRanges = ValueNames({
+    {1, "Standard"},
+    {3, "Wide"},
+});
+
+constexpr auto kFilmModes = ValueNames({
+    {0, "F0/Standard"},
+    {0x100, "F1/Studio Portrait"},
+    {0x200, "F2/Fujichrome"},
+    {0x300, "F3/Studio Portrait Ex"},
+    {0x400, "F4/Velvia"},
+});
+
+constexpr auto kDynamicRangeSettings = ValueNames({
+    {0, "Auto (100-400%)"},
+    {1, "RAW"},
+    {0x100, "Standard (100%)"},
+    {0x200, "Wide1 (230%)"},
+    {0x201, "Wide2 (400%)"},
+    {0x8000, "Film Simulation Mode"},
+});
+
+constexpr FieldValueNames kFujiFields[] = {
+    {0x1001, kSharpness},     {0x1002, kWhiteBalances},   {0x1003, kSaturations},
+    {0x1004, kContrasts},     {0x100B, kNoiseReductions}, {0x1010, kFlashModes},
+    {0x1020, kOffOn},         {0x1030, kOffOn},           {0x1021, kFocusModes},
+    {0x1031, kPictureModes},  {0x1100, kAutoBracketing},  {0x1210, kColorModes},
+    {0x1300, kBlurWarnings},  {0x1301, kFocusWarnings},   {0x1302, kExposureWarnings},
+    {0x1400, kDynamicRanges}, {0x1401, kFilmModes},       {0x1402, kDynamicRangeSettings},
 };
 
 // The lens focal lengths (no decimals) and apertures (one decimal).
@@ -106,38 +139,10 @@ constexpr std::uint16_t kWideAperture = 0x1406;
 constexpr std::uint16_t kTeleAperture = 0x1407;
 constexpr std::uint32_t kFujiLensKey = 0x1407001;
 
-// What one Fujifilm entry is decoded into: rows of the maker-note group, read
-// in the object's byte order, and the rows already made for the lens row.
-class FujiNoteSink
-{
-public:
-    explicit FujiNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    QString GenericText(const MakerNoteEntry& entry) const
-    {
-        QString text;
-        FormatTiffValue(text, Order(), entry.value.Bytes(), entry.tag, entry.type, entry.count,
-                        true, QChar());
-        return text;
-    }
-    const QString* Row(std::uint32_t key) const { return m_info.FindText(GROUP_MAKERNOTE, key); }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-
-private:
-    CExifInfo& m_info;
-};
-
-QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
+QString FujiEntryText(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     ByteReader value = entry.value;
-    value.SetOrder(sink.Order());
+    value.SetOrder(sink.ByteOrder());
     switch (entry.tag) {
     case 0: {
         // Four characters, ending early at a zero byte.
@@ -152,7 +157,9 @@ QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
     case kTeleAperture: {
         QString text;
         const int decimals = entry.tag >= kWideAperture ? 1 : 0;
-        return FormatRationalList(text, sink.GenericText(entry), decimals);
+        return FormatRationalList(
+            text, sink.GenericText(entry.value.Bytes(), entry.tag, entry.type, entry.count),
+            decimals);
     }
     default:
         break;
@@ -163,13 +170,12 @@ QString FujiEntryText(const MakerNoteEntry& entry, FujiNoteSink& sink)
         v = value.U16(0).value_or(0);
     else if (entry.tag == 0x1400)
         v = std::int16_t(value.U16(0).value_or(0));
-    for (const FujiValueName& row : kFujiValueNames)
-        if (row.tag == entry.tag && row.value == v)
-            return QString::fromUtf8(row.text);
-    return {};
+    return ValueNameText(ValueNamesOf(kFujiFields, entry.tag), v);
 }
 
-bool DecodeFujiEntry(const MakerNoteEntry& entry, FujiNoteSink& sink)
+} // namespace
+
+bool DecodeFujiMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const QString text = FujiEntryText(entry, sink);
     if (text.isEmpty())
@@ -178,7 +184,7 @@ bool DecodeFujiEntry(const MakerNoteEntry& entry, FujiNoteSink& sink)
     return true;
 }
 
-void RecordFujiLens(FujiNoteSink& sink)
+void RecordFujiLensText(MakerNoteSink& sink)
 {
     const QString* f1 = sink.Row(kShortFocal);
     const QString* f2 = sink.Row(kLongFocal);
@@ -191,18 +197,4 @@ void RecordFujiLens(FujiNoteSink& sink)
         sink.Record(kFujiLensKey, *f1 + QStringLiteral("mm F/") + *a1);
     else
         sink.Record(kFujiLensKey, *f1 + u'-' + *f2 + QStringLiteral("mm F/") + *a1 + u'-' + *a2);
-}
-
-} // namespace
-
-bool CExifInfo::DecodeFujiMakerNote(MakerNoteEntry& entry)
-{
-    FujiNoteSink sink(*this);
-    return DecodeFujiEntry(entry, sink);
-}
-
-void CExifInfo::RecordFujiLensText()
-{
-    FujiNoteSink sink(*this);
-    RecordFujiLens(sink);
 }

@@ -31,8 +31,8 @@ struct MakerNoteEntry
 
 // A maker's decoder: true when the entry is dealt with (rows recorded, or none
 // wanted), false to have the walker record the entry's generic row.
-class CExifInfo;
-using MakerNoteDecoder = bool (CExifInfo::*)(MakerNoteEntry& entry);
+class MakerNoteSink;
+using MakerNoteDecoder = bool (*)(MakerNoteEntry& entry, MakerNoteSink& sink);
 
 // Directories inside directories (an embedded directory, a sub-directory of a
 // decoder) are walked at most this deep.
@@ -49,9 +49,12 @@ struct MakerNoteWalkContext
     bool casioHeader = false;
     // How deep inside other directories this walk is.
     unsigned depth = 0;
+    // Nikon: the note has a TIFF header of its own, from which its offsets
+    // count whatever the model.
+    bool ownTiffHeader = false;
 
     // The same depth without the maker's own context ("no context").
-    MakerNoteWalkContext Plain() const { return {nullptr, false, depth}; }
+    MakerNoteWalkContext Plain() const { return {nullptr, false, depth, ownTiffHeader}; }
     // A directory found inside this one.
-    MakerNoteWalkContext Nested() const { return {nullptr, false, depth + 1}; }
+    MakerNoteWalkContext Nested() const { return {nullptr, false, depth + 1, ownTiffHeader}; }
 };

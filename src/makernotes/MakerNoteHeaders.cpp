@@ -58,9 +58,14 @@ const MakerNoteHeader& FindMakerNoteHeader(const ByteReader& note, std::uint32_t
 
 bool IsNikonD1Model(const QString& model)
 {
-    const qsizetype at = model.indexOf(QLatin1String("nikon d1"));
-    if (at < 0)
+    // The Model as the camera writes it ("nikon d1x"), or as the RAW decoder
+    // names it, without the maker ("d1x").
+    qsizetype next = 0;
+    if (const qsizetype at = model.indexOf(QLatin1String("nikon d1")); at >= 0)
+        next = at + 8;
+    else if (model.startsWith(QLatin1String("d1")))
+        next = 2;
+    else
         return false;
-    const qsizetype next = at + 8;
     return next >= model.size() || !(model[next] >= u'0' && model[next] <= u'9');
 }

@@ -42,6 +42,6 @@ struct MakerNoteHeader
 const MakerNoteHeader& FindMakerNoteHeader(const ByteReader& note, std::uint32_t makerCode);
 
 // The Nikon models whose header-less notes are read: the (lower-case) model
-// contains "nikon d1" and no decimal digit follows it ("nikon d1x", not
-// "nikon d100").
+// contains "nikon d1", or begins "d1" as the RAW decoder names it, and no
+// decimal digit follows ("nikon d1x" and "d1x", not "nikon d100").
 bool IsNikonD1Model(const QString& model);

@@ -2,9 +2,13 @@
 // the decoder of the maker. An entry that no decoder claims still becomes a
 // row, the generic text of its raw value.
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteWalker.h"
+
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/DateTimeText.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -20,17 +24,17 @@ struct MakerNoteDecoderRow
 };
 
 constexpr MakerNoteDecoderRow kMakerNoteDecoders[] = {
-    {MakerNikon, &CExifInfo::DecodeNikonMakerNote},
-    {MakerCanon, &CExifInfo::DecodeCanonMakerNote},
-    {MakerFuji, &CExifInfo::DecodeFujiMakerNote},
-    {MakerSony, &CExifInfo::DecodeSonyMakerNote},
-    {MakerMinolta, &CExifInfo::DecodeMinoltaMakerNote},
-    {MakerOlympus, &CExifInfo::DecodeOlympusMakerNote},
-    {MakerPentax, &CExifInfo::DecodePentaxMakerNote},
-    {MakerSigma, &CExifInfo::DecodeSigmaMakerNote},
-    {MakerPanasonic, &CExifInfo::DecodePanasonicMakerNote},
-    {MakerCasio, &CExifInfo::DecodeCasioMakerNote},
-    {MakerJvc, &CExifInfo::DecodeJvcMakerNote},
+    {MakerNikon, DecodeNikonMakerNote},
+    {MakerCanon, DecodeCanonMakerNote},
+    {MakerFuji, DecodeFujiMakerNote},
+    {MakerSony, DecodeSonyMakerNote},
+    {MakerMinolta, DecodeMinoltaMakerNote},
+    {MakerOlympus, DecodeOlympusMakerNote},
+    {MakerPentax, DecodePentaxMakerNote},
+    {MakerSigma, DecodeSigmaMakerNote},
+    {MakerPanasonic, DecodePanasonicMakerNote},
+    {MakerCasio, DecodeCasioMakerNote},
+    {MakerJvc, DecodeJvcMakerNote},
 };
 
 MakerNoteDecoder DecoderOf(std::uint32_t makerCode)
@@ -56,36 +60,27 @@ bool IsOutOfLine(const MakerNoteEntry& entry)
     return std::uint64_t(TiffTypeSize(entry.type)) * entry.count > 4;
 }
 
-void RecordGenericRow(CExifInfo& info, const MakerNoteEntry& entry)
+void DecodeOrGenericRow(MakerNoteSink& sink, MakerNoteDecoder decode, MakerNoteEntry& entry)
 {
-    QString text;
-    FormatTiffValue(text, info.m_wByteOrder, entry.value.Bytes(), entry.tag, entry.type,
-                    entry.count, true, QChar());
-    RecordTagText(&info, GROUP_MAKERNOTE, entry.key, text);
-    info.m_setUnclaimedMakerKeys.insert(entry.key);
+    if (!decode || !decode(entry, sink))
+        sink.RecordGeneric(entry);
 }
 
-void DecodeOrGenericRow(CExifInfo& info, MakerNoteDecoder decode, MakerNoteEntry& entry)
-{
-    if (!decode || !(info.*decode)(entry))
-        RecordGenericRow(info, entry);
-}
-
-void WalkNikonEntry(CExifInfo& info, MakerNoteEntry& entry, MakerNoteWalkContext& context)
+void WalkNikonEntry(MakerNoteSink& sink, MakerNoteEntry& entry, MakerNoteWalkContext& context)
 {
     entry.mayDefer = true;
-    if (info.DecodeNikonMakerNote(entry))
+    if (DecodeNikonMakerNote(entry, sink))
         return;
     if (!entry.mayDefer && context.deferred) {
         context.deferred->push_back(entry);
         return;
     }
-    RecordGenericRow(info, entry);
+    sink.RecordGeneric(entry);
 }
 
 // The Minolta directory inside a Sony note: its first entry is searched for
 // in the bytes right after the Sony entries.
-void WalkSonyMinoltaIfd(CExifInfo& info, const ByteReader& dir, unsigned entryCount,
+void WalkSonyMinoltaIfd(MakerNoteSink& sink, const ByteReader& dir, unsigned entryCount,
                         const MakerNoteWalkContext& context)
 {
     const std::uint64_t start = 12 * std::uint64_t(entryCount);
@@ -93,38 +88,37 @@ void WalkSonyMinoltaIfd(CExifInfo& info, const ByteReader& dir, unsigned entryCo
     for (std::uint64_t i = start; i < limit; i += 2) {
         if (i < 2 || !dir.Matches(i, kMinoltaFirstEntry, sizeof kMinoltaFirstEntry))
             continue;
-        const auto count = dir.U16(i - 2);
-        if (!count || !dir.Has(i, 12 * std::uint64_t(*count)))
+        const auto minolta = Ifd::At(dir, i - 2);
+        if (!minolta || !minolta->Complete())
             continue;
         std::size_t position = i;
         MakerNoteWalkContext nested = context.Nested();
-        info.DecodeMakerNoteIfd(MakerMinolta, dir, position, *count, 0, nested);
+        DecodeMakerNoteIfd(sink, MakerMinolta, dir, position, minolta->Count(), 0, nested);
         return;
     }
 }
 
-void WalkSonyEntry(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+void WalkSonyEntry(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry& entry,
                    unsigned entryCount, const MakerNoteWalkContext& context)
 {
     if (entry.tag == kSonyMinoltaTag && entry.count > 0) {
-        WalkSonyMinoltaIfd(info, dir, entryCount, context);
+        WalkSonyMinoltaIfd(sink, dir, entryCount, context);
         return;
     }
-    if (info.DecodeSonyMakerNote(entry))
+    if (DecodeSonyMakerNote(entry, sink))
         return;
-    if (entry.tag < 0xE00 && info.DecodeMinoltaMakerNote(entry))
+    if (entry.tag < 0xE00 && DecodeMinoltaMakerNote(entry, sink))
         return;
-    RecordGenericRow(info, entry);
+    sink.RecordGeneric(entry);
 }
 
 // Minolta's camera settings (tags 1 and 3) are found in the note by the date
 // taken that the array holds, not through the entry's own offset. The array
 // is big-endian whatever the note's byte order.
-void WalkMinoltaSettings(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+void WalkMinoltaSettings(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry& entry,
                          unsigned entryCount)
 {
-    QString taken;
-    info.GetDateTakenText(taken, false);
+    const QString taken = sink.DateTaken();
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!ScanDateTimeFields(taken, &year, &month, &day, &hour, &minute, &second))
         return;
@@ -146,12 +140,12 @@ void WalkMinoltaSettings(CExifInfo& info, const ByteReader& dir, MakerNoteEntry&
         MakerNoteEntry array = entry;
         array.value = dir.Sub(i, std::min<std::uint64_t>(length, dir.Size() - i));
         array.value.SetOrder(kByteOrderMotorola);
-        const std::uint16_t own = info.m_wByteOrder;
-        info.m_wByteOrder = kByteOrderMotorola;
-        const bool decoded = info.DecodeMinoltaMakerNote(array);
-        info.m_wByteOrder = own;
+        const std::uint16_t own = sink.ByteOrder();
+        sink.SetByteOrder(kByteOrderMotorola);
+        const bool decoded = DecodeMinoltaMakerNote(array, sink);
+        sink.SetByteOrder(own);
         if (!decoded)
-            RecordGenericRow(info, entry);
+            sink.RecordGeneric(entry);
         return;
     }
 }
@@ -159,79 +153,88 @@ void WalkMinoltaSettings(CExifInfo& info, const ByteReader& dir, MakerNoteEntry&
 // Pentax notes count their offsets from the EXIF block. Until the walk has
 // found how (from the entry of tag 5, whose value recurs in the entry of tag
 // 0x215), out-of-line values cannot be placed and are left out.
-void WalkPentaxEntry(CExifInfo& info, const ByteReader& dir, MakerNoteEntry& entry,
+void WalkPentaxEntry(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry& entry,
                      std::size_t firstEntry, unsigned entryCount, std::uint32_t& correction,
                      const MakerNoteWalkContext& context)
 {
     if (correction == 0 && IsOutOfLine(entry))
         return;
-    if (!info.DecodePentaxMakerNote(entry)) {
-        RecordGenericRow(info, entry);
+    if (!DecodePentaxMakerNote(entry, sink)) {
+        sink.RecordGeneric(entry);
         return;
     }
-    if (entry.tag != 5 || info.m_strMake.contains(QLatin1String("asahi")))
+    if (entry.tag != 5 || sink.Make().contains(QLatin1String("asahi")))
         return;
     std::size_t position = firstEntry;
     std::uint32_t found = 0;
-    if (info.RepairSubIfdOffset(dir, 0x215, entry.value.Span(0, 4), entryCount, position, &found, 0,
-                                context))
+    if (RepairSubIfdOffset(sink, dir, 0x215, entry.value.Span(0, 4), entryCount, position, &found,
+                           0, context))
         correction = found;
 }
 
 } // namespace
 
-bool CExifInfo::ReadIfdEntry(const ByteReader& base, std::size_t& position,
-                             std::uint32_t correction, MakerNoteEntry& entry) const
+bool ReadIfdEntry(const ByteReader& base, const IfdEntry& read, std::uint32_t correction,
+                  MakerNoteEntry& entry)
 {
-    const std::size_t at = position;
-    position += 12;
     entry = MakerNoteEntry();
     entry.directory = base;
     entry.correction = correction;
-    const auto tag = base.U16(at);
-    const auto type = base.U16(at + 2);
-    const auto count = base.U32(at + 4);
-    const auto stored = base.U32(at + 8);
-    if (!tag || !type || !count || !stored)
+    entry.key = entry.tag = read.tag;
+    entry.type = read.type;
+    entry.count = read.count;
+    if (TiffTypeSize(read.type) == 0)
         return false;
-    entry.key = entry.tag = *tag;
-    entry.type = *type;
-    entry.count = *count;
-
-    const std::uint32_t typeSize = TiffTypeSize(*type);
-    if (typeSize == 0)
-        return false;
-    const std::uint64_t length = std::uint64_t(typeSize) * *count;
-    if (length <= 4) {
-        entry.value = base.Sub(at + 8, 4);
+    if (read.InLine()) {
+        entry.value = read.Field(base);
         return true;
     }
     // Modulo 2^32: a correction may exceed the stored offset.
-    const std::uint32_t offset = *stored - correction;
-    if (!base.Has(offset, length))
+    const auto value = read.Value(base, correction);
+    if (!value)
         return false;
-    entry.value = base.Sub(offset, length);
+    entry.value = *value;
     return true;
 }
 
-bool CExifInfo::DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base,
-                                   std::size_t& position, unsigned entryCount,
-                                   std::uint32_t correction, MakerNoteWalkContext& context)
+bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
+                  MakerNoteEntry& entry)
+{
+    const Ifd one(base, position, 1);
+    position += 12;
+    if (one.Readable() == 0) {
+        entry = MakerNoteEntry();
+        return false;
+    }
+    return ReadIfdEntry(base, one.Entry(0), correction, entry);
+}
+
+bool DecodeMakerNoteEntry(std::uint32_t makerCode, MakerNoteEntry& entry, MakerNoteSink& sink)
+{
+    const MakerNoteDecoder decode = DecoderOf(makerCode);
+    return decode && decode(entry, sink);
+}
+
+bool DecodeMakerNoteIfd(MakerNoteSink& sink, std::uint32_t makerCode, const ByteReader& base,
+                        std::size_t& position, unsigned entryCount, std::uint32_t correction,
+                        MakerNoteWalkContext& context)
 {
     if (context.depth > kMaxMakerNoteDepth)
         return false;
     ByteReader dir = base;
-    dir.SetOrder(m_wByteOrder);
+    dir.SetOrder(sink.ByteOrder());
     const std::size_t firstEntry = position;
-    entryCount &= 0xFFFF;
+    const Ifd ifd(dir, firstEntry, entryCount);
+    entryCount = ifd.Count();
     const MakerNoteDecoder decode = DecoderOf(makerCode);
 
     for (unsigned i = 0; i < entryCount; ++i) {
         // A table that runs past the note ends here: no later entry can be read.
-        if (!dir.Has(position, 12))
+        if (i >= ifd.Readable())
             return makerCode != MakerCanon;
+        position += 12;
         MakerNoteEntry entry;
-        if (!ReadIfdEntry(dir, position, correction, entry)) {
+        if (!ReadIfdEntry(dir, ifd.Entry(i), correction, entry)) {
             // A Canon table ends in an entry of tag 0; any other broken entry
             // means the walk went wrong (the other byte order may fit).
             if (makerCode == MakerCanon)
@@ -240,71 +243,29 @@ bool CExifInfo::DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& ba
         }
         switch (makerCode) {
         case MakerNikon:
-            WalkNikonEntry(*this, entry, context);
+            WalkNikonEntry(sink, entry, context);
             break;
         case MakerSony:
-            WalkSonyEntry(*this, dir, entry, entryCount, context);
+            WalkSonyEntry(sink, dir, entry, entryCount, context);
             break;
         case MakerMinolta:
             if (entry.tag == 1 || entry.tag == 3)
-                WalkMinoltaSettings(*this, dir, entry, entryCount);
+                WalkMinoltaSettings(sink, dir, entry, entryCount);
             else
-                DecodeOrGenericRow(*this, decode, entry);
+                DecodeOrGenericRow(sink, decode, entry);
             break;
         case MakerPentax:
-            WalkPentaxEntry(*this, dir, entry, firstEntry, entryCount, correction, context);
+            WalkPentaxEntry(sink, dir, entry, firstEntry, entryCount, correction, context);
             break;
         case MakerCasio:
             if (context.casioHeader)
                 entry.key |= kCasioSecondLayout;
-            DecodeOrGenericRow(*this, decode, entry);
+            DecodeOrGenericRow(sink, decode, entry);
             break;
         default:
-            DecodeOrGenericRow(*this, decode, entry);
+            DecodeOrGenericRow(sink, decode, entry);
             break;
         }
     }
     return true;
-}
-
-int CExifInfo::GetIntValue(const ByteReader& value, int type, bool objectOrder) const
-{
-    ByteReader v = value;
-    v.SetOrder(objectOrder ? m_wByteOrder : kByteOrderIntel);
-    switch (type) {
-    case 1:
-        return v.U8(0).value_or(0);
-    case 3:
-        return v.U16(0).value_or(0);
-    case 8:
-        return std::int16_t(v.U16(0).value_or(0));
-    case 4:
-    case 9:
-        return int(v.U32(0).value_or(0));
-    case 5: {
-        const std::uint32_t denominator = v.U32(4).value_or(0);
-        if (denominator == 0)
-            return 0;
-        return int(v.U32(0).value_or(0) / denominator);
-    }
-    case 10: {
-        const std::int32_t denominator = std::int32_t(v.U32(4).value_or(0));
-        if (denominator == 0)
-            return 0;
-        // In 64 bits: the lowest numerator over -1 has no 32-bit quotient.
-        const std::int64_t quotient =
-            std::int64_t(std::int32_t(v.U32(0).value_or(0))) / denominator;
-        return int(quotient);
-    }
-    default:
-        return 0;
-    }
-}
-
-int CExifInfo::GetIntValue(const std::uint8_t* value, unsigned, int type, unsigned,
-                           bool objectOrder) const
-{
-    // Callers hand over a whole directory value; its first value is what is read.
-    const std::size_t size = value && type >= 1 && type <= 12 ? TiffTypeSize(type) : 0;
-    return GetIntValue(ByteReader(value, size), type, objectOrder);
 }

@@ -2,9 +2,9 @@
 // and Sony notes (tag 0xB027) store, and the lens it stands for.
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -145,7 +145,17 @@ constexpr MinoltaLens kMinoltaLenses[] = {
 
 void InitMinoltaLensTable()
 {
-    for (const MinoltaLens& lens : kMinoltaLenses)
-        MinoltaLensNames.emplace(
-            lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const MinoltaLens& lens : kMinoltaLenses)
+            MinoltaLensNames.emplace(
+                lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
+    });
+}
+
+const QString* FindMinoltaLens(std::uint32_t id)
+{
+    InitMinoltaLensTable();
+    const auto it = MinoltaLensNames.find(id);
+    return it == MinoltaLensNames.end() ? nullptr : &it->second;
 }

@@ -5,6 +5,10 @@
 
 #include "makernotes/NikonMakerNote.h"
 
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/ValueNames.h"
+#include "metadata/ValueName.h"
+
 #include <QLatin1String>
 
 #include <algorithm>
@@ -57,12 +61,6 @@ constexpr std::uint8_t kShutterKeys[256] = {
 };
 // clang-format on
 
-struct ValueText
-{
-    int value;
-    const char* text;
-};
-
 // One field of the shot information: the byte at `at` masked, named by its
 // table under `key`.
 struct ShotField
@@ -70,51 +68,50 @@ struct ShotField
     std::uint16_t at;
     std::uint8_t mask;
     std::uint32_t key;
-    std::span<const ValueText> names;
+    std::span<const ValueName> names;
 };
 
 // clang-format off
-constexpr ValueText kVrModes[] = {{0, "Off"}, {1, "On (normal)"}, {2, "On (active)"}};
-constexpr ValueText kVrModes0205[] = {{0, "n/a"}, {12, "Off"}, {15, "On"}};
+constexpr auto kVrModes = ValueNames({{0, "Off"}, {1, "On (normal)"}, {2, "On (active)"}});
+constexpr auto kVrModes0205 = ValueNames({{0, "n/a"}, {12, "Off"}, {15, "On"}});
 
-constexpr ValueText kRotation0208[] = {
-    {0, "Horizontal"}, {1, "Rotated 270 CW"}, {2, "Rotated 90 CW"}, {3, "Rotated 180"}};
-constexpr ValueText kVr0208[] = {{0x00, "Off"}, {0x18, "On"}};
-constexpr ValueText kImageSize0208[] = {
-    {0x00, "Large (10.0 M)"}, {0x10, "Medium (5.6 M)"}, {0x20, "Small (2.5 M)"}};
-constexpr ValueText kQuality0208[] = {
+constexpr auto kRotation0208 = ValueNames({
+    {0, "Horizontal"}, {1, "Rotated 270 CW"}, {2, "Rotated 90 CW"}, {3, "Rotated 180"}});
+constexpr auto kVr0208 = ValueNames({{0x00, "Off"}, {0x18, "On"}});
+constexpr auto kImageSize0208 = ValueNames({
+    {0x00, "Large (10.0 M)"}, {0x10, "Medium (5.6 M)"}, {0x20, "Small (2.5 M)"}});
+constexpr auto kQuality0208 = ValueNames({
     {0, "NEF (RAW)"}, {1, "JPEG Fine"}, {2, "JPEG Normal"}, {3, "JPEG Basic"},
-    {4, "NEF (RAW) + JPEG Fine"}, {5, "NEF (RAW) + JPEG Normal"}, {6, "NEF (RAW) + JPEG Basic"}};
-constexpr ValueText kOff0x10On[] = {{0, "Off"}, {0x10, "On"}};
-constexpr ValueText kOff0x20On[] = {{0, "Off"}, {0x20, "On"}};
-constexpr ValueText kOff0x40On[] = {{0, "Off"}, {0x40, "On"}};
-constexpr ValueText kOff0x80On[] = {{0, "Off"}, {0x80, "On"}};
-constexpr ValueText kOff2On[] = {{0, "Off"}, {2, "On"}};
-constexpr ValueText kOff8On[] = {{0, "Off"}, {8, "On"}};
-constexpr ValueText kOnOff[] = {{1, "On"}, {0, "Off"}};
-constexpr ValueText kAutoIsoMax0208[] = {{0x00, "200"}, {0x10, "400"}, {0x20, "800"}, {0x30, "1600"}};
-constexpr ValueText kAutoIsoMinSpeed0208[] = {
+    {4, "NEF (RAW) + JPEG Fine"}, {5, "NEF (RAW) + JPEG Normal"}, {6, "NEF (RAW) + JPEG Basic"}});
+constexpr auto kOff0x10On = ValueNames({{0, "Off"}, {0x10, "On"}});
+constexpr auto kOff0x20On = ValueNames({{0, "Off"}, {0x20, "On"}});
+constexpr auto kOff0x40On = ValueNames({{0, "Off"}, {0x40, "On"}});
+constexpr auto kOff0x80On = ValueNames({{0, "Off"}, {0x80, "On"}});
+constexpr auto kOff2On = ValueNames({{0, "Off"}, {2, "On"}});
+constexpr auto kOff8On = ValueNames({{0, "Off"}, {8, "On"}});
+constexpr auto kAutoIsoMax0208 = ValueNames({{0x00, "200"}, {0x10, "400"}, {0x20, "800"}, {0x30, "1600"}});
+constexpr auto kAutoIsoMinSpeed0208 = ValueNames({
     {0, "1/125 s"}, {1, "1/100 s"}, {2, "1/80 s"}, {3, "1/60 s"}, {4, "1/40 s"}, {5, "1/30 s"},
-    {6, "1/15 s"}, {7, "1/8 s"}, {8, "1/4 s"}, {9, "1/2 s"}, {10, "1 s"}};
-constexpr ValueText kMonitorOff0208[] = {
+    {6, "1/15 s"}, {7, "1/8 s"}, {8, "1/4 s"}, {9, "1/2 s"}, {10, "1 s"}});
+constexpr auto kMonitorOff0208 = ValueNames({
     {0x00, "5 s"}, {0x20, "10 s"}, {0x40, "20 s"}, {0x60, "1 min"}, {0x80, "5 min"},
-    {0xA0, "10 min"}};
-constexpr ValueText kMeterOff0208[] = {
-    {0x00, "4 s"}, {0x04, "6 s"}, {0x08, "8 s"}, {0x0C, "16 s"}, {0x10, "30 s"}, {0x14, "30 min"}};
-constexpr ValueText kSelfTimer[] = {{0, "2 s"}, {1, "5 s"}, {2, "10 s"}, {3, "20 s"}};
-constexpr ValueText kAeLock0208[] = {
+    {0xA0, "10 min"}});
+constexpr auto kMeterOff0208 = ValueNames({
+    {0x00, "4 s"}, {0x04, "6 s"}, {0x08, "8 s"}, {0x0C, "16 s"}, {0x10, "30 s"}, {0x14, "30 min"}});
+constexpr auto kSelfTimer = ValueNames({{0, "2 s"}, {1, "5 s"}, {2, "10 s"}, {3, "20 s"}});
+constexpr auto kAeLock0208 = ValueNames({
     {0, "AE/AF Lock"}, {2, "AE Lock Only"}, {4, "AF Lock Only"}, {6, "AE Lock Hold"},
     {8, "AF-ON"}, {10, "FV Lock"}, {12, "Focus Area Selection"}, {14, "AE-L/AF-L/AF Area"},
-    {16, "AE-L/AF Area"}, {18, "AF-L/AF Area"}, {20, "AF-ON/AF Area"}};
-constexpr ValueText kCenterWeighted0208[] = {{0x0, "6 mm"}, {0x4, "8 mm"}, {0x8, "10 mm"}};
-constexpr ValueText kBattery0208[] = {
+    {16, "AE-L/AF Area"}, {18, "AF-L/AF Area"}, {20, "AF-ON/AF Area"}});
+constexpr auto kCenterWeighted0208 = ValueNames({{0x0, "6 mm"}, {0x4, "8 mm"}, {0x8, "10 mm"}});
+constexpr auto kBattery0208 = ValueNames({
     {0, "LR6 (AA Alkaline)"}, {1, "HR6 (AA Ni-MH)"}, {2, "FR6 (AA Lithium)"},
-    {3, "ZR6 (AA Ni-Mg)"}};
-constexpr ValueText kFlashMode0208[] = {
-    {0x00, "TTL"}, {0x40, "Manual"}, {0x80, "Repeating Flash"}, {0xC0, "Commander Mode"}};
-constexpr ValueText kAfZone0208[] = {{0, "Normal Zone"}, {0x80, "Wide Zone"}};
-constexpr ValueText kAfArea0208[] = {
-    {0x00, "Single Area"}, {0x40, "Dynamic Area"}, {0x80, "Auto-area AF"}};
+    {3, "ZR6 (AA Ni-Mg)"}});
+constexpr auto kFlashMode0208 = ValueNames({
+    {0x00, "TTL"}, {0x40, "Manual"}, {0x80, "Repeating Flash"}, {0xC0, "Commander Mode"}});
+constexpr auto kAfZone0208 = ValueNames({{0, "Normal Zone"}, {0x80, "Wide Zone"}});
+constexpr auto kAfArea0208 = ValueNames({
+    {0x00, "Single Area"}, {0x40, "Dynamic Area"}, {0x80, "Auto-area AF"}});
 
 constexpr ShotField kShot0208[] = {
     {590, 0x07, 0x91003, kRotation0208},
@@ -129,7 +126,7 @@ constexpr ShotField kShot0208[] = {
     {751, 0x1C, 0x91301, kMeterOff0208},
     {751, 0x03, 0x91302, kSelfTimer},
     {752, 0x1E, 0x91400, kAeLock0208},
-    {752, 0x01, 0x91401, kOnOff},
+    {752, 0x01, 0x91401, OffOnNames},
     {754, 0x0C, 0x91500, kCenterWeighted0208},
     {754, 0x20, 0x91402, kOff0x20On},
     {754, 0x03, 0x91005, kBattery0208},
@@ -139,22 +136,22 @@ constexpr ShotField kShot0208[] = {
     {764, 0xC0, 0x91501, kAfArea0208},
 };
 
-constexpr ValueText kAutoIsoMax0209[] = {{0x10, "400"}, {0x20, "800"}, {0x30, "1600"}};
-constexpr ValueText kAutoIsoMinSpeed0209[] = {
+constexpr auto kAutoIsoMax0209 = ValueNames({{0x10, "400"}, {0x20, "800"}, {0x30, "1600"}});
+constexpr auto kAutoIsoMinSpeed0209 = ValueNames({
     {0, "1/125 s"}, {1, "1/60 s"}, {2, "1/30 s"}, {3, "1/15 s"}, {4, "1/8 s"}, {5, "1/4 s"},
-    {6, "1/2 s"}, {7, "1 s"}};
-constexpr ValueText kMonitorOff0209[] = {
-    {0x00, "4 s"}, {0x20, "8 s"}, {0x40, "20 s"}, {0x60, "1 min"}, {0x80, "10 min"}};
-constexpr ValueText kMeterOff0209[] = {
-    {0x00, "4 s"}, {0x04, "8 s"}, {0x08, "20 s"}, {0x0C, "1 min"}, {0x10, "30 min"}};
-constexpr ValueText kAeLock0209[] = {
+    {6, "1/2 s"}, {7, "1 s"}});
+constexpr auto kMonitorOff0209 = ValueNames({
+    {0x00, "4 s"}, {0x20, "8 s"}, {0x40, "20 s"}, {0x60, "1 min"}, {0x80, "10 min"}});
+constexpr auto kMeterOff0209 = ValueNames({
+    {0x00, "4 s"}, {0x04, "8 s"}, {0x08, "20 s"}, {0x0C, "1 min"}, {0x10, "30 min"}});
+constexpr auto kAeLock0209 = ValueNames({
     {0, "AE/AF Lock"}, {2, "AE Lock Only"}, {4, "AF Lock Only"}, {6, "AE Lock Hold"},
-    {8, "AF-ON"}};
-constexpr ValueText kFlashMode0209[] = {{0, "TTL"}, {0x10, "Manual"}};
-constexpr ValueText kFocusMode0209[] = {
-    {0x00, "Manual"}, {0x40, "AF-S"}, {0x80, "AF-C"}, {0xC0, "AF-A"}};
-constexpr ValueText kAfArea0209[] = {
-    {0x00, "Single Area"}, {0x10, "Dynamic Area"}, {0x20, "Closest Subject"}};
+    {8, "AF-ON"}});
+constexpr auto kFlashMode0209 = ValueNames({{0, "TTL"}, {0x10, "Manual"}});
+constexpr auto kFocusMode0209 = ValueNames({
+    {0x00, "Manual"}, {0x40, "AF-S"}, {0x80, "AF-C"}, {0xC0, "AF-A"}});
+constexpr auto kAfArea0209 = ValueNames({
+    {0x00, "Single Area"}, {0x10, "Dynamic Area"}, {0x20, "Closest Subject"}});
 
 constexpr ShotField kShot0209[] = {
     {586, 0x08, 0x91001, kOff8On},
@@ -166,50 +163,50 @@ constexpr ShotField kShot0209[] = {
     {732, 0x1C, 0x91301, kMeterOff0209},
     {732, 0x03, 0x91302, kSelfTimer},
     {733, 0x0E, 0x91400, kAeLock0209},
-    {733, 0x01, 0x91401, kOnOff},
+    {733, 0x01, 0x91401, OffOnNames},
     {737, 0x10, 0x91101, kFlashMode0209},
     {739, 0xC0, 0x91505, kFocusMode0209},
     {740, 0x30, 0x91501, kAfArea0209},
 };
 
-constexpr ValueText kAfPoints0210[] = {{0, "51 Points"}, {0x10, "11 Points"}};
-constexpr ValueText kDynamicAfArea0210[] = {
-    {0x0, "9 Points"}, {0x4, "21 Points"}, {0x8, "51 Points"}, {0xC, "51 Points (3D-tracking)"}};
-constexpr ValueText kFocusTracking0210[] = {{0, "Long"}, {1, "Normal"}, {2, "Short"}, {3, "Off"}};
-constexpr ValueText kAfActivation0210[] = {{0, "Shutter/AF-On"}, {0x80, "AF-On Only"}};
-constexpr ValueText kAeLock0210[] = {
+constexpr auto kAfPoints0210 = ValueNames({{0, "51 Points"}, {0x10, "11 Points"}});
+constexpr auto kDynamicAfArea0210 = ValueNames({
+    {0x0, "9 Points"}, {0x4, "21 Points"}, {0x8, "51 Points"}, {0xC, "51 Points (3D-tracking)"}});
+constexpr auto kFocusTracking0210 = ValueNames({{0, "Long"}, {1, "Normal"}, {2, "Short"}, {3, "Off"}});
+constexpr auto kAfActivation0210 = ValueNames({{0, "Shutter/AF-On"}, {0x80, "AF-On Only"}});
+constexpr auto kAeLock0210 = ValueNames({
     {0x00, "AF-On"}, {0x10, "AE/AF Lock"}, {0x20, "AE Lock Only"},
     {0x30, "AE Lock (reset on release)"}, {0x40, "AE Lock (hold)"}, {0x50, "AF Lock Only"},
-    {0x60, "Same as FUNC Button"}};
-constexpr ValueText kCenterWeighted0210[] = {
-    {0x00, "6 mm"}, {0x20, "8 mm"}, {0x40, "10 mm"}, {0x60, "13 mm"}, {0x80, "Average"}};
-constexpr ValueText kMultiSelectorShooting0210[] = {
+    {0x60, "Same as FUNC Button"}});
+constexpr auto kCenterWeighted0210 = ValueNames({
+    {0x00, "6 mm"}, {0x20, "8 mm"}, {0x40, "10 mm"}, {0x60, "13 mm"}, {0x80, "Average"}});
+constexpr auto kMultiSelectorShooting0210 = ValueNames({
     {0x00, "Select Center Focus Point"}, {0x40, "Highlight Active Focus Point"},
-    {0x80, "Not Used"}};
-constexpr ValueText kMultiSelectorPlayback0210[] = {
+    {0x80, "Not Used"}});
+constexpr auto kMultiSelectorPlayback0210 = ValueNames({
     {0x00, "Thumbnail On/Off"}, {0x10, "View Histograms"}, {0x20, "Zoom On/Off"},
-    {0x30, "Choose Folder"}};
-constexpr ValueText kMultiSelector0210[] = {{1, "Reset Meter-off Delay"}, {0, "Do Nothing"}};
-constexpr ValueText kBattery0210[] = {
+    {0x30, "Choose Folder"}});
+constexpr auto kMultiSelector0210 = ValueNames({{1, "Reset Meter-off Delay"}, {0, "Do Nothing"}});
+constexpr auto kBattery0210 = ValueNames({
     {0, "LR6 (AA alkaline)"}, {1, "HR6 (AA Ni-MH)"}, {2, "FR6 (AA lithium)"},
-    {3, "ZR6 (AA Ni-Mn)"}};
-constexpr ValueText kMonitorOff0210[] = {
-    {0, "10 s"}, {1, "20 s"}, {2, "1 min"}, {3, "5 min"}, {4, "10 min"}};
-constexpr ValueText kSelfTimer0210[] = {{0x00, "2 s"}, {0x08, "5 s"}, {0x10, "10 s"}, {0x18, "20 s"}};
-constexpr ValueText kFlashSync0210[] = {
+    {3, "ZR6 (AA Ni-Mn)"}});
+constexpr auto kMonitorOff0210 = ValueNames({
+    {0, "10 s"}, {1, "20 s"}, {2, "1 min"}, {3, "5 min"}, {4, "10 min"}});
+constexpr auto kSelfTimer0210 = ValueNames({{0x00, "2 s"}, {0x08, "5 s"}, {0x10, "10 s"}, {0x18, "20 s"}});
+constexpr auto kFlashSync0210 = ValueNames({
     {0x00, "1/320 s (auto FP)"}, {0x10, "1/250 s (auto FP)"}, {0x20, "1/250 s"},
     {0x30, "1/200 s"}, {0x40, "1/160 s"}, {0x50, "1/125 s"}, {0x60, "1/100 s"},
-    {0x70, "1/80 s"}, {0x80, "1/60 s"}};
-constexpr ValueText kMeterOff0210[] = {
+    {0x70, "1/80 s"}, {0x80, "1/60 s"}});
+constexpr auto kMeterOff0210 = ValueNames({
     {0, "4 s"}, {1, "6 s"}, {2, "8 s"}, {3, "16 s"}, {4, "30 s"}, {5, "1 min"}, {6, "5 min"},
-    {7, "10 min"}, {8, "30 min"}, {9, "No Limit"}};
+    {7, "10 min"}, {8, "30 min"}, {9, "No Limit"}});
 
 constexpr ShotField kShot0210[] = {
     {791, 0x10, 0x91502, kAfPoints0210},
     {791, 0x0C, 0x91503, kDynamicAfArea0210},
     {791, 0x03, 0x91506, kFocusTracking0210},
     {792, 0x80, 0x91507, kAfActivation0210},
-    {792, 0x01, 0x91508, kOnOff},
+    {792, 0x01, 0x91508, OffOnNames},
     {793, 0x70, 0x91400, kAeLock0210},
     {797, 0xE0, 0x91500, kCenterWeighted0210},
     {799, 0xC0, 0x91403, kMultiSelectorShooting0210},
@@ -221,7 +218,7 @@ constexpr ShotField kShot0210[] = {
     {808, 0x07, 0x91300, kMonitorOff0210},
     {808, 0x18, 0x91302, kSelfTimer0210},
     {810, 0xF0, 0x91104, kFlashSync0210},
-    {811, 0x01, 0x91102, kOnOff},
+    {811, 0x01, 0x91102, OffOnNames},
     {812, 0x0F, 0x91301, kMeterOff0210},
     {813, 0xC0, 0x91101, kFlashMode0208},
 };
@@ -239,14 +236,6 @@ constexpr LensDataLayout kLensDataLayouts[] = {
     {"0100", 6, false}, {"0101", 11, false}, {"0102", 11, true}, {"0201", 11, true},
     {"0202", 11, true}, {"0203", 11, true},  {"0204", 12, true},
 };
-
-const char* TextOf(std::span<const ValueText> table, int value)
-{
-    for (const ValueText& row : table)
-        if (row.value == value)
-            return row.text;
-    return nullptr;
-}
 
 // The block's first four bytes as characters (the caller has checked that
 // they are there), ending early at a zero byte.
@@ -272,33 +261,34 @@ bool IsVersion(const QString& text, std::string_view version)
 
 // The block deciphered from byte 4 on, in a copy the reader then covers.
 ByteReader Deciphered(const ByteReader& block, std::vector<std::uint8_t>& copy,
-                      const NikonNoteSink& sink)
+                      const MakerNoteSink& sink)
 {
     const auto bytes = std::span(block.Data(), block.Size());
     copy.assign(bytes.begin(), bytes.end());
-    NikonDecrypt(copy, std::uint8_t(sink.Serial() & 0xFF), sink.ShutterCount(), 4, copy.size() - 4);
+    NikonDecrypt(copy, std::uint8_t(sink.NikonSerial() & 0xFF), sink.NikonShutterCount(), 4,
+                 copy.size() - 4);
     return ByteReader(copy.data(), copy.size(), block.Order());
 }
 
-void RecordFields(const ByteReader& b, std::span<const ShotField> fields, NikonNoteSink& sink)
+void RecordFields(const ByteReader& b, std::span<const ShotField> fields, MakerNoteSink& sink)
 {
     for (const ShotField& field : fields) {
         const auto byte = b.U8(field.at);
         if (!byte)
             continue;
-        if (const char* text = TextOf(field.names, *byte & field.mask))
+        if (const char* text = FindValueName(field.names, *byte & field.mask))
             sink.Record(field.key, QString::fromUtf8(text));
     }
 }
 
 // Manual flash output of the 0208 and 0209 layouts: 2 to the power -n.
-void RecordFlashPower(const ByteReader& b, std::size_t at, NikonNoteSink& sink)
+void RecordFlashPower(const ByteReader& b, std::size_t at, MakerNoteSink& sink)
 {
     if (const auto byte = b.U8(at))
-        sink.Record(0x91103, "%0.1f", std::ldexp(1.0, -(*byte & 0x07)));
+        sink.Recordf(0x91103, "%0.1f", std::ldexp(1.0, -(*byte & 0x07)));
 }
 
-void DecodeShotInfo0208(const ByteReader& b, NikonNoteSink& sink)
+void DecodeShotInfo0208(const ByteReader& b, MakerNoteSink& sink)
 {
     RecordFields(b, kShot0208, sink);
     if (const auto flash = b.U8(590)) {
@@ -336,7 +326,7 @@ void NikonDecrypt(std::span<std::uint8_t> buffer, std::uint8_t serialKey,
     }
 }
 
-void DecodeNikonLensData(const ByteReader& value, bool& firstPass, NikonNoteSink& sink)
+void DecodeNikonLensData(const ByteReader& value, bool& firstPass, MakerNoteSink& sink)
 {
     const QString version = VersionText(value);
     if (firstPass)
@@ -361,21 +351,21 @@ void DecodeNikonLensData(const ByteReader& value, bool& firstPass, NikonNoteSink
     const auto lens = [&lensBytes](std::size_t i) { return unsigned(*lensBytes.U8(i)); };
     const QString key =
         QString::asprintf("%02X %02X %02X %02X %02X %02X %02X %02X", lens(0), lens(1), lens(2),
-                          lens(3), lens(4), lens(5), lens(6), sink.LensType().value_or(0xFF));
+                          lens(3), lens(4), lens(5), lens(6), sink.NikonLensType().value_or(0xFF));
     const QString* name = FindNikonLens(key);
     if (name) {
-        sink.Record(0x98017, "%u", lens(6));
+        sink.Recordf(0x98017, "%u", lens(6));
         if (layout->offset == 11) {
             if (const auto position = block.U8(19))
-                sink.Record(0x98008, "%u", unsigned(*position));
+                sink.Recordf(0x98008, "%u", unsigned(*position));
             if (const auto distance = block.U8(20))
-                sink.Record(0x98009, "%u", unsigned(*distance));
+                sink.Recordf(0x98009, "%u", unsigned(*distance));
         }
     }
     sink.Record(0x98, name ? *name : QLatin1String("Unknown:") + key);
 }
 
-void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, NikonNoteSink& sink)
+void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, MakerNoteSink& sink)
 {
     const QString version = VersionText(value);
     if (firstPass)
@@ -391,21 +381,21 @@ void DecodeNikonShotInfo(const ByteReader& value, bool& firstPass, NikonNoteSink
     const std::size_t count = b.Size();
     if (version == QLatin1String("0204") && count >= 111) {
         if (const auto vr = b.U8(102))
-            if (const char* text = TextOf(kVrModes, *vr))
+            if (const char* text = FindValueName(kVrModes, *vr))
                 sink.Record(0x91001, QString::fromUtf8(text));
         if (const auto shutter = b.U32(106))
-            sink.Record(0x91002, "%i", int(*shutter));
+            sink.Recordf(0x91002, "%i", int(*shutter));
     } else if (version == QLatin1String("0207") && count >= 118) {
         if (const auto vr = b.U8(117))
-            if (const char* text = TextOf(kVrModes, *vr))
+            if (const char* text = FindValueName(kVrModes, *vr))
                 sink.Record(0x91001, QString::fromUtf8(text));
     } else if (version == QLatin1String("0205") && count >= 431) {
         if (const auto vr = b.U8(430))
-            if (const char* text = TextOf(kVrModes0205, *vr))
+            if (const char* text = FindValueName(kVrModes0205, *vr))
                 sink.Record(0x91001, QString::fromUtf8(text));
         const auto high = b.U32(343), low = b.U32(347);
         if (high && low)
-            sink.Record(0x91002, "%u%u", *high, *low);
+            sink.Recordf(0x91002, "%u%u", *high, *low);
     } else if (version == QLatin1String("0208") && count >= 764) {
         DecodeShotInfo0208(b, sink);
     } else if (version == QLatin1String("0209") && count >= 740) {

@@ -4,8 +4,8 @@
 
 #include "makernotes/LensMaps.h"
 #include "makernotes/NikonMakerNote.h"
-#include "metadata/TagDictionaries.h"
 
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -337,15 +337,24 @@ constexpr NikonLens kNikonLenses[] = {
 
 } // namespace
 
+std::map<QString, QString> BuildNikonLensNames()
+{
+    std::map<QString, QString> names;
+    for (const NikonLens& lens : kNikonLenses)
+        names[QString::fromLatin1(lens.key.data(), qsizetype(lens.key.size()))] =
+            QString::fromUtf8(lens.name.data(), qsizetype(lens.name.size()));
+    return names;
+}
+
 void InitNikonLensTable()
 {
-    for (const NikonLens& lens : kNikonLenses)
-        NikonLensNames[QString::fromLatin1(lens.key.data(), qsizetype(lens.key.size()))] =
-            QString::fromUtf8(lens.name.data(), qsizetype(lens.name.size()));
+    static std::once_flag once;
+    std::call_once(once, [] { NikonLensNames = BuildNikonLensNames(); });
 }
 
 const QString* FindNikonLens(const QString& key)
 {
+    InitNikonLensTable();
     const auto it = NikonLensNames.find(key);
     return it == NikonLensNames.end() ? nullptr : &it->second;
 }

@@ -4,8 +4,11 @@
 
 #include "makernotes/NikonMakerNote.h"
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -20,23 +23,8 @@
 
 namespace {
 
-struct ValueText
-{
-    int value;
-    const char* text;
-};
-
-// The text of a value, or null when the table does not list it.
-const char* TextOf(std::span<const ValueText> table, int value)
-{
-    for (const ValueText& row : table)
-        if (row.value == value)
-            return row.text;
-    return nullptr;
-}
-
 // clang-format off
-constexpr ValueText kCompressionNames[] = {
+constexpr auto kCompressionNames = ValueNames({
     {1, "Uncompressed"}, {2, "CCITT 1D"}, {3, "T4/Group 3 Fax"}, {4, "T6/Group 4 Fax"},
     {5, "LZW"}, {6, "JPEG (old-style)"}, {7, "JPEG"}, {8, "Adobe Deflate"}, {9, "JBIG B&W"},
     {10, "JBIG Color"}, {32766, "Next"}, {32769, "Epson ERF Compressed"}, {32771, "CCIRLEW"},
@@ -45,85 +33,101 @@ constexpr ValueText kCompressionNames[] = {
     {32946, "Deflate"}, {32947, "DCS"}, {34661, "JBIG"}, {34676, "SGILog"}, {34677, "SGILog24"},
     {34712, "JPEG 2000"}, {34713, "Nikon NEF Compressed"}, {65000, "Kodak DCR Compressed"},
     {65535, "Pentax PEF Compressed"},
-};
-constexpr ValueText kResolutionUnitNames[] = {{1, "None"}, {2, "inches"}, {3, "cm"}};
-constexpr ValueText kYCbCrPositionNames[] = {{1, "Centered"}, {2, "Co-sited"}};
-constexpr ValueText kColorSpaceNames[] = {{1, "sRGB"}, {2, "AdobeRGB"}};
-constexpr ValueText kVrNames[] = {{1, "VR On"}, {2, "VR Off"}};
-constexpr ValueText kOffOnNames[] = {{0, "Off"}, {1, "On"}};
-constexpr ValueText kNoYesNames[] = {{0, "No"}, {1, "Yes"}};
-constexpr ValueText kDLightingNames[] = {{0, "Off"}, {1, "Low"}, {3, "Normal"}, {5, "High"}};
-constexpr ValueText kVignetteNames[] = {{0, "Off"}, {1, "Lo"}, {3, "Normal"}, {5, "High"}};
-constexpr ValueText kDateOrderNames[] = {{0, "Y/M/D"}, {1, "M/D/Y"}, {2, "D/M/Y"}};
-constexpr ValueText kIsoExpansionNames[] = {
+});
+constexpr auto kResolutionUnitNames = ValueNames({{1, "None"}, {2, "inches"}, {3, "cm"}});
+constexpr auto kYCbCrPositionNames = ValueNames({{1, "Centered"}, {2, "Co-sited"}});
+constexpr auto kColorSpaceNames = ValueNames({{1, "sRGB"}, {2, "AdobeRGB"}});
+constexpr auto kVrNames = ValueNames({{1, "VR On"}, {2, "VR Off"}});
+constexpr auto kDLightingNames = ValueNames({{0, "Off"}, {1, "Low"}, {3, "Normal"}, {5, "High"}});
+constexpr auto kVignetteNames = ValueNames({{0, "Off"}, {1, "Lo"}, {3, "Normal"}, {5, "High"}});
+constexpr auto kDateOrderNames = ValueNames({{0, "Y/M/D"}, {1, "M/D/Y"}, {2, "D/M/Y"}});
+constexpr auto kIsoExpansionNames = ValueNames({
     {0, "Off"}, {0x101, "Hi 0.3"}, {0x102, "Hi 0.5"}, {0x103, "Hi 0.7"}, {0x104, "Hi 1.0"},
     {0x105, "Hi 1.3"}, {0x106, "Hi 1.5"}, {0x107, "Hi 1.7"}, {0x108, "Hi 2.0"},
     {0x201, "Lo 0.3"}, {0x202, "Lo 0.5"}, {0x203, "Lo 0.7"}, {0x204, "Lo 1.0"},
-};
-constexpr ValueText kFlashNames[] = {
+});
+constexpr auto kFlashNames = ValueNames({
     {0, "关闭"}, {1, "人工闪光"}, {7, "外部闪光"}, {8, "命令模式闪光"}, {9, "TTL模式闪光"},
-};
-constexpr ValueText kAfAreaModeNames[] = {
+});
+constexpr auto kAfAreaModeNames = ValueNames({
     {0, "单个区域"}, {1, "动态区域"}, {2, "动态区域，跟踪目标"}, {3, "群组动态区域"},
     {4, "单个区域(宽)"}, {5, "动态区域(宽)"},
-};
-constexpr ValueText kAutoBracketReleaseNames[] = {{0, "未知"}, {1, "自动释放"}, {2, "人工释放"}};
-constexpr ValueText kPictureControlAdjustNames[] = {
+});
+constexpr auto kAutoBracketReleaseNames = ValueNames({{0, "未知"}, {1, "自动释放"}, {2, "人工释放"}});
+constexpr auto kPictureControlAdjustNames = ValueNames({
     {0, "Default Settings"}, {1, "Quick Adjust"}, {2, "Full Control"},
-};
-constexpr ValueText kFilterEffectNames[] = {
+});
+constexpr auto kFilterEffectNames = ValueNames({
     {0x80, "Off"}, {0x81, "Yellow"}, {0x82, "Orange"}, {0x83, "Red"}, {0x84, "Green"},
     {0xFF, "n/a"},
-};
-constexpr ValueText kToningEffectNames[] = {
+});
+constexpr auto kToningEffectNames = ValueNames({
     {0x80, "B&W"}, {0x81, "Sepia"}, {0x82, "Cyanotype"}, {0x83, "Red"}, {0x84, "Yellow"},
     {0x85, "Green"}, {0x86, "Blue-green"}, {0x87, "Blue"}, {0x88, "Purple-blue"},
     {0x89, "Red-purple"}, {0xFF, "n/a"},
-};
-constexpr ValueText kRetouchNames[] = {
+});
+constexpr auto kRetouchNames = ValueNames({
     {0, "None"}, {3, "B & W"}, {4, "Sepia"}, {5, "Trim"}, {6, "Small Picture"},
     {7, "D-Lighting"}, {8, "Red Eye"}, {9, "Cyanotype"}, {10, "Sky Light"}, {11, "Warm Tone"},
     {12, "Color Custom"}, {13, "Image Overlay"},
-};
-constexpr ValueText kFlashUnitNames[] = {
+});
+constexpr auto kFlashUnitNames = ValueNames({
     {0x101, "SB-800 (or Metz 58 AF-1)"}, {0x103, "SB-800"}, {0x201, "SB-800"}, {0x204, "SB-600"},
     {0x205, "SB-600"}, {0x301, "SB-800 Remote Commander"}, {0x401, "SB-400"}, {0x402, "SB-400"},
     {0x404, "SB-400"}, {0x501, "SB-900"},
-};
-constexpr ValueText kFlashControlModeNames[] = {
+});
+constexpr auto kFlashControlModeNames = ValueNames({
     {0, "Off"}, {1, "iTTL-BL"}, {2, "iTTL"}, {3, "Auto Aperture"}, {6, "Manual"},
     {7, "Repeating Flash"},
-};
-constexpr const char* kMultiExposureNames[] = {"关闭", "多重曝光", "图像叠加"};
-constexpr ValueText kHighIsoNoiseNames[] = {
+});
+constexpr auto kMultiExposureNames = ValueNames({{0, "关闭"}, {1, "多重曝光"}, {2, "图像叠加"}});
+constexpr auto kHighIsoNoiseNames = ValueNames({
     {0, "关闭"}, {1, "最小"}, {2, "弱"}, {3, "中"}, {4, "强"},
-};
-constexpr ValueText kAfArea2Names[] = {
+});
+constexpr auto kAfArea2Names = ValueNames({
     {0, "Single Area"}, {4, "Dynamic Area"}, {7, "Dynamic Area (3D-tracking)"},
     {8, "Auto-area AF"},
-};
+});
 // clang-format on
 
 // The AF points of tag 0x88 (bits 0 to 10) and the shooting modes of tag
 // 0x89 (bits 0 to 7); an empty name still takes its place in a joined text.
-constexpr const char* kAfPointNames[] = {
-    "中", "上", "下", "左", "右", "左上", "右上", "左下", "右下", "远左", "远右",
-};
-constexpr const char* kShootingModeNames[] = {
-    "连续", "延迟", "PC控制", "", "外部触发", "未使用LE-NR慢速", "白平衡触发", "IR控制",
-};
+constexpr auto kAfPointNames = ValueNames({
+    {0, "中"},
+    {1, "上"},
+    {2, "下"},
+    {3, "左"},
+    {4, "右"},
+    {5, "左上"},
+    {6, "右上"},
+    {7, "左下"},
+    {8, "右下"},
+    {9, "远左"},
+    {10, "远右"},
+});
+constexpr auto kShootingModeNames = ValueNames({
+    {0, "连续"},
+    {1, "延迟"},
+    {2, "PC控制"},
+    {3, ""},
+    {4, "外部触发"},
+    {5, "未使用LE-NR慢速"},
+    {6, "白平衡触发"},
+    {7, "IR控制"},
+});
 
-// The names of the set bits, each after the first behind "),".
-template <std::size_t N> QString JoinedBitNames(const char* const (&names)[N], unsigned bits)
+// The names of the set bits (a table of bit numbers, in bit order), each
+// after the first behind "),".
+QString JoinedBitNames(std::span<const ValueName> names, unsigned bits)
 {
     QString text;
     bool first = true;
-    for (std::size_t bit = 0; bit < N; ++bit) {
-        if (!(bits & (1u << bit)))
+    for (const ValueName& bit : names) {
+        if (!(bits & (1u << bit.value)))
             continue;
         if (!first)
             text += QLatin1String("),");
-        text += QString::fromUtf8(names[bit]);
+        text += QString::fromUtf8(bit.name);
         first = false;
     }
     return text;
@@ -159,45 +163,45 @@ std::optional<float> SignedByteRatio(const ByteReader& v)
 // A flash output byte: a compensation in sixths of a stop when `mask` of its
 // bits is below 6 (then the row is a compensation and named so), else a power
 // of two.
-void RecordFlashOutput(NikonNoteSink& sink, std::uint32_t key, std::uint8_t raw, unsigned mask,
+void RecordFlashOutput(MakerNoteSink& sink, std::uint32_t key, std::uint8_t raw, unsigned mask,
                        const char* compensationLabel)
 {
     if ((raw & mask) < 6) {
-        sink.Record(key, "%d", -int(std::int8_t(raw)) / 6);
+        sink.Recordf(key, "%d", -int(std::int8_t(raw)) / 6);
         sink.Relabel(key, compensationLabel);
     } else {
-        sink.Record(key, "%.0f", std::ldexp(1.0, raw / 6));
+        sink.Recordf(key, "%.0f", std::ldexp(1.0, raw / 6));
     }
 }
 
-void RecordName(NikonNoteSink& sink, std::uint32_t key, std::span<const ValueText> table,
+void RecordName(MakerNoteSink& sink, std::uint32_t key, std::span<const ValueName> table,
                 std::optional<int> value)
 {
     if (!value)
         return;
-    if (const char* text = TextOf(table, *value))
+    if (const char* text = FindValueName(table, *value))
         sink.Record(key, QString::fromUtf8(text));
 }
 
 // Tag 0x11: the fixed fields of the preview directory the note embeds.
-void DecodePreviewFields(const MakerNoteEntry& entry, NikonNoteSink& sink)
+void DecodePreviewFields(const MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     if (entry.count < 531)
         return;
     const ByteReader& v = entry.value;
     RecordName(sink, 0x11103, kCompressionNames, v.U16(38));
     if (const auto x = v.U16(564))
-        sink.Record(0x1111A, "%i", int(*x));
+        sink.Recordf(0x1111A, "%i", int(*x));
     if (const auto y = v.U16(566))
-        sink.Record(0x1111B, "%i", int(*y));
+        sink.Recordf(0x1111B, "%i", int(*y));
     RecordName(sink, 0x11128, kResolutionUnitNames, v.U16(592));
     if (const auto length = v.U16(1028))
-        sink.Record(0x11202, "%i", int(*length));
+        sink.Recordf(0x11202, "%i", int(*length));
     RecordName(sink, 0x11213, kYCbCrPositionNames, v.U16(1062));
 }
 
 // Tag 0x23: the Picture Control record.
-void DecodePictureControl(const ByteReader& v, NikonNoteSink& sink)
+void DecodePictureControl(const ByteReader& v, MakerNoteSink& sink)
 {
     // The two names end at their zero byte or at the value's end.
     if (v.Size() > 4)
@@ -226,37 +230,34 @@ void DecodePictureControl(const ByteReader& v, NikonNoteSink& sink)
         if (*saturation == 0xFF)
             sink.Record(0x23057, QStringLiteral("n/a"));
         else
-            sink.Record(0x23057, "%d", int(*saturation) - 0x80);
+            sink.Recordf(0x23057, "%d", int(*saturation) - 0x80);
     }
 }
 
 // Tag 0x24: time zone, daylight saving and date order.
-void DecodeWorldTime(const ByteReader& v, NikonNoteSink& sink)
+void DecodeWorldTime(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto zone = v.U16(0)) {
         const int minutes = std::int16_t(*zone);
         const int a = std::abs(minutes);
-        sink.Record(0x24000, "%s%.2d:%.2d", minutes < 0 ? "-" : "+", a / 60, a % 60);
+        sink.Recordf(0x24000, "%s%.2d:%.2d", minutes < 0 ? "-" : "+", a / 60, a % 60);
     }
-    RecordName(sink, 0x24002, kNoYesNames, v.U8(2));
+    RecordName(sink, 0x24002, NoYesNames, v.U8(2));
     RecordName(sink, 0x24003, kDateOrderNames, v.U8(3));
 }
 
 // Tag 0x88: AF area mode, the focus point and the points used.
-void DecodeAfInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeAfInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0x88001, kAfAreaModeNames, v.U8(0));
-    if (const auto point = v.U8(1); point && *point < std::size(kAfPointNames))
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0x88002, QString::fromUtf8(kAfPointNames[*point]));
+    RecordName(sink, 0x88002, kAfPointNames, v.U8(1));
     // The mask is big-endian in little-endian notes too.
     if (const auto used = v.U16BE(2))
         sink.Record(0x88003, JoinedBitNames(kAfPointNames, *used));
 }
 
 // Tag 0xA8: the flash information record of versions 0100, 0102 and 0103.
-void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeFlashInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     const auto versionText = FourChars(v);
     if (!versionText)
@@ -296,11 +297,11 @@ void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
     if (version != 103) {
         const std::size_t d = version == 102 ? 1 : 0;
         if (const auto focal = v.U8(11 + d))
-            sink.Record(0xA8011, "%d mm", int(*focal));
+            sink.Recordf(0xA8011, "%d mm", int(*focal));
         if (const auto rate = v.U8(12 + d))
-            sink.Record(0xA8012, "%d", int(*rate));
+            sink.Recordf(0xA8012, "%d", int(*rate));
         if (const auto repeat = v.U8(13 + d))
-            sink.Record(0xA8013, "%d", int(*repeat));
+            sink.Recordf(0xA8013, "%d", int(*repeat));
     }
     const std::size_t e = version == 100 ? 0 : std::size_t(version - 101);
     if (const auto a = v.U8(15 + e))
@@ -320,29 +321,27 @@ void DecodeFlashInfo(const ByteReader& v, NikonNoteSink& sink)
 }
 
 // Tag 0xB0: multiple exposure.
-void DecodeMultiExposure(const ByteReader& v, NikonNoteSink& sink)
+void DecodeMultiExposure(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto version = FourChars(v))
         sink.Record(0xB0001, *version);
     if (const auto mode = v.U32(4)) {
-        if (*mode < std::size(kMultiExposureNames))
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            sink.Record(0xB0002, QString::fromUtf8(kMultiExposureNames[*mode]));
+        if (const char* name = FindValueName(kMultiExposureNames, *mode))
+            sink.Record(0xB0002, QString::fromUtf8(name));
         else
-            sink.Record(0xB0002, "未知:%u", *mode);
+            sink.Recordf(0xB0002, "未知:%u", *mode);
     }
     if (const auto shots = v.U32(8))
-        sink.Record(0xB0003, "%u", *shots);
+        sink.Recordf(0xB0003, "%u", *shots);
     if (const auto gain = v.U32(12))
         sink.Record(0xB0004, QString::fromUtf8(*gain != 0 ? "开启" : "关闭"));
 }
 
 // Tag 0xB7: AF information 2, with the 51 points of a five-row grid.
-void DecodeAfInfo2(const ByteReader& v, NikonNoteSink& sink)
+void DecodeAfInfo2(const ByteReader& v, MakerNoteSink& sink)
 {
     RecordName(sink, 0xB7005, kAfArea2Names, v.U8(5));
-    RecordName(sink, 0xB7006, kOffOnNames, v.U8(6));
+    RecordName(sink, 0xB7006, OffOnNames, v.U8(6));
     // Each point's bit in the 56-bit mask of bytes 8 to 14: byte (code >> 4),
     // bit (code & 0x0F); rows A and E hold 9 points, B to D 11.
     struct Row
@@ -377,14 +376,14 @@ void DecodeAfInfo2(const ByteReader& v, NikonNoteSink& sink)
 }
 
 // Tag 0xB8: file information.
-void DecodeFileInfo(const ByteReader& v, NikonNoteSink& sink)
+void DecodeFileInfo(const ByteReader& v, MakerNoteSink& sink)
 {
     if (const auto version = FourChars(v))
         sink.Record(0xB8000, *version);
     if (const auto directory = v.U16(6))
-        sink.Record(0xB8006, "%.3d", int(*directory));
+        sink.Recordf(0xB8006, "%.3d", int(*directory));
     if (const auto file = v.U16(8))
-        sink.Record(0xB8008, "%.4d", int(*file));
+        sink.Recordf(0xB8008, "%.4d", int(*file));
 }
 
 // Tag 0x84: focal range and apertures, "18-70mm F/3.5-4.5".
@@ -466,11 +465,11 @@ QString PixelSizeText(const MakerNoteEntry& entry, std::uint16_t order)
 
 // The one text of a tag that shows one row; empty when its value is not
 // listed or its bytes are missing.
-QString TagText(const MakerNoteEntry& entry, int value, NikonNoteSink& sink)
+QString TagText(const MakerNoteEntry& entry, int value, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
-    auto named = [](std::span<const ValueText> table, std::optional<int> raw) {
-        const char* text = raw ? TextOf(table, *raw) : nullptr;
+    auto named = [](std::span<const ValueName> table, std::optional<int> raw) {
+        const char* text = raw ? FindValueName(table, *raw) : nullptr;
         return text ? QString::fromUtf8(text) : QString();
     };
     switch (entry.tag) {
@@ -511,7 +510,7 @@ QString TagText(const MakerNoteEntry& entry, int value, NikonNoteSink& sink)
     case 0x1E:
         return named(kColorSpaceNames, v.U16(0));
     case 0x20:
-        return named(kOffOnNames, value);
+        return named(OffOnNames, value);
     case 0x22:
         return named(kDLightingNames, value);
     case 0x2A:
@@ -549,62 +548,6 @@ QString TagText(const MakerNoteEntry& entry, int value, NikonNoteSink& sink)
 }
 
 } // namespace
-
-void NikonNoteSink::Record(std::uint32_t key, const QString& text)
-{
-    RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-}
-
-void NikonNoteSink::Record(std::uint32_t key, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char buffer[256];
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    // Every format of the decoders writes a short text.
-    Record(key, QString::fromUtf8(buffer, std::clamp(n, 0, int(sizeof buffer) - 1)));
-}
-
-void NikonNoteSink::Relabel(std::uint32_t key, const char* label)
-{
-    m_info.m_mapMakerNoteLabels[MakerNikon | key] = QString::fromUtf8(label);
-}
-
-std::uint16_t NikonNoteSink::ByteOrder() const
-{
-    return m_info.m_wByteOrder;
-}
-
-const QString& NikonNoteSink::Model() const
-{
-    return m_info.m_strModel;
-}
-
-std::uint32_t NikonNoteSink::Serial() const
-{
-    return m_info.m_nSerial;
-}
-
-std::uint32_t NikonNoteSink::ShutterCount() const
-{
-    return m_info.m_nShutterCount;
-}
-
-std::optional<std::uint8_t> NikonNoteSink::LensType() const
-{
-    return m_info.m_nNikonLensType;
-}
-
-void NikonNoteSink::SetLensType(std::uint8_t type)
-{
-    m_info.m_nNikonLensType = type;
-}
-
-int NikonNoteSink::IntValue(const MakerNoteEntry& entry) const
-{
-    return m_info.GetIntValue(entry.value, entry.type);
-}
 
 QString NikonEvText(float v)
 {
@@ -646,11 +589,11 @@ QString NikonAdjustText(const char* zeroText, const char* format, std::uint8_t r
 
 QString NikonRetouchName(int v)
 {
-    const char* text = TextOf(kRetouchNames, v);
+    const char* text = FindValueName(kRetouchNames, v);
     return text ? QString::fromUtf8(text) : QString();
 }
 
-bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
+bool DecodeNikonMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const ByteReader& v = entry.value;
     switch (entry.tag) {
@@ -681,7 +624,7 @@ bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
         const auto type = v.U8(0);
         if (!type)
             return false;
-        sink.SetLensType(*type);
+        sink.SetNikonLensType(*type);
         QString text = QStringLiteral(" ");
         if (*type & 0x01)
             text += QLatin1String("MF");
@@ -728,10 +671,4 @@ bool DecodeNikonEntry(MakerNoteEntry& entry, NikonNoteSink& sink)
         return false;
     sink.Record(entry.tag, text);
     return true;
-}
-
-bool CExifInfo::DecodeNikonMakerNote(MakerNoteEntry& entry)
-{
-    NikonNoteSink sink(*this);
-    return DecodeNikonEntry(entry, sink);
 }

@@ -4,8 +4,8 @@
 #include "makernotes/OlympusLensTable.h"
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -74,14 +74,18 @@ QString Text(std::string_view text)
 
 void InitOlympusLensTables()
 {
-    for (const OlympusLensName& row : kOlympusLenses)
-        OlympusLensNames.emplace(Text(row.key), Text(row.name));
-    for (const OlympusLensName& row : kOlympusExtenders)
-        OlympusExtenderNames.emplace(Text(row.key), Text(row.name));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const OlympusLensName& row : kOlympusLenses)
+            OlympusLensNames.emplace(Text(row.key), Text(row.name));
+        for (const OlympusLensName& row : kOlympusExtenders)
+            OlympusExtenderNames.emplace(Text(row.key), Text(row.name));
+    });
 }
 
 QString FindOlympusLens(bool isLens, std::uint8_t maker, std::uint8_t type, std::uint8_t variant)
 {
+    InitOlympusLensTables();
     const std::map<QString, QString>& names = isLens ? OlympusLensNames : OlympusExtenderNames;
     const QString pair = QString::number(maker) + u' ' + QString::number(type);
     const QString triple = pair + u' ' + QString::number(variant);

@@ -5,10 +5,13 @@
 // probe of its offsets hit: the entry reader for notes whose sub-directories
 // are entries of type 13, and the locator that reads the start of the file.
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/OlympusLensTable.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
+#include "metadata/IfdWalk.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 #include "platform/NativePath.h"
 
@@ -39,13 +42,6 @@ constexpr std::size_t kLocatorWindow = 65536;
 // How far past its stored offset the camera text may stand in the file.
 constexpr unsigned kLocatorMaxShift = 48;
 
-struct OlympusValueName
-{
-    std::uint32_t key; // top-level tag, or Sub(sub-directory, tag)
-    int value;
-    const char* text;
-};
-
 // The row key of a sub-directory entry, as the summary fields read them
 // (0x2010201 the lens, 0x2020509 the scene mode).
 constexpr std::uint32_t Sub(std::uint32_t subTag, std::uint32_t tag)
@@ -53,199 +49,304 @@ constexpr std::uint32_t Sub(std::uint32_t subTag, std::uint32_t tag)
     return (subTag << 12) | tag;
 }
 
-constexpr OlympusValueName kOlympusValueNames[] = {
-    {0x0202, 0, "Off"},
-    {0x0202, 1, "On"},
-    {0x0202, 2, "Super Macro"},
-    {0x0302, 0, "Off"},
-    {0x0302, 1, "On"},
-    {0x0302, 2, "On(预设)"},
-    {0x1005, 0, "无"},
-    {0x1005, 1, "内部"},
-    {0x1005, 4, "外部"},
-    {0x1005, 5, "内部+ 外部"},
-    {0x100A, 0, "正常"},
-    {0x100A, 1, "微距"},
-    {0x100B, 0, "自动"},
-    {0x100B, 1, "人工"},
-    {0x100F, 0, "Normal"},
-    {0x100F, 1, "Hard"},
-    {0x100F, 2, "Soft"},
-    {0x1029, 0, "High"},
-    {0x1029, 1, "Normal"},
-    {0x1029, 2, "Low"},
-    {0x1039, 0, "交替"},
-    {0x1039, 1, "递增"},
-    {Sub(kEquipment, 0x1000), 0, "None"},
-    {Sub(kEquipment, 0x1000), 2, "Simple E-System"},
-    {Sub(kEquipment, 0x1000), 3, "E-System"},
-    {Sub(kEquipment, 0x1001), 0, "None"},
-    {Sub(kEquipment, 0x1001), 1, "FL-20"},
-    {Sub(kEquipment, 0x1001), 2, "FL-50"},
-    {Sub(kEquipment, 0x1001), 3, "RF-11"},
-    {Sub(kEquipment, 0x1001), 4, "TF-22"},
-    {Sub(kEquipment, 0x1001), 5, "FL-36"},
-    {Sub(kCameraSettings, 0x0200), 1, "Manual"},
-    {Sub(kCameraSettings, 0x0200), 2, "Program"},
-    {Sub(kCameraSettings, 0x0200), 3, "Aperture-priority AE"},
-    {Sub(kCameraSettings, 0x0200), 4, "Shutter speed priority AE"},
-    {Sub(kCameraSettings, 0x0200), 5, "Program-shift"},
-    {Sub(kCameraSettings, 0x0202), 2, "Center Weighted"},
-    {Sub(kCameraSettings, 0x0202), 3, "Spot"},
-    {Sub(kCameraSettings, 0x0202), 5, "ESP"},
-    {Sub(kCameraSettings, 0x0202), 261, "Pattern+AF"},
-    {Sub(kCameraSettings, 0x0202), 515, "Spot+Highlight control"},
-    {Sub(kCameraSettings, 0x0202), 1027, "Spot+Shadow control"},
-    {Sub(kCameraSettings, 0x0301), 0, "Single AF"},
-    {Sub(kCameraSettings, 0x0301), 1, "Sequential shooting AF"},
-    {Sub(kCameraSettings, 0x0301), 2, "Continuous AF"},
-    {Sub(kCameraSettings, 0x0301), 3, "Multi AF"},
-    {Sub(kCameraSettings, 0x0301), 10, "MF"},
-    {Sub(kCameraSettings, 0x0500), 0, "Auto"},
-    {Sub(kCameraSettings, 0x0500), 16, "7500K (Fine Weather with Shade)"},
-    {Sub(kCameraSettings, 0x0500), 17, "6000K (Cloudy)"},
-    {Sub(kCameraSettings, 0x0500), 18, "5300K (Fine Weather)"},
-    {Sub(kCameraSettings, 0x0500), 20, "3000K (Tungsten light)"},
-    {Sub(kCameraSettings, 0x0500), 21, "3600K (Tungsten light-like)"},
-    {Sub(kCameraSettings, 0x0500), 33, "6600K (Daylight fluorescent)"},
-    {Sub(kCameraSettings, 0x0500), 34, "4500K (Neutral white fluorescent)"},
-    {Sub(kCameraSettings, 0x0500), 35, "4000K (Cool white fluorescent)"},
-    {Sub(kCameraSettings, 0x0500), 48, "3600K (Tungsten light-like)"},
-    {Sub(kCameraSettings, 0x0500), 256, "Custom WB 1"},
-    {Sub(kCameraSettings, 0x0500), 257, "Custom WB 2"},
-    {Sub(kCameraSettings, 0x0500), 258, "Custom WB 3"},
-    {Sub(kCameraSettings, 0x0500), 259, "Custom WB 4"},
-    {Sub(kCameraSettings, 0x0500), 512, "Custom WB 5400K"},
-    {Sub(kCameraSettings, 0x0500), 513, "Custom WB 2900K"},
-    {Sub(kCameraSettings, 0x0500), 514, "Custom WB 8000K"},
-    {Sub(kCameraSettings, 0x0504), 0, "Off"},
-    {Sub(kCameraSettings, 0x0504), 1, "CM1 (Red Enhance)"},
-    {Sub(kCameraSettings, 0x0504), 2, "CM2 (Green Enhance)"},
-    {Sub(kCameraSettings, 0x0504), 3, "CM3 (Blue Enhance)"},
-    {Sub(kCameraSettings, 0x0504), 4, "CM4 (Skin Tones)"},
-    {Sub(kCameraSettings, 0x0507), 0, "sRGB"},
-    {Sub(kCameraSettings, 0x0507), 1, "Adobe RGB"},
-    {Sub(kCameraSettings, 0x0507), 2, "Pro Photo RGB"},
-    {Sub(kCameraSettings, 0x0509), 0, "Standard"},
-    {Sub(kCameraSettings, 0x0509), 6, "Auto"},
-    {Sub(kCameraSettings, 0x0509), 7, "Sport"},
-    {Sub(kCameraSettings, 0x0509), 8, "Portrait"},
-    {Sub(kCameraSettings, 0x0509), 9, "Landscape+Portrait"},
-    {Sub(kCameraSettings, 0x0509), 16, "Landscape+Portrait"},
-    {Sub(kCameraSettings, 0x0509), 10, "Landscape"},
-    {Sub(kCameraSettings, 0x0509), 11, "Night scene"},
-    {Sub(kCameraSettings, 0x0509), 13, "Panorama"},
-    {Sub(kCameraSettings, 0x0509), 17, "Night+Portrait"},
-    {Sub(kCameraSettings, 0x0509), 19, "Fireworks"},
-    {Sub(kCameraSettings, 0x0509), 20, "Sunset"},
-    {Sub(kCameraSettings, 0x0509), 22, "Macro"},
-    {Sub(kCameraSettings, 0x0509), 25, "Documents"},
-    {Sub(kCameraSettings, 0x0509), 26, "Museum"},
-    {Sub(kCameraSettings, 0x0509), 28, "Beach&Snow"},
-    {Sub(kCameraSettings, 0x0509), 30, "Candle"},
-    {Sub(kCameraSettings, 0x0509), 35, "Underwater Wide1"},
-    {Sub(kCameraSettings, 0x0509), 36, "Underwater Macro"},
-    {Sub(kCameraSettings, 0x0509), 39, "High Key"},
-    {Sub(kCameraSettings, 0x0509), 40, "Digital Image Stabilization"},
-    {Sub(kCameraSettings, 0x0509), 44, "Underwater Wide2"},
-    {Sub(kCameraSettings, 0x0509), 45, "Low Key"},
-    {Sub(kCameraSettings, 0x0509), 46, "Children"},
-    {Sub(kCameraSettings, 0x0509), 48, "Nature Macro"},
-    {Sub(kCameraSettings, 0x050A), 0, "Off"},
-    {Sub(kCameraSettings, 0x050A), 1, "Noise Reduction"},
-    {Sub(kCameraSettings, 0x050A), 2, "Noise Filter"},
-    {Sub(kCameraSettings, 0x050A), 3, "Noise Reduction + Noise Filter"},
-    {Sub(kCameraSettings, 0x050A), 4, "Noise Filter (ISO Boost)"},
-    {Sub(kCameraSettings, 0x050A), 5, "Noise Reduction + Noise Filter (ISO Boost)"},
-    {Sub(kCameraSettings, 0x0520), 1, "Vivid"},
-    {Sub(kCameraSettings, 0x0520), 2, "Natural"},
-    {Sub(kCameraSettings, 0x0520), 3, "Muted"},
-    {Sub(kCameraSettings, 0x0520), 256, "Monotone"},
-    {Sub(kCameraSettings, 0x0520), 512, "Sepia"},
-    {Sub(kCameraSettings, 0x0525), 0, "n/a"},
-    {Sub(kCameraSettings, 0x0525), 1, "Neutral"},
-    {Sub(kCameraSettings, 0x0525), 2, "Yellow"},
-    {Sub(kCameraSettings, 0x0525), 3, "Orange"},
-    {Sub(kCameraSettings, 0x0525), 4, "Red"},
-    {Sub(kCameraSettings, 0x0525), 5, "Green"},
-    {Sub(kCameraSettings, 0x0526), 0, "n/a"},
-    {Sub(kCameraSettings, 0x0526), 1, "Neutral"},
-    {Sub(kCameraSettings, 0x0526), 2, "Sepia"},
-    {Sub(kCameraSettings, 0x0526), 3, "Blue"},
-    {Sub(kCameraSettings, 0x0526), 4, "Purple"},
-    {Sub(kCameraSettings, 0x0526), 5, "Green"},
-    {Sub(kCameraSettings, 0x0603), 1, "SQ"},
-    {Sub(kCameraSettings, 0x0603), 2, "HQ"},
-    {Sub(kCameraSettings, 0x0603), 3, "SHQ"},
-    {Sub(kCameraSettings, 0x0603), 4, "RAW"},
-    {Sub(kRawDevelopment, 0x0101), 1, "Color Temperature"},
-    {Sub(kRawDevelopment, 0x0101), 2, "Gray Point"},
-    {Sub(kRawDevelopment, 0x0109), 0, "sRGB"},
-    {Sub(kRawDevelopment, 0x0109), 1, "Adobe RGB"},
-    {Sub(kRawDevelopment, 0x0109), 2, "Pro Photo RGB"},
-    {Sub(kRawDevelopment, 0x010B), 0, "High Speed"},
-    {Sub(kRawDevelopment, 0x010B), 1, "High Function"},
-    {Sub(kRawDevelopment, 0x010C), 1, "Vivid"},
-    {Sub(kRawDevelopment, 0x010C), 2, "Natural"},
-    {Sub(kRawDevelopment, 0x010C), 3, "Muted"},
-    {Sub(kRawDevelopment, 0x010C), 256, "Monotone"},
-    {Sub(kRawDevelopment, 0x010C), 512, "Sepia"},
-    {Sub(kRawDevelopment, 0x0110), 1, "Neutral"},
-    {Sub(kRawDevelopment, 0x0110), 2, "Yello"},
-    {Sub(kRawDevelopment, 0x0110), 3, "Orange"},
-    {Sub(kRawDevelopment, 0x0110), 4, "Red"},
-    {Sub(kRawDevelopment, 0x0110), 5, "Green"},
-    {Sub(kRawDevelopment, 0x0111), 1, "Neutral"},
-    {Sub(kRawDevelopment, 0x0111), 2, "Sepia"},
-    {Sub(kRawDevelopment, 0x0111), 3, "Blue"},
-    {Sub(kRawDevelopment, 0x0111), 4, "Purple"},
-    {Sub(kRawDevelopment, 0x0111), 5, "Green"},
-    {Sub(kFocusInfo, 0x1204), 0, "反射或关闭"},
-    {Sub(kFocusInfo, 0x1204), 1, "直接"},
+constexpr auto kMacroModes = ValueNames({
+    {0, "Off"},
+    {1, "On"},
+    {2, "Super Macro"},
+});
+
+constexpr auto kDigitalZooms = ValueNames({
+    {0, "Off"},
+    {1, "On"},
+    {2, "On(预设)"},
+});
+
+constexpr auto kFlashDevices = ValueNames({
+    {0, "无"},
+    {1, "内部"},
+    {4, "外部"},
+    {5, "内部+ 外部"},
+});
+
+constexpr auto kMacroFocus = ValueNames({
+    {0, "正常"},
+    {1, "微距"},
+});
+
+constexpr auto kFocusModes = ValueNames({
+    {0, "自动"},
+    {1, "人工"},
+});
+
+constexpr auto kSharpness = ValueNames({
+    {0, "Normal"},
+    {1, "Hard"},
+    {2, "Soft"},
+});
+
+constexpr auto kContrasts = ValueNames({
+    {0, "High"},
+    {1, "Normal"},
+    {2, "Low"},
+});
+
+constexpr auto kCcdScanModes = ValueNames({
+    {0, "交替"},
+    {1, "递增"},
+});
+
+constexpr auto kFlashTypes = ValueNames({
+    {0, "None"},
+    {2, "Simple E-System"},
+    {3, "E-System"},
+});
+
+constexpr auto kFlashModels = ValueNames({
+    {0, "None"},
+    {1, "FL-20"},
+    {2, "FL-50"},
+    {3, "RF-11"},
+    {4, "TF-22"},
+    {5, "FL-36"},
+});
+
+constexpr auto kExposureModes = ValueNames({
+    {1, "Manual"},
+    {2, "Program"},
+    {3, "Aperture-priority AE"},
+    {4, "Shutter speed priority AE"},
+    {5, "Program-shift"},
+});
+
+constexpr auto kMeteringModes = ValueNames({
+    {2, "Center Weighted"},
+    {3, "Spot"},
+    {5, "ESP"},
+    {261, "Pattern+AF"},
+    {515, "Spot+Highlight control"},
+    {1027, "Spot+Shadow control"},
+});
+
+constexpr auto kFocusModes2 = ValueNames({
+    {0, "Single AF"},
+    {1, "Sequential shooting AF"},
+    {2, "Continuous AF"},
+    {3, "Multi AF"},
+    {10, "MF"},
+});
+
+constexpr auto kWhiteBalances = ValueNames({
+    {0, "Auto"},
+    {16, "7500K (Fine Weather with Shade)"},
+    {17, "6000K (Cloudy)"},
+    {18, "5300K (Fine Weather)"},
+    {20, "3000K (Tungsten light)"},
+    {21, "3600K (Tungsten light-like)"},
+    {33, "6600K (Daylight fluorescent)"},
+    {34, "4500K (Neutral white fluorescent)"},
+    {35, "4000K (Cool white fluorescent)"},
+    {48, "3600K (Tungsten light-like)"},
+    {256, "Custom WB 1"},
+    {257, "Custom WB 2"},
+    {258, "Custom WB 3"},
+    {259, "Custom WB 4"},
+    {512, "Custom WB 5400K"},
+    {513, "Custom WB 2900K"},
+    {514, "Custom WB 8000K"},
+});
+
+constexpr auto kModifiedSaturations = ValueNames({
+    {0, "Off"},
+    {1, "CM1 (Red Enhance)"},
+    {2, "CM2 (Green Enhance)"},
+    {3, "CM3 (Blue Enhance)"},
+    {4, "CM4 (Skin Tones)"},
+});
+
+constexpr auto kColorSpaces = ValueNames({
+    {0, "sRGB"},
+    {1, "Adobe RGB"},
+    {2, "Pro Photo RGB"},
+});
+
+constexpr auto kSceneModes = ValueNames({
+    {0, "Standard"},
+    {6, "Auto"},
+    {7, "Sport"},
+    {8, "Portrait"},
+    {9, "Landscape+Portrait"},
+    {16, "Landscape+Portrait"},
+    {10, "Landscape"},
+    {11, "Night scene"},
+    {13, "Panorama"},
+    {17, "Night+Portrait"},
+    {19, "Fireworks"},
+    {20, "Sunset"},
+    {22, "Macro"},
+    {25, "Documents"},
+    {26, "Museum"},
+    {28, "Beach&Snow"},
+    {30, "Candle"},
+    {35, "Underwater Wide1"},
+    {36, "Underwater Macro"},
+    {39, "High Key"},
+    {40, "Digital Image Stabilization"},
+    {44, "Underwater Wide2"},
+    {45, "Low Key"},
+    {46, "Children"},
+    {48, "Nature Macro"},
+});
+
+constexpr auto kNoiseReductions = ValueNames({
+    {0, "Off"},
+    {1, "Noise Reduction"},
+    {2, "Noise Filter"},
+    {3, "Noise Reduction + Noise Filter"},
+    {4, "Noise Filter (ISO Boost)"},
+    {5, "Noise Reduction + Noise Filter (ISO Boost)"},
+});
+
+constexpr auto kPictureModes = ValueNames({
+    {1, "Vivid"},
+    {2, "Natural"},
+    {3, "Muted"},
+    {256, "Monotone"},
+    {512, "Sepia"},
+});
+
+constexpr auto kMonochromeFilters = ValueNames({
+    {0, "n/a"},
+    {1, "Neutral"},
+    {2, "Yellow"},
+    {3, "Orange"},
+    {4, "Red"},
+    {5, "Green"},
+});
+
+constexpr auto kMonochromeTones = ValueNames({
+    {0, "n/a"},
+    {1, "Neutral"},
+    {2, "Sepia"},
+    {3, "Blue"},
+    {4, "Purple"},
+    {5, "Green"},
+});
+
+constexpr auto kImageQualities = ValueNames({
+    {1, "SQ"},
+    {2, "HQ"},
+    {3, "SHQ"},
+    {4, "RAW"},
+});
+
+constexpr auto kRawWhiteBalanceValues = ValueNames({
+    {1, "Color Temperature"},
+    {2, "Gray Point"},
+});
+
+constexpr auto kRawEngines = ValueNames({
+    {0, "High Speed"},
+    {1, "High Function"},
+});
+
+constexpr auto kRawMonochromeFilters = ValueNames({
+    {1, "Neutral"},
+    {2, "Yello"},
+    {3, "Orange"},
+    {4, "Red"},
+    {5, "Green"},
+});
+
+constexpr auto kRawMonochromeTones = ValueNames({
+    {1, "Neutral"},
+    {2, "Sepia"},
+    {3, "Blue"},
+    {4, "Purple"},
+    {5, "Green"},
+});
+
+constexpr auto kExternalFlashBounces = ValueNames({
+    {0, "反射或关闭"},
+    {1, "直接"},
+});
+
+constexpr FieldValueNames kOlympusFields[] = {
+    {0x0202, kMacroModes},
+    {0x0302, kDigitalZooms},
+    {0x1005, kFlashDevices},
+    {0x100A, kMacroFocus},
+    {0x100B, kFocusModes},
+    {0x100F, kSharpness},
+    {0x1029, kContrasts},
+    {0x1039, kCcdScanModes},
+    {Sub(kEquipment, 0x1000), kFlashTypes},
+    {Sub(kEquipment, 0x1001), kFlashModels},
+    {Sub(kCameraSettings, 0x0200), kExposureModes},
+    {Sub(kCameraSettings, 0x0202), kMeteringModes},
+    {Sub(kCameraSettings, 0x0301), kFocusModes2},
+    {Sub(kCameraSettings, 0x0500), kWhiteBalances},
+    {Sub(kCameraSettings, 0x0504), kModifiedSaturations},
+    {Sub(kCameraSettings, 0x0507), kColorSpaces},
+    {Sub(kCameraSettings, 0x0509), kSceneModes},
+    {Sub(kCameraSettings, 0x050A), kNoiseReductions},
+    {Sub(kCameraSettings, 0x0520), kPictureModes},
+    {Sub(kCameraSettings, 0x0525), kMonochromeFilters},
+    {Sub(kCameraSettings, 0x0526), kMonochromeTones},
+    {Sub(kCameraSettings, 0x0603), kImageQualities},
+    {Sub(kRawDevelopment, 0x0101), kRawWhiteBalanceValues},
+    {Sub(kRawDevelopment, 0x0109), kColorSpaces},
+    {Sub(kRawDevelopment, 0x010B), kRawEngines},
+    {Sub(kRawDevelopment, 0x010C), kPictureModes},
+    {Sub(kRawDevelopment, 0x0110), kRawMonochromeFilters},
+    {Sub(kRawDevelopment, 0x0111), kRawMonochromeTones},
+    {Sub(kFocusInfo, 0x1204), kExternalFlashBounces},
 };
 
 // White balance (tag 0x1015) by b + 16 a - 34 of its two values (a, b).
-constexpr const char* kOlympusWhiteBalanceNames[] = {
-    "3000 Kelvin", "3700 Kelvin", "4000 Kelvin", "4500 Kelvin", "5500 Kelvin",
-    "6500 Kelvin", "7500 Kelvin", nullptr,       nullptr,       nullptr,
-    nullptr,       nullptr,       nullptr,       nullptr,       "One-touch",
-};
+constexpr auto kWhiteBalanceIndexes = ValueNames({
+    {0, "3000 Kelvin"},
+    {1, "3700 Kelvin"},
+    {2, "4000 Kelvin"},
+    {3, "4500 Kelvin"},
+    {4, "5500 Kelvin"},
+    {5, "6500 Kelvin"},
+    {6, "7500 Kelvin"},
+    {14, "One-touch"},
+});
 
 // The AF point of the E-3 focus directory: position (low five bits), target.
-constexpr const char* kOlympusAfPositionNames[] = {
-    "(none)",
-    "Top-left (horizontal)",
-    "Top-center (horizontal)",
-    "Top-right (horizontal)",
-    "Left (horizontal)",
-    "Mid-left (horizontal)",
-    "Center (horizontal)",
-    "Mid-right (horizontal)",
-    "Right (horizontal)",
-    "Bottom-left (horizontal)",
-    "Bottom-center (horizontal)",
-    "Bottom-right (horizontal)",
-    "Top-left (vertical)",
-    "Top-center (vertical)",
-    "Top-right (vertical)",
-    "Left (vertical)",
-    "Mid-left (vertical)",
-    "Center (vertical)",
-    "Mid-right (vertical)",
-    "Right (vertical)",
-    "Bottom-left (vertical)",
-    "Bottom-center (vertical)",
-    "Bottom-right (vertical)",
-};
-constexpr OlympusValueName kOlympusAfTargetNames[] = {
-    {0, 0, "Single Target"},
-    {0, 64, "All Target"},
-    {0, 128, "Dynamic Single Target"},
-};
+constexpr auto kAfPositions = ValueNames({
+    {0, "(none)"},
+    {1, "Top-left (horizontal)"},
+    {2, "Top-center (horizontal)"},
+    {3, "Top-right (horizontal)"},
+    {4, "Left (horizontal)"},
+    {5, "Mid-left (horizontal)"},
+    {6, "Center (horizontal)"},
+    {7, "Mid-right (horizontal)"},
+    {8, "Right (horizontal)"},
+    {9, "Bottom-left (horizontal)"},
+    {10, "Bottom-center (horizontal)"},
+    {11, "Bottom-right (horizontal)"},
+    {12, "Top-left (vertical)"},
+    {13, "Top-center (vertical)"},
+    {14, "Top-right (vertical)"},
+    {15, "Left (vertical)"},
+    {16, "Mid-left (vertical)"},
+    {17, "Center (vertical)"},
+    {18, "Mid-right (vertical)"},
+    {19, "Right (vertical)"},
+    {20, "Bottom-left (vertical)"},
+    {21, "Bottom-center (vertical)"},
+    {22, "Bottom-right (vertical)"},
+});
+constexpr auto kAfTargets = ValueNames({
+    {0, "Single Target"},
+    {64, "All Target"},
+    {128, "Dynamic Single Target"},
+});
 // The AF point of other models.
-constexpr OlympusValueName kOlympusAfPointNames[] = {
-    {0, 0, "左"}, {0, 1, "中"}, {0, 2, "右"}, {0, 3, "中"}, {0, 255, "未知"},
-};
+constexpr auto kAfPoints = ValueNames({{0, "左"}, {1, "中"}, {2, "右"}, {3, "中"}, {255, "未知"}});
 
 // Camera-settings tags whose 0 and 1 read as No/Yes and as Off/On.
 constexpr std::uint16_t kCameraSettingsNoYes[] = {0x0100, 0x0303};
@@ -255,15 +356,6 @@ constexpr std::uint16_t kCameraSettingsRanges[] = {0x0505, 0x0506, 0x0521, 0x052
 // Equipment tags that hold text.
 constexpr std::uint16_t kEquipmentTexts[] = {0x0100, 0x0101, 0x0102, 0x0202,
                                              0x0302, 0x0303, 0x1003};
-
-template <std::size_t N>
-const char* FindName(const OlympusValueName (&table)[N], std::uint32_t key, int value)
-{
-    for (const OlympusValueName& row : table)
-        if (row.key == key && row.value == value)
-            return row.text;
-    return nullptr;
-}
 
 template <std::size_t N> bool Contains(const std::uint16_t (&tags)[N], std::uint32_t tag)
 {
@@ -318,43 +410,21 @@ struct OlympusLensState
     unsigned maxFocal = 0;
 };
 
-// What an Olympus entry is decoded into: rows of the maker-note group, read in
-// the object's byte order, the model the texts depend on, and the lens state
-// of the equipment walk under way.
-class OlympusNoteSink
+// One Olympus walk: the picture's sink and the lens state of the equipment
+// walk under way.
+struct OlympusNoteSink
 {
-public:
-    explicit OlympusNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    const QString& Model() const { return m_info.m_strModel; }
-    int IntValue(const ByteReader& value, int type) const
-    {
-        return m_info.GetIntValue(value, type);
-    }
-    QString GenericText(const ByteReader& value, unsigned type, std::uint32_t count) const
-    {
-        QString text;
-        FormatTiffValue(text, Order(), value.Bytes(), 0, type, count, true, QChar());
-        return text;
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-    // The generic row of an entry no decoder claimed.
-    void RecordGeneric(std::uint32_t tag, const ByteReader& value, unsigned type,
-                       std::uint32_t count)
-    {
-        QString text;
-        FormatTiffValue(text, Order(), value.Bytes(), tag, type, count, true, QChar());
-        Record(tag, text);
-        m_info.m_setUnclaimedMakerKeys.insert(tag);
-    }
-
+    MakerNoteSink& out;
     OlympusLensState lens;
 
-private:
-    CExifInfo& m_info;
+    std::uint16_t Order() const { return out.ByteOrder(); }
+    const QString& Model() const { return out.Model(); }
+    int IntValue(const ByteReader& value, int type) const { return out.IntValue(value, type); }
+    QString GenericText(const ByteReader& value, unsigned type, std::uint32_t count) const
+    {
+        return out.GenericText(value.Bytes(), 0, type, count);
+    }
+    void Record(std::uint32_t key, const QString& text) { out.Record(key, text); }
 };
 
 ByteReader Ordered(const ByteReader& value, std::uint16_t order)
@@ -383,20 +453,6 @@ QString VersionText(const OlympusSubEntry& entry)
     // Four characters, ending early at a zero byte ("010" and a zero).
     return QString::fromLatin1(reinterpret_cast<const char*>(p),
                                qstrnlen(reinterpret_cast<const char*>(p), 4));
-}
-
-QString OffOn(int v)
-{
-    // Our own table, the index checked against its size.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-    return v == 0 || v == 1 ? OffOnNames[v].toString() : QString();
-}
-
-QString NoYes(int v)
-{
-    // Our own table, the index checked against its size.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-    return v == 0 || v == 1 ? NoYesNames[v].toString() : QString();
 }
 
 // The six id bytes of a lens or an extender, when the value has them.
@@ -444,7 +500,7 @@ QString EquipmentText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink
     case 0x1002:
         return QString::asprintf("%x", unsigned(v));
     default:
-        return Name(FindName(kOlympusValueNames, Sub(kEquipment, tag), v));
+        return Name(FindFieldValueName(kOlympusFields, Sub(kEquipment, tag), v));
     }
 }
 
@@ -452,9 +508,9 @@ QString CameraSettingsText(const OlympusSubEntry& entry, int v, OlympusNoteSink&
 {
     const std::uint32_t tag = entry.tag;
     if (Contains(kCameraSettingsNoYes, tag))
-        return NoYes(v);
+        return ValueNameText(NoYesNames, v);
     if (Contains(kCameraSettingsOffOn, tag))
-        return OffOn(v);
+        return ValueNameText(OffOnNames, v);
     if (Contains(kCameraSettingsRanges, tag))
         return RangeText(entry, sink.Order());
     switch (tag) {
@@ -485,15 +541,15 @@ QString CameraSettingsText(const OlympusSubEntry& entry, int v, OlympusNoteSink&
                              : QString();
     }
     default:
-        return Name(FindName(kOlympusValueNames, Sub(kCameraSettings, tag), v));
+        return Name(FindFieldValueName(kOlympusFields, Sub(kCameraSettings, tag), v));
     }
 }
 
 QString RawDevelopmentText(const OlympusSubEntry& entry, int v)
 {
     if (entry.tag == 0x0119)
-        return OffOn(v);
-    return Name(FindName(kOlympusValueNames, Sub(kRawDevelopment, entry.tag), v));
+        return ValueNameText(OffOnNames, v);
+    return Name(FindFieldValueName(kOlympusFields, Sub(kRawDevelopment, entry.tag), v));
 }
 
 QString FocusDistanceText(const OlympusSubEntry& entry, OlympusNoteSink& sink)
@@ -515,14 +571,9 @@ QString FocusDistanceText(const OlympusSubEntry& entry, OlympusNoteSink& sink)
 QString AfPointText(int v, const QString& model)
 {
     if (!model.contains(QLatin1String("e-3")))
-        return Name(FindName(kOlympusAfPointNames, 0, v));
-    const unsigned position = unsigned(v) & 31;
-    const char* where =
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        position < std::size(kOlympusAfPositionNames) ? kOlympusAfPositionNames[position] : "";
-    const char* target = FindName(kOlympusAfTargetNames, 0, int(unsigned(v) & 0xFFE0));
-    return QString::fromUtf8(where) + u' ' + Name(target);
+        return Name(FindValueName(kAfPoints, v));
+    const char* target = FindValueName(kAfTargets, int(unsigned(v) & 0xFFE0));
+    return Name(FindValueName(kAfPositions, unsigned(v) & 31)) + u' ' + Name(target);
 }
 
 QString FocusText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
@@ -537,11 +588,11 @@ QString FocusText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
     case 0x0308:
         return AfPointText(v, sink.Model());
     case 0x1208:
-        return OffOn(v);
+        return ValueNameText(OffOnNames, v);
     case 0x1600:
         return v == 0 ? QStringLiteral("IS OFF") : QStringLiteral("IS ON");
     default:
-        return Name(FindName(kOlympusValueNames, Sub(kFocusInfo, entry.tag), v));
+        return Name(FindFieldValueName(kOlympusFields, Sub(kFocusInfo, entry.tag), v));
     }
 }
 
@@ -588,22 +639,20 @@ bool WalkSubDirectory(const ByteReader& directory, std::uint32_t subTag,
                       const OlympusValueData& data, OlympusNoteSink& sink)
 {
     const ByteReader dir = Ordered(directory, sink.Order());
-    const auto count = dir.U16(0);
-    if (!count || !IsSubDirectory(subTag) || !dir.Has(2, 12 * std::uint64_t(*count)))
+    const auto ifd = Ifd::At(dir, 0);
+    if (!ifd || !IsSubDirectory(subTag) || !ifd->Complete())
         return false;
-    for (unsigned i = 0; i < *count; ++i) {
-        const std::size_t at = 2 + 12 * std::size_t(i);
+    for (const IfdEntry read : *ifd) {
         OlympusSubEntry entry;
-        entry.tag = *dir.U16(at);
-        entry.type = *dir.U16(at + 2);
-        entry.count = *dir.U32(at + 4);
+        entry.tag = read.tag;
+        entry.type = read.type;
+        entry.count = read.count;
         // A type without a size (a nested directory among them) is read as
         // its 4-byte field, which is all the entry itself holds.
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(entry.type)) * entry.count;
-        if (size <= 4) {
-            entry.value = dir.Sub(at + 8, 4);
+        if (read.InLine()) {
+            entry.value = read.Field(dir);
         } else {
-            const auto placed = data.Place(*dir.U32(at + 8), size);
+            const auto placed = data.Place(read.field, read.Size());
             if (!placed)
                 continue;
             entry.value = *placed;
@@ -664,15 +713,20 @@ QString QualityText(int v, const QString& model)
 {
     // The SX models number their qualities from 0.
     if (model.startsWith(QLatin1String("sx")) && !model.contains(QLatin1String("sx151"))) {
-        constexpr OlympusValueName kSx[] = {
-            {0, 0, "SQ:Low"}, {0, 1, "HQ:Normal"}, {0, 2, "SHQ:Fine"}, {0, 6, "RAW"}};
-        return Name(FindName(kSx, 0, v));
+        constexpr auto kSx =
+            ValueNames({{0, "SQ:Low"}, {1, "HQ:Normal"}, {2, "SHQ:Fine"}, {6, "RAW"}});
+        return Name(FindValueName(kSx, v));
     }
-    constexpr OlympusValueName kOthers[] = {
-        {0, 1, "SQ:Low"},      {0, 2, "HQ:Normal"},  {0, 3, "SHQ:Fine"},      {0, 4, "RAW"},
-        {0, 5, "Medium-Fine"}, {0, 6, "Small-Fine"}, {0, 33, "Uncompressed"},
-    };
-    return Name(FindName(kOthers, 0, v));
+    constexpr auto kOthers = ValueNames({
+        {1, "SQ:Low"},
+        {2, "HQ:Normal"},
+        {3, "SHQ:Fine"},
+        {4, "RAW"},
+        {5, "Medium-Fine"},
+        {6, "Small-Fine"},
+        {33, "Uncompressed"},
+    });
+    return Name(FindValueName(kOthers, v));
 }
 
 QString WhiteBalanceText(const OlympusEntry& entry, std::uint16_t order)
@@ -682,30 +736,23 @@ QString WhiteBalanceText(const OlympusEntry& entry, std::uint16_t order)
     if (entry.count != 2 || !a || !b)
         return QStringLiteral("Auto");
     const std::uint32_t index = std::uint32_t(*b) + std::uint32_t(*a) * 16 - 34;
-    // Our own table, the index checked against its size.
-    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
-    const char* name =
-        index < std::size(kOlympusWhiteBalanceNames) ? kOlympusWhiteBalanceNames[index] : nullptr;
-    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
-    if (name)
+    if (const char* name = FindValueName(kWhiteBalanceIndexes, index))
         return QString::fromLatin1(name);
     return QStringLiteral("Auto");
 }
 
 void DecodeSpecialMode(const OlympusEntry& entry, int v, OlympusNoteSink& sink)
 {
-    constexpr const char* kModes[] = {"普通", "快速", "图像拼接"};
-    constexpr const char* kDirections[] = {nullptr, "左－右", "右－左", "下－上", "上－下"};
-    if (v >= 0 && v < 3)
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0x200001, QString::fromUtf8(kModes[v]));
+    constexpr auto kModes = ValueNames({{0, "普通"}, {1, "快速"}, {2, "图像拼接"}});
+    constexpr auto kDirections =
+        ValueNames({{1, "左－右"}, {2, "右－左"}, {3, "下－上"}, {4, "上－下"}});
+    if (const char* mode = FindValueName(kModes, v))
+        sink.Record(0x200001, QString::fromUtf8(mode));
     if (const auto sequence = entry.value.U8(1))
         sink.Record(0x200002, QString::asprintf("%u", unsigned(*sequence)));
-    if (const auto direction = entry.value.U8(2); direction && *direction >= 1 && *direction <= 4)
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        sink.Record(0x200003, QString::fromUtf8(kDirections[*direction]));
+    if (const auto direction = entry.value.U8(2))
+        if (const char* name = FindValueName(kDirections, *direction))
+            sink.Record(0x200003, QString::fromUtf8(name));
 }
 
 // A top-level text; `handled` false declines the entry (generic row).
@@ -718,11 +765,11 @@ QString TopLevelText(const OlympusEntry& entry, int v, OlympusNoteSink& sink, bo
     case 0x0302:
     case 0x100F:
     case 0x1029:
-        return Name(FindName(kOlympusValueNames, entry.tag, v));
+        return Name(FindFieldValueName(kOlympusFields, entry.tag, v));
     case 0x0203:
     case 0x103A:
         handled = true;
-        return OffOn(v);
+        return ValueNameText(OffOnNames, v);
     case 0x0204:
     case 0x0205: {
         QString text;
@@ -744,20 +791,18 @@ QString TopLevelText(const OlympusEntry& entry, int v, OlympusNoteSink& sink, bo
         return sink.GenericText(entry.value, kTiffAscii, entry.count);
     case 0x1004:
         handled = true;
-        // Our own table, the index checked against its size.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        return v == 2 || v == 3 ? OffOnNames[v - 2].toString() : QString();
+        return ValueNameText(OffOnNames, std::int64_t(v) - 2);
     case 0x1005:
     case 0x100A:
     case 0x100B:
     case 0x1039:
         handled = true;
-        return Name(FindName(kOlympusValueNames, entry.tag, v));
+        return Name(FindFieldValueName(kOlympusFields, entry.tag, v));
     case 0x1015:
         return WhiteBalanceText(entry, sink.Order());
     case 0x1026:
         handled = true;
-        return NoYes(v);
+        return ValueNameText(NoYesNames, v);
     default:
         return {};
     }
@@ -801,9 +846,9 @@ OlympusEntry FromWalker(const MakerNoteEntry& entry)
 
 } // namespace
 
-bool CExifInfo::DecodeOlympusMakerNote(MakerNoteEntry& entry)
+bool DecodeOlympusMakerNote(MakerNoteEntry& entry, MakerNoteSink& out)
 {
-    OlympusNoteSink sink(*this);
+    OlympusNoteSink sink{out, {}};
     // The sub-directories' values count from where the note's own do.
     const OlympusValueData data{entry.directory, entry.correction, !entry.directory.Empty()};
     return DecodeOlympusEntry(FromWalker(entry), data, sink);
@@ -828,12 +873,12 @@ std::optional<std::size_t> OlympusDirectoryStart(const ByteReader& dir, unsigned
 
 } // namespace
 
-bool CExifInfo::ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCount,
-                                      std::size_t position, std::uint32_t correction)
+bool ReadOlympusIfdEntries(MakerNoteSink& out, const ByteReader& base, unsigned entryCount,
+                           std::size_t position, std::uint32_t correction)
 {
     ByteReader dir = base;
-    dir.SetOrder(m_wByteOrder);
-    OlympusNoteSink sink(*this);
+    dir.SetOrder(out.ByteOrder());
+    OlympusNoteSink sink{out, {}};
     entryCount &= 0xFFFF;
     // The probe that hands the directory over stops at its first entry of a
     // type without a size; the entries before that one are read here too, and
@@ -842,59 +887,55 @@ bool CExifInfo::ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCoun
         position = *first;
     // Offsets inside the sub-directories count from where the note's own do.
     const OlympusValueData data{dir, correction, true};
-    for (unsigned i = 0; i < entryCount; ++i) {
-        if (!dir.Has(position, 12))
+    const Ifd ifd(dir, position, entryCount);
+    for (unsigned i = 0; i < ifd.Count(); ++i) {
+        if (i >= ifd.Readable())
             return false;
-        const std::size_t at = position;
+        const IfdEntry raw = ifd.Entry(i);
         MakerNoteEntry read;
         OlympusEntry entry;
-        if (ReadIfdEntry(dir, position, correction, read)) {
+        if (ReadIfdEntry(dir, raw, correction, read)) {
             entry = FromWalker(read);
         } else {
-            const auto tag = dir.U16(at);
-            const auto type = dir.U16(at + 2);
-            const auto count = dir.U32(at + 4);
-            const auto stored = dir.U32(at + 8);
             // A valid type whose value lies outside the note ends the walk.
-            if (TiffTypeSize(*type) != 0)
+            if (TiffTypeSize(raw.type) != 0)
                 return false;
             // A sub-directory: its entries run from its offset to the note's end.
-            const std::uint32_t offset = *stored - correction;
-            if (*type != kTiffIfd || *count != 1 || offset >= dir.Size())
+            const std::uint32_t offset = raw.field - correction;
+            if (raw.type != kTiffIfd || raw.count != 1 || offset >= dir.Size())
                 continue;
-            entry = {*tag, *type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
+            entry = {raw.tag, raw.type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
         }
         if (!DecodeOlympusEntry(entry, data, sink))
-            sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+            sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
     }
     return true;
 }
 
-bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader& base,
-                                          std::size_t& position, std::string_view cameraText)
+bool LocateOlympusMakerNoteIfd(MakerNoteSink& out, unsigned entryCount, const ByteReader& base,
+                               std::size_t& position, std::string_view cameraText)
 {
-    if (m_strPath.isEmpty() || cameraText.empty())
+    if (out.Path().isEmpty() || cameraText.empty())
         return false;
     QFile file;
-    if (!platform::OpenFile(file, m_strPath, QIODevice::ReadOnly))
+    if (!platform::OpenFile(file, out.Path(), QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(qint64(kLocatorWindow));
     file.close();
-    const ByteReader buffer(start.constData(), std::size_t(start.size()), m_wByteOrder);
+    const ByteReader buffer(start.constData(), std::size_t(start.size()), out.ByteOrder());
 
     ByteReader dir = base;
-    dir.SetOrder(m_wByteOrder);
-    entryCount &= 0xFFFF;
+    dir.SetOrder(out.ByteOrder());
     const std::size_t first = position;
+    const Ifd ifd(dir, first, entryCount);
+    entryCount = ifd.Count();
     std::optional<std::uint32_t> cameraOffset;
     for (unsigned i = 0; i < entryCount && !cameraOffset; ++i, position += 12) {
-        const auto tag = dir.U16(position);
-        const auto type = dir.U16(position + 2);
-        const auto stored = dir.U32(position + 8);
-        if (!tag || !type || !stored || TiffTypeSize(*type) == 0)
+        const IfdEntry entry = ifd.Entry(i);
+        if (i >= ifd.Readable() || TiffTypeSize(entry.type) == 0)
             return false;
-        if (*tag == 0x0209)
-            cameraOffset = *stored;
+        if (entry.tag == 0x0209)
+            cameraOffset = entry.field;
     }
     if (!cameraOffset)
         return false;
@@ -906,37 +947,32 @@ bool CExifInfo::LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader&
         if (buffer.Matches(std::uint64_t(*cameraOffset) + s, cameraText.data(), cameraText.size()))
             shift = s;
     if (!shift) {
-        if (!m_pRaw)
+        if (!out.IsRaw())
             return false;
         shift = 0;
     }
 
-    OlympusNoteSink sink(*this);
+    OlympusNoteSink sink{out, {}};
     const OlympusValueData data{buffer, std::uint32_t(0) - *shift, true};
-    position = first;
-    for (unsigned i = 0; i < entryCount; ++i, position += 12) {
-        const auto tag = dir.U16(position);
-        const auto type = dir.U16(position + 2);
-        const auto count = dir.U32(position + 4);
-        const auto stored = dir.U32(position + 8);
-        if (!tag || !type || !count || !stored || TiffTypeSize(*type) == 0)
+    position = std::size_t(ifd.End());
+    for (const IfdEntry read : ifd) {
+        if (TiffTypeSize(read.type) == 0)
             continue;
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(*type)) * *count;
-        OlympusEntry entry{*tag, *type, *count, {}};
-        if (size <= 4) {
-            entry.value = dir.Sub(position + 8, 4);
+        OlympusEntry entry{read.tag, read.type, read.count, {}};
+        if (read.InLine()) {
+            entry.value = read.Field(dir);
             if (!DecodeOlympusEntry(entry, OlympusValueData(), sink))
-                sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+                sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
             continue;
         }
         // Only bytes that were read from the file: a value that runs past them
         // is left out.
-        const auto placed = data.Place(*stored, size);
+        const auto placed = data.Place(read.field, read.Size());
         if (!placed)
             continue;
         entry.value = *placed;
         if (!DecodeOlympusEntry(entry, data, sink))
-            sink.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
+            sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
     }
     return true;
 }

@@ -1,175 +1,159 @@
 // The Panasonic and Leica maker note: one row per known tag, named from the
 // tag's list of values; a value outside the list leaves the tag without a row.
 
-#include "makernotes/MinoltaMakerNote.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 
 #include <optional>
 #include <span>
 
-bool CExifInfo::DecodePanasonicMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodePanasonicEntry(entry, sink);
-}
-
 namespace {
 
-struct PanasonicValueText
-{
-    std::uint32_t value;
-    QStringView text;
-};
-
-struct PanasonicTag
-{
-    std::uint16_t tag;
-    std::span<const PanasonicValueText> values;
-};
-
 // clang-format off
-constexpr PanasonicValueText kQuality[] = {
-    {2, u"High"}, {3, u"Normal"}, {6, u"Very High"}, {7, u"Raw"}, {9, u"Motion Picture"},
-};
-constexpr PanasonicValueText kWhiteBalance[] = {
-    {1, u"Auto"}, {2, u"Daylight"}, {3, u"Cloudy"}, {4, u"Halogen"}, {5, u"Manual"},
-    {8, u"Flash"}, {10, u"Black & White"}, {11, u"Manual"},
-};
-constexpr PanasonicValueText kFocusMode[] = {
-    {1, u"Auto"}, {2, u"Manual"}, {4, u"Auto, Focus button"}, {5, u"Auto, Continuou"},
-};
-constexpr PanasonicValueText kAfModes[] = {
-    {1, u"Spot Mode On"}, {16, u"Spot Mode Off or 3-area (high speed)"}, {256, u"Spot Focusing"},
-    {257, u"5-area"}, {4096, u"1-area"}, {4112, u"1-area (high speed)"}, {8192, u"3-area (auto)"},
-    {8193, u"3-area (left)"}, {8194, u"3-area (center)"}, {8195, u"3-area (right)"},
-};
-constexpr PanasonicValueText kStabilisation[] = {
-    {2, u"IS Mode 1"}, {3, u"IS Off"}, {4, u"IS Mode 2"},
-};
-constexpr PanasonicValueText kMacroMode[] = {
-    {1, u"On"}, {2, u"Off"}, {257, u"Tele-Macro"},
-};
-constexpr PanasonicValueText kShootingMode[] = {
-    {1, u"Normal"}, {2, u"Portrait"}, {3, u"Scenery"}, {4, u"Sport"}, {5, u"Night Portrait"},
-    {6, u"Program"}, {7, u"Aperture Priority"}, {8, u"Shutter Priority"}, {9, u"Macro"},
-    {11, u"Manual"}, {12, u"Movie Previe"}, {13, u"Panning"}, {14, u"Simple"},
-    {18, u"Firework"}, {19, u"Party"}, {20, u"Sno"}, {21, u"Night Scenery"}, {22, u"Food"},
-    {23, u"Baby"}, {24, u"Soft Skin"}, {25, u"Candlelight"}, {26, u"Starry Night"},
-    {27, u"High Sensitivity"}, {29, u"Underwater"}, {30, u"Beach"}, {31, u"Aerial Photo"},
-    {32, u"Sunset"}, {33, u"Pet"}, {34, u"Intelligent ISO"},
-};
-constexpr PanasonicValueText kAudio[] = {
-    {1, u"Yes"}, {2, u"No"},
-};
-constexpr PanasonicValueText kColorEffect[] = {
-    {1, u"Off"}, {2, u"Warm"}, {3, u"Cool"}, {4, u"Black & White"}, {5, u"Sepia"},
-};
-constexpr PanasonicValueText kBurstMode[] = {
-    {0, u"Off"}, {1, u"Low/High Quality"}, {2, u"Infinite"},
-};
-constexpr PanasonicValueText kContrast[] = {
-    {0, u"Normal"}, {1, u"Low"}, {2, u"High"}, {256, u"Low"}, {272, u"Normal"}, {288, u"High"},
-};
-constexpr PanasonicValueText kNoiseReduction[] = {
-    {0, u"Standard"}, {1, u"Lo"}, {2, u"High"},
-};
-constexpr PanasonicValueText kSelfTimer[] = {
-    {1, u"Off"}, {2, u"10"}, {3, u"2"},
-};
-constexpr PanasonicValueText kRotation[] = {
-    {1, u"Horizontal (normal)"}, {6, u"Rotate 90 CW"}, {8, u"Rotate 270 CW"},
-};
-constexpr PanasonicValueText kColorMode[] = {
-    {0, u"Normal"}, {1, u"Natural"},
-};
-constexpr PanasonicValueText kOpticalZoomMode[] = {
-    {1, u"Standard"}, {2, u"EX Optic"},
-};
-constexpr PanasonicValueText kConversionLens[] = {
-    {1, u"Off"}, {2, u"Wide"}, {3, u"Telephoto"}, {4, u"Macro"},
-};
-constexpr PanasonicValueText kWorldTimeLocation[] = {
-    {1, u"Home"}, {2, u"Destination"},
-};
-constexpr PanasonicValueText kTextStamp[] = {
-    {1, u"Off"}, {2, u"On"},
-};
-constexpr PanasonicValueText kAdvancedSceneMode[] = {
-    {1, u"Normal"}, {2, u"Outdoor/Illuminations/Flower"}, {3, u"Indoor/Architecture/Objects"},
-    {4, u"Creative"}, {5, u"Auto"},
-};
-constexpr PanasonicValueText kFilmMode[] = {
-    {1, u"Standard (color)"}, {2, u"Dynamic (color)"}, {3, u"Nature (color)"},
-    {4, u"Smooth (color)"}, {5, u"Standard (B&W)"}, {6, u"Dynamic (B&W)"}, {7, u"Smooth (B&W)"},
-};
-constexpr PanasonicValueText kLeicaQuality[] = {
-    {1, u"Fine"}, {2, u"Basic"},
-};
-constexpr PanasonicValueText kUserProfile[] = {
-    {1, u"User Profile 1"}, {2, u"User Profile 2"}, {3, u"User Profile 3"},
-    {4, u"User Profile 0 (Dynamic)"},
-};
-constexpr PanasonicValueText kLeicaWhiteBalance[] = {
-    {0, u"Auto or Manual"}, {1, u"Daylight"}, {2, u"Fluorescent"}, {3, u"Tungsten"},
-    {4, u"Flash"}, {10, u"Cloudy"}, {11, u"Shado"},
-};
-constexpr PanasonicValueText kUvIrCorrection[] = {
-    {0, u"Not Active"}, {1, u"Active"},
-};
-constexpr PanasonicValueText kSceneMode[] = {
-    {0, u"Off"}, {1, u"Normal"}, {2, u"Portrait"}, {3, u"Scenery"}, {4, u"Sports"},
-    {5, u"Night Portrait"}, {6, u"Program"}, {7, u"Aperture Priority"}, {8, u"Shutter Priority"},
-    {9, u"Macro"}, {10, u"Spot"}, {11, u"Manual"}, {12, u"Movie Previe"}, {13, u"Panning"},
-    {14, u"Simple"}, {15, u"Color Effects"}, {16, u"Self Portrait"}, {17, u"Economy"},
-    {18, u"Fireworks"}, {19, u"Party"}, {20, u"Sno"}, {21, u"Night Scenery"}, {22, u"Food"},
-    {23, u"Baby"}, {24, u"Soft Skin"}, {25, u"Candlelight"}, {26, u"Starry Night"},
-    {27, u"High Sensitivity"}, {28, u"Panorama Assist"}, {29, u"Underwater"}, {30, u"Beach"},
-    {31, u"Aerial Photo"}, {32, u"Sunset"}, {33, u"Pet"}, {34, u"Intelligent ISO"},
-    {35, u"Clipboard"}, {36, u"High Speed Continuous Shooting"}, {37, u"Intelligent Auto"},
-    {39, u"Multi-aspect"}, {42, u"Flash Burst"}, {43, u"Pin Hole"}, {44, u"Film Grain"},
-};
-constexpr PanasonicValueText kFlashFired[] = {
-    {1, u"No"}, {2, u"Yes"},
-};
+constexpr auto kQuality = ValueNames({
+    {2, "High"}, {3, "Normal"}, {6, "Very High"}, {7, "Raw"}, {9, "Motion Picture"},
+});
+constexpr auto kWhiteBalance = ValueNames({
+    {1, "Auto"}, {2, "Daylight"}, {3, "Cloudy"}, {4, "Halogen"}, {5, "Manual"},
+    {8, "Flash"}, {10, "Black & White"}, {11, "Manual"},
+});
+constexpr auto kFocusMode = ValueNames({
+    {1, "Auto"}, {2, "Manual"}, {4, "Auto, Focus button"}, {5, "Auto, Continuo"},
+});
+constexpr auto kAfModes = ValueNames({
+    {1, "Spot Mode On"}, {16, "Spot Mode Off or 3-area (high speed)"}, {256, "Spot Focusing"},
+    {257, "5-area"}, {4096, "1-area"}, {4112, "1-area (high speed)"}, {8192, "3-area (auto)"},
+    {8193, "3-area (left)"}, {8194, "3-area (center)"}, {8195, "3-area (right)"},
+});
+constexpr auto kStabilisation = ValueNames({
+    {2, "IS Mode 1"}, {3, "IS Off"}, {4, "IS Mode 2"},
+});
+constexpr auto kMacroMode = ValueNames({
+    {1, "On"}, {2, "Off"}, {257, "Tele-Macro"},
+});
+constexpr auto kShootingMode = ValueNames({
+    {1, "Normal"}, {2, "Portrait"}, {3, "Scenery"}, {4, "Sport"}, {5, "Night Portrait"},
+    {6, "Program"}, {7, "Aperture Priority"}, {8, "Shutter Priority"}, {9, "Macro"},
+    {11, "Manual"}, {12, "Movie Previe"}, {13, "Panning"}, {14, "Simple"},
+    {18, "Firework"}, {19, "Party"}, {20, "Sno"}, {21, "Night Scenery"}, {22, "Food"},
+    {23, "Baby"}, {24, "Soft Skin"}, {25, "Candlelight"}, {26, "Starry Night"},
+    {27, "High Sensitivity"}, {29, "Underwater"}, {30, "Beach"}, {31, "Aerial Photo"},
+    {32, "Sunset"}, {33, "Pet"}, {34, "Intelligent ISO"},
+});
+constexpr auto kAudio = ValueNames({
+    {1, "Yes"}, {2, "No"},
+});
+constexpr auto kColorEffect = ValueNames({
+    {1, "Off"}, {2, "Warm"}, {3, "Cool"}, {4, "Black & White"}, {5, "Sepia"},
+});
+constexpr auto kBurstMode = ValueNames({
+    {0, "Off"}, {1, "Low/High Quality"}, {2, "Infinite"},
+});
+constexpr auto kContrast = ValueNames({
+    {0, "Normal"}, {1, "Low"}, {2, "High"}, {256, "Low"}, {272, "Normal"}, {288, "High"},
+});
+constexpr auto kNoiseReduction = ValueNames({
+    {0, "Standard"}, {1, "Lo"}, {2, "High"},
+});
+constexpr auto kSelfTimer = ValueNames({
+    {1, "Off"}, {2, "10"}, {3, "2"},
+});
+constexpr auto kRotation = ValueNames({
+    {1, "Horizontal (normal)"}, {6, "Rotate 90 CW"}, {8, "Rotate 270 CW"},
+});
+constexpr auto kColorMode = ValueNames({
+    {0, "Normal"}, {1, "Natural"},
+});
+constexpr auto kOpticalZoomMode = ValueNames({
+    {1, "Standard"}, {2, "EX Optic"},
+});
+constexpr auto kConversionLens = ValueNames({
+    {1, "Off"}, {2, "Wide"}, {3, "Telephoto"}, {4, "Macro"},
+});
+constexpr auto kWorldTimeLocation = ValueNames({
+    {1, "Home"}, {2, "Destination"},
+});
+constexpr auto kTextStamp = ValueNames({
+    {1, "Off"}, {2, "On"},
+});
+constexpr auto kAdvancedSceneMode = ValueNames({
+    {1, "Normal"}, {2, "Outdoor/Illuminations/Flower"}, {3, "Indoor/Architecture/Objects"},
+    {4, "Creative"}, {5, "Auto"},
+});
+constexpr auto kFilmMode = ValueNames({
+    {1, "Standard (color)"}, {2, "Dynamic (color)"}, {3, "Nature (color)"},
+    {4, "Smooth (color)"}, {5, "Standard (B&W)"}, {6, "Dynamic (B&W)"}, {7, "Smooth (B&W)"},
+});
+constexpr auto kLeicaQuality = ValueNames({
+    {1, "Fine"}, {2, "Basic"},
+});
+constexpr auto kUserProfile = ValueNames({
+    {1, "User Profile 1"}, {2, "User Profile 2"}, {3, "User Profile 3"},
+    {4, "User Profile 0 (Dynamic)"},
+});
+constexpr auto kLeicaWhiteBalance = ValueNames({
+    {0, "Auto or Manual"}, {1, "Daylight"}, {2, "Fluorescent"}, {3, "Tungsten"},
+    {4, "Flash"}, {10, "Cloudy"}, {11, "Shado"},
+});
+constexpr auto kUvIrCorrection = ValueNames({
+    {0, "Not Active"}, {1, "Active"},
+});
+constexpr auto kSceneMode = ValueNames({
+    {0, "Off"}, {1, "Normal"}, {2, "Portrait"}, {3, "Scenery"}, {4, "Sports"},
+    {5, "Night Portrait"}, {6, "Program"}, {7, "Aperture Priority"}, {8, "Shutter Priority"},
+    {9, "Macro"}, {10, "Spot"}, {11, "Manual"}, {12, "Movie Previe"}, {13, "Panning"},
+    {14, "Simple"}, {15, "Color Effects"}, {16, "Self Portrait"}, {17, "Economy"},
+    {18, "Fireworks"}, {19, "Party"}, {20, "Sno"}, {21, "Night Scenery"}, {22, "Food"},
+    {23, "Baby"}, {24, "Soft Skin"}, {25, "Candlelight"}, {26, "Starry Night"},
+    {27, "High Sensitivity"}, {28, "Panorama Assist"}, {29, "Underwater"}, {30, "Beach"},
+    {31, "Aerial Photo"}, {32, "Sunset"}, {33, "Pet"}, {34, "Intelligent ISO"},
+    {35, "Clipboard"}, {36, "High Speed Continuous Shooting"}, {37, "Intelligent Auto"},
+    {39, "Multi-aspect"}, {42, "Flash Burst"}, {43, "Pin Hole"}, {44, "Film Grain"},
+});
+constexpr auto kFlashFired = ValueNames({
+    {1, "No"}, {2, "Yes"},
+});
 
 // Leica M lenses by the lens type's value shifted right by two (its two low
 // bits say nothing about the lens).
-constexpr PanasonicValueText kLeicaLenses[] = {
-    {1, u"Elmarit-M 21mm f/2.8"},
-    {3, u"Elmarit-M 28mm f/2.8 (III)"},
-    {4, u"Tele-Elmarit-M 90mm f/2.8 (II)"},
-    {5, u"Summilux-M 50mm f/1.4 (II)"},
-    {6, u"Summicron-M 35mm f/2 (IV)"},
-    {7, u"Summicron-M 90mm f/2 (II)"},
-    {9, u"Elmarit-M 135mm f/2.8 (I/II)"},
-    {16, u"Tri-Elmar-M 16-18-21mm f/4 ASPH."},
-    {23, u"Summicron-M 50mm f/2 (III)"},
-    {24, u"Elmarit-M 21mm f/2.8 ASPH."},
-    {25, u"Elmarit-M 24mm f/2.8 ASPH."},
-    {26, u"Summicron-M 28mm f/2 ASPH."},
-    {27, u"Elmarit-M 28mm f/2.8 (IV)"},
-    {28, u"Elmarit-M 28mm f/2.8 ASPH."},
-    {29, u"Summilux-M 35mm f/1.4 ASPH."},
-    {30, u"Summicron-M 35mm f/2 ASPH."},
-    {31, u"Noctilux-M 50mm f/1"},
-    {32, u"Summilux-M 50mm f/1.4 ASPH."},
-    {33, u"Summicron-M 50mm f/2 (IV, V)"},
-    {34, u"Elmar-M 50mm f/2.8"},
-    {35, u"Summilux-M 75mm f/1.4"},
-    {36, u"Apo-Summicron-M 75mm f/2 ASPH."},
-    {37, u"Apo-Summicron-M 90mm f/2 ASPH."},
-    {38, u"Elmarit-M 90mm f/2.8"},
-    {39, u"Macro-Elmar-M 90mm f/4"},
-    {40, u"Macro-Adapter M"},
-    {42, u"Tri-Elmar-M 28-35-50mm f/4 ASPH."},
-    {43, u"Summarit-M 35mm f/2.5"},
-    {44, u"Summarit-M 50mm f/2.5"},
-    {45, u"Summarit-M 75mm f/2.5"},
-    {46, u"Summarit-M 90mm f/2.5"},
-};
+constexpr auto kLeicaLenses = ValueNames({
+    {1, "Elmarit-M 21mm f/2.8"},
+    {3, "Elmarit-M 28mm f/2.8 (III)"},
+    {4, "Tele-Elmarit-M 90mm f/2.8 (II)"},
+    {5, "Summilux-M 50mm f/1.4 (II)"},
+    {6, "Summicron-M 35mm f/2 (IV)"},
+    {7, "Summicron-M 90mm f/2 (II)"},
+    {9, "Elmarit-M 135mm f/2.8 (I/II)"},
+    {16, "Tri-Elmar-M 16-18-21mm f/4 ASPH."},
+    {23, "Summicron-M 50mm f/2 (III)"},
+    {24, "Elmarit-M 21mm f/2.8 ASPH."},
+    {25, "Elmarit-M 24mm f/2.8 ASPH."},
+    {26, "Summicron-M 28mm f/2 ASPH."},
+    {27, "Elmarit-M 28mm f/2.8 (IV)"},
+    {28, "Elmarit-M 28mm f/2.8 ASPH."},
+    {29, "Summilux-M 35mm f/1.4 ASPH."},
+    {30, "Summicron-M 35mm f/2 ASPH."},
+    {31, "Noctilux-M 50mm f/1"},
+    {32, "Summilux-M 50mm f/1.4 ASPH."},
+    {33, "Summicron-M 50mm f/2 (IV, V)"},
+    {34, "Elmar-M 50mm f/2.8"},
+    {35, "Summilux-M 75mm f/1.4"},
+    {36, "Apo-Summicron-M 75mm f/2 ASPH."},
+    {37, "Apo-Summicron-M 90mm f/2 ASPH."},
+    {38, "Elmarit-M 90mm f/2.8"},
+    {39, "Macro-Elmar-M 90mm f/4"},
+    {40, "Macro-Adapter M"},
+    {42, "Tri-Elmar-M 28-35-50mm f/4 ASPH."},
+    {43, "Summarit-M 35mm f/2.5"},
+    {44, "Summarit-M 50mm f/2.5"},
+    {45, "Summarit-M 75mm f/2.5"},
+    {46, "Summarit-M 90mm f/2.5"},
+});
 
 // The tags whose value is named from a list, in the order of the tag table.
-constexpr PanasonicTag kNamedTags[] = {
+constexpr FieldValueNames kNamedTags[] = {
     {0x01, kQuality},
     {0x03, kWhiteBalance},
     {0x07, kFocusMode},
@@ -198,14 +182,6 @@ constexpr PanasonicTag kNamedTags[] = {
 };
 // clang-format on
 
-QString TextOf(std::span<const PanasonicValueText> values, std::uint32_t v)
-{
-    for (const PanasonicValueText& row : values)
-        if (row.value == v)
-            return row.text.toString();
-    return {};
-}
-
 constexpr std::uint16_t kAfModeTag = 0x0F;
 constexpr std::uint16_t kPowerOnTime = 0x29;
 constexpr std::uint16_t kSerialNumber = 0x303;
@@ -223,7 +199,7 @@ QString AfModeText(const MakerNoteEntry& entry, int v)
 {
     if (entry.count == 2) {
         const auto n = entry.value.U16BE(0);
-        return n ? TextOf(kAfModes, *n) : QString();
+        return n ? ValueNameText(kAfModes, *n) : QString();
     }
     if (entry.count == 1 && v == 16)
         return QStringLiteral("Normal");
@@ -235,9 +211,8 @@ QString AfModeText(const MakerNoteEntry& entry, int v)
 std::optional<QString> PanasonicText(const MakerNoteEntry& entry, int v)
 {
     const std::uint32_t u = std::uint32_t(v);
-    for (const PanasonicTag& row : kNamedTags)
-        if (row.tag == entry.tag)
-            return TextOf(row.values, u);
+    if (const auto names = ValueNamesOf(kNamedTags, entry.tag); !names.empty())
+        return ValueNameText(names, u);
     switch (entry.tag) {
     case kAfModeTag:
         return AfModeText(entry, v);
@@ -248,9 +223,9 @@ std::optional<QString> PanasonicText(const MakerNoteEntry& entry, int v)
     case kLeicaWhiteBalanceTag:
         if (u > kKelvinBase)
             return QString::number(u - kKelvinBase) + QStringLiteral(" Kelvin");
-        return TextOf(kLeicaWhiteBalance, u);
+        return ValueNameText(kLeicaWhiteBalance, u);
     case kLensType:
-        return TextOf(kLeicaLenses, u >> 2);
+        return ValueNameText(kLeicaLenses, u >> 2);
     case kExternalSensorBrightness:
     case kMeasuredLv:
         return QString::asprintf("%.2f", double(v));
@@ -263,7 +238,7 @@ std::optional<QString> PanasonicText(const MakerNoteEntry& entry, int v)
 
 } // namespace
 
-bool DecodePanasonicEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodePanasonicMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const std::optional<QString> text = PanasonicText(entry, sink.IntValue(entry));
     if (!text)

@@ -3,9 +3,9 @@
 #include "makernotes/PentaxLensTable.h"
 
 #include "makernotes/LensMaps.h"
-#include "metadata/TagDictionaries.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -168,13 +168,18 @@ constexpr PentaxLensName kPentaxLenses[] = {
 
 void InitPentaxLensTable()
 {
-    for (const PentaxLensName& row : kPentaxLenses)
-        PentaxLensNames.emplace(QString::number(row.series) + u' ' + QString::number(row.number),
-                                QString::fromUtf8(row.name.data(), qsizetype(row.name.size())));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const PentaxLensName& row : kPentaxLenses)
+            PentaxLensNames.emplace(QString::number(row.series) + u' ' +
+                                        QString::number(row.number),
+                                    QString::fromUtf8(row.name.data(), qsizetype(row.name.size())));
+    });
 }
 
 QString FindPentaxLens(const QString& key)
 {
+    InitPentaxLensTable();
     const auto found = PentaxLensNames.find(key);
     return found != PentaxLensNames.end() ? found->second : QString();
 }

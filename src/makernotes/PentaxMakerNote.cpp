@@ -2,10 +2,12 @@
 // private data): one text per tag, and several rows under composite keys for
 // the tags that hold records of bytes.
 
-#include "makernotes/MakerNoteEntry.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/PentaxLensTable.h"
 #include "makernotes/ValueNames.h"
-#include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 
 #include <QString>
 
@@ -15,466 +17,607 @@
 
 namespace {
 
-struct PentaxValueName
-{
-    std::uint32_t key; // the tag, or the composite key of one byte of a record
-    std::uint32_t value;
-    const char* text;
-};
-
 // Texts of single values (count 1), and of the record bytes under their
 // composite keys.
-constexpr PentaxValueName kPentaxValueNames[] = {
-    {0x0001, 0, "自动"},
-    {0x0001, 1, "夜景"},
-    {0x0001, 2, "人工"},
-    {0x0008, 0, "Good"},
-    {0x0008, 1, "Better"},
-    {0x0008, 2, "Best"},
-    {0x0008, 3, "TIFF"},
-    {0x0008, 4, "RAW"},
-    {0x0008, 5, "Premium"},
-    {0x0009, 0, "640x480"},
-    {0x0009, 1, "Full"},
-    {0x0009, 2, "1024x768"},
-    {0x0009, 3, "1280x960"},
-    {0x0009, 4, "1600x1200"},
-    {0x0009, 5, "2048x1536"},
-    {0x0009, 8, "2560x1920 or 2304x1728"},
-    {0x0009, 9, "3072x2304"},
-    {0x0009, 10, "3264x2448"},
-    {0x0009, 19, "320x240"},
-    {0x0009, 20, "2288x1712"},
-    {0x0009, 21, "2592x1944"},
-    {0x0009, 22, "2304x1728 or 2592x1944"},
-    {0x0009, 23, "3056x2296"},
-    {0x0009, 25, "2816x2212 or 2816x2112"},
-    {0x0009, 27, "3648x2736"},
-    {0x000B, 0, "Program"},
-    {0x000B, 2, "Program AE"},
-    {0x000B, 3, "Manual"},
-    {0x000B, 5, "Portrait"},
-    {0x000B, 6, "Landscape"},
-    {0x000B, 8, "Sport"},
-    {0x000B, 9, "Night Scene"},
-    {0x000B, 11, "Soft"},
-    {0x000B, 12, "Surf & Sno"},
-    {0x000B, 13, "Sunset or Candlelight"},
-    {0x000B, 14, "Autumn"},
-    {0x000B, 15, "Macro"},
-    {0x000B, 17, "Firework"},
-    {0x000B, 18, "Text"},
-    {0x000B, 19, "Panorama"},
-    {0x000B, 30, "Self Portrait"},
-    {0x000B, 31, "Illustration"},
-    {0x000B, 33, "Digital Filter"},
-    {0x000B, 37, "Museum"},
-    {0x000B, 38, "Food"},
-    {0x000B, 40, "Green Mode"},
-    {0x000B, 49, "Light Pet"},
-    {0x000B, 50, "Dark Pet"},
-    {0x000B, 51, "Medium Pet"},
-    {0x000B, 53, "Underwater"},
-    {0x000B, 54, "Candlelight"},
-    {0x000B, 55, "Natural Skin Tone"},
-    {0x000B, 56, "Synchro Sound Record"},
-    {0x000B, 58, "Frame Composite"},
-    {0x000C, 0, "Auto, Did not fire"},
-    {0x000C, 1, "Off"},
-    {0x000C, 3, "Auto, Did not fire, Red-eye reduction"},
-    {0x000C, 256, "Auto, Fired"},
-    {0x000C, 258, "On"},
-    {0x000C, 259, "Auto, Fired, Red-eye reduction"},
-    {0x000C, 260, "On, Red-eye reduction"},
-    {0x000C, 261, "On, Wireless"},
-    {0x000C, 264, "On, Soft"},
-    {0x000C, 265, "On, Slow-sync"},
-    {0x000C, 266, "On, Slow-sync, Red-eye reduction"},
-    {0x000C, 267, "On, Trailing-curtain Sync"},
-    {0x000D, 0, "Normal"},
-    {0x000D, 1, "Macro"},
-    {0x000D, 2, "Infinity"},
-    {0x000D, 3, "Manual"},
-    {0x000D, 4, "Super Macro"},
-    {0x000D, 5, "Pan Focu"},
-    {0x000D, 16, "AF-S"},
-    {0x000D, 17, "AF-C"},
-    {0x000D, 18, "AF-A"},
-    {0x000E, 1, "Upper-left"},
-    {0x000E, 2, "Top"},
-    {0x000E, 3, "Upper-right"},
-    {0x000E, 4, "Left"},
-    {0x000E, 5, "Mid-left"},
-    {0x000E, 6, "Center"},
-    {0x000E, 7, "Mid-right"},
-    {0x000E, 8, "Right"},
-    {0x000E, 9, "Lower-left"},
-    {0x000E, 10, "Bottom"},
-    {0x000E, 11, "Lower-right"},
-    {0x000E, 65534, "Fixed Center"},
-    {0x000E, 65535, "Auto"},
-    {0x000F, 0, "Fixed Center or Multiple"},
-    {0x000F, 1, "Top-left"},
-    {0x000F, 2, "Top-center"},
-    {0x000F, 3, "Top-right"},
-    {0x000F, 4, "Left"},
-    {0x000F, 5, "Center"},
-    {0x000F, 6, "Right"},
-    {0x000F, 7, "Bottom-left"},
-    {0x000F, 8, "Bottom-center"},
-    {0x000F, 9, "Bottom-right"},
-    {0x000F, 65535, "None"},
-    {0x0017, 0, "Multi Segment"},
-    {0x0017, 1, "Center Weighted"},
-    {0x0017, 2, "Spot"},
-    {0x0019, 0, "Auto"},
-    {0x0019, 1, "Daylight"},
-    {0x0019, 2, "Shade"},
-    {0x0019, 3, "Fluorescent"},
-    {0x0019, 4, "Tungsten"},
-    {0x0019, 5, "Manual"},
-    {0x0019, 6, "DaylightFluorescent"},
-    {0x0019, 7, "DaywhiteFluorescent"},
-    {0x0019, 8, "WhiteFluorescent"},
-    {0x0019, 9, "Flash"},
-    {0x0019, 10, "Cloudy"},
-    {0x0019, 65534, "Unknown"},
-    {0x0019, 65535, "User Selected"},
-    {0x001A, 1, "Auto (Daylight)"},
-    {0x001A, 2, "Auto (Shade)"},
-    {0x001A, 3, "Auto (Flash)"},
-    {0x001A, 4, "Auto (Tungsten)"},
-    {0x001A, 7, "Auto (DaywhiteFluorescent)"},
-    {0x001A, 8, "Auto (WhiteFluorescent)"},
-    {0x001A, 10, "Auto (Cloudy)"},
-    {0x001A, 65534, "Preset (Fireworks?)"},
-    {0x001A, 65535, "User-Selected"},
-    {0x001F, 0, "低"},
-    {0x001F, 1, "普通"},
-    {0x001F, 2, "高"},
-    {0x001F, 3, "中等偏低"},
-    {0x001F, 4, "中等高"},
-    {0x001F, 5, "非常低"},
-    {0x001F, 6, "非常高"},
-    {0x0020, 0, "低"},
-    {0x0020, 1, "普通"},
-    {0x0020, 2, "高"},
-    {0x0020, 3, "中等偏低"},
-    {0x0020, 4, "中等高"},
-    {0x0020, 5, "非常低"},
-    {0x0020, 6, "非常高"},
-    {0x0021, 0, "低"},
-    {0x0021, 1, "普通"},
-    {0x0021, 2, "高"},
-    {0x0021, 3, "中等偏低"},
-    {0x0021, 4, "中等高"},
-    {0x0021, 5, "非常低"},
-    {0x0021, 6, "非常高"},
-    {0x0022, 0, "Hometown"},
-    {0x0022, 1, "Destination"},
-    {0x0032, 0, "Unprocessed"},
-    {0x0032, 4, "Digital Filter"},
-    {0x0032, 0x2000000, "Cropped"},
-    {0x0032, 0x4000000, "Color Filter"},
-    {0x0032, 0x10000000, "Frame Synthesis?"},
-    {0x0033, 0, "Program"},
-    {0x0033, 1, "Program"},
-    {0x0033, 1024, "Standard"},
-    {0x0033, 1280, "Portrait"},
-    {0x0033, 1536, "Landscape"},
-    {0x0033, 1792, "Macro"},
-    {0x0033, 2048, "Sport"},
-    {0x0033, 2304, "Night Scene Portrait"},
-    {0x0033, 2560, "No Flash"},
-    {0x0033, 2816, "Night Scene"},
-    {0x0033, 3072, "Surf & Sno"},
-    {0x0033, 3328, "Text"},
-    {0x0033, 3584, "Sunset"},
-    {0x0033, 3840, "Kid"},
-    {0x0033, 4096, "Pet"},
-    {0x0033, 4352, "Candlelight"},
-    {0x0033, 4608, "Museum"},
-    {0x0033, 0x10400, "Auto PICT (Standard)"},
-    {0x0033, 0x10500, "Auto PICT (Portrait)"},
-    {0x0033, 0x10600, "Auto PICT (Landscape)"},
-    {0x0033, 0x10700, "Auto PICT (Macro)"},
-    {0x0033, 0x10800, "Auto PICT (Sport)"},
-    {0x0033, 0x20000, "Program AE"},
-    {0x0033, 0x20001, "Program AE"},
-    {0x0033, 0x20101, "Hi-speed Program"},
-    {0x0033, 0x20201, "DOF Program"},
-    {0x0033, 0x20301, "MTF Program"},
-    {0x0033, 0x30000, "Green Mode"},
-    {0x0033, 0x30001, "Green Mode"},
-    {0x0033, 0x40000, "Shutter Speed Priority"},
-    {0x0033, 0x40001, "Shutter Speed Priority"},
-    {0x0033, 0x50000, "Aperture Priority"},
-    {0x0033, 0x50001, "Aperture Priority"},
-    {0x0033, 0x60001, "Program Tv Shift"},
-    {0x0033, 0x70001, "Program Av Shift"},
-    {0x0033, 0x80000, "Manual"},
-    {0x0033, 0x80001, "Manual"},
-    {0x0033, 0x90000, "Bulb"},
-    {0x0033, 0x90001, "Bulb"},
-    {0x0033, 0xA0001, "Aperture Priority (Off-Auto-Aperture)"},
-    {0x0033, 0xB0001, "Manual (Off-Auto-Aperture)"},
-    {0x0033, 0xC0001, "Bulb (Off-Auto-Aperture)"},
-    {0x0033, 0xD0000, "Shutter & Aperture Priority AE"},
-    {0x0033, 0xD0001, "Shutter & Aperture Priority AE (1)"},
-    {0x0033, 0xF0000, "Sensitivity Priority AE"},
-    {0x0033, 0xF0001, "Sensitivity Priority AE (1)"},
-    {0x0033, 0x100000, "Flash X-Sync Speed AE"},
-    {0x0033, 0x100001, "Flash X-Sync Speed AE (1)"},
-    {0x0037, 0, "sRGB"},
-    {0x0037, 1, "Adobe RGB"},
-    {0x004F, 0, "Natural"},
-    {0x004F, 1, "Bright"},
-    {0x004F, 2, "Portrait"},
-    {0x004F, 3, "Landscape"},
-    {0x004F, 4, "Vibrant"},
-    {0x004F, 5, "Monochrome"},
-    {0x0071, 0, "Off"},
-    {0x0071, 1, "Weakest"},
-    {0x0071, 2, "Weak"},
-    {0x0071, 3, "Strong"},
-    {0x5C000, 0, "Not stabilized"},
-    {0x5C000, 1, "Stabilized"},
-    {0x5C000, 32, "Not ready"},
-    {0x5C001, 0, "ShakeReduction Off"},
-    {0x5C001, 1, "ShakeReduction On"},
-    {0x205000, 0, "Scene Mode"},
-    {0x205000, 1, "Auto PICT"},
-    {0x205000, 2, "Program AE"},
-    {0x205000, 3, "Green Mode"},
-    {0x205000, 4, "Shutter Speed Priority"},
-    {0x205000, 5, "Aperture Priority"},
-    {0x205000, 6, "Program Tv Shift"},
-    {0x205000, 7, "Program Av Shift"},
-    {0x205000, 8, "Manual"},
-    {0x205000, 9, "Bulb"},
-    {0x205000, 10, "Aperture Priority, Off-Auto-Aperture"},
-    {0x205000, 11, "Manual, Off-Auto-Aperture"},
-    {0x205000, 12, "Bulb, Off-Auto-Aperture"},
-    {0x205000, 13, "Shutter & Aperture Priority AE"},
-    {0x205000, 15, "Sensitivity Priority AE"},
-    {0x205000, 16, "Flash X-Sync Speed AE"},
-    {0x205002, 0, "Normal"},
-    {0x205002, 1, "Red-eye reduction"},
-    {0x205002, 2, "Auto"},
-    {0x205002, 3, "Auto, Red-eye reduction"},
-    {0x205002, 5, "Wireless (Master)"},
-    {0x205002, 6, "Wireless (Control)"},
-    {0x205002, 8, "Slow-sync"},
-    {0x205002, 9, "Slow-sync, Red-eye reduction"},
-    {0x205002, 10, "Trailing-curtain Sync"},
-    {0x205008, 3, "0.3"},
-    {0x205008, 4, "0.5"},
-    {0x205008, 5, "0.7"},
-    {0x205008, 8, "1.0"},
-    {0x205008, 11, "1.3"},
-    {0x205008, 12, "1.5"},
-    {0x205008, 13, "1.7"},
-    {0x205008, 16, "2.0"},
-    {0x205009, 0, "n/a"},
-    {0x205009, 3, "1 of 3"},
-    {0x205009, 5, "1 of 5"},
-    {0x205009, 19, "2 of 3"},
-    {0x205009, 21, "2 of 5"},
-    {0x205009, 35, "3 of 3"},
-    {0x205009, 37, "3 of 5"},
-    {0x205009, 53, "4 of 5"},
-    {0x205009, 69, "5 of 5"},
-    {0x205013, 1, "JPEG (Best)"},
-    {0x205013, 4, "RAW (PEF, Best)"},
-    {0x205013, 5, "RAW+JPEG (PEF, Best)"},
-    {0x205013, 8, "RAW (DNG, Best)"},
-    {0x205013, 9, "RAW+JPEG (DNG, Best)"},
-    {0x205013, 33, "JPEG (Better)"},
-    {0x205013, 36, "RAW (PEF, Better)"},
-    {0x205013, 37, "RAW+JPEG (PEF, Better)"},
-    {0x205013, 40, "RAW (DNG, Better)"},
-    {0x205013, 41, "RAW+JPEG (DNG, Better)"},
-    {0x205013, 65, "JPEG (Good)"},
-    {0x205013, 68, "RAW (PEF, Good)"},
-    {0x205013, 69, "RAW+JPEG (PEF, Good)"},
-    {0x205013, 72, "RAW (DNG, Good)"},
-    {0x205013, 73, "RAW+JPEG (DNG, Good)"},
-    {0x205014, 0, "10 MP"},
-    {0x205014, 1, "6 MP"},
-    {0x205014, 2, "2 MP"},
-    {0x206006, 0, "Manual/Program AE"},
-    {0x206006, 1, "Aperture Priority/Bulb"},
-    {0x206006, 2, "Shutter Speed Priority"},
-    {0x206006, 3, "Program"},
-    {0x206006, 35, "Standard"},
-    {0x206006, 43, "Portrait"},
-    {0x206006, 51, "Landscape"},
-    {0x206006, 59, "Macro"},
-    {0x206006, 67, "Sport"},
-    {0x206006, 75, "Night Scene Portrait"},
-    {0x206006, 83, "No Flash"},
-    {0x206006, 91, "Night Scene"},
-    {0x206006, 99, "Surf & Sno"},
-    {0x206006, 107, "Text"},
-    {0x206006, 115, "Sunset"},
-    {0x206006, 123, "Kid"},
-    {0x206006, 131, "Pet"},
-    {0x206006, 139, "Candlelight"},
-    {0x206006, 147, "Museum"},
-    {0x208000, 0, "Off"},
-    {0x208000, 2, "External, Did not fire"},
-    {0x208000, 6, "External, Fired"},
-    {0x208000, 9, "Internal, Did not fire"},
-    {0x208000, 13, "Internal, Fired"},
-    {0x208001, 134, "On, Wireless (Control)"},
-    {0x208001, 149, "On, Wireless (Master)"},
-    {0x208001, 192, "On"},
-    {0x208001, 193, "On, Red-eye reduction"},
-    {0x208001, 194, "On, Auto"},
-    {0x208001, 195, "On, Auto, Red-eye reduction"},
-    {0x208001, 200, "On, Slow-sync"},
-    {0x208001, 201, "On, Slow-sync, Red-eye reduction"},
-    {0x208001, 202, "On, Trailing-curtain Sync"},
-    {0x208001, 240, "Off, Normal"},
-    {0x208001, 241, "Off, Red-eye reduction"},
-    {0x208001, 242, "Off, Auto"},
-    {0x208001, 243, "Off, Auto, Red-eye reduction"},
-    {0x208001, 244, "Off, (Unknown 0xf4)"},
-    {0x208001, 245, "Off, Wireless (Master)"},
-    {0x208001, 246, "Off, Wireless (Control)"},
-    {0x208001, 248, "Off, Slow-sync"},
-    {0x208001, 249, "Off, Slow-sync, Red-eye reduction"},
-    {0x208001, 250, "Off, Trailing-curtain Sync"},
-    {0x208002, 63, "Off"},
-    {0x208002, 64, "On, Auto"},
-    {0x208002, 191, "On, Flash Problem"},
-    {0x208002, 192, "On, Manual"},
-    {0x208002, 196, "On, P-TTL Auto"},
-    {0x208002, 197, "On, Contrast-control Sync"},
-    {0x208002, 198, "On, High-speed Sync"},
-    {0x208002, 204, "On, Wirele"},
-    {0x208002, 205, "On, Wireless, High-speed Sync"},
-    {0x208025, 0, "n/a"},
-    {0x208025, 144, "n/a (Manual Mode)"},
-    {0x208025, 164, "-3.0"},
-    {0x208025, 167, "-2.5"},
-    {0x208025, 168, "-2.0"},
-    {0x208025, 171, "-1.5"},
-    {0x208025, 172, "-1.0"},
-    {0x208025, 175, "-0.5"},
-    {0x208025, 176, "0.0"},
-    {0x208025, 179, "0.5"},
-    {0x208025, 180, "1.0"},
-    {0x208026, 0, "n/a"},
-    {0x208026, 16, "Direct"},
-    {0x208026, 48, "Bounce"},
-    {0x216000, 2, "Body Battery"},
-    {0x216000, 3, "Grip Battery"},
-    {0x216000, 4, "External Power Supply"},
-    {0x216001, 1, "Battery Empty or Missing"},
-    {0x216001, 2, "Battery Almost Empty"},
-    {0x216001, 3, "Battery Running Lo"},
-    {0x216001, 4, "Battery Full"},
-    {0x21F011, 0, "None"},
-    {0x21F011, 1, "Lower-left, Bottom"},
-    {0x21F011, 2, "Bottom"},
-    {0x21F011, 3, "Lower-right, Bottom"},
-    {0x21F011, 4, "Mid-left, Center"},
-    {0x21F011, 5, "Center (horizontal)"},
-    {0x21F011, 6, "Mid-right, Center"},
-    {0x21F011, 7, "Upper-left, Top"},
-    {0x21F011, 8, "Top"},
-    {0x21F011, 9, "Upper-right, Top"},
-    {0x21F011, 10, "Right"},
-    {0x21F011, 11, "Lower-left, Mid-left"},
-    {0x21F011, 12, "Upper-left, Mid-left"},
-    {0x21F011, 13, "Bottom, Center"},
-    {0x21F011, 14, "Top, Center"},
-    {0x21F011, 15, "Lower-right, Mid-right"},
-    {0x21F011, 16, "Upper-right, Mid-right"},
-    {0x21F011, 17, "Left"},
-    {0x21F011, 18, "Mid-left"},
-    {0x21F011, 19, "Center (vertical)"},
-    {0x21F011, 20, "Mid-right"},
+constexpr auto kCaptureModes = ValueNames({
+    {0, "自动"},
+    {1, "夜景"},
+    {2, "人工"},
+});
+
+constexpr auto kQualities = ValueNames({
+    {0, "Good"},
+    {1, "Better"},
+    {2, "Best"},
+    {3, "TIFF"},
+    {4, "RAW"},
+    {5, "Premium"},
+});
+
+constexpr auto kImageSizes = ValueNames({
+    {0, "640x480"},
+    {1, "Full"},
+    {2, "1024x768"},
+    {3, "1280x960"},
+    {4, "1600x1200"},
+    {5, "2048x1536"},
+    {8, "2560x1920 or 2304x1728"},
+    {9, "3072x2304"},
+    {10, "3264x2448"},
+    {19, "320x240"},
+    {20, "2288x1712"},
+    {21, "2592x1944"},
+    {22, "2304x1728 or 2592x1944"},
+    {23, "3056x2296"},
+    {25, "2816x2212 or 2816x2112"},
+    {27, "3648x2736"},
+});
+
+constexpr auto kPictureModes = ValueNames({
+    {0, "Program"},
+    {2, "Program AE"},
+    {3, "Manual"},
+    {5, "Portrait"},
+    {6, "Landscape"},
+    {8, "Sport"},
+    {9, "Night Scene"},
+    {11, "Soft"},
+    {12, "Surf & Sno"},
+    {13, "Sunset or Candlelight"},
+    {14, "Autumn"},
+    {15, "Macro"},
+    {17, "Firework"},
+    {18, "Text"},
+    {19, "Panorama"},
+    {30, "Self Portrait"},
+    {31, "Illustration"},
+    {33, "Digital Filter"},
+    {37, "Museum"},
+    {38, "Food"},
+    {40, "Green Mode"},
+    {49, "Light Pet"},
+    {50, "Dark Pet"},
+    {51, "Medium Pet"},
+    {53, "Underwater"},
+    {54, "Candlelight"},
+    {55, "Natural Skin Tone"},
+    {56, "Synchro Sound Record"},
+    {58, "Frame Composite"},
+});
+
+constexpr auto kFlashModes = ValueNames({
+    {0, "Auto, Did not fire"},
+    {1, "Off"},
+    {3, "Auto, Did not fire, Red-eye reduction"},
+    {256, "Auto, Fired"},
+    {258, "On"},
+    {259, "Auto, Fired, Red-eye reduction"},
+    {260, "On, Red-eye reduction"},
+    {261, "On, Wireless"},
+    {264, "On, Soft"},
+    {265, "On, Slow-sync"},
+    {266, "On, Slow-sync, Red-eye reduction"},
+    {267, "On, Trailing-curtain Sync"},
+});
+
+constexpr auto kFocusModes = ValueNames({
+    {0, "Normal"},
+    {1, "Macro"},
+    {2, "Infinity"},
+    {3, "Manual"},
+    {4, "Super Macro"},
+    {5, "Pan Focu"},
+    {16, "AF-S"},
+    {17, "AF-C"},
+    {18, "AF-A"},
+});
+
+constexpr auto kAfPointsSelected = ValueNames({
+    {1, "Upper-left"},
+    {2, "Top"},
+    {3, "Upper-right"},
+    {4, "Left"},
+    {5, "Mid-left"},
+    {6, "Center"},
+    {7, "Mid-right"},
+    {8, "Right"},
+    {9, "Lower-left"},
+    {10, "Bottom"},
+    {11, "Lower-right"},
+    {65534, "Fixed Center"},
+    {65535, "Auto"},
+});
+
+constexpr auto kAfPointsInFocus = ValueNames({
+    {0, "Fixed Center or Multiple"},
+    {1, "Top-left"},
+    {2, "Top-center"},
+    {3, "Top-right"},
+    {4, "Left"},
+    {5, "Center"},
+    {6, "Right"},
+    {7, "Bottom-left"},
+    {8, "Bottom-center"},
+    {9, "Bottom-right"},
+    {65535, "None"},
+});
+
+constexpr auto kMeteringModes = ValueNames({
+    {0, "Multi Segment"},
+    {1, "Center Weighted"},
+    {2, "Spot"},
+});
+
+constexpr auto kWhiteBalances = ValueNames({
+    {0, "Auto"},
+    {1, "Daylight"},
+    {2, "Shade"},
+    {3, "Fluorescent"},
+    {4, "Tungsten"},
+    {5, "Manual"},
+    {6, "DaylightFluorescent"},
+    {7, "DaywhiteFluorescent"},
+    {8, "WhiteFluorescent"},
+    {9, "Flash"},
+    {10, "Cloudy"},
+    {65534, "Unknown"},
+    {65535, "User Selected"},
+});
+
+constexpr auto kWhiteBalanceModes = ValueNames({
+    {1, "Auto (Daylight)"},
+    {2, "Auto (Shade)"},
+    {3, "Auto (Flash)"},
+    {4, "Auto (Tungsten)"},
+    {7, "Auto (DaywhiteFluorescent)"},
+    {8, "Auto (WhiteFluorescent)"},
+    {10, "Auto (Cloudy)"},
+    {65534, "Preset (Fireworks?)"},
+    {65535, "User-Selected"},
+});
+
+constexpr auto kLevels = ValueNames({
+    {0, "低"},
+    {1, "普通"},
+    {2, "高"},
+    {3, "中等偏低"},
+    {4, "中等高"},
+    {5, "非常低"},
+    {6, "非常高"},
+});
+
+constexpr auto kWorldTimeLocations = ValueNames({
+    {0, "Hometown"},
+    {1, "Destination"},
+});
+
+constexpr auto kImageEditing = ValueNames({
+    {0, "Unprocessed"},
+    {4, "Digital Filter"},
+    {0x2000000, "Cropped"},
+    {0x4000000, "Color Filter"},
+    {0x10000000, "Frame Synthesis?"},
+});
+
+constexpr auto kPictureModes2 = ValueNames({
+    {0, "Program"},
+    {1, "Program"},
+    {1024, "Standard"},
+    {1280, "Portrait"},
+    {1536, "Landscape"},
+    {1792, "Macro"},
+    {2048, "Sport"},
+    {2304, "Night Scene Portrait"},
+    {2560, "No Flash"},
+    {2816, "Night Scene"},
+    {3072, "Surf & Sno"},
+    {3328, "Text"},
+    {3584, "Sunset"},
+    {3840, "Kid"},
+    {4096, "Pet"},
+    {4352, "Candlelight"},
+    {4608, "Museum"},
+    {0x10400, "Auto PICT (Standard)"},
+    {0x10500, "Auto PICT (Portrait)"},
+    {0x10600, "Auto PICT (Landscape)"},
+    {0x10700, "Auto PICT (Macro)"},
+    {0x10800, "Auto PICT (Sport)"},
+    {0x20000, "Program AE"},
+    {0x20001, "Program AE"},
+    {0x20101, "Hi-speed Program"},
+    {0x20201, "DOF Program"},
+    {0x20301, "MTF Program"},
+    {0x30000, "Green Mode"},
+    {0x30001, "Green Mode"},
+    {0x40000, "Shutter Speed Priority"},
+    {0x40001, "Shutter Speed Priority"},
+    {0x50000, "Aperture Priority"},
+    {0x50001, "Aperture Priority"},
+    {0x60001, "Program Tv Shift"},
+    {0x70001, "Program Av Shift"},
+    {0x80000, "Manual"},
+    {0x80001, "Manual"},
+    {0x90000, "Bulb"},
+    {0x90001, "Bulb"},
+    {0xA0001, "Aperture Priority (Off-Auto-Aperture)"},
+    {0xB0001, "Manual (Off-Auto-Aperture)"},
+    {0xC0001, "Bulb (Off-Auto-Aperture)"},
+    {0xD0000, "Shutter & Aperture Priority AE"},
+    {0xD0001, "Shutter & Aperture Priority AE (1)"},
+    {0xF0000, "Sensitivity Priority AE"},
+    {0xF0001, "Sensitivity Priority AE (1)"},
+    {0x100000, "Flash X-Sync Speed AE"},
+    {0x100001, "Flash X-Sync Speed AE (1)"},
+});
+
+constexpr auto kColorSpaces = ValueNames({
+    {0, "sRGB"},
+    {1, "Adobe RGB"},
+});
+
+constexpr auto kImageTones = ValueNames({
+    {0, "Natural"},
+    {1, "Bright"},
+    {2, "Portrait"},
+    {3, "Landscape"},
+    {4, "Vibrant"},
+    {5, "Monochrome"},
+});
+
+constexpr auto kHighIsoNoiseReductions = ValueNames({
+    {0, "Off"},
+    {1, "Weakest"},
+    {2, "Weak"},
+    {3, "Strong"},
+});
+
+constexpr auto kShakeReductionResults = ValueNames({
+    {0, "Not stabilized"},
+    {1, "Stabilized"},
+    {32, "Not ready"},
+});
+
+constexpr auto kShakeReductions = ValueNames({
+    {0, "ShakeReduction Off"},
+    {1, "ShakeReduction On"},
+});
+
+constexpr auto kSettingsPictureModes = ValueNames({
+    {0, "Scene Mode"},
+    {1, "Auto PICT"},
+    {2, "Program AE"},
+    {3, "Green Mode"},
+    {4, "Shutter Speed Priority"},
+    {5, "Aperture Priority"},
+    {6, "Program Tv Shift"},
+    {7, "Program Av Shift"},
+    {8, "Manual"},
+    {9, "Bulb"},
+    {10, "Aperture Priority, Off-Auto-Aperture"},
+    {11, "Manual, Off-Auto-Aperture"},
+    {12, "Bulb, Off-Auto-Aperture"},
+    {13, "Shutter & Aperture Priority AE"},
+    {15, "Sensitivity Priority AE"},
+    {16, "Flash X-Sync Speed AE"},
+});
+
+constexpr auto kSettingsFlashModes = ValueNames({
+    {0, "Normal"},
+    {1, "Red-eye reduction"},
+    {2, "Auto"},
+    {3, "Auto, Red-eye reduction"},
+    {5, "Wireless (Master)"},
+    {6, "Wireless (Control)"},
+    {8, "Slow-sync"},
+    {9, "Slow-sync, Red-eye reduction"},
+    {10, "Trailing-curtain Sync"},
+});
+
+constexpr auto kSettingsBracketSteps = ValueNames({
+    {3, "0.3"},
+    {4, "0.5"},
+    {5, "0.7"},
+    {8, "1.0"},
+    {11, "1.3"},
+    {12, "1.5"},
+    {13, "1.7"},
+    {16, "2.0"},
+});
+
+constexpr auto kSettingsBracketShots = ValueNames({
+    {0, "n/a"},
+    {3, "1 of 3"},
+    {5, "1 of 5"},
+    {19, "2 of 3"},
+    {21, "2 of 5"},
+    {35, "3 of 3"},
+    {37, "3 of 5"},
+    {53, "4 of 5"},
+    {69, "5 of 5"},
+});
+
+constexpr auto kSettingsQualities = ValueNames({
+    {1, "JPEG (Best)"},
+    {4, "RAW (PEF, Best)"},
+    {5, "RAW+JPEG (PEF, Best)"},
+    {8, "RAW (DNG, Best)"},
+    {9, "RAW+JPEG (DNG, Best)"},
+    {33, "JPEG (Better)"},
+    {36, "RAW (PEF, Better)"},
+    {37, "RAW+JPEG (PEF, Better)"},
+    {40, "RAW (DNG, Better)"},
+    {41, "RAW+JPEG (DNG, Better)"},
+    {65, "JPEG (Good)"},
+    {68, "RAW (PEF, Good)"},
+    {69, "RAW+JPEG (PEF, Good)"},
+    {72, "RAW (DNG, Good)"},
+    {73, "RAW+JPEG (DNG, Good)"},
+});
+
+constexpr auto kSettingsImageSizes = ValueNames({
+    {0, "10 MP"},
+    {1, "6 MP"},
+    {2, "2 MP"},
+});
+
+constexpr auto kExposureModes = ValueNames({
+    {0, "Manual/Program AE"},
+    {1, "Aperture Priority/Bulb"},
+    {2, "Shutter Speed Priority"},
+    {3, "Program"},
+    {35, "Standard"},
+    {43, "Portrait"},
+    {51, "Landscape"},
+    {59, "Macro"},
+    {67, "Sport"},
+    {75, "Night Scene Portrait"},
+    {83, "No Flash"},
+    {91, "Night Scene"},
+    {99, "Surf & Sno"},
+    {107, "Text"},
+    {115, "Sunset"},
+    {123, "Kid"},
+    {131, "Pet"},
+    {139, "Candlelight"},
+    {147, "Museum"},
+});
+
+constexpr auto kFlashStatuses = ValueNames({
+    {0, "Off"},
+    {2, "External, Did not fire"},
+    {6, "External, Fired"},
+    {9, "Internal, Did not fire"},
+    {13, "Internal, Fired"},
+});
+
+constexpr auto kInternalFlashModes = ValueNames({
+    {134, "On, Wireless (Control)"},
+    {149, "On, Wireless (Master)"},
+    {192, "On"},
+    {193, "On, Red-eye reduction"},
+    {194, "On, Auto"},
+    {195, "On, Auto, Red-eye reduction"},
+    {200, "On, Slow-sync"},
+    {201, "On, Slow-sync, Red-eye reduction"},
+    {202, "On, Trailing-curtain Sync"},
+    {240, "Off, Normal"},
+    {241, "Off, Red-eye reduction"},
+    {242, "Off, Auto"},
+    {243, "Off, Auto, Red-eye reduction"},
+    {244, "Off, (Unknown 0xf4)"},
+    {245, "Off, Wireless (Master)"},
+    {246, "Off, Wireless (Control)"},
+    {248, "Off, Slow-sync"},
+    {249, "Off, Slow-sync, Red-eye reduction"},
+    {250, "Off, Trailing-curtain Sync"},
+});
+
+constexpr auto kExternalFlashModes = ValueNames({
+    {63, "Off"},
+    {64, "On, Auto"},
+    {191, "On, Flash Problem"},
+    {192, "On, Manual"},
+    {196, "On, P-TTL Auto"},
+    {197, "On, Contrast-control Sync"},
+    {198, "On, High-speed Sync"},
+    {204, "On, Wirele"},
+    {205, "On, Wireless, High-speed Sync"},
+});
+
+constexpr auto kExternalFlashCompensations = ValueNames({
+    {0, "n/a"},
+    {144, "n/a (Manual Mode)"},
+    {164, "-3.0"},
+    {167, "-2.5"},
+    {168, "-2.0"},
+    {171, "-1.5"},
+    {172, "-1.0"},
+    {175, "-0.5"},
+    {176, "0.0"},
+    {179, "0.5"},
+    {180, "1.0"},
+});
+
+constexpr auto kExternalFlashBounces = ValueNames({
+    {0, "n/a"},
+    {16, "Direct"},
+    {48, "Bounce"},
+});
+
+constexpr auto kPowerSources = ValueNames({
+    {2, "Body Battery"},
+    {3, "Grip Battery"},
+    {4, "External Power Supply"},
+});
+
+constexpr auto kBatteryStates = ValueNames({
+    {1, "Battery Empty or Missing"},
+    {2, "Battery Almost Empty"},
+    {3, "Battery Running Lo"},
+    {4, "Battery Full"},
+});
+
+constexpr auto kAfPointsInFocus2 = ValueNames({
+    {0, "None"},
+    {1, "Lower-left, Bottom"},
+    {2, "Bottom"},
+    {3, "Lower-right, Bottom"},
+    {4, "Mid-left, Center"},
+    {5, "Center (horizontal)"},
+    {6, "Mid-right, Center"},
+    {7, "Upper-left, Top"},
+    {8, "Top"},
+    {9, "Upper-right, Top"},
+    {10, "Right"},
+    {11, "Lower-left, Mid-left"},
+    {12, "Upper-left, Mid-left"},
+    {13, "Bottom, Center"},
+    {14, "Top, Center"},
+    {15, "Lower-right, Mid-right"},
+    {16, "Upper-right, Mid-right"},
+    {17, "Left"},
+    {18, "Mid-left"},
+    {19, "Center (vertical)"},
+    {20, "Mid-right"},
+});
+
+constexpr FieldValueNames kPentaxFields[] = {
+    {0x0001, kCaptureModes},
+    {0x0008, kQualities},
+    {0x0009, kImageSizes},
+    {0x000B, kPictureModes},
+    {0x000C, kFlashModes},
+    {0x000D, kFocusModes},
+    {0x000E, kAfPointsSelected},
+    {0x000F, kAfPointsInFocus},
+    {0x0017, kMeteringModes},
+    {0x0019, kWhiteBalances},
+    {0x001A, kWhiteBalanceModes},
+    {0x001F, kLevels},
+    {0x0020, kLevels},
+    {0x0021, kLevels},
+    {0x0022, kWorldTimeLocations},
+    {0x0032, kImageEditing},
+    {0x0033, kPictureModes2},
+    {0x0037, kColorSpaces},
+    {0x004F, kImageTones},
+    {0x0071, kHighIsoNoiseReductions},
+    {0x5C000, kShakeReductionResults},
+    {0x5C001, kShakeReductions},
+    {0x205000, kSettingsPictureModes},
+    {0x205002, kSettingsFlashModes},
+    {0x205008, kSettingsBracketSteps},
+    {0x205009, kSettingsBracketShots},
+    {0x205013, kSettingsQualities},
+    {0x205014, kSettingsImageSizes},
+    {0x206006, kExposureModes},
+    {0x208000, kFlashStatuses},
+    {0x208001, kInternalFlashModes},
+    {0x208002, kExternalFlashModes},
+    {0x208025, kExternalFlashCompensations},
+    {0x208026, kExternalFlashBounces},
+    {0x216000, kPowerSources},
+    {0x216001, kBatteryStates},
+    {0x21F011, kAfPointsInFocus2},
 };
 
 // Texts of the tags whose value of count 2 is one 32-bit word.
-constexpr PentaxValueName kPentaxWordNames[] = {
-    {0x0009, 0, "2304x1728"},
-    {0x0009, 0x40000, "1600x1200"},
-    {0x0009, 0x50000, "2048x1536"},
-    {0x0009, 0x80000, "2560x1920"},
-    {0x0009, 0x200002, "960x640"},
-    {0x0009, 0x210002, "1152x768"},
-    {0x0009, 0x220002, "1536x1024"},
-    {0x0009, 0x230001, "2400x1600"},
-    {0x0009, 0x240000, "3008x2008 or 3040x2024"},
-    {0x0009, 0x250000, "3008x2000"},
-    {0x000B, 0, "Auto"},
-    {0x000B, 2, "Program AE"},
-    {0x000B, 0x50002, "Portrait"},
-    {0x000B, 0x60002, "Landscape"},
-    {0x000B, 0x90001, "Night Scene"},
-    {0x000B, 0xD0001, "Candlelight"},
-    {0x000B, 0xF0001, "Macro"},
-    {0x000B, 0xFF0000, "Digital Filter?"},
-    {0x001F, 0, "低"},
-    {0x001F, 0x10000, "普通"},
-    {0x001F, 0x20000, "高"},
-    {0x0020, 0, "低"},
-    {0x0020, 0x10000, "普通"},
-    {0x0020, 0x20000, "高"},
-    {0x0021, 0, "低"},
-    {0x0021, 0x10000, "普通"},
-    {0x0021, 0x20000, "高"},
+constexpr auto kImageSizeWords = ValueNames({
+    {0, "2304x1728"},
+    {0x40000, "1600x1200"},
+    {0x50000, "2048x1536"},
+    {0x80000, "2560x1920"},
+    {0x200002, "960x640"},
+    {0x210002, "1152x768"},
+    {0x220002, "1536x1024"},
+    {0x230001, "2400x1600"},
+    {0x240000, "3008x2008 or 3040x2024"},
+    {0x250000, "3008x2000"},
+});
+
+constexpr auto kPictureModeWords = ValueNames({
+    {0, "Auto"},
+    {2, "Program AE"},
+    {0x50002, "Portrait"},
+    {0x60002, "Landscape"},
+    {0x90001, "Night Scene"},
+    {0xD0001, "Candlelight"},
+    {0xF0001, "Macro"},
+    {0xFF0000, "Digital Filter?"},
+});
+
+constexpr auto kLevelWords = ValueNames({
+    {0, "低"},
+    {0x10000, "普通"},
+    {0x20000, "高"},
+});
+
+constexpr FieldValueNames kPentaxWordFields[] = {
+    {0x0009, kImageSizeWords}, {0x000B, kPictureModeWords}, {0x001F, kLevelWords},
+    {0x0020, kLevelWords},     {0x0021, kLevelWords},
 };
 
 // The sensitivity of the camera-settings record (bytes 6 and 20).
-constexpr PentaxValueName kPentaxSensitivityNames[] = {
-    {0, 32, "100"},  {0, 35, "125"},  {0, 36, "140"}, {0, 37, "160"},  {0, 40, "200"},
-    {0, 43, "250"},  {0, 44, "280"},  {0, 45, "320"}, {0, 48, "400"},  {0, 51, "500"},
-    {0, 52, "560"},  {0, 53, "640"},  {0, 56, "800"}, {0, 59, "1000"}, {0, 60, "1100"},
-    {0, 61, "1250"}, {0, 64, "1600"},
-};
+constexpr auto kSensitivities = ValueNames({
+    {32, "100"},
+    {35, "125"},
+    {36, "140"},
+    {37, "160"},
+    {40, "200"},
+    {43, "250"},
+    {44, "280"},
+    {45, "320"},
+    {48, "400"},
+    {51, "500"},
+    {52, "560"},
+    {53, "640"},
+    {56, "800"},
+    {59, "1000"},
+    {60, "1100"},
+    {61, "1250"},
+    {64, "1600"},
+});
 
 // Home and destination cities, by number.
-constexpr const char* kPentaxCityNames[] = {
-    "Pago Pago",      "Honolulu",     "Anchorage",   "Vancouver",  "San Fransisco", "Los Angele",
-    "Calgary",        "Denver",       "Mexico City", "Chicago",    "Miami",         "Toronto",
-    "New York",       "Santiago",     "Caracu",      "Halifax",    "Buenos Aire",   "Sao Paulo",
-    "Rio de Janeiro", "Madrid",       "London",      "Pari",       "Milan",         "Rome",
-    "Berlin",         "Johannesburg", "Istanbul",    "Cairo",      "Jerusalem",     "Mosco",
-    "Jeddah",         "Tehran",       "Dubai",       "Karachi",    "Kabul",         "Male",
-    "Delhi",          "Colombo",      "Kathmandu",   "Dacca",      "Yangon",        "Bangkok",
-    "Kuala Lumpur",   "Vientiane",    "Singapore",   "Phnom Penh", "Ho Chi Minh",   "Jakarta",
-    "Hong Kong",      "Perth",        "Beijing",     "Shanghai",   "Manila",        "Taipei",
-    "Seoul",          "Adelaide",     "Tokyo",       "Guam",       "Sydney",        "Noumea",
-    "Wellington",     "Auckland",     "Lima",        "Dakar",      "Algier",        "Helsinki",
-    "Athen",          "Nairobi",      "Amsterdam",   "Stockholm",  "Lisbon",
-};
+constexpr auto kCities = ValueNames({
+    {0, "Pago Pago"},     {1, "Honolulu"},      {2, "Anchorage"},       {3, "Vancouver"},
+    {4, "San Fransisco"}, {5, "Los Angele"},    {6, "Calgary"},         {7, "Denver"},
+    {8, "Mexico City"},   {9, "Chicago"},       {10, "Miami"},          {11, "Toronto"},
+    {12, "New York"},     {13, "Santiago"},     {14, "Caracu"},         {15, "Halifax"},
+    {16, "Buenos Aire"},  {17, "Sao Paulo"},    {18, "Rio de Janeiro"}, {19, "Madrid"},
+    {20, "London"},       {21, "Pari"},         {22, "Milan"},          {23, "Rome"},
+    {24, "Berlin"},       {25, "Johannesburg"}, {26, "Istanbul"},       {27, "Cairo"},
+    {28, "Jerusalem"},    {29, "Mosco"},        {30, "Jeddah"},         {31, "Tehran"},
+    {32, "Dubai"},        {33, "Karachi"},      {34, "Kabul"},          {35, "Male"},
+    {36, "Delhi"},        {37, "Colombo"},      {38, "Kathmandu"},      {39, "Dacca"},
+    {40, "Yangon"},       {41, "Bangkok"},      {42, "Kuala Lumpur"},   {43, "Vientiane"},
+    {44, "Singapore"},    {45, "Phnom Penh"},   {46, "Ho Chi Minh"},    {47, "Jakarta"},
+    {48, "Hong Kong"},    {49, "Perth"},        {50, "Beijing"},        {51, "Shanghai"},
+    {52, "Manila"},       {53, "Taipei"},       {54, "Seoul"},          {55, "Adelaide"},
+    {56, "Tokyo"},        {57, "Guam"},         {58, "Sydney"},         {59, "Noumea"},
+    {60, "Wellington"},   {61, "Auckland"},     {62, "Lima"},           {63, "Dakar"},
+    {64, "Algier"},       {65, "Helsinki"},     {66, "Athen"},          {67, "Nairobi"},
+    {68, "Amsterdam"},    {69, "Stockholm"},    {70, "Lisbon"},
+});
 
 // The four parts of the drive mode, one per byte.
-constexpr const char* kPentaxDriveNames[4][3] = {
-    {"Single-frame", "Continuous", nullptr},
-    {"No Timer", "Self-timer (12 sec)", "Self-timer (2 sec)"},
-    {"Shutter Button", "Remote Control (3 sec delay)", "Remote Control"},
-    {"Single Exposure", "Multiple Exposure", nullptr},
-};
+constexpr auto kDriveFrames = ValueNames({{0, "Single-frame"}, {1, "Continuous"}});
+
+constexpr auto kDriveTimers =
+    ValueNames({{0, "No Timer"}, {1, "Self-timer (12 sec)"}, {2, "Self-timer (2 sec)"}});
+
+constexpr auto kDriveReleases =
+    ValueNames({{0, "Shutter Button"}, {1, "Remote Control (3 sec delay)"}, {2, "Remote Control"}});
+
+constexpr auto kDriveExposures = ValueNames({{0, "Single Exposure"}, {1, "Multiple Exposure"}});
+constexpr std::span<const ValueName> kDriveParts[] = {kDriveFrames, kDriveTimers, kDriveReleases,
+                                                      kDriveExposures};
 
 // Tags that are read but shown without a row.
 constexpr std::uint16_t kPentaxSilentTags[] = {
     0x0012, 0x0013, 0x0014, 0x0202, 0x0203, 0x020A, 0x020B, 0x020D, 0x020E,
     0x020F, 0x0210, 0x0211, 0x0212, 0x0213, 0x0214, 0x03FE, 0x03FF, 0x0402,
 };
-
-template <std::size_t N>
-const char* FindName(const PentaxValueName (&table)[N], std::uint32_t key, std::uint32_t value)
-{
-    for (const PentaxValueName& row : table)
-        if (row.key == key && row.value == value)
-            return row.text;
-    return nullptr;
-}
 
 QString NameText(const char* name)
 {
@@ -487,31 +630,6 @@ constexpr std::uint32_t RecordKey(std::uint32_t tag, unsigned byte)
 {
     return (tag << 12) + (byte / 10) * 16 + byte % 10;
 }
-
-// What one Pentax entry is decoded into: rows of the maker-note group, read
-// in the object's byte order, and the date and time words that tag 0x5D
-// deciphers the shutter count with.
-class PentaxNoteSink
-{
-public:
-    explicit PentaxNoteSink(CExifInfo& info) : m_info(info) {}
-    std::uint16_t Order() const { return m_info.m_wByteOrder; }
-    int IntValue(const MakerNoteEntry& entry) const
-    {
-        return m_info.GetIntValue(entry.value, entry.type);
-    }
-    void Record(std::uint32_t key, const QString& text)
-    {
-        RecordTagText(&m_info, GROUP_MAKERNOTE, key, text);
-    }
-    std::uint32_t DateWord() const { return std::uint32_t(m_info.m_nPentaxValue1); }
-    std::uint32_t TimeWord() const { return std::uint32_t(m_info.m_nPentaxValue2); }
-    void SetDateWord(std::uint32_t word) { m_info.m_nPentaxValue1 = std::int32_t(word); }
-    void SetTimeWord(std::uint32_t word) { m_info.m_nPentaxValue2 = std::int32_t(word); }
-
-private:
-    CExifInfo& m_info;
-};
 
 // The value's bytes, read only where the value has them.
 class PentaxValue
@@ -532,37 +650,37 @@ private:
 
 // Rows of a record tag: each byte that the value holds and the table names.
 void RecordNamedBytes(const PentaxValue& value, std::uint32_t tag,
-                      std::initializer_list<unsigned> bytes, PentaxNoteSink& sink)
+                      std::initializer_list<unsigned> bytes, MakerNoteSink& sink)
 {
     for (unsigned n : bytes) {
         const auto b = value.Byte(n);
         if (!b)
             continue;
-        if (const char* name = FindName(kPentaxValueNames, RecordKey(tag, n), *b))
+        if (const char* name = FindFieldValueName(kPentaxFields, RecordKey(tag, n), *b))
             sink.Record(RecordKey(tag, n), QString::fromUtf8(name));
     }
 }
 
 void RecordByteText(const PentaxValue& value, std::uint32_t tag, unsigned n, const char* format,
-                    PentaxNoteSink& sink)
+                    MakerNoteSink& sink)
 {
     if (const auto b = value.Byte(n))
         sink.Record(RecordKey(tag, n), QString::asprintf(format, unsigned(*b)));
 }
 
-void DecodeCameraSettings(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeCameraSettings(const PentaxValue& value, MakerNoteSink& sink)
 {
     RecordNamedBytes(value, 0x205, {0, 8, 9, 13, 14}, sink);
     if (const auto b = value.Byte(2))
-        if (const char* name = FindName(kPentaxValueNames, RecordKey(0x205, 2), *b >> 4))
+        if (const char* name = FindFieldValueName(kPentaxFields, RecordKey(0x205, 2), *b >> 4))
             sink.Record(RecordKey(0x205, 2), QString::fromUtf8(name));
     for (unsigned n : {6u, 20u})
         if (const auto b = value.Byte(n))
-            if (const char* name = FindName(kPentaxSensitivityNames, 0, *b))
+            if (const char* name = FindValueName(kSensitivities, *b))
                 sink.Record(RecordKey(0x205, n), QString::fromUtf8(name));
 }
 
-void DecodeExposureInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeExposureInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     if (const auto b = value.Byte(0))
         sink.Record(RecordKey(0x206, 0),
@@ -577,7 +695,7 @@ void DecodeExposureInfo(const PentaxValue& value, PentaxNoteSink& sink)
     RecordNamedBytes(value, 0x206, {6}, sink);
 }
 
-void DecodeFlashInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeFlashInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     RecordNamedBytes(value, 0x208, {0, 1, 2, 25, 26}, sink);
     RecordByteText(value, 0x208, 3, "%u", sink);
@@ -588,7 +706,7 @@ void DecodeFlashInfo(const PentaxValue& value, PentaxNoteSink& sink)
     }
 }
 
-void DecodeCameraInfo(const PentaxValue& value, PentaxNoteSink& sink)
+void DecodeCameraInfo(const PentaxValue& value, MakerNoteSink& sink)
 {
     if (const auto word = value.U32(0))
         sink.Record(RecordKey(0x215, 0), QString::asprintf("0x%x", *word));
@@ -608,31 +726,17 @@ void DecodeCameraInfo(const PentaxValue& value, PentaxNoteSink& sink)
 QString DriveModeText(const PentaxValue& value)
 {
     QString text;
-    for (unsigned part = 0; part < 4; ++part) {
+    for (unsigned part = 0; part < std::size(kDriveParts); ++part) {
         const auto b = value.Byte(part);
-        // Our own table, the index checked against its size.
+        // Our own table, the part counted against its size.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        const char* name = b && *b < 3 ? kPentaxDriveNames[part][*b] : nullptr;
+        const char* name = b ? FindValueName(kDriveParts[part], *b) : nullptr;
         if (part == 0)
             text = NameText(name);
         else if (name)
             text += QStringLiteral(", ") + QString::fromUtf8(name);
     }
     return text;
-}
-
-QString OffOnText(int v)
-{
-    // Our own table, the index checked against its size.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-    return v == 0 || v == 1 ? OffOnNames[v].toString() : QString();
-}
-
-QString NoYesText(int v)
-{
-    // Our own table, the index checked against its size.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-    return v == 0 || v == 1 ? NoYesNames[v].toString() : QString();
 }
 
 QString FourBytesText(const PentaxValue& value, const char* format)
@@ -645,7 +749,7 @@ QString FourBytesText(const PentaxValue& value, const char* format)
 
 // The text of a tag that makes one row; empty when the value is not listed.
 QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, int v,
-                        PentaxNoteSink& sink)
+                        MakerNoteSink& sink)
 {
     const std::uint32_t tag = entry.tag;
     switch (tag) {
@@ -663,7 +767,7 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         const auto word = value.U32(0);
         if (!word)
             return {};
-        sink.SetDateWord(*word);
+        sink.SetPentaxDateWord(*word);
         return QString::asprintf("%04d:%02d:%02d", *value.Byte(0) * 256 + *value.Byte(1),
                                  int(*value.Byte(2)), int(*value.Byte(3)));
     }
@@ -671,7 +775,7 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         const auto word = value.U32(0);
         if (!word)
             return {};
-        sink.SetTimeWord(*word);
+        sink.SetPentaxTimeWord(*word);
         return QString::asprintf("%02d:%02d:%02d", int(*value.Byte(0)), int(*value.Byte(1)),
                                  int(*value.Byte(2)));
     }
@@ -681,10 +785,10 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
     case 0x0020:
     case 0x0021:
         if (entry.count == 1)
-            return NameText(FindName(kPentaxValueNames, tag, std::uint32_t(v)));
+            return NameText(FindFieldValueName(kPentaxFields, tag, std::uint32_t(v)));
         if (entry.count == 2) {
             const auto word = value.U32(0);
-            return word ? NameText(FindName(kPentaxWordNames, tag, *word)) : QString();
+            return word ? NameText(FindFieldValueName(kPentaxWordFields, tag, *word)) : QString();
         }
         return {};
     case 0x0016:
@@ -698,14 +802,10 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         return QString::asprintf("%.1f", v / 100.0);
     case 0x0023:
     case 0x0024:
-        return v >= 0 && v < int(std::size(kPentaxCityNames))
-                   // Our own table, the index checked against its size.
-                   // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-                   ? QString::fromLatin1(kPentaxCityNames[v])
-                   : QString();
+        return ValueNameText(kCities, v);
     case 0x0025:
     case 0x0026:
-        return NoYesText(v);
+        return ValueNameText(NoYesNames, v);
     case 0x0027:
     case 0x0028: {
         if (entry.count != 4 || !value.Has(4))
@@ -718,13 +818,13 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         return QString::asprintf("%.1f", v / 1024.0);
     case 0x0032: {
         const auto word = value.U32(0);
-        return word ? NameText(FindName(kPentaxValueNames, tag, *word)) : QString();
+        return word ? NameText(FindFieldValueName(kPentaxFields, tag, *word)) : QString();
     }
     case 0x0033: {
         const auto a = value.Byte(0), b = value.Byte(1), c = value.Byte(2);
         if (!a || !b || !c)
             return {};
-        return NameText(FindName(kPentaxValueNames, tag, *a * 65536u + *b * 256u + *c));
+        return NameText(FindFieldValueName(kPentaxFields, tag, *a * 65536u + *b * 256u + *c));
     }
     case 0x0034:
         return DriveModeText(value);
@@ -744,14 +844,14 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         return {};
     case 0x0048:
     case 0x0049:
-        return OffOnText(v);
+        return ValueNameText(OffOnNames, v);
     case 0x0050:
         return v == 0 ? QStringLiteral("未定义") : QString::asprintf("%i", 53190 - v);
     case 0x005D: {
         const auto word = value.U32(0);
-        if (!word || sink.DateWord() == 0 || sink.TimeWord() == 0)
+        if (!word || sink.PentaxDateWord() == 0 || sink.PentaxTimeWord() == 0)
             return {};
-        return QString::asprintf("%u", *word ^ sink.DateWord() ^ ~sink.TimeWord());
+        return QString::asprintf("%u", *word ^ sink.PentaxDateWord() ^ ~sink.PentaxTimeWord());
     }
     case 0x0200:
     case 0x0201: {
@@ -770,14 +870,16 @@ QString PentaxEntryText(const MakerNoteEntry& entry, const PentaxValue& value, i
         return text;
     }
     default:
-        return NameText(FindName(kPentaxValueNames, tag, std::uint32_t(v)));
+        return NameText(FindFieldValueName(kPentaxFields, tag, std::uint32_t(v)));
     }
 }
 
-bool DecodePentaxEntry(const MakerNoteEntry& entry, PentaxNoteSink& sink)
+} // namespace
+
+bool DecodePentaxMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const int v = sink.IntValue(entry);
-    const PentaxValue value(entry, sink.Order());
+    const PentaxValue value(entry, sink.ByteOrder());
     for (std::uint16_t silent : kPentaxSilentTags)
         if (entry.tag == silent)
             return true;
@@ -794,8 +896,8 @@ bool DecodePentaxEntry(const MakerNoteEntry& entry, PentaxNoteSink& sink)
     case 0x0069:
     case 0x0071:
         if (const QString text = entry.tag == 0x0069
-                                     ? OffOnText(v)
-                                     : NameText(FindName(kPentaxValueNames, entry.tag, v));
+                                     ? ValueNameText(OffOnNames, v)
+                                     : NameText(FindFieldValueName(kPentaxFields, entry.tag, v));
             !text.isEmpty())
             sink.Record(entry.tag, text);
         return true;
@@ -836,32 +938,22 @@ bool DecodePentaxEntry(const MakerNoteEntry& entry, PentaxNoteSink& sink)
     return true;
 }
 
-} // namespace
-
-bool CExifInfo::DecodePentaxMakerNote(MakerNoteEntry& entry)
-{
-    PentaxNoteSink sink(*this);
-    return DecodePentaxEntry(entry, sink);
-}
-
-unsigned CExifInfo::DecodePentaxPrivateData(std::span<const std::byte> block)
+unsigned DecodePentaxPrivateData(std::span<const std::byte> block, MakerNoteSink& sink)
 {
     // The entry count stands at bytes 10-11 and the 12-byte entries from byte
     // 12 on; the block must hold all of them. A value that does not fit its
     // entry's field lies elsewhere in the block, at an offset counted from the
     // block's first byte; one that is not all inside the block is skipped.
-    const ByteReader r(block, m_wByteOrder);
-    const auto n = r.U16(10);
-    if (!n || *n == 0 || !r.Has(12, 12 * std::uint64_t(*n)))
+    const ByteReader r(block, sink.ByteOrder());
+    const auto ifd = Ifd::At(r, 10);
+    if (!ifd || ifd->Count() == 0 || !ifd->Complete())
         return 0;
-    PentaxNoteSink sink(*this);
     unsigned handed = 0;
-    std::size_t position = 12;
-    for (unsigned i = 0; i < *n; ++i) {
+    for (const IfdEntry read : *ifd) {
         MakerNoteEntry entry;
-        if (!ReadIfdEntry(r, position, 0, entry))
+        if (!ReadIfdEntry(r, read, 0, entry))
             continue;
-        DecodePentaxEntry(entry, sink);
+        DecodePentaxMakerNote(entry, sink);
         ++handed;
     }
     return handed;

@@ -1,18 +1,13 @@
 // The Sigma maker note: the two entries that need more than their raw value.
 // Every other entry is shown as its generic row.
 
-#include "makernotes/MinoltaMakerNote.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
 
 #include <charconv>
 #include <memory>
 #include <string_view>
-
-bool CExifInfo::DecodeSigmaMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodeSigmaEntry(entry, sink);
-}
 
 namespace {
 
@@ -45,7 +40,7 @@ double LeadingNumber(const ByteReader& value)
 
 } // namespace
 
-bool DecodeSigmaEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodeSigmaMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     switch (entry.tag) {
     case kThumbnailSize: {

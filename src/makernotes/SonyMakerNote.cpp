@@ -2,30 +2,21 @@
 // layout are left to the Minolta decoder by the walker.
 
 #include "makernotes/LensMaps.h"
-#include "makernotes/MinoltaMakerNote.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/ValueNames.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/ValueName.h"
 
 #include <span>
 
-bool CExifInfo::DecodeSonyMakerNote(MakerNoteEntry& entry)
-{
-    MakerRowSink sink(*this);
-    return DecodeSonyEntry(entry, sink);
-}
-
 namespace {
-
-struct SonyValueText
-{
-    std::uint32_t value;
-    QStringView text;
-};
 
 // A Sony tag whose values are named, and what an unnamed value shows.
 struct SonyTag
 {
     std::uint16_t tag;
-    std::span<const SonyValueText> values;
+    std::span<const ValueName> values;
     // Shown for a value outside the list; empty: the entry is left to the
     // next decoder.
     QStringView otherwise;
@@ -34,44 +25,41 @@ struct SonyTag
 constexpr QStringView kUnknown = u"未知";
 
 // clang-format off
-constexpr SonyValueText kQuality[] = {
-    {0, u"RAW"}, {1, u"Super Fine"}, {2, u"Fine"}, {3, u"Standard"}, {4, u"Economy"},
-    {5, u"Extra Fine"}, {6, u"RAW + JPEG"}, {7, u"Compressed RAW"}, {8, u"Compressed RAW + JPEG"},
-};
-constexpr SonyValueText kWhiteBalance[] = {
-    {0, u"Auto"}, {1, u"Color Temperature/Color Filter"}, {16, u"Daylight"}, {32, u"Cloudy"},
-    {48, u"Shade"}, {64, u"Tungsten"}, {80, u"Flash"}, {96, u"Fluorescent"}, {112, u"Custom"},
-};
-constexpr SonyValueText kSceneMode[] = {
-    {0, u"Manual (P,A,S or M)"}, {1, u"Portrait"}, {4, u"Sunset"}, {5, u"Sports"},
-    {6, u"Landscape"}, {8, u"Macro"}, {16, u"Auto"}, {17, u"Night Portrait"},
-};
-constexpr SonyValueText kZoneMatching[] = {
-    {0, u"ISO Setting Used"}, {1, u"High Key"}, {2, u"Low Key"},
-};
-constexpr SonyValueText kDynamicRange[] = {
-    {0, u"Off"}, {1, u"Standard"}, {2, u"Advanced"},
-};
-constexpr SonyValueText kStabilisation[] = {
-    {0, u"IS Off"}, {1, u"IS On"},
-};
-constexpr SonyValueText kColorMode[] = {
-    {0, u"Standard"}, {1, u"Vivid"}, {2, u"Portrait"}, {3, u"Landscape"}, {4, u"Sunset"},
-    {5, u"Night Scene"}, {6, u"B&W"}, {7, u"Adobe RGB"},
-};
-constexpr SonyValueText kOffOn[] = {
-    {0, u"Off"}, {1, u"On"},
-};
-constexpr SonyValueText kExposureMode[] = {
-    {0, u"Auto"}, {5, u"Landscape"}, {6, u"Program"}, {7, u"Aperture Priority"},
-    {8, u"Shutter Priority"}, {9, u"Night Scene"}, {15, u"Manual"},
-};
-constexpr SonyValueText kJpegQuality[] = {
-    {0, u"Normal"}, {1, u"Fine"},
-};
-constexpr SonyValueText kAntiBlur[] = {
-    {0, u"Off"}, {1, u"On (Continuous)"}, {2, u"On (Shooting)"}, {65535, u"n/a"},
-};
+constexpr auto kQuality = ValueNames({
+    {0, "RAW"}, {1, "Super Fine"}, {2, "Fine"}, {3, "Standard"}, {4, "Economy"},
+    {5, "Extra Fine"}, {6, "RAW + JPEG"}, {7, "Compressed RAW"}, {8, "Compressed RAW + JPEG"},
+});
+constexpr auto kWhiteBalance = ValueNames({
+    {0, "Auto"}, {1, "Color Temperature/Color Filter"}, {16, "Daylight"}, {32, "Cloudy"},
+    {48, "Shade"}, {64, "Tungsten"}, {80, "Flash"}, {96, "Fluorescent"}, {112, "Custom"},
+});
+constexpr auto kSceneMode = ValueNames({
+    {0, "Manual (P,A,S or M)"}, {1, "Portrait"}, {4, "Sunset"}, {5, "Sports"},
+    {6, "Landscape"}, {8, "Macro"}, {16, "Auto"}, {17, "Night Portrait"},
+});
+constexpr auto kZoneMatching = ValueNames({
+    {0, "ISO Setting Used"}, {1, "High Key"}, {2, "Low Key"},
+});
+constexpr auto kDynamicRange = ValueNames({
+    {0, "Off"}, {1, "Standard"}, {2, "Advanced"},
+});
+constexpr auto kStabilisation = ValueNames({
+    {0, "IS Off"}, {1, "IS On"},
+});
+constexpr auto kColorMode = ValueNames({
+    {0, "Standard"}, {1, "Vivid"}, {2, "Portrait"}, {3, "Landscape"}, {4, "Sunset"},
+    {5, "Night Scene"}, {6, "B&W"}, {7, "Adobe RGB"},
+});
+constexpr auto kExposureMode = ValueNames({
+    {0, "Auto"}, {5, "Landscape"}, {6, "Program"}, {7, "Aperture Priority"},
+    {8, "Shutter Priority"}, {9, "Night Scene"}, {15, "Manual"},
+});
+constexpr auto kJpegQuality = ValueNames({
+    {0, "Normal"}, {1, "Fine"},
+});
+constexpr auto kAntiBlur = ValueNames({
+    {0, "Off"}, {1, "On (Continuous)"}, {2, "On (Shooting)"}, {65535, "n/a"},
+});
 
 constexpr SonyTag kSonyTags[] = {
     {0x0102, kQuality, {}},
@@ -81,11 +69,11 @@ constexpr SonyTag kSonyTags[] = {
     {0xB025, kDynamicRange, kUnknown},
     {0xB026, kStabilisation, kUnknown},
     {0xB029, kColorMode, kUnknown},
-    {0xB040, kOffOn, kUnknown},
+    {0xB040, OffOnNames, kUnknown},
     {0xB041, kExposureMode, kUnknown},
     {0xB047, kJpegQuality, kUnknown},
     {0xB04B, kAntiBlur, {}},
-    {0xB04E, kOffOn, kUnknown},
+    {0xB04E, OffOnNames, kUnknown},
 };
 // clang-format on
 
@@ -94,15 +82,14 @@ QString SonyText(std::uint16_t tag, std::uint32_t v)
     if (tag == 0xB021)
         return v == 0 ? QStringLiteral("Auto") : QString::number(v);
     if (tag == 0xB027) {
-        const auto lens = MinoltaLensNames.find(v);
-        return lens != MinoltaLensNames.end() ? lens->second : QString();
+        const QString* lens = FindMinoltaLens(v);
+        return lens ? *lens : QString();
     }
     for (const SonyTag& row : kSonyTags) {
         if (row.tag != tag)
             continue;
-        for (const SonyValueText& value : row.values)
-            if (value.value == v)
-                return value.text.toString();
+        if (const char* name = FindValueName(row.values, v))
+            return QString::fromUtf8(name);
         return row.otherwise.toString();
     }
     return {};
@@ -110,7 +97,7 @@ QString SonyText(std::uint16_t tag, std::uint32_t v)
 
 } // namespace
 
-bool DecodeSonyEntry(const MakerNoteEntry& entry, MakerRowSink& sink)
+bool DecodeSonyMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
 {
     const QString text = SonyText(entry.tag, std::uint32_t(sink.IntValue(entry)));
     if (text.isEmpty())

@@ -33,15 +33,21 @@ void CutToStoreLength(QString& text)
 
 void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    RecordTagTextV(info, group, key, format, args);
+    va_end(args);
+}
+
+void RecordTagTextV(CExifInfo* info, unsigned group, std::uint32_t key, const char* format,
+                    va_list args)
+{
     // Formatted by the C library, so numbers read exactly as printf writes
     // them; the buffer grows to the text, and the store then cuts it.
     char small[256];
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     const int needed = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     QString text;
     if (needed >= int(sizeof small)) {
         std::vector<char> large(std::size_t(needed) + 1);
@@ -196,6 +202,24 @@ void CExifInfo::RecordLevelText(unsigned key, std::int16_t value)
         RecordTagText(this, GROUP_MAKERNOTE, key, "%+i", int(value));
 }
 
+const QString* CExifInfo::MakerNoteLabel(std::uint32_t key) const
+{
+    const auto it = m_mapMakerNoteLabels.find(key);
+    return it == m_mapMakerNoteLabels.end() ? nullptr : &it->second;
+}
+
+void CExifInfo::Rebind(const CPropertyItems* image, CxImageRAW* raw)
+{
+    m_pImage = image;
+    m_pRaw = raw;
+}
+
+void CExifInfo::SetMakeAndModel(const QString& make, const QString& model)
+{
+    m_strMake = make.toLower();
+    m_strModel = model.toLower();
+}
+
 bool CExifInfo::IsEmpty() const
 {
     if (!m_bLoaded)
@@ -210,7 +234,7 @@ void CExifInfo::DetectMaker()
     struct MakerWord
     {
         const char16_t* word;
-        MakerCode code;
+        ::MakerCode code;
     };
     static constexpr MakerWord kWords[] = {
         {u"canon", MakerCanon},         {u"nikon", MakerNikon},

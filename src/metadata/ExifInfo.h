@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,6 +75,9 @@ class CExifInfo;
 // overload below).
 void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The same with the arguments in a va_list.
+void RecordTagTextV(CExifInfo* info, unsigned group, std::uint32_t key, const char* format,
+                    va_list args) __attribute__((format(printf, 4, 0)));
 // The same with a ready text, stored as it is (cut at kMaxTagTextLength units).
 void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const QString& text);
 
@@ -261,15 +265,18 @@ public:
     // and model.
     bool IsShootingInfoEmpty();
 
-    // --- Maker notes (defined in makernotes/) ----------------------------
-    // Every read of a maker note goes through a ByteReader over the note's own
-    // bytes, so no stored offset reaches outside it. A position counts from the
-    // directory base; a correction is subtracted (modulo 2^32) from each stored
-    // out-of-line offset to make it a position.
+    // --- Maker notes ------------------------------------------------------
+    // The decoders live in makernotes/, the layer above this one; these
+    // members hand over to them (MakerNoteHooks.h), and give no rows while
+    // that layer has not plugged in (InitMetadataDictionaries does). Every
+    // read of a maker note goes through a ByteReader over the note's own
+    // bytes, so no stored offset reaches outside it. A position counts from
+    // the directory base; a correction is subtracted (modulo 2^32) from each
+    // stored out-of-line offset to make it a position.
 
     // Recognises the maker-note header and decodes the note into group 1; may
-    // change m_nMakerCode and m_wByteOrder as the header says. FALSE only for
-    // a note that begins "Nikon" without a valid TIFF header of its own.
+    // change the maker code and the byte order as the header says. FALSE only
+    // for a note that begins "Nikon" without a valid TIFF header of its own.
     bool ParseMakerNote(const std::uint8_t* data, std::uint32_t size);
     // Reads the entry count at position, works out the correction of the
     // directory (probing a known value where the maker has one) and walks it;
@@ -306,7 +313,7 @@ public:
     // The integer value of one directory entry (first value only): BYTE,
     // SHORT, LONG, SSHORT, SLONG, and the truncated quotient of a RATIONAL or
     // SRATIONAL (0 for a zero denominator); 0 for any other type. objectOrder
-    // reads in m_wByteOrder, else little-endian.
+    // reads in the object's byte order, else little-endian.
     int GetIntValue(const ByteReader& value, int type, bool objectOrder = true) const;
     // The same at a pointer that holds at least the first value's bytes.
     int GetIntValue(const std::uint8_t* value, unsigned ignored, int type, unsigned count,
@@ -350,7 +357,77 @@ public:
     bool GetParamStripText(int level, bool compactLens, QString& out);
     QString& GetSoftwareText(QString& out) const;
 
-    // --- Fields ----------------------------------------------------------
+    // --- What was read -----------------------------------------------------
+    // The picture's path: empty for the image-and-file constructor.
+    const QString& Path() const { return m_strPath; }
+    bool IsLoaded() const { return m_bLoaded; }
+    // The file's last-write time, taken by a non-quick load.
+    const QDateTime& LastWrite() const { return m_ftWrite; }
+    // The image whose property items were read (null once unbound), and the
+    // RAW decoder of a RAW picture.
+    const CPropertyItems* Image() const { return m_pImage; }
+    CxImageRAW* Raw() const { return m_pRaw; }
+    // TRUE when the object read its own items (the path constructor).
+    bool OwnsImage() const { return m_bOwnsImage; }
+    // Make and Model, lower-cased as the loaders keep them.
+    const QString& Make() const { return m_strMake; }
+    const QString& Model() const { return m_strModel; }
+    std::uint32_t MakerCode() const { return m_nMakerCode; }
+    // The EXIF block's byte order, which the maker note is read in.
+    std::uint16_t ByteOrder() const { return m_wByteOrder; }
+    // TRUE when a GPS directory entry was met.
+    bool HasGps() const { return m_bHasGps; }
+    // The IPTC record, or null.
+    const CIptcRecord* Iptc() const { return m_pIptc.get(); }
+    // The raw XMP packet (empty when none); TRUE while a packet KeepXmp kept
+    // waits for its parse.
+    const QByteArray& XmpPacket() const { return m_pXmpPacket; }
+    bool IsXmpPending() const { return m_bXmpPending; }
+    // JPEG segments before the XMP segment and before the first APP13: where
+    // a save puts the packet and the record back.
+    std::uint32_t XmpSegment() const { return m_nXmpSegment; }
+    std::uint32_t IptcSegment() const { return m_nIptcSegment; }
+    // The extra rows of a RAW file (name, value), shown with the maker note.
+    const std::vector<std::pair<QString, QString>>& ExtraRows() const { return m_vecExtra; }
+    // TRUE when the maker-note row under key is the generic text of an entry
+    // that no maker's decoder claimed: shown in the dump, never read as a
+    // summary field.
+    bool IsUnclaimedMakerKey(std::uint32_t key) const
+    {
+        return m_setUnclaimedMakerKeys.count(key) != 0;
+    }
+    // The label this picture gives a maker-note row (MakerCode | key) in place
+    // of the shared dictionary's, or null.
+    const QString* MakerNoteLabel(std::uint32_t key) const;
+
+    // --- Named changes -----------------------------------------------------
+    // The same file decoded again: the property items and RAW decoder the
+    // object reads from now belong to that picture (null when none).
+    void Rebind(const CPropertyItems* image, CxImageRAW* raw);
+    // The file was renamed; the object's texts stay.
+    void SetPath(const QString& path) { m_strPath = path; }
+    // The camera's Make and Model texts, kept lower-cased (DetectMaker reads
+    // the make).
+    void SetMakeAndModel(const QString& make, const QString& model);
+    // Where a save puts the XMP packet and the IPTC record back: behind this
+    // many segments (the JPEG walk counts them).
+    void SetXmpSegment(std::uint32_t segments) { m_nXmpSegment = segments; }
+    void SetIptcSegment(std::uint32_t segments) { m_nIptcSegment = segments; }
+
+private:
+    // The maker-note decoders write their rows and state through the sink
+    // (makernotes/MakerNoteSink.h), the store entry through its group maps.
+    friend class MakerNoteSink;
+    friend void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key,
+                              const QString& text);
+
+    // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as
+    // its extension says (an unnamed m_pFile: as its first bytes say):
+    // ParseJpegMarkers or ParseTiffFile.
+    void WalkFile();
+    // Parses a packet KeepXmp kept unparsed (it records no summary row).
+    void ParsePendingXmp() const;
+
     QString m_strPath;                        // empty for the image-and-file constructor
     QIODevice* m_pFile = nullptr;             // the open file of the image-and-file constructor
     QDateTime m_ftWrite;                      // last-write time, taken by a non-quick load
@@ -389,21 +466,12 @@ public:
     std::int32_t m_nPentaxValue2 = 0;                    // Pentax time word
     std::uint16_t m_wByteOrder = kByteOrderIntel;
 
-    // --- Nikon maker note ------------------------------------------------
     // The lens type of this picture's tag 0x83 (part of its lens key); none
     // when its note has no such tag.
     std::optional<std::uint8_t> m_nNikonLensType;
     // Labels of this picture's maker-note rows (MakerCode | key) that differ
     // from the shared dictionary's; the dump names a row by them first.
     std::map<std::uint32_t, QString> m_mapMakerNoteLabels;
-
-private:
-    // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as
-    // its extension says (an unnamed m_pFile: as its first bytes say):
-    // ParseJpegMarkers or ParseTiffFile.
-    void WalkFile();
-    // Parses a packet KeepXmp kept unparsed (it records no summary row).
-    void ParsePendingXmp() const;
 
     std::unique_ptr<CPropertyItems> m_ownedImage; // the path constructor's image
     std::span<const std::byte> m_fileBytes; // the file's bytes while the path constructor loads

@@ -2,6 +2,7 @@
 
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/TiffTags.h"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +11,6 @@
 // full sectioned dump.
 
 namespace {
-
-constexpr std::uint32_t kTagGpsLatitude = 0x0002;
-constexpr std::uint32_t kTagGpsLongitude = 0x0004;
-constexpr std::uint32_t kTagMake = 0x010F;
-constexpr std::uint32_t kTagSoftware = 0x0131;
-constexpr std::uint32_t kTagFlash = 0x9209;
-constexpr std::uint32_t kLastGpsTag = 30;
 
 void AddRow(QStringList& names, QStringList& values, const QString& name, const QString& value)
 {

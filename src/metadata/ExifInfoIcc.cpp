@@ -1,6 +1,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/IccTables.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <iterator>
@@ -43,39 +44,29 @@ bool IsPrintable(std::uint8_t c)
 
 const char* ClassName(std::string_view signature)
 {
-    struct Row
-    {
-        std::string_view signature;
-        const char* name;
-    };
-    static constexpr Row kClasses[] = {
-        {"abst", "Abstract Profile"},       {"link", "DeviceLink Profile"},
-        {"mntr", "Display Device Profile"}, {"nkpf", "Nikon Input Device Profile (NON-STANDARD!)"},
-        {"nmcl", "NamedColor Profile"},     {"prtr", "Output Device Profile"},
-        {"scnr", "Input Device Profile"},   {"spac", "ColorSpace Conversion Profile"},
-    };
-    for (const Row& row : kClasses)
-        if (row.signature == signature)
-            return row.name;
-    return nullptr;
+    static constexpr auto kClasses = ValueNames({
+        {IccSignature("abst"), "Abstract Profile"},
+        {IccSignature("link"), "DeviceLink Profile"},
+        {IccSignature("mntr"), "Display Device Profile"},
+        {IccSignature("nkpf"), "Nikon Input Device Profile (NON-STANDARD!)"},
+        {IccSignature("nmcl"), "NamedColor Profile"},
+        {IccSignature("prtr"), "Output Device Profile"},
+        {IccSignature("scnr"), "Input Device Profile"},
+        {IccSignature("spac"), "ColorSpace Conversion Profile"},
+    });
+    return FindValueName(kClasses, IccSignature(signature));
 }
 
 const char* PlatformName(std::string_view signature)
 {
-    struct Row
-    {
-        std::string_view signature;
-        const char* name;
-    };
-    static constexpr Row kPlatforms[] = {
-        {"APPL", "Apple Computer Inc."},   {"MSFT", "Microsoft Corporation"},
-        {"SGI ", "Silicon Graphics Inc."}, {"SUNW", "Sun Microsystems Inc."},
-        {"TGNT", "Taligent Inc."},
-    };
-    for (const Row& row : kPlatforms)
-        if (row.signature == signature)
-            return row.name;
-    return nullptr;
+    static constexpr auto kPlatforms = ValueNames({
+        {IccSignature("APPL"), "Apple Computer Inc."},
+        {IccSignature("MSFT"), "Microsoft Corporation"},
+        {IccSignature("SGI "), "Silicon Graphics Inc."},
+        {IccSignature("SUNW"), "Sun Microsystems Inc."},
+        {IccSignature("TGNT"), "Taligent Inc."},
+    });
+    return FindValueName(kPlatforms, IccSignature(signature));
 }
 
 // The text of one profile tag by its type, or nothing for a type that is not
@@ -160,12 +151,14 @@ bool CExifInfo::DecodeIccProfile(std::span<const std::byte> bytes)
                       (*attributes & 4) ? "Negative" : "Positive",
                       (*attributes & 8) ? "B&W" : "Color");
     if (const auto intent = profile.U32(64)) {
-        static constexpr const char* kIntents[] = {"Perceptual", "Media-Relative Colorimetric",
-                                                   "Saturation", "ICC-Absolute Colorimetric"};
-        if (*intent < std::size(kIntents))
-            // Our own table, the index checked against its size.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            RecordTagText(this, GROUP_ICC, 0x068, QString::fromLatin1(kIntents[*intent]));
+        static constexpr auto kIntents = ValueNames({
+            {0, "Perceptual"},
+            {1, "Media-Relative Colorimetric"},
+            {2, "Saturation"},
+            {3, "ICC-Absolute Colorimetric"},
+        });
+        if (const char* name = FindValueName(kIntents, *intent))
+            RecordTagText(this, GROUP_ICC, 0x068, QString::fromUtf8(name));
     }
     chars(0x084, 80);
 

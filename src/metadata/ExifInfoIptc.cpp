@@ -126,9 +126,9 @@ SegmentWrite CExifInfo::WriteIptcToJpeg(QByteArray& jpeg) const
 
 bool GetIptcHeadlineCaption(const CExifInfo& info, QString& headline, QString& caption)
 {
-    if (!info.m_pIptc)
+    if (!info.Iptc())
         return false;
-    for (const CIptcRecord::DataSet& ds : info.m_pIptc->DataSets()) {
+    for (const CIptcRecord::DataSet& ds : info.Iptc()->DataSets()) {
         if (!ds.isText)
             continue;
         if (ds.title.compare(u"headline", Qt::CaseInsensitive) == 0)

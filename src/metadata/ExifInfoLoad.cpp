@@ -14,9 +14,7 @@
 
 namespace {
 
-using EnumText = TiffEnumName;
-
-constexpr EnumText kNewSubfileType[] = {
+constexpr auto kNewSubfileType = ValueNames({
     {0, "Full-resolution Image"},
     {1, "Reduced-resolution image"},
     {2, "Single page of multi-page image"},
@@ -25,63 +23,46 @@ constexpr EnumText kNewSubfileType[] = {
     {5, "Transparency mask of reduced-resolution image"},
     {6, "Transparency mask of multi-page image"},
     {7, "Transparency mask of reduced-resolution multi-page image"},
-};
+});
 
-constexpr EnumText kPlanarConfiguration[] = {
+constexpr auto kPlanarConfiguration = ValueNames({
     {1, "Chunky"},
     {2, "Planar"},
-};
+});
 
-constexpr EnumText kCfaLayout[] = {
+constexpr auto kCfaLayout = ValueNames({
     {1, "Rectangular"},
     {2, "Even columns offset down 1/2 ro"},
     {3, "Even columns offset up 1/2 ro"},
     {4, "Even rows offset right 1/2 column"},
     {5, "Even rows offset left 1/2 column"},
-};
+});
 
-struct SubSampling
+// YCbCrSubSampling's two values, horizontal and vertical, as one value.
+constexpr std::int64_t SubSampling(std::uint16_t horizontal, std::uint16_t vertical)
 {
-    int h;
-    int v;
-    const char* text;
-};
-
-constexpr SubSampling kYCbCrSubSampling[] = {
-    {4, 2, "YCbCr4:1:0 (4 2)"}, {4, 1, "YCbCr4:1:1 (4 1)"}, {2, 4, "YCbCr4:2:1 (2 4)"},
-    {2, 2, "YCbCr4:2:0 (2 2)"}, {2, 1, "YCbCr4:2:2 (2 1)"}, {1, 4, "YCbCr4:4:1 (1 4)"},
-    {1, 2, "YCbCr4:4:0 (1 2)"}, {1, 1, "YCbCr4:4:4 (1 1)"},
-};
-
-// A letter of a GPS reference and its text.
-struct LetterText
-{
-    char letter;
-    const char* text;
-};
-
-constexpr LetterText kLatLongRef[] = {{'N', "北纬"}, {'S', "南纬"}, {'E', "东经"}, {'W', "西经"}};
-constexpr LetterText kGpsStatus[] = {{'A', "步进式测量"}, {'V', "交互式测量"}};
-constexpr LetterText kMeasureMode[] = {{'2', "2维测量"}, {'3', "3维测量"}};
-constexpr LetterText kSpeedRef[] = {{'K', "km/h"}, {'M', "mph"}, {'N', "knots"}};
-constexpr LetterText kNorthRef[] = {{'T', "正北极"}, {'M', "磁场北极"}};
-constexpr LetterText kDistanceRef[] = {{'K', "公里"}, {'M', "英里"}, {'N', "Nautical Miles"}};
-
-template <std::size_t N> const char* Lookup(const EnumText (&table)[N], int value)
-{
-    for (const EnumText& row : table)
-        if (row.value == value)
-            return row.name;
-    return nullptr;
+    return std::int64_t(horizontal) << 16 | vertical;
 }
 
-template <std::size_t N> const char* LookupLetter(const LetterText (&table)[N], char letter)
-{
-    for (const LetterText& row : table)
-        if (row.letter == letter)
-            return row.text;
-    return nullptr;
-}
+constexpr auto kYCbCrSubSampling = ValueNames({
+    {SubSampling(4, 2), "YCbCr4:1:0 (4 2)"},
+    {SubSampling(4, 1), "YCbCr4:1:1 (4 1)"},
+    {SubSampling(2, 4), "YCbCr4:2:1 (2 4)"},
+    {SubSampling(2, 2), "YCbCr4:2:0 (2 2)"},
+    {SubSampling(2, 1), "YCbCr4:2:2 (2 1)"},
+    {SubSampling(1, 4), "YCbCr4:4:1 (1 4)"},
+    {SubSampling(1, 2), "YCbCr4:4:0 (1 2)"},
+    {SubSampling(1, 1), "YCbCr4:4:4 (1 1)"},
+});
+
+// The letters of the GPS references.
+constexpr auto kLatLongRef =
+    ValueNames({{'N', "北纬"}, {'S', "南纬"}, {'E', "东经"}, {'W', "西经"}});
+constexpr auto kGpsStatus = ValueNames({{'A', "步进式测量"}, {'V', "交互式测量"}});
+constexpr auto kMeasureMode = ValueNames({{'2', "2维测量"}, {'3', "3维测量"}});
+constexpr auto kSpeedRef = ValueNames({{'K', "km/h"}, {'M', "mph"}, {'N', "knots"}});
+constexpr auto kNorthRef = ValueNames({{'T', "正北极"}, {'M', "磁场北极"}});
+constexpr auto kDistanceRef = ValueNames({{'K', "公里"}, {'M', "英里"}, {'N', "Nautical Miles"}});
 
 const std::uint8_t* Bytes(std::span<const std::byte> value)
 {
@@ -119,7 +100,7 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
     case 3:
     case 19:
     case 21:
-        text = LookupLetter(kLatLongRef, letter);
+        text = FindValueName(kLatLongRef, letter);
         break;
     case 2:
     case 4:
@@ -154,21 +135,21 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
         return std::nullopt;
     }
     case 9:
-        text = LookupLetter(kGpsStatus, letter);
+        text = FindValueName(kGpsStatus, letter);
         break;
     case 10:
-        text = LookupLetter(kMeasureMode, letter);
+        text = FindValueName(kMeasureMode, letter);
         break;
     case 12:
-        text = LookupLetter(kSpeedRef, letter);
+        text = FindValueName(kSpeedRef, letter);
         break;
     case 14:
     case 16:
     case 23:
-        text = LookupLetter(kNorthRef, letter);
+        text = FindValueName(kNorthRef, letter);
         break;
     case 25:
-        text = LookupLetter(kDistanceRef, letter);
+        text = FindValueName(kDistanceRef, letter);
         break;
     case 30:
         if (type != 2 && intValue == 0)
@@ -329,16 +310,16 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
     bool enumerated = true;
     switch (tag) {
     case 254:
-        text = Lookup(kNewSubfileType, intValue);
+        text = FindValueName(kNewSubfileType, intValue);
         break;
     case 259:
-        text = Lookup(kTiffCompressionNames, intValue);
+        text = FindValueName(kTiffCompressionNames, intValue);
         break;
     case 262:
-        text = Lookup(kTiffPhotometricNames, intValue);
+        text = FindValueName(kTiffPhotometricNames, intValue);
         break;
     case 284:
-        text = Lookup(kPlanarConfiguration, intValue);
+        text = FindValueName(kPlanarConfiguration, intValue);
         break;
     case 530: { // YCbCrSubSampling: two values
         const ByteReader r(value, order);
@@ -347,21 +328,20 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
             h = r.U16(0);
             v = r.U16(2);
         }
-        for (const SubSampling& row : kYCbCrSubSampling) {
-            if (h && v && row.h == *h && row.v == *v) {
-                out = QString::fromUtf8(row.text);
-                return out;
-            }
+        if (const char* name =
+                h && v ? FindValueName(kYCbCrSubSampling, SubSampling(*h, *v)) : nullptr) {
+            out = QString::fromUtf8(name);
+            return out;
         }
         enumerated = false;
         break;
     }
     case 50711:
-        text = Lookup(kCfaLayout, intValue);
+        text = FindValueName(kCfaLayout, intValue);
         break;
     case 50778:
     case 50779:
-        text = Lookup(kLightSourceNames, intValue);
+        text = FindValueName(kLightSourceNames, intValue);
         if (!text)
             text = "Other";
         break;
@@ -402,16 +382,16 @@ bool CExifInfo::LoadFromImage()
     QString text;
     for (const PropertyItem& item : m_pImage->Items()) {
         switch (item.id) {
-        case kItemIccProfile:
+        case kTagIccProfile:
             icc = &item;
             continue;
-        case kItemMakerNote:
+        case kTagMakerNote:
             makerNote = &item;
             continue;
-        case kItemXmp:
+        case kTagXmp:
             xmp = &item;
             continue;
-        case kItemPhotoshop:
+        case kTagPhotoshop:
             photoshop = &item;
             continue;
         default:
@@ -422,7 +402,7 @@ bool CExifInfo::LoadFromImage()
         const auto bytes = std::as_bytes(std::span(item.value.constData(), item.value.size()));
         // Property items number the GPS directory's entries 0 to 30.
         FormatStandardTag(text, bytes, item.id, item.type, item.count, false,
-                          item.id <= kLastGpsItem);
+                          item.id <= kLastGpsTag);
         AddTagText(item.id, text);
     }
 

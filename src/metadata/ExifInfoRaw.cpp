@@ -4,6 +4,8 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/RawInfo.h"
+#include "metadata/TiffEnumNames.h"
+#include "metadata/TiffTags.h"
 #include "metadata/xImageRAW.h"
 
 #include <algorithm>
@@ -36,7 +38,7 @@ void RecordShutter(CExifInfo* info, float seconds)
     if (!(seconds > 0) || !std::isfinite(seconds))
         return;
     const long apex = std::lround(-std::log2(double(seconds)) * 1000000);
-    RecordTagText(info, GROUP_STANDARD, 37377, "%ld/1000000", apex);
+    RecordTagText(info, GROUP_STANDARD, kTagShutterSpeedValue, "%ld/1000000", apex);
 }
 
 void RecordReal(CExifInfo* info, std::uint32_t key, float value)
@@ -92,7 +94,7 @@ bool CExifInfo::LoadFromRaw()
                 DecodePanasonicRawEntry(BytesOf(record.pData), record.wTag, record.wType,
                                         record.dwCount))
                 continue;
-            if (record.wTag == 50740) {
+            if (record.wTag == kTagDngPrivateData) {
                 if (m_strMake == u"pentax" || m_strMake == u"samsung") {
                     ReadDngPrivateData(BytesOf(record.pData));
                     continue;
@@ -116,24 +118,24 @@ bool CExifInfo::LoadFromRaw()
         char date[32];
         if (localtime_r(&time, &local) &&
             std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &local))
-            RecordTagText(this, GROUP_STANDARD, 36867, "%s", date);
+            RecordTagText(this, GROUP_STANDARD, kTagDateTimeOriginal, "%s", date);
     }
 
-    RecordString(this, 271, raw.m_pszMake);
-    RecordString(this, 272, raw.m_pszModel);
-    RecordString(this, 315, raw.m_pszArtist);
-    RecordString(this, 270, raw.m_pszDescription);
+    RecordString(this, kTagMake, raw.m_pszMake);
+    RecordString(this, kTagModel, raw.m_pszModel);
+    RecordString(this, kTagArtist, raw.m_pszArtist);
+    RecordString(this, kTagImageDescription, raw.m_pszDescription);
     if (raw.m_fIsoSpeed >= 1 && raw.m_fIsoSpeed < 2147483647.0f)
-        RecordTagText(this, GROUP_STANDARD, 34855, "%d", int(raw.m_fIsoSpeed));
+        RecordTagText(this, GROUP_STANDARD, kTagIsoSpeed, "%d", int(raw.m_fIsoSpeed));
     RecordShutter(this, raw.m_fShutter);
-    RecordTime(this, 33434, raw.m_fExposureTime);
-    RecordReal(this, 37378, raw.m_fAperture);
-    RecordReal(this, 37386, raw.m_fFocalLength);
-    RecordReal(this, 33437, raw.m_fFNumber);
-    RecordCount(this, 40962, raw.m_nRawWidth);
-    RecordCount(this, 40963, raw.m_nRawHeight);
-    RecordCount(this, 4097, raw.m_nThumbWidth);
-    RecordCount(this, 4098, raw.m_nThumbHeight);
+    RecordTime(this, kTagExposureTime, raw.m_fExposureTime);
+    RecordReal(this, kTagApertureValue, raw.m_fAperture);
+    RecordReal(this, kTagFocalLength, raw.m_fFocalLength);
+    RecordReal(this, kTagFNumber, raw.m_fFNumber);
+    RecordCount(this, kTagPixelXDimension, raw.m_nRawWidth);
+    RecordCount(this, kTagPixelYDimension, raw.m_nRawHeight);
+    RecordCount(this, kTagRelatedImageWidth, raw.m_nThumbWidth);
+    RecordCount(this, kTagRelatedImageLength, raw.m_nThumbHeight);
 
     if (!m_bQuick) {
         if (!raw.m_pIcc.isEmpty())
@@ -196,23 +198,10 @@ bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsign
         FormatRawValue(text, value, tag, type, count, true, 0);
         RecordTagText(this, GROUP_MAKERNOTE, 0xF000 | tag, text);
         return true;
-    case 274: {
-        static const char* const kOrientations[] = {
-            "Horizontal (normal)",
-            "Mirror horizontal",
-            "Rotate 180",
-            "Mirror vertical",
-            "Mirror horizontal and rotate 270 CW",
-            "Rotate 90 CW",
-            "Mirror horizontal and rotate 90 CW",
-            "Rotate 270 CW",
-        };
-        // Our own table, the index checked against its size.
-        if (v >= 1 && v <= 8)
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-            RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromLatin1(kOrientations[v - 1]));
+    case 274:
+        if (const char* name = FindValueName(kTiffOrientationNames, v))
+            RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromUtf8(name));
         return true;
-    }
     default:
         return false;
     }

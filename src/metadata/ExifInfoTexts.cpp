@@ -4,6 +4,8 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/DateTimeText.h"
+#include "metadata/TiffTags.h"
+#include "metadata/ValueName.h"
 #include "metadata/ValueTexts.h"
 
 #include <algorithm>
@@ -15,14 +17,8 @@
 
 namespace {
 
-struct ValueName
-{
-    int value;
-    const char* name;
-};
-
 // clang-format off
-constexpr ValueName kOrientationNames[] = {
+constexpr auto kOrientationNames = ValueNames({
     {1, "正常"},
     {2, "水平翻转"},
     {3, "旋转180°"},
@@ -31,9 +27,9 @@ constexpr ValueName kOrientationNames[] = {
     {6, "旋转90°"},
     {7, "水平翻转，旋转90°"},
     {8, "旋转270°"},
-};
+});
 
-constexpr ValueName kExposurePrograms[] = {
+constexpr auto kExposurePrograms = ValueNames({
     {'0', "普通"},
     {'1', "手动模式"},
     {'2', "程序模式"},
@@ -43,9 +39,9 @@ constexpr ValueName kExposurePrograms[] = {
     {'6', "运动曝光模式"},
     {'7', "肖像模式"},
     {'8', "风景模式"},
-};
+});
 
-constexpr ValueName kMeteringModes[] = {
+constexpr auto kMeteringModes = ValueNames({
     {1, "平均测光"},
     {2, "中央重点平均测光"},
     {3, "点测光"},
@@ -53,9 +49,9 @@ constexpr ValueName kMeteringModes[] = {
     {5, "评价测光"},
     {6, "局部测光"},
     {255, "其它测光模式"},
-};
+});
 
-constexpr ValueName kLightSources[] = {
+constexpr auto kLightSources = ValueNames({
     {0, "未知"},
     {1, "日光"},
     {2, "荧光"},
@@ -77,9 +73,9 @@ constexpr ValueName kLightSources[] = {
     {23, "D50"},
     {24, "标准摄影棚钨灯"},
     {255, "其它光源"},
-};
+});
 
-constexpr ValueName kSensingMethods[] = {
+constexpr auto kSensingMethods = ValueNames({
     {1, "未知"},
     {2, "单片彩色区域传感器"},
     {3, "双片彩色区域传感器"},
@@ -87,43 +83,42 @@ constexpr ValueName kSensingMethods[] = {
     {5, "彩色顺序区域传感器"},
     {7, "三线传感器"},
     {8, "彩色顺序线性传感器"},
-};
+});
 
-constexpr ValueName kYCbCrPositions[] = {{1, "居中"}, {2, "co-sited"}};
-constexpr ValueName kExposureModes[] = {{0, "自动"}, {1, "人工"}, {2, "自动包围"}};
-constexpr ValueName kWhiteBalanceModes[] = {{0, "自动"}, {1, "人工"}};
-constexpr ValueName kSceneCaptureTypes[] = {{0, "标准"}, {1, "风景"}, {2, "人像"}, {3, "夜景"}};
-constexpr ValueName kGainControls[] = {
+constexpr auto kYCbCrPositions = ValueNames({{1, "居中"}, {2, "co-sited"}});
+constexpr auto kExposureModes = ValueNames({{0, "自动"}, {1, "人工"}, {2, "自动包围"}});
+constexpr auto kWhiteBalanceModes = ValueNames({{0, "自动"}, {1, "人工"}});
+constexpr auto kSceneCaptureTypes = ValueNames({{0, "标准"}, {1, "风景"}, {2, "人像"}, {3, "夜景"}});
+constexpr auto kGainControls = ValueNames({
     {0, "无"},
     {1, "低幅上调"},
     {2, "高幅上调"},
     {3, "低幅下调"},
     {4, "高幅下调"},
-};
-constexpr ValueName kContrastSharpness[] = {{0, "正常"}, {1, "柔和"}, {2, "强烈"}};
-constexpr ValueName kSaturations[] = {{0, "正常"}, {1, "低"}, {2, "高"}};
-constexpr ValueName kSubjectDistanceRanges[] = {
+});
+constexpr auto kContrastSharpness = ValueNames({{0, "正常"}, {1, "柔和"}, {2, "强烈"}});
+constexpr auto kSaturations = ValueNames({{0, "正常"}, {1, "低"}, {2, "高"}});
+constexpr auto kSubjectDistanceRanges = ValueNames({
     {0, "未知"},
     {1, "微距"},
     {2, "近距离"},
     {3, "远距离"},
-};
-constexpr ValueName kFocalPlaneUnits[] = {
+});
+constexpr auto kFocalPlaneUnits = ValueNames({
     {1, " inches"},
     {2, " inches"},
     {3, " cm"},
     {4, " mm"},
     {5, " um"},
-};
+});
 // clang-format on
 
 QString NameOf(std::span<const ValueName> table, int value, const char* fallback)
 {
-    for (const ValueName& row : table) {
-        if (row.value == value)
-            return QString::fromUtf8(row.name);
-    }
-    return fallback ? QString::fromUtf8(fallback) : QString();
+    const char* name = FindValueName(table, value);
+    if (!name)
+        name = fallback;
+    return name ? QString::fromUtf8(name) : QString();
 }
 
 QString RationalList(const QString& text, int decimals)
@@ -269,43 +264,43 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
     QString text;
 
     switch (tag) {
-    case 0x0001:
-    case 0x0003:
-    case 0x0005:
-    case 0x0013:
-    case 0x0015:
+    case kTagGpsLatitudeRef:
+    case kTagGpsLongitudeRef:
+    case kTagGpsAltitudeRef:
+    case kTagGpsDestLatitudeRef:
+    case kTagGpsDestLongitudeRef:
         out.clear();
         return out;
-    case 0x0002:
-        out = withPrefix(0x0001);
+    case kTagGpsLatitude:
+        out = withPrefix(kTagGpsLatitudeRef);
         return out;
-    case 0x0004:
-        out = withPrefix(0x0003);
+    case kTagGpsLongitude:
+        out = withPrefix(kTagGpsLongitudeRef);
         return out;
-    case 0x0006:
-        out = withPrefix(0x0005);
+    case kTagGpsAltitude:
+        out = withPrefix(kTagGpsAltitudeRef);
         return out;
-    case 0x0014:
-        out = withPrefix(0x0013);
+    case kTagGpsDestLatitude:
+        out = withPrefix(kTagGpsDestLatitudeRef);
         return out;
-    case 0x0016:
-        out = withPrefix(0x0015);
+    case kTagGpsDestLongitude:
+        out = withPrefix(kTagGpsDestLongitudeRef);
         return out;
-    case 0x0007:
-        out = companion(0x001D) ? QString() : s;
+    case kTagGpsTimeStamp:
+        out = companion(kTagGpsDateStamp) ? QString() : s;
         return out;
-    case 0x001D: {
-        const QString* time = companion(0x0007);
+    case kTagGpsDateStamp: {
+        const QString* time = companion(kTagGpsTimeStamp);
         out = time ? s + QLatin1Char(' ') + *time : s;
         return out;
     }
-    case 0x0112:
+    case kTagOrientation:
         out = NameOf(kOrientationNames, v, "保留");
         return out;
-    case 0x011A:
-    case 0x011B: {
+    case kTagXResolution:
+    case kTagYResolution: {
         out = RationalList(s.section(QLatin1Char(','), 0, 0), 0);
-        if (const QString* unit = companion(0x0128)) {
+        if (const QString* unit = companion(kTagResolutionUnit)) {
             const int u = LeadingInt(*unit);
             if (u == 2)
                 out += QStringLiteral(" DPI");
@@ -314,40 +309,40 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
         }
         return out;
     }
-    case 0x0132:
-        out = withSubseconds(0x9290);
+    case kTagDateTime:
+        out = withSubseconds(kTagSubSecTime);
         return out;
-    case 0x0213:
+    case kTagYCbCrPositioning:
         out = NameOf(kYCbCrPositions, v, "保留");
         return out;
-    case 0x1001:
-    case 0x1002:
-    case 0xA002:
-    case 0xA003:
+    case kTagRelatedImageWidth:
+    case kTagRelatedImageLength:
+    case kTagPixelXDimension:
+    case kTagPixelYDimension:
         out = s + QStringLiteral(" 像素");
         return out;
-    case 0x829A:
+    case kTagExposureTime:
         out = FormatExposureTime(text, s) + QLatin1Char('s');
         return out;
-    case 0x829D:
+    case kTagFNumber:
         out = QStringLiteral("F/") + RationalList(s, 1);
         return out;
-    case 0x8822:
+    case kTagExposureProgram:
         out = s.isEmpty() ? s : NameOf(kExposurePrograms, s.at(0).unicode(), nullptr);
         if (out.isEmpty())
             out = s;
         return out;
-    case 0x8827:
-    case 0xA215:
+    case kTagIsoSpeed:
+    case kTagExposureIndex:
         out = QStringLiteral("ISO-") + s;
         return out;
-    case 0x9003:
-        out = withSubseconds(0x9291);
+    case kTagDateTimeOriginal:
+        out = withSubseconds(kTagSubSecTimeOriginal);
         return out;
-    case 0x9004:
-        out = withSubseconds(0x9292);
+    case kTagDateTimeDigitized:
+        out = withSubseconds(kTagSubSecTimeDigitized);
         return out;
-    case 0x9101:
+    case kTagComponentsConfiguration:
         if (s == QLatin1String("1230"))
             out = QStringLiteral("YCbCr");
         else if (s.isEmpty())
@@ -355,69 +350,69 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
         else
             out = QStringLiteral("未知格式");
         return out;
-    case 0x9102:
+    case kTagCompressedBitsPerPixel:
         out = s + QStringLiteral(" 比特/像素");
         return out;
-    case 0x9201:
+    case kTagShutterSpeedValue:
         out = FormatApexShutter(text, s) + QLatin1Char('s');
         return out;
-    case 0x9202:
-    case 0x9205:
+    case kTagApertureValue:
+    case kTagMaxApertureValue:
         out = QStringLiteral("F/") + FormatApexAperture(text, s);
         return out;
-    case 0x9203:
+    case kTagBrightnessValue:
         out = FormatApexAperture(text, s);
         return out;
-    case 0x9204:
+    case kTagExposureBias:
         out = RationalList(s, 1) + QStringLiteral(" EV");
         return out;
-    case 0x9206:
+    case kTagSubjectDistance:
         out = RationalList(s, 1) + QStringLiteral(" 米");
         return out;
-    case 0x9207:
+    case kTagMeteringMode:
         out = NameOf(kMeteringModes, v, "未知测光模式");
         return out;
-    case 0x9208:
+    case kTagLightSource:
         out = NameOf(kLightSources, v, "保留");
         return out;
-    case 0x9209:
+    case kTagFlash:
         out = FormatFlashText(text, s);
         return out;
-    case 0x920A:
+    case kTagFocalLength:
         out = RationalList(s, 0) + QStringLiteral("mm");
         return out;
-    case 0x9217:
-    case 0xA217:
+    case kTagTiffEpSensingMethod:
+    case kTagSensingMethod:
         out = NameOf(kSensingMethods, v, "保留");
         return out;
-    case 0xA001:
+    case kTagColorSpace:
         out = v == 1 ? QStringLiteral("sRGB") : QStringLiteral("未校准");
         return out;
-    case 0x920E:
-    case 0x920F:
-    case 0xA20E:
-    case 0xA20F: {
+    case kTagTiffEpFocalPlaneXResolution:
+    case kTagTiffEpFocalPlaneYResolution:
+    case kTagFocalPlaneXResolution:
+    case kTagFocalPlaneYResolution: {
         out = RationalList(s, 1);
-        const QString* unit = companion(0x9210);
+        const QString* unit = companion(kTagTiffEpFocalPlaneResolutionUnit);
         if (!unit)
-            unit = companion(0xA210);
+            unit = companion(kTagFocalPlaneResolutionUnit);
         if (unit)
             out += NameOf(kFocalPlaneUnits, LeadingInt(*unit), nullptr);
         return out;
     }
-    case 0xA401:
+    case kTagCustomRendered:
         out = v == 0 ? QStringLiteral("标准") : QStringLiteral("自定义");
         return out;
-    case 0xA402:
+    case kTagExposureMode:
         out = NameOf(kExposureModes, v, "保留");
         return out;
-    case 0xA403:
+    case kTagWhiteBalance:
         out = NameOf(kWhiteBalanceModes, v, "保留");
         return out;
-    case 0xA404:
+    case kTagDigitalZoomRatio:
         out = FormatRatioText(text, s);
         return out;
-    case 0xA405: {
+    case kTagFocalLengthIn35mm: {
         int n = 0, d = 1;
         if (!ParseRationalText(s, &n, &d) || n == 0 || d == 0)
             out = kUnknown;
@@ -425,20 +420,20 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
             out = QString::asprintf("%0.0f", static_cast<double>(n) / d) + QStringLiteral("mm");
         return out;
     }
-    case 0xA406:
+    case kTagSceneCaptureType:
         out = NameOf(kSceneCaptureTypes, v, "保留");
         return out;
-    case 0xA407:
+    case kTagGainControl:
         out = NameOf(kGainControls, v, "保留");
         return out;
-    case 0xA408:
-    case 0xA40A:
+    case kTagContrast:
+    case kTagSharpness:
         out = NameOf(kContrastSharpness, v, "保留");
         return out;
-    case 0xA409:
+    case kTagSaturation:
         out = NameOf(kSaturations, v, "保留");
         return out;
-    case 0xA40C:
+    case kTagSubjectDistanceRange:
         out = NameOf(kSubjectDistanceRanges, v, "保留");
         return out;
     default:
@@ -450,16 +445,16 @@ QString& CExifInfo::FormatStdExifValue(QString& out, std::uint32_t tag, const QS
 QString& CExifInfo::GetSoftwareText(QString& out) const
 {
     out.clear();
-    if (const QString* software = FindText(GROUP_STANDARD, 0x131))
-        FormatStdExifValue(out, 0x131, *software);
+    if (const QString* software = FindText(GROUP_STANDARD, kTagSoftware))
+        FormatStdExifValue(out, kTagSoftware, *software);
     return out;
 }
 
 QString& CExifInfo::GetDateTakenText(QString& out, bool normalize) const
 {
     out.clear();
-    if (const QString* taken = FindText(GROUP_STANDARD, 0x9003))
-        FormatStdExifValue(out, 0x9003, *taken);
+    if (const QString* taken = FindText(GROUP_STANDARD, kTagDateTimeOriginal))
+        FormatStdExifValue(out, kTagDateTimeOriginal, *taken);
     else if (const QString* xmp = FindText(GROUP_XMPSUMMARY, 17))
         out = *xmp;
     else
@@ -501,15 +496,16 @@ public:
         const QString* text = Xmp(key);
         return text && !text->isEmpty() ? text : nullptr;
     }
-    bool Is(std::uint32_t maker) const { return m_info.m_nMakerCode == maker; }
+    bool Is(std::uint32_t maker) const { return m_info.MakerCode() == maker; }
     // A row a maker's decoder wrote; the generic text of an unclaimed entry is
     // the raw value of a tag whose meaning is not known, so it never counts.
     QString* Row(std::uint32_t key) const
     {
-        if (m_info.m_setUnclaimedMakerKeys.count(key))
+        if (m_info.IsUnclaimedMakerKey(key))
             return nullptr;
-        const auto it = m_info.m_mapMakerNote.find(key);
-        return it == m_info.m_mapMakerNote.end() ? nullptr : &it->second;
+        TagTextMap& rows = *m_info.GroupMap(GROUP_MAKERNOTE);
+        const auto it = rows.find(key);
+        return it == rows.end() ? nullptr : &it->second;
     }
     QString* FirstRow(std::initializer_list<std::uint32_t> keys) const
     {
@@ -549,7 +545,7 @@ private:
 
 QString ModelField(const SummarySource& src)
 {
-    const QString* std = src.Std(0x110);
+    const QString* std = src.Std(kTagModel);
     if (const QString* xmp = src.Xmp(19)) {
         if (!std || xmp->size() > std->size())
             return DropSpacesBeforeParen(*xmp);
@@ -561,7 +557,7 @@ QString ModelField(const SummarySource& src)
 QString FocalLengthField(const SummarySource& src)
 {
     QString f;
-    if (auto shown = src.Shown(0x920A))
+    if (auto shown = src.Shown(kTagFocalLength))
         f = *shown;
     else if (const QString* xmp = src.XmpNonEmpty(13))
         f = RationalList(*xmp, 0) + QStringLiteral("mm");
@@ -574,7 +570,7 @@ QString FocalLengthField(const SummarySource& src)
 
 QString FocalLength35Field(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0xA405))
+    if (auto shown = src.Shown(kTagFocalLengthIn35mm))
         return *shown;
     if (const QString* xmp = src.XmpNonEmpty(14))
         return RationalList(*xmp, 0) + QStringLiteral("mm");
@@ -584,9 +580,9 @@ QString FocalLength35Field(const SummarySource& src)
 QString ExposureTimeField(const SummarySource& src)
 {
     QString out;
-    if (const QString* t = src.Std(0x829A))
+    if (const QString* t = src.Std(kTagExposureTime))
         return FormatExposureTime(out, *t) + QLatin1Char('s');
-    if (const QString* t = src.Std(0x9201))
+    if (const QString* t = src.Std(kTagShutterSpeedValue))
         return FormatApexShutter(out, *t) + QLatin1Char('s');
     if (const QString* t = src.XmpNonEmpty(12))
         return FormatExposureTime(out, *t) + QLatin1Char('s');
@@ -606,9 +602,9 @@ QString ApertureField(const SummarySource& src)
 {
     const QString f = QStringLiteral("F/");
     QString out;
-    if (const QString* a = src.Std(0x829D))
+    if (const QString* a = src.Std(kTagFNumber))
         return f + RationalList(*a, 1);
-    if (const QString* a = src.Std(0x9202))
+    if (const QString* a = src.Std(kTagApertureValue))
         return f + FormatApexAperture(out, *a);
     if (const QString* a = src.XmpNonEmpty(11))
         return f + RationalList(*a, 1);
@@ -677,7 +673,7 @@ QString ShootingModeField(const SummarySource& src)
         if (!row->isEmpty())
             return SummarySource::Text(row);
     }
-    if (auto shown = src.Shown(0x8822))
+    if (auto shown = src.Shown(kTagExposureProgram))
         return *shown;
     if (src.Xmp(16))
         return src.XmpEnum(5, 16);
@@ -689,12 +685,12 @@ QString ShootingModeField(const SummarySource& src)
 QString WhiteBalanceField(const SummarySource& src)
 {
     QString light;
-    if (auto shown = src.Shown(0x9208)) {
+    if (auto shown = src.Shown(kTagLightSource)) {
         light = shown->trimmed();
         if (light != kUnknown)
             return light;
     }
-    if (auto shown = src.Shown(0xA403))
+    if (auto shown = src.Shown(kTagWhiteBalance))
         return *shown;
     if (const QString* row = src.RowOf(kWhiteBalanceRows))
         return *row;
@@ -709,7 +705,7 @@ QString WhiteBalanceField(const SummarySource& src)
 
 QString IsoField(const SummarySource& src)
 {
-    if (const QString* iso = src.Std(0x8827))
+    if (const QString* iso = src.Std(kTagIsoSpeed))
         return *iso;
     if (const QString* row = src.RowOf(kIsoRows))
         return SummarySource::Text(row);
@@ -722,7 +718,7 @@ QString IsoField(const SummarySource& src)
 
 QString ExposureBiasField(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0x9204))
+    if (auto shown = src.Shown(kTagExposureBias))
         return *shown;
     if (const QString* xmp = src.XmpNonEmpty(18))
         return RationalList(*xmp, 1) + QStringLiteral(" EV");
@@ -758,7 +754,7 @@ QString SigmaLensRange(const SummarySource& src)
     QString r;
     if (a != 0 && b != 0)
         r = QString::asprintf("%i-%imm", a, b);
-    else if (const QString* focal = src.Std(0x920A))
+    else if (const QString* focal = src.Std(kTagFocalLength))
         r = *focal + QStringLiteral("mm");
     if (r.isEmpty())
         return r;
@@ -796,7 +792,7 @@ QString LensTypeField(const SummarySource& src)
 
 QString MeteringField(const SummarySource& src)
 {
-    if (auto shown = src.Shown(0x9207))
+    if (auto shown = src.Shown(kTagMeteringMode))
         return *shown;
     if (const QString* row = src.RowOf(kMeteringRows))
         return SummarySource::Text(row);
@@ -915,18 +911,18 @@ QString& CExifInfo::GetShootingSummary(QString& out)
     const QString balance = f[9].trimmed();
     if (!balance.isEmpty())
         s += QStringLiteral("；WB:") + balance;
-    if (const QString* flash = FindText(GROUP_STANDARD, 0x9209)) {
+    if (const QString* flash = FindText(GROUP_STANDARD, kTagFlash)) {
         QString text;
-        s += QStringLiteral("；闪光:") + FormatStdExifValue(text, 0x9209, *flash);
+        s += QStringLiteral("；闪光:") + FormatStdExifValue(text, kTagFlash, *flash);
     }
     if (!f[10].isEmpty())
         s += QStringLiteral("；ISO-") + f[10];
     const QString model = f[0].trimmed();
     if (!model.isEmpty())
         s += semi + model;
-    if (const QString* make = FindText(GROUP_STANDARD, 0x10F)) {
+    if (const QString* make = FindText(GROUP_STANDARD, kTagMake)) {
         QString maker;
-        FormatStdExifValue(maker, 0x10F, *make);
+        FormatStdExifValue(maker, kTagMake, *make);
         bool named = false;
         for (const QString& word : f[0].split(QLatin1Char(' '), Qt::SkipEmptyParts))
             named = named || maker.contains(word);
@@ -963,17 +959,17 @@ QString ShortenLensName(const QString& name)
 bool CExifInfo::GetParamStripText(int level, bool compactLens, QString& out)
 {
     out.clear();
-    if (const QString* model = FindText(GROUP_STANDARD, 0x110))
-        out = FormatStdExifValue(out, 0x110, *model).trimmed();
+    if (const QString* model = FindText(GROUP_STANDARD, kTagModel))
+        out = FormatStdExifValue(out, kTagModel, *model).trimmed();
     QString field;
     if (!GetSummaryField(field, 4).isEmpty())
         out += QLatin1Char(' ') + field;
     if (!GetSummaryField(field, 3).isEmpty())
         out += QLatin1Char(' ') + field;
     if (level <= 2) {
-        if (const QString* bias = FindText(GROUP_STANDARD, 0x9204)) {
+        if (const QString* bias = FindText(GROUP_STANDARD, kTagExposureBias)) {
             QString shown;
-            FormatStdExifValue(shown, 0x9204, *bias);
+            FormatStdExifValue(shown, kTagExposureBias, *bias);
             if (shown != QLatin1String("0.0 EV"))
                 out += QLatin1Char('(') + shown + QLatin1Char(')');
         }

@@ -1,5 +1,7 @@
 #include "metadata/ExifInfo.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/TiffTags.h"
 
 #include <cstring>
 #include <optional>
@@ -47,9 +49,6 @@ const char* CodingProcessName(std::uint16_t marker)
 // Marker, length field and signature in front of an XMP packet.
 constexpr std::uint32_t kXmpHeaderLength = 2 + kXmpSignature.size();
 
-constexpr std::uint16_t kTagIptc = 33723;
-constexpr std::uint16_t kTagExifIfd = 34665;
-constexpr std::uint16_t kTagMakerNote = 37500;
 // An Exif directory that states more entries than this is not read.
 constexpr std::uint16_t kMaxExifEntries = 101;
 
@@ -218,63 +217,44 @@ bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
     if (!magic || *magic != 42 || !first || *first >= file.Size())
         return false;
 
-    // One entry's value: in the value field when it fits in 4 bytes, else at
-    // its offset. Sizes are taken in 64 bits and must lie inside the file.
-    struct Value
-    {
-        std::uint16_t tag;
-        std::uint16_t type;
-        std::uint32_t count;
-        std::span<const std::byte> bytes;
-        std::uint32_t offset;
-    };
-    auto readEntry = [&file](std::size_t at) -> std::optional<Value> {
-        if (!file.Has(at, 12))
-            return std::nullopt;
-        Value v{*file.U16(at), *file.U16(at + 2), *file.U32(at + 4), {}, *file.U32(at + 8)};
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(v.type)) * v.count;
-        if (size <= 4)
-            v.bytes = file.Span(at + 8, std::size_t(size));
-        else if (file.Has(v.offset, size))
-            v.bytes = file.Span(v.offset, std::size_t(size));
-        return v;
+    // A value that does not lie inside the file has no bytes.
+    auto valueOf = [&file](const IfdEntry& entry) {
+        const auto value = entry.Value(file);
+        return value ? value->Bytes() : std::span<const std::byte>();
     };
     QString text;
-    auto format = [this, &text](const Value& v) {
-        if (v.bytes.empty())
+    auto format = [this, &text, &valueOf](const IfdEntry& entry) {
+        const std::span<const std::byte> value = valueOf(entry);
+        if (value.empty())
             return;
-        FormatStandardTag(text, v.bytes, v.tag, v.type, v.count, true);
-        AddTagText(v.tag, text);
+        FormatStandardTag(text, value, entry.tag, entry.type, entry.count, true);
+        AddTagText(entry.tag, text);
     };
 
-    const auto count = file.U16(*first);
-    if (!count)
+    IfdWalk walk(file, 1, 2);
+    const auto ifd0 = walk.Enter(*first);
+    if (!ifd0)
         return false;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const auto entry = readEntry(*first + 2 + 12 * i);
-        if (!entry)
-            return false;
-        if (entry->tag == kTagIptc) {
-            if (!entry->bytes.empty())
-                ParseIptc(entry->bytes);
-        } else if (entry->tag == kTagExifIfd) {
-            const std::uint32_t exif = entry->offset;
-            const auto exifCount = file.U16(exif);
-            if (!exifCount || *exifCount >= kMaxExifEntries)
+    for (const IfdEntry entry : *ifd0) {
+        if (entry.tag == kTagIptc) {
+            if (const auto value = valueOf(entry); !value.empty())
+                ParseIptc(value);
+        } else if (entry.tag == kTagExifIfd) {
+            const auto exif = walk.Enter(entry.field, 1);
+            if (!exif || exif->Count() >= kMaxExifEntries)
                 continue;
-            for (std::size_t j = 0; j < *exifCount; ++j) {
-                const auto e = readEntry(exif + 2 + 12 * j);
-                if (!e)
-                    break;
-                if (e->tag == kTagMakerNote && !e->bytes.empty() && e->bytes.size() > 4)
-                    ParseMakerNote(reinterpret_cast<const std::uint8_t*>(e->bytes.data()),
-                                   std::uint32_t(e->bytes.size()));
+            for (const IfdEntry e : *exif) {
+                const std::span<const std::byte> value = valueOf(e);
+                if (e.tag == kTagMakerNote && value.size() > 4)
+                    ParseMakerNote(reinterpret_cast<const std::uint8_t*>(value.data()),
+                                   std::uint32_t(value.size()));
                 else
-                    format(*e);
+                    format(e);
             }
         } else {
-            format(*entry);
+            format(entry);
         }
     }
-    return true;
+    // A directory that runs past the file is read as far as it goes.
+    return ifd0->Complete();
 }

@@ -1,9 +1,9 @@
 #include "metadata/IccTables.h"
 
-#include "metadata/TagDictionaries.h"
+#include "metadata/ValueName.h"
 
-#include <map>
-#include <string>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -11,12 +11,6 @@ struct IccTagRow
 {
     std::string_view signature;
     std::uint32_t key;
-};
-
-struct IccNameRow
-{
-    std::string_view signature;
-    const char* name;
 };
 
 // clang-format off
@@ -29,58 +23,45 @@ constexpr IccTagRow kIccTagKeys[] = {
     {"tech", 0x105},
 };
 
-constexpr IccNameRow kIccTechnologies[] = {
-    {"AMD ", "Active Matrix Display"},
-    {"CRT ", "Cathode Ray Tube Display"},
-    {"KPCD", "Photo CD"},
-    {"PMD ", "Passive Matrix Display"},
-    {"dcam", "Digital Camera"},
-    {"dsub", "Dye Sublimation Printer"},
-    {"epho", "Electrophotographic Printer"},
-    {"esta", "Electrostatic Printer"},
-    {"flex", "Flexography"},
-    {"fprn", "Film Writer"},
-    {"fscn", "Film Scanner"},
-    {"grav", "Gravure"},
-    {"ijet", "Ink Jet Printer"},
-    {"imgs", "Photo Image Setter"},
-    {"offs", "Offset Lithography"},
-    {"pjtv", "Projection Television"},
-    {"rpho", "Photographic Paper Printer"},
-    {"rscn", "Reflective Scanner"},
-    {"silk", "Silkscreen"},
-    {"twax", "Thermal Wax Printer"},
-    {"vidc", "Video Camera"},
-    {"vidm", "Video Monitor"},
-};
+constexpr auto kIccTechnologies = ValueNames({
+    {IccSignature("AMD "), "Active Matrix Display"},
+    {IccSignature("CRT "), "Cathode Ray Tube Display"},
+    {IccSignature("KPCD"), "Photo CD"},
+    {IccSignature("PMD "), "Passive Matrix Display"},
+    {IccSignature("dcam"), "Digital Camera"},
+    {IccSignature("dsub"), "Dye Sublimation Printer"},
+    {IccSignature("epho"), "Electrophotographic Printer"},
+    {IccSignature("esta"), "Electrostatic Printer"},
+    {IccSignature("flex"), "Flexography"},
+    {IccSignature("fprn"), "Film Writer"},
+    {IccSignature("fscn"), "Film Scanner"},
+    {IccSignature("grav"), "Gravure"},
+    {IccSignature("ijet"), "Ink Jet Printer"},
+    {IccSignature("imgs"), "Photo Image Setter"},
+    {IccSignature("offs"), "Offset Lithography"},
+    {IccSignature("pjtv"), "Projection Television"},
+    {IccSignature("rpho"), "Photographic Paper Printer"},
+    {IccSignature("rscn"), "Reflective Scanner"},
+    {IccSignature("silk"), "Silkscreen"},
+    {IccSignature("twax"), "Thermal Wax Printer"},
+    {IccSignature("vidc"), "Video Camera"},
+    {IccSignature("vidm"), "Video Monitor"},
+});
 // clang-format on
-
-// Filled once at start-up, read-only afterwards.
-std::map<std::string, std::uint32_t, std::less<>> g_mapIccTagKeys;
-std::map<std::string, const char*, std::less<>> g_mapIccTechnologies;
 
 } // namespace
 
-void InitIccTables()
-{
-    for (const IccTagRow& row : kIccTagKeys)
-        g_mapIccTagKeys.emplace(row.signature, row.key);
-    for (const IccNameRow& row : kIccTechnologies)
-        g_mapIccTechnologies.emplace(row.signature, row.name);
-}
-
 std::optional<std::uint32_t> IccTagKey(std::string_view signature)
 {
-    const auto it = g_mapIccTagKeys.find(signature);
-    if (it == g_mapIccTagKeys.end() || it->second == 0)
+    const auto row = std::ranges::find(kIccTagKeys, signature, &IccTagRow::signature);
+    if (row == std::end(kIccTagKeys))
         return std::nullopt;
-    return it->second;
+    return row->key;
 }
 
 std::optional<QString> IccTechnologyName(std::string_view signature)
 {
-    const auto it = g_mapIccTechnologies.find(signature);
-    if (it == g_mapIccTechnologies.end())
-        return std::nullopt;
-    return QString::fromLatin1(it->second);
+    if (const char* name = FindValueName(kIccTechnologies, IccSignature(signature)))
+        return QString::fromLatin1(name);
+    return std::nullopt;
 }

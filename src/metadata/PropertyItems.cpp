@@ -2,7 +2,9 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/FileBytes.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/TiffTags.h"
 
 #include <QFile>
 
@@ -12,14 +14,11 @@
 
 namespace {
 
-constexpr std::uint16_t kTagExifIfd = 0x8769;
-constexpr std::uint16_t kTagGpsIfd = 0x8825;
-constexpr std::uint16_t kTagJpegOffset = 0x0201;
-constexpr std::uint16_t kTagJpegLength = 0x0202;
-constexpr std::uint16_t kTagInteropIfd = 0xA005;
-constexpr std::uint16_t kTagMakerNote = 0x927C;
 // Pages of a TIFF file counted at most; a longer chain is damaged.
 constexpr int kMaxPages = 10000;
+// The EXIF, GPS and interoperability directories and the thumbnail's
+// directory, besides the pages.
+constexpr unsigned kMaxOtherDirectories = 4;
 
 struct ThumbnailRow
 {
@@ -67,44 +66,32 @@ struct Entry
     std::size_t size = 0;        // type size x count
 };
 
-// The entries of the directory at off whose values are readable. Entries beyond
-// the block's end, of unknown types or with values outside the block are left
-// out.
-std::vector<Entry> ReadIfd(const ByteReader& tiff, std::size_t off, std::uint32_t* nextIfd)
+// The entries of a directory whose values are readable. Entries beyond the
+// block's end, of unknown types or with values outside the block are left
+// out; nextIfd, when given, becomes the link to the next directory (0 when
+// there is none).
+std::vector<Entry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& ifd,
+                           std::uint32_t* nextIfd)
 {
     std::vector<Entry> entries;
     if (nextIfd)
         *nextIfd = 0;
-    const auto count = tiff.U16(off);
-    if (!count)
+    if (!ifd)
         return entries;
-    const std::size_t first = off + 2;
-    std::size_t fitting = 0;
-    if (tiff.Size() > first)
-        fitting = std::min<std::size_t>(*count, (tiff.Size() - first) / 12);
-    entries.reserve(fitting);
-    for (std::size_t i = 0; i < fitting; ++i) {
-        const std::size_t at = first + 12 * i;
+    entries.reserve(ifd->Readable());
+    for (const IfdEntry read : *ifd) {
+        if (!read.Value(tiff))
+            continue;
         Entry e;
-        e.tag = *tiff.U16(at);
-        e.type = *tiff.U16(at + 2);
-        e.count = *tiff.U32(at + 4);
-        const std::uint64_t size = std::uint64_t(TiffTypeSize(e.type)) * e.count;
-        if (size == 0)
-            continue;
-        std::uint64_t valueOffset = at + 8;
-        if (size > 4)
-            valueOffset = *tiff.U32(at + 8);
-        if (!tiff.Has(valueOffset, size))
-            continue;
-        e.valueOffset = std::size_t(valueOffset);
-        e.size = std::size_t(size);
+        e.tag = read.tag;
+        e.type = read.type;
+        e.count = read.count;
+        e.valueOffset = std::size_t(read.ValueAt());
+        e.size = std::size_t(read.Size());
         entries.push_back(e);
     }
-    if (nextIfd && fitting == *count) {
-        if (auto next = tiff.U32(first + 12 * std::size_t(*count)))
-            *nextIfd = *next;
-    }
+    if (nextIfd)
+        *nextIfd = ifd->Next().value_or(0);
     return entries;
 }
 
@@ -254,7 +241,7 @@ void CPropertyItems::ReadJpeg(std::span<const std::byte> bytes)
     if (iccTotal > 0 && int(iccChunks.size()) == iccTotal && iccChunks.begin()->first == 1 &&
         iccChunks.rbegin()->first == iccTotal) {
         PropertyItem icc;
-        icc.id = kItemIccProfile;
+        icc.id = kTagIccProfile;
         icc.type = 7;
         std::size_t total = 0;
         for (const auto& [seq, chunk] : iccChunks)
@@ -280,18 +267,19 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
         return;
     m_wByteOrder = *order;
 
-    std::set<std::uint32_t> visited{*ifd0};
+    // Every directory is read once; the pages form one chain below IFD0.
+    IfdWalk walk(tiff, 1, kMaxPages + kMaxOtherDirectories);
     auto add = [this, &tiff](std::uint32_t id, const Entry& e) {
         if (!Find(id))
             m_items.push_back(MakeItem(tiff, id, e));
     };
 
     std::uint32_t next = 0;
-    const std::vector<Entry> ifd0Entries = ReadIfd(tiff, *ifd0, &next);
+    const std::vector<Entry> ifd0Entries = ReadIfd(tiff, walk.Enter(*ifd0), &next);
     std::uint32_t exifOffset = 0;
     std::uint32_t gpsOffset = 0;
     for (const Entry& e : ifd0Entries) {
-        if (e.tag > kLastGpsItem)
+        if (e.tag > kLastGpsTag)
             add(e.tag, e);
         if (e.tag == kTagExifIfd)
             exifOffset = EntryNumber(tiff, e);
@@ -303,9 +291,9 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
             m_size.setHeight(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
     }
     std::uint32_t interopOffset = 0;
-    if (exifOffset && visited.insert(exifOffset).second) {
-        for (const Entry& e : ReadIfd(tiff, exifOffset, nullptr)) {
-            if (e.tag > kLastGpsItem)
+    if (exifOffset) {
+        for (const Entry& e : ReadIfd(tiff, walk.Enter(exifOffset, 1), nullptr)) {
+            if (e.tag > kLastGpsTag)
                 add(e.tag, e);
             if (e.tag == kTagInteropIfd)
                 interopOffset = EntryNumber(tiff, e);
@@ -313,21 +301,24 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
                 m_makerNoteOffset = std::uint32_t(e.valueOffset);
         }
     }
-    if (interopOffset && !wholeFile && visited.insert(interopOffset).second) {
-        for (const Entry& e : ReadIfd(tiff, interopOffset, nullptr))
+    if (interopOffset && !wholeFile) {
+        for (const Entry& e : ReadIfd(tiff, walk.Enter(interopOffset, 1), nullptr))
             m_interop.push_back(MakeItem(tiff, e.tag, e));
     }
-    if (gpsOffset && visited.insert(gpsOffset).second) {
-        for (const Entry& e : ReadIfd(tiff, gpsOffset, nullptr))
-            if (e.tag <= kLastGpsItem)
+    if (gpsOffset) {
+        for (const Entry& e : ReadIfd(tiff, walk.Enter(gpsOffset, 1), nullptr))
+            if (e.tag <= kLastGpsTag)
                 add(e.tag, e);
     }
 
     if (wholeFile) {
         // Each further directory of a TIFF file is a page.
         int pages = 1;
-        while (next && pages < kMaxPages && visited.insert(next).second) {
-            ReadIfd(tiff, next, &next);
+        while (next && pages < kMaxPages) {
+            const auto page = walk.Enter(next, 1);
+            if (!page)
+                break;
+            next = page->Next().value_or(0);
             ++pages;
         }
         m_nFrameCount = pages;
@@ -335,11 +326,12 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
     }
 
     // IFD1 of an EXIF block describes the thumbnail.
-    if (!next || !visited.insert(next).second)
+    const auto ifd1 = next ? walk.Enter(next, 1) : std::nullopt;
+    if (!ifd1)
         return;
     std::uint32_t jpegOffset = 0;
     std::uint32_t jpegLength = 0;
-    for (const Entry& e : ReadIfd(tiff, next, nullptr)) {
+    for (const Entry& e : ReadIfd(tiff, ifd1, nullptr)) {
         if (e.tag == kTagJpegOffset)
             jpegOffset = EntryNumber(tiff, e);
         else if (e.tag == kTagJpegLength)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/TiffTags.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -8,20 +10,16 @@
 #include <span>
 #include <vector>
 
-// Identifiers of property items that are not plain TIFF or EXIF tags.
+// Identifiers of property items that are not plain TIFF or EXIF tags (the
+// others are their tags' numbers, TiffTags.h).
 constexpr std::uint32_t kItemThumbnailData = 0x501B; // IFD1 JPEG thumbnail bytes
 constexpr std::uint32_t kItemFrameDelay = 0x5100;    // GIF frame delays, 1/100 s each
-constexpr std::uint32_t kItemIccProfile = 0x8773;    // ICC profile (34675)
-constexpr std::uint32_t kItemXmp = 0x02BC;           // XMP packet (700)
-constexpr std::uint32_t kItemPhotoshop = 0x8649;     // Photoshop resources (34377)
-constexpr std::uint32_t kItemMakerNote = 0x927C;     // MakerNote (37500)
 // The 0x50xx id under which a tag of the thumbnail directory (IFD1) is carried,
 // 0 for tags that are not; and the tag of such an id, 0 for other ids.
 std::uint32_t ThumbnailItemId(std::uint16_t tag);
 std::uint16_t ThumbnailItemTag(std::uint32_t id);
-// Items 0 to kLastGpsItem are the GPS directory's entries and only those: an
+// Items 0 to kLastGpsTag are the GPS directory's entries and only those: an
 // entry of another directory with such a tag number is not made an item.
-constexpr std::uint32_t kLastGpsItem = 0x1E;
 
 // One property item as a decoded bitmap carries it: a tag id, a TIFF type, the
 // number of values and the value bytes. Multi-byte numbers (SHORT, LONG,
@@ -44,7 +42,7 @@ struct PropertyItem
 // The property items of a picture file, read from its bytes without decoding
 // pixels: IFD0 and EXIF tags under their own numbers, GPS tags 0x00-0x1E, the
 // IFD1 thumbnail tags under their 0x50xx ids (the JPEG thumbnail itself as
-// kItemThumbnailData), a JPEG's APP2 ICC profile as kItemIccProfile and a GIF's
+// kItemThumbnailData), a JPEG's APP2 ICC profile as kTagIccProfile and a GIF's
 // frame delays as kItemFrameDelay. Also the picture's pixel size and frame
 // count from its headers. The picture engine keeps one per decoded picture and
 // changes its items before saving with metadata.

@@ -1,7 +1,9 @@
 #include "metadata/RawMetadataWalk.h"
 
 #include "metadata/ByteReader.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/TiffTags.h"
 #include "platform/Gbk.h"
 
 #include <algorithm>
@@ -23,46 +25,6 @@ std::uint64_t InlineSize(std::uint16_t type)
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return type < 14 ? kSizes[type] : 1;
 }
-
-// The steps a TIFF directory or EXIF entry of these tags leads to.
-enum : std::uint16_t
-{
-    kTagImageWidth = 256,
-    kTagDescription = 270,
-    kTagMake = 271,
-    kTagModel = 272,
-    kTagSoftware = 305,
-    kTagDateTime = 306,
-    kTagArtist = 315,
-    kTagSubIfds = 330,
-    kTagXmp = 700,
-    kTagMrwBlock = 29264,
-    kTagSonyOffset = 29184,
-    kTagSonyLength = 29185,
-    kTagSonyKey = 29217,
-    kTagExposureTime = 33434,
-    kTagFNumber = 33437,
-    kTagIptc = 33723,
-    kTagLeaf = 34310,
-    kTagExifIfd = 34665,
-    kTagIcc = 34675,
-    kTagGpsIfd = 34853,
-    kTagIso = 34855,
-    kTagDateOriginal = 36867,
-    kTagDateDigitized = 36868,
-    kTagShutterSpeed = 37377,
-    kTagApertureValue = 37378,
-    kTagFocalLength = 37386,
-    kTagMakerNote = 37500,
-    kTagPixelX = 40962,
-    kTagPixelY = 40963,
-    kTagCfaPattern = 41730,
-    kTag50459 = 50459,
-    kTagDngVersion = 50706,
-    kTagAsShotNeutral = 50728,
-    kTagDngPrivate = 50740,
-    kTagAsShotIcc = 50831,
-};
 
 bool StartsWith(const QByteArray& text, const char* prefix)
 {
@@ -224,23 +186,31 @@ QByteArray RawMetadataWalk::BytesAt(std::uint64_t off, std::uint64_t n) const
     return bytes;
 }
 
-bool RawMetadataWalk::ReadEntry(std::uint64_t base, Entry& entry)
+template <typename Visit>
+void RawMetadataWalk::WalkDirectory(std::uint64_t base, unsigned count, Visit visit)
 {
-    if (!Get2(entry.tag) || !Get2(entry.type) || !Get4(entry.count))
-        return false;
-    entry.next = m_pos + 4;
-    // In 64 bits: a count from the file times the value size cannot wrap
-    // round to a small inline value.
-    if (std::uint64_t(entry.count) * InlineSize(entry.type) > 4) {
-        std::uint32_t offset = 0;
-        if (!Get4(offset))
-            return false;
-        entry.value = base + offset;
-    } else {
-        entry.value = m_pos;
+    // The table is read in one go; its entries are those that lie whole in
+    // the file.
+    const std::uint64_t first = m_pos;
+    const QByteArray table = BytesAt(first, 12 * std::uint64_t(count));
+    const Ifd ifd(ByteReader(table.constData(), std::size_t(table.size()), m_order), 0, count);
+    for (unsigned i = 0; i < ifd.Readable() && Budget(); ++i) {
+        const IfdEntry read = ifd.Entry(i);
+        Entry entry;
+        entry.tag = read.tag;
+        entry.type = read.type;
+        entry.count = read.count;
+        entry.next = first + read.at + 12;
+        // In 64 bits: a count from the file times the value size cannot wrap
+        // round to a small inline value.
+        if (std::uint64_t(entry.count) * InlineSize(entry.type) > 4)
+            entry.value = base + read.field;
+        else
+            entry.value = first + read.at + 8;
+        m_pos = entry.value;
+        visit(entry);
+        m_pos = entry.next;
     }
-    m_pos = entry.value;
-    return true;
 }
 
 bool RawMetadataWalk::Budget()
@@ -367,10 +337,7 @@ bool RawMetadataWalk::WalkIfd(std::uint64_t base)
 
     const std::uint64_t entriesEnd = m_pos + std::uint64_t(entries) * 12;
     std::uint32_t width = 0; // this directory's image width
-    for (unsigned i = 0; i < entries && Budget(); ++i) {
-        Entry entry;
-        if (!ReadEntry(base, entry))
-            break;
+    WalkDirectory(base, entries, [&](const Entry& entry) {
         CaptureTiffEntry(entry);
         std::uint32_t v = 0;
         switch (entry.tag) {
@@ -415,7 +382,7 @@ bool RawMetadataWalk::WalkIfd(std::uint64_t base)
         case kTagMrwBlock:
             WalkMrw(entry.value);
             break;
-        case kTagDngPrivate:
+        case kTagDngPrivateData:
             if (!m_bDng && ReadU32(entry.value, v)) {
                 const std::uint64_t block = base + v;
                 WalkMrw(block);
@@ -450,8 +417,7 @@ bool RawMetadataWalk::WalkIfd(std::uint64_t base)
         default:
             break;
         }
-        m_pos = entry.next;
-    }
+    });
     m_pos = entriesEnd;
     return false;
 }
@@ -475,16 +441,12 @@ void RawMetadataWalk::WalkEntries(std::uint64_t base, bool gps)
     std::uint16_t entries = 0;
     if (!Get2(entries))
         return;
-    for (unsigned i = 0; i < entries && Budget(); ++i) {
-        Entry entry;
-        if (!ReadEntry(base, entry))
-            break;
+    WalkDirectory(base, entries, [&](const Entry& entry) {
         if (gps)
             CaptureRecord(entry, true);
         else
             CaptureExifEntry(entry, base);
-        m_pos = entry.next;
-    }
+    });
 }
 
 void RawMetadataWalk::WalkMakerNote(std::uint64_t base)
@@ -521,17 +483,13 @@ void RawMetadataWalk::WalkMakerNote(std::uint64_t base)
     }
     std::uint16_t entries = 0;
     if (Get2(entries) && entries <= kMaxMakerNoteEntries) {
-        for (unsigned i = 0; i < entries && Budget(); ++i) {
-            Entry entry;
-            if (!ReadEntry(base, entry))
-                break;
+        WalkDirectory(base, entries, [&](const Entry& entry) {
             std::uint32_t v = 0;
             if (entry.tag == 0x11 && ReadU32(entry.value, v)) {
                 m_pos = base + v;
                 WalkIfd(base);
             }
-            m_pos = entry.next;
-        }
+        });
     }
     m_order = savedOrder;
 }
@@ -739,8 +697,8 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
             m_capture.m_pIptc = copy;
         break;
     }
-    case kTagIcc:
-    case kTagAsShotIcc:
+    case kTagIccProfile:
+    case kTagAsShotIccProfile:
         if (m_capture.m_pIcc.isNull()) {
             const QByteArray copy =
                 CopyValue(entry, std::min<std::uint64_t>(entry.count, kMaxCopyBytes));
@@ -754,7 +712,7 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
     case kTagModel:
         m_model = TextValue(entry, 63);
         break;
-    case kTagDescription:
+    case kTagImageDescription:
         m_description = TextValue(entry, 511);
         break;
     case kTagArtist:
@@ -800,18 +758,18 @@ void RawMetadataWalk::CaptureExifEntry(const Entry& entry, std::uint64_t base)
     case kTagFNumber:
         m_capture.m_fFNumber = ToFloat(RealValue(entry));
         return;
-    case kTagIso: {
+    case kTagIsoSpeed: {
         std::uint16_t iso = 0;
         if (ReadU16(entry.value, iso))
             m_iso = iso;
         return;
     }
-    case kTagDateOriginal:
-    case kTagDateDigitized: {
+    case kTagDateTimeOriginal:
+    case kTagDateTimeDigitized: {
         NoteDate(TextValue(entry, 19));
         return;
     }
-    case kTagShutterSpeed: {
+    case kTagShutterSpeedValue: {
         const double v = RealValue(entry);
         if (-v < 128)
             m_shutter = ToFloat(std::pow(2.0, -v));
@@ -833,8 +791,8 @@ void RawMetadataWalk::CaptureExifEntry(const Entry& entry, std::uint64_t base)
         m_pos = position;
         return;
     }
-    case kTagPixelX:
-    case kTagPixelY:
+    case kTagPixelXDimension:
+    case kTagPixelYDimension:
     case kTagCfaPattern:
         // The decoder's own (Kodak sensor sizes, the colour filter pattern).
         return;

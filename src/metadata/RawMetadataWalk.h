@@ -99,8 +99,10 @@ private:
     QByteArray BytesAt(std::uint64_t off, std::uint64_t n) const;
     std::uint64_t FileSize() const { return m_file->Size(); }
 
-    // Reads one 12-byte entry at m_pos and moves to its value.
-    bool ReadEntry(std::uint64_t base, Entry& entry);
+    // The entries of the directory whose count was just read (m_pos stands on
+    // its first entry), each handed to visit with m_pos on its value, while
+    // the walk's budget lasts; m_pos then stands on the entry after it.
+    template <typename Visit> void WalkDirectory(std::uint64_t base, unsigned count, Visit visit);
     bool Budget();
 
     void WalkTiff(std::uint64_t base);

@@ -1,9 +1,9 @@
 #include "metadata/TagDictionaries.h"
 
+#include "metadata/SortedRows.h"
+
 #include <atomic>
-#include <map>
-#include <mutex>
-#include <vector>
+#include <span>
 
 namespace {
 
@@ -932,21 +932,21 @@ constexpr TagLabel kMakerNoteNames[] = {
     {0x90008007, "闪光灯触发"},
     {0x90008010, "婴儿年龄"},
     {0x9000F001, "徕卡标记F001"},
-    {0x9000F002, "徕卡标记F002"},
-    {0x9000F003, "徕卡标记F003"},
-    {0x9000F004, "徕卡标记F004"},
-    {0x9000F005, "徕卡标记F005"},
-    {0x9000F006, "徕卡标记F006"},
-    {0x9000F007, "徕卡标记F007"},
-    {0x9000F011, "徕卡标记F011"},
-    {0x9000F012, "徕卡标记F012"},
-    {0x9000F017, "徕卡标记F017"},
-    {0x9000F024, "徕卡标记F024"},
-    {0x9000F025, "徕卡标记F025"},
-    {0x9000F026, "徕卡标记F026"},
+    {0x9000F002, "传感器宽度"},
+    {0x9000F003, "传感器高度"},
+    {0x9000F004, "传感器上边界"},
+    {0x9000F005, "传感器左边界"},
+    {0x9000F006, "图像高度"},
+    {0x9000F007, "图像宽度"},
+    {0x9000F011, "红白平衡"},
+    {0x9000F012, "蓝白平衡"},
+    {0x9000F017, "ISO"},
+    {0x9000F024, "白平衡红层次"},
+    {0x9000F025, "白平衡绿层次"},
+    {0x9000F026, "白平衡蓝层次"},
     {0x9000F10F, "制造商"},
-    {0x9000F110, "徕卡标记F110"},
-    {0x9000F112, "徕卡标记F112"},
+    {0x9000F110, "型号"},
+    {0x9000F112, "方向"},
     {0xA0000001, "记录模式"},
     {0xA0000002, "图像质量"},
     {0xA0000003, "对焦模式"},
@@ -1000,103 +1000,59 @@ constexpr TagLabel kMakerNoteNames[] = {
 };
 // clang-format on
 
-using LabelMap = std::map<std::uint32_t, const char*>;
-
-std::vector<std::uint32_t> g_vecExifOrder;
-LabelMap g_mapExifTagNames;
-LabelMap g_mapFileInfoNames;
-LabelMap g_mapPhotoshopNames;
-LabelMap g_mapIccNames;
-// The Nikon decoders swap a label while other threads read: the map's shape is
-// fixed after start-up and each label is a pointer to a string that is never
-// freed, swapped atomically.
-std::map<std::uint32_t, std::atomic<const char*>> g_mapMakerNoteNames;
-
-void Insert(LabelMap& map, std::span<const TagLabel> rows)
+template <typename Rows> std::optional<QString> Find(const Rows& rows, std::uint32_t key)
 {
-    for (const TagLabel& row : rows)
-        map[row.key] = row.label;
+    if (const TagLabel* row = FindSortedRow(rows, key))
+        return QString::fromUtf8(row->label);
+    return std::nullopt;
 }
 
-std::optional<QString> Find(const LabelMap& map, std::uint32_t key)
-{
-    const auto it = map.find(key);
-    if (it == map.end())
-        return std::nullopt;
-    return QString::fromUtf8(it->second);
-}
-
-void BuildDictionaries()
-{
-    g_vecExifOrder.insert(g_vecExifOrder.end(), std::begin(kExifOrder), std::end(kExifOrder));
-    Insert(g_mapExifTagNames, kExifTagNames);
-    Insert(g_mapExifTagNames, kGpsTagNames);
-    Insert(g_mapFileInfoNames, kFileInfoNames);
-    Insert(g_mapPhotoshopNames, kPhotoshopNames);
-    Insert(g_mapIccNames, kIccNames);
-    for (const TagLabel& row : kMakerNoteNames) {
-        const auto [it, inserted] = g_mapMakerNoteNames.try_emplace(row.key, row.label);
-        if (!inserted)
-            it->second.store(row.label, std::memory_order_release);
-    }
-
-    InitNikonLensTable();
-    InitCanonLensTable();
-    InitMinoltaLensTable();
-    InitOlympusLensTables();
-    InitXmpDictionaries();
-    InitPentaxLensTable();
-    InitIccTables();
-}
+// The Nikon decoders swap a label while other threads read: the rows are
+// fixed and each label is a pointer to a string that is never freed, read and
+// swapped atomically.
+constinit auto g_makerNoteNames = kSortedRows<kMakerNoteNames>;
+static_assert(std::atomic_ref<const char*>::required_alignment <= alignof(const char*));
 
 } // namespace
 
-void InitMetadataDictionaries()
-{
-    // A second build would append the display order again and list every
-    // standard row twice in the dump.
-    static std::once_flag once;
-    std::call_once(once, BuildDictionaries);
-}
-
 std::span<const std::uint32_t> ExifDisplayOrder()
 {
-    return g_vecExifOrder;
+    return kExifOrder;
 }
 
 std::optional<QString> ExifTagName(std::uint32_t tag)
 {
-    return Find(g_mapExifTagNames, tag);
+    return Find(kSortedRows<kExifTagNames, kGpsTagNames>, tag);
 }
 
 std::optional<QString> FileInfoName(std::uint32_t key)
 {
-    return Find(g_mapFileInfoNames, key);
+    return Find(kSortedRows<kFileInfoNames>, key);
 }
 
 std::optional<QString> PhotoshopName(std::uint32_t key)
 {
-    return Find(g_mapPhotoshopNames, key);
+    return Find(kSortedRows<kPhotoshopNames>, key);
 }
 
 std::optional<QString> IccName(std::uint32_t key)
 {
-    return Find(g_mapIccNames, key);
+    return Find(kSortedRows<kIccNames>, key);
 }
 
 std::optional<QString> MakerNoteName(std::uint32_t key)
 {
-    const auto it = g_mapMakerNoteNames.find(key);
-    if (it == g_mapMakerNoteNames.end())
+    TagLabel* row = FindSortedRow(g_makerNoteNames, key);
+    if (!row)
         return std::nullopt;
-    return QString::fromUtf8(it->second.load(std::memory_order_acquire));
+    return QString::fromUtf8(std::atomic_ref(row->label).load(std::memory_order_acquire));
 }
 
 bool RelabelMakerNoteName(std::uint32_t key, const char* label)
 {
-    const auto it = g_mapMakerNoteNames.find(key);
-    if (it == g_mapMakerNoteNames.end())
+    TagLabel* row = FindSortedRow(g_makerNoteNames, key);
+    if (!row)
         return false;
-    it->second.store(label, std::memory_order_release);
+    std::atomic_ref(row->label).store(label, std::memory_order_release);
     return true;
 }

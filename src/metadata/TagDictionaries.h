@@ -1,9 +1,10 @@
 #pragma once
 
 // The process-wide tag dictionaries: the display order of the standard tags
-// and five maps from a numeric key to a Chinese label (standard and GPS tags,
-// file information, Photoshop, ICC, maker notes). InitMetadataDictionaries
-// fills them once at start-up; afterwards they are read from any thread.
+// and five tables from a numeric key to a Chinese label (standard and GPS
+// tags, file information, Photoshop, ICC, maker notes). They are constant
+// tables sorted by the compiler, read from any thread with nothing built
+// first.
 
 #include <QString>
 
@@ -11,13 +12,8 @@
 #include <optional>
 #include <span>
 
-// Builds every dictionary, then has the lens tables, the XMP dictionaries and
-// the ICC signature tables built. Call once, on the user-interface thread,
-// before any metadata is read. Later calls do nothing.
-void InitMetadataDictionaries();
-
 // The display order of the standard tags: eleven groups of tag numbers, each
-// closed by a 0. Empty before InitMetadataDictionaries.
+// closed by a 0.
 std::span<const std::uint32_t> ExifDisplayOrder();
 
 // Label lookups: the label, or nothing when the key is not in the dictionary.
@@ -34,14 +30,3 @@ std::optional<QString> MakerNoteName(std::uint32_t key);
 // threads look labels up. `label` is UTF-8 and must outlive the program (a
 // string literal). False when the key is not in the dictionary.
 bool RelabelMakerNoteName(std::uint32_t key, const char* label);
-
-// Builders of the other start-up tables, called by InitMetadataDictionaries in
-// this order: Nikon, Canon, Minolta and Olympus lens tables, the XMP
-// dictionaries, the Pentax lens table, the ICC signature tables.
-void InitNikonLensTable();
-void InitCanonLensTable();
-void InitMinoltaLensTable();
-void InitOlympusLensTables();
-void InitXmpDictionaries();
-void InitPentaxLensTable();
-void InitIccTables();

@@ -1,16 +1,13 @@
 #pragma once
 
-// English names of TIFF Compression (259), PhotometricInterpretation (262)
-// and light-source values (LightSource, CalibrationIlluminant), shared by the
-// EXIF value texts and the XMP values.
+// English names of TIFF Compression (259), PhotometricInterpretation (262),
+// Orientation (274) and light-source values (LightSource,
+// CalibrationIlluminant), shared by the EXIF value texts, the XMP values and
+// the RAW readers.
 
-struct TiffEnumName
-{
-    int value;
-    const char* name;
-};
+#include "metadata/ValueName.h"
 
-inline constexpr TiffEnumName kTiffCompressionNames[] = {
+inline constexpr auto kTiffCompressionNames = ValueNames({
     {1, "Uncompressed"},
     {2, "CCITT 1D"},
     {3, "T4/Group 3 Fax"},
@@ -45,9 +42,9 @@ inline constexpr TiffEnumName kTiffCompressionNames[] = {
     {34713, "Nikon NEF Compressed"},
     {65000, "Kodak DCR Compressed"},
     {65535, "Pentax PEF Compressed"},
-};
+});
 
-inline constexpr TiffEnumName kTiffPhotometricNames[] = {
+inline constexpr auto kTiffPhotometricNames = ValueNames({
     {0, "WhiteIsZero"},
     {1, "BlackIsZero"},
     {2, "RGB"},
@@ -62,9 +59,20 @@ inline constexpr TiffEnumName kTiffPhotometricNames[] = {
     {32844, "Pixar LogL"},
     {32845, "Pixar LogLuv"},
     {34892, "Linear Raw"},
-};
+});
 
-inline constexpr TiffEnumName kLightSourceNames[] = {
+inline constexpr auto kTiffOrientationNames = ValueNames({
+    {1, "Horizontal (normal)"},
+    {2, "Mirror horizontal"},
+    {3, "Rotate 180"},
+    {4, "Mirror vertical"},
+    {5, "Mirror horizontal and rotate 270 CW"},
+    {6, "Rotate 90 CW"},
+    {7, "Mirror horizontal and rotate 90 CW"},
+    {8, "Rotate 270 CW"},
+});
+
+inline constexpr auto kLightSourceNames = ValueNames({
     {0, "Unknown"},
     {1, "Daylight"},
     {2, "Fluorescent"},
@@ -86,4 +94,4 @@ inline constexpr TiffEnumName kLightSourceNames[] = {
     {23, "D50"},
     {24, "ISO Studio Tungsten"},
     {255, "Other"},
-};
+});

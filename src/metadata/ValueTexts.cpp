@@ -168,6 +168,40 @@ std::uint32_t ValueSize(unsigned type)
 
 } // namespace
 
+int TiffIntValue(const ByteReader& value, int type, std::uint16_t order)
+{
+    ByteReader v = value;
+    v.SetOrder(order);
+    switch (type) {
+    case kTiffByte:
+        return v.U8(0).value_or(0);
+    case kTiffShort:
+        return v.U16(0).value_or(0);
+    case kTiffSShort:
+        return std::int16_t(v.U16(0).value_or(0));
+    case kTiffLong:
+    case kTiffSLong:
+        return int(v.U32(0).value_or(0));
+    case kTiffRational: {
+        const std::uint32_t denominator = v.U32(4).value_or(0);
+        if (denominator == 0)
+            return 0;
+        return int(v.U32(0).value_or(0) / denominator);
+    }
+    case kTiffSRational: {
+        const std::int32_t denominator = std::int32_t(v.U32(4).value_or(0));
+        if (denominator == 0)
+            return 0;
+        // In 64 bits: the lowest numerator over -1 has no 32-bit quotient.
+        const std::int64_t quotient =
+            std::int64_t(std::int32_t(v.U32(0).value_or(0))) / denominator;
+        return int(quotient);
+    }
+    default:
+        return 0;
+    }
+}
+
 std::uint32_t TiffCountFromLength(unsigned type, std::uint32_t byteLength)
 {
     const std::uint32_t size = ValueSize(type);
@@ -319,12 +353,7 @@ QString& FormatRatioText(QString& out, const QString& text)
 
 QString& FormatFlashText(QString& out, const QString& text)
 {
-    struct FlashName
-    {
-        int value;
-        const char* name;
-    };
-    static constexpr FlashName kFlashNames[] = {
+    static constexpr auto kFlashNames = ValueNames({
         {0x01, "打开"},
         {0x05, "频闪光线未侦测到"},
         {0x07, "频闪光线已侦测倒"},
@@ -349,15 +378,9 @@ QString& FormatFlashText(QString& out, const QString& text)
         {0x59, "打开(自动/防红眼)"},
         {0x5D, "打开(自动/防红眼/不探测返回光线)"},
         {0x5F, "打开(自动/防红眼/探测返回光线)"},
-    };
-    const int value = LeadingInt(text);
-    out = QStringLiteral("关闭");
-    for (const FlashName& row : kFlashNames) {
-        if (row.value == value) {
-            out = QString::fromUtf8(row.name);
-            break;
-        }
-    }
+    });
+    const char* name = FindValueName(kFlashNames, LeadingInt(text));
+    out = QString::fromUtf8(name ? name : "关闭");
     return out;
 }
 
@@ -382,14 +405,12 @@ int LeadingInt(const QString& text)
 
 namespace {
 
-using EnumName = TiffEnumName;
-
 // clang-format off
-constexpr EnumName kXmpColorSpace[] = {{1, "sRGB"}, {2, "Adobe RGB"}, {65535, "Uncalibrated"}};
-constexpr EnumName kXmpNormalLowHigh[] = {{0, "Normal"}, {1, "Low"}, {2, "High"}};
-constexpr EnumName kXmpCustomRendered[] = {{0, "Normal"}, {1, "Custom"}};
-constexpr EnumName kXmpExposureMode[] = {{0, "Auto"}, {1, "Manual"}, {2, "Auto bracket"}};
-constexpr EnumName kXmpExposureProgram[] = {
+constexpr auto kXmpColorSpace = ValueNames({{1, "sRGB"}, {2, "Adobe RGB"}, {65535, "Uncalibrated"}});
+constexpr auto kXmpNormalLowHigh = ValueNames({{0, "Normal"}, {1, "Low"}, {2, "High"}});
+constexpr auto kXmpCustomRendered = ValueNames({{0, "Normal"}, {1, "Custom"}});
+constexpr auto kXmpExposureMode = ValueNames({{0, "Auto"}, {1, "Manual"}, {2, "Auto bracket"}});
+constexpr auto kXmpExposureProgram = ValueNames({
     {1, "Manual"},
     {2, "Program AE"},
     {3, "Aperture-priority AE"},
@@ -398,33 +419,33 @@ constexpr EnumName kXmpExposureProgram[] = {
     {6, "Action (High speed)"},
     {7, "Portrait"},
     {8, "Landscape"},
-};
-constexpr EnumName kXmpFileSource[] = {
+});
+constexpr auto kXmpFileSource = ValueNames({
     {1, "Film Scanner"},
     {2, "Reflection Print Scanner"},
     {3, "Digital Camera"},
-};
-constexpr EnumName kXmpFlashMode[] = {{0, "Unknown"}, {1, "On"}, {2, "Off"}, {3, "Auto"}};
-constexpr EnumName kXmpFlashReturn[] = {
+});
+constexpr auto kXmpFlashMode = ValueNames({{0, "Unknown"}, {1, "On"}, {2, "Off"}, {3, "Auto"}});
+constexpr auto kXmpFlashReturn = ValueNames({
     {0, "No return detection"},
     {2, "Return not detected"},
     {3, "Return detected"},
-};
-constexpr EnumName kXmpFocalPlaneUnit[] = {
+});
+constexpr auto kXmpFocalPlaneUnit = ValueNames({
     {1, "None"},
     {2, "inches"},
     {3, "cm"},
     {4, "mm"},
     {5, "um"},
-};
-constexpr EnumName kXmpGainControl[] = {
+});
+constexpr auto kXmpGainControl = ValueNames({
     {0, "None"},
     {1, "Low gain up"},
     {2, "High gain up"},
     {3, "Low gain down"},
     {4, "High gain down"},
-};
-constexpr EnumName kXmpMeteringMode[] = {
+});
+constexpr auto kXmpMeteringMode = ValueNames({
     {1, "Average"},
     {2, "Center-weighted average"},
     {3, "Spot"},
@@ -432,15 +453,15 @@ constexpr EnumName kXmpMeteringMode[] = {
     {5, "Multi-segment"},
     {6, "Partial"},
     {255, "Other"},
-};
-constexpr EnumName kXmpSceneCaptureType[] = {
+});
+constexpr auto kXmpSceneCaptureType = ValueNames({
     {0, "Standard"},
     {1, "Landscape"},
     {2, "Portrait"},
     {3, "Night"},
-};
-constexpr EnumName kXmpSceneType[] = {{1, "Directly photographed"}};
-constexpr EnumName kXmpSensingMethod[] = {
+});
+constexpr auto kXmpSceneType = ValueNames({{1, "Directly photographed"}});
+constexpr auto kXmpSensingMethod = ValueNames({
     {1, "Not defined"},
     {2, "One-chip color area"},
     {3, "Two-chip color area"},
@@ -448,39 +469,47 @@ constexpr EnumName kXmpSensingMethod[] = {
     {5, "Color sequential area"},
     {7, "Trilinear"},
     {8, "Color sequential linear"},
-};
-constexpr EnumName kXmpSharpness[] = {{0, "Normal"}, {1, "Soft"}, {2, "Hard"}};
-constexpr EnumName kXmpSubjectDistanceRange[] = {
+});
+constexpr auto kXmpSharpness = ValueNames({{0, "Normal"}, {1, "Soft"}, {2, "Hard"}});
+constexpr auto kXmpSubjectDistanceRange = ValueNames({
     {0, "Unknown"},
     {1, "Macro"},
     {2, "Close"},
     {3, "Distant"},
-};
-constexpr EnumName kXmpWhiteBalance[] = {{0, "Auto"}, {1, "Manual"}};
-constexpr EnumName kXmpOrientation[] = {
-    {1, "Horizontal (normal)"},
-    {2, "Mirror horizontal"},
-    {3, "Rotate 180"},
-    {4, "Mirror vertical"},
-    {5, "Mirror horizontal and rotate 270 CW"},
-    {6, "Rotate 90 CW"},
-    {7, "Mirror horizontal and rotate 90 CW"},
-    {8, "Rotate 270 CW"},
-};
-constexpr EnumName kXmpPlanar[] = {{1, "Chunky"}, {2, "Planar"}};
-constexpr EnumName kXmpResolutionUnit[] = {{1, "None"}, {2, "inches"}, {3, "cm"}};
-constexpr EnumName kXmpYCbCrPositioning[] = {{1, "Centered"}, {2, "Co-sited"}};
+});
+constexpr auto kXmpWhiteBalance = ValueNames({{0, "Auto"}, {1, "Manual"}});
+constexpr auto kXmpPlanar = ValueNames({{1, "Chunky"}, {2, "Planar"}});
+constexpr auto kXmpResolutionUnit = ValueNames({{1, "None"}, {2, "inches"}, {3, "cm"}});
+constexpr auto kXmpYCbCrPositioning = ValueNames({{1, "Centered"}, {2, "Co-sited"}});
 // clang-format on
 
 // The table of each kind, 1 to 25.
-constexpr std::span<const EnumName> kXmpKinds[] = {
-    kXmpColorSpace,       kXmpNormalLowHigh,        kXmpCustomRendered, kXmpExposureMode,
-    kXmpExposureProgram,  kXmpFileSource,           kXmpFlashMode,      kXmpFlashReturn,
-    kXmpFocalPlaneUnit,   kXmpGainControl,          kLightSourceNames,  kXmpMeteringMode,
-    kXmpNormalLowHigh,    kXmpSceneCaptureType,     kXmpSceneType,      kXmpSensingMethod,
-    kXmpSharpness,        kXmpSubjectDistanceRange, kXmpWhiteBalance,   kTiffCompressionNames,
-    kXmpOrientation,      kTiffPhotometricNames,    kXmpPlanar,         kXmpResolutionUnit,
-    kXmpYCbCrPositioning,
+constexpr FieldValueNames kXmpKinds[] = {
+    {1, kXmpColorSpace},
+    {2, kXmpNormalLowHigh},
+    {3, kXmpCustomRendered},
+    {4, kXmpExposureMode},
+    {5, kXmpExposureProgram},
+    {6, kXmpFileSource},
+    {7, kXmpFlashMode},
+    {8, kXmpFlashReturn},
+    {9, kXmpFocalPlaneUnit},
+    {10, kXmpGainControl},
+    {11, kLightSourceNames},
+    {12, kXmpMeteringMode},
+    {13, kXmpNormalLowHigh},
+    {14, kXmpSceneCaptureType},
+    {15, kXmpSceneType},
+    {16, kXmpSensingMethod},
+    {17, kXmpSharpness},
+    {18, kXmpSubjectDistanceRange},
+    {19, kXmpWhiteBalance},
+    {20, kTiffCompressionNames},
+    {21, kTiffOrientationNames},
+    {22, kTiffPhotometricNames},
+    {23, kXmpPlanar},
+    {24, kXmpResolutionUnit},
+    {25, kXmpYCbCrPositioning},
 };
 
 } // namespace
@@ -494,17 +523,11 @@ QString& FormatXmpEnumValue(QString& out, unsigned kind, const QString& value)
             FormatRationalList(out, text, kind == kXmpKindDecimal1 ? 1 : 0);
         return out;
     }
-    if (kind < 1 || kind > std::size(kXmpKinds))
-        return out;
     bool ok = false;
     const int v = value.trimmed().toInt(&ok);
     if (!ok)
         return out;
-    for (const EnumName& row : kXmpKinds[kind - 1]) {
-        if (row.value == v) {
-            out = QString::fromUtf8(row.name);
-            break;
-        }
-    }
+    if (const char* name = FindFieldValueName(kXmpKinds, kind, v))
+        out = QString::fromUtf8(name);
     return out;
 }

@@ -5,6 +5,8 @@
 // that the standard-tag display texts and the maker-note decoders share.
 // Every formatter fills its output string and returns it.
 
+#include "metadata/ByteReader.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -27,6 +29,12 @@ enum TiffType : std::uint16_t
     kTiffFloat = 11,
     kTiffDouble = 12,
 };
+
+// The integer value of a directory entry's first value, read in `order`:
+// BYTE, SHORT, LONG, SSHORT, SLONG, and the quotient (truncated toward zero)
+// of a RATIONAL or SRATIONAL, 0 for a zero denominator; 0 for any other type
+// and for a value shorter than the type needs.
+int TiffIntValue(const ByteReader& value, int type, std::uint16_t order);
 
 // Number of values that a byte length holds (a property item carries its
 // length in bytes, a directory entry its count of values); 0 for an unknown type.

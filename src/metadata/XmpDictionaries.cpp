@@ -1,9 +1,8 @@
 #include "metadata/XmpDictionaries.h"
 
-#include "metadata/TagDictionaries.h"
+#include "metadata/SortedRows.h"
 #include "metadata/XmpMeta.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +11,13 @@ namespace {
 
 struct XmpLabelRow
 {
-    const char16_t* key;
-    const char16_t* label;
+    std::u16string_view key;
+    std::u16string_view label;
 };
 
 struct XmpNumberRow
 {
-    const char16_t* path;
+    std::u16string_view key;
     std::uint32_t value;
 };
 
@@ -297,45 +296,29 @@ constexpr XmpNumberRow kXmpValueKinds[] = {
 };
 // clang-format on
 
-// Filled once at start-up, read-only afterwards (from any thread).
-std::map<QString, QString> g_mapXmpNames;
-std::map<QString, std::uint32_t> g_mapXmpSummaryKeys;
-std::map<QString, std::uint32_t> g_mapXmpValueKinds;
-
-template <typename Map> const typename Map::mapped_type* Lookup(const Map& map, QStringView key)
+template <typename Rows> auto* Lookup(const Rows& rows, QStringView key)
 {
-    const auto it = map.find(key.toString());
-    return it == map.end() ? nullptr : &it->second;
+    return FindSortedRow(rows, std::u16string_view(key.utf16(), std::size_t(key.size())));
 }
 
 } // namespace
 
 void InitXmpDictionaries()
 {
-    // The toolkit comes first: the dictionaries are of no use without it, but
-    // they are built either way so that lookups behave the same.
     InitXmpToolkit();
-    if (!g_mapXmpNames.empty())
-        return;
-    for (const XmpNumberRow& row : kXmpSummaryKeys)
-        g_mapXmpSummaryKeys[QString::fromUtf16(row.path)] = row.value;
-    for (const XmpLabelRow& row : kXmpNames)
-        g_mapXmpNames[QString::fromUtf16(row.key)] = QString::fromUtf16(row.label);
-    for (const XmpNumberRow& row : kXmpValueKinds)
-        g_mapXmpValueKinds[QString::fromUtf16(row.path)] = row.value;
 }
 
 std::optional<QString> XmpLabel(QStringView labelKey)
 {
-    if (const QString* label = Lookup(g_mapXmpNames, labelKey))
-        return *label;
+    if (const XmpLabelRow* row = Lookup(kSortedRows<kXmpNames>, labelKey))
+        return QString::fromUtf16(row->label.data(), qsizetype(row->label.size()));
     return std::nullopt;
 }
 
 std::optional<std::uint32_t> XmpSummaryKey(QStringView path)
 {
-    if (const std::uint32_t* key = Lookup(g_mapXmpSummaryKeys, path))
-        return *key;
+    if (const XmpNumberRow* row = Lookup(kSortedRows<kXmpSummaryKeys>, path))
+        return row->value;
     return std::nullopt;
 }
 
@@ -351,7 +334,7 @@ bool XmpMayHoldSummary(std::span<const std::byte> packet)
     static const LocalNames kLocal = [] {
         LocalNames local;
         for (const XmpNumberRow& row : kXmpSummaryKeys) {
-            const QString key = QString::fromUtf16(row.path);
+            const QString key = QString::fromUtf16(row.key.data(), qsizetype(row.key.size()));
             local.names.push_back(key.mid(key.lastIndexOf(u':') + 1).toStdString());
         }
         local.views.assign(local.names.begin(), local.names.end());
@@ -362,8 +345,8 @@ bool XmpMayHoldSummary(std::span<const std::byte> packet)
 
 std::optional<unsigned> XmpValueKind(QStringView path)
 {
-    if (const std::uint32_t* kind = Lookup(g_mapXmpValueKinds, path))
-        return *kind;
+    if (const XmpNumberRow* row = Lookup(kSortedRows<kXmpValueKinds>, path))
+        return row->value;
     return std::nullopt;
 }
 

@@ -2,9 +2,11 @@
 
 // The XMP dictionaries: row labels of the XMP dump, the properties that stand
 // in for missing EXIF values in the shooting summary, and the value kinds
-// that turn enumerated values into words. InitXmpDictionaries (declared with
-// the other start-up builders in TagDictionaries.h) fills them once, after
-// starting the XMP toolkit; afterwards they are read from any thread.
+// that turn enumerated values into words: constant tables sorted by the
+// compiler, read from any thread with nothing built first.
+//
+// InitXmpDictionaries starts the XMP toolkit for the whole process (the start-up
+// runs it; without it the first packet read starts the toolkit).
 //
 // Keys are lower-case property keys as CXmpMeta forms them from the toolkit's
 // paths: "prefix:name", a structure field adding ":field" ("exif:flash:mode"),
@@ -18,6 +20,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+
+void InitXmpDictionaries();
 
 // The label of a key without its first prefix and colon ("fnumber",
 // "flash:mode", "derivedfrom:instanceid").

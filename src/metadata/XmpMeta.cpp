@@ -17,8 +17,31 @@ namespace {
 // without defining it).
 constexpr uint32_t kXmpSchemaNode = 0x80000000UL;
 
+// The toolkit starts with the first packet read (or an explicit start) and,
+// once ended, stays ended until it is started explicitly again: a process
+// that reads no packet never starts it.
+enum class ToolkitState
+{
+    NotStarted,
+    Ready,
+    Ended
+};
+
 std::mutex g_toolkitMutex;
-std::atomic<bool> g_toolkitReady{false};
+std::atomic<ToolkitState> g_toolkit{ToolkitState::NotStarted};
+
+bool ToolkitReadyForPacket()
+{
+    switch (g_toolkit.load()) {
+    case ToolkitState::Ready:
+        return true;
+    case ToolkitState::NotStarted:
+        return InitXmpToolkit();
+    case ToolkitState::Ended:
+        break;
+    }
+    return false;
+}
 
 // A toolkit string that frees itself.
 class XmpText
@@ -172,20 +195,20 @@ bool XmpMayNameAny(std::span<const std::byte> packet, std::span<const std::strin
 bool InitXmpToolkit()
 {
     std::lock_guard lock(g_toolkitMutex);
-    if (!g_toolkitReady)
-        g_toolkitReady = xmp_init();
-    return g_toolkitReady;
+    if (g_toolkit != ToolkitState::Ready)
+        g_toolkit = xmp_init() ? ToolkitState::Ready : ToolkitState::Ended;
+    return g_toolkit == ToolkitState::Ready;
 }
 
 bool IsXmpToolkitReady()
 {
-    return g_toolkitReady;
+    return g_toolkit == ToolkitState::Ready;
 }
 
 void ShutdownXmpToolkit()
 {
     std::lock_guard lock(g_toolkitMutex);
-    if (g_toolkitReady.exchange(false))
+    if (g_toolkit.exchange(ToolkitState::Ended) == ToolkitState::Ready)
         xmp_terminate();
 }
 
@@ -216,7 +239,7 @@ QString XmpKeyFromPath(std::string_view path)
 
 std::unique_ptr<CXmpMeta> CXmpMeta::Parse(std::span<const std::byte> packet)
 {
-    if (!g_toolkitReady || packet.empty())
+    if (packet.empty() || !ToolkitReadyForPacket())
         return nullptr;
     const QByteArray mended = RepairXmpPacket(packet);
     XmpPtr xmp = xmp_new_empty();

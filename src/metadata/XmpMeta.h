@@ -13,11 +13,12 @@ struct _Xmp;
 
 // Starts the XMP toolkit for the whole process. FALSE when it cannot start:
 // the program then runs without XMP (no packet parses). A call while it runs
-// does nothing. Called by InitXmpDictionaries at start-up.
+// does nothing. The first packet parsed starts it when nothing has started or
+// ended it before, so a process that reads no packet never loads it.
 bool InitXmpToolkit();
 bool IsXmpToolkitReady();
 // Ends the toolkit (the application object's destructor, at exit). No packet
-// parses afterwards.
+// parses afterwards, until InitXmpToolkit starts it again.
 void ShutdownXmpToolkit();
 
 // One node of a parsed XMP tree, as the walk hands it over.

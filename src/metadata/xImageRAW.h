@@ -2,22 +2,25 @@
 
 #include "metadata/RawInfo.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class CRawFileStream;
 class LibRaw;
+class QImage;
 
 // The camera RAW decode adapter: turns a camera RAW file into a picture through
 // LibRaw and keeps the camera information gathered on the way for the metadata
 // object. Our own walk over the same bytes captures the file's tag records
 // (LibRaw hands none over). An error inside the decoder never leaves here: it
 // becomes a failed load. Each object decodes on one thread; several objects
-// may decode at once.
+// may decode at once. The pixels (Load, Decode, Image) are the metadata
+// layer's part with Qt Gui (xImageRAWPixels.cpp); the identification and the
+// metadata need Qt Core only.
 class CxImageRAW
 {
 public:
@@ -63,9 +66,9 @@ public:
     static std::uint64_t GetWorkingMemoryLimit();
 
     // The decoded picture after a successful Load (32-bit RGB).
-    const QImage& Image() const { return m_image; }
+    const QImage& Image() const;
     // Hands the decoded picture over; the object keeps none.
-    QImage TakeImage() { return std::move(m_image); }
+    QImage TakeImage();
     // The camera information of the last load.
     CRawInfo& Info() { return m_info; }
     const CRawInfo& Info() const { return m_info; }
@@ -79,12 +82,18 @@ private:
         InfoOnly,
         Metadata
     };
-    int Run(CRawFileStream& file, Mode mode);
+    // The step after identification that makes the pixels (DecodeImage), or
+    // none for the metadata alone.
+    using PixelStage = int (CxImageRAW::*)(LibRaw& decoder, CRawFileStream& file);
+    int Run(CRawFileStream& file, Mode mode, PixelStage pixels);
+    int DecodeImage(LibRaw& decoder, CRawFileStream& file);
     int DecodePixels(LibRaw& decoder, std::uint64_t fileSize);
     bool DecodeThumbnail(LibRaw& decoder);
     int Fail(const char* message, int code = kFailed);
 
-    QImage m_image;
+    // Held through a shared pointer so that an object made and dropped for its
+    // metadata alone never touches a QImage (the pixel part makes and reads it).
+    std::shared_ptr<QImage> m_image;
     CRawInfo m_info;
     QString m_strError;
     bool m_bSizeRequested = false;

@@ -1,13 +1,14 @@
 #include "picture/DecodeBudget.h"
 
 #include "metadata/ByteReader.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegCodec.h"
+#include "metadata/TiffTags.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
-#include <unordered_set>
 
 namespace decode_budget {
 
@@ -157,36 +158,30 @@ Claim ExamineTiff(const ByteReader& file)
     Claim claim;
     ByteReader r = file;
     r.SetOrder(*file.U16(0) == kByteOrderIntel ? kByteOrderIntel : kByteOrderMotorola);
-    std::unordered_set<std::uint32_t> seen;
-    std::optional<std::uint32_t> ifd = r.U32(4);
-    for (int page = 0; ifd && *ifd != 0 && page < kMaxTiffPages; ++page) {
-        if (!seen.insert(*ifd).second)
-            break;
-        const auto count = r.U16(*ifd);
-        if (!count)
+    IfdWalk walk(r, 0, kMaxTiffPages);
+    std::optional<std::uint32_t> next = r.U32(4);
+    while (next && *next != 0) {
+        const auto ifd = walk.Enter(*next);
+        if (!ifd)
             break;
         std::uint32_t w = 0, h = 0, compression = 1, samples = 1;
         std::optional<std::size_t> bitsEntry;
-        for (std::uint32_t i = 0; i < *count; ++i) {
-            const std::size_t entry = std::size_t(*ifd) + 2 + 12 * i;
-            const auto tag = r.U16(entry);
-            if (!tag)
-                break;
-            const std::uint32_t value = TiffNumber(r, entry).value_or(0);
-            switch (*tag) {
-            case 256:
+        for (const IfdEntry& entry : *ifd) {
+            const std::uint32_t value = TiffNumber(r, entry.at).value_or(0);
+            switch (entry.tag) {
+            case kTagImageWidth:
                 w = value;
                 break;
-            case 257:
+            case kTagImageLength:
                 h = value;
                 break;
-            case 258:
-                bitsEntry = entry;
+            case kTagBitsPerSample:
+                bitsEntry = entry.at;
                 break;
-            case 259:
+            case kTagCompression:
                 compression = value;
                 break;
-            case 277:
+            case kTagSamplesPerPixel:
                 samples = std::max<std::uint32_t>(1, value);
                 break;
             default:
@@ -202,7 +197,7 @@ Claim ExamineTiff(const ByteReader& file)
         // The strips and tiles of every page lie in the file.
         if (least > double(r.Size()) + kSlackBytes)
             claim.held = false;
-        ifd = r.U32(std::size_t(*ifd) + 2 + 12 * std::size_t(*count));
+        next = ifd->Next();
     }
     return claim;
 }

@@ -2,11 +2,13 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
+#include "metadata/IfdWalk.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
 #include "picture/PictureLoader.h"
 #include "platform/Gbk.h"
@@ -24,22 +26,11 @@
 
 namespace {
 
-constexpr std::uint32_t kTagSoftware = 305;
-constexpr std::uint32_t kTagDateTime = 306;
-constexpr std::uint32_t kTagPixelXDimension = 40962;
-constexpr std::uint32_t kTagPixelYDimension = 40963;
-constexpr std::uint32_t kTagExifIfd = 0x8769;
-constexpr std::uint32_t kTagGpsIfd = 0x8825;
-constexpr std::uint32_t kTagInteropIfd = 0xA005;
-constexpr std::uint32_t kLastGpsTag = 0x1F;
-
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 constexpr std::size_t kMaxPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
 // Items larger than this are left out when the EXIF block would not fit.
 constexpr std::size_t kLargeItem = 4096;
-constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
-constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 
 QByteArray SignatureBytes(std::string_view signature)
 {
@@ -90,7 +81,7 @@ bool IsLeftOut(std::uint32_t tag)
     case kTagExifIfd:
     case kTagGpsIfd:
     case kTagInteropIfd:
-    case kItemIccProfile:
+    case kTagIccProfile:
         return true;
     default:
         return false;
@@ -277,9 +268,8 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         if (const auto field = ToField(asTag, QSize()))
             fields.push_back(*field);
     }
-    fields.push_back({kTagThumbnailOffset, 4, 1, LittleEndian(0, 4)});
-    fields.push_back(
-        {kTagThumbnailLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    fields.push_back({kTagJpegOffset, 4, 1, LittleEndian(0, 4)});
+    fields.push_back({kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
     return fields;
 }
 
@@ -291,12 +281,12 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     for (const PropertyItem& item : items.Items()) {
         if (IsLeftOut(item.id))
             continue;
-        if (small && (item.id == kItemMakerNote || std::size_t(item.value.size()) > kLargeItem))
+        if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
         auto field = ToField(item, imageSize);
         if (!field)
             continue;
-        if (item.id == kItemMakerNote && layout == ExifLayout::MakerNoteInPlace &&
+        if (item.id == kTagMakerNote && layout == ExifLayout::MakerNoteInPlace &&
             items.MakerNoteOffset() >= 8) {
             field->pinned = true;
             block.Pin(items.MakerNoteOffset(), field->value);
@@ -345,8 +335,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         const std::size_t ifd1At = AppendDirectory(block, ifd1);
         PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
-        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagThumbnailOffset),
-               std::uint32_t(thumbnail));
+        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
     }
     return block.Finish();
 }
@@ -367,7 +356,7 @@ QByteArray ExifSegment(const CPropertyItems& items, const QSize& imageSize)
 std::vector<QByteArray> IccSegments(const CPropertyItems& items)
 {
     std::vector<QByteArray> out;
-    const PropertyItem* icc = items.Find(kItemIccProfile);
+    const PropertyItem* icc = items.Find(kTagIccProfile);
     if (!icc || icc->value.isEmpty())
         return out;
     const std::size_t total = std::size_t(icc->value.size());
@@ -442,7 +431,7 @@ bool CopyPropertyItems(CPropertyItems* dst, const CPropertyItems& src, bool bKno
     }
     // What the items do not carry travels with them: the maker note's place,
     // the Interoperability directory and the Photoshop resources.
-    if (dst->Find(kItemMakerNote))
+    if (dst->Find(kTagMakerNote))
         dst->SetMakerNoteOffset(src.MakerNoteOffset());
     dst->SetInteropItems(src.InteropItems());
     dst->SetPhotoshopResources(src.PhotoshopResources());
@@ -600,9 +589,9 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     SetNumericProperty(image, 274, 3, 1);
 
     if (!bFixedOnly) {
-        SetBlock(image, kItemMakerNote, raw->m_pMakerNote);
-        SetBlock(image, kItemIccProfile, raw->m_pIcc);
-        SetBlock(image, kItemXmp, raw->m_pXmp);
+        SetBlock(image, kTagMakerNote, raw->m_pMakerNote);
+        SetBlock(image, kTagIccProfile, raw->m_pIcc);
+        SetBlock(image, kTagXmp, raw->m_pXmp);
         SetBlock(image, 33723, raw->m_pIptc);
     }
 }
@@ -852,20 +841,14 @@ void ResetOrientationInPlace(QByteArray& segment)
         return;
     ByteReader t = r.Sub(kTiff);
     t.SetOrder(*order);
-    const auto ifd0 = t.U32(4);
-    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
-    if (!count)
+    const auto ifd0At = t.U32(4);
+    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
+    if (!ifd0)
         return;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t entry = *ifd0 + 2 + 12 * i;
-        const auto tag = t.U16(entry);
-        const auto type = t.U16(entry + 2);
-        const auto n = t.U32(entry + 4);
-        if (!tag || !type || !n || !t.Has(entry, 12))
-            return;
-        if (*tag != 0x0112 || *type != 3 || *n != 1)
+    for (const IfdEntry& entry : *ifd0) {
+        if (entry.tag != kTagOrientation || entry.type != 3 || entry.count != 1)
             continue;
-        const std::size_t at = kTiff + entry + 8;
+        const std::size_t at = kTiff + entry.at + 8;
         segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
         segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
         return;

@@ -5,6 +5,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/TiffTags.h"
 #include "metadata/xImageRAW.h"
 #include "picture/DecodeBudget.h"
 #include "picture/JpegQuality.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTagOrientation = 274;
-constexpr std::uint32_t kTagIptc = 0x83BB;
 // Room for the metadata segments in front of a losslessly turned scan: an
 // EXIF block with its thumbnail, XMP and a colour profile fit; more costs one
 // copy of the scan.
@@ -1045,8 +1044,8 @@ int CPicture::SaveDroppingMetadata(int nEncoderQuality)
     // Items the dictionary does not know go first, then one block after another.
     std::vector<std::uint32_t> unknown;
     for (const PropertyItem& item : m_items.Items()) {
-        const bool block = item.id == kItemIccProfile || item.id == kItemXmp ||
-                           item.id == kTagIptc || item.id == kItemMakerNote;
+        const bool block = item.id == kTagIccProfile || item.id == kTagXmp || item.id == kTagIptc ||
+                           item.id == kTagMakerNote;
         if (!block && !ExifTagName(item.id))
             unknown.push_back(item.id);
     }
@@ -1054,7 +1053,7 @@ int CPicture::SaveDroppingMetadata(int nEncoderQuality)
         m_items.Remove(id);
     if (save() == StatusOk)
         return StatusOk;
-    for (std::uint32_t id : {kTagIptc, kItemXmp, kItemIccProfile, kItemMakerNote}) {
+    for (std::uint32_t id : {kTagIptc, kTagXmp, kTagIccProfile, kTagMakerNote}) {
         m_items.Remove(id);
         if (save() == StatusOk)
             return StatusOk;

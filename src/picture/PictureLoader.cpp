@@ -394,8 +394,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
                     DiscardLocked(std::move(m_metadata[index].object));
                     m_metadata[index].path.clear();
                 } else if (m_metadata[index].object) {
-                    m_metadata[index].object->m_pImage = nullptr;
-                    m_metadata[index].object->m_pRaw = nullptr;
+                    m_metadata[index].object->Rebind(nullptr, nullptr);
                 }
             }
         }
@@ -475,7 +474,7 @@ void CPictureLoader::RecycleCurrent()
 void CPictureLoader::RecycleLocked()
 {
     if (!m_heldPicture || !m_heldMetadata ||
-        !SamePath(m_heldPicture->GetPath(), m_heldMetadata->m_strPath))
+        !SamePath(m_heldPicture->GetPath(), m_heldMetadata->Path()))
         return;
     const QString path = m_heldPicture->GetPath();
     // Slot 1 already holds this file: keep no second copy of it.
@@ -494,7 +493,7 @@ void CPictureLoader::RecycleLocked()
         m_heldPicture->DropDisplayCache();
         m_pictures[0].path = path;
         m_pictures[0].object = std::move(m_heldPicture);
-        m_metadata[0].path = m_heldMetadata->m_strPath;
+        m_metadata[0].path = m_heldMetadata->Path();
         m_metadata[0].object = std::move(m_heldMetadata);
     }
 }

@@ -7,7 +7,7 @@
 #include "makernotes/CanonMakerNote.h"
 #include "makernotes/LensMaps.h"
 #include "makernotes/MakerNoteEntry.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ValueTexts.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +41,14 @@ struct CanonObject : NoteObject
         entry.key = entry.tag = tag;
         entry.type = type;
         entry.count = count;
-        entry.value = ByteReader(exact.data(), exact.size(), info.m_wByteOrder);
+        entry.value = ByteReader(exact.data(), exact.size(), info.ByteOrder());
         return info.DecodeCanonMakerNote(entry);
     }
     // An array of 16-bit fields; field 0 holds the array's length in bytes.
     bool DecodeArray(std::uint16_t tag, const std::map<unsigned, std::uint16_t>& fields,
                      unsigned count)
     {
-        NoteBuilder bytes(info.m_wByteOrder);
+        NoteBuilder bytes(info.ByteOrder());
         bytes.U16(std::uint16_t(count * 2));
         for (unsigned i = 1; i < count; ++i)
             bytes.U16(fields.count(i) ? fields.at(i) : 0);
@@ -193,7 +193,7 @@ TEST(CanonMakerNote, CameraSettingsFieldsAndTheirLimits)
     EXPECT_EQ(object.Text(0x1016), "1600");
     EXPECT_EQ(object.Text(0x1020), "Aperture-priority AE");
     EXPECT_EQ(object.Text(0x1021), "Canon EF 50mm f/1.8");
-    EXPECT_EQ(object.info.m_nCanonLensType, 1u);
+    EXPECT_EQ(object.Sink().CanonLensType(), 1u);
     EXPECT_EQ(object.Text(0x1029), "E-TTL,Built-in");
     EXPECT_EQ(object.Text(0x1034), "IS On,Shot Only");
     // The array holds 35 fields: field 35 and later are not read.
@@ -416,7 +416,7 @@ TEST(CanonLensTable, SharedIdsResolveFromTheFocalAndApertureRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         CanonObject object;
-        object.info.m_nCanonLensType = c.id;
+        object.Sink().SetCanonLensType(c.id);
         RecordTagText(&object.info, GROUP_MAKERNOTE, 0x1021, QString());
         RecordTagText(&object.info, GROUP_MAKERNOTE, 0x1024, QString::fromLatin1(c.shortFocal));
         RecordTagText(&object.info, GROUP_MAKERNOTE, 0x1023, QString::fromLatin1(c.longFocal));
@@ -426,7 +426,7 @@ TEST(CanonLensTable, SharedIdsResolveFromTheFocalAndApertureRows)
         EXPECT_EQ(object.Text(0x1021), c.name ? QString::fromLatin1(c.name) : QString());
     }
     CanonObject withoutFocal;
-    withoutFocal.info.m_nCanonLensType = 150;
+    withoutFocal.Sink().SetCanonLensType(150);
     EXPECT_FALSE(withoutFocal.info.ResolveCanonLens());
 }
 

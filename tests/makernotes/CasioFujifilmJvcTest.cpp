@@ -72,7 +72,7 @@ TEST(CasioMakerNote, ValuesOfBothLayouts)
             }
             ASSERT_TRUE(object.Row(c.key));
             EXPECT_EQ(*object.Row(c.key), *c.text);
-            EXPECT_EQ(object.info.m_setUnclaimedMakerKeys.count(c.key), c.generic ? 1u : 0u);
+            EXPECT_EQ(object.info.IsUnclaimedMakerKey(c.key), c.generic ? 1u : 0u);
         }
     }
 }
@@ -177,7 +177,7 @@ TEST(FujifilmMakerNote, ValuesByTag)
         ParseNote(object.info, note.Bytes());
         ASSERT_TRUE(object.Row(c.tag));
         EXPECT_EQ(*object.Row(c.tag), QString::fromUtf8(c.text));
-        EXPECT_EQ(object.info.m_setUnclaimedMakerKeys.count(c.tag), c.generic ? 1u : 0u);
+        EXPECT_EQ(object.info.IsUnclaimedMakerKey(c.tag), c.generic ? 1u : 0u);
     }
 }
 

@@ -93,8 +93,19 @@ TEST(MakerNoteHeaders, NikonD1ModelsAreThoseWithoutAFollowingDigit)
         const char* model;
         bool d1;
     } cases[] = {
-        {"nikon d1", true},   {"nikon d1x", true}, {"nikon d1h", true}, {"nikon d100", false},
-        {"nikon d10", false}, {"e775", false},     {"", false},         {"NIKON D1", false},
+        {"nikon d1", true},
+        {"nikon d1x", true},
+        {"nikon d1h", true},
+        {"nikon d100", false},
+        {"nikon d10", false},
+        {"e775", false},
+        {"", false},
+        {"NIKON D1", false},
+        // The RAW decoder's model, without the maker.
+        {"d1", true},
+        {"d1x", true},
+        {"d100", false},
+        {"cd1", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsNikonD1Model(QString::fromLatin1(c.model)), c.d1) << c.model;

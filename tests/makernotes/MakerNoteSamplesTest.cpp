@@ -79,7 +79,7 @@ void CheckNote(const SampleCase& c, const QString& path)
         RecordTagText(&object.info, GROUP_STANDARD, 0x9003, sample.dateTaken);
 
     EXPECT_EQ(ParseNote(object.info, sample.note), c.result);
-    EXPECT_EQ(object.info.m_nMakerCode, c.maker);
+    EXPECT_EQ(object.info.MakerCode(), c.maker);
     EXPECT_EQ(object.Rows() > 0, c.rows);
     if (c.text) {
         const QString* row = object.Row(c.key);
@@ -127,7 +127,7 @@ TEST(MakerNoteSamples, NikonNoteSetsTheObjectsByteOrder)
         testing_support::ReadFile(testing_support::DataPath(QStringLiteral("Nikon.nef"))), sample));
     NoteObject object(sample.make.toLower(), sample.model.toLower(), kByteOrderMotorola);
     EXPECT_TRUE(ParseNote(object.info, sample.note));
-    EXPECT_EQ(object.info.m_wByteOrder, kByteOrderIntel);
+    EXPECT_EQ(object.info.ByteOrder(), kByteOrderIntel);
 }
 
 TEST(MakerNoteSamples, CutNotesReadWithoutFault)

@@ -104,7 +104,7 @@ TEST(MakerNoteWalker, DirectoryThatFitsOnlyTheOtherByteOrderIsReadInThatOrder)
     ParseNote(object.info, note.Bytes());
     ASSERT_TRUE(object.Row(0x25));
     EXPECT_EQ(*object.Row(0x25), "1234");
-    EXPECT_EQ(object.info.m_wByteOrder, II);
+    EXPECT_EQ(object.info.ByteOrder(), II);
 }
 
 namespace {
@@ -176,8 +176,8 @@ TEST(MakerNoteWalker, FujifilmHeaderSetsMakerAndLittleEndian)
 {
     NoteObject object({}, {}, MM);
     ParseNote(object.info, FujiChain({-1}));
-    EXPECT_EQ(object.info.m_nMakerCode, MakerFuji);
-    EXPECT_EQ(object.info.m_wByteOrder, II);
+    EXPECT_EQ(object.info.MakerCode(), MakerFuji);
+    EXPECT_EQ(object.info.ByteOrder(), II);
     EXPECT_TRUE(object.Row(0x100));
 }
 
@@ -212,9 +212,9 @@ TEST(MakerNoteWalker, NikonNoteNeedsItsOwnTiffHeader)
         SCOPED_TRACE(c.name);
         NoteObject object("nikon corporation", "nikon d70", MM);
         EXPECT_EQ(ParseNote(object.info, c.note), c.result);
-        EXPECT_EQ(object.info.m_wByteOrder, c.order);
+        EXPECT_EQ(object.info.ByteOrder(), c.order);
         EXPECT_EQ(object.Rows(), c.result ? 1u : 0u);
-        EXPECT_EQ(object.info.m_nMakerCode, MakerNikon);
+        EXPECT_EQ(object.info.MakerCode(), MakerNikon);
     }
 }
 
@@ -222,8 +222,8 @@ TEST(MakerNoteWalker, NikonHeaderUnderAnotherMakeKeepsTheMakerCode)
 {
     NoteObject object("canon", "canon eos 300d", MM);
     EXPECT_TRUE(ParseNote(object.info, NikonNote(QByteArray("II*\0", 4))));
-    EXPECT_EQ(object.info.m_nMakerCode, MakerCanon);
-    EXPECT_EQ(object.info.m_wByteOrder, II);
+    EXPECT_EQ(object.info.MakerCode(), MakerCanon);
+    EXPECT_EQ(object.info.ByteOrder(), II);
 }
 
 TEST(MakerNoteWalker, NikonWithoutHeaderIsReadOnlyForD1Models)
@@ -293,8 +293,8 @@ TEST(MakerNoteWalker, PentaxHeaderSetsMakerAndOrderOnlyForIIOrMM)
         note.U16(1).Entry(0x01, kTiffByte, 1, 0).U32(0);
         NoteObject object("asahi", {}, MM);
         ParseNote(object.info, note.Bytes());
-        EXPECT_EQ(object.info.m_nMakerCode, MakerPentax);
-        EXPECT_EQ(object.info.m_wByteOrder, c.order);
+        EXPECT_EQ(object.info.MakerCode(), MakerPentax);
+        EXPECT_EQ(object.info.ByteOrder(), c.order);
         EXPECT_TRUE(object.Row(0x01));
     }
 }
@@ -330,7 +330,7 @@ TEST(MakerNoteWalker, OlympusLayoutHeadersOfSonyAndMinoltaSwitchToOlympus)
         note.U16(1).Entry(0x0207, kTiffShort, 1, 1).U32(0);
         NoteObject object(c.make);
         ParseNote(object.info, note.Bytes());
-        EXPECT_EQ(object.info.m_nMakerCode, MakerOlympus);
+        EXPECT_EQ(object.info.MakerCode(), MakerOlympus);
         EXPECT_TRUE(object.Row(0x0207));
     }
 }
@@ -432,7 +432,7 @@ TEST(MakerNoteWalker, RepairTakesTheLastProbedEntryUnderOlympusOnly)
     const std::uint32_t found = 30; // "CAM" after the entries, the link and "XX"
     for (const std::uint32_t maker : {std::uint32_t(MakerOlympus), std::uint32_t(MakerSigma)}) {
         NoteObject object;
-        object.info.m_nMakerCode = maker;
+        object.Sink().SetMakerCode(maker);
         std::size_t position = 0;
         std::uint32_t correction = 0;
         const std::string_view probe = "CAM";
@@ -522,7 +522,7 @@ TEST(MakerNoteWalker, MinoltaSettingsAreFoundByTheDateTaken)
         EXPECT_TRUE(ParseNote(object.info, c.note));
         // Field 21 of the array, its date, is always shown.
         EXPECT_EQ(object.Row(0x3021) != nullptr, c.row);
-        EXPECT_EQ(object.info.m_wByteOrder, MM);
+        EXPECT_EQ(object.info.ByteOrder(), MM);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "NoteBuilder.h"
 
 #include "makernotes/LensMaps.h"
-#include "makernotes/MinoltaMakerNote.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MakerNoteDecoders.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ValueTexts.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +37,12 @@ std::optional<QString> DecodeOne(NoteObject& object, std::uint16_t tag, std::uin
     entry.key = entry.tag = tag;
     entry.type = type;
     entry.count = std::uint32_t(bytes.size()) / std::max<std::uint32_t>(1, TiffTypeSize(type));
-    entry.value =
-        ByteReader(bytes.constData(), std::size_t(bytes.size()), object.info.m_wByteOrder);
-    MakerRowSink sink(object.info);
-    const bool result = object.info.m_nMakerCode == MakerSony
-                            ? DecodeSonyEntry(entry, sink) || DecodeMinoltaEntry(entry, sink)
-                            : DecodeMinoltaEntry(entry, sink);
+    entry.value = ByteReader(bytes.constData(), std::size_t(bytes.size()), object.info.ByteOrder());
+    MakerNoteSink sink = object.Sink();
+    const bool result =
+        object.info.MakerCode() == MakerSony
+            ? DecodeSonyMakerNote(entry, sink) || DecodeMinoltaMakerNote(entry, sink)
+            : DecodeMinoltaMakerNote(entry, sink);
     if (claimed)
         *claimed = result;
     const QString* row = object.Row(key);

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "makernotes/LensMaps.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "makernotes/NikonMakerNote.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/ValueTexts.h"
@@ -268,8 +269,8 @@ TEST_F(NikonLensData, LensTypeDoesNotLeakIntoTheNextPicture)
     ParseNote(next.info, NikonNote(II, {lens}));
     EXPECT_EQ(first.Text(0x98), "AF Nikkor 50mm f/1.8");
     EXPECT_EQ(next.Text(0x98), "Unknown:01 58 50 50 14 14 02 FF");
-    EXPECT_EQ(first.info.m_nNikonLensType, std::optional<std::uint8_t>(0));
-    EXPECT_FALSE(next.info.m_nNikonLensType);
+    EXPECT_EQ(first.Sink().NikonLensType(), std::optional<std::uint8_t>(0));
+    EXPECT_FALSE(next.Sink().NikonLensType());
 }
 
 TEST_F(NikonLensData, ShotInformationByVersion)
@@ -316,6 +317,56 @@ TEST_F(NikonLensData, ShotInformationByVersion)
     }
 }
 
+// The D1 models: 17/1 35/1 28/10 28/10 is "17-35mm F/2.8", and the old lens
+// data names its version "0100".
+QByteArray LensRange(std::uint16_t order)
+{
+    NoteBuilder b(order);
+    b.U32(17).U32(1).U32(35).U32(1).U32(28).U32(10).U32(28).U32(10);
+    return b.Bytes();
+}
+
+// A D1X JPEG's note has a TIFF header of its own: its offsets count from that
+// header, whatever the model rule for notes without one says.
+TEST_F(NikonLensData, AD1xNoteWithItsOwnHeaderCountsFromIt)
+{
+    for (const std::uint16_t order : {II, MM}) {
+        SCOPED_TRACE(order);
+        NoteObject object("nikon corporation", "nikon d1x", order);
+        ParseNote(object.info,
+                  NikonNote(order, {{0x84, kTiffRational, LensRange(order)},
+                                    {0x98, kTiffUndefined, LensData("0100", 6, kFiftyLens, 20)}}));
+        ASSERT_TRUE(object.Row(0x84));
+        EXPECT_EQ(*object.Row(0x84), "17-35mm F/2.8");
+        ASSERT_TRUE(object.Row(0x98001));
+        EXPECT_EQ(*object.Row(0x98001), "0100");
+    }
+}
+
+// A D1 NEF's note has no header; the RAW decoder names the model without the
+// maker ("D1"), and the note is read as a JPEG's "NIKON D1" note is: its
+// offsets count from the EXIF block, the data right after the directory.
+TEST_F(NikonLensData, AD1NoteWithoutHeaderIsReadForTheDecodersModelToo)
+{
+    for (const char* model : {"nikon d1", "d1", "d1h", "d1x"}) {
+        SCOPED_TRACE(model);
+        const std::uint32_t exifData = 0x2A0; // where the camera put the value
+        NoteBuilder note(MM);
+        note.U16(2)
+            .Entry(0x02, kTiffShort, 2, 0x00C80000)
+            .Entry(0x84, kTiffRational, 4, exifData)
+            .U32(0)
+            .Raw(LensRange(MM));
+        NoteObject object("nikon", model, MM);
+        ParseNote(object.info, note.Bytes());
+        ASSERT_TRUE(object.Row(0x84));
+        EXPECT_EQ(*object.Row(0x84), "17-35mm F/2.8");
+    }
+    NoteObject later("nikon", "d100", MM);
+    ParseNote(later.info, NoteBuilder(MM).U16(1).Entry(0x02, kTiffShort, 1, 5).U32(0).Bytes());
+    EXPECT_EQ(later.Rows(), 0u) << "a D100 note without a header is not read";
+}
+
 // The MB-D10 label of the 0210 layout is this picture's alone.
 TEST_F(NikonLensData, ShotInformationLabelIsPerPicture)
 {
@@ -324,7 +375,7 @@ TEST_F(NikonLensData, ShotInformationLabelIsPerPicture)
                                           {0x91, kTiffUndefined,
                                            Enciphered(QByteArray("0210") + QByteArray(5287, '\0'))},
                                           ShutterCountRow(II)}));
-    EXPECT_EQ(object.info.m_mapMakerNoteLabels.at(MakerNikon | 0x91400),
+    EXPECT_EQ(*object.info.MakerNoteLabel(MakerNikon | 0x91400),
               QString::fromUtf8("MB-D10自动曝光按钮"));
     EXPECT_EQ(MakerNoteName(MakerNikon | 0x91400), QString::fromUtf8("自动曝光锁定按钮"));
 }

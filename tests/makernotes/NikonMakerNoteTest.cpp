@@ -4,6 +4,7 @@
 
 #include "NoteBuilder.h"
 
+#include "makernotes/MetadataDictionaries.h"
 #include "makernotes/NikonMakerNote.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/ValueTexts.h"
@@ -77,13 +78,12 @@ struct NikonObject : NoteObject
         const QString* row = Row(key);
         return row ? *row : QStringLiteral("(none)");
     }
-    bool Generic(std::uint32_t key) const { return info.m_setUnclaimedMakerKeys.count(key) > 0; }
+    bool Generic(std::uint32_t key) const { return info.IsUnclaimedMakerKey(key); }
     // The name the dump gives a row of this object.
     QString Label(std::uint32_t key) const
     {
-        const auto own = info.m_mapMakerNoteLabels.find(MakerNikon | key);
-        if (own != info.m_mapMakerNoteLabels.end())
-            return own->second;
+        if (const QString* own = info.MakerNoteLabel(MakerNikon | key))
+            return *own;
         return MakerNoteName(MakerNikon | key).value_or(QString());
     }
 };

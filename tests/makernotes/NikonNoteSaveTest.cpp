@@ -2,8 +2,8 @@
 // file is the one read, still enciphered, so the saved picture names the
 // same lens when it is read again.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "support/TestSupport.h"

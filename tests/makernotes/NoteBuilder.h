@@ -4,6 +4,8 @@
 // hands them to the maker-note entry from a buffer of exactly their size (so
 // that a sanitizer build sees any read past the end).
 
+#include "makernotes/MakerNoteSink.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ByteReader.h"
 #include "metadata/ExifInfo.h"
 
@@ -100,14 +102,16 @@ struct NoteObject
                         std::uint16_t order = kByteOrderIntel)
         : info(QString(), true)
     {
-        info.m_strMake = make;
-        info.m_strModel = model;
-        info.m_wByteOrder = order;
-        info.m_nMakerCode = MakerUnknown;
+        // The maker-note decoders plug into the metadata object here.
+        InitMetadataDictionaries();
+        info.SetMakeAndModel(make, model);
+        Sink().SetByteOrder(order);
         info.DetectMaker();
     }
     const QString* Row(std::uint32_t key) const { return info.FindText(GROUP_MAKERNOTE, key); }
-    std::size_t Rows() const { return info.m_mapMakerNote.size(); }
+    std::size_t Rows() const { return info.GroupMap(GROUP_MAKERNOTE)->size(); }
+    // What the decoders write through.
+    MakerNoteSink Sink() { return MakerNoteSink(info); }
 
     CExifInfo info;
 };

@@ -5,8 +5,8 @@
 
 #include "NoteBuilder.h"
 
+#include "makernotes/LensMaps.h"
 #include "makernotes/OlympusLensTable.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/ValueTexts.h"
 #include "support/TestSupport.h"
 
@@ -133,7 +133,7 @@ TEST(OlympusMakerNote, TopLevelTexts)
             }
             ASSERT_TRUE(object.Row(c.tag));
             EXPECT_EQ(*object.Row(c.tag), QString::fromUtf8(c.text));
-            EXPECT_EQ(object.info.m_setUnclaimedMakerKeys.count(c.tag), c.generic ? 1u : 0u);
+            EXPECT_EQ(object.info.IsUnclaimedMakerKey(c.tag), c.generic ? 1u : 0u);
         }
     }
 }
@@ -348,7 +348,7 @@ TEST(OlympusMakerNote, LocatorReadsTheNoteFromTheStartOfTheFile)
             SCOPED_TRACE(withFile);
             OlympusObject object(order, "c2000z");
             if (withFile)
-                object.info.m_strPath = path;
+                object.info.SetPath(path);
             ParseNote(object.info, built.note);
             // Without the file nothing places the out-of-line values.
             EXPECT_EQ(object.Row(0x0209) != nullptr, withFile);
@@ -379,7 +379,7 @@ TEST(OlympusMakerNote, EpsonNotesArePlacedByTheirCameraText)
             note.Raw(text).U32(566).U32(100);
             NoteObject object("seiko epson corp.", "pc3000z", order);
             ParseNote(object.info, note.Bytes());
-            EXPECT_EQ(object.info.m_nMakerCode, MakerOlympus);
+            EXPECT_EQ(object.info.MakerCode(), MakerOlympus);
             ASSERT_TRUE(object.Row(0x0201));
             EXPECT_EQ(*object.Row(0x0201), "HQ:Normal");
             ASSERT_TRUE(object.Row(0x0209));

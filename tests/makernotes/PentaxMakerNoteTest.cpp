@@ -4,8 +4,8 @@
 
 #include "NoteBuilder.h"
 
+#include "makernotes/LensMaps.h"
 #include "makernotes/PentaxLensTable.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/ValueTexts.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST(PentaxMakerNote, TextsByTag)
             ParseNote(object.info, PentaxNote(order, {c.entry}));
             ASSERT_TRUE(object.Row(c.key));
             EXPECT_EQ(*object.Row(c.key), QString::fromUtf8(c.text));
-            EXPECT_EQ(object.info.m_setUnclaimedMakerKeys.count(c.key), c.generic ? 1u : 0u);
+            EXPECT_EQ(object.info.IsUnclaimedMakerKey(c.key), c.generic ? 1u : 0u);
         }
     }
 }
@@ -174,8 +174,9 @@ TEST(PentaxMakerNote, DngPrivateDataValuesAreReadInsideTheBlockOnly)
     for (const std::uint16_t order : {II, MM}) {
         for (const int trim : {0, 1}) {
             SCOPED_TRACE(testing::Message() << order << " trim " << trim);
+            InitMetadataDictionaries();
             CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
-            info.m_wByteOrder = order;
+            MakerNoteSink(info).SetByteOrder(order);
             const QByteArray block = DngPrivateData(order).chopped(trim);
             const unsigned handed = info.ReadDngPrivateData(
                 std::as_bytes(std::span(block.constData(), std::size_t(block.size()))));

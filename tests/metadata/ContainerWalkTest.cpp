@@ -1,5 +1,5 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 
 #include "support/TestSupport.h"
 
@@ -71,8 +71,8 @@ TEST(JpegWalk, RecordsFileFactsAndAdobeFacts)
     EXPECT_EQ(w.Text(GROUP_PHOTOSHOP, 0x1000), "100");
     EXPECT_EQ(w.Text(GROUP_PHOTOSHOP, 0x1001), "Encoded with Blend=1 downsampling");
     EXPECT_EQ(w.Text(GROUP_PHOTOSHOP, 0x1003), "YCCK");
-    EXPECT_EQ(w.info.m_nXmpSegment, 3u) << "no XMP: every segment before SOS";
-    EXPECT_EQ(w.info.m_nIptcSegment, 3u);
+    EXPECT_EQ(w.info.XmpSegment(), 3u) << "no XMP: every segment before SOS";
+    EXPECT_EQ(w.info.IptcSegment(), 3u);
 }
 
 TEST(JpegWalk, CountsSegmentsBeforeXmpAndFirstApp13)
@@ -80,19 +80,19 @@ TEST(JpegWalk, CountsSegmentsBeforeXmpAndFirstApp13)
     Walk w;
     ASSERT_TRUE(w.Jpeg(ReadFile(DataPath("BlueSquare.jpg"))));
     // APP0, APP1 Exif | APP1 XMP, APP2 | APP13 ...
-    EXPECT_EQ(w.info.m_nXmpSegment, 2u);
-    EXPECT_EQ(w.info.m_nIptcSegment, 4u);
-    EXPECT_TRUE(w.info.m_pXmpPacket.startsWith("<?xpacket"));
-    EXPECT_TRUE(w.info.m_pXmpPacket.contains("<?xpacket end="));
-    EXPECT_EQ(w.info.m_pXmpPacket.size(), 4813 - 31);
+    EXPECT_EQ(w.info.XmpSegment(), 2u);
+    EXPECT_EQ(w.info.IptcSegment(), 4u);
+    EXPECT_TRUE(w.info.XmpPacket().startsWith("<?xpacket"));
+    EXPECT_TRUE(w.info.XmpPacket().contains("<?xpacket end="));
+    EXPECT_EQ(w.info.XmpPacket().size(), 4813 - 31);
     EXPECT_EQ(w.File(0), "MM");
-    EXPECT_EQ(w.info.m_wByteOrder, kByteOrderMotorola);
+    EXPECT_EQ(w.info.ByteOrder(), kByteOrderMotorola);
     EXPECT_EQ(w.Text(GROUP_PHOTOSHOP, 0x1003), "YCbCr");
 
     Walk nokia; // APP13 first, then APP1 Exif
     ASSERT_TRUE(nokia.Jpeg(ReadFile(DataPath("iptc-nokia-n70.jpg"))));
-    EXPECT_EQ(nokia.info.m_nIptcSegment, 0u);
-    EXPECT_EQ(nokia.info.m_nXmpSegment, 5u);
+    EXPECT_EQ(nokia.info.IptcSegment(), 0u);
+    EXPECT_EQ(nokia.info.XmpSegment(), 5u);
 }
 
 TEST(JpegWalk, ReadsTheDuckyQualityRecord)
@@ -130,7 +130,7 @@ TEST(JpegWalk, ShortOrDamagedSegmentsAreCheckedNotOverrun)
         Walk w;
         EXPECT_EQ(w.Jpeg(row.file), row.result) << row.what;
         EXPECT_EQ(w.Text(GROUP_PHOTOSHOP, 0x1003), row.adobe) << row.what;
-        EXPECT_TRUE(w.info.m_pXmpPacket.isEmpty()) << row.what;
+        EXPECT_TRUE(w.info.XmpPacket().isEmpty()) << row.what;
         EXPECT_EQ(w.info.FindText(GROUP_PHOTOSHOP, 1), nullptr) << row.what;
     }
 }
@@ -140,7 +140,7 @@ TEST(JpegWalk, BadExifByteOrderStopsCountingToo)
     Walk w;
     EXPECT_FALSE(
         w.Jpeg(kSoi + kJfif + Segment(0xE1, QByteArray("Exif\0\0XX*\0", 10)) + kAdobe + kSos));
-    EXPECT_EQ(w.info.m_nXmpSegment, 1u);
+    EXPECT_EQ(w.info.XmpSegment(), 1u);
     EXPECT_EQ(w.File(0), "<none>");
 }
 
@@ -149,9 +149,9 @@ TEST(JpegWalk, XmpPacketIsTheSegmentAfterItsSignature)
     Walk w;
     const QByteArray packet("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
     EXPECT_TRUE(w.Jpeg(kSoi + kJfif + Segment(0xE1, kXmpSignature + packet) + kSos));
-    EXPECT_EQ(w.info.m_pXmpPacket, packet);
-    EXPECT_EQ(w.info.m_nXmpSegment, 1u);
-    EXPECT_EQ(w.info.m_nIptcSegment, 2u);
+    EXPECT_EQ(w.info.XmpPacket(), packet);
+    EXPECT_EQ(w.info.XmpSegment(), 1u);
+    EXPECT_EQ(w.info.IptcSegment(), 2u);
 }
 
 // A TIFF file (little-endian) with IFD0 at 8 and an Exif directory after it.

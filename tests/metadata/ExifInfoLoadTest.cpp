@@ -1,6 +1,6 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 
 #include "support/TestSupport.h"
 
@@ -32,34 +32,34 @@ QString Std(const CExifInfo& info, std::uint32_t tag)
 TEST_F(ExifInfoLoad, PathConstructorReadsItemsWalksTheFileAndFindsTheMaker)
 {
     CExifInfo info(DataPath("Canon.jpg"), false);
-    ASSERT_TRUE(info.m_bLoaded);
+    ASSERT_TRUE(info.IsLoaded());
     EXPECT_FALSE(info.IsEmpty());
-    EXPECT_EQ(info.m_strMake, "canon") << "lower-cased";
-    EXPECT_EQ(info.m_strModel, "canon eos digital rebel");
+    EXPECT_EQ(info.Make(), "canon") << "lower-cased";
+    EXPECT_EQ(info.Model(), "canon eos digital rebel");
     EXPECT_EQ(Std(info, 0x0110), "Canon EOS DIGITAL REBEL") << "the stored text keeps its case";
-    EXPECT_EQ(info.m_nMakerCode, MakerCanon);
-    EXPECT_EQ(info.m_wByteOrder, kByteOrderIntel);
-    EXPECT_EQ(info.m_mapFileInfo.at(0), "II") << "from the walk";
-    EXPECT_EQ(info.m_mapFileInfo.at(1), "Baseline DCT, Huffman coding");
-    EXPECT_TRUE(info.m_ftWrite.isValid());
-    EXPECT_TRUE(info.m_bOwnsImage);
-    EXPECT_FALSE(info.m_mapMakerNote.empty()) << "the maker note was decoded";
+    EXPECT_EQ(info.MakerCode(), MakerCanon);
+    EXPECT_EQ(info.ByteOrder(), kByteOrderIntel);
+    EXPECT_EQ(info.GroupMap(GROUP_FILEINFO)->at(0), "II") << "from the walk";
+    EXPECT_EQ(info.GroupMap(GROUP_FILEINFO)->at(1), "Baseline DCT, Huffman coding");
+    EXPECT_TRUE(info.LastWrite().isValid());
+    EXPECT_TRUE(info.OwnsImage());
+    EXPECT_FALSE(info.GroupMap(GROUP_MAKERNOTE)->empty()) << "the maker note was decoded";
 }
 
 TEST_F(ExifInfoLoad, QuickModeSkipsDetectionAndWalkButKeepsItemsAndMakerNote)
 {
     CExifInfo nikon(DataPath("NikonD2Hs.jpg"), true);
-    ASSERT_TRUE(nikon.m_bLoaded);
+    ASSERT_TRUE(nikon.IsLoaded());
     EXPECT_EQ(Std(nikon, 0x010F), "NIKON CORPORATION");
-    EXPECT_TRUE(nikon.m_mapFileInfo.empty()) << "no file walk";
-    EXPECT_FALSE(nikon.m_ftWrite.isValid());
-    EXPECT_EQ(nikon.m_nMakerCode, MakerUnknown) << "no detection from the Make";
-    EXPECT_EQ(nikon.m_wByteOrder, kByteOrderMotorola);
+    EXPECT_TRUE(nikon.GroupMap(GROUP_FILEINFO)->empty()) << "no file walk";
+    EXPECT_FALSE(nikon.LastWrite().isValid());
+    EXPECT_EQ(nikon.MakerCode(), MakerUnknown) << "no detection from the Make";
+    EXPECT_EQ(nikon.ByteOrder(), kByteOrderMotorola);
 
     // A header that names its maker sets the code although detection did not run.
     CExifInfo fuji(DataPath("FujiFilm.jpg"), true);
-    EXPECT_EQ(fuji.m_nMakerCode, MakerFuji);
-    EXPECT_FALSE(fuji.m_mapMakerNote.empty());
+    EXPECT_EQ(fuji.MakerCode(), MakerFuji);
+    EXPECT_FALSE(fuji.GroupMap(GROUP_MAKERNOTE)->empty());
 }
 
 TEST_F(ExifInfoLoad, GpsFlagComesFromTheVersionItemAndThePathConstructorClearsIt)
@@ -67,12 +67,12 @@ TEST_F(ExifInfoLoad, GpsFlagComesFromTheVersionItemAndThePathConstructorClearsIt
     CPropertyItems image;
     ASSERT_TRUE(image.LoadFile(DataPath("GPS.jpg")));
     CExifInfo picture(DataPath("GPS.jpg"), &image, nullptr);
-    EXPECT_TRUE(picture.m_bHasGps);
+    EXPECT_TRUE(picture.HasGps());
     EXPECT_EQ(Std(picture, 0x0000), "2000");
-    EXPECT_FALSE(picture.m_bOwnsImage);
+    EXPECT_FALSE(picture.OwnsImage());
 
     CExifInfo path(DataPath("GPS.jpg"), false);
-    EXPECT_FALSE(path.m_bHasGps);
+    EXPECT_FALSE(path.HasGps());
     EXPECT_EQ(Std(path, 0x0000), "2000");
 }
 
@@ -82,10 +82,10 @@ TEST_F(ExifInfoLoad, UnreadablePicturesAreNotLoaded)
     testing_support::WriteFile(dir.File("broken.jpg"), "not a picture");
     for (const QString& path : {dir.File("missing.jpg"), dir.File("broken.jpg")}) {
         CExifInfo info(path, false);
-        EXPECT_FALSE(info.m_bLoaded) << qPrintable(path);
+        EXPECT_FALSE(info.IsLoaded()) << qPrintable(path);
         EXPECT_TRUE(info.IsEmpty());
         EXPECT_TRUE(info.IsShootingInfoEmpty());
-        EXPECT_TRUE(info.m_mapStd.empty());
+        EXPECT_TRUE(info.GroupMap(GROUP_STANDARD)->empty());
     }
 }
 
@@ -100,12 +100,12 @@ TEST_F(ExifInfoLoad, ImageAndFileConstructorWalksTheFileByItsContent)
     file.setData(bytes);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     CExifInfo info(&image, &file);
-    ASSERT_TRUE(info.m_bLoaded);
-    EXPECT_TRUE(info.m_strPath.isEmpty());
-    EXPECT_FALSE(info.m_mapFileInfo.empty());
+    ASSERT_TRUE(info.IsLoaded());
+    EXPECT_TRUE(info.Path().isEmpty());
+    EXPECT_FALSE(info.GroupMap(GROUP_FILEINFO)->empty());
     EXPECT_TRUE(info.HasIptc());
-    EXPECT_EQ(info.m_strMake, "fujifilm");
-    EXPECT_EQ(info.m_nMakerCode, MakerFuji);
+    EXPECT_EQ(info.Make(), "fujifilm");
+    EXPECT_EQ(info.MakerCode(), MakerFuji);
 
     // Bytes of another kind are not walked.
     QBuffer png;
@@ -114,7 +114,7 @@ TEST_F(ExifInfoLoad, ImageAndFileConstructorWalksTheFileByItsContent)
     CPropertyItems pngImage;
     ASSERT_TRUE(pngImage.Load(png.data()));
     CExifInfo other(&pngImage, &png);
-    EXPECT_TRUE(other.m_mapFileInfo.empty());
+    EXPECT_TRUE(other.GroupMap(GROUP_FILEINFO)->empty());
 }
 
 TEST_F(ExifInfoLoad, PictureReadFromAPipeIsNotOpenedAgain)
@@ -127,15 +127,15 @@ TEST_F(ExifInfoLoad, PictureReadFromAPipeIsNotOpenedAgain)
     CPropertyItems image;
     ASSERT_TRUE(image.Load(ReadFile(DataPath("Canon.jpg"))));
     CExifInfo info(fifo, &image, nullptr);
-    EXPECT_TRUE(info.m_bLoaded);
-    EXPECT_EQ(info.m_nMakerCode, MakerCanon);
-    EXPECT_TRUE(info.m_mapFileInfo.empty());
+    EXPECT_TRUE(info.IsLoaded());
+    EXPECT_EQ(info.MakerCode(), MakerCanon);
+    EXPECT_TRUE(info.GroupMap(GROUP_FILEINFO)->empty());
 }
 
 TEST_F(ExifInfoLoad, AnimatedGifRecordsItsFrameCount)
 {
     CExifInfo info(DataPath("dispose_bgnd.gif"), false);
-    ASSERT_TRUE(info.m_bLoaded);
+    ASSERT_TRUE(info.IsLoaded());
     EXPECT_EQ(Std(info, 0x5100), "5");
     EXPECT_FALSE(info.IsEmpty());
 }
@@ -143,10 +143,10 @@ TEST_F(ExifInfoLoad, AnimatedGifRecordsItsFrameCount)
 TEST_F(ExifInfoLoad, TiffFileGoesThroughTheTiffWalk)
 {
     CExifInfo info(DataPath("ExifTool.tif"), false);
-    ASSERT_TRUE(info.m_bLoaded);
-    EXPECT_EQ(info.m_mapFileInfo.at(0), "MM");
-    EXPECT_EQ(info.m_mapFileInfo.at(0x103), "LZW");
-    EXPECT_EQ(info.m_mapStd.count(0x103), 0u);
+    ASSERT_TRUE(info.IsLoaded());
+    EXPECT_EQ(info.GroupMap(GROUP_FILEINFO)->at(0), "MM");
+    EXPECT_EQ(info.GroupMap(GROUP_FILEINFO)->at(0x103), "LZW");
+    EXPECT_EQ(info.GroupMap(GROUP_STANDARD)->count(0x103), 0u);
 }
 
 // The maker-note pictures, one row per file. The entry reports failure only for
@@ -196,18 +196,18 @@ void CheckMakerNote(const MakerNoteRow& row, const QString& path)
 {
     SCOPED_TRACE(row.file);
     CExifInfo info(path, false);
-    ASSERT_TRUE(info.m_bLoaded);
-    EXPECT_EQ(info.m_nMakerCode, row.code);
+    ASSERT_TRUE(info.IsLoaded());
+    EXPECT_EQ(info.MakerCode(), row.code);
 
     // The note itself, handed to the maker-note entry as the loader does.
     CPropertyItems image;
     ASSERT_TRUE(image.LoadFile(path));
-    const PropertyItem* note = image.Find(kItemMakerNote);
+    const PropertyItem* note = image.Find(kTagMakerNote);
     ASSERT_TRUE(note);
     CExifInfo again(static_cast<const CPropertyItems*>(nullptr), nullptr);
-    again.m_strMake = info.m_strMake;
-    again.m_strModel = info.m_strModel;
-    again.m_wByteOrder = info.m_wByteOrder;
+    again.SetMakeAndModel(info.Make(), info.Model());
+    const char order[] = {char(info.ByteOrder() >> 8), char(info.ByteOrder() & 0xFF)};
+    ASSERT_TRUE(again.ReadByteOrder(ByteReader(order, 2), 0));
     again.DetectMaker();
     EXPECT_EQ(again.ParseMakerNote(note->Data(), note->Length()), row.parsed);
 }
@@ -243,6 +243,7 @@ QByteArray DngPrivateData(std::uint16_t count, int entries, int size)
 
 TEST(DngPrivateData, EntriesAreReadOnlyWhenTheBlockHoldsThemAll)
 {
+    InitMetadataDictionaries(); // the Pentax decoder reads the entries
     const struct
     {
         const char* what;
@@ -258,12 +259,12 @@ TEST(DngPrivateData, EntriesAreReadOnlyWhenTheBlockHoldsThemAll)
     };
     for (const auto& row : rows) {
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
-        info.m_wByteOrder = kByteOrderMotorola;
+        ASSERT_TRUE(info.ReadByteOrder(ByteReader("MM", 2), 0));
         EXPECT_EQ(info.ReadDngPrivateData(std::as_bytes(
                       std::span(row.block.constData(), std::size_t(row.block.size())))),
                   row.entries)
             << row.what;
-        EXPECT_EQ(info.m_nMakerCode, MakerPentax) << row.what;
+        EXPECT_EQ(info.MakerCode(), MakerPentax) << row.what;
     }
 }
 

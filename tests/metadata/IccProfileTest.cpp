@@ -1,5 +1,5 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +184,7 @@ TEST_F(IccProfileTest, UnprintableCmmTypeRejectsTheProfile)
     builder.AddTag("desc", TextDescription("any"));
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_FALSE(info.DecodeIccProfile(Bytes(builder.Build())));
-    EXPECT_TRUE(info.m_mapIcc.empty());
+    EXPECT_TRUE(info.GroupMap(GROUP_ICC)->empty());
 }
 
 TEST_F(IccProfileTest, ReadsStayInsideTheProfile)

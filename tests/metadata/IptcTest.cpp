@@ -1,8 +1,8 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/IptcRecord.h"
 #include "metadata/IptcText.h"
 #include "metadata/JpegSegments.h"
-#include "metadata/TagDictionaries.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -139,7 +139,7 @@ TEST_F(IptcTest, PutBackWritesOnePhotoshopSegmentWithAPadByteForOddRecords)
     for (const QByteArray& record : {DataSet(2, 105, "even"), DataSet(2, 105, "odd")}) {
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
         info.ParseIptc(Bytes(record));
-        info.m_nIptcSegment = 0;
+        info.SetIptcSegment(0);
         QByteArray jpeg = head + sos;
         ASSERT_EQ(info.WriteIptcToJpeg(jpeg), SegmentWrite::Written);
         const qsizetype n = record.size();

@@ -1,10 +1,10 @@
 #include "metadata/JpegSegments.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/FileBytes.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawMetadataCapture.h"
 #include "metadata/RawMetadataWalk.h"
-#include "metadata/TagDictionaries.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/TiffBuilder.h"
 #include "platform/SafeWrite.h"
@@ -87,7 +87,7 @@ TEST_F(JpegSegmentsTest, XmpGoesBehindOneMoreSegmentThanInTheSource)
     for (const auto& c : cases) {
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
         ASSERT_TRUE(info.LoadXmp(Bytes(packet)));
-        info.m_nXmpSegment = c.before;
+        info.SetXmpSegment(c.before);
         QByteArray jpeg = Jpeg({kApp0, kDqt});
         ASSERT_EQ(info.WriteXmpToJpeg(jpeg), SegmentWrite::Written) << c.before;
         const auto found = FindXmpSegment(Bytes(jpeg));
@@ -219,9 +219,9 @@ TEST_F(JpegSegmentsTest, EveryReaderStepsByTheSameRule)
 
         CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
         EXPECT_EQ(info.ParseJpegMarkers(ByteReader(bytes)), row.complete) << row.what;
-        EXPECT_EQ(!info.m_pXmpPacket.isEmpty(), row.found) << row.what;
+        EXPECT_EQ(!info.XmpPacket().isEmpty(), row.found) << row.what;
         if (row.found) {
-            EXPECT_EQ(info.m_nXmpSegment, 2u) << row.what << ": only segments are counted";
+            EXPECT_EQ(info.XmpSegment(), 2u) << row.what << ": only segments are counted";
         }
         EXPECT_EQ(FindXmpSegment(bytes).has_value(), row.found) << row.what;
 

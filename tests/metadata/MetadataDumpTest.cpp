@@ -1,6 +1,10 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/RawInfo.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/ValueTexts.h"
+#include "metadata/xImageRAW.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +47,7 @@ protected:
 TEST_F(MetadataDump, PictureWithoutMetadataGivesPixelRowAndOneBlank)
 {
     Object o(640, 480);
-    ASSERT_TRUE(o.info->m_bLoaded);
+    ASSERT_TRUE(o.info->IsLoaded());
     QStringList names, values;
     o.info->GetBriefList(names, values);
     EXPECT_EQ(Rows(names, values), QStringList({QStringLiteral("像素=640×480"), QString()}));
@@ -74,17 +78,17 @@ TEST_F(MetadataDump, ShootingInformationQuery)
     Object modelOnly;
     RecordTagText(modelOnly.info.get(), GROUP_STANDARD, 0x0131, "Editor");
     EXPECT_TRUE(modelOnly.info->IsShootingInfoEmpty()) << "tags, but nothing of a shot";
-    modelOnly.info->m_strModel = "nikon d70";
+    modelOnly.info->SetMakeAndModel(QString(), "nikon d70");
     EXPECT_FALSE(modelOnly.info->IsShootingInfoEmpty()) << "a model is enough";
 
     Object exposure;
     RecordTagText(exposure.info.get(), GROUP_STANDARD, 0x829A, "1/200");
     EXPECT_FALSE(exposure.info->IsShootingInfoEmpty());
 
-    Object notLoaded;
-    notLoaded.info->m_bLoaded = false;
-    RecordTagText(notLoaded.info.get(), GROUP_STANDARD, 0x829A, "1/200");
-    EXPECT_TRUE(notLoaded.info->IsShootingInfoEmpty());
+    CExifInfo notLoaded(static_cast<const CPropertyItems*>(nullptr), nullptr);
+    ASSERT_FALSE(notLoaded.IsLoaded());
+    RecordTagText(&notLoaded, GROUP_STANDARD, 0x829A, "1/200");
+    EXPECT_TRUE(notLoaded.IsShootingInfoEmpty());
 }
 
 TEST_F(MetadataDump, FullDumpOfAnEmptyObjectStillHasTheStandardSection)
@@ -135,7 +139,11 @@ TEST_F(MetadataDump, GpsSectionOnlyWithTheGpsFlag)
     info.GetFullDump(names, values);
     EXPECT_FALSE(values.contains(QStringLiteral("*** GPS标记 ***")));
 
-    info.m_bHasGps = true;
+    // As a GPS directory's entry sets it.
+    QString text;
+    info.FormatStandardTag(text, std::as_bytes(std::span("2008:10:23", 11)), 0x1D, kTiffAscii, 11,
+                           true, true);
+    ASSERT_TRUE(info.HasGps());
     names.clear();
     values.clear();
     info.GetFullDump(names, values);
@@ -149,7 +157,8 @@ TEST_F(MetadataDump, SonyNoteHasASecondSectionOfMinoltaRows)
 {
     Object o;
     CExifInfo& info = *o.info;
-    info.m_nMakerCode = MakerSony;
+    info.SetMakeAndModel("sony", QString());
+    info.DetectMaker();
     RecordTagText(&info, GROUP_MAKERNOTE, 0xB027, "lens");       // a Sony key
     RecordTagText(&info, GROUP_MAKERNOTE, 0x0018, "stabilised"); // a Minolta key
     RecordTagText(&info, GROUP_MAKERNOTE, 0x7FFF, "unnamed");    // named by neither
@@ -168,9 +177,11 @@ TEST_F(MetadataDump, SonyNoteHasASecondSectionOfMinoltaRows)
 
 TEST_F(MetadataDump, MakerNoteDumpAddsExtraRowsAfterItsHeader)
 {
-    Object o;
-    CExifInfo& info = *o.info;
-    info.m_vecExtra = {{"Leaf", "value"}};
+    // A RAW file's text records (Leaf MOS) reach the object as extra rows.
+    CxImageRAW raw;
+    raw.Info().m_pTextPairs = std::make_unique<RawTextPairs>();
+    raw.Info().m_pTextPairs->emplace_back(QStringLiteral("Leaf"), QStringLiteral("value"));
+    CExifInfo info(QStringLiteral("x.mos"), nullptr, &raw);
     QStringList names, values;
     bool open = true;
     info.DumpMakerNote(names, values, MakerUnknown, &open, QStringLiteral("厂商标记"));

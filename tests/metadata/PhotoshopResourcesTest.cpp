@@ -1,5 +1,5 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_F(PhotoshopResourcesTest, KnownResourcesBecomeTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(info, c.key), QString::fromUtf8(c.text)) << std::hex << c.key;
-    EXPECT_EQ(info.m_mapPhotoshop.size(), std::size(cases));
+    EXPECT_EQ(info.GroupMap(GROUP_PHOTOSHOP)->size(), std::size(cases));
 }
 
 TEST_F(PhotoshopResourcesTest, ValuesOutsideTheirListsAreLeftOut)
@@ -107,7 +107,7 @@ TEST_F(PhotoshopResourcesTest, LeadingBytesAreSearchedForTheFirstBlock)
 
     CExifInfo none(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_FALSE(none.WalkImageResources(Bytes("Photoshop 3.0 and nothing more 8BI")));
-    EXPECT_TRUE(none.m_mapPhotoshop.empty());
+    EXPECT_TRUE(none.GroupMap(GROUP_PHOTOSHOP)->empty());
 }
 
 TEST_F(PhotoshopResourcesTest, ShortOrCutResourcesStopTheWalk)

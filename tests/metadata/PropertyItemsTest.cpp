@@ -66,7 +66,7 @@ TEST(PropertyItems, BigEndianValuesAreStoredLittleEndianWithCountApartFromLength
     EXPECT_EQ(gpsVersion->value, QByteArray("\x02\x02\x00\x00", 4));
 
     // The maker note is handed over as its bytes, in the file's order.
-    const PropertyItem* note = items.Find(kItemMakerNote);
+    const PropertyItem* note = items.Find(kTagMakerNote);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->value.startsWith(QByteArray("Nikon\0\x02", 7)));
 }
@@ -92,7 +92,7 @@ TEST(PropertyItems, OtherFormatsGiveSizeFramesAndDelays)
 
     CPropertyItems icc;
     ASSERT_TRUE(icc.LoadFile(DataPath("BlueSquare.jpg")));
-    const PropertyItem* profile = icc.Find(kItemIccProfile);
+    const PropertyItem* profile = icc.Find(kTagIccProfile);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->Length(), 3144u);
     EXPECT_EQ(profile->value.mid(36, 4), "acsp");

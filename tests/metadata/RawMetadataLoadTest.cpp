@@ -1,5 +1,5 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 #include "picture/Picture.h"
 
@@ -46,21 +46,21 @@ TEST_F(RawMetadataLoad, TheFirstObjectFromAPictureTakesTheRecords)
     ASSERT_NE(raw, nullptr);
 
     CExifInfo first(picture.GetPath(), &picture.GetPropertyItems(), raw);
-    ASSERT_TRUE(first.m_bLoaded);
+    ASSERT_TRUE(first.IsLoaded());
     EXPECT_EQ(Text(first, GROUP_FILEINFO, 0), "II");
     EXPECT_EQ(Text(first, GROUP_STANDARD, 271), "Canon");
     EXPECT_EQ(Text(first, GROUP_STANDARD, 272), "EOS D30");
     EXPECT_EQ(Text(first, GROUP_STANDARD, 4097), "1440");
-    EXPECT_EQ(first.m_strMake, "canon");
-    EXPECT_EQ(first.m_nMakerCode, MakerCanon);
-    EXPECT_FALSE(first.m_mapMakerNote.empty()) << "the CIFF records";
+    EXPECT_EQ(first.Make(), "canon");
+    EXPECT_EQ(first.MakerCode(), MakerCanon);
+    EXPECT_FALSE(first.GroupMap(GROUP_MAKERNOTE)->empty()) << "the CIFF records";
     EXPECT_EQ(raw->Info().m_pExifTags, nullptr);
     EXPECT_EQ(raw->Info().m_pGpsTags, nullptr);
 
     // A second object finds the records consumed and holds the fixed values.
     CExifInfo second(picture.GetPath(), &picture.GetPropertyItems(), raw);
-    ASSERT_TRUE(second.m_bLoaded);
-    EXPECT_TRUE(second.m_mapMakerNote.empty());
+    ASSERT_TRUE(second.IsLoaded());
+    EXPECT_TRUE(second.GroupMap(GROUP_MAKERNOTE)->empty());
     EXPECT_EQ(Text(second, GROUP_STANDARD, 271), "Canon");
     EXPECT_EQ(Text(second, GROUP_STANDARD, 36867), Text(first, GROUP_STANDARD, 36867));
 }
@@ -68,12 +68,12 @@ TEST_F(RawMetadataLoad, TheFirstObjectFromAPictureTakesTheRecords)
 TEST_F(RawMetadataLoad, PathConstructorReadsRawFilesWithoutTheirPixels)
 {
     CExifInfo nef(DataPath(QStringLiteral("Nikon.nef")), false);
-    ASSERT_TRUE(nef.m_bLoaded);
-    EXPECT_EQ(nef.m_nMakerCode, MakerNikon);
+    ASSERT_TRUE(nef.IsLoaded());
+    EXPECT_EQ(nef.MakerCode(), MakerNikon);
     EXPECT_EQ(Text(nef, GROUP_STANDARD, 0x829A), "1/20");
-    EXPECT_FALSE(nef.m_mapMakerNote.empty());
-    EXPECT_FALSE(nef.m_mapIcc.empty());
-    EXPECT_FALSE(nef.m_bHasGps);
+    EXPECT_FALSE(nef.GroupMap(GROUP_MAKERNOTE)->empty());
+    EXPECT_FALSE(nef.GroupMap(GROUP_ICC)->empty());
+    EXPECT_FALSE(nef.HasGps());
     // The IPTC record of this file is 17 LONG values: all 68 bytes are read, so
     // its last dataset is there.
     QStringList names, values;
@@ -82,17 +82,17 @@ TEST_F(RawMetadataLoad, PathConstructorReadsRawFilesWithoutTheirPixels)
 
     // Quick: the records and fixed values, not the maker note or the copies.
     CExifInfo quick(DataPath(QStringLiteral("Nikon.nef")), true);
-    ASSERT_TRUE(quick.m_bLoaded);
-    EXPECT_EQ(quick.m_nMakerCode, MakerNikon);
-    EXPECT_TRUE(quick.m_mapMakerNote.empty());
-    EXPECT_TRUE(quick.m_mapIcc.empty());
+    ASSERT_TRUE(quick.IsLoaded());
+    EXPECT_EQ(quick.MakerCode(), MakerNikon);
+    EXPECT_TRUE(quick.GroupMap(GROUP_MAKERNOTE)->empty());
+    EXPECT_TRUE(quick.GroupMap(GROUP_ICC)->empty());
     EXPECT_EQ(Text(quick, GROUP_STANDARD, 0x829A), "1/20");
 
     // A JPEG under a RAW name is not read as one.
     TempDir dir;
     CExifInfo renamed(dir.Copy(DataPath(QStringLiteral("Canon.jpg")), QStringLiteral("x.nef")),
                       false);
-    EXPECT_FALSE(renamed.m_bLoaded);
+    EXPECT_FALSE(renamed.IsLoaded());
     EXPECT_TRUE(renamed.IsEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(RawMetadataLoad, DecoderValuesAndRecordsTogether)
     QString shown;
     EXPECT_EQ(exif.FormatStdExifValue(shown, 0x9201, Text(exif, GROUP_STANDARD, 0x9201)),
               QStringLiteral("1/250s"));
-    EXPECT_EQ(exif.m_vecExtra.size(), 1u);
+    EXPECT_EQ(exif.ExtraRows().size(), 1u);
     EXPECT_EQ(info.m_pTextPairs, nullptr);
     EXPECT_EQ(info.m_pExifTags, nullptr);
 }
@@ -198,28 +198,40 @@ TEST_F(RawMetadataLoad, PanasonicMainDirectoryEntries)
         {273, 4, QByteArray("\0\x10\0\0", 4), false, 0, nullptr},
     };
     for (const Row& row : rows) {
-        const auto size = exif.m_mapMakerNote.size();
+        const auto size = exif.GroupMap(GROUP_MAKERNOTE)->size();
         const auto bytes =
             std::as_bytes(std::span(row.value.constData(), std::size_t(row.value.size())));
         EXPECT_EQ(exif.DecodePanasonicRawEntry(bytes, row.tag, row.type, 1), row.taken) << row.tag;
         if (row.text)
             EXPECT_EQ(Text(exif, GROUP_MAKERNOTE, row.key), row.text) << row.tag;
         else
-            EXPECT_EQ(exif.m_mapMakerNote.size(), size) << row.tag;
+            EXPECT_EQ(exif.GroupMap(GROUP_MAKERNOTE)->size(), size) << row.tag;
     }
     // An orientation outside 1 to 8 is taken without a row.
-    exif.m_mapMakerNote.clear();
+    exif.GroupMap(GROUP_MAKERNOTE)->clear();
     EXPECT_TRUE(exif.DecodePanasonicRawEntry(std::as_bytes(std::span("\x09\x00", 2)), 274, 3, 1));
-    EXPECT_TRUE(exif.m_mapMakerNote.empty());
+    EXPECT_TRUE(exif.GroupMap(GROUP_MAKERNOTE)->empty());
 
     // The sample: its main directory's sensor fields are maker-note rows, and
     // its orientation is not a standard row.
     CExifInfo rw2(DataPath(QStringLiteral("Panasonic.rw2")), false);
-    ASSERT_TRUE(rw2.m_bLoaded);
-    EXPECT_EQ(rw2.m_nMakerCode, MakerPanasonic);
+    ASSERT_TRUE(rw2.IsLoaded());
+    EXPECT_EQ(rw2.MakerCode(), MakerPanasonic);
     EXPECT_EQ(Text(rw2, GROUP_MAKERNOTE, 0xF002), "3724");
     EXPECT_EQ(Text(rw2, GROUP_MAKERNOTE, 0xF112), "Horizontal (normal)");
     EXPECT_EQ(Text(rw2, GROUP_STANDARD, 274), "<none>");
+    // The dump names them by the dictionary's labels under Panasonic's code.
+    QStringList names, values;
+    bool open = false;
+    rw2.DumpMakerNote(names, values, rw2.MakerCode(), &open, QStringLiteral("厂商标记"));
+    const auto value = [&](const char* label) {
+        const qsizetype at = names.indexOf(QString::fromUtf8(label));
+        return at < 0 ? QStringLiteral("<none>") : values[at];
+    };
+    EXPECT_EQ(value("传感器宽度"), "3724");
+    EXPECT_EQ(value("ISO"), "80");
+    EXPECT_EQ(value("型号"), "DMC-LX3");
+    EXPECT_EQ(value("方向"), "Horizontal (normal)");
 }
 
 TEST_F(RawMetadataLoad, DngPrivateDataIsPentaxDataOnlyForPentaxAndSamsung)
@@ -238,7 +250,7 @@ TEST_F(RawMetadataLoad, DngPrivateDataIsPentaxDataOnlyForPentaxAndSamsung)
         const bool pentaxData = lower == u"pentax" || lower == u"samsung";
         EXPECT_EQ(exif.FindText(GROUP_STANDARD, 50740) == nullptr, pentaxData) << make;
         if (pentaxData) {
-            EXPECT_EQ(exif.m_nMakerCode, MakerPentax) << make;
+            EXPECT_EQ(exif.MakerCode(), MakerPentax) << make;
         }
     }
 }

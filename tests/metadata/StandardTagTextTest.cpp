@@ -49,10 +49,10 @@ TEST(StandardTagText, EntriesOfTheGpsDirectoryGetGpsTexts)
     Formatter f;
     // Outside the GPS directory these numbers are ordinary tags.
     EXPECT_EQ(f.Text(1, 2, 2, "N\0"), "N");
-    EXPECT_FALSE(f.info.m_bHasGps);
+    EXPECT_FALSE(f.info.HasGps());
     // The directory itself says GPS, with or without its version entry.
     EXPECT_EQ(f.Gps(1, 2, 2, "N\0"), "北纬");
-    EXPECT_TRUE(f.info.m_bHasGps);
+    EXPECT_TRUE(f.info.HasGps());
     EXPECT_EQ(f.Gps(0, 1, 3, Bytes({2, 2, 0})), "") << "a version of 3 bytes is no version";
     EXPECT_EQ(f.Gps(0, 1, 4, Bytes({2, 2, 0, 0})), "2200");
 
@@ -170,7 +170,7 @@ TEST(StandardTagText, ListTagsUseTheirCountNotTheByteLength)
 TEST(StandardTagText, FileOrderValuesFollowTheObjectsByteOrder)
 {
     Formatter f;
-    f.info.m_wByteOrder = kByteOrderMotorola;
+    ASSERT_TRUE(f.info.ReadByteOrder(ByteReader("MM", 2), 0));
     EXPECT_EQ(f.Text(259, 3, 1, Bytes({0, 7}), true), "JPEG");
     EXPECT_EQ(f.Text(0x0112, 3, 1, Bytes({0, 6}), true), "6");
     EXPECT_EQ(f.Text(0x0112, 3, 1, Bytes({6, 0}), false), "6");

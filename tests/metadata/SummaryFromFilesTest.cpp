@@ -3,9 +3,9 @@
 // same files' standard tags; only fields that come from the standard tags are checked here,
 // so that the maker-note decoders do not change them.
 
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ TEST_F(SummaryFromFiles, GpsDirectoryWithoutItsVersion)
     CPropertyItems image;
     ASSERT_TRUE(image.LoadFile(path));
     CExifInfo info(path, &image, nullptr);
-    EXPECT_TRUE(info.m_bHasGps);
+    EXPECT_TRUE(info.HasGps());
     EXPECT_EQ(Shown(info, 0x0002), QStringLiteral("北纬 43° 28' 2.81\""));
     EXPECT_EQ(Shown(info, 0x0004), QStringLiteral("东经 11° 53' 6.46\""));
     QStringList names, values;

@@ -1,3 +1,4 @@
+#include "makernotes/MakerNoteSink.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/ValueTexts.h"
 
@@ -25,21 +26,22 @@ std::unique_ptr<CExifInfo> Picture(Rows std, std::uint32_t maker = MakerUnknown,
                                    Rows makerRows = {}, Rows xmp = {})
 {
     auto info = std::make_unique<CExifInfo>(QStringLiteral("/nonexistent/picture.jpg"), true);
-    info->m_mapStd.clear();
+    info->GroupMap(GROUP_STANDARD)->clear();
     for (const auto& [key, text] : std)
-        info->m_mapStd[key] = QString::fromUtf8(text);
-    info->m_nMakerCode = maker;
+        (*info->GroupMap(GROUP_STANDARD))[key] = QString::fromUtf8(text);
+    MakerNoteSink note(*info);
+    note.SetMakerCode(maker);
     for (const auto& [key, text] : makerRows)
-        info->m_mapMakerNote[key] = QString::fromUtf8(text);
+        note.Record(key, QString::fromUtf8(text));
     for (const auto& [key, text] : xmp)
-        info->m_mapXmpSummary[key] = QString::fromUtf8(text);
+        (*info->GroupMap(GROUP_XMPSUMMARY))[key] = QString::fromUtf8(text);
     return info;
 }
 
 QString Shown(const CExifInfo& info, std::uint32_t tag)
 {
     QString out = QStringLiteral("stale");
-    return info.FormatStdExifValue(out, tag, info.m_mapStd.at(tag));
+    return info.FormatStdExifValue(out, tag, info.GroupMap(GROUP_STANDARD)->at(tag));
 }
 
 QString Field(CExifInfo& info, int field)
@@ -217,12 +219,12 @@ TEST(SummaryFields, MakerRows)
               QStringLiteral("Fine"));
     // A row that says "未知" empties the field, without falling back further.
     auto unknown = Picture({}, MakerNikon, {{0x4, "未知(7)"}});
-    unknown->m_mapPhotoshop[1] = QStringLiteral("60");
+    (*unknown->GroupMap(GROUP_PHOTOSHOP))[1] = QStringLiteral("60");
     EXPECT_EQ(Field(*unknown, 5), QString());
     auto web = Picture({});
-    web->m_mapPhotoshop[0x406000] = QStringLiteral("10");
+    (*web->GroupMap(GROUP_PHOTOSHOP))[0x406000] = QStringLiteral("10");
     EXPECT_EQ(Field(*web, 5), QStringLiteral("PS:10"));
-    web->m_mapPhotoshop[1] = QStringLiteral("60");
+    (*web->GroupMap(GROUP_PHOTOSHOP))[1] = QStringLiteral("60");
     EXPECT_EQ(Field(*web, 5), QStringLiteral("PSweb:60"));
 
     EXPECT_EQ(Field(*Picture({}, MakerFuji, {{0x1021, "Auto"}}), 6), QStringLiteral("Auto"));
@@ -284,7 +286,7 @@ TEST(SummaryFields, ShootingModeRowIsTrimmedAndChosenPerMaker)
 
     auto trimmed = Picture({}, MakerNikon, {{0xAB, "  PORTRAIT  "}});
     EXPECT_EQ(Field(*trimmed, 8), QStringLiteral("PORTRAIT"));
-    EXPECT_EQ(trimmed->m_mapMakerNote.at(0xAB), QStringLiteral("PORTRAIT"));
+    EXPECT_EQ(trimmed->GroupMap(GROUP_MAKERNOTE)->at(0xAB), QStringLiteral("PORTRAIT"));
     // A row empty after trimming falls through to the standard tag.
     EXPECT_EQ(Field(*Picture({{0x8822, "3"}}, MakerNikon, {{0xAB, "   "}}), 8),
               QStringLiteral("光圈优先"));
@@ -333,7 +335,7 @@ TEST(ShootingSummary, PiecesInOrderAndCached)
         QStringLiteral("；程序模式；评价测光；F/2.8，1/"
                        "200s；50mm(全幅)；WB:自动；闪光:关闭(强制)；ISO-100；Canon EOS 5D");
     EXPECT_EQ(info->GetShootingSummary(out), expected);
-    info->m_mapStd.erase(0x8827);
+    info->GroupMap(GROUP_STANDARD)->erase(0x8827);
     EXPECT_EQ(info->GetShootingSummary(out), expected);
 
     auto nikon = Picture({{0x010F, "NIKON CORPORATION"},
@@ -366,7 +368,7 @@ TEST(ParamStrip, LevelsAndLens)
                          {0x9204, "1/3"},
                          {0x8827, "200"}},
                         MakerCanon, {{0x1034, "IS On"}, {0x1021, "Canon EF 24-105mm f/4L IS USM"}});
-    info->m_strModel = QStringLiteral("canon eos 5d");
+    info->SetMakeAndModel(QString(), QStringLiteral("canon eos 5d"));
     QString out;
     struct Case
     {
@@ -385,7 +387,7 @@ TEST(ParamStrip, LevelsAndLens)
         EXPECT_TRUE(info->GetParamStripText(c.level, c.compact, out));
         EXPECT_EQ(out, QString::fromUtf8(c.expected)) << c.level;
     }
-    info->m_strModel = QStringLiteral("canon powershot g9");
+    info->SetMakeAndModel(QString(), QStringLiteral("canon powershot g9"));
     info->GetParamStripText(3, false, out);
     EXPECT_EQ(out, QStringLiteral("Canon EOS 5D F/4.0 1/100s"));
 

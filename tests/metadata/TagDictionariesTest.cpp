@@ -1,9 +1,12 @@
 #include "metadata/TagDictionaries.h"
+#include "makernotes/MetadataDictionaries.h"
+#include "metadata/SortedRows.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -15,6 +18,36 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
+
+struct Row
+{
+    std::uint32_t key;
+    const char* label;
+};
+constexpr Row kFirst[] = {{9, "nine"}, {2, "two"}, {5, "five"}, {2, "two again"}};
+constexpr Row kSecond[] = {{5, "five from the second"}, {1, "one"}};
+
+// The tables the compiler sorts: every key once, the later row of a key kept
+// (within a table and across tables), found by key.
+TEST(SortedRows, KeepTheLaterRowOfAKeyInKeyOrder)
+{
+    constexpr auto& rows = kSortedRows<kFirst, kSecond>;
+    static_assert(rows.size() == 4);
+    static_assert(std::ranges::is_sorted(rows, {}, &Row::key));
+    const struct
+    {
+        std::uint32_t key;
+        const char* label; // null: not found
+    } cases[] = {{1, "one"},   {2, "two again"}, {5, "five from the second"},
+                 {9, "nine"},  {0, nullptr},     {3, nullptr},
+                 {10, nullptr}};
+    for (const auto& c : cases) {
+        const Row* row = FindSortedRow(rows, c.key);
+        ASSERT_EQ(row != nullptr, c.label != nullptr) << c.key;
+        if (row)
+            EXPECT_STREQ(row->label, c.label);
+    }
+}
 
 class TagDictionaries : public ::testing::Test
 {

@@ -1,7 +1,10 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
+#include "metadata/PropertyItems.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -11,13 +14,25 @@ struct Store
     CExifInfo info{static_cast<const CPropertyItems*>(nullptr), nullptr};
 };
 
+// A loaded object whose picture held no metadata (the smallest PNG header).
+struct LoadedStore
+{
+    CPropertyItems image;
+    std::unique_ptr<CExifInfo> object;
+    LoadedStore()
+    {
+        image.Load(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x08\0\0\0\x08", 24));
+        object = std::make_unique<CExifInfo>(&image, nullptr);
+    }
+};
+
 TEST(TagStore, LaterTextUnderSameKeyReplacesEarlier)
 {
     Store s;
     RecordTagText(&s.info, GROUP_MAKERNOTE, 0x10, "%u", 7u);
     RecordTagText(&s.info, GROUP_MAKERNOTE, 0x10, "%u", 8u);
-    ASSERT_EQ(s.info.m_mapMakerNote.size(), 1u);
-    EXPECT_EQ(s.info.m_mapMakerNote.at(0x10), "8");
+    ASSERT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->size(), 1u);
+    EXPECT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->at(0x10), "8");
 }
 
 TEST(TagStore, EachGroupHasItsMapAndOthersAreDropped)
@@ -28,12 +43,12 @@ TEST(TagStore, EachGroupHasItsMapAndOthersAreDropped)
     RecordTagText(&s.info, GROUP_NONE, 1, "dropped");
     RecordTagText(&s.info, 9, 1, "dropped");
 
-    EXPECT_EQ(s.info.m_mapStd.at(0x20), "g0");
-    EXPECT_EQ(s.info.m_mapMakerNote.at(0x21), "g1");
-    EXPECT_EQ(s.info.m_mapFileInfo.at(0x22), "g2");
-    EXPECT_EQ(s.info.m_mapPhotoshop.at(0x23), "g3");
-    EXPECT_EQ(s.info.m_mapXmpSummary.at(0x25), "g5");
-    EXPECT_EQ(s.info.m_mapIcc.at(0x26), "g6");
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(0x20), "g0");
+    EXPECT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->at(0x21), "g1");
+    EXPECT_EQ(s.info.GroupMap(GROUP_FILEINFO)->at(0x22), "g2");
+    EXPECT_EQ(s.info.GroupMap(GROUP_PHOTOSHOP)->at(0x23), "g3");
+    EXPECT_EQ(s.info.GroupMap(GROUP_XMPSUMMARY)->at(0x25), "g5");
+    EXPECT_EQ(s.info.GroupMap(GROUP_ICC)->at(0x26), "g6");
     for (unsigned group : {0u, 1u, 2u, 3u, 5u, 6u})
         EXPECT_EQ(s.info.GroupMap(group)->size(), 1u) << group;
     EXPECT_EQ(s.info.GroupMap(GROUP_NONE), nullptr);
@@ -47,14 +62,15 @@ TEST(TagStore, FormatsLikePrintf)
     RecordTagText(&s.info, GROUP_MAKERNOTE, 1, "%s (%i, %x, %.1f, %+i)", qUtf8Printable(camera), -3,
                   0xABu, 2.25, 2);
     // printf's own rounding: 2.25 is exact in binary and rounds to even.
-    EXPECT_EQ(s.info.m_mapMakerNote.at(1), QStringLiteral("佳能 EOS (-3, ab, 2.2, +2)"));
+    EXPECT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->at(1),
+              QStringLiteral("佳能 EOS (-3, ab, 2.2, +2)"));
 }
 
 TEST(TagStore, TextFromPictureIsNeverAFormat)
 {
     Store s;
     RecordTagText(&s.info, GROUP_MAKERNOTE, 1, QStringLiteral("100%d %s"));
-    EXPECT_EQ(s.info.m_mapMakerNote.at(1), "100%d %s");
+    EXPECT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->at(1), "100%d %s");
 }
 
 TEST(TagStore, TextsAreCutAt1023Units)
@@ -62,19 +78,19 @@ TEST(TagStore, TextsAreCutAt1023Units)
     Store s;
     const QString exact(kMaxTagTextLength, QChar(u'x'));
     RecordTagText(&s.info, GROUP_STANDARD, 1, exact);
-    EXPECT_EQ(s.info.m_mapStd.at(1), exact);
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(1), exact);
 
     // A formatted text longer than the store keeps is cut, not overrun.
     const QByteArray longArg(5000, 'y');
     RecordTagText(&s.info, GROUP_STANDARD, 2, "<%s>", longArg.constData());
-    EXPECT_EQ(s.info.m_mapStd.at(2).size(), kMaxTagTextLength);
-    EXPECT_TRUE(s.info.m_mapStd.at(2).startsWith(u"<yyy"));
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(2).size(), kMaxTagTextLength);
+    EXPECT_TRUE(s.info.GroupMap(GROUP_STANDARD)->at(2).startsWith(u"<yyy"));
 
     // The cut does not leave half of a surrogate pair.
     QString pairs(kMaxTagTextLength - 1, QChar(u'a'));
     pairs += QString::fromUcs4(U"\U0001F600\U0001F600");
     RecordTagText(&s.info, GROUP_STANDARD, 3, pairs);
-    EXPECT_EQ(s.info.m_mapStd.at(3), QString(kMaxTagTextLength - 1, QChar(u'a')));
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(3), QString(kMaxTagTextLength - 1, QChar(u'a')));
 }
 
 TEST(TagStore, RecordLevelText)
@@ -87,7 +103,7 @@ TEST(TagStore, RecordLevelText)
     } rows[] = {{32767, "Undefined"}, {0, "Normal"}, {5, "+5"}, {-3, "-3"}, {-32768, "-32768"}};
     for (const auto& row : rows) {
         s.info.RecordLevelText(0x1234, row.value);
-        EXPECT_EQ(s.info.m_mapMakerNote.at(0x1234), row.text) << row.value;
+        EXPECT_EQ(s.info.GroupMap(GROUP_MAKERNOTE)->at(0x1234), row.text) << row.value;
     }
 }
 
@@ -101,12 +117,12 @@ TEST(TagStore, AddTagTextRoutesFileInformationKeys)
     s.info.AddTagText(0x10002, "cut");  // only the low 16 bits are the key
     s.info.AddTagText(0x0002, QString(2000, QChar(u'z'))); // no length limit of its own
 
-    EXPECT_EQ(s.info.m_mapStd.at(0x0110), "model");
-    EXPECT_EQ(s.info.m_mapFileInfo.at(0x0103), "LZW");
-    EXPECT_EQ(s.info.m_mapStd.count(0x0103), 0u);
-    EXPECT_EQ(s.info.m_mapStd.at(0x0005), "0");
-    EXPECT_EQ(s.info.m_mapStd.at(0x0002).size(), 2000);
-    EXPECT_EQ(s.info.m_mapFileInfo.size(), 1u);
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(0x0110), "model");
+    EXPECT_EQ(s.info.GroupMap(GROUP_FILEINFO)->at(0x0103), "LZW");
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->count(0x0103), 0u);
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(0x0005), "0");
+    EXPECT_EQ(s.info.GroupMap(GROUP_STANDARD)->at(0x0002).size(), 2000);
+    EXPECT_EQ(s.info.GroupMap(GROUP_FILEINFO)->size(), 1u);
 }
 
 TEST(TagStore, IsEmptyCountsStandardMakerNoteAndPhotoshopOnly)
@@ -116,17 +132,17 @@ TEST(TagStore, IsEmptyCountsStandardMakerNoteAndPhotoshopOnly)
     RecordTagText(&s.info, GROUP_STANDARD, 1, "x");
     EXPECT_TRUE(s.info.IsEmpty()) << "not loaded";
 
-    Store loaded;
-    loaded.info.m_bLoaded = true;
-    RecordTagText(&loaded.info, GROUP_FILEINFO, 0, "II");
-    RecordTagText(&loaded.info, GROUP_XMPSUMMARY, 4, "x");
-    RecordTagText(&loaded.info, GROUP_ICC, 4, "x");
-    EXPECT_TRUE(loaded.info.IsEmpty());
+    LoadedStore loaded;
+    ASSERT_TRUE(loaded.object->IsLoaded());
+    EXPECT_TRUE(loaded.object->IsEmpty());
+    RecordTagText(loaded.object.get(), GROUP_FILEINFO, 0, "II");
+    RecordTagText(loaded.object.get(), GROUP_XMPSUMMARY, 4, "x");
+    RecordTagText(loaded.object.get(), GROUP_ICC, 4, "x");
+    EXPECT_TRUE(loaded.object->IsEmpty());
     for (unsigned group : {GROUP_STANDARD, GROUP_MAKERNOTE, GROUP_PHOTOSHOP}) {
-        Store one;
-        one.info.m_bLoaded = true;
-        RecordTagText(&one.info, group, 1, "x");
-        EXPECT_FALSE(one.info.IsEmpty()) << group;
+        LoadedStore one;
+        RecordTagText(one.object.get(), group, 1, "x");
+        EXPECT_FALSE(one.object->IsEmpty()) << group;
     }
 }
 
@@ -174,25 +190,27 @@ TEST(MakerDetection, FirstWordOfTheSearchOrderDecides)
         {"jvc", MakerJvc},
         {"victor company of japan", MakerJvc},
         {"eastman kodak company", MakerUnknown},
-        {"CANON", MakerUnknown}, // the search is case-sensitive on the lower-cased make
+        {"CANON", MakerCanon}, // the make is kept lower-cased
     };
     for (const auto& row : rows) {
         Store s;
-        s.info.m_strMake = QString::fromUtf8(row.make);
+        s.info.SetMakeAndModel(QString::fromUtf8(row.make), QString());
         s.info.DetectMaker();
-        EXPECT_EQ(s.info.m_nMakerCode, row.code) << row.make;
+        EXPECT_EQ(s.info.MakerCode(), row.code) << row.make;
     }
 }
 
 TEST(MakerDetection, EmptyMakeKeepsTheCode)
 {
     Store s;
-    s.info.m_nMakerCode = MakerPentax;
+    s.info.SetMakeAndModel("pentax", QString());
     s.info.DetectMaker();
-    EXPECT_EQ(s.info.m_nMakerCode, MakerPentax);
-    s.info.m_strMake = "samsung"; // no word found: the code is not cleared here
+    s.info.SetMakeAndModel(QString(), QString());
     s.info.DetectMaker();
-    EXPECT_EQ(s.info.m_nMakerCode, MakerPentax);
+    EXPECT_EQ(s.info.MakerCode(), MakerPentax);
+    s.info.SetMakeAndModel("samsung", QString()); // no word found: the code is not cleared here
+    s.info.DetectMaker();
+    EXPECT_EQ(s.info.MakerCode(), MakerPentax);
 }
 
 TEST(FileNameTests, JpegAndTiffNames)

@@ -1,6 +1,6 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegSegments.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/XmpDictionaries.h"
 #include "metadata/XmpMeta.h"
 #include "support/TestSupport.h"
@@ -103,14 +103,14 @@ TEST_F(XmpTest, SummaryTakesKnownPropertiesWhateverTheirCase)
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     ASSERT_TRUE(info.LoadXmp(Bytes(kShootingPacket)));
     EXPECT_TRUE(info.HasXmp());
-    EXPECT_EQ(info.m_pXmpPacket, kShootingPacket);
+    EXPECT_EQ(info.XmpPacket(), kShootingPacket);
     ASSERT_TRUE(info.FindText(GROUP_XMPSUMMARY, 11));
     EXPECT_EQ(*info.FindText(GROUP_XMPSUMMARY, 11), u"28/10"); // not my:FNumber's 5/1
     // The first item of an array stands for the array.
     ASSERT_TRUE(info.FindText(GROUP_XMPSUMMARY, 6));
     EXPECT_EQ(*info.FindText(GROUP_XMPSUMMARY, 6), u"400");
     EXPECT_FALSE(info.FindText(GROUP_XMPSUMMARY, 9));
-    EXPECT_EQ(info.m_mapXmpSummary.size(), 2u);
+    EXPECT_EQ(info.GroupMap(GROUP_XMPSUMMARY)->size(), 2u);
 }
 
 TEST_F(XmpTest, DumpNamesRowsAndTurnsKnownValuesIntoWords)
@@ -151,7 +151,7 @@ TEST_F(XmpTest, RejectedPacketLeavesNoXmp)
     CExifInfo info(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_FALSE(info.LoadXmp(Bytes("<x:xmpmeta><rdf:RDF>not closed")));
     EXPECT_FALSE(info.HasXmp());
-    EXPECT_TRUE(info.m_pXmpPacket.isEmpty());
+    EXPECT_TRUE(info.XmpPacket().isEmpty());
     QStringList names, values;
     EXPECT_FALSE(info.DumpXmp(names, values));
     EXPECT_TRUE(names.isEmpty());
@@ -191,10 +191,10 @@ TEST_F(XmpTest, PacketsAStrictParserRejectsAreMended)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(errors, "");
     // The first of two values counts; the packet is kept as it came.
-    EXPECT_EQ(info.m_mapXmpSummary[11], u"28/10");
-    EXPECT_EQ(info.m_mapXmpSummary[6], u"400");
-    EXPECT_EQ(info.m_mapXmpSummary[12], u"1/60");
-    EXPECT_EQ(info.m_pXmpPacket, packet);
+    EXPECT_EQ((*info.GroupMap(GROUP_XMPSUMMARY))[11], u"28/10");
+    EXPECT_EQ((*info.GroupMap(GROUP_XMPSUMMARY))[6], u"400");
+    EXPECT_EQ((*info.GroupMap(GROUP_XMPSUMMARY))[12], u"1/60");
+    EXPECT_EQ(info.XmpPacket(), packet);
 }
 
 TEST_F(XmpTest, ACameraPacketWithRepeatedPropertiesIsRead)
@@ -207,7 +207,7 @@ TEST_F(XmpTest, ACameraPacketWithRepeatedPropertiesIsRead)
     QStringList names, values;
     ASSERT_TRUE(info.DumpXmp(names, values));
     EXPECT_TRUE(values.contains(QStringLiteral("NIKON D300")));
-    EXPECT_EQ(info.m_mapXmpSummary[12], u"1/500 sec.");
+    EXPECT_EQ((*info.GroupMap(GROUP_XMPSUMMARY))[12], u"1/500 sec.");
 }
 
 TEST_F(XmpTest, WithoutTheToolkitNoPacketIsRead)
@@ -217,7 +217,7 @@ TEST_F(XmpTest, WithoutTheToolkitNoPacketIsRead)
     CExifInfo without(static_cast<const CPropertyItems*>(nullptr), nullptr);
     EXPECT_FALSE(without.LoadXmp(Bytes(kShootingPacket)));
     EXPECT_FALSE(without.HasXmp());
-    EXPECT_TRUE(without.m_mapXmpSummary.empty());
+    EXPECT_TRUE(without.GroupMap(GROUP_XMPSUMMARY)->empty());
 
     ASSERT_TRUE(InitXmpToolkit());
     CExifInfo with(static_cast<const CPropertyItems*>(nullptr), nullptr);
@@ -278,27 +278,27 @@ TEST_F(XmpTest, PacketWithoutSummaryNamesIsParsedWhenFirstAskedFor)
     // A packet that may hold one is parsed at once, as LoadXmp does.
     CExifInfo eager(static_cast<const CPropertyItems*>(nullptr), nullptr);
     eager.KeepXmp(Bytes(kShootingPacket));
-    EXPECT_FALSE(eager.m_bXmpPending);
-    EXPECT_EQ(eager.m_mapXmpSummary.size(), 2u);
+    EXPECT_FALSE(eager.IsXmpPending());
+    EXPECT_EQ(eager.GroupMap(GROUP_XMPSUMMARY)->size(), 2u);
 
     CExifInfo later(static_cast<const CPropertyItems*>(nullptr), nullptr);
     later.KeepXmp(Bytes(dcOnly));
-    EXPECT_TRUE(later.m_bXmpPending);
-    EXPECT_EQ(later.m_pXmpPacket, dcOnly);
+    EXPECT_TRUE(later.IsXmpPending());
+    EXPECT_EQ(later.XmpPacket(), dcOnly);
     QStringList names, values;
     ASSERT_TRUE(later.DumpXmp(names, values));
     EXPECT_EQ(RowValue(names, values, u"名称[1]"_qs), u"Ein Bild");
     EXPECT_TRUE(later.HasXmp());
-    EXPECT_TRUE(later.m_mapXmpSummary.empty());
+    EXPECT_TRUE(later.GroupMap(GROUP_XMPSUMMARY)->empty());
 
     // A kept packet the toolkit rejects is dropped when asked for, and is not
     // written back.
     CExifInfo rejected(static_cast<const CPropertyItems*>(nullptr), nullptr);
     rejected.KeepXmp(Bytes("<x:xmpmeta><rdf:RDF>not closed"));
-    EXPECT_FALSE(rejected.m_pXmpPacket.isEmpty());
+    EXPECT_FALSE(rejected.XmpPacket().isEmpty());
     QByteArray jpeg("\xFF\xD8\xFF\xDA\x00\x02", 6);
     EXPECT_EQ(rejected.WriteXmpToJpeg(jpeg), SegmentWrite::NothingToWrite);
-    EXPECT_TRUE(rejected.m_pXmpPacket.isEmpty());
+    EXPECT_TRUE(rejected.XmpPacket().isEmpty());
     EXPECT_FALSE(rejected.HasXmp());
     EXPECT_FALSE(rejected.DumpXmp(names, values));
 }
@@ -311,18 +311,18 @@ TEST_F(XmpTest, KeptPacketsOfTheTestPicturesReadAsParsedOnes)
     int kept = 0;
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
         CExifInfo loaded(file.filePath(), false);
-        if (loaded.m_pXmpPacket.isEmpty())
+        if (loaded.XmpPacket().isEmpty())
             continue;
-        kept += loaded.m_bXmpPending ? 1 : 0;
-        const TagTextMap summary = loaded.m_mapXmpSummary;
+        kept += loaded.IsXmpPending() ? 1 : 0;
+        const TagTextMap summary = *loaded.GroupMap(GROUP_XMPSUMMARY);
         QStringList names, values;
         loaded.DumpXmp(names, values);
 
         CExifInfo parsed(static_cast<const CPropertyItems*>(nullptr), nullptr);
-        parsed.LoadXmp(Bytes(loaded.m_pXmpPacket));
+        parsed.LoadXmp(Bytes(loaded.XmpPacket()));
         QStringList parsedNames, parsedValues;
         parsed.DumpXmp(parsedNames, parsedValues);
-        EXPECT_EQ(summary, parsed.m_mapXmpSummary) << file.fileName().toStdString();
+        EXPECT_EQ(summary, *parsed.GroupMap(GROUP_XMPSUMMARY)) << file.fileName().toStdString();
         EXPECT_EQ(names, parsedNames) << file.fileName().toStdString();
         EXPECT_EQ(values, parsedValues) << file.fileName().toStdString();
     }

@@ -110,6 +110,22 @@ QByteArray GreyTiff(int w, int h, int pixels)
     return tiff + QByteArray(pixels, '\x20');
 }
 
+// GreyTiff's page followed by a second one: a page of w x h without pixels,
+// or, with no size, a link back to the first page.
+QByteArray TwoPageTiff(QSize second)
+{
+    QByteArray tiff = GreyTiff(100, 100, 10000);
+    const qsizetype link = 8 + 2 + 12 * 8;
+    if (!second.isValid()) {
+        tiff.replace(link, 4, Le32(8));
+        return tiff;
+    }
+    tiff.replace(link, 4, Le32(quint32(tiff.size())));
+    tiff += Le16(2) + Le16(256) + Le16(4) + Le32(1) + Le32(quint32(second.width()));
+    tiff += Le16(257) + Le16(4) + Le32(1) + Le32(quint32(second.height())) + Le32(0);
+    return tiff;
+}
+
 } // namespace
 
 // The pictures the tests read, and the whole sample set when it is there, are
@@ -169,6 +185,9 @@ TEST(DecodeBudget, ClaimsWeighedAgainstTheBytes)
         {"TIFF whose strip is all there", GreyTiff(100, 100, 10000), QSize(100, 100), true},
         {"TIFF short by more than slack", GreyTiff(100, 100, 9000), QSize(100, 100), false},
         {"TIFF of 8 x 6,915,848 in 18 KB", tall, QSize(8, 6915848), false},
+        {"TIFF whose second page has no pixels", TwoPageTiff(QSize(4000, 3000)), QSize(4000, 3000),
+         false},
+        {"TIFF whose page links back to itself", TwoPageTiff(QSize()), QSize(100, 100), true},
         {"GIF frame filling its screen", Gif(64, 64, 64, 64), QSize(64, 64), true},
         {"GIF frame that its data cannot fill", Gif(4000, 4000, 4000, 4000), QSize(4000, 4000),
          false},

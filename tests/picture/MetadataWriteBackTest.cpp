@@ -1,8 +1,8 @@
 #include "picture/MetadataWriteBack.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
-#include "metadata/TagDictionaries.h"
 #include "platform/OleDateTime.h"
 #include "support/TestSupport.h"
 
@@ -127,7 +127,7 @@ TEST(MetadataWriteBack, CopiedItemsTakeTheNewPixelSize)
     ASSERT_TRUE(width && height);
     EXPECT_EQ(width->Data()[0] | (width->Data()[1] << 8), 90);
     EXPECT_EQ(height->Data()[0] | (height->Data()[1] << 8), 54);
-    EXPECT_TRUE(resized.Find(kItemIccProfile));
+    EXPECT_TRUE(resized.Find(kTagIccProfile));
 
     // Known only: items the dictionary does not name stay behind.
     CPropertyItems known;
@@ -150,7 +150,7 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
     ASSERT_TRUE(items.LoadFile(source));
     const QByteArray icc = ReadFile(DataPath(QStringLiteral("ICC_Profile.icc")));
     PropertyItem profile;
-    profile.id = kItemIccProfile;
+    profile.id = kTagIccProfile;
     profile.type = 7;
     profile.value = icc;
     profile.count = std::uint32_t(icc.size());
@@ -171,7 +171,7 @@ TEST(MetadataWriteBack, ExifGpsAndIccAreWrittenWhereReadersFindThem)
     // Our own reader gets the same items back.
     CPropertyItems back;
     ASSERT_TRUE(back.LoadFile(path));
-    for (std::uint32_t id : {271u, 272u, 33437u, 2u, 4u, std::uint32_t(kItemIccProfile)}) {
+    for (std::uint32_t id : {271u, 272u, 33437u, 2u, 4u, std::uint32_t(kTagIccProfile)}) {
         ASSERT_TRUE(back.Find(id)) << id;
         EXPECT_EQ(back.Find(id)->value, items.Find(id)->value) << id;
     }
@@ -213,7 +213,7 @@ TEST(MetadataWriteBack, MakerNoteStaysAtItsOffsetFromTheTiffHeader)
         SetAsciiProperty(&items, 272, QStringLiteral("Canon EOS DIGITAL REBEL"));
         SetNumericProperty(&items, 33434, 5, 0.004);
         PropertyItem note;
-        note.id = kItemMakerNote;
+        note.id = kTagMakerNote;
         note.type = 7;
         note.value = QByteArray(60, '\x5A');
         note.count = 60;
@@ -227,7 +227,7 @@ TEST(MetadataWriteBack, MakerNoteStaysAtItsOffsetFromTheTiffHeader)
                               MakeJpegSegment(kMarkerApp1, QByteArray("Exif\0\0", 6) + tiff) +
                               QByteArray("\xFF\xD9", 2)));
         EXPECT_EQ(back.MakerNoteOffset(), offset);
-        for (const std::uint32_t id : {271u, 272u, 33434u, kItemMakerNote}) {
+        for (const std::uint32_t id : {271u, 272u, 33434u, std::uint32_t(kTagMakerNote)}) {
             ASSERT_TRUE(back.Find(id)) << offset << ' ' << id;
             EXPECT_EQ(back.Find(id)->value, items.Find(id)->value) << offset << ' ' << id;
         }

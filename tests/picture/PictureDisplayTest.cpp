@@ -214,7 +214,7 @@ TEST(PictureDisplay, PagingFasterThanDecodesDecodesTheFollowingPictureMeanwhile)
     EXPECT_EQ(b->GetFullSize(), QSize(2400, 1600));
     const std::unique_ptr<CExifInfo> info = loader.TakeMetadata(b.get(), false);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->m_strPath, paths[1]);
+    EXPECT_EQ(info->Path(), paths[1]);
     loader.WaitIdle(paths[2]);
     loader.WaitIdle(paths[1]);
     EXPECT_LE(CPicture::DecodeCount() - decodes, 3);

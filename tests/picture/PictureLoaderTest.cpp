@@ -58,7 +58,7 @@ TEST(PictureLoader, TakingThePictureBeingDecodedWaitsForIt)
     // Its metadata was built on the worker too, and is handed over once.
     std::unique_ptr<CExifInfo> info = loader.TakeMetadata(picture.get(), false);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->m_strPath, path);
+    EXPECT_EQ(info->Path(), path);
 }
 
 TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
@@ -210,7 +210,7 @@ TEST(PictureLoader, HandedBackPairGoesIntoSlotZero)
     EXPECT_EQ(back->GetPath(), b);
     EXPECT_EQ(CPicture::DecodeCount(), before);
     std::unique_ptr<CExifInfo> backInfo = loader.TakeMetadata(back.get(), false);
-    EXPECT_EQ(backInfo->m_strPath, b);
+    EXPECT_EQ(backInfo->Path(), b);
 
     // Discarding deletes at once.
     loader.KeepPicture(back, true);

@@ -1,9 +1,9 @@
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
@@ -667,7 +667,7 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
         const QByteArray saved = ReadFile(with);
         const auto xmp = FindXmpSegment(std::as_bytes(std::span(saved.constData(), saved.size())));
         ASSERT_TRUE(xmp);
-        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->m_nXmpSegment) + 1);
+        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->XmpSegment()) + 1);
     }
     EXPECT_TRUE(ExifTool(without, QStringLiteral("XMP-dc:Title")).isEmpty());
     EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());
@@ -820,9 +820,9 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     EXPECT_EQ(value(items, 34855), QByteArray("\x90\x01", 2));
     EXPECT_EQ(value(items, 33437), QByteArray("\x18\x01\0\0\x64\0\0\0", 8));     // 280/100
     EXPECT_EQ(value(items, 33434), QByteArray("\xA0\x0F\0\0\x40\x42\x0F\0", 8)); // 4000/1000000
-    EXPECT_EQ(value(items, kItemMakerNote), raw.m_pMakerNote);
-    EXPECT_EQ(items.Find(kItemMakerNote)->type, 7);
-    EXPECT_EQ(value(items, kItemIccProfile), QByteArray("icc"));
+    EXPECT_EQ(value(items, kTagMakerNote), raw.m_pMakerNote);
+    EXPECT_EQ(items.Find(kTagMakerNote)->type, 7);
+    EXPECT_EQ(value(items, kTagIccProfile), QByteArray("icc"));
     EXPECT_EQ(value(items, 33723), QByteArray("absent"));
     EXPECT_EQ(value(items, 37386), QByteArray("absent")); // no focal length known
     // The records were released once written.
@@ -836,7 +836,7 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     EXPECT_EQ(value(basic, 271), QByteArray("NIKON", 6));
     EXPECT_EQ(value(basic, 274), QByteArray("\x01\x00", 2));
     EXPECT_EQ(value(basic, 0xA402), QByteArray("absent"));
-    EXPECT_EQ(value(basic, kItemMakerNote), QByteArray("absent"));
+    EXPECT_EQ(value(basic, kTagMakerNote), QByteArray("absent"));
     EXPECT_TRUE(raw.m_pExifTags);
 
     // A Panasonic file's records are its own numbering, not EXIF tags.
@@ -844,5 +844,5 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     raw.m_pszMake = QStringLiteral("Panasonic");
     WriteRawShootingData(&panasonic, &raw, false);
     EXPECT_EQ(value(panasonic, 0xA402), QByteArray("absent"));
-    EXPECT_EQ(value(panasonic, kItemMakerNote), raw.m_pMakerNote);
+    EXPECT_EQ(value(panasonic, kTagMakerNote), raw.m_pMakerNote);
 }

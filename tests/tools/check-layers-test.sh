@@ -23,6 +23,17 @@ expect_fault circle "platform/Clock.h includes base/: platform is below base"
 expect_fault circle "in a circle"
 expect_fault ui "viewer/Keys.h includes viewer/ui/: code without widgets includes a ui/ folder"
 
+# A header of src/ written any way but "folder/File.h" fails, even where the
+# layers allow the include.
+expect_fault relative 'picture/Photo.cpp: the path "../base/Text.h" goes through . or ..'
+expect_fault angle 'picture/Photo.cpp: written <base/Text.h>, not "base/Text.h"'
+expect_fault dotted 'picture/Photo.cpp: the path "base/../base/Text.h" goes through . or ..'
+expect_fault sibling "base/Names.cpp: \"Text.h\" is found from the including file's folder"
+expect_fault uifolder "viewer/Keys.cpp: \"ui/View.h\" is found from the including file's folder"
+expect_fault uifolder "viewer/Keys.cpp includes viewer/ui/: code without widgets includes a ui/ folder"
+# Every file is read, whatever its name.
+expect_fault inc "picture/Tables.inc includes viewer/: picture is below viewer"
+
 # The ui/ fixture without its faulty include follows the layers.
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT

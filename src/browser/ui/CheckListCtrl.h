@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeView>

@@ -10,7 +10,7 @@
 #include "frame/ui/CommandLineMetadata.h"
 #include "frame/ui/OptionsCommands.h"
 #include "frame/ui/OrvantaDlg.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/XmpMeta.h"
 #include "options/ShellIntegration.h"
 #include "options/Wallpaper.h"

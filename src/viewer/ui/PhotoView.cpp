@@ -214,8 +214,7 @@ void CPhotoView::OnPictureReplaced()
 {
     // The metadata borrowed the property items of the picture that went.
     if (m_metadata && GetPicture()) {
-        m_metadata->m_pImage = &GetPicture()->GetPropertyItems();
-        m_metadata->m_pRaw = GetPicture()->GetRaw();
+        m_metadata->Rebind(&GetPicture()->GetPropertyItems(), GetPicture()->GetRaw());
     }
 }
 
@@ -357,7 +356,7 @@ void CPhotoView::OnFileRenamed(const QString& newName)
     SetShownName(newName);
     const QString path = GetFullPath();
     if (m_metadata)
-        m_metadata->m_strPath = path;
+        m_metadata->SetPath(path);
     if (GetPicture())
         GetPicture()->SetPath(path);
     m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
@@ -456,7 +455,7 @@ void CPhotoView::ComputeNameTexts()
     const bool editFormat = GetEditFormatSetting();
     const QString name = platform::DisplayName(GetName());
     QString date;
-    if (m_metadata && m_metadata->m_bLoaded)
+    if (m_metadata && m_metadata->IsLoaded())
         m_metadata->GetDateTakenText(date, true);
     if (date.isEmpty() || date.startsWith(QLatin1String("0000"))) {
         if (editFormat)

@@ -2,7 +2,7 @@
 #include "base/MetadataViewerFlag.h"
 #include "base/ui/MessageDlg.h"
 #include "frame/ui/OrvantaApp.h"
-#include "metadata/TagDictionaries.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/XmpMeta.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "picture/Picture.h"

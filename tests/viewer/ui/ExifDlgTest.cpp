@@ -1,6 +1,6 @@
 #include "viewer/ui/ExifDlg.h"
+#include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/TagDictionaries.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "picture/Picture.h"
 #include "platform/Beep.h"

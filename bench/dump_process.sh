@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# One metadata dump per process: the whole run of `orvanta-dump --full` on one
+# picture against `exiv2 -pa` on the same picture, one after the other in
+# pairs, for every picture of the folder, several rounds. Prints each tool's
+# median time per process, their ratio per picture kind and overall, beside
+# the goal (at most 1.3x exiv2). Fails, naming what is missing, when there is
+# no picture, no orvanta-dump or no exiv2.
+# Usage: bench/dump_process.sh [build-dir (default build)] [folder (default tests/data)] [rounds (default 9)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+folder=${2:-tests/data}
+rounds=${3:-9}
+goal=1.3
+
+dump=$build/tools/orvanta-dump
+[ -x "$dump" ] || { echo "dump_process: no $dump (build the target orvanta-dump)" >&2; exit 1; }
+exiv2=$(command -v exiv2) || { echo "dump_process: no exiv2 on PATH (Debian package exiv2)" >&2; exit 1; }
+mapfile -t pictures < <(find "$folder" -maxdepth 1 -type f \
+  \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.tif' -o -iname '*.tiff' -o -iname '*.png' \
+     -o -iname '*.cr2' -o -iname '*.crw' -o -iname '*.nef' -o -iname '*.dng' -o -iname '*.raf' \
+     -o -iname '*.rw2' -o -iname '*.mrw' -o -iname '*.arw' \) | sort)
+((${#pictures[@]})) || { echo "dump_process: no pictures in $folder" >&2; exit 1; }
+
+# Microseconds of one process run, its output thrown away.
+run() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  echo $(( (${end/./} - ${start/./}) ))
+}
+
+times=$(mktemp)
+trap 'rm -f "$times"' EXIT
+for ((r = 0; r < rounds; r++)); do
+  for p in "${pictures[@]}"; do
+    echo "$p $(run "$dump" --full "$p") $(run "$exiv2" -pa "$p")" >>"$times"
+  done
+done
+
+awk -v goal="$goal" -v n="${#pictures[@]}" -v rounds="$rounds" '
+  function median(list,   k, a, i, j, t) {
+    k = split(list, a, " ")
+    for (i = 2; i <= k; i++)
+      for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) {
+        t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
+      }
+    return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+  }
+  {
+    kind = tolower($1); sub(/.*\./, "", kind)
+    ours[kind] = ours[kind] " " $2; theirs[kind] = theirs[kind] " " $3
+    allOurs = allOurs " " $2; allTheirs = allTheirs " " $3
+  }
+  END {
+    printf "%-6s %12s %12s %7s\n", "kind", "orvanta-dump", "exiv2 -pa", "ratio"
+    for (kind in ours) {
+      o = median(ours[kind]); t = median(theirs[kind])
+      printf "%-6s %10.1fms %10.1fms %6.2fx\n", kind, o / 1000, t / 1000, o / t
+    }
+    o = median(allOurs); t = median(allTheirs)
+    printf "all    %10.1fms %10.1fms %6.2fx  (%d pictures, %d rounds; goal: at most %.1fx exiv2 -pa)\n",
+      o / 1000, t / 1000, o / t, n, rounds, goal
+    if (o / t > goal)
+      print "dump_process: the goal is not met"
+  }' "$times"

@@ -1,0 +1,116 @@
+#pragma once
+
+// The numbers of the TIFF, EXIF and GPS tags that the readers, the value
+// texts, the RAW walk and the write-back name, each defined once. GPS tags
+// number their own directory's entries, so they overlap the small TIFF tag
+// numbers.
+
+#include <cstdint>
+
+// GPS directory.
+constexpr std::uint16_t kTagGpsLatitudeRef = 0x0001;
+constexpr std::uint16_t kTagGpsLatitude = 0x0002;
+constexpr std::uint16_t kTagGpsLongitudeRef = 0x0003;
+constexpr std::uint16_t kTagGpsLongitude = 0x0004;
+constexpr std::uint16_t kTagGpsAltitudeRef = 0x0005;
+constexpr std::uint16_t kTagGpsAltitude = 0x0006;
+constexpr std::uint16_t kTagGpsTimeStamp = 0x0007;
+constexpr std::uint16_t kTagGpsDestLatitudeRef = 0x0013;
+constexpr std::uint16_t kTagGpsDestLatitude = 0x0014;
+constexpr std::uint16_t kTagGpsDestLongitudeRef = 0x0015;
+constexpr std::uint16_t kTagGpsDestLongitude = 0x0016;
+constexpr std::uint16_t kTagGpsDateStamp = 0x001D;
+// The last tag of the GPS directory that is read (GPSDifferential): the
+// property items number GPS entries 0 to this, and nothing else.
+constexpr std::uint16_t kLastGpsTag = 0x001E;
+
+// TIFF (IFD0 and IFD1).
+constexpr std::uint16_t kTagImageWidth = 0x0100;
+constexpr std::uint16_t kTagImageLength = 0x0101;
+constexpr std::uint16_t kTagBitsPerSample = 0x0102;
+constexpr std::uint16_t kTagCompression = 0x0103;
+constexpr std::uint16_t kTagImageDescription = 0x010E;
+constexpr std::uint16_t kTagMake = 0x010F;
+constexpr std::uint16_t kTagModel = 0x0110;
+constexpr std::uint16_t kTagOrientation = 0x0112;
+constexpr std::uint16_t kTagSamplesPerPixel = 0x0115;
+constexpr std::uint16_t kTagXResolution = 0x011A;
+constexpr std::uint16_t kTagYResolution = 0x011B;
+constexpr std::uint16_t kTagResolutionUnit = 0x0128;
+constexpr std::uint16_t kTagSoftware = 0x0131;
+constexpr std::uint16_t kTagDateTime = 0x0132;
+constexpr std::uint16_t kTagArtist = 0x013B;
+constexpr std::uint16_t kTagSubIfds = 0x014A;
+constexpr std::uint16_t kTagJpegOffset = 0x0201; // JPEGInterchangeFormat
+constexpr std::uint16_t kTagJpegLength = 0x0202; // JPEGInterchangeFormatLength
+constexpr std::uint16_t kTagYCbCrPositioning = 0x0213;
+constexpr std::uint16_t kTagXmp = 0x02BC;
+constexpr std::uint16_t kTagRelatedImageWidth = 0x1001;
+constexpr std::uint16_t kTagRelatedImageLength = 0x1002;
+constexpr std::uint16_t kTagIptc = 0x83BB;
+constexpr std::uint16_t kTagPhotoshop = 0x8649;
+constexpr std::uint16_t kTagExifIfd = 0x8769;
+constexpr std::uint16_t kTagIccProfile = 0x8773;
+constexpr std::uint16_t kTagGpsIfd = 0x8825;
+
+// EXIF directory.
+constexpr std::uint16_t kTagExposureTime = 0x829A;
+constexpr std::uint16_t kTagFNumber = 0x829D;
+constexpr std::uint16_t kTagExposureProgram = 0x8822;
+constexpr std::uint16_t kTagIsoSpeed = 0x8827;
+constexpr std::uint16_t kTagDateTimeOriginal = 0x9003;
+constexpr std::uint16_t kTagDateTimeDigitized = 0x9004;
+constexpr std::uint16_t kTagComponentsConfiguration = 0x9101;
+constexpr std::uint16_t kTagCompressedBitsPerPixel = 0x9102;
+constexpr std::uint16_t kTagShutterSpeedValue = 0x9201;
+constexpr std::uint16_t kTagApertureValue = 0x9202;
+constexpr std::uint16_t kTagBrightnessValue = 0x9203;
+constexpr std::uint16_t kTagExposureBias = 0x9204;
+constexpr std::uint16_t kTagMaxApertureValue = 0x9205;
+constexpr std::uint16_t kTagSubjectDistance = 0x9206;
+constexpr std::uint16_t kTagMeteringMode = 0x9207;
+constexpr std::uint16_t kTagLightSource = 0x9208;
+constexpr std::uint16_t kTagFlash = 0x9209;
+constexpr std::uint16_t kTagFocalLength = 0x920A;
+// TIFF/EP's focal-plane and sensing tags, which EXIF numbers again below.
+constexpr std::uint16_t kTagTiffEpFocalPlaneXResolution = 0x920E;
+constexpr std::uint16_t kTagTiffEpFocalPlaneYResolution = 0x920F;
+constexpr std::uint16_t kTagTiffEpFocalPlaneResolutionUnit = 0x9210;
+constexpr std::uint16_t kTagTiffEpSensingMethod = 0x9217;
+constexpr std::uint16_t kTagMakerNote = 0x927C;
+constexpr std::uint16_t kTagSubSecTime = 0x9290;
+constexpr std::uint16_t kTagSubSecTimeOriginal = 0x9291;
+constexpr std::uint16_t kTagSubSecTimeDigitized = 0x9292;
+constexpr std::uint16_t kTagColorSpace = 0xA001;
+constexpr std::uint16_t kTagPixelXDimension = 0xA002;
+constexpr std::uint16_t kTagPixelYDimension = 0xA003;
+constexpr std::uint16_t kTagInteropIfd = 0xA005;
+constexpr std::uint16_t kTagFocalPlaneXResolution = 0xA20E;
+constexpr std::uint16_t kTagFocalPlaneYResolution = 0xA20F;
+constexpr std::uint16_t kTagFocalPlaneResolutionUnit = 0xA210;
+constexpr std::uint16_t kTagExposureIndex = 0xA215;
+constexpr std::uint16_t kTagSensingMethod = 0xA217;
+constexpr std::uint16_t kTagCustomRendered = 0xA401;
+constexpr std::uint16_t kTagExposureMode = 0xA402;
+constexpr std::uint16_t kTagWhiteBalance = 0xA403;
+constexpr std::uint16_t kTagDigitalZoomRatio = 0xA404;
+constexpr std::uint16_t kTagFocalLengthIn35mm = 0xA405;
+constexpr std::uint16_t kTagSceneCaptureType = 0xA406;
+constexpr std::uint16_t kTagGainControl = 0xA407;
+constexpr std::uint16_t kTagContrast = 0xA408;
+constexpr std::uint16_t kTagSaturation = 0xA409;
+constexpr std::uint16_t kTagSharpness = 0xA40A;
+constexpr std::uint16_t kTagSubjectDistanceRange = 0xA40C;
+
+// Tags of camera RAW files that the RAW walk follows or keeps.
+constexpr std::uint16_t kTagSonyOffset = 0x7200;
+constexpr std::uint16_t kTagSonyLength = 0x7201;
+constexpr std::uint16_t kTagSonyKey = 0x7221;
+constexpr std::uint16_t kTagMrwBlock = 0x7250;
+constexpr std::uint16_t kTagLeaf = 0x8606;
+constexpr std::uint16_t kTagCfaPattern = 0xA302;
+constexpr std::uint16_t kTag50459 = 0xC51B; // a Hasselblad directory of its own
+constexpr std::uint16_t kTagDngVersion = 0xC612;
+constexpr std::uint16_t kTagAsShotNeutral = 0xC628;
+constexpr std::uint16_t kTagDngPrivateData = 0xC634;
+constexpr std::uint16_t kTagAsShotIccProfile = 0xC68F;
