@@ -249,7 +249,12 @@ public:
     double TimeStart(const QString& folder)
     {
         const QString log = m_home.filePath(QStringLiteral("trace.txt"));
+        // Builds older than the one test hook wrote the show into a log of
+        // its own, named by ORVANTA_TEST_EVENT_LOG: an older build to compare
+        // with is watched there too.
+        const QString olderLog = m_home.filePath(QStringLiteral("events.log"));
         QFile::remove(log);
+        QFile::remove(olderLog);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -259,6 +264,7 @@ public:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("ORVANTA_TRACE_FILE"), log);
+        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), olderLog);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
@@ -269,8 +275,12 @@ public:
         program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
         double seconds = -1;
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
-            QFile file(log);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains("shown")) {
+            const auto shown = [](const QString& path) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) &&
+                       file.readAll().split('\n').contains("shown");
+            };
+            if (shown(log) || shown(olderLog)) {
                 seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
                 break;
             }
