@@ -6,7 +6,7 @@
 // folders of 1,000, 10,000 and 100,000 pictures against the same start on an
 // empty folder (goal: within 1.15x at 100,000), with the growth of the start
 // per tenfold more pictures. The start is timed from the process start to the
-// main dialog's first show, which the program writes to ORVANTA_TEST_EVENT_LOG;
+// main dialog's first show, which the program traces to ORVANTA_TRACE_FILE;
 // the first paint follows in the same turn of the event loop. The starts run
 // ORVANTA_BENCH_PROGRAM when that names a program (an older build to compare
 // with), else the built orvanta.
@@ -248,8 +248,13 @@ public:
     // first show; a negative value when it did not show within 30 s.
     double TimeStart(const QString& folder)
     {
-        const QString log = m_home.filePath(QStringLiteral("events.log"));
+        const QString log = m_home.filePath(QStringLiteral("trace.txt"));
+        // Builds older than the one test hook wrote the show into a log of
+        // its own, named by ORVANTA_TEST_EVENT_LOG: an older build to compare
+        // with is watched there too.
+        const QString olderLog = m_home.filePath(QStringLiteral("events.log"));
         QFile::remove(log);
+        QFile::remove(olderLog);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -258,7 +263,8 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), log);
+        env.insert(QStringLiteral("ORVANTA_TRACE_FILE"), log);
+        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), olderLog);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
@@ -269,8 +275,12 @@ public:
         program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
         double seconds = -1;
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
-            QFile file(log);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("shown")) {
+            const auto shown = [](const QString& path) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) &&
+                       file.readAll().split('\n').contains("shown");
+            };
+            if (shown(log) || shown(olderLog)) {
                 seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
                 break;
             }

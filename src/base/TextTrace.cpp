@@ -6,9 +6,24 @@
 
 #include <mutex>
 
-void TraceText(const QString& text)
+namespace {
+
+const QString& TracePath()
 {
     static const QString path = qEnvironmentVariable("ORVANTA_TRACE_FILE");
+    return path;
+}
+
+} // namespace
+
+bool TraceOn()
+{
+    return !TracePath().isEmpty();
+}
+
+void TraceText(const QString& text)
+{
+    const QString& path = TracePath();
     if (path.isEmpty())
         return;
     // The whole file is written again each time, so that a reader in another

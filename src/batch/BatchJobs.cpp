@@ -10,8 +10,6 @@
 #include "metadata/xImageRAW.h"
 #include "picture/EditSnapshot.h"
 #include "picture/ImageFilter.h"
-#include "picture/JpegQuality.h"
-#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
@@ -37,18 +35,6 @@ int AllCount(const CPhotoList* list)
     return list ? list->GetCount() : 0;
 }
 
-// An edit is saved with the quality the picture was last saved with, else
-// with the default quality setting.
-int FilterSaveQuality(const CPicture& picture)
-{
-    int quality = 0;
-    int encoder = 0;
-    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
-        encoder <= 100)
-        return encoder;
-    return GetDefaultEncoderQuality();
-}
-
 bool ApplyFilterAndSave(const QString& path, int effect)
 {
     CPicture picture(path);
@@ -59,7 +45,7 @@ bool ApplyFilterAndSave(const QString& path, int effect)
         return false;
     picture.ImageChanged();
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
-    return picture.Save(FilterSaveQuality(picture), nullptr, nullptr, nullptr, {}, info.get()) ==
+    return picture.Save(EditQuality(picture), nullptr, nullptr, nullptr, {}, info.get()) ==
            StatusOk;
 }
 

@@ -49,6 +49,8 @@ struct CBatchResult
     std::vector<CBatchProblem> problems;
     int Total() const { return done + failed + skipped + cancelled; }
     bool AllDone() const { return failed == 0 && cancelled == 0; }
+    // Nothing failed and nothing was left alone: the run may say success.
+    bool Clean() const { return failed == 0 && problems.empty(); }
     void Add(const CBatchResult& other);
 };
 

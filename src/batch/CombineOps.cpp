@@ -2,6 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "base/PhotoScope.h"
+#include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
 #include "batch/FolderNames.h"
 #include "batch/PhotoFileOps.h"
@@ -22,16 +23,16 @@
 
 namespace {
 
-void SetRange(const CombineProgress& progress, int count)
+void SetRange(CBatchProgress* progress, int count)
 {
-    if (progress.setRange)
-        progress.setRange(count);
+    if (progress)
+        progress->SetRange(count);
 }
 
-void Step(const CombineProgress& progress)
+void Step(CBatchProgress* progress)
 {
-    if (progress.step)
-        progress.step();
+    if (progress)
+        progress->Step();
 }
 
 bool InScope(const CPhotoList& list, int scope, int index)
@@ -132,7 +133,7 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
 }
 
 SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
-                                        int digits, const CombineProgress& progress)
+                                        int digits, CBatchProgress* progress)
 {
     // The list is 1-based; its names are read once, before the first rename.
     CPhotoList::Contents contents;
@@ -207,7 +208,7 @@ QStringList ScopePaths(CPhotoList& list, int scope)
 
 DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
                                       CFileUndoStore* undo, CUndoManager* edits,
-                                      const CombineProgress& progress)
+                                      CBatchProgress* progress)
 {
     DeleteSmallResult result;
     std::vector<int> indices;
@@ -282,7 +283,7 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
 int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool later,
                    const std::function<bool(const QString&)>& snapshot,
                    const std::function<void(const QString&)>& dropSnapshot,
-                   const CombineProgress& progress)
+                   CBatchProgress* progress)
 {
     SetRange(progress, int(paths.size()));
     int adjusted = 0;

@@ -17,13 +17,6 @@ class CUndoManager;
 // of the main photo list (SCOPE_ALL, SCOPE_CURRENT or SCOPE_SELECTED).
 // A single file that fails is counted or skipped; no operation stops on it.
 
-// The progress of a run: the number of steps, then one call per step.
-struct CombineProgress
-{
-    std::function<void(int count)> setRange;
-    std::function<void()> step;
-};
-
 // The last component of the folder path followed by "-": the default prefix
 // of sequential names.
 QString MakeFolderPrefix(const QString& folder);
@@ -54,7 +47,7 @@ struct SequentialRenameResult
 // folder puts back. Companions (the thumbnail of a camera RAW file, the "PS"
 // backup, sound notes) follow each picture. The list's names are updated.
 SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
-                                        int digits, const CombineProgress& progress = {});
+                                        int digits, CBatchProgress* progress = nullptr);
 
 struct DeleteSmallResult
 {
@@ -69,7 +62,7 @@ struct DeleteSmallResult
 // could not be written stays). A picture whose size cannot be read stays.
 DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
                                       CFileUndoStore* undo, CUndoManager* edits,
-                                      const CombineProgress& progress = {});
+                                      CBatchProgress* progress = nullptr);
 
 struct ConvertResult
 {
@@ -99,4 +92,4 @@ QStringList ScopePaths(CPhotoList& list, int scope);
 int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool later,
                    const std::function<bool(const QString&)>& snapshot = {},
                    const std::function<void(const QString&)>& dropSnapshot = {},
-                   const CombineProgress& progress = {});
+                   CBatchProgress* progress = nullptr);

@@ -1,8 +1,11 @@
 #include "batch/PictureJobs.h"
 
 #include "base/Extensions.h"
+#include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
+#include "picture/JpegQuality.h"
+#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
@@ -64,6 +67,19 @@ CResizeJobStats::Slot CResizeJobStats::Sum() const
         total.bytesAfter += p.slot.bytesAfter;
     }
     return total;
+}
+
+QString MinimizeReportText(const CResizeJobStats::Slot& sizes, const CBatchResult& totals)
+{
+    QString text = QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
+                                  "现总大小为 %4")
+                       .arg(sizes.done)
+                       .arg(FormatFileSize(std::uint64_t(sizes.bytesBefore)))
+                       .arg(sizes.smaller)
+                       .arg(FormatFileSize(std::uint64_t(sizes.bytesAfter)));
+    if (!totals.Clean())
+        text += u'\n' + BatchResultText(totals);
+    return text;
 }
 
 std::uint32_t CConvertJobStats::TotalConverted() const
@@ -331,4 +347,14 @@ CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* 
 {
     runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
     return runner.Run(scope, list);
+}
+
+int EditQuality(const CPicture& picture)
+{
+    int quality = 0;
+    int encoder = 0;
+    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
+        encoder <= 100)
+        return encoder;
+    return GetDefaultEncoderQuality();
 }

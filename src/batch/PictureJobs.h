@@ -10,6 +10,7 @@
 #include <vector>
 
 class CPhotoList;
+class CPicture;
 
 // Counts of a resize or recompress run, one slot per processor so that each
 // worker writes only its own (the runner's thread number indexes them).
@@ -38,6 +39,11 @@ private:
     };
     mutable std::vector<Padded> m_slots;
 };
+
+// The report of a run that recompressed pictures at their own sizes: the
+// counts and total sizes before and after, then, unless the run was clean,
+// what BatchResultText says of the pictures it could not do.
+QString MinimizeReportText(const CResizeJobStats::Slot& sizes, const CBatchResult& totals);
 
 // The conversion to JPEG: its quality, whether the sources go, and counts.
 class CConvertJobStats
@@ -112,6 +118,10 @@ CBatchResult RunBatchRecompress(CBatchRunner& runner, int scope, CPhotoList* lis
 CBatchResult RunBatchSaveUpright(CBatchRunner& runner, int scope, CPhotoList* list);
 CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* list,
                                    const CConvertJobStats& stats);
+
+// The encoder quality an edited picture is saved with: the one it was last
+// saved with, else the default quality of edits.
+int EditQuality(const CPicture& picture);
 
 // The JPEG name a conversion of path writes: path with ".jpg" for its
 // extension, or the first "name(n).jpg" that no file has (names compared

@@ -93,20 +93,6 @@ QString Extension(const QString& path)
     return dot > slash ? path.mid(dot + 1) : QString();
 }
 
-int AngleOfOrientation(int orientation)
-{
-    switch (orientation) {
-    case 3:
-        return 180;
-    case 6:
-        return 90;
-    case 8:
-        return 270;
-    default:
-        return 0;
-    }
-}
-
 // A name in the folder that no file has yet: base + ext, else base(n) + ext.
 QString FreeName(const QString& folder, const QString& base, const QString& ext)
 {
@@ -138,6 +124,20 @@ QImage PooledImage(const QSize& size, QImage::Format format)
 }
 
 } // namespace
+
+int AngleOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 3:
+        return 180;
+    case 6:
+        return 90;
+    case 8:
+        return 270;
+    default:
+        return 0;
+    }
+}
 
 // Reads the frames of an animation or the pages of a TIFF one after the other.
 struct CPicture::FrameReader

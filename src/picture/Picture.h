@@ -57,6 +57,10 @@ struct EncoderParameters
     bool shownTurned = false;
 };
 
+// The clockwise turn, in degrees, that stands a picture upright by its EXIF
+// orientation: 180, 90 or 270 for 3, 6 or 8; 0 for any other value.
+int AngleOfOrientation(int orientation);
+
 // What an in-place save may do with a result that is not smaller than the file.
 enum class SaveMode
 {

@@ -2,10 +2,9 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/PictureJobs.h"
 #include "metadata/ExifInfo.h"
 #include "picture/ImageFilter.h"
-#include "picture/JpegQuality.h"
-#include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/NativePath.h"
@@ -15,32 +14,6 @@
 #include <memory>
 
 namespace {
-
-int TurnOfOrientation(int orientation)
-{
-    switch (orientation) {
-    case 3:
-        return 180;
-    case 6:
-        return 90;
-    case 8:
-        return 270;
-    default:
-        return 0;
-    }
-}
-
-// An edit is saved with the quality the picture was last saved with, else
-// with the default quality of edits.
-int EditQuality(const CPicture& picture)
-{
-    int quality = 0;
-    int encoder = 0;
-    if (ReadQualityStamp(picture.GetPropertyItems(), &quality, &encoder) && encoder >= 1 &&
-        encoder <= 100)
-        return encoder;
-    return GetDefaultEncoderQuality();
-}
 
 EditOutcome Saved(int status)
 {
@@ -68,7 +41,7 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
         out.status = StatusFileNotFound;
         return out;
     }
-    const int shown = autoUpright ? TurnOfOrientation(stored.GetOrientation()) : 0;
+    const int shown = autoUpright ? AngleOfOrientation(stored.GetOrientation()) : 0;
     const int total = (shown + angle) % 360;
     if (total != 0) {
         bool reencoded = false;

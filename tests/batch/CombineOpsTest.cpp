@@ -3,9 +3,10 @@
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
 #include "platform/OleDateTime.h"
+#include "support/CountingProgress.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -15,32 +16,16 @@
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 void PrintTo(const QString& text, std::ostream* out);
 
 namespace {
 
-struct Folder
+// An empty folder named "trip" (sequential names begin with its name).
+struct Folder : testing_support::PictureFolder
 {
-    Folder() { QDir().mkpath(Path({})); }
-    QString Path(const QString& name) const { return dir.File(QStringLiteral("trip/") + name); }
-    void Picture(const QString& name, int w, int h) const
-    {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        ASSERT_TRUE(image.save(Path(name)));
-    }
-    void Load()
-    {
-        list.SetPictureFilter();
-        list.WatchFolder(Path({}).chopped(1));
-        ASSERT_TRUE(list.Load());
-    }
-    QStringList Files() const { return QDir(Path({})).entryList(QDir::Files, QDir::Name); }
-    TempDir dir;
-    CPhotoList list;
+    Folder() : PictureFolder({}, QStringLiteral("trip")) {}
 };
 
 QString ExifTime(const QString& path)
@@ -89,20 +74,20 @@ TEST(CombineOps, SequentialNamesNumberTitlesAndKeepOldNumbersTogether)
 TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
 {
     Folder f;
-    f.Picture(QStringLiteral("a.jpg"), 8, 8);
-    f.Picture(QStringLiteral("x-002.jpg"), 9, 9);
+    f.Picture(QStringLiteral("a.jpg"), QSize(8, 8));
+    f.Picture(QStringLiteral("x-002.jpg"), QSize(9, 9));
     QFile::copy(DataPath(QStringLiteral("CanonRaw.crw")), f.Path(QStringLiteral("y.crw")));
     WriteFile(f.Path(QStringLiteral("y.thm")), "thumb");
-    f.Load();
+    ASSERT_TRUE(f.Load());
     const QByteArray oldSecond = ReadFile(f.Path(QStringLiteral("x-002.jpg")));
-    int steps = 0;
+    testing_support::CountingProgress progress;
     const SequentialRenameResult renamed =
-        SequentialRename(f.list, QStringLiteral("x-"), 1, 3,
-                         {[](int count) { EXPECT_EQ(count, 6); }, [&] { ++steps; }});
+        SequentialRename(f.list, QStringLiteral("x-"), 1, 3, &progress);
     EXPECT_EQ(renamed.total, 3);
     EXPECT_EQ(renamed.renamed, 3);
     EXPECT_EQ(renamed.failed, 0);
-    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(progress.range, 6);
+    EXPECT_EQ(progress.steps, 6);
     EXPECT_EQ(f.Files(), (QStringList{"x-001.jpg", "x-002.jpg", "x-003.crw", "x-003.thm"}));
     // The old x-002 became x-002 again only by its place in the list: its
     // bytes moved with it, not over the other picture.
@@ -115,11 +100,11 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
 TEST(CombineOps, DeleteSmallPicturesKeepsTheLimitAndUndoBringsThemBack)
 {
     Folder f;
-    f.Picture(QStringLiteral("small.png"), 799, 600);
-    f.Picture(QStringLiteral("edge.png"), 800, 600);
-    f.Picture(QStringLiteral("tall.png"), 20, 900);
+    f.Picture(QStringLiteral("small.png"), QSize(799, 600));
+    f.Picture(QStringLiteral("edge.png"), QSize(800, 600));
+    f.Picture(QStringLiteral("tall.png"), QSize(20, 900));
     WriteFile(f.Path(QStringLiteral("broken.jpg")), "not a picture");
-    f.Load();
+    ASSERT_TRUE(f.Load());
     const QByteArray small = ReadFile(f.Path(QStringLiteral("small.png")));
     CFileUndoStore undo;
     const DeleteSmallResult result = DeleteSmallPictures(f.list, SCOPE_ALL, 800, &undo, nullptr);
@@ -136,10 +121,10 @@ TEST(CombineOps, DeleteSmallPicturesKeepsTheLimitAndUndoBringsThemBack)
 TEST(CombineOps, DeleteSmallPicturesOnlyTouchesTheScope)
 {
     Folder f;
-    f.Picture(QStringLiteral("a.png"), 10, 10);
-    f.Picture(QStringLiteral("b.png"), 10, 10);
-    f.Picture(QStringLiteral("c.png"), 10, 10);
-    f.Load();
+    f.Picture(QStringLiteral("a.png"), QSize(10, 10));
+    f.Picture(QStringLiteral("b.png"), QSize(10, 10));
+    f.Picture(QStringLiteral("c.png"), QSize(10, 10));
+    ASSERT_TRUE(f.Load());
     f.list.SetMark(3, 1);
     CFileUndoStore undo;
     EXPECT_EQ(DeleteSmallPictures(f.list, SCOPE_SELECTED, 50, &undo, nullptr).deleted, 1);
@@ -152,11 +137,11 @@ TEST(CombineOps, DeleteSmallPicturesOnlyTouchesTheScope)
 TEST(CombineOps, ConvertWritesDecodableJpegsAndDeletesSourcesThroughUndo)
 {
     Folder f;
-    f.Picture(QStringLiteral("a.png"), 40, 30);
-    f.Picture(QStringLiteral("b.bmp"), 20, 10);
+    f.Picture(QStringLiteral("a.png"), QSize(40, 30));
+    f.Picture(QStringLiteral("b.bmp"), QSize(20, 10));
     QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), f.Path(QStringLiteral("c.jpg")));
     WriteFile(f.Path(QStringLiteral("d.png")), "broken");
-    f.Load();
+    ASSERT_TRUE(f.Load());
     const QByteArray png = ReadFile(f.Path(QStringLiteral("a.png")));
     CFileUndoStore undo;
     const ConvertResult result = ConvertListToJpeg(f.list, SCOPE_ALL, 80, true, &undo, nullptr);
@@ -182,8 +167,8 @@ TEST(CombineOps, ConvertWritesDecodableJpegsAndDeletesSourcesThroughUndo)
 TEST(CombineOps, ConvertKeepsSourcesWithoutTheDeleteChoice)
 {
     Folder f;
-    f.Picture(QStringLiteral("a.png"), 8, 8);
-    f.Load();
+    f.Picture(QStringLiteral("a.png"), QSize(8, 8));
+    ASSERT_TRUE(f.Load());
     EXPECT_EQ(ConvertListToJpeg(f.list, SCOPE_ALL, 60, false, nullptr, nullptr).converted, 1);
     EXPECT_EQ(f.Files(), (QStringList{"a.jpg", "a.png"}));
 }
@@ -192,7 +177,7 @@ TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
 {
     Folder f;
     QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), f.Path(QStringLiteral("a.jpg")));
-    f.Picture(QStringLiteral("plain.jpg"), 8, 8);
+    f.Picture(QStringLiteral("plain.jpg"), QSize(8, 8));
     const QString a = f.Path(QStringLiteral("a.jpg"));
     const QString before = ExifTime(a);
     ASSERT_EQ(before, QStringLiteral("2001:06:09 15:17:32"));

@@ -1,6 +1,7 @@
 #include "batch/FolderRename.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "support/CountingProgress.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -31,22 +32,6 @@ QByteArray DatedJpeg(const COleDateTime& time)
     bytes.replace("2001:08:01 12:57:23", time.Format(u"%Y:%m:%d %H:%M:%S").toLatin1());
     return bytes;
 }
-
-class Progress : public CBatchProgress
-{
-public:
-    explicit Progress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
-    void SetRange(int steps) override { range = steps; }
-    void Step() override { ++steps; }
-    void SetStatus(const QString&) override {}
-    bool IsCancelled() const override { return m_cancelAt >= 0 && steps >= m_cancelAt; }
-
-    int range = 0;
-    int steps = 0;
-
-private:
-    int m_cancelAt;
-};
 
 // Every file below a folder (one level of sub-folders) with its bytes.
 std::map<QString, QByteArray> Snapshot(const QString& folder)
@@ -200,7 +185,7 @@ TEST(FolderRename, ThousandPicturesTakeTheirNamesWithTheirCompanions)
     run.Load();
     run.list.SetMark(1, 1);
     const QString selected = run.list.GetBaseName(1);
-    Progress progress;
+    CountingProgress progress;
     run.Run(CRenameParams{}, &progress);
     EXPECT_EQ(progress.range, 3000);
     EXPECT_EQ(progress.steps, 3000);
@@ -227,7 +212,7 @@ TEST(FolderRename, CancelLeavesEveryPictureUnderItsOldOrNewName)
         RenameRun run;
         const std::vector<Picture> pictures = LargeFolder(run, 100, 50);
         run.Load();
-        Progress progress(cancelAt);
+        CountingProgress progress(cancelAt);
         run.Run(CRenameParams{}, &progress);
         EXPECT_EQ(progress.range, 300);
         EXPECT_TRUE(run.report.cancelled) << cancelAt;

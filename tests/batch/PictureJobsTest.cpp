@@ -1,8 +1,12 @@
 #include "batch/PictureJobs.h"
+#include "base/PathUtils.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
+#include "picture/JpegQuality.h"
+#include "picture/Picture.h"
+#include "platform/Profile.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -64,6 +68,24 @@ bool IsJpegBytes(const QByteArray& bytes)
 }
 
 } // namespace
+
+// An edit keeps the quality the picture was last saved with; a picture that
+// names none takes the default quality of edits.
+TEST(PictureJobs, EditQualityIsTheStampedOneElseTheDefaultOfEdits)
+{
+    TempDir dir;
+    const QString path = MakeJpeg(dir, QStringLiteral("q.jpg"), 64, 48);
+    CProfile::WriteInt(QStringLiteral("ImageDefaultQuality"), 100);
+    {
+        CPicture plain(path);
+        ASSERT_EQ(plain.GetStatus(), CPicture::kLoaded);
+        EXPECT_EQ(EditQuality(plain), QualityToEncoderValue(100));
+        ASSERT_EQ(plain.Save(QualityToEncoderValue(60)), StatusOk);
+    }
+    CPicture stamped(path);
+    ASSERT_EQ(stamped.GetStatus(), CPicture::kLoaded);
+    EXPECT_EQ(EditQuality(stamped), QualityToEncoderValue(60));
+}
 
 TEST(PictureJobs, ResizeTargetSizeKeepsProportionsOnTheLongEdge)
 {
@@ -208,6 +230,25 @@ TEST(PictureJobs, RecompressKeepsTheFileTimes)
     ASSERT_EQ(total.smaller, 1u) << "the sample should shrink at the default quality";
     EXPECT_LT(after.size(), sizeBefore);
     EXPECT_EQ(JpegSize(path), QSize(640, 480));
+}
+
+// The report of a minimise run: the totals, then what failed; a clean run
+// names nothing more.
+TEST(PictureJobs, MinimizeReportNamesWhatFailed)
+{
+    const CResizeJobStats::Slot sizes{3, 2, 300 * 1024.0, 200 * 1024.0};
+    CBatchResult totals;
+    totals.done = 3;
+    const QString summary =
+        QStringLiteral("待处理 3 张图片，原总大小 %1\r\n成功缩小 2 张图片，现总大小为 %2")
+            .arg(FormatFileSize(300 * 1024), FormatFileSize(200 * 1024));
+    EXPECT_EQ(MinimizeReportText(sizes, totals), summary);
+
+    totals.failed = 1;
+    totals.problems.push_back({QStringLiteral("/trip/dog.jpg"), BatchItemResult::Failed});
+    EXPECT_EQ(MinimizeReportText(sizes, totals),
+              summary + QStringLiteral(
+                            "\n完成 3 张，失败 1 张，跳过 0 张\n“dog.jpg”：处理失败，图片未改动"));
 }
 
 TEST(PictureJobs, ConvertNeverOverwritesAJpegAndRemovesOnlyWhatItMade)

@@ -4,6 +4,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "picture/UndoManager.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -45,21 +46,13 @@ QSize JpegSize(const QString& path)
     return jpeg_codec::ImageSize(ReadFile(path));
 }
 
-struct Folder
+// The pictures a test writes into the folder, the dated folder of the
+// results beside them, and the run over them.
+struct Folder : testing_support::PictureFolder
 {
-    TempDir dir;
-    CPhotoList list;
-
-    QString Path(const QString& name) const { return dir.File(name); }
     QString Out(const QString& name = {}) const
     {
         return name.isEmpty() ? dir.File(kDated) : dir.File(kDated + u'/' + name);
-    }
-    void Load()
-    {
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        ASSERT_TRUE(list.Load());
     }
     ResizeRunResult Run(ResizeRunOptions options, const std::atomic<bool>* cancel = nullptr,
                         const CRarArchiver* rar = nullptr)
@@ -108,7 +101,7 @@ TEST(ResizeRun, SelectedPicturesGoToTheLongEdgeInANewDatedFolder)
     MakeJpeg(f.Path(QStringLiteral("wide.jpg")), 1600, 1200);
     MakeJpeg(f.Path(QStringLiteral("tall.jpg")), 900, 1200);
     MakeJpeg(f.Path(QStringLiteral("other.jpg")), 1000, 500);
-    f.Load();
+    ASSERT_TRUE(f.Load());
     for (int i = 1; i <= f.list.GetCount(); ++i)
         f.list.SetMark(i, f.list.GetBaseName(i) == QStringLiteral("other") ? 0 : 1);
 
@@ -146,7 +139,7 @@ TEST(ResizeRun, ExifAndTheSummaryStripFollowTheChoices)
         SCOPED_TRACE(testing::Message() << r.keepExif << r.strip << r.below);
         Folder f;
         f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")));
-        f.Load();
+        ASSERT_TRUE(f.Load());
         ResizeRunOptions options;
         options.longEdge = 400;
         options.keepExif = r.keepExif;
@@ -174,7 +167,7 @@ TEST(ResizeRun, FileSizeLimitAndMinimize)
 {
     Folder f;
     f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")));
-    f.Load();
+    ASSERT_TRUE(f.Load());
     ResizeRunOptions options;
     options.longEdge = 600;
     options.sizeLimitOn = true;
@@ -215,7 +208,7 @@ TEST(ResizeRun, AnUnreachableSizeLimitLeavesTheOriginalsAndSaysSo)
         f.dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), names.back());
         before[names.back()] = ReadFile(f.Path(names.back()));
     }
-    f.Load();
+    ASSERT_TRUE(f.Load());
     CUndoManager undo(undoDir.Path());
     SetBatchHost([&] { return BatchHost{&f.list, &undo}; });
     ResizeRunOptions options;
@@ -244,7 +237,7 @@ TEST(ResizeRun, OverwriteAndTheChosenFolder)
 {
     Folder f;
     MakeJpeg(f.Path(QStringLiteral("a.jpg")), 1000, 800);
-    f.Load();
+    ASSERT_TRUE(f.Load());
     TempDir chosen;
     ResizeRunOptions options;
     options.longEdge = 500;
@@ -278,7 +271,7 @@ TEST(ResizeRun, DirectoryModeMirrorsOrFlattensTheSubFolders)
         MakeJpeg(f.Path(QStringLiteral("a/b/deep.jpg")), 600, 800);
         MakeJpeg(f.Path(QStringLiteral("c/side.jpg")), 400, 400);
         QDir().mkpath(f.Path(QStringLiteral("empty")));
-        f.Load();
+        ASSERT_TRUE(f.Load());
         ResizeRunOptions options;
         options.scope = 3;
         options.structure = structure;
@@ -301,7 +294,7 @@ TEST(ResizeRun, RarPacksTheDatedFolderAndRemovesIt)
 {
     Folder f;
     MakeJpeg(f.Path(QStringLiteral("a.jpg")), 1000, 800);
-    f.Load();
+    ASSERT_TRUE(f.Load());
     RarStandIn standIn;
     const CRarArchiver rar(standIn.Program());
     TempDir chosen;

@@ -19,12 +19,6 @@ CExtensionSet JpegFilter()
     return {QStringLiteral("jpg")};
 }
 
-void ClearPhotoHistoryProfile()
-{
-    for (int i = 0; i < CPhotoHistory::kMaxFolders; ++i)
-        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
-}
-
 } // namespace
 
 TEST(FolderHistory, NewVisitCutsTheForwardHistory)
@@ -79,7 +73,6 @@ TEST(FolderHistory, ViewedStepsPassOverBrowsedAndEmptiedFolders)
 
 TEST(PhotoHistory, DropsTheLeastRecentFolderAndSharesOneEntryPerFolder)
 {
-    ClearPhotoHistoryProfile();
     CPhotoHistory history;
     for (int i = 0; i < 31; ++i)
         history.Set(QStringLiteral("/f%1").arg(i), QStringLiteral("x.jpg"));
@@ -94,7 +87,6 @@ TEST(PhotoHistory, DropsTheLeastRecentFolderAndSharesOneEntryPerFolder)
 
 TEST(PhotoHistory, SurvivesARestartForAFolderWithCapitals)
 {
-    ClearPhotoHistoryProfile();
     TempDir dir;
     const QString folder = dir.File("Holiday Photos");
     ASSERT_TRUE(QDir().mkdir(folder));

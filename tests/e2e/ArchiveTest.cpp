@@ -2,6 +2,7 @@
 // Ctrl+Alt+R packs. A recording stand-in takes the archiver's place on PATH,
 // another one the desktop's folder opener.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kNotice = QStringLiteral("Orvanta");
 
 void WriteScript(const QString& path, const QByteArray& body)
@@ -65,8 +67,7 @@ QStringList Archives(const QString& folder)
 // goes, and the pictures' folder is opened on the desktop.
 TEST(EndToEnd, CtrlAltRPacksTheMarkedPicturesIntoARarArchive)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -103,10 +104,7 @@ TEST(EndToEnd, CtrlAltRPacksTheMarkedPicturesIntoARarArchive)
     for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QString::fromLatin1(name))) << name;
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Without marks the command says so; without an archiver it says that none
@@ -115,8 +113,7 @@ TEST(EndToEnd, CtrlAltRWithoutMarksOrWithoutArchiver)
 {
     if (!QStandardPaths::findExecutable(QStringLiteral("rar")).isEmpty())
         GTEST_SKIP() << "a real archiver is installed on this machine";
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -137,8 +134,5 @@ TEST(EndToEnd, CtrlAltRWithoutMarksOrWithoutArchiver)
     EXPECT_TRUE(s.WaitUntilGone(kNotice));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 5);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

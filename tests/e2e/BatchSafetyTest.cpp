@@ -5,6 +5,7 @@
 // run goes on. Checked on the files (by their bytes) and on what the
 // program said (band texts and message boxes, from its trace).
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
@@ -20,8 +21,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kResize = QStringLiteral("Orvanta 批量缩放");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
@@ -30,9 +32,9 @@ const QString kDelete = QStringLiteral("Orvanta 图片删除");
 const QString kConflict = QStringLiteral("图片覆盖");
 const QString kMessage = QStringLiteral("Orvanta");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();                                 \
+// Every test here starts as a user who has used the program before.
+#define START_RETURNING_SESSION(session)                                                           \
+    ORVANTA_START_SESSION(session);                                                                \
     session.SetUpReturningUser()
 
 using testing_support::DataPath;
@@ -41,14 +43,6 @@ using testing_support::FileHashes;
 using testing_support::NoisyJpeg;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
-
-void Quit(OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
 
 void OpenViewer(OrvantaSession& s, const char* band)
 {
@@ -138,7 +132,7 @@ bool FillAndLock(testing_support::ScratchMount& card, std::initializer_list<cons
 // whole folder (which the scope key would have chosen).
 TEST(EndToEndBatch, CtrlAInTheRenameSummarySelectsTheTextNotTheFolder)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("RenameLastSummary"), QStringLiteral("old"));
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("DSCN0010.jpg"));
@@ -155,14 +149,14 @@ TEST(EndToEndBatch, CtrlAInTheRenameSummarySelectsTheTextNotTheFolder)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return QFileInfo::exists(dir.File(renamed)); }))
         << Names(dir.Path()).join(u' ').toStdString();
     EXPECT_EQ(Names(dir.Path()), QStringList({renamed, QStringLiteral("sky.jpg")}));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+A in the resize dialog's quality field selects the number: the new
 // quality is typed over it and the run keeps to the shown picture.
 TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 200);
@@ -177,7 +171,7 @@ TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
     const QStringList dated = QDir(folder).entryList({QStringLiteral("批量缩放 *")}, QDir::Dirs);
     ASSERT_EQ(dated.size(), 1);
     EXPECT_EQ(Names(folder + u'/' + dated.front()), QStringList{QStringLiteral("p1.jpg")});
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ImageQuality")), QStringLiteral("50"));
 }
 
@@ -186,7 +180,7 @@ TEST(EndToEndBatch, CtrlAInTheResizeQualitySelectsTheNumberNotTheFolder)
 // target and the next one without asking.
 TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
@@ -219,14 +213,14 @@ TEST(EndToEndBatch, TheConflictDialogTakesRealClicks)
     EXPECT_EQ(now.at("p5.jpg"), sources.at("p5.jpg"));
     EXPECT_EQ(now.size(), 6u);
     EXPECT_EQ(FileHashes(folder), sources) << "a copy leaves the sources";
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // F2 to a free name that another file holds asks in the conflict dialog's
 // automatic-rename mode; a click on "自动重命名" takes the next free name.
 TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("EditFormat"), 0);
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("my photo.jpg"));
@@ -248,7 +242,7 @@ TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
         << Names(dir.Path()).join(u' ').toStdString();
     EXPECT_EQ(FileHash(dir.File(QStringLiteral("sky-1.jpg"))), mine);
     EXPECT_EQ(FileHash(dir.File(QStringLiteral("sky.jpg"))), sky);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+E opens on sequential naming over the whole folder. A run that
@@ -257,7 +251,7 @@ TEST(EndToEndBatch, F2ToATakenNameAsksAndRenamesOnAClick)
 // renames them all, every companion with its picture.
 TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     testing_support::TempDir dir;
     const QString folder = dir.File(QStringLiteral("trip"));
@@ -309,14 +303,14 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         if (i % 5 == 0)
             EXPECT_EQ(after.at("PS/" + named + ".jpg"), before.at("PS/" + title + ".jpg"));
     }
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Deleting a picture whose "PS" copy is kept puts the copy in its place:
 // that is what was asked, and no failure is reported.
 TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
@@ -335,14 +329,14 @@ TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
     QTest::qWait(500);
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("未能删除")))
         << Messages(s).join(u'|').toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // F2 on a folder of camera names and one formatted name: the automatic
 // naming renames them all by shooting time and says so.
 TEST(EndToEndBatch, TheAutomaticFolderNamingSaysItRenamesByShootingTime)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     testing_support::TempDir dir;
     dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("DSCN0010.jpg"));
     dir.Copy(DataPath(QStringLiteral("canon-ixus.jpg")),
@@ -362,7 +356,7 @@ TEST(EndToEndBatch, TheAutomaticFolderNamingSaysItRenamesByShootingTime)
                QStringList({QString::fromUtf8("2001-06-09+0050（海：a）.jpg"),
                             QString::fromUtf8("2008-10-22+0050（：DSCN0010）.jpg")});
     })) << Names(dir.Path()).join(u' ').toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // A move with "覆盖" from a card that cannot be written (a read-only file
@@ -373,7 +367,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     testing_support::ScratchMount card(4 << 20);
     if (!card.Mounted())
         GTEST_SKIP() << card.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     ASSERT_TRUE(FillAndLock(card, {"p1.jpg", "p2.jpg", "p3.jpg"}));
     testing_support::TempDir disk;
     const QString target = disk.File(QStringLiteral("p2.jpg"));
@@ -395,7 +389,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(FileHashes(disk.Path()), diskBefore) << "the old target and nothing else";
     EXPECT_EQ(FileHashes(card.Path()), cardBefore);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     card.SetReadOnly(false);
 }
 
@@ -403,7 +397,7 @@ TEST(EndToEndBatch, AFailedMoveAcrossDisksKeepsTheOldTarget)
 // meets: every picture stays byte for byte, and the run says why.
 TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 600);
@@ -429,7 +423,41 @@ TEST(EndToEndBatch, AnUnreachableSizeLimitLeavesThePicturesAndSaysSo)
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResize));
     EXPECT_EQ(FileHashes(folder), before);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
+}
+
+// Alt+Space over the marked pictures when one of them cannot be read: the
+// others are made smaller, the report names the one left as it was, and the
+// run never says success.
+TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
+{
+    START_RETURNING_SESSION(s);
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString broken = folder + QStringLiteral("/z-broken.jpg");
+    ASSERT_TRUE(WriteFile(broken, "not a picture"));
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    OpenViewer(s, "[1/6");
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+space")));
+    // The question how many pictures; Enter says yes.
+    ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("你确认将它们全部最小化吗？"));
+    })) << Messages(s).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor(
+        [&] { return SaidSomething(s, QStringLiteral("“z-broken.jpg”：处理失败，图片未改动")); },
+        30000))
+        << Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("部分图片操作失败")))
+        << Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("待处理 5 张图片")));
+    EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(ReadFile(broken), QByteArray("not a picture"));
+    LeaveViewerAndQuit(s, program);
 }
 
 // Ctrl+R into a folder on a disk that fills up: the pictures that did not
@@ -439,7 +467,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     testing_support::ScratchMount disk(96 << 10);
     if (!disk.Mounted())
         GTEST_SKIP() << disk.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
     s.SetProfileValue(QStringLiteral("ResizeX"), 640);
@@ -472,7 +500,7 @@ TEST(EndToEndBatch, AResizeOntoAFullDiskSaysWhatFailed)
     EXPECT_LT(Names(disk.Path()).size(), 5);
     EXPECT_TRUE(OrvantaSession::WaitFor(
         [&] { return s.Trace().join(u'|').contains(QStringLiteral("批量缩放：完成")); }));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Sequential naming in a folder that cannot be written: nothing is renamed
@@ -482,7 +510,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
     testing_support::ScratchMount card(4 << 20);
     if (!card.Mounted())
         GTEST_SKIP() << card.SkipReason().toStdString();
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     ASSERT_TRUE(FillAndLock(card, {"a.jpg", "b.jpg", "c.jpg"}));
     const auto before = FileHashes(card.Path());
@@ -502,7 +530,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(FileHashes(card.Path()), before);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     card.SetReadOnly(false);
 }
 
@@ -510,7 +538,7 @@ TEST(EndToEndBatch, SequentialNamingInAReadOnlyFolderReportsTheFailure)
 // the replaced picture keeps the other program's bytes and the run names it.
 TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
 {
-    START_SESSION(s);
+    START_RETURNING_SESSION(s);
     testing_support::TempDir dir;
     constexpr int kCount = 24;
     for (int i = 1; i <= kCount; ++i)
@@ -547,5 +575,5 @@ TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(ReadFile(last), replacement);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }

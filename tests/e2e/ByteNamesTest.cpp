@@ -4,6 +4,8 @@
 // bytes (the folder is read as bytes to check), and leaves the UTF-8 name
 // that looks like the Latin-1 one alone.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
 
@@ -15,22 +17,16 @@ namespace {
 
 using namespace testing_support;
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 // The band names the picture's size: the two fixtures differ in it.
 const QString kGbkPictureSize = QStringLiteral("jpg:640×480");    // DSCN0010.jpg
 const QString kLatin1PictureSize = QStringLiteral("jpg:360×216"); // BlueSquare.jpg
 const QString kLookAlikeSize = QStringLiteral("jpg:320×240");     // exif_thumbnail.jpg
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 QString Listing(const QString& folder)
 {
@@ -57,7 +53,7 @@ bool GoTo(const OrvantaSession& s, const QString& size)
 
 TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RawTempDir dir;
     const QString folder = dir.Path();
@@ -120,8 +116,5 @@ TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     s.ShotUntil(QStringLiteral("renamed"), ShowsSomething);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -1,6 +1,7 @@
 // Combined processing as a user does it: Ctrl+E in the viewer, the dialog
 // "Orvanta 综合处理", a value typed, Enter, the report, the files changed.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kDialog = QStringLiteral("Orvanta 综合处理");
 const QString kReport = QStringLiteral("Orvanta");
 
@@ -64,22 +66,13 @@ void SayYes(OrvantaSession& s)
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("shift+Tab Return")));
 }
 
-void Quit(OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
 } // namespace
 
 // Deleting the pictures below 700 px takes the two small ones, says so, and
 // Alt+Z brings a deleted one back.
 TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 1);
     Trip trip;
@@ -108,14 +101,13 @@ TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
         << trip.Files().join(u',').toStdString();
     EXPECT_EQ(testing_support::ReadFile(trip.Path(QStringLiteral("a.jpg"))), first);
     s.Shot(QStringLiteral("restored"));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Sequential naming over the folder: Enter takes the folder's prefix.
 TEST(EndToEnd, CtrlENamesTheFolderInSequence)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     Trip trip;
@@ -140,14 +132,13 @@ TEST(EndToEnd, CtrlENamesTheFolderInSequence)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Right")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/3"); }))
         << s.LastBand().toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Shifting the shooting time of the shown picture by a day and back.
 TEST(EndToEnd, CtrlEShiftsTheShootingTime)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 3);
     Trip trip;
@@ -170,15 +161,14 @@ TEST(EndToEnd, CtrlEShiftsTheShootingTime)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return ExifTime(shown) == QStringLiteral("2001:04:06 11:51:40");
     })) << ExifTime(shown).toStdString();
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Converting the folder to JPEG: the PNG gets a JPEG beside it, the JPEG
 // files are passed over, and the quality is remembered.
 TEST(EndToEnd, CtrlEConvertsToJpeg)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
     Trip trip;
@@ -202,5 +192,5 @@ TEST(EndToEnd, CtrlEConvertsToJpeg)
     EXPECT_EQ(reader.read().size(), size);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ImageQuality")), QStringLiteral("80"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("2"));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }

@@ -1,6 +1,7 @@
 // Copy and move from the viewer, as a user does it: Ctrl+M, the dialog,
 // Enter; checked on the files the program leaves.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 
 } // namespace
@@ -21,8 +23,7 @@ const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 // the viewer goes on with the next picture.
 TEST(EndToEnd, CtrlMMovesTheShownPictureToAnotherFolder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -61,8 +62,5 @@ TEST(EndToEnd, CtrlMMovesTheShownPictureToAnotherFolder)
     s.Shot(QStringLiteral("after"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("CopyPhotoDir")), target);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -2,6 +2,8 @@
 // the histogram over the picture, Ctrl+T enters crop mode, a drag draws the
 // crop rectangle with its information box, Escape leaves step by step.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,12 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kHistogram = QStringLiteral("ZF");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // How many pixels of the area are near the colour.
 int PixelsNear(const QImage& shot, const QRect& area, const QColor& colour)
@@ -39,8 +39,7 @@ int PixelsNear(const QImage& shot, const QRect& area, const QColor& colour)
 
 TEST(EndToEnd, HistogramWindowAndCropMode)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -99,10 +98,7 @@ TEST(EndToEnd, HistogramWindowAndCropMode)
     EXPECT_FALSE(s.VisibleWindow(kViewer).isEmpty());
     s.Shot(QStringLiteral("crop-left"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ZfViewDisplay")), QStringLiteral("1"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("TrackerRGB")), QStringLiteral("0"));
     EXPECT_FALSE(s.ProfileValue(QStringLiteral("ZfViewPose")).isEmpty());

@@ -3,6 +3,7 @@
 // makes today's photo the wallpaper, and the worker of a normal start that
 // fills in the days before, with its status on the options' network page.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -10,11 +11,9 @@
 
 #include <QThread>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
@@ -23,33 +22,15 @@ using testing_support::HttpReply;
 using testing_support::HttpRequestRecord;
 using testing_support::LoopbackHttpServer;
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
-
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
-QByteArray NoisyJpeg()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, random.generate());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
-}
 
 // Three days: 13, 12 and 11 December 2026, each page linking to the one
 // before, the last without a link.
 class DailySite
 {
 public:
-    DailySite() : m_photo(NoisyJpeg())
+    DailySite() : m_photo(testing_support::NoisyJpeg(320, 240, 11, 95))
     {
         m_server.SetHandler([this](const HttpRequestRecord& request) {
             const QByteArray& path = request.path;
@@ -113,7 +94,7 @@ void PointAtSite(OrvantaSession& s, const DailySite& site, const QString& folder
 
 TEST(EndToEndDailyPhoto, RandDesktopStartMakesTodaysPhotoTheWallpaper)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     DailySite site;
     const testing_support::TempDir folder;
@@ -144,7 +125,7 @@ TEST(EndToEndDailyPhoto, RandDesktopStartMakesTodaysPhotoTheWallpaper)
 
 TEST(EndToEndDailyPhoto, NormalStartFillsInTheDaysAndTheNetworkPageSaysDone)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     DailySite site;
     const testing_support::TempDir folder;

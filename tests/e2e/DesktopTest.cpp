@@ -3,6 +3,8 @@
 // the file associations and the browser menu switched from the options
 // sheet, and Qt's own dialogs in Chinese.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -17,20 +19,13 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 // The program's notices carry its name as their window title.
 const QString kNotice = QStringLiteral("Orvanta");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Opens the viewer on the first picture of a fresh picture folder.
 QProcess& StartInViewer(OrvantaSession& s, QString* folder = nullptr)
@@ -102,7 +97,7 @@ bool ToggleSettingsBox(OrvantaSession& s, int tabs, const QString& label)
 
 TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     QString folder;
     QProcess& program = StartInViewer(s, &folder);
     s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
@@ -114,7 +109,7 @@ TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
 
 TEST(EndToEnd, ASlideshowHoldsOffTheScreenSaverAndF11AsksTheFileManager)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     BusServices bus(s);
     ASSERT_TRUE(bus.Ready()) << "no stand-in desktop services on a session bus";
     QString folder;
@@ -136,7 +131,7 @@ TEST(EndToEnd, ASlideshowHoldsOffTheScreenSaverAndF11AsksTheFileManager)
 
 TEST(EndToEnd, F11WithoutAFileManagerServiceOpensTheFolderOrSaysWhyNot)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     // A desktop without the file-manager service: xdg-open opens the folder.
     testing_support::TempDir bin;
     const QString log = bin.File(QStringLiteral("xdg-open.log"));
@@ -164,7 +159,7 @@ TEST(EndToEnd, F11WithoutAFileManagerServiceOpensTheFolderOrSaysWhyNot)
 
 TEST(EndToEnd, TheAssociationBoxesMakeTheProgramTheDefaultAndGiveItBack)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
     QDir().mkpath(s.DataHome() + QStringLiteral("/applications"));
@@ -203,7 +198,7 @@ TEST(EndToEnd, TheAssociationBoxesMakeTheProgramTheDefaultAndGiveItBack)
 
 TEST(EndToEnd, TheBrowserMenuIsInstalledFromTheOptionsAndItsHostStartsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
     s.Start({s.MakePictureFolder()});

@@ -1,6 +1,8 @@
 // The viewer's file commands as a user gives them: real keys on the real
 // program, checked on the files of the folder afterwards.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +13,13 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kChooser = QStringLiteral("Orvanta 打开图片");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 bool Exists(const QString& folder, const char* name)
 {
@@ -35,23 +35,11 @@ QProcess& StartViewer(OrvantaSession& s, const QString& folder)
     return program;
 }
 
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -87,7 +75,7 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
 
 TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -117,7 +105,7 @@ TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
 
 TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

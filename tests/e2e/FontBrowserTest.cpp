@@ -3,6 +3,7 @@
 // history tree, Ctrl+Tab between the picture viewer and the font window, and
 // installing a font with a recording fc-cache on PATH.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kFonts = QStringLiteral("字体浏览");
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
@@ -23,10 +25,6 @@ const QString kLatinFont =
     QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
 const QString kCjkFont =
     QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
-
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
 
 // A folder of three fonts: a Latin one, a CJK one and the bold mono fixture.
 QString MakeFontFolder(const testing_support::TempDir& dir)
@@ -59,7 +57,7 @@ bool ShowsASample(const QImage& shot)
 
 TEST(EndToEnd, AFolderOfFontsIsBrowsedPagedEnlargedAndLeft)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString folder = MakeFontFolder(dir);
@@ -115,7 +113,7 @@ TEST(EndToEnd, AFolderOfFontsIsBrowsedPagedEnlargedAndLeft)
 
 TEST(EndToEnd, TheHistoryTreesInstalledFontsNodeOpensTheInstalledFonts)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString pictures = s.MakePictureFolder();
     QProcess& program = s.Start({pictures});
@@ -151,7 +149,7 @@ TEST(EndToEnd, TheHistoryTreesInstalledFontsNodeOpensTheInstalledFonts)
 // font folder.
 TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_TRUE(
@@ -195,17 +193,14 @@ TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
     EXPECT_TRUE(s.WaitUntilGone(kFonts));
     s.Shot(QStringLiteral("switched-back"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 // A font file opened with the program (the desktop's association, or a
 // second start): the font browser at that font.
 TEST(EndToEnd, AFontFileOnTheCommandLineOpensTheFontBrowserAtIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString folder = MakeFontFolder(dir);

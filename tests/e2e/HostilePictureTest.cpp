@@ -3,6 +3,7 @@
 // between ordinary pictures. The viewer moves past them at once and the
 // program never takes the memory their headers ask for.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 
 // The peak resident memory of a process, in MB (0 when it cannot be read).
 long PeakMb(qint64 pid)
@@ -32,8 +34,7 @@ long PeakMb(qint64 pid)
 
 TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -63,8 +64,5 @@ TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
     EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);
     EXPECT_LT(PeakMb(program.processId()), 400);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -1,6 +1,7 @@
 // Sending pictures by mail, as a user does it: F8, the mail dialog, Enter.
 // A recording stand-in takes xdg-email's place on PATH.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kMailDialog = QStringLiteral("orvanta 发送邮件");
 
 // bin/xdg-email writes its arguments, one a line, into run1.log, run2.log, ...
@@ -50,22 +52,13 @@ struct MailClient
     }
 };
 
-void Quit(OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
 } // namespace
 
 // With nothing marked and the stored choice "unchanged", the shown picture
 // itself is the one attachment of one mail.
 TEST(EndToEnd, F8MailsTheShownPictureAsItIs)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -87,7 +80,7 @@ TEST(EndToEnd, F8MailsTheShownPictureAsItIs)
     EXPECT_EQ(client.Attachments(1), QStringList({folder + QStringLiteral("/p2.jpg")}));
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("发送图片失败！")));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("MailMode")), QStringLiteral("0"));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // All pictures marked, the stored choice "long edge 100 px" and an
@@ -95,8 +88,7 @@ TEST(EndToEnd, F8MailsTheShownPictureAsItIs)
 // private temporary folder; the copies stay until the program ends.
 TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -134,7 +126,7 @@ TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
     // The pictures themselves are untouched.
     const QSize original = OrvantaSession::StoredSize(folder + QStringLiteral("/p1.jpg"));
     EXPECT_GT(std::max(original.width(), original.height()), 100);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     EXPECT_FALSE(QFileInfo::exists(copies)) << "the mail copies outlived the program";
 }
 
@@ -142,8 +134,7 @@ TEST(EndToEnd, F8MailsTheMarkedPicturesResizedInMails)
 // archive in the private temporary folder, nothing is left beside the pictures.
 TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -177,7 +168,7 @@ TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
     EXPECT_EQ(QString::fromUtf8(testing_support::ReadFile(attached[0])),
               folder + QStringLiteral("/p3.jpg\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 5);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }
 
 // "图片象素不大于 1200" on 640 x 480 pictures sends them at their own size,
@@ -185,8 +176,7 @@ TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
 // found) is named in the failure, not just "发送图片失败！".
 TEST(EndToEnd, F8NeverEnlargesAndSaysWhyTheMailFailed)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -215,5 +205,5 @@ TEST(EndToEnd, F8NeverEnlargesAndSaysWhyTheMailFailed)
     ASSERT_EQ(attached.size(), 1);
     EXPECT_EQ(OrvantaSession::StoredSize(attached[0]),
               OrvantaSession::StoredSize(folder + QStringLiteral("/p1.jpg")));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }

@@ -2,6 +2,7 @@
 // trees, its pin and the dialogs opened over it: driven with real keys and
 // mouse moves, checked by the windows that show, have the keys and move.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
@@ -17,8 +18,9 @@ using shot_checks::ShowsSomething;
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
 constexpr auto kBareServer = OrvantaSession::WindowManager::None;
@@ -139,10 +141,7 @@ void EnterInTheViewerShowsTheMainDialogOnTop(OrvantaSession::WindowManager windo
     // Escape in the dialog returns to the viewer, which has the keys again.
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_TRUE(s.WaitUntilGone(kMain));
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 TEST(MainDialog, EnterInTheViewerShowsTheMainDialogOnTopWithTheKeys)

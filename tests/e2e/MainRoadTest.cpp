@@ -2,6 +2,7 @@
 // with a fresh profile, driven with real keys and mouse clicks, and checked
 // by its windows, its screenshots and the files it leaves.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
@@ -17,30 +18,16 @@ using shot_checks::ShowsSomething;
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
-
-// Esc closes the viewer, the main dialog comes back, and Esc there ends the
-// program as a user leaves it.
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
-// The fixture of every test: a session whose X server runs.
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
 
 } // namespace
 
 TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     const QString folder = s.MakePictureFolder();
     s.SetProfileValue(QStringLiteral("VersionUrl"), QStringLiteral("http://127.0.0.1:1/"));
     QProcess& program = s.Start({folder});
@@ -60,7 +47,7 @@ TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)
 
 TEST(EndToEnd, BrowseStepHandOverAndQuit)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& first = s.Start({folder});
@@ -111,7 +98,7 @@ TEST(EndToEnd, BrowseStepHandOverAndQuit)
 
 TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder + QStringLiteral("/p5.jpg")});
@@ -132,7 +119,7 @@ TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
 
 TEST(EndToEnd, RandDesktopEndsWithoutAWindowAndWithoutTheRunningProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     s.SetProfileValue(QStringLiteral("RandDeskEnable"), 1);
@@ -162,7 +149,7 @@ TEST(EndToEnd, RandDesktopEndsWithoutAWindowAndWithoutTheRunningProgram)
 
 TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     // One second a picture, round and round, so that only the key ends it.
     s.SetProfileValue(QStringLiteral("SlideWaitTime"), 1);
@@ -200,7 +187,7 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
 
 TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -254,7 +241,7 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
 
 TEST(EndToEnd, ShiftDownTurnsThePictureUprightWithoutReEncodingIt)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     // A picture whose orientation tag asks for a quarter turn; its size is a

@@ -2,21 +2,21 @@
 // viewer, where a new font of the picture information shows on the next
 // screen.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
 const QString kColourDialog = QStringLiteral("Orvanta 选择颜色");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // The band at the top of the screen where the viewer writes the picture's
 // name line.
@@ -35,15 +35,11 @@ bool Keys(const OrvantaSession& s, const QString& title, const QStringList& keys
     return true;
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("SlideLoop"), 1);
     const QString folder = s.MakePictureFolder();
@@ -112,8 +108,5 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
     })) << s.ProfileValue(QStringLiteral("font")).toStdString();
     EXPECT_EQ(s.ProfileValue(QStringLiteral("color")), QString::number(0xFF8000));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -116,22 +116,29 @@ void OrvantaSession::StartWindowManager()
     m_windowManager.setProcessEnvironment(environment);
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager.start(QStringLiteral("openbox"),
-                          {QStringLiteral("--config-file"),
-                           QStringLiteral(ORVANTA_SOURCE_DIR "/tests/e2e/openbox-rc.xml"),
-                           QStringLiteral("--sm-disable")});
-    // The window manager is in charge once it named its check window on the root.
+    const QStringList arguments = {QStringLiteral("--config-file"),
+                                   QStringLiteral(ORVANTA_SOURCE_DIR "/tests/e2e/openbox-rc.xml"),
+                                   QStringLiteral("--sm-disable")};
+    // The window manager is in charge once it named its check window on the
+    // root. On a machine busy with a build it may take long, or give up before
+    // the server answers it: it is started again until the longer deadline.
+    const int deadlineMs = 3 * kDeadlineMs;
     QString answer;
-    const bool managing =
-        m_windowManager.waitForStarted(kDeadlineMs) && WaitFor([&] {
+    const bool managing = WaitFor(
+        [&] {
+            if (m_windowManager.state() == QProcess::NotRunning) {
+                m_windowManager.start(QStringLiteral("openbox"), arguments);
+                m_windowManager.waitForStarted(kDeadlineMs);
+            }
             return m_windowManager.state() == QProcess::Running &&
                    Run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
                        &answer) &&
                    answer.contains(QLatin1String("window id"));
-        });
+        },
+        deadlineMs);
     if (!managing)
-        m_error = QStringLiteral("openbox did not take the display within %1 ms").arg(kDeadlineMs);
+        m_error = QStringLiteral("openbox did not take the display within %1 ms").arg(deadlineMs);
 }
 
 OrvantaSession::~OrvantaSession()
@@ -204,7 +211,7 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Without the desktop's name the program leaves the real wallpaper alone.
     for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
-                             "ORVANTA_TEST_EVENT_LOG", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
+                             "SESSION_MANAGER", "XDG_CURRENT_DESKTOP"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

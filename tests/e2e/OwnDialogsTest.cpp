@@ -3,6 +3,8 @@
 // font dialog, each in the program's skin and driven by real keys and clicks;
 // and the options' folder chooser, the copy and move dialog's folder trees.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +16,15 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kSheet = QStringLiteral("Orvanta 选项  工具");
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 const QString kFontDialog = QStringLiteral("Orvanta 选择字体和颜色");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // The dialog wears the program's skin: its left strip starts in the banner's
 // blue (0xD56604 as a COLORREF: red 4, green 102, blue 213, or the inactive
@@ -52,15 +52,11 @@ bool Executable(const QString& path)
            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -98,15 +94,12 @@ TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
     })) << "the picture was not replaced";
     s.ShotUntil(QStringLiteral("replaced"), ShowsSomething);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     const QString tools = QFileInfo(folder).path() + QStringLiteral("/tools");
@@ -146,7 +139,7 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
 
 TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder});
@@ -190,7 +183,7 @@ TEST(EndToEndOwnDialogs, TheFontDialogClosesByItsIconAndNotByItsBanner)
 
 TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -1,6 +1,7 @@
 // The program lists a folder in the natural order: each picture handed to it
 // on the command line shows at its place in that order.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,14 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 
 } // namespace
 
 TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -55,18 +56,14 @@ TEST(EndToEnd, PicturesShowAtTheirPlaceInTheNaturalOrder)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
         << s.LastBand().toStdString();
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
-    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 // A folder of many pictures is read while the main dialog shows: Enter at
 // once opens the first picture with the whole list behind it.
 TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());

@@ -1,6 +1,8 @@
 // The viewer's picture edits through the real program: keys on the viewer
 // change the picture's file, and Ctrl+Z gives it back.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +12,17 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 } // namespace
 
 TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     // A landscape picture whose size is a whole number of JPEG blocks.
@@ -78,8 +77,5 @@ TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
         OrvantaSession::WaitFor([&] { return testing_support::FileHash(path) == original; }));
     EXPECT_EQ(testing_support::ReadFile(path), originalBytes);
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

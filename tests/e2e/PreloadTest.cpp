@@ -2,6 +2,7 @@
 // small for the screen shows its full size, and a save from the viewer
 // writes the whole picture.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 
 // An EXIF APP1 segment holding only the orientation tag.
 QByteArray OrientationSegment(int orientation)
@@ -58,8 +60,7 @@ void WriteJpeg(const QString& path, QSize size, int orientation = 0)
 
 TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     // Each more than twice the 1280 x 1024 screen: decoded at half size.
@@ -111,18 +112,14 @@ TEST(EndToEndPreload, PagedNeighboursShowTheirFullSizeAndSaveWhole)
     EXPECT_TRUE(s.LastBand().contains(QStringLiteral(":3001×4001"))) << s.LastBand().toStdString();
     s.Shot(QStringLiteral("p2-again"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }
 
 // Keys faster than pictures decode: every band names the picture at its
 // place with that picture's own size, and the last key's picture shows.
 TEST(EndToEndPreload, FastPagingShowsEachPictureWithItsOwnSize)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     constexpr int kCount = 8;
@@ -147,8 +144,5 @@ TEST(EndToEndPreload, FastPagingShowsEachPictureWithItsOwnSize)
             << band.toStdString();
     }
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -2,6 +2,8 @@
 // the shown picture, Enter takes the name it proposes; Alt+R gives a
 // formatted name the last caption again.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +14,11 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kRename = QStringLiteral("Orvanta 重命名");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // A folder of the given fixtures under new names.
 QString MakeFolder(const testing_support::TempDir& dir,
@@ -37,7 +33,7 @@ QString MakeFolder(const testing_support::TempDir& dir,
 
 TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     // The picture without a shooting time keeps the folder from being
@@ -68,17 +64,14 @@ TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     s.Shot(QStringLiteral("viewer-renamed"));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
-    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("RenameSn")), QStringLiteral("100"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("RenameYear")), QStringLiteral("2008"));
 }
 
 TEST(EndToEndRename, AltRGivesTheLastCaptionAgain)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("RenameLastSummary"), QStringLiteral("lake"));
     s.SetProfileValue(QStringLiteral("RenameLastDetail"), QStringLiteral("dusk"));
@@ -105,8 +98,5 @@ TEST(EndToEndRename, AltRGivesTheLastCaptionAgain)
     })) << s.Trace().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sky.jpg")));
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta 4.4d")).isEmpty());
-    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta 4.4d"), QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

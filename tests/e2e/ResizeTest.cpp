@@ -2,6 +2,7 @@
 // The folder of results goes into the folder history (kept in the profile
 // when the program ends), and the band says what the run did.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kResizeDialog = QStringLiteral("Orvanta 批量缩放");
 
 // The folders of the history tree the program left in its profile.
@@ -25,14 +27,6 @@ QStringList HistoryFolders(const OrvantaSession& s)
         folders << s.ProfileValue(QStringLiteral("HistroyTree%1").arg(i));
     folders.removeAll(QString());
     return folders;
-}
-
-void Quit(OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
 
 QStringList DatedFolders(const QString& folder)
@@ -47,8 +41,7 @@ QStringList DatedFolders(const QString& folder)
 // and the band says what was done.
 TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -82,7 +75,7 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
         EXPECT_GT(std::max(original.width(), original.height()), 160);
     }
     EXPECT_EQ(s.ProfileValue(QStringLiteral("ResizeX")), QStringLiteral("160"));
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
     EXPECT_TRUE(HistoryFolders(s).contains(output)) << HistoryFolders(s).join(u'|').toStdString();
 }
 
@@ -90,8 +83,7 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
 // the viewer shows the new picture with its strip.
 TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -127,5 +119,5 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     const QRect area = OrvantaSession::PictureArea(shot);
     EXPECT_LE(area.width(), 482);
     EXPECT_GE(area.height(), 355);
-    Quit(s, program);
+    LeaveViewerAndQuit(s, program);
 }

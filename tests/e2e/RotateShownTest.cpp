@@ -3,6 +3,7 @@
 // at the scale the screen needs, whether the turned image still covers its
 // place (turned in memory) or not (decoded again at the screen's scale).
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 
 bool Landscape(const QImage& shot)
 {
@@ -30,8 +32,7 @@ bool Landscape(const QImage& shot)
 // at half its size. Turned once more, it is turned in memory.
 TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -79,8 +80,5 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
         return testing_support::FileHash(path) == original;
     })) << "undo did not restore the picture";
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

@@ -2,6 +2,8 @@
 // in the main dialog and in the viewer, typing to find a picture, Enter to show
 // it; Ctrl+S in the viewer to select the shots taken close together.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +13,13 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kSelect = QStringLiteral("Orvanta 复杂选择");
 
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Five pictures of distinct colours: three shots minutes apart, then two
 // more in the afternoon.
@@ -48,15 +48,11 @@ QString MakeDatedFolder(const QString& home)
     return folder;
 }
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
 } // namespace
 
 TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = MakeDatedFolder(QFileInfo(s.ProfilePath()).absolutePath());
     ASSERT_FALSE(folder.isEmpty());
@@ -99,8 +95,5 @@ TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
         return s.Trace().contains(QStringLiteral("已选择2张图片"));
     })) << s.Trace().join(u'|').toStdString();
 
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    LeaveViewerAndQuit(s, program);
 }

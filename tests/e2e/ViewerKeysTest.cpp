@@ -1,6 +1,7 @@
 // The viewer's keys as a user presses them on the real program: what they
 // may not change stays as it was, and what they did is said on the screen.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kViewer;
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 
 // Starts the program on the picture and waits for the viewer to show it.

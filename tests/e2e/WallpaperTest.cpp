@@ -2,6 +2,8 @@
 // menu, the question, and a recording gsettings first on PATH in place of
 // the desktop's own.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/ShotChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +14,14 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::LeaveViewerAndQuit;
 // The program's message boxes, whatever their caption.
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
 
-#define START_SESSION(session)                                                                     \
-    OrvantaSession session;                                                                        \
-    ASSERT_TRUE(session.Ready()) << session.Error().toStdString()
-
-bool ShowsSomething(const QImage& shot)
-{
-    return OrvantaSession::DistinctColours(shot) >= 64;
-}
+using shot_checks::ShowsSomething;
 
 // Answers the box with the key and waits for the next box (a new window).
 bool AnswerAndWaitForTheNextBox(const OrvantaSession& s, const QString& keys)
@@ -98,19 +94,11 @@ bool ChooseWallpaperItem(const OrvantaSession& s, int item)
     return s.Key(kViewer, keys + QStringLiteral(" Return"));
 }
 
-void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
-{
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the dialog did not come back";
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
-}
-
 } // namespace
 
 TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -149,7 +137,7 @@ TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
 
 TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -178,7 +166,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
 
 TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAUsedUpFolderAndNeverSetsTheLastPictureAgain)
 {
-    START_SESSION(s);
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RecordingGsettings gsettings;
     UseStandIn(s, gsettings, true);

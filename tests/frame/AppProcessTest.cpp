@@ -63,7 +63,7 @@ protected:
         }
     }
 
-    QProcess& Start(const QStringList& arguments, const QString& eventLog = {},
+    QProcess& Start(const QStringList& arguments, const QString& traceFile = {},
                     const QString& workingFolder = {})
     {
         auto process = std::make_unique<QProcess>();
@@ -71,8 +71,9 @@ protected:
             process->setWorkingDirectory(workingFolder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (!eventLog.isEmpty())
-            environment.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), eventLog);
+        environment.remove(QStringLiteral("ORVANTA_TRACE_FILE"));
+        if (!traceFile.isEmpty())
+            environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"), traceFile);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(ProgramPath(), arguments);

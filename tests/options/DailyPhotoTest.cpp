@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QUrl>
 
@@ -26,23 +24,9 @@ using testing_support::LoopbackHttpServer;
 using testing_support::TempDir;
 
 // A noisy picture, so that its JPEG is well above the smallest photo size.
-QByteArray NoisyJpeg()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, random.generate());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
-}
-
 const QByteArray& Photo()
 {
-    static const QByteArray photo = NoisyJpeg();
+    static const QByteArray photo = testing_support::NoisyJpeg(320, 240, 7, 95);
     return photo;
 }
 

@@ -5,7 +5,6 @@
 #include "batch/BatchRunner.h"
 #include "batch/ui/CopyMoveDlg.h"
 #include "options/SupportedExtensions.h"
-#include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -170,28 +169,8 @@ bool CFakeViewerHost::event(QEvent* event)
 
 // The fixture ------------------------------------------------------------
 
-namespace {
-
-void ClearViewerProfile()
-{
-    for (const char* name :
-         {"DirSelected",     "ShowTree",        "ShowFileInfo", "ShowPhotoInfo",
-          "EditFormat",      "SlideFullScreen", "CanDel",       "DownloadDir",
-          "FileTypeSupport", "ViewCopyFromDir", "TrackerRGB",   "ZfViewPose",
-          "ZfViewRgb",       "ZfViewDisplay",   "ImageQuality", "ImageDefaultQuality",
-          "file1",           "file2",           "file3",        "file4",
-          "CopyPhotoDir",    "CutTargetPixel",  "ResizePath",   "ResizeLogo",
-          "ResizeLogoEnable"})
-        CProfile::Remove(QString::fromLatin1(name));
-    for (int i = 0; i < CPhotoHistory::kMaxFolders; ++i)
-        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
-}
-
-} // namespace
-
 ViewerFixture::ViewerFixture(const ViewerFolder& setup)
 {
-    ClearViewerProfile();
     folder = dir.File(setup.name);
     QDir().mkpath(folder);
     int n = 0;
@@ -208,11 +187,6 @@ ViewerFixture::ViewerFixture(const ViewerFolder& setup)
         return;
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
     view->repaint();
-}
-
-ViewerFixture::~ViewerFixture()
-{
-    ClearViewerProfile();
 }
 
 bool ViewerFixture::Has(const QString& name) const

@@ -111,13 +111,12 @@ struct ViewerFolder
 };
 
 // A folder of real pictures in a fresh temporary folder and the viewer open
-// on its first picture over a fake host: the viewer tests' fixture. The
-// profile values the viewer reads are cleared before and after.
+// on its first picture over a fake host: the viewer tests' fixture (each
+// test starts on an empty profile).
 class ViewerFixture
 {
 public:
     explicit ViewerFixture(const ViewerFolder& setup = ViewerFolder());
-    ~ViewerFixture();
 
     QString Path(const QString& name) const { return folder + u'/' + name; }
     QString Path(const char* name) const { return Path(QString::fromUtf8(name)); }

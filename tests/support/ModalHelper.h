@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -121,6 +123,32 @@ inline void WhenModalIs(const char* className, std::function<void(QWidget*)> act
             QTimer::singleShot(5, [again] { (*again)(); });
     };
     QTimer::singleShot(0, [step] { (*step)(); });
+}
+
+// Clicks the button and returns the class, title and texts of the notice it
+// brought (closed at once), or empty when none came.
+inline std::string ClickForNotice(QAbstractButton* button)
+{
+    // The answer outlives this call: when no notice comes, the wait goes on
+    // for seconds and must not write into a frame that is gone.
+    struct Seen
+    {
+        bool came = false;
+        std::string notice;
+    };
+    const auto seen = std::make_shared<Seen>();
+    QTimer::singleShot(0, [seen] {
+        WhenModal(
+            [seen](QWidget* modal) {
+                seen->came = true;
+                seen->notice = testing_support::DescribeWindow(modal);
+                testing_support::CloseModal(modal);
+            },
+            "the notice");
+    });
+    button->click();
+    QTest::qWait(50);
+    return seen->came ? seen->notice : std::string();
 }
 
 // While it lives, a modal dialog that stays open for a few seconds is closed

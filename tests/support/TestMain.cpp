@@ -1,8 +1,12 @@
 // Every test process runs in its own world: its own profile, data, runtime and
 // temporary folders, and Qt on the offscreen platform unless told otherwise.
+// Every test starts on an empty profile.
+#include "platform/Profile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #ifdef ORVANTA_TEST_WIDGETS
@@ -14,6 +18,21 @@ using TestApplication = QGuiApplication;
 #endif
 
 #include <cstdlib>
+
+namespace {
+
+// No test sees the values an earlier test left in the profile: the open
+// profile is written out and forgotten, and its file removed, before each.
+class FreshProfile : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        CProfile::Reopen();
+        QFile::remove(CProfile::FilePath());
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,6 +55,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProfile);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

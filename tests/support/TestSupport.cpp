@@ -81,7 +81,7 @@ std::map<QString, QByteArray> FileHashes(const QString& folder)
     return files;
 }
 
-QByteArray NoisyJpeg(int w, int h, quint32 seed)
+QByteArray NoisyJpeg(int w, int h, quint32 seed, int quality)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator random(seed);
@@ -93,7 +93,7 @@ QByteArray NoisyJpeg(int w, int h, quint32 seed)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
+    image.save(&buffer, "JPEG", quality);
     return bytes;
 }
 

@@ -41,8 +41,9 @@ QByteArray FileHash(const QString& path);
 // Every file below folder, hidden ones too: its path relative to folder ->
 // the hash of its bytes (what a test compares before and after a job).
 std::map<QString, QByteArray> FileHashes(const QString& folder);
-// A JPEG of noise at quality 90: distinct for each seed, slow to resize.
-QByteArray NoisyJpeg(int w, int h, quint32 seed);
+// A JPEG of noise (at quality 90 unless asked): distinct for each seed, slow
+// to resize, and large for its size.
+QByteArray NoisyJpeg(int w, int h, quint32 seed, int quality = 90);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // Sets a file's or folder's modification time that many seconds back; false
 // when it cannot.

@@ -4,8 +4,8 @@
 #include "base/PhotoScope.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
-#include "batch/BatchProgress.h"
 #include "batch/CombineOps.h"
+#include "batch/ui/BarProgress.h"
 #include "browser/PhotoList.h"
 #include "picture/JpegQuality.h"
 #include "platform/OleDateTime.h"
@@ -15,7 +15,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,28 +33,6 @@ QSpinBox* Spin(QWidget* parent, int id, const char* name, int low, int high, int
     spin->setSingleStep(step);
     return spin;
 }
-
-// The dialog's progress bar as the batch runner sees it.
-class CBarProgress : public CBatchProgress
-{
-public:
-    explicit CBarProgress(CFlatProgressCtrl* bar) : m_bar(bar) {}
-    void SetRange(int count) override
-    {
-        if (m_bar)
-            m_bar->SetRange(0, count);
-    }
-    void Step() override
-    {
-        if (m_bar)
-            m_bar->StepIt();
-    }
-    void SetStatus(const QString&) override {}
-    bool IsCancelled() const override { return false; }
-
-private:
-    CFlatProgressCtrl* m_bar;
-};
 
 } // namespace
 
@@ -320,17 +297,7 @@ void CCombineDlg::RunOperation(WorkFunc operation)
 {
     CPhotoList& list = *m_host.list;
     const PhotoScope scope = GetScope();
-    CFlatProgressCtrl* bar = GetProgress();
-    CombineProgress progress;
-    progress.setRange = [bar](int count) {
-        if (bar)
-            bar->SetRange(0, count);
-    };
-    progress.step = [bar] {
-        if (bar)
-            bar->StepIt();
-        QCoreApplication::processEvents();
-    };
+    CBarProgress progress(GetProgress());
     const auto refresh = [this] {
         if (m_host.refresh)
             m_host.refresh();
@@ -340,7 +307,7 @@ void CCombineDlg::RunOperation(WorkFunc operation)
     case kSequential: {
         const int digits = m_zeroPad->isChecked() ? m_digits->value() : 0;
         const SequentialRenameResult result =
-            SequentialRename(list, m_prefix->text(), m_step->value(), digits, progress);
+            SequentialRename(list, m_prefix->text(), m_step->value(), digits, &progress);
         refresh();
         Report(QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
                    .arg(result.total)
@@ -352,7 +319,7 @@ void CCombineDlg::RunOperation(WorkFunc operation)
     case kDeleteSmall: {
         const DeleteSmallResult result =
             DeleteSmallPictures(list, scope, m_minSide->text().trimmed().toInt(), m_host.fileUndo,
-                                m_host.edits, progress);
+                                m_host.edits, &progress);
         QString text = QStringLiteral("待处理 %1 张图片，删除 %2 张图片")
                            .arg(result.total)
                            .arg(result.deleted);
@@ -365,11 +332,10 @@ void CCombineDlg::RunOperation(WorkFunc operation)
         break;
     }
     case kConvert: {
-        CBarProgress barProgress(bar);
         const int quality = m_quality->value();
         const ConvertResult result =
             ConvertListToJpeg(list, scope, quality, m_deleteOriginal->isChecked(), m_host.fileUndo,
-                              m_host.edits, &barProgress);
+                              m_host.edits, &progress);
         CProfile::WriteInt(QStringLiteral("ImageQuality"), quality);
         if (m_host.showJpeg && result.converted > 0)
             m_host.showJpeg(result.firstTitle);
@@ -407,7 +373,7 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             return false;
         };
         const int adjusted =
-            ShiftExifTimes(paths, span, m_later->isChecked(), snapshot, drop, progress);
+            ShiftExifTimes(paths, span, m_later->isChecked(), snapshot, drop, &progress);
         QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
                            .arg(paths.size())
                            .arg(adjusted);

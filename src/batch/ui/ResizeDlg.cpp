@@ -516,22 +516,13 @@ void CResizeDlg::accept()
     const CBatchResult& totals = m_result.totals;
     // A run with failures never says success: it names the pictures left as
     // they were and why.
-    const bool clean = totals.failed == 0 && totals.problems.empty();
+    const bool clean = totals.Clean();
     const QString caption = clean              ? QStringLiteral("操作成功")
                             : totals.done == 0 ? QStringLiteral("缩放失败")
                                                : QStringLiteral("部分图片缩放失败");
     const unsigned icon = clean ? MB_ICONINFORMATION : MB_ICONWARNING;
     if (options.minimize) {
-        const auto& sizes = m_result.sizes;
-        QString text = QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
-                                      "现总大小为 %4")
-                           .arg(sizes.done)
-                           .arg(FormatFileSize(std::uint64_t(sizes.bytesBefore)))
-                           .arg(sizes.smaller)
-                           .arg(FormatFileSize(std::uint64_t(sizes.bytesAfter)));
-        if (!clean)
-            text += u'\n' + BatchResultText(totals);
-        ShowMessageDlg(this, text, caption, MB_OK | icon);
+        ShowMessageDlg(this, MinimizeReportText(m_result.sizes, totals), caption, MB_OK | icon);
     } else if (!clean) {
         ShowMessageDlg(this, BatchResultText(totals), caption, MB_OK | icon);
     }

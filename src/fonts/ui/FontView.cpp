@@ -4,6 +4,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/PathUtils.h"
 #include "base/TextBlock.h"
+#include "base/TextTrace.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
@@ -18,7 +19,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ShownTextTrace.h"
 #include "viewer/ui/AboutDlg.h"
 
 #include <QCloseEvent>
@@ -115,7 +115,7 @@ CFontFolder& CFontView::Model() const
 
 void CFontView::ShowMessage(const QString& text, int durationMs)
 {
-    TraceShownText(text);
+    TraceText(text);
     m_messageText = text;
     m_messageShown = true;
     update();
@@ -493,7 +493,7 @@ void CFontView::UpdateTexts()
         m_infoLine = CFontPreview::InfoLine(model.GetIndex(), model.GetCount(), name, sizeText);
     }
     if (m_infoLine != m_tracedInfoLine) {
-        TraceShownText(m_infoLine);
+        TraceText(m_infoLine);
         m_tracedInfoLine = m_infoLine;
     }
 }

@@ -1,6 +1,7 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "base/CursorHider.h"
+#include "base/TextTrace.h"
 #include "base/ui/QtTranslations.h"
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
@@ -40,15 +41,15 @@ void StartupThreadProc()
     RefreshShellIntegration();
 }
 
-// Tests only (ORVANTA_TEST_EVENT_LOG names a file): writes into that file
-// when the main dialog shows, what it receives from second starts and which
-// picture the viewer holds when the dialog hides for it, one line each, so
-// that a test in another process can follow them.
+// Tests only (the trace file of base/TextTrace.h): traces when the main
+// dialog shows ("shown"), what it receives from second starts
+// ("WM_MAIN_SHOW <path>") and which picture the viewer holds when the dialog
+// hides for it ("viewer <path>"), so that a test in another process can
+// follow them.
 class CTestEventLog : public QObject
 {
 public:
-    CTestEventLog(COrvantaDlg* dialog, const QString& path)
-        : QObject(dialog), m_dialog(dialog), m_path(path)
+    explicit CTestEventLog(COrvantaDlg* dialog) : QObject(dialog), m_dialog(dialog)
     {
         dialog->installEventFilter(this);
     }
@@ -81,15 +82,9 @@ private:
         });
     }
 
-    void Log(const QString& line) const
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(line.toUtf8() + '\n');
-    }
+    static void Log(const QString& line) { TraceText(line); }
 
     COrvantaDlg* m_dialog;
-    QString m_path;
     bool m_shown = false;
 };
 
@@ -213,9 +208,8 @@ void COrvantaApp::RunMainDialog()
         CPhotoView* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
     });
-    const QString testLog = qEnvironmentVariable("ORVANTA_TEST_EVENT_LOG");
-    if (!testLog.isEmpty())
-        new CTestEventLog(&dialog, testLog);
+    if (TraceOn())
+        new CTestEventLog(&dialog);
     CCursorHider::Instance().SetMainShownQuery([this] { return GetShowState() == SW_SHOW; });
     m_sessionEnd = std::make_unique<CSessionEndWatcher>();
     QObject::connect(m_sessionEnd.get(), &CSessionEndWatcher::SessionEnding, &dialog,

@@ -8,6 +8,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/OptionDefaults.h"
 #include "base/PathUtils.h"
+#include "base/TextTrace.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
@@ -24,7 +25,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ShownTextTrace.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QDragEnterEvent>
@@ -797,7 +797,7 @@ void COrvantaDlg::StopStatusThread()
 void COrvantaDlg::ApplyStatus(const MainStatus& status)
 {
     if (m_previewBox->SetMessage(status.text, status.icon)) {
-        TraceShownText(status.text);
+        TraceText(status.text);
         m_previewKind = kPreviewStatus;
         m_previewBox->update();
     }

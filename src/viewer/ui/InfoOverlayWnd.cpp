@@ -2,9 +2,9 @@
 
 #include "base/CursorHider.h"
 #include "base/PhotoFile.h"
+#include "base/TextTrace.h"
 #include "platform/Profile.h"
 #include "viewer/InfoText.h"
-#include "viewer/ShownTextTrace.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -56,7 +56,7 @@ void CInfoOverlayWnd::RefreshOnErase()
     const QString before = m_builtText;
     BuildText();
     if (m_builtText != before)
-        TraceShownText(m_builtText);
+        TraceText(m_builtText);
     CTextBlock block(m_builtText);
     block.SetFont(m_infoFont);
     block.SetColor(m_infoColour);
@@ -98,7 +98,7 @@ void CInfoOverlayWnd::ShowText(const QString& text)
         show();
     }
     if (!text.isEmpty())
-        TraceShownText(text);
+        TraceText(text);
     CTextBlock block(text);
     block.SetFont(m_viewer->GetMessageFont());
     block.SetColor(QColor(0xA0, 0xA0, 0xA0));

@@ -22,7 +22,6 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ShownTextTrace.h"
 #include "viewer/ui/HistogramWnd.h"
 #include "viewer/ui/InfoOverlayWnd.h"
 #include "viewer/ui/ViewerHost.h"

@@ -9,6 +9,7 @@
 #include "base/PathUtils.h"
 #include "base/ui/MessageDlg.h"
 #include "batch/BatchJobs.h"
+#include "batch/PictureJobs.h"
 #include "batch/ui/BatchProgressDlg.h"
 #include "browser/PhotoList.h"
 #include "options/AppState.h"
@@ -275,14 +276,16 @@ bool MinimizeFileSize(CPhotoView& view)
         CMinimizeJobParams params;
         RunProgress(view, &params);
         view.RefreshAfterEdit();
-        ShowMessageDlg(&view,
-                       QStringLiteral("待处理 %1 张图片，原总大小 %2\r\n成功缩小 %3 张图片，"
-                                      "现总大小为 %4")
-                           .arg(params.nDone)
-                           .arg(FormatFileSize(std::uint64_t(params.dBytesBefore)))
-                           .arg(params.nSmaller)
-                           .arg(FormatFileSize(std::uint64_t(params.dBytesAfter))),
-                       QStringLiteral("操作成功"), MB_OK | MB_ICONINFORMATION);
+        // A run with failures never says success: it names what it left.
+        const CBatchResult& totals = params.result;
+        const QString caption = totals.Clean()     ? QStringLiteral("操作成功")
+                                : totals.done == 0 ? QStringLiteral("操作失败")
+                                                   : QStringLiteral("部分图片操作失败");
+        ShowMessageDlg(
+            &view,
+            MinimizeReportText(
+                {params.nDone, params.nSmaller, params.dBytesBefore, params.dBytesAfter}, totals),
+            caption, MB_OK | (totals.Clean() ? MB_ICONINFORMATION : MB_ICONWARNING));
         return true;
     }
     const QString path = view.GetFullPath();

@@ -6,9 +6,9 @@
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/MessageDlg.h"
-#include "batch/BatchProgress.h"
 #include "batch/PhotoFileOps.h"
 #include "batch/RenameRules.h"
+#include "batch/ui/BarProgress.h"
 #include "batch/ui/FileConflictDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
@@ -49,30 +49,6 @@ COleDateTime Now()
 
 constexpr int kPreviewHeight = 220;
 constexpr int kPreviewInset = 4;
-
-// The flat progress bar as the folder jobs' progress; the user interface
-// stays alive after each picture.
-class CBarProgress final : public CBatchProgress
-{
-public:
-    explicit CBarProgress(CFlatProgressCtrl* bar) : m_bar(bar) {}
-    void SetRange(int count) override
-    {
-        if (m_bar)
-            m_bar->SetRange(0, count);
-    }
-    void Step() override
-    {
-        if (m_bar)
-            m_bar->StepIt();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void SetStatus(const QString&) override {}
-    bool IsCancelled() const override { return false; }
-
-private:
-    CFlatProgressCtrl* m_bar;
-};
 
 // The owner of the one-picture rename: errors go to the program's message
 // box; a name another file holds is shown in the file-conflict dialog in

@@ -49,7 +49,7 @@ bool RunResizeCommand(CPhotoView& view)
     // folders, where the user finds it.
     if (!result.outputFolder.isEmpty())
         host->RecordOutputFolder(result.outputFolder);
-    const bool clean = result.totals.failed == 0 && result.totals.problems.empty();
+    const bool clean = result.totals.Clean();
     view.ShowTransientMessage(ResizeSummaryText(result), kResultMs,
                               clean ? QColor(0, 160, 0) : QColor(255, 0, 0));
     return true;

@@ -1,7 +1,7 @@
 #include "viewer/ui/TransientMessage.h"
 
 #include "base/TextBlock.h"
-#include "viewer/ShownTextTrace.h"
+#include "base/TextTrace.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -18,7 +18,7 @@ CTransientMessage::CTransientMessage(QWidget* owner) : m_owner(owner)
 
 void CTransientMessage::Show(const QString& text, int durationMs, const QColor& colour)
 {
-    TraceShownText(text);
+    TraceText(text);
     m_colour = colour;
     m_text = text;
     m_shown = true;

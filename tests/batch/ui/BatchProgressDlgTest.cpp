@@ -8,6 +8,7 @@
 #include "metadata/JpegCodec.h"
 #include "picture/Picture.h"
 #include "picture/UndoManager.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -27,16 +28,14 @@ using testing_support::TempDir;
 namespace {
 
 // A folder of sample pictures loaded into a photo list, every entry selected.
-struct SampleFolder
+struct SampleFolder : testing_support::PictureFolder
 {
     explicit SampleFolder(const QStringList& samples, int copies = 1)
     {
         for (int c = 0; c < copies; ++c)
             for (const QString& s : samples)
-                dir.Copy(DataPath(s), copies == 1 ? s : QStringLiteral("c%1_%2").arg(c).arg(s));
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
+                Copy(s, copies == 1 ? s : QStringLiteral("c%1_%2").arg(c).arg(s));
+        EXPECT_TRUE(Load());
         list.SetAllMarks(1);
     }
     QStringList Paths() const
@@ -46,8 +45,6 @@ struct SampleFolder
             paths << list.GetFilePath(i);
         return paths;
     }
-    TempDir dir;
-    CPhotoList list;
 };
 
 struct HostGuard

@@ -6,12 +6,11 @@
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,34 +20,22 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::TempDir;
-
 namespace {
 
-struct Pictures
+// Flat pictures of those sizes, a.png, b.png ..., in a folder named "trip",
+// and the dialog's host over them.
+struct Pictures : testing_support::PictureFolder
 {
-    explicit Pictures(const QList<QSize>& sizes)
+    explicit Pictures(const QList<QSize>& sizes) : PictureFolder({}, QStringLiteral("trip"))
     {
-        QDir().mkpath(dir.File(QStringLiteral("trip")));
         char name = 'a';
-        for (const QSize& size : sizes) {
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::gray);
-            image.save(dir.File(QStringLiteral("trip/%1.png").arg(QChar(name++))));
-        }
-        list.SetPictureFilter();
-        list.WatchFolder(dir.File(QStringLiteral("trip")));
-        EXPECT_TRUE(list.Load());
+        for (const QSize& size : sizes)
+            Picture(QStringLiteral("%1.png").arg(QChar(name++)), size);
+        EXPECT_TRUE(Load());
         host.list = &list;
         host.fileUndo = &undo;
         host.refresh = [this] { ++refreshes; };
     }
-    QStringList Files() const
-    {
-        return QDir(dir.File(QStringLiteral("trip"))).entryList(QDir::Files, QDir::Name);
-    }
-    TempDir dir;
-    CPhotoList list;
     CFileUndoStore undo;
     CombineDlgHost host;
     int refreshes = 0;
@@ -195,6 +182,7 @@ TEST(CombineDlg, OkRunsTheOperationReportsAndRemembersIt)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(p.Files(), QStringList{"b.png"});
     EXPECT_EQ(p.undo.StepCount(), 2);
+    EXPECT_EQ(dialog.GetProgress()->GetPos(), 3) << "the bar steps once a picture";
     EXPECT_EQ(p.refreshes, 1);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("WorkFunc"), -1), 1);
 

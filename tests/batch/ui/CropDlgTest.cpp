@@ -27,21 +27,12 @@ using testing_support::TempDir;
 
 namespace {
 
-void ResetProfile()
-{
-    for (const char* name :
-         {"CutTargetPixel", "ImageQuality", "ResizeExif", "ResizeLogo", "ResizeLogoEnable",
-          "ResizeLogoPosition", "ResizeLogoInfo", "ResizePath"})
-        CProfile::Remove(QString::fromLatin1(name));
-}
-
 // A 640 x 480 picture shown at half size from (100, 50), a selection of
 // 100 x 40 on screen (200 x 80 in the picture), and the dialog over it.
 struct CropFixture
 {
     CropFixture()
     {
-        ResetProfile();
         picture = dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), QStringLiteral("a.jpg"));
         QDir().mkpath(dir.File(QStringLiteral("undo")));
         context.picturePath = picture;

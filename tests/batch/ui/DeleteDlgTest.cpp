@@ -4,11 +4,11 @@
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -16,28 +16,14 @@
 #include <gtest/gtest.h>
 
 using testing_support::DataPath;
-using testing_support::TempDir;
 
 namespace {
 
-// A folder of real pictures in a photo list, the first current.
-struct Pictures
+// A folder of real pictures in a photo list, the first current, and the
+// store of the deleted ones.
+struct Pictures : testing_support::PictureFolder
 {
-    explicit Pictures(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            const bool raw = name.endsWith(QStringLiteral(".CR2"));
-            dir.Copy(
-                DataPath(raw ? QStringLiteral("CanonRaw.cr2") : QStringLiteral("DSCN0010.jpg")),
-                name);
-        }
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
-    }
-    bool Has(const QString& name) const { return QFileInfo::exists(dir.File(name)); }
-    TempDir dir;
-    CPhotoList list;
+    using PictureFolder::PictureFolder;
     CFileUndoStore undo;
 };
 

@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -19,28 +20,10 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::DataPath;
+using testing_support::PictureFolder;
 using testing_support::TempDir;
 
 namespace {
-
-struct Pictures
-{
-    explicit Pictures(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            const bool raw = name.endsWith(QStringLiteral(".CR2"));
-            dir.Copy(
-                DataPath(raw ? QStringLiteral("CanonRaw.cr2") : QStringLiteral("DSCN0010.jpg")),
-                name);
-        }
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
-    }
-    TempDir dir;
-    CPhotoList list;
-};
 
 template <typename T = QWidget> T* Get(QWidget* dialog, int id)
 {
@@ -55,37 +38,11 @@ void ResetMailProfile(int mode, int attach = 0)
     CProfile::Remove(QStringLiteral("ImageQuality"));
 }
 
-// Clicks OK and returns the text of the notice it brought, or empty when the
-// dialog closed without one.
-std::string OkNotice(CMailDlg& dialog)
-{
-    // The answer outlives this call: when no notice comes, the wait goes on
-    // for seconds and must not write into a frame that is gone.
-    struct Seen
-    {
-        bool came = false;
-        std::string notice;
-    };
-    const auto seen = std::make_shared<Seen>();
-    QTimer::singleShot(0, [seen] {
-        WhenModal(
-            [seen](QWidget* modal) {
-                seen->came = true;
-                seen->notice = testing_support::DescribeWindow(modal);
-                testing_support::CloseModal(modal);
-            },
-            "the notice");
-    });
-    Get<QPushButton>(&dialog, IDOK)->click();
-    QTest::qWait(50);
-    return seen->came ? seen->notice : std::string();
-}
-
 } // namespace
 
 TEST(MailDlg, TheStoredSizeModeSetsTheSizeControls)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     const struct
     {
         int mode;
@@ -113,7 +70,7 @@ TEST(MailDlg, TheStoredSizeModeSetsTheSizeControls)
 
 TEST(MailDlg, TheAttachmentLimitFollowsTheScope)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
     ResetMailProfile(0, 500);
     p.list.SetMark(2, 1);
     CMailDlg dialog(nullptr, &p.list, false);
@@ -139,7 +96,7 @@ TEST(MailDlg, TheAttachmentLimitFollowsTheScope)
 
 TEST(MailDlg, PresetsAndQualityFollowEachOther)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     ResetMailProfile(1);
     CMailDlg dialog(nullptr, &p.list, false);
     auto* preset = Get<QComboBox>(&dialog, kIdMailPreset);
@@ -155,7 +112,7 @@ TEST(MailDlg, PresetsAndQualityFollowEachOther)
 
 TEST(MailDlg, OkRefusesBadNumbersAndRawResizing)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.CR2")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.CR2")});
     ResetMailProfile(1, 0);
     const struct
     {
@@ -188,7 +145,7 @@ TEST(MailDlg, OkRefusesBadNumbersAndRawResizing)
         CMailDlg dialog(nullptr, &p.list, false);
         dialog.show();
         c.set(dialog);
-        const std::string notice = OkNotice(dialog);
+        const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
         EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
         EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
     }
@@ -197,7 +154,7 @@ TEST(MailDlg, OkRefusesBadNumbersAndRawResizing)
 
 TEST(MailDlg, OkStoresTheChoices)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     ResetMailProfile(0, 0);
     CMailDlg dialog(nullptr, &p.list, true);
     dialog.show();
@@ -230,7 +187,7 @@ TEST(MailDlg, OkStoresTheChoices)
 // client, and the failure says which picture could not be made that small.
 TEST(MailDlg, ALimitNoQualityMeetsSendsNothingAndSaysWhy)
 {
-    Pictures p({QStringLiteral("a.jpg")});
+    PictureFolder p({QStringLiteral("a.jpg")});
     ResetMailProfile(2);
     // A mail client that must not be called: it leaves a mark.
     TempDir bin;

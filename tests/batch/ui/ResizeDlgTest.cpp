@@ -6,6 +6,7 @@
 #include "metadata/JpegCodec.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -20,64 +21,15 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::DataPath;
+using testing_support::PictureFolder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
 namespace {
 
-struct Pictures
-{
-    explicit Pictures(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            QDir().mkpath(QFileInfo(dir.File(name)).path());
-            dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")), name);
-        }
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
-    }
-    TempDir dir;
-    CPhotoList list;
-};
-
 template <typename T = QWidget> T* Get(QWidget* dialog, int id)
 {
     return qobject_cast<T*>(FindDlgItem(dialog, id));
-}
-
-void ResetProfile()
-{
-    for (const char* name : {"ResizeX", "ResizeY", "ResizeExif", "ResizeLogo", "ResizeLogoEnable",
-                             "ResizeLogoPosition", "ResizeLogoInfo", "ResizeChangeLength",
-                             "ResizePath", "ImageQuality"})
-        CProfile::Remove(QString::fromLatin1(name));
-}
-
-// Clicks OK and returns the text of the notice it must bring.
-std::string OkNotice(CResizeDlg& dialog)
-{
-    // The answer outlives this call: when no notice comes, the wait goes on
-    // for seconds and must not write into a frame that is gone.
-    struct Seen
-    {
-        bool came = false;
-        std::string notice;
-    };
-    const auto seen = std::make_shared<Seen>();
-    QTimer::singleShot(0, [seen] {
-        WhenModal(
-            [seen](QWidget* modal) {
-                seen->came = true;
-                seen->notice = testing_support::DescribeWindow(modal);
-                testing_support::CloseModal(modal);
-            },
-            "the notice");
-    });
-    Get<QPushButton>(&dialog, IDOK)->click();
-    QTest::qWait(50);
-    return seen->came ? seen->notice : std::string();
 }
 
 struct ChooserGuard
@@ -93,8 +45,7 @@ struct ChooserGuard
 
 TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 {
-    Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg")});
     CProfile::WriteInt(QStringLiteral("ResizeX"), 1024);
     CProfile::WriteInt(QStringLiteral("ResizeLogoPosition"), 1);
     CResizeDlg dialog(nullptr, &p.list, false);
@@ -143,8 +94,7 @@ TEST(ResizeDlg, StartsFromTheStoredChoicesAndEnablesByMode)
 
 TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 {
-    Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg")});
     const struct
     {
         const char* label;
@@ -185,7 +135,7 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
         dialog.show();
         c.set(dialog);
         if (*c.notice) {
-            const std::string notice = OkNotice(dialog);
+            const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
             EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
             EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
         } else {
@@ -201,8 +151,7 @@ TEST(ResizeDlg, OkRefusesBadNumbersAndLongSignatures)
 
 TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -247,8 +196,7 @@ TEST(ResizeDlg, OutputChoicesRarAndTheFolderChooser)
 
 TEST(ResizeDlg, KeysChooseTheOptions)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("sub/b.jpg")});
     TempDir target;
     int asked = 0;
     ChooserGuard guard([&](QWidget*, const QString&) {
@@ -282,8 +230,7 @@ TEST(ResizeDlg, KeysChooseTheOptions)
 // idle dialog.
 TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 {
-    Pictures p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     CResizeDlg dialog(nullptr, &p.list, false);
     dialog.show();
     Get<QRadioButton>(&dialog, kIdScopeAll)->click();
@@ -306,14 +253,13 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
 // stays, usable again.
 TEST(ResizeDlg, AMissingChosenFolderKeepsTheDialogOpen)
 {
-    Pictures p({QStringLiteral("a.jpg")});
-    ResetProfile();
+    PictureFolder p({QStringLiteral("a.jpg")});
     TempDir gone;
     CProfile::WriteString(QStringLiteral("ResizePath"), gone.File(QStringLiteral("missing")));
     CResizeDlg dialog(nullptr, &p.list, false);
     dialog.show();
     Get<QRadioButton>(&dialog, kIdResizeChosen)->click();
-    const std::string notice = OkNotice(dialog);
+    const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
     EXPECT_NE(notice.find("您指定的图片生成目录不存在，请重新选择"), std::string::npos) << notice;
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsRunning());

@@ -3,7 +3,6 @@
 #include "browser/ui/ShellTreeCtrl.h"
 
 #include "platform/Beep.h"
-#include "platform/Profile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +67,6 @@ QStringList MakeFolders(const TempDir& dir, int count)
     return folders;
 }
 
-void ClearHistoryProfile()
-{
-    for (int i = 0; i < CHistoryList::kLimit; ++i)
-        CProfile::Remove(QStringLiteral("HistroyTree%1").arg(i));
-}
-
 QString Selected(const CFolderTreeCtrl& tree)
 {
     QString path;
@@ -95,7 +88,6 @@ std::string Highlighted(const CFolderTreeCtrl& tree)
 
 TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
 {
-    ClearHistoryProfile();
     TempDir dir;
     const QStringList folders = MakeFolders(dir, 2);
     CHistoryTreeCtrl tree;
@@ -138,7 +130,6 @@ TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
 
 TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
 {
-    ClearHistoryProfile();
     TempDir dir;
     const QStringList folders = MakeFolders(dir, 20);
     CHistoryTreeCtrl tree;
@@ -173,7 +164,6 @@ TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
 
 TEST(HistoryTreeCtrl, RemovingAFolderSelectsItsNeighbourButNeverMyComputer)
 {
-    ClearHistoryProfile();
     TempDir dir;
     const QStringList folders = MakeFolders(dir, 3);
     CHistoryTreeCtrl tree;
@@ -201,7 +191,6 @@ TEST(HistoryTreeCtrl, RemovingAFolderSelectsItsNeighbourButNeverMyComputer)
 
 TEST(HistoryTreeCtrl, RebuildKeepsTheFoldersRecordedSinceStartUp)
 {
-    ClearHistoryProfile();
     TempDir dir;
     const QStringList folders = MakeFolders(dir, 3);
     CHistoryTreeCtrl tree;

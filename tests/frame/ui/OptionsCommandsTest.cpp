@@ -1,7 +1,6 @@
 #include "frame/ui/OptionsCommands.h"
 
 #include "base/MessageBoxCodes.h"
-#include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
 #include "batch/ui/CopyMoveDlg.h"
@@ -31,14 +30,6 @@ using testing_support::TempDir;
 
 namespace {
 
-void ClearOptions()
-{
-    for (const OptionDefault& row : OptionDefaults())
-        CProfile::Remove(QString::fromLatin1(row.name.data(), qsizetype(row.name.size())));
-    for (const char* name : {"DirSelected", "ShowTree"})
-        CProfile::Remove(QString::fromLatin1(name));
-}
-
 // The main dialog over a folder of two camera pictures, the viewer open on
 // the first, and the options registered as the program registers them.
 class OptionsCommandsTest : public ::testing::Test
@@ -46,7 +37,6 @@ class OptionsCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ClearOptions();
         RegisterOptionsCommands();
         folder = dir.File(QStringLiteral("trip"));
         QDir().mkpath(folder);
@@ -65,7 +55,6 @@ protected:
     {
         dialog.reset();
         CPhotoView::SetOptionsSheet({});
-        ClearOptions();
     }
 
     UnansweredModalGuard guard;

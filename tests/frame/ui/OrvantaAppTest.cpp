@@ -46,8 +46,6 @@ class OrvantaAppTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* key : {"Version", "Default", "DownloadEnable", "AnotherPhoto"})
-            CProfile::Remove(QString::fromLatin1(key));
         CProfile::WriteString(QString::fromLatin1(kVersionUrlKey),
                               QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp")
                                   .arg(testing_support::UnusedLoopbackPort()));

@@ -45,15 +45,6 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-void ResetProfile()
-{
-    for (const char* name : {"DirSelected", "ShowTree", "Nailed", "AnotherPhoto", "SlideLoop",
-                             "SlideRandom", "FileTypeSupport"})
-        CProfile::Remove(QString::fromLatin1(name));
-    for (int i = 0; i < 30; ++i)
-        CProfile::Remove(QStringLiteral("HistroyPhoto%1").arg(i));
-}
-
 // A folder with count pictures p1.jpg .. pN.jpg.
 QString MakePictureFolder(const TempDir& dir, const QString& name, int count)
 {
@@ -129,7 +120,6 @@ bool PaintsIcon(QWidget* widget, int iconId, const QRect& part = QRect(QPoint(0,
 
 TEST(OrvantaDlg, FirstStartOpensThePictureFolder)
 {
-    ResetProfile();
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QDir().mkpath(pictures);
     WriteFile(pictures + "/first.jpg", {});
@@ -145,7 +135,6 @@ TEST(OrvantaDlg, FirstStartOpensThePictureFolder)
 
 TEST(OrvantaDlg, ClosingStoresTheFolderTreeAndHistoryAndTheNextStartRestoresThem)
 {
-    ResetProfile();
     for (int i = 0; i < CHistoryList::kLimit; ++i)
         CProfile::Remove(QStringLiteral("HistroyTree%1").arg(i));
     TempDir dir;
@@ -184,7 +173,6 @@ TEST(OrvantaDlg, ClosingStoresTheFolderTreeAndHistoryAndTheNextStartRestoresThem
 
 TEST(OrvantaDlg, StatusTellsAnEmptyFolderAndAVirtualFolder)
 {
-    ResetProfile();
     TempDir dir;
     const QString empty = MakePictureFolder(dir, "empty", 0);
     CProfile::WriteString("DirSelected", empty);
@@ -202,7 +190,6 @@ TEST(OrvantaDlg, StatusTellsAnEmptyFolderAndAVirtualFolder)
 
 TEST(OrvantaDlg, EnterOpensTheViewerWhichStepsAndEscapeReturnsToIt)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "steps", 3);
     CProfile::WriteString("DirSelected", folder);
@@ -261,7 +248,6 @@ TEST(OrvantaDlg, F1OpensTheIntroduction)
 
 TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "slides", 3);
     CProfile::WriteString("DirSelected", folder);
@@ -287,7 +273,6 @@ TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)
 
 TEST(OrvantaDlg, DroppedCameraThumbnailOpensItsRawPicture)
 {
-    ResetProfile();
     TempDir dir;
     const QString home = MakePictureFolder(dir, "home", 1);
     const QString raw = MakePictureFolder(dir, "raw", 0);
@@ -309,7 +294,6 @@ TEST(OrvantaDlg, DroppedCameraThumbnailOpensItsRawPicture)
 
 TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
 {
-    ResetProfile();
     TempDir dir;
     const QString home = MakePictureFolder(dir, "home", 1);
     const QString other = MakePictureFolder(dir, "other", 2);
@@ -351,7 +335,6 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
 
 TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "named", 5);
     COrvantaDlg dialog(folder + "/p5.jpg", nullptr);
@@ -370,7 +353,6 @@ TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
 // picture of the dialog there to look at.
 TEST(OrvantaDlg, ChineseTextsRenderWithACjkFont)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "照片", 0);
     QImage picture(320, 240, QImage::Format_RGB32);
@@ -400,7 +382,6 @@ TEST(OrvantaDlg, ChineseTextsRenderWithACjkFont)
 
 TEST(OrvantaDlg, BackAndForwardFollowTheShellTreeOnly)
 {
-    ResetProfile();
     TempDir dir;
     const QString first = MakePictureFolder(dir, "first", 1);
     const QString second = MakePictureFolder(dir, "second", 1);
@@ -431,7 +412,6 @@ TEST(OrvantaDlg, BackAndForwardFollowTheShellTreeOnly)
 
 TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "going", 1);
     CProfile::WriteString("DirSelected", folder);
@@ -459,7 +439,6 @@ TEST(OrvantaDlg, RefreshAfterTheLastPictureWentClosesTheViewer)
 
 TEST(OrvantaDlg, JobDialogsCountTheMainDialogsPictures)
 {
-    ResetProfile();
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "Scope", 3);
     CProfile::WriteString("DirSelected", folder);
@@ -481,7 +460,6 @@ TEST(OrvantaDlg, JobDialogsCountTheMainDialogsPictures)
 
 TEST(OrvantaDlg, PictureButtonsAndTheStatusShowTheProgramsIcons)
 {
-    ResetProfile();
     TempDir dir;
     CProfile::WriteString("DirSelected", MakePictureFolder(dir, "empty", 0));
     COrvantaDlg dialog(QString(), nullptr);
@@ -520,7 +498,6 @@ TEST(OrvantaDlg, PictureButtonsAndTheStatusShowTheProgramsIcons)
 TEST(OrvantaDlg, IconBlinksOnceASecondOnlyWhileANewerVersionIsKnown)
 {
     using Clock = std::chrono::steady_clock;
-    ResetProfile();
     TempDir dir;
     CProfile::WriteString("DirSelected", MakePictureFolder(dir, "quiet", 0));
     CProfile::Remove(QStringLiteral("ProxyEnable"));
@@ -566,7 +543,6 @@ TEST(OrvantaDlg, IconBlinksOnceASecondOnlyWhileANewerVersionIsKnown)
 // point, also where no window manager moves it.
 TEST(OrvantaDlg, DraggedByItsPreviewPicture)
 {
-    ResetProfile();
     TempDir dir;
     CProfile::WriteString("DirSelected", MakePictureFolder(dir, "drag", 1));
     COrvantaDlg dialog(QString(), nullptr);

@@ -26,8 +26,6 @@ using testing_support::TempDir;
 // writer after a while so that the test ends and reports the hang.
 TEST(StatusThread, AFifoNamedAsAPictureHoldsNeitherThePreviewNorClosing)
 {
-    for (const char* name : {"DirSelected", "ShowTree", "Nailed"})
-        CProfile::Remove(QString::fromLatin1(name));
     TempDir dir;
     const QString folder = dir.File("fifo");
     ASSERT_TRUE(QDir().mkpath(folder));

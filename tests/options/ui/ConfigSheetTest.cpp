@@ -1,7 +1,6 @@
 #include "options/ui/ConfigSheet.h"
 
 #include "base/MessageBoxCodes.h"
-#include "base/OptionDefaults.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/OvFileDialog.h"
@@ -57,13 +56,6 @@ QStringList ProfileKeys()
     return settings.childKeys();
 }
 
-void ClearOptions()
-{
-    for (const OptionDefault& row : OptionDefaults())
-        CProfile::Remove(QString::fromLatin1(row.name.data(), qsizetype(row.name.size())));
-    CProfile::Sync();
-}
-
 // The texts of the next message box, which is then closed.
 struct MessageCatcher
 {
@@ -97,9 +89,6 @@ public:
 class ConfigSheetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ClearOptions(); }
-    void TearDown() override { ClearOptions(); }
-
     // The sheet on screen, on the given page (every page is shown once when
     // all is set, as a user who looked at each of them).
     std::unique_ptr<CConfigSheet> Open(int page = 0, bool all = false)

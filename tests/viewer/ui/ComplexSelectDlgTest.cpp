@@ -4,6 +4,7 @@
 #include "browser/PhotoList.h"
 #include "support/ExifJpeg.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +17,19 @@
 #include <QTest>
 
 using namespace complex_select;
-using testing_support::TempDir;
 using testing_support::WriteExifJpeg;
 
 namespace {
 
-struct Folder
+struct Folder : testing_support::PictureFolder
 {
-    TempDir dir;
-    CPhotoList list;
-
     explicit Folder(int count)
     {
         for (int i = 1; i <= count; ++i)
             EXPECT_TRUE(WriteExifJpeg(
-                dir.File(QStringLiteral("IMG_%1.jpg").arg(i, 2, 10, QChar(u'0'))),
+                Path(QStringLiteral("IMG_%1.jpg").arg(i, 2, 10, QChar(u'0'))),
                 QStringLiteral("2008:05:01 10:%1:00").arg(i * 2, 2, 10, QChar(u'0')).toLatin1()));
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
+        EXPECT_TRUE(Load());
     }
 };
 

@@ -380,6 +380,31 @@ TEST(PictureEditCommands, MinimizeShrinksOrSaysTheFileIsMinimal)
     EXPECT_TRUE(f.CanUndo("eel.jpg"));
 }
 
+// Alt+Space over marked pictures that include one that cannot be read: the
+// report names it and does not say success.
+TEST(PictureEditCommands, BatchMinimizeNamesThePictureItCouldNotDo)
+{
+    EditFixture f([](const QString& folder) {
+        WriteFile(folder + QStringLiteral("/dog.jpg"), "not a picture");
+    });
+    f.Mark({QStringLiteral("apple.jpg"), QStringLiteral("dog.jpg")});
+    QString report;
+    WhenModalIs("CMessageDlg", [&](QWidget* question) {
+        QTest::keyClick(question, Qt::Key_Return);
+        WhenModalIs("CMessageDlg", [&](QWidget* box) {
+            report = ModalText(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    });
+    f.Key(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(report.contains(QStringLiteral("待处理 1 张图片"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("“dog.jpg”：处理失败，图片未改动")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("部分图片操作失败"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("操作成功"))) << report.toStdString();
+    EXPECT_EQ(ReadFile(f.Path("dog.jpg")), QByteArray("not a picture"));
+}
+
 // Ctrl+Alt+2 keeps the unedited picture in "PS" and starts editor 2 with the
 // path as one argument; a second Ctrl+Alt+2 asks and puts the copy back
 // first. Alt+2 leaves "PS" alone but still takes an undo copy.

@@ -7,6 +7,7 @@
 #include "browser/ui/CheckListCtrl.h"
 #include "platform/Profile.h"
 #include "support/ModalHelper.h"
+#include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/JumpDlg.h"
 #include "viewer/ui/PictureBox.h"
@@ -38,18 +39,14 @@ QString U(const char* utf8)
 const COleDateTime kShot(2008, 10, 22, 16, 28, 39);
 
 // A folder of pictures under the given names in a photo list.
-struct Folder
+struct Folder : testing_support::PictureFolder
 {
     explicit Folder(const std::vector<std::pair<QString, QString>>& files)
     {
         for (const auto& [sample, name] : files)
-            dir.Copy(DataPath(sample), name);
-        list.SetPictureFilter();
-        list.WatchFolder(dir.Path());
-        EXPECT_TRUE(list.Load());
+            Copy(sample, name);
+        EXPECT_TRUE(Load());
     }
-    TempDir dir;
-    CPhotoList list;
 };
 
 void StoreProfile(int dateChoice)

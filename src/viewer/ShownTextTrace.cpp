@@ -1,8 +1,0 @@
-#include "viewer/ShownTextTrace.h"
-
-#include "base/TextTrace.h"
-
-void TraceShownText(const QString& text)
-{
-    TraceText(text);
-}

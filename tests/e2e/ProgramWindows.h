@@ -1,0 +1,27 @@
+#pragma once
+
+#include "e2e/OrvantaSession.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// The program's two main windows as the tests find them, by their titles,
+// and the user's way out of the program from the viewer.
+namespace program_windows {
+
+inline const QString kMain = QStringLiteral("Orvanta 4.4d");
+inline const QString kViewer = QStringLiteral("图片浏览");
+
+// Escape leaves the viewer for the main dialog; Escape there ends the
+// program, which must exit with 0.
+inline void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the main dialog did not come back";
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+} // namespace program_windows
