@@ -19,6 +19,8 @@
 
 #include <map>
 
+#include <sched.h>
+
 namespace {
 
 using program_windows::kMain;
@@ -547,7 +549,21 @@ TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
     const QString last = dir.File(QStringLiteral("p%1.jpg").arg(kCount));
     const QByteArray replacement = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
     s.SetProfileValue(QStringLiteral("ResizeX"), 400);
+    // The program runs on one processor, so its run takes one picture at a
+    // time and the last one is still ahead when the test replaces it (on many
+    // idle processors the whole run could end between two looks of the test).
+    cpu_set_t every;
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &every)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     QProcess& program = s.Start({dir.File(QStringLiteral("p01.jpg"))});
+    ASSERT_EQ(sched_setaffinity(0, sizeof every, &every), 0);
     OpenViewer(s, "[1/24");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
