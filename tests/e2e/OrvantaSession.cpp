@@ -89,14 +89,16 @@ OrvantaSession::OrvantaSession(WindowManager windowManager)
                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
-    QDeadlineTimer deadline(kDeadlineMs);
+    // As patient as the window manager's start below: a busy machine is slow to start both.
+    const int serverDeadlineMs = 3 * kDeadlineMs;
+    QDeadlineTimer deadline(serverDeadlineMs);
     while (!number.contains('\n') && !deadline.hasExpired() &&
            m_xServer.state() != QProcess::NotRunning) {
         m_xServer.waitForReadyRead(100);
         number += m_xServer.readAllStandardOutput();
     }
     if (!number.contains('\n')) {
-        m_error = QStringLiteral("Xvfb did not start within %1 ms").arg(kDeadlineMs);
+        m_error = QStringLiteral("Xvfb did not start within %1 ms").arg(serverDeadlineMs);
         return;
     }
     m_display = u':' + QString::fromLatin1(number.trimmed());
