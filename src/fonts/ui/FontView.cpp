@@ -414,7 +414,8 @@ void CFontView::DragCurrentFile()
     {
         CursorShownWhile shown;
         auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(path)});
+        // The address keeps the name's bytes, so a name that is not UTF-8 drops as that file.
+        mime->setUrls({platform::FileUrl(path)});
         QDrag drag(this);
         drag.setMimeData(mime);
         drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
