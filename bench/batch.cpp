@@ -2,7 +2,8 @@
 // edge of 1600 pixels with 1, 2, 4 and 8 threads, against libvips'
 // vipsthumbnail (Debian package libvips-tools) doing the same resize on one
 // thread in the same run. Goals: 4 threads at least 3x the 1-thread rate;
-// per picture within 1.3x of libvips. The inputs are made at run time by
+// per picture within 1.3x of libvips; the growth of the time with twice the
+// pictures is printed beside linear. The inputs are made at run time by
 // upscaling a sample.
 #include "GoalsBenchMain.h"
 #include "batch/BatchRunner.h"
@@ -80,6 +81,7 @@ Inputs& TheInputs()
 }
 
 std::map<int, double> g_msPerPicture; // by threads; 0 for libvips
+double g_halfRunMs = 0;               // one thread over half the pictures
 
 void BM_RunnerResize(benchmark::State& state)
 {
@@ -89,6 +91,8 @@ void BM_RunnerResize(benchmark::State& state)
         return;
     }
     const int threads = int(state.range(0));
+    const int count = int(state.range(1));
+    const QStringList paths = in.paths.mid(0, count);
     QTemporaryDir out;
     CResizeJobParams params;
     params.nWidth = kLongEdge;
@@ -102,15 +106,19 @@ void BM_RunnerResize(benchmark::State& state)
         runner.SetItemFunc(&BatchResizeFile, &params);
         QElapsedTimer timer;
         timer.start();
-        const CBatchResult result = runner.RunPaths(in.paths, nullptr);
+        const CBatchResult result = runner.RunPaths(paths, nullptr);
         seconds += timer.nsecsElapsed() / 1e9;
         ++runs;
-        if (result.done != kPictures)
+        if (result.done != count)
             state.SkipWithError("a resize failed");
     }
-    state.SetItemsProcessed(state.iterations() * kPictures);
-    g_msPerPicture[threads] = seconds * 1000 / (runs * kPictures);
-    state.counters["ms_per_picture"] = g_msPerPicture[threads];
+    state.SetItemsProcessed(state.iterations() * count);
+    const double msPerPicture = seconds * 1000 / (runs * count);
+    state.counters["ms_per_picture"] = msPerPicture;
+    if (count == kPictures)
+        g_msPerPicture[threads] = msPerPicture;
+    else
+        g_halfRunMs = seconds * 1000 / runs;
 }
 
 void BM_VipsThumbnail(benchmark::State& state)
@@ -151,10 +159,11 @@ void BM_VipsThumbnail(benchmark::State& state)
 }
 
 BENCHMARK(BM_RunnerResize)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->Args({1, kPictures})
+    ->Args({1, kPictures / 2})
+    ->Args({2, kPictures})
+    ->Args({4, kPictures})
+    ->Args({8, kPictures})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
@@ -168,6 +177,9 @@ void PrintGoals()
     };
     if (at(1) > 0 && at(4) > 0)
         std::printf("4 threads: %.2fx the 1-thread rate (goal >= 3x)\n", at(1) / at(4));
+    if (at(1) > 0 && g_halfRunMs > 0)
+        std::printf("twice the pictures (%d -> %d, 1 thread): %.2fx the time (linear is 2.0)\n",
+                    kPictures / 2, kPictures, at(1) * kPictures / g_halfRunMs);
     if (at(1) > 0 && at(0) > 0)
         std::printf("1 thread: %.1f ms per picture, libvips %.1f ms: %.2fx (goal <= 1.3x)\n", at(1),
                     at(0), at(1) / at(0));
