@@ -2,6 +2,7 @@
 // file's name is part of the name, and the program opens that file, not the
 // one whose name lacks the quotes.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ TEST(EndToEndCommandLine, AQuoteInTheNameOpensThatFile)
                             dir.File(QStringLiteral("it's q.jpg"))));
 
     QProcess& program = s.Start({quoted});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "the picture was not opened";
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s)) << "the picture was not opened";
     EXPECT_TRUE(s.LastBand().contains(kQuotedSize)) << s.LastBand().toStdString();
     EXPECT_FALSE(s.LastBand().contains(kDecoySize)) << s.LastBand().toStdString();
     s.ShotUntil(QStringLiteral("quoted-name"), ShowsSomething);

@@ -30,8 +30,7 @@ bool Exists(const QString& folder, const char* name)
 QProcess& StartViewer(OrvantaSession& s, const QString& folder)
 {
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
     return program;
 }
 

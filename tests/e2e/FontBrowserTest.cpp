@@ -19,7 +19,7 @@ using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 const QString kFonts = QStringLiteral("字体浏览");
-const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
+using program_windows::kAbout;
 
 const QString kLatinFont =
     QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");

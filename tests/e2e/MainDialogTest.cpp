@@ -18,10 +18,10 @@ using shot_checks::ShowsSomething;
 
 namespace {
 
+using program_windows::kAbout;
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
-const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
 constexpr auto kBareServer = OrvantaSession::WindowManager::None;
 

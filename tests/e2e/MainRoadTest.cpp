@@ -18,10 +18,10 @@ using shot_checks::ShowsSomething;
 
 namespace {
 
+using program_windows::kAbout;
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
-const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
 
 } // namespace
 
@@ -102,8 +102,7 @@ TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     QProcess& program = s.Start({folder + QStringLiteral("/p5.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     EXPECT_TRUE(s.LastBand().startsWith("[5/5")) << s.LastBand().toStdString();
     s.ShotUntil(QStringLiteral("p5"), ShowsSomething);
 
@@ -250,8 +249,7 @@ TEST(EndToEnd, ShiftDownTurnsThePictureUprightWithoutReEncodingIt)
     ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("orientation6.jpg")), path));
     const QByteArray before = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return testing_support::ReadFile(path) != before; }))

@@ -2,6 +2,7 @@
 // rows of the picture's metadata, and Ctrl+C copies them all to the clipboard,
 // labelled as the maker's dictionary names them.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,7 @@ TEST(EndToEndMetadataDialog, F12ShowsAPanasonicRawsRowsAndCtrlCCopiesThem)
     ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("Panasonic.rw2")), path));
 
     s.Start({path});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F12")));
     ASSERT_FALSE(s.WaitForWindow(kDialog).isEmpty()) << "F12 showed no metadata dialog";
     s.Shot(QStringLiteral("dialog"));

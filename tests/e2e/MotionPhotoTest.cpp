@@ -1,6 +1,7 @@
 // A motion photo (a JPEG with its video behind the picture) turned in the
 // viewer: the picture turns losslessly and the video stays behind it.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,7 @@ TEST(EndToEndEdits, ATurnKeepsAMotionPhotosVideo)
     const QByteArray original = ReadFile(path);
 
     QProcess& program = s.Start({path});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return ReadFile(path) != original; }))
         << "the picture was not turned";

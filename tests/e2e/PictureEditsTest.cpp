@@ -31,8 +31,7 @@ TEST(EndToEndEdits, ShiftRightTurnsLosslesslyCtrlZRestoresAndAltSFilters)
     const QByteArray original = testing_support::FileHash(path);
     const QByteArray originalBytes = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     const QImage before = s.ShotUntil(QStringLiteral("landscape"), ShowsSomething);
     const QRect wide = OrvantaSession::PictureArea(before);
     EXPECT_GT(wide.width(), wide.height());

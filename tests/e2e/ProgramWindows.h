@@ -13,6 +13,14 @@ namespace program_windows {
 
 inline const QString kMain = QStringLiteral("Orvanta 4.4d");
 inline const QString kViewer = QStringLiteral("图片浏览");
+inline const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
+
+// The viewer is up and its band names the picture it shows.
+inline bool ViewerShowsAPicture(const OrvantaSession& s)
+{
+    return !s.WaitForWindow(kViewer).isEmpty() &&
+           OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); });
+}
 
 // Escape leaves the viewer for the main dialog; Escape there ends the
 // program, which must exit with 0.

@@ -47,8 +47,7 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
     const QByteArray original = testing_support::FileHash(path);
 
     QProcess& program = s.Start({path});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     const QImage before = s.ShotUntil(QStringLiteral("portrait"),
                                       [](const QImage& shot) { return !Landscape(shot); });
     EXPECT_LT(OrvantaSession::PictureArea(before).width(),

@@ -20,8 +20,7 @@ const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
 QProcess& StartViewer(OrvantaSession& s, const QString& picture)
 {
     QProcess& program = s.Start({picture});
-    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
     return program;
 }
 

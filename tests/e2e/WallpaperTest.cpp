@@ -77,8 +77,7 @@ void UseStandIn(OrvantaSession& s, const RecordingGsettings& gsettings, bool gno
 QProcess& StartViewer(OrvantaSession& s, const QString& folder)
 {
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); }));
+    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
     return program;
 }
 
