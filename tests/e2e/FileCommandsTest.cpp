@@ -16,6 +16,7 @@ namespace {
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
+using program_windows::StartViewer;
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kChooser = QStringLiteral("Orvanta 打开图片");
 
@@ -26,14 +27,6 @@ bool Exists(const QString& folder, const char* name)
     return QFileInfo::exists(folder + u'/' + QString::fromUtf8(name));
 }
 
-// Starts the program on the first picture of the folder and waits for the viewer.
-QProcess& StartViewer(OrvantaSession& s, const QString& folder)
-{
-    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
-    return program;
-}
-
 } // namespace
 
 TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
@@ -42,7 +35,7 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
-    QProcess& program = StartViewer(s, folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
 
     // Del opens the dialog; Ctrl+F chooses the picture file, Enter deletes.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
@@ -82,7 +75,7 @@ TEST(EndToEndFiles, AltDeleteTakesTheRawAndXmpAndAltZBringsThemBack)
                             folder + QStringLiteral("/p1.CR2")));
     ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p1.xmp"), "<x:xmpmeta/>"));
     const QByteArray raw = testing_support::ReadFile(folder + QStringLiteral("/p1.CR2"));
-    QProcess& program = StartViewer(s, folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
     EXPECT_TRUE(OrvantaSession::WaitFor(
@@ -114,7 +107,7 @@ TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
     ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")),
                             elsewhere + QStringLiteral("/x.jpg")));
     s.SetProfileValue(QStringLiteral("ViewCopyFromDir"), elsewhere);
-    QProcess& program = StartViewer(s, folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+d")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "p1-1.jpg"); }));

@@ -22,6 +22,14 @@ inline bool ViewerShowsAPicture(const OrvantaSession& s)
            OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); });
 }
 
+// Starts the program on the picture and waits for the viewer to show it.
+inline QProcess& StartViewer(OrvantaSession& s, const QString& picture)
+{
+    QProcess& program = s.Start({picture});
+    EXPECT_TRUE(ViewerShowsAPicture(s));
+    return program;
+}
+
 // Escape leaves the viewer for the main dialog; Escape there ends the
 // program, which must exit with 0.
 inline void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)

@@ -14,15 +14,8 @@
 namespace {
 
 using program_windows::kViewer;
+using program_windows::StartViewer;
 const QString kFileDialog = QStringLiteral("Orvanta 打开图片");
-
-// Starts the program on the picture and waits for the viewer to show it.
-QProcess& StartViewer(OrvantaSession& s, const QString& picture)
-{
-    QProcess& program = s.Start({picture});
-    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
-    return program;
-}
 
 } // namespace
 

@@ -17,6 +17,7 @@ namespace {
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
+using program_windows::StartViewer;
 // The program's message boxes, whatever their caption.
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kFolderChooser = QStringLiteral("Orvanta 选择目标文件夹");
@@ -74,13 +75,6 @@ void UseStandIn(OrvantaSession& s, const RecordingGsettings& gsettings, bool gno
         s.SetEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
 }
 
-QProcess& StartViewer(OrvantaSession& s, const QString& folder)
-{
-    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    EXPECT_TRUE(program_windows::ViewerShowsAPicture(s));
-    return program;
-}
-
 // Opens the context menu with the menu key and chooses the wallpaper
 // sub-menu's item (0 centred, 1 tiled, 2 stretched). Up first goes to the
 // menu's last item; the sub-menu sits above "文件" and the four frame
@@ -103,7 +97,7 @@ TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
     ASSERT_FALSE(folder.isEmpty());
     RecordingGsettings gsettings;
     UseStandIn(s, gsettings, true);
-    QProcess& program = StartViewer(s, folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
 
     const struct
     {
@@ -142,7 +136,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
     ASSERT_FALSE(folder.isEmpty());
     RecordingGsettings gsettings;
     UseStandIn(s, gsettings, false);
-    QProcess& program = StartViewer(s, folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
 
     // No.
     ASSERT_TRUE(ChooseWallpaperItem(s, 2));
