@@ -1,6 +1,9 @@
 #include "base/ThemeIcons.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <mutex>
 
 // The fall-back drawings live in the core library's resources.
 static void InitFallbackIcons()
@@ -37,7 +40,9 @@ int FallbackFor(const QString& name)
 
 } // namespace
 
-QIcon ThemeIcon(const QString& name, const QString& genericName)
+namespace {
+
+QIcon LookUpIcon(const QString& name, const QString& genericName)
 {
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull() && !genericName.isEmpty())
@@ -52,4 +57,33 @@ QIcon ThemeIcon(const QString& name, const QString& genericName)
     InitFallbackIcons();
     const QString path = QStringLiteral(":/icons/%1.png").arg(own);
     return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+} // namespace
+
+QIcon ThemeIcon(const QString& name, const QString& genericName)
+{
+    // Every look-up in the theme walks its folders anew where a folder of
+    // the theme has no index cache, as the user's own icon folder with the
+    // program's icon in it: a millisecond and more each, for every row a
+    // tree paints. The answers are kept while the theme stays.
+    static std::mutex mutex;
+    static QString theme;
+    static QHash<QString, QIcon> known;
+    const QString key = name + u'\n' + genericName;
+    const QString themeNow = QIcon::themeName();
+    {
+        std::lock_guard lock(mutex);
+        if (themeNow != theme) {
+            known.clear();
+            theme = themeNow;
+        }
+        const auto found = known.constFind(key);
+        if (found != known.constEnd())
+            return *found;
+    }
+    const QIcon icon = LookUpIcon(name, genericName);
+    std::lock_guard lock(mutex);
+    known.insert(key, icon);
+    return icon;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 TEST(ThemeIcons, WithoutAnIconThemeTheProgramsOwnIconsStandIn)
 {
@@ -37,4 +41,36 @@ TEST(ThemeIcons, WithoutAnIconThemeTheProgramsOwnIconsStandIn)
     }
     EXPECT_TRUE(ThemeIcon(QStringLiteral("x-unknown")).isNull());
     QIcon::setThemeName(theme);
+}
+
+// The icons looked up are kept, but only while the theme stays the same.
+TEST(ThemeIcons, ATurnOfTheThemeIsFollowed)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    const QString places = themes.filePath(QStringLiteral("red/16x16/places"));
+    ASSERT_TRUE(QDir().mkpath(places));
+    QFile index(themes.filePath(QStringLiteral("red/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=red\nDirectories=16x16/places\n\n"
+                "[16x16/places]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage red(16, 16, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(places + QStringLiteral("/folder.png")));
+
+    const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(paths + QStringList{themes.path()});
+    const auto centre = [](const QIcon& icon) {
+        return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+    };
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    EXPECT_NE(centre(ThemeIcon(QStringLiteral("folder"))), QColor(Qt::red));
+    QIcon::setThemeName(QStringLiteral("red"));
+    EXPECT_EQ(centre(ThemeIcon(QStringLiteral("folder"))), QColor(Qt::red));
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    EXPECT_NE(centre(ThemeIcon(QStringLiteral("folder"))), QColor(Qt::red));
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
 }
