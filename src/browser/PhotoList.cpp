@@ -109,47 +109,24 @@ bool IsAscii(QByteArrayView bytes)
 // (an entry takes 12 bytes and more): the lists are taken once at about that
 // size, and only the part the scan fills is ever touched. Growing them step by
 // step would copy a folder of 100,000 names several times into fresh memory.
-void ReserveForFolder(const QString& folder, CScanList& scanned)
+size_t EntriesForFolder(const QString& folder)
 {
     struct stat info = {};
     if (::stat(platform::EncodePath(folder).constData(), &info) != 0 || info.st_size <= 0)
-        return;
-    const size_t estimate =
-        std::min(static_cast<size_t>(info.st_size) / 16, static_cast<size_t>(1) << 22);
-    scanned.baseNames.reserve(estimate);
-    scanned.exts.reserve(estimate);
+        return 0;
+    return std::min(static_cast<size_t>(info.st_size) / 16, static_cast<size_t>(1) << 22);
 }
 
-} // namespace
-
-bool NaturalNameLess::operator()(const QString& a, const QString& b) const
+// Lists a folder's entries once: the picture files the filter accepts go to
+// picture(base name bytes, extension), the rest as ScanFolderEntries says.
+template <typename OnPicture>
+bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                    QStringList* subfolders, OnPicture picture)
 {
-    return NaturalLess(a, b);
-}
-
-bool IsFontExt(const QString& ext)
-{
-    const QString last = ext.right(3).toLower();
-    return last == u"ttf" || last == u"ttc" || last == u"fon" || last == u"fnt";
-}
-
-QString JoinFolderPath(const QString& folder, const QString& name)
-{
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
-
-bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
-                       CScanList& scanned, QStringList* subfolders)
-{
-    scanned.baseNames.clear();
-    scanned.exts.clear();
     if (subfolders)
         subfolders->clear();
     if (folder.isEmpty())
         return true;
-    ReserveForFolder(folder, scanned);
     CExtensionCache exts(filter);
     bool typesListed = true;
     // No attribute is tested: a folder named like a picture takes part as a file does.
@@ -185,12 +162,77 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
             fontFiles->append(platform::DecodePath(name));
             return;
         }
-        if (filter ? ext.accepted : IsJpegFileName(ext.text)) {
-            scanned.baseNames.push_back(platform::DecodePath(name.first(dot)));
-            scanned.exts.push_back(ext.text);
-        }
+        if (filter ? ext.accepted : IsJpegFileName(ext.text))
+            picture(name.first(dot), ext.text);
     });
     return typesListed;
+}
+
+} // namespace
+
+bool NaturalNameLess::operator()(const QString& a, const QString& b) const
+{
+    return NaturalLess(a, b);
+}
+
+bool IsFontExt(const QString& ext)
+{
+    const QString last = ext.right(3).toLower();
+    return last == u"ttf" || last == u"ttc" || last == u"fon" || last == u"fnt";
+}
+
+QString JoinFolderPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                       CScanList& scanned, QStringList* subfolders)
+{
+    scanned.baseNames.clear();
+    scanned.exts.clear();
+    const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
+    scanned.baseNames.reserve(estimate);
+    scanned.exts.reserve(estimate);
+    return ScanFolderWith(folder, filter, fontFiles, subfolders,
+                          [&](QByteArrayView baseName, const QString& ext) {
+                              scanned.baseNames.push_back(platform::DecodePath(baseName));
+                              scanned.exts.push_back(ext);
+                          });
+}
+
+bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
+                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders)
+{
+    scanned = {};
+    const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
+    // A folder's size counts its names' bytes and more.
+    scanned.baseNames.reserve(static_cast<qsizetype>(estimate * 16));
+    scanned.ends.reserve(estimate);
+    scanned.exts.reserve(estimate);
+    return ScanFolderWith(
+        folder, filter, fontFiles, subfolders, [&](QByteArrayView baseName, const QString& ext) {
+            scanned.baseNames.append(baseName);
+            scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
+            scanned.exts.push_back(ext);
+        });
+}
+
+void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned)
+{
+    scanned.baseNames.clear();
+    scanned.exts.clear();
+    scanned.baseNames.reserve(bytes.ends.size());
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : bytes.ends) {
+        scanned.baseNames.push_back(
+            platform::DecodePath(QByteArrayView(bytes.baseNames).sliced(begin, end - begin)));
+        begin = end;
+    }
+    scanned.exts = std::move(bytes.exts);
+    bytes = {};
 }
 
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
@@ -258,7 +300,7 @@ struct ReadAhead
     std::vector<QString> baseNames;
     std::vector<QString> exts;
     QStringList fonts;
-    // The sort waits for the interface to have shown (or for a use).
+    // The read waits for the interface to have shown (or for a use).
     std::mutex gateMutex;
     std::condition_variable gate;
     bool gateOpen = false;
@@ -291,8 +333,8 @@ struct ReadAhead
     }
 };
 
-// The longest the sort waits for the interface.
-constexpr std::chrono::milliseconds kSortHold{250};
+// The longest the read waits for the interface.
+constexpr std::chrono::milliseconds kHold{250};
 
 ReadAhead& TheReadAhead()
 {
@@ -320,17 +362,18 @@ void Start(const QString& folder, const CExtensionSet& filter)
             r.done = true;
             return;
         }
-        CScanList scanned;
+        {
+            std::unique_lock lock(r.gateMutex);
+            r.gate.wait_for(lock, kHold, [&r] { return r.gateOpen; });
+        }
+        CScanBytes bytes;
         QStringList subfolders;
-        const bool typesListed = ScanFolderEntries(folder, &filter, &r.fonts, scanned, &subfolders);
+        const bool typesListed =
+            ScanFolderEntryBytes(folder, &filter, &r.fonts, bytes, &subfolders);
         // The tree need not wait for the sort.
         listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
-        {
-            // The sort takes the processors once the interface has shown,
-            // not while it starts.
-            std::unique_lock lock(r.gateMutex);
-            r.gate.wait_for(lock, kSortHold, [&r] { return r.gateOpen; });
-        }
+        CScanList scanned;
+        DecodeScanBytes(bytes, scanned);
         CNaturalSorter sorter;
         SortScanList(scanned, sorter, r.baseNames, r.exts);
         FolderStamp after;
@@ -341,7 +384,7 @@ void Start(const QString& folder, const CExtensionSet& filter)
 }
 
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
-          std::vector<QString>& exts, QStringList* fontFiles)
+          std::vector<QString>& exts, QStringList* fontFiles, TakeWhen when)
 {
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
@@ -354,7 +397,8 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
             r.JoinAndForget();
         return false;
     }
-    r.OpenGate();
+    if (when == TakeWhen::Now)
+        r.OpenGate();
     if (r.thread.joinable())
         r.thread.join();
     FolderStamp now;
@@ -677,7 +721,9 @@ void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> 
         std::lock_guard lock(m_lock);
         held.set_value();
         QStringList fonts;
-        const bool pictures = LoadLocked(&fonts);
+        // The window that started the load shows before the folder read
+        // ahead for it is decoded and sorted.
+        const bool pictures = LoadLocked(&fonts, folder_read_ahead::TakeWhen::AfterShow);
         if (done)
             done(pictures, fonts);
     });
@@ -685,7 +731,7 @@ void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> 
     heldNow.wait();
 }
 
-bool CPhotoList::LoadLocked(QStringList* fontFiles)
+bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen when)
 {
     m_current = 0;
     QSet<QString> marked;
@@ -696,7 +742,7 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles)
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
-    if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles)) {
+    if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles, when)) {
         // The sub-folders met on the way are kept for the folder tree.
         FolderStamp before;
         const bool stamped = StampFolder(m_folder, before) && !ChangedTooRecently(before);

@@ -4,11 +4,13 @@
 #include "base/PhotoScope.h"
 #include "platform/FolderWatcher.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +49,25 @@ struct CScanList
 // sub-folder list is then incomplete).
 bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
                        CScanList& scanned, QStringList* subfolders = nullptr);
+// The picture files of a folder scan with their base names as the listing
+// gave them, one after another in one block of memory (each ends where
+// `ends` says): however many names, the scan takes memory in a few blocks
+// rather than one piece per name, which on a thread of its own would take
+// the process's memory map for writing at every page the heap grows by and
+// hold up the interface thread's own use of memory meanwhile.
+struct CScanBytes
+{
+    QByteArray baseNames;
+    std::vector<std::uint32_t> ends;
+    std::vector<QString> exts;
+};
+
+// ScanFolderEntries with the names kept as bytes.
+bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
+                          QStringList* fontFiles, CScanBytes& scanned,
+                          QStringList* subfolders = nullptr);
+// Decodes the names into the list (emptied first) and empties the bytes.
+void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned);
 // Moves the scanned files into the two lists (emptied first) in the order of
 // a CScanMap: by base name in NaturalNameLess order, then by extension; a
 // file met twice is kept once. One sort by keys made beforehand, where the
@@ -54,18 +75,30 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts);
 
-// A folder's list read ahead on a thread of its own: the start-up reads the
-// folder it opens on while the windows are being made, and the photo list's
-// first load of that folder takes the result. Taken at most once.
+// A folder's list read on a thread of its own for the start-up: the start-up
+// names the folder it opens on before the windows are made, the read waits
+// for the main window to have shown, and the photo list's first load of that
+// folder takes the result. Taken at most once. Listing 100,000 names beside
+// the making of the windows slows it by a tenth, though on another processor.
 namespace folder_read_ahead {
-// Starts reading the folder (the pictures the filter accepts, in the photo
-// list's order, and the font files); a read begun before is dropped first.
+// Starts the read of the folder (the pictures the filter accepts, in the
+// photo list's order, and the font files); a read begun before is dropped
+// first.
 void Start(const QString& folder, const CExtensionSet& filter);
+// Whether the one who takes the read needs it now, or lets the interface
+// show first.
+enum class TakeWhen
+{
+    Now,
+    AfterShow
+};
 // Waits for the read and hands its result over when it is of this folder and
 // filter and the folder has not changed since it began; false otherwise.
+// Taken now, the read goes ahead at once; else it waits for Go (or a short
+// while), as it would without a taker.
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
-          std::vector<QString>& exts, QStringList* fontFiles);
-// The interface has shown: the read's sort, held meanwhile, goes ahead.
+          std::vector<QString>& exts, QStringList* fontFiles, TakeWhen when = TakeWhen::Now);
+// The interface has shown: the read, held meanwhile, goes ahead.
 void Go();
 // Waits for a read in progress and forgets it.
 void Drop();
@@ -233,7 +266,8 @@ public:
     bool HasRawFile(int scope) const;
 
 private:
-    bool LoadLocked(QStringList* fontFiles);
+    bool LoadLocked(QStringList* fontFiles,
+                    folder_read_ahead::TakeWhen when = folder_read_ahead::TakeWhen::Now);
     bool FindEntryLocked(const QString& baseName, const QString& ext);
     bool EntryFileExists(int index) const;
     QString PathOf(int index) const;

@@ -1,5 +1,6 @@
 #include "base/NaturalSort.h"
 #include "browser/FolderEntries.h"
+#include "browser/ListedSubfolders.h"
 #include "browser/PhotoList.h"
 
 #include "support/TestSupport.h"
@@ -7,15 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <random>
 #include <span>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using testing_support::TempDir;
@@ -306,6 +313,21 @@ TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
     TempDir dir;
     for (const char* name : {"p10.jpg", "p9.JPG", "p9.png", "notes.txt", "a.ttf", "旅行 2.jpg"})
         ASSERT_TRUE(WriteFile(dir.File(QString::fromUtf8(name)), {}));
+    // Names kept as bytes until the read has them all: a GBK name, and a
+    // base name whose bytes end inside a character. The temporary folder
+    // cannot remove them by their decoded names: they go at the end.
+    std::vector<QByteArray> byteNames;
+    for (const QByteArray& name :
+         {QByteArray("\xd5\xd5\xc6\xac.jpg"), QByteArray("p\xe6\x97.jpg")}) {
+        byteNames.push_back(QFile::encodeName(dir.Path()) + '/' + name);
+        const int file = ::open(byteNames.back().constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+    const auto removeByteNames = qScopeGuard([&] {
+        for (const QByteArray& path : byteNames)
+            ::unlink(path.constData());
+    });
     AgeFolder(dir.Path());
     const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
 
@@ -349,6 +371,48 @@ TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
     ASSERT_TRUE(list.Load());
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_FALSE(Take(dir.Path(), filter).taken) << "the list left the read behind";
+}
+
+TEST(FolderReadAhead, TheReadWaitsForTheWindowUnlessAPictureNeedsItNow)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")));
+    for (const char* name : {"b.jpg", "a.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromUtf8(name)), {}));
+    AgeFolder(dir.Path());
+    const CExtensionSet filter = {QStringLiteral("jpg")};
+
+    // The start's own load lets the window show first: the folder is not
+    // listed until then, and the load gets the list once it has shown.
+    QElapsedTimer held;
+    held.start();
+    folder_read_ahead::Start(dir.Path(), filter);
+    Taken afterShow;
+    std::thread load([&] {
+        afterShow.taken =
+            folder_read_ahead::Take(dir.Path(), filter, afterShow.baseNames, afterShow.exts,
+                                    &afterShow.fonts, folder_read_ahead::TakeWhen::AfterShow);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Past a quarter of a second the read goes ahead anyway.
+    if (held.elapsed() < 200) {
+        EXPECT_TRUE(listed_subfolders::IsPending(dir.Path()));
+    }
+    folder_read_ahead::Go();
+    load.join();
+    EXPECT_FALSE(listed_subfolders::IsPending(dir.Path()));
+    ASSERT_TRUE(afterShow.taken);
+    EXPECT_EQ(afterShow.baseNames,
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    QStringList subfolders;
+    ASSERT_TRUE(listed_subfolders::Find(dir.Path(), subfolders));
+    EXPECT_EQ(subfolders, QStringList{QStringLiteral("sub")});
+
+    // A picture opened from the command line needs the list now.
+    folder_read_ahead::Start(dir.Path(), filter);
+    const Taken now = Take(dir.Path(), filter);
+    ASSERT_TRUE(now.taken);
+    EXPECT_EQ(now.baseNames, afterShow.baseNames);
 }
 
 TEST(PhotoListBackground, AUseDuringTheReadWaitsForTheWholeList)

@@ -101,8 +101,8 @@ QString CommandLineOf(int argc, char** argv)
 COrvantaApp::COrvantaApp(int& argc, char** argv)
 {
     if (!QCoreApplication::instance()) {
-        // The list of the folder the program opens on is read while Qt
-        // starts: a folder of 100,000 pictures takes as long as the start.
+        // The folder the program opens on is named while Qt starts; its list
+        // is read as soon as the main dialog has shown.
         const QString commandLine = CommandLineOf(argc, argv);
         if (!IsRandDesktopCommandLine(commandLine) && !IsAddressCommandLine(commandLine))
             COrvantaDlg::ReadOpeningFolderAhead(commandLine);
