@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kSmall = 10000;
@@ -205,14 +207,6 @@ public:
         QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                   QFileDevice::ExeOwner);
-        QSettings profile(m_home.filePath(QStringLiteral("config/Orvanta/Orvanta.conf")),
-                          QSettings::IniFormat);
-        profile.setValue(QStringLiteral("Orvanta/Version"), QStringLiteral("4.4d"));
-        // The update check asks a port where nothing listens.
-        profile.setValue(QStringLiteral("Orvanta/VersionUrl"),
-                         QStringLiteral("http://127.0.0.1:9/app/orvanta/version2.asp"));
-        profile.sync();
-
         m_xServer.setStandardErrorFile(QProcess::nullDevice());
         m_xServer.start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -248,6 +242,7 @@ public:
     // first show; a negative value when it did not show within 30 s.
     double TimeStart(const QString& folder)
     {
+        WriteProfile();
         const QString log = m_home.filePath(QStringLiteral("trace.txt"));
         // Builds older than the one test hook wrote the show into a log of
         // its own, named by ORVANTA_TEST_EVENT_LOG: an older build to compare
@@ -292,6 +287,21 @@ public:
     }
 
 private:
+    // Each start begins from the same profile: a start keeps its folder as
+    // the one to open next time, and a start on an empty folder, which
+    // opens that one instead, would then read the last start's pictures.
+    void WriteProfile()
+    {
+        const QString path = m_home.filePath(QStringLiteral("config/Orvanta/Orvanta.conf"));
+        QFile::remove(path);
+        QSettings profile(path, QSettings::IniFormat);
+        profile.setValue(QStringLiteral("Orvanta/Version"), QStringLiteral("4.4d"));
+        // The update check asks a port where nothing listens.
+        profile.setValue(QStringLiteral("Orvanta/VersionUrl"),
+                         QStringLiteral("http://127.0.0.1:9/app/orvanta/version2.asp"));
+        profile.sync();
+    }
+
     QTemporaryDir m_home;
     QProcess m_xServer;
     QString m_display;
@@ -317,10 +327,18 @@ void BM_StartToShownInTurn(benchmark::State& state)
     std::vector<int> sizes = {0};
     sizes.insert(sizes.end(), std::begin(kStartSizes), std::end(kStartSizes));
     std::map<int, std::vector<double>> samples;
+    // Freshly made folders are still being written out for a while: a start
+    // would meet a disk busy with them, which a user's folder does not.
+    for (int pictures : sizes)
+        Folder(pictures);
+    ::sync();
     for (int pictures : sizes)
         world.TimeStart(Folder(pictures)); // a first start warms the caches
     for (auto _ : state) {
         double turn = 0;
+        // Each turn begins one size further on: a start pays a little for the
+        // one killed before it, and each size follows each other one alike.
+        std::rotate(sizes.begin(), sizes.begin() + 1, sizes.end());
         for (int pictures : sizes) {
             const double seconds = world.TimeStart(Folder(pictures));
             if (seconds < 0) {
@@ -339,7 +357,8 @@ void BM_StartToShownInTurn(benchmark::State& state)
         state.counters["start/" + std::to_string(pictures) + "_ms"] = median * 1000;
     }
 }
-BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+// Three rounds of the four orders.
+BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 void PrintGoals()
 {
