@@ -14,6 +14,7 @@
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <future>
 #include <iterator>
@@ -203,38 +205,6 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
                           });
 }
 
-bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
-                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders)
-{
-    scanned = {};
-    const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
-    // A folder's size counts its names' bytes and more.
-    scanned.baseNames.reserve(static_cast<qsizetype>(estimate * 16));
-    scanned.ends.reserve(estimate);
-    scanned.exts.reserve(estimate);
-    return ScanFolderWith(
-        folder, filter, fontFiles, subfolders, [&](QByteArrayView baseName, const QString& ext) {
-            scanned.baseNames.append(baseName);
-            scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
-            scanned.exts.push_back(ext);
-        });
-}
-
-void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned)
-{
-    scanned.baseNames.clear();
-    scanned.exts.clear();
-    scanned.baseNames.reserve(bytes.ends.size());
-    std::uint32_t begin = 0;
-    for (const std::uint32_t end : bytes.ends) {
-        scanned.baseNames.push_back(
-            platform::DecodePath(QByteArrayView(bytes.baseNames).sliced(begin, end - begin)));
-        begin = end;
-    }
-    scanned.exts = std::move(bytes.exts);
-    bytes = {};
-}
-
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts)
 {
@@ -286,6 +256,53 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
 
 namespace folder_read_ahead {
 namespace {
+
+// The picture files of a folder scan with their base names as the listing
+// gave them, one after another in one block of memory (each ends where
+// `ends` says): however many names, the scan takes memory in a few blocks
+// rather than one piece per name, which on a thread of its own would take
+// the process's memory map for writing at every page the heap grows by and
+// hold up the interface thread's own use of memory meanwhile.
+struct CScanBytes
+{
+    QByteArray baseNames;
+    std::vector<std::uint32_t> ends;
+    std::vector<QString> exts;
+};
+
+// ScanFolderEntries with the names kept as bytes.
+bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
+                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders)
+{
+    scanned = {};
+    const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
+    // A folder's size counts its names' bytes and more.
+    scanned.baseNames.reserve(static_cast<qsizetype>(estimate * 16));
+    scanned.ends.reserve(estimate);
+    scanned.exts.reserve(estimate);
+    return ScanFolderWith(
+        folder, filter, fontFiles, subfolders, [&](QByteArrayView baseName, const QString& ext) {
+            scanned.baseNames.append(baseName);
+            scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
+            scanned.exts.push_back(ext);
+        });
+}
+
+// Decodes the names into the list (emptied first) and empties the bytes.
+void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned)
+{
+    scanned.baseNames.clear();
+    scanned.exts.clear();
+    scanned.baseNames.reserve(bytes.ends.size());
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : bytes.ends) {
+        scanned.baseNames.push_back(
+            platform::DecodePath(QByteArrayView(bytes.baseNames).sliced(begin, end - begin)));
+        begin = end;
+    }
+    scanned.exts = std::move(bytes.exts);
+    bytes = {};
+}
 
 struct ReadAhead
 {

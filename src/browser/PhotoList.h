@@ -4,13 +4,11 @@
 #include "base/PhotoScope.h"
 #include "platform/FolderWatcher.h"
 
-#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,25 +47,6 @@ struct CScanList
 // sub-folder list is then incomplete).
 bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
                        CScanList& scanned, QStringList* subfolders = nullptr);
-// The picture files of a folder scan with their base names as the listing
-// gave them, one after another in one block of memory (each ends where
-// `ends` says): however many names, the scan takes memory in a few blocks
-// rather than one piece per name, which on a thread of its own would take
-// the process's memory map for writing at every page the heap grows by and
-// hold up the interface thread's own use of memory meanwhile.
-struct CScanBytes
-{
-    QByteArray baseNames;
-    std::vector<std::uint32_t> ends;
-    std::vector<QString> exts;
-};
-
-// ScanFolderEntries with the names kept as bytes.
-bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
-                          QStringList* fontFiles, CScanBytes& scanned,
-                          QStringList* subfolders = nullptr);
-// Decodes the names into the list (emptied first) and empties the bytes.
-void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned);
 // Moves the scanned files into the two lists (emptied first) in the order of
 // a CScanMap: by base name in NaturalNameLess order, then by extension; a
 // file met twice is kept once. One sort by keys made beforehand, where the
