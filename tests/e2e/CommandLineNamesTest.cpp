@@ -13,8 +13,8 @@ namespace {
 
 using namespace testing_support;
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kMain;
+using program_windows::kViewer;
 // The band names the picture's size: the fixtures differ in it.
 const QString kQuotedSize = QStringLiteral("jpg:640×480"); // DSCN0010.jpg
 const QString kDecoySize = QStringLiteral("jpg:360×216");  // BlueSquare.jpg
@@ -28,8 +28,7 @@ bool ShowsSomething(const QImage& shot)
 
 TEST(EndToEndCommandLine, AQuoteInTheNameOpensThatFile)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     TempDir dir;
     const QString quoted = dir.File(QStringLiteral("it's \"q\".jpg"));

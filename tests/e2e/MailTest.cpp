@@ -12,10 +12,11 @@
 
 namespace {
 
+using program_windows::kMailDialog;
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
-const QString kMailDialog = QStringLiteral("orvanta 发送邮件");
+using program_windows::MailAsArchive;
 
 // bin/xdg-email writes its arguments, one a line, into run1.log, run2.log, ...
 struct MailClient
@@ -151,13 +152,7 @@ TEST(EndToEnd, F8MailsTheShownPicturePackedAsRar)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/5"); }))
         << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
-    ASSERT_FALSE(s.WaitForWindow(kMailDialog).isEmpty()) << "F8 opened no dialog";
-    // The RAR box sits at the dialog's bottom left, beside the buttons.
-    const QRect dialog = s.WindowGeometry(kMailDialog);
-    ASSERT_TRUE(s.Click(kMailDialog, 44, dialog.height() - 21));
-    s.Shot(QStringLiteral("rar-checked"));
-    ASSERT_TRUE(s.Key(kMailDialog, QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(MailAsArchive(s));
 
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return QFileInfo::exists(client.Log(1)); }))
         << "the mail client was not started";

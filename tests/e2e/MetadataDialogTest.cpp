@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kViewer = QStringLiteral("图片浏览");
+using program_windows::kViewer;
 const QString kDialog = QStringLiteral("Orvanta 4.4d EXIF/XMP/IPTC/GPS/ICC浏览");
 
 } // namespace
@@ -21,8 +21,7 @@ const QString kDialog = QStringLiteral("Orvanta 4.4d EXIF/XMP/IPTC/GPS/ICC浏览
 // labels.
 TEST(EndToEndMetadataDialog, F12ShowsAPanasonicRawsRowsAndCtrlCCopiesThem)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("ExifBrief"), 0); // every row, not the summary
     const QString folder = s.MakePictureFolder();

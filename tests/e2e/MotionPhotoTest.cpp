@@ -10,15 +10,14 @@ namespace {
 
 using namespace testing_support;
 
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMain = QStringLiteral("Orvanta 4.4d");
+using program_windows::kMain;
+using program_windows::kViewer;
 
 } // namespace
 
 TEST(EndToEndEdits, ATurnKeepsAMotionPhotosVideo)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     TempDir dir;
     const QString path = dir.File(QStringLiteral("motion.jpg"));

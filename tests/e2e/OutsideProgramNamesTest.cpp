@@ -4,6 +4,7 @@
 // picture's own name, byte for byte. Recording stand-ins take the outside
 // programs' places on PATH.
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 #include "support/RawNames.h"
 #include "support/TestSupport.h"
 
@@ -16,9 +17,10 @@ namespace {
 
 using namespace testing_support;
 
-const QString kMain = QStringLiteral("Orvanta 4.4d");
-const QString kViewer = QStringLiteral("图片浏览");
-const QString kMailDialog = QStringLiteral("orvanta 发送邮件");
+using program_windows::kMailDialog;
+using program_windows::kMain;
+using program_windows::kViewer;
+using program_windows::MailAsArchive;
 const QString kMessageBox = QStringLiteral("Orvanta");
 const QString kPictureSize = QStringLiteral("jpg:640×480"); // DSCN0010.jpg
 const QByteArray kDecoyName("caf\xef\xbf\xbd.jpg");         // "caf�.jpg"
@@ -136,8 +138,7 @@ void Quit(OrvantaSession& s, QProcess& program)
 
 TEST(EndToEndByteNames, MailAndItsArchiveGetThePicturesOwnName)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RawTempDir dir;
     const QByteArray picture = MakeFolder(dir);
@@ -154,12 +155,7 @@ TEST(EndToEndByteNames, MailAndItsArchiveGetThePicturesOwnName)
     ASSERT_TRUE(s.WaitUntilGone(kMailDialog));
 
     // F8 with "压缩成RAR文件": the archiver's list names the picture.
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
-    ASSERT_FALSE(s.WaitForWindow(kMailDialog).isEmpty()) << "F8 opened no dialog";
-    const QRect dialog = s.WindowGeometry(kMailDialog);
-    ASSERT_TRUE(s.Click(kMailDialog, 44, dialog.height() - 21));
-    s.Shot(QStringLiteral("rar-checked"));
-    ASSERT_TRUE(s.Key(kMailDialog, QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(MailAsArchive(s));
     ASSERT_TRUE(programs.Ran(QStringLiteral("xdg-email"), 2)) << "no second mail";
     ASSERT_TRUE(programs.Ran(QStringLiteral("rar"), 1)) << "the archiver did not run";
     const QByteArray archive = programs.After(QStringLiteral("xdg-email"), 2, "--attach");
@@ -170,8 +166,7 @@ TEST(EndToEndByteNames, MailAndItsArchiveGetThePicturesOwnName)
 
 TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
 {
-    OrvantaSession s;
-    ASSERT_TRUE(s.Ready()) << s.Error().toStdString();
+    ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     RawTempDir dir;
     const QByteArray picture = MakeFolder(dir);

@@ -3,6 +3,7 @@
 #include "e2e/OrvantaSession.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace program_windows {
 inline const QString kMain = QStringLiteral("Orvanta 4.4d");
 inline const QString kViewer = QStringLiteral("图片浏览");
 inline const QString kAbout = QStringLiteral("关于 Orvanta v4.4d");
+inline const QString kMailDialog = QStringLiteral("orvanta 发送邮件");
 
 // The viewer is up and its band names the picture it shows.
 inline bool ViewerShowsAPicture(const OrvantaSession& s)
@@ -28,6 +30,18 @@ inline QProcess& StartViewer(OrvantaSession& s, const QString& picture)
     QProcess& program = s.Start({picture});
     EXPECT_TRUE(ViewerShowsAPicture(s));
     return program;
+}
+
+// F8 over the picture shown, "压缩成RAR文件" ticked with a click on its box
+// at the mail dialog's bottom left, beside the buttons, and Enter.
+inline void MailAsArchive(OrvantaSession& s)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F8")));
+    ASSERT_FALSE(s.WaitForWindow(kMailDialog).isEmpty()) << "F8 opened no dialog";
+    const QRect dialog = s.WindowGeometry(kMailDialog);
+    ASSERT_TRUE(s.Click(kMailDialog, 44, dialog.height() - 21));
+    s.Shot(QStringLiteral("rar-checked"));
+    ASSERT_TRUE(s.Key(kMailDialog, QStringLiteral("Return")));
 }
 
 // Escape leaves the viewer for the main dialog; Escape there ends the
