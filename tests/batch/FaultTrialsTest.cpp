@@ -130,8 +130,9 @@ qint64 RunChild(const QStringList& arguments, int killAfterMs)
         child.kill();
     }
     child.waitForFinished(120000);
-    if (killAfterMs < 0)
+    if (killAfterMs < 0) {
         EXPECT_EQ(child.exitCode(), 0) << arguments.join(u' ').toStdString();
+    }
     return timer.elapsed();
 }
 
@@ -182,8 +183,9 @@ void KillTrials(const char* job, const std::function<void(const QString&)>& make
             Sweep(target);
         SCOPED_TRACE(trial);
         EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(u' ').toStdString();
-        if (withTarget)
+        if (withTarget) {
             EXPECT_TRUE(Leftovers(target).isEmpty()) << Leftovers(target).join(u' ').toStdString();
+        }
         ++tally.trials;
         tally.checked += int(before.size());
         tally.lost += check(folder, target, before);
@@ -316,9 +318,11 @@ TEST(FaultTrials, AFullDiskLosesNothingAndCountsTruly)
         const auto left = FileHashes(folder);
         const auto written = FileHashes(disk.Path());
         // Each picture written is whole.
-        for (const auto& [path, hash] : written)
-            if (path.endsWith(QLatin1String(".jpg")))
+        for (const auto& [path, hash] : written) {
+            if (path.endsWith(QLatin1String(".jpg"))) {
                 EXPECT_FALSE(QImage(disk.File(path)).isNull()) << path.toStdString();
+            }
+        }
         int jpegs = 0;
         for (const auto& [path, hash] : written)
             jpegs += path.endsWith(QLatin1String(".jpg")) && !path.startsWith(QLatin1String("PS"));

@@ -106,8 +106,9 @@ QString AnswerConflict(OrvantaSession& s, const QString& previous, ConflictButto
     }
     const QRect dialog = s.WindowGeometry(kConflict);
     s.Shot(QStringLiteral("conflict"));
-    if (always)
+    if (always) {
         EXPECT_TRUE(s.Click(kConflict, 46, dialog.height() - 24));
+    }
     const QPoint at = ButtonCentre(dialog, button);
     EXPECT_TRUE(s.Click(kConflict, at.x(), at.y()));
     return id;
@@ -264,8 +265,9 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         const QByteArray tail = QByteArray::number(i);
         ASSERT_TRUE(WriteFile(folder + u'/' + title + ".jpg", picture + tail));
         ASSERT_TRUE(WriteFile(folder + u'/' + title + ".xmp", "<x:xmpmeta>" + tail));
-        if (i % 5 == 0)
+        if (i % 5 == 0) {
             ASSERT_TRUE(WriteFile(folder + "/PS/" + title + ".jpg", picture + "ps" + tail));
+        }
     }
     const auto before = FileHashes(folder);
 
@@ -302,8 +304,9 @@ TEST(EndToEndBatch, CtrlEOverFiftyPicturesAsksAndEnterRenamesNothing)
         SCOPED_TRACE(title.toStdString());
         EXPECT_EQ(after.at(named + ".jpg"), before.at(title + ".jpg"));
         EXPECT_EQ(after.at(named + ".xmp"), before.at(title + ".xmp"));
-        if (i % 5 == 0)
+        if (i % 5 == 0) {
             EXPECT_EQ(after.at("PS/" + named + ".jpg"), before.at("PS/" + title + ".jpg"));
+        }
     }
     LeaveViewerAndQuit(s, program);
 }

@@ -17,8 +17,9 @@ PictureFolder::PictureFolder(const QStringList& names, const QString& folderName
         QDir().mkpath(QFileInfo(Path(name)).path());
         Copy(raw ? QStringLiteral("CanonRaw.cr2") : QStringLiteral("DSCN0010.jpg"), name);
     }
-    if (!names.isEmpty())
+    if (!names.isEmpty()) {
         EXPECT_TRUE(Load());
+    }
 }
 
 bool PictureFolder::Has(const QString& name) const

@@ -52,8 +52,8 @@ public:
     // Turns the file system read-only (or writable again), as a card's lock.
     bool SetReadOnly(bool readOnly)
     {
-        const unsigned long flags =
-            MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0UL);
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV |
+                                    (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
         return m_mounted && ::mount("orvanta-test", Native(), "tmpfs", flags, nullptr) == 0;
     }
 
