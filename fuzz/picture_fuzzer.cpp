@@ -5,13 +5,13 @@
 // that claims a large picture costs no more than the budget lets it, so the
 // fuzzer stays fast and finds what costs more than that.
 
+#include "PictureFuzzing.h"
 #include "metadata/JpegCodec.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/WmfPlayer.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +24,7 @@ constexpr int kAllocationLimitMb = 16;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    // The decoders' warnings about damaged data would be most of the work.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    CPicture::SetAllocationLimit(kAllocationLimitMb);
+    StartPictureFuzzing(argc, argv, kAllocationLimitMb);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // chunks it had, and a TIFF's second save writes the very items its first
 // save wrote. Inputs are at most 64 KB and each decode may take 16 MB.
 
+#include "PictureFuzzing.h"
 #include "metadata/PropertyItems.h"
 #include "picture/ImageFilter.h"
 #include "picture/MetadataWriteBack.h"
@@ -13,7 +14,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -110,10 +110,7 @@ QSize ChangeAndSave(const QString& path)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    CPicture::SetAllocationLimit(kAllocationLimitMb);
+    StartPictureFuzzing(argc, argv, kAllocationLimitMb);
     static QTemporaryDir dir(QStringLiteral("/dev/shm/orvanta-fuzz-XXXXXX"));
     g_dir = dir.isValid() ? &dir : new QTemporaryDir;
     return 0;
