@@ -1,6 +1,7 @@
 // TIFF files through the real program: a turn, an upright turn and an effect
 // of a file of several pages act on every page and keep each page's coding;
-// an effect a page cannot hold is refused and leaves the file's bytes.
+// an effect a page cannot hold is refused and leaves the file's bytes; a
+// YCbCr picture as cameras wrote it is shown and turned.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
@@ -182,5 +183,44 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
             EXPECT_TRUE(Near(ShownAt(saved, across, down), ShownAt(upright, across, down)))
                 << across << "," << down;
     EXPECT_FALSE(s.Trace().contains(kNotLossless));
+    LeaveViewerAndQuit(s, program);
+}
+
+TEST(EndToEndTiff, AYCbCrTiffAsCamerasWroteItShowsAndTurns)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + QStringLiteral("/a-camera.tif");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("ycbcr-2x1.tif")), path));
+    QProcess& program = s.Start({path});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    // Red, green, blue and white quadrants, left to right and top to bottom.
+    const QImage shown = s.ShotUntil(QStringLiteral("shown"), [](const QImage& shot) {
+        return Near(ShownAt(shot, 0.25, 0.25), qRgb(255, 0, 0)) &&
+               Near(ShownAt(shot, 0.75, 0.75), qRgb(255, 255, 255));
+    });
+    EXPECT_TRUE(Near(ShownAt(shown, 0.25, 0.25), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(ShownAt(shown, 0.75, 0.25), qRgb(0, 255, 0)));
+    EXPECT_TRUE(Near(ShownAt(shown, 0.25, 0.75), qRgb(0, 0, 255)));
+    EXPECT_TRUE(Near(ShownAt(shown, 0.75, 0.75), qRgb(255, 255, 255)));
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral("64×48"))) << s.LastBand().toStdString();
+
+    // Shift+Right: a quarter turn clockwise; blue comes to the top left.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return PagesAre(path, 1, QSize(48, 64)); }))
+        << "the picture was not turned";
+    const std::vector<tiff_files::Page> turned = tiff_files::ReadPages(path);
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_EQ(turned[0].photometric, PHOTOMETRIC_YCBCR);
+    EXPECT_EQ(turned[0].compression, COMPRESSION_NONE);
+    const QImage after = s.ShotUntil(QStringLiteral("turned"), [](const QImage& shot) {
+        return Near(ShownAt(shot, 0.25, 0.25), qRgb(0, 0, 255));
+    });
+    EXPECT_TRUE(Near(ShownAt(after, 0.25, 0.25), qRgb(0, 0, 255)));
+    EXPECT_TRUE(Near(ShownAt(after, 0.75, 0.25), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(ShownAt(after, 0.25, 0.75), qRgb(255, 255, 255)));
+    EXPECT_TRUE(Near(ShownAt(after, 0.75, 0.75), qRgb(0, 255, 0)));
     LeaveViewerAndQuit(s, program);
 }

@@ -313,3 +313,47 @@ TEST(PictureTiffPages, WhatCannotBeKeptIsRefusedAndTheFileKeepsItsBytes)
     }
     CImageFilter::SetFailureNotifier(nullptr);
 }
+
+TEST(PictureTiffPages, AYCbCrPictureAsCamerasWroteItShowsAndTurns)
+{
+    // Uncompressed YCbCr with a Cb and a Cr for each pair of pixels: fewer
+    // bytes than its pixels as RGB, and still a whole picture.
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("ycbcr-2x1.tif")));
+    CPicture picture(path);
+    ASSERT_EQ(picture.GetStatus(), CPicture::kLoaded);
+    const QImage image = *picture.GetImage();
+    ASSERT_EQ(image.size(), QSize(64, 48));
+    const struct
+    {
+        QPoint at;
+        QRgb colour;
+    } quadrants[] = {{{16, 12}, qRgb(255, 0, 0)},
+                     {{48, 12}, qRgb(0, 255, 0)},
+                     {{16, 36}, qRgb(0, 0, 255)},
+                     {{48, 36}, qRgb(255, 255, 255)}};
+    for (const auto& q : quadrants) {
+        const QRgb shown = image.pixel(q.at);
+        EXPECT_LE(std::abs(qRed(shown) - qRed(q.colour)) +
+                      std::abs(qGreen(shown) - qGreen(q.colour)) +
+                      std::abs(qBlue(shown) - qBlue(q.colour)),
+                  6)
+            << q.at.x() << "," << q.at.y();
+    }
+
+    const std::vector<Page> before = tiff_files::ReadPages(path);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(picture.RotateAndSave(90), StatusOk);
+    const std::vector<Page> after = tiff_files::ReadPages(path);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].photometric, PHOTOMETRIC_YCBCR);
+    EXPECT_EQ(after[0].compression, COMPRESSION_NONE);
+    EXPECT_EQ(after[0].bits, 8);
+    EXPECT_EQ(QSize(after[0].width, after[0].height), QSize(48, 64));
+    // Each pixel keeps its luma and its pair's chroma: the colours are the
+    // very ones turned.
+    EXPECT_TRUE(after[0].rgba == Turned(before[0].rgba, 90));
+    CPicture turned(path);
+    ASSERT_EQ(turned.GetStatus(), CPicture::kLoaded);
+    EXPECT_EQ(LargestDifference(*turned.GetImage(), Turned(image, 90)), 0);
+}
