@@ -398,7 +398,11 @@ TEST(PhotoView, TheFirstNeighbourIsPreLoadedForTheWindow)
     const int decodes = CPicture::DecodeCount();
     f.Key(Qt::Key_PageDown);
     ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("apricot.jpg"));
-    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    // Showing apricot asks the worker for banana at once, and the worker may
+    // be done with it before this line on a busy machine or not: the count
+    // is read once banana is decoded, so it holds exactly that one decode.
+    app.Loader().WaitIdle(f.Path("banana.jpg"));
+    EXPECT_EQ(CPicture::DecodeCount(), decodes + 1);
     ASSERT_NE(f.view->GetPicture(), nullptr);
     EXPECT_TRUE(f.view->GetPicture()->IsReduced());
     EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(800, 600));
