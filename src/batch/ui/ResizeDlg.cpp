@@ -111,7 +111,12 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     auto* scopeColumn = new QVBoxLayout(scopeBox);
     for (QRadioButton* radio : radios) {
         scopeColumn->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, [this] { UpdateControls(); });
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            UpdateControls();
+            // The bar counts the pictures of the scope chosen, by key or by click.
+            if (on)
+                ResetProgress();
+        });
     }
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(m_directory);
