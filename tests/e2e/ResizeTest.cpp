@@ -151,6 +151,42 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     LeaveViewerAndQuit(s, program);
 }
 
+// "仅缩小" over all three pictures: only the one larger than the long edge is
+// written, and the report counts the other two as skipped and says why. The
+// folder of results holds what the report says, and nothing more.
+TEST(EndToEnd, CtrlROnlyShrinkCountsThePicturesItLeftAsSkipped)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = MakeMixedFolder(s);
+    ASSERT_FALSE(folder.isEmpty());
+    s.SetProfileValue(QStringLiteral("ResizeX"), 800);
+
+    QProcess& program = s.Start({folder + QStringLiteral("/a-big.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    // "所有图片：共3张 (&A)", "仅缩小" ticked as the dialog starts, a new folder.
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("alt+a")));
+    s.Shot(QStringLiteral("dialog"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
+
+    const QString said =
+        QStringLiteral("批量缩放：完成 1 张，失败 0 张，跳过 2 张（长边小于800像素，未缩放）");
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().join(u'|').contains(said); }))
+        << s.Trace().join(u'|').toStdString();
+    s.Shot(QStringLiteral("report"));
+    const QStringList dated = DatedFolders(folder);
+    ASSERT_EQ(dated.size(), 1);
+    const QString output = folder + u'/' + dated.front();
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{QStringLiteral("a-big.jpg")});
+    EXPECT_EQ(OrvantaSession::StoredSize(output + QStringLiteral("/a-big.jpg")), QSize(800, 600));
+    LeaveViewerAndQuit(s, program);
+}
+
 // The bar under the choices counts the pictures of the scope chosen: after
 // "所有图片：共3张" it no longer reads "0%, 0 of 1", the count of the current
 // picture alone.
