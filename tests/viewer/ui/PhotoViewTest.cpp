@@ -311,16 +311,16 @@ TEST(PhotoView, APictureThatCannotBeDecodedShowsTheMetadataOfItsFile)
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         ViewerFixture f;
-        f.view->SetInfoMode(1);
+        AsContext(f.view).SetInfoMode(1);
         QByteArray bytes = ReadFile(DataPath(QString::fromLatin1(file.fixture)));
         if (file.cut >= 0)
             bytes.truncate(file.cut);
         const QString name = QString::fromLatin1(file.name);
         const QString ext = QString::fromLatin1(file.ext);
         ASSERT_TRUE(WriteFile(f.Path(file.name) + u'.' + ext, bytes));
-        ASSERT_FALSE(f.view->OpenPicture(f.folder, name, ext, false));
-        ASSERT_NE(f.view->GetMetadata(), nullptr);
-        EXPECT_FALSE(f.view->GetMetadata()->IsEmpty());
+        ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, name, ext, false));
+        ASSERT_NE(AsContext(f.view).GetMetadata(), nullptr);
+        EXPECT_FALSE(AsContext(f.view).GetMetadata()->IsEmpty());
         f.view->repaint();
         const QString band = f.view->GetOverlay()->GetBuiltText();
         EXPECT_TRUE(band.contains(ext + QStringLiteral(":不支持的格式或图片被破坏；")))
@@ -337,7 +337,7 @@ TEST(PhotoView, APictureThatCannotBeDecodedShowsTheMetadataOfItsFile)
                 testing_support::CloseModal(modal);
             },
             "the metadata dialog");
-        f.view->OnCommand(viewer_cmd::ID_EXIF_INFO);
+        AsContext(f.view).OnCommand(viewer_cmd::ID_EXIF_INFO);
         EXPECT_EQ(opened, QStringLiteral("CExifDlg"));
         EXPECT_FALSE(f.view->GetTransientMessage().contains(QStringLiteral("没有EXIF信息")));
     }
