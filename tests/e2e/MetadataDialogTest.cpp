@@ -120,8 +120,9 @@ TEST(EndToEndMetadataDialog, F12ShowsTheMetadataOfPicturesThatCannotBeDecoded)
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         ++position;
-        if (position > 1)
+        if (position > 1) {
             ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+        }
         // The band reads the camera from the file, and says why there is no
         // picture where its size would stand.
         const QString place = QStringLiteral("[%1/4]").arg(position);
