@@ -181,6 +181,13 @@ private:
     void OnShellSelChanged(const QString& path);
     void OnHistorySelChanged(const QString& path);
     void OnFolderRenamed(const QString& path);
+    // Whether the photo list holds the folder of the picture the viewer shows.
+    bool ListHoldsShownFolder() const;
+    // After a load: the picture the viewer shows is the list's current one.
+    void KeepShownPictureCurrent();
+    // Escape: the dialog hides and the viewer goes on, its picture the
+    // list's current one.
+    void ReturnToViewer();
     void OpenHistoryFolder(const QString& folder, bool fromViewer);
     // Both trees select the folder, without their selection notices.
     void SelectInTrees(const QString& folder);

@@ -27,6 +27,7 @@
 #include "platform/RegisteredMessages.h"
 #include "viewer/ui/PhotoView.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -59,6 +60,12 @@ QString UpdateText()
     return app ? app->GetUpdateText() : QString();
 }
 
+// One folder however its path was spelt (a trailing slash, a "." step).
+bool SameFolder(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
 } // namespace
 
 // Browsing.
@@ -81,10 +88,47 @@ bool COrvantaDlg::LoadCurrentFolder(bool force)
     // The font files of the folder come with the same listing.
     QStringList fonts;
     const bool pictures = m_photoList.Load(&fonts);
+    KeepShownPictureCurrent();
     if (force || m_fontFolder.GetFolder() != folder)
         LoadFontModel(folder, fonts);
     QGuiApplication::restoreOverrideCursor();
     return pictures;
+}
+
+bool COrvantaDlg::ListHoldsShownFolder() const
+{
+    return m_photoView && !m_photoView->IsShowingBackup() &&
+           SameFolder(m_photoList.GetFolder(), m_photoView->GetFolder());
+}
+
+void COrvantaDlg::KeepShownPictureCurrent()
+{
+    // A load makes the first picture current. Over the folder the viewer
+    // shows, that would leave the viewer on one picture and every command of
+    // it on another: the shown picture stays current.
+    if (ListHoldsShownFolder())
+        m_photoList.FindEntry(m_photoView->GetName(), m_photoView->GetExt());
+}
+
+void COrvantaDlg::ReturnToViewer()
+{
+    ShowDialog(SW_HIDE);
+    if (!m_photoView || m_photoView->IsShowingBackup())
+        return;
+    // The dialog may have gone to another folder meanwhile: the list goes
+    // back to the picture the viewer shows. Where that picture is gone (its
+    // folder renamed, the file removed), the viewer shows the list's current
+    // one instead.
+    const bool agree =
+        ListHoldsShownFolder() && m_photoList.GetCurrent() != 0 &&
+        m_photoList.GetCurrentFileName() == m_photoView->GetName() + u'.' + m_photoView->GetExt();
+    if (agree)
+        return;
+    if (platform::IsRegularFile(m_photoView->GetFullPath()))
+        OpenFolder(m_photoView->GetFolder(), m_photoView->GetName(), m_photoView->GetExt(),
+                   kOpenAdmitExtension);
+    else if (m_photoList.GetCurrent() != 0)
+        OpenPhotoView();
 }
 
 void COrvantaDlg::LoadFontModel(const QString& folder, const QStringList& fontFiles)
@@ -469,6 +513,8 @@ void COrvantaDlg::OnHistorySelChanged(const QString& path)
 
 void COrvantaDlg::OnFolderRenamed(const QString& path)
 {
+    // The renamed folder is the one selected, which is the current folder.
+    const QString oldPath = GetCurrentFolder();
     SetCurrentFolderValue(path);
     {
         const QSignalBlocker blocker(m_shellTree);
@@ -481,6 +527,11 @@ void COrvantaDlg::OnFolderRenamed(const QString& path)
     }
     PushHistory(path, false);
     LoadCurrentFolder(true);
+    // The viewer's picture went along with its folder: it stays current
+    // under the folder's new name.
+    if (m_photoView && !m_photoView->IsShowingBackup() &&
+        SameFolder(m_photoView->GetFolder(), oldPath))
+        m_photoList.FindEntry(m_photoView->GetName(), m_photoView->GetExt());
 }
 
 // Drops and the double click on the preview.
