@@ -279,6 +279,19 @@ qint64 ProcessWithArgument(const QString& argument)
     return 0;
 }
 
+// The options sheet from the main dialog, on its settings page: a click on
+// the JPG box of the file associations, then on OK.
+bool ClickJpgBox(OrvantaSession& s, const QString& label)
+{
+    if (!s.Key(kMain, QStringLiteral("ctrl+o")) || s.WaitForWindow(kSheet).isEmpty())
+        return false;
+    // The sheet has one size: the box under "文件关联", the OK button below.
+    if (!s.Click(kSheet, 66, 175))
+        return false;
+    s.Shot(label);
+    return s.Click(kSheet, 300, 492) && s.WaitUntilGone(kSheet);
+}
+
 } // namespace
 
 TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
@@ -380,6 +393,61 @@ TEST(EndToEnd, TheAssociationBoxesMakeTheProgramTheDefaultAndGiveItBack)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return defaultApp() == QStringLiteral("eog.desktop");
     })) << defaultApp().toStdString();
+}
+
+// A program that was the default before the box was ticked and was removed
+// since is not named again when the box is cleared: the desktop's own choice
+// (here a default of the system's list) takes over, and the box stays clear.
+TEST(EndToEnd, ClearingTheJpgBoxNamesNoProgramThatIsGone)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("activeconfigpage"), 1);
+    const QString applications = s.DataHome() + QStringLiteral("/applications/");
+    QDir().mkpath(applications);
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\n";
+    testing_support::WriteFile(applications + QStringLiteral("eog.desktop"), entry);
+    testing_support::WriteFile(applications + QStringLiteral("desktop-viewer.desktop"), entry);
+    testing_support::WriteFile(s.ConfigHome() + QStringLiteral("/mimeapps.list"),
+                               "[Default Applications]\nimage/jpeg=eog.desktop;\n");
+    // The desktop's own default, from its list of the system's.
+    const QString system = s.HomeFile(QStringLiteral("etc-xdg"));
+    QDir().mkpath(system);
+    testing_support::WriteFile(system + QStringLiteral("/mimeapps.list"),
+                               "[Default Applications]\nimage/jpeg=desktop-viewer.desktop;\n");
+    s.SetEnvironment(QStringLiteral("XDG_CONFIG_DIRS"), system);
+    s.Start({s.MakePictureFolder()});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    auto defaultApp = [&] {
+        QString answer;
+        s.RunTool(
+            QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/jpeg")},
+            &answer);
+        return answer.trimmed();
+    };
+    const auto jpegLine = [&] {
+        for (const QByteArray& line :
+             testing_support::ReadFile(s.ConfigHome() + QStringLiteral("/mimeapps.list"))
+                 .split('\n')) {
+            if (line.startsWith("image/jpeg="))
+                return QString::fromUtf8(line);
+        }
+        return QString();
+    };
+    ASSERT_EQ(defaultApp(), QStringLiteral("eog.desktop"));
+
+    ASSERT_TRUE(ClickJpgBox(s, QStringLiteral("jpg-ticked")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return defaultApp() == QStringLiteral("orvanta.desktop");
+    })) << defaultApp().toStdString();
+
+    // The picture viewer is uninstalled; the box is cleared.
+    ASSERT_TRUE(QFile::remove(applications + QStringLiteral("eog.desktop")));
+    ASSERT_TRUE(ClickJpgBox(s, QStringLiteral("jpg-cleared")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return jpegLine().isEmpty(); }))
+        << jpegLine().toStdString();
+    EXPECT_EQ(defaultApp(), QStringLiteral("desktop-viewer.desktop"));
 }
 
 TEST(EndToEnd, TheBrowserMenuIsInstalledFromTheOptionsAndItsHostStartsTheProgram)
