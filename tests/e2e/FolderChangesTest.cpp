@@ -1,5 +1,6 @@
-// Folders made by another program while this one runs: the main dialog's
-// folder tree shows them at once, in its order and with their expand arrows.
+// Folders and pictures made by another program while this one runs: the
+// main dialog's folder tree shows them at once, in its order and with their
+// expand arrows, and the viewer finds a new picture by its first letter.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
@@ -17,7 +18,9 @@
 namespace {
 
 using program_windows::kMain;
+using program_windows::kViewer;
 using shot_checks::HighlightedRow;
+using shot_checks::ShowsSomething;
 
 // One row of the folder tree as a screenshot shows it: where its folder icon
 // starts, whether an expand arrow stands before it, and where its name ends.
@@ -123,4 +126,27 @@ TEST(EndToEndFolderChanges, TheFolderTreeShowsNewFoldersInOrderWithTheirArrows)
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
     EXPECT_EQ(s.ProfileValue(QStringLiteral("DirSelected")),
               folder + QStringLiteral("/bbbb/inner"));
+}
+
+// A picture copied into the shown folder is found by its first letter at
+// once, without another step reading the folder first.
+TEST(EndToEndFolderChanges, ANewPictureIsFoundByItsFirstLetter)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/p3.jpg"), folder + QStringLiteral("/zebra.jpg")));
+    // The file system's word of the copy may come a moment after it: Z again
+    // until then (once found, Z stays on the one picture it names).
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Key(kViewer, QStringLiteral("z")) &&
+               OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[6/6"); }, 1000);
+    })) << s.LastBand().toStdString();
+    s.ShotUntil(QStringLiteral("zebra"), ShowsSomething);
+    program_windows::LeaveViewerAndQuit(s, program);
 }
