@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -12,12 +13,10 @@ int main(int argc, char** argv)
     // no window, one message in, the program started with its address.
     if (argc >= 2 && std::strcmp(argv[1], "--native-host") == 0) {
         QCoreApplication host(argc, argv);
-        QFile in;
         QFile out;
-        if (!in.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-            !out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
             return 1;
-        return RunNativeHost(in, out, QCoreApplication::applicationFilePath());
+        return RunNativeHost(STDIN_FILENO, out, QCoreApplication::applicationFilePath());
     }
     COrvantaApp app(argc, argv);
     app.InitInstance();

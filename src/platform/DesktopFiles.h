@@ -56,6 +56,14 @@ private:
     QStringList m_lines;
 };
 
+// The file of the installed desktop entry a desktop-file id names, found as
+// the desktop-entry standard finds it: in the applications folder of
+// $XDG_DATA_HOME, then of each of $XDG_DATA_DIRS, where a "-" of the id may
+// stand for a sub-folder ("kde-okular.desktop" may be kde/okular.desktop).
+// The first one found counts; empty when there is none or when that one is
+// hidden (Hidden=true: deleted).
+QString FindDesktopEntry(const QString& id);
+
 // Runs update-desktop-database over a folder of desktop entries when the
 // tool is installed (its cache is what some desktops read); false when it is
 // missing or failed.

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <condition_variable>
 
@@ -361,4 +362,24 @@ TEST(PhotoList, NamesTheLocaleHoldsEqualAreStillTwoPictures)
     EXPECT_NE(list.GetBaseName(1), list.GetBaseName(2));
     ASSERT_TRUE(list.FindEntry(decomposed, "jpg"));
     EXPECT_EQ(list.GetCurrentBaseName(), decomposed);
+}
+
+TEST(PhotoList, APictureAddedWhileWatchingIsFoundByItsInitial)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 3);
+    list.SetCurrent(2);
+    list.StartWatching();
+    Touch(dir.File("zebra.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsChanged(); }, 10000));
+    EXPECT_EQ(list.FindNextByInitial('Z'), CPhotoList::kMoved);
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("zebra.jpg"));
+    // The search went on from the picture that was current, found again by name.
+    Touch(dir.File("p2b.jpg"));
+    list.SetCurrent(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsChanged(); }, 10000));
+    EXPECT_EQ(list.FindNextByInitial('P'), CPhotoList::kMoved);
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("p2b.jpg"));
+    list.StopWatching();
 }
