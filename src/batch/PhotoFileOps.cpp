@@ -7,6 +7,8 @@
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +232,12 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
             return kRenameFailed;
     }
 
+    // A picture leaving its interim title: where it goes is journalled
+    // first, so that the files sharing that title follow it should the run
+    // be killed before they have moved.
+    const QString oldTitle = GetFileTitle(oldPath);
+    if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
+        platform::NoteInterimDestination(oldTitle, title);
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString error;

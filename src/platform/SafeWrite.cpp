@@ -3,6 +3,7 @@
 #include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,19 +82,24 @@ qsizetype MarkOf(const QString& name)
     return -1;
 }
 
-// Gives an interim file of an ended process its own name back, or the next
-// free "name-n" when another file took that name meanwhile.
-void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark)
+// Gives an interim file of an ended process its own name back, or the title
+// its picture went to when destinations names one; the next free "name-n"
+// when another file took that name meanwhile.
+void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark,
+                    const QHash<QString, QString>& destinations)
 {
-    const QString own = name.mid(mark + 1);
-    if (own.isEmpty())
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > mark + 1 ? name.mid(dot) : QString();
+    const auto destination = destinations.find(name.left(name.size() - ext.size()));
+    const QString title = destination != destinations.end()
+                              ? *destination
+                              : name.mid(mark + 1, name.size() - ext.size() - mark - 1);
+    if (title.isEmpty())
         return;
     const QByteArray from = EncodePath(dir.filePath(name));
-    const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
-    const QString title = dot > 0 ? own.left(dot) : own;
-    const QString ext = dot > 0 ? own.mid(dot) : QString();
     for (int n = 0; n < 1000; ++n) {
-        const QString candidate = n == 0 ? own : title + QStringLiteral("-%1").arg(n) + ext;
+        const QString candidate =
+            n == 0 ? QString(title + ext) : QString(title + QStringLiteral("-%1").arg(n) + ext);
         if (RenameNoReplace(from, EncodePath(dir.filePath(candidate))) || errno != EEXIST)
             return;
     }
@@ -122,17 +128,19 @@ bool SweepDue(const QString& folder)
 
 // Removes the temporary files whose writer has gone (they can never be
 // committed) and gives interim files of such a writer their names back.
-// Files of a running process, this one included, stay.
-void SweepFolder(const QString& folder)
+// Files of a running process, this one included, stay, unless its id is
+// endedWriter's.
+void SweepFolder(const QString& folder, pid_t endedWriter,
+                 const QHash<QString, QString>& destinations)
 {
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || pid == ::getpid() || !ProcessEnded(pid))
+        if (pid == 0 || (pid != endedWriter && (pid == ::getpid() || !ProcessEnded(pid))))
             continue;
         const qsizetype mark = MarkOf(name);
         if (mark > 0 && name[mark] == QLatin1Char('='))
-            RestoreInterim(dir, name, mark);
+            RestoreInterim(dir, name, mark, destinations);
         else if (mark > 0 || IsSafeFileTempName(name))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
@@ -141,12 +149,13 @@ void SweepFolder(const QString& folder)
 void RemoveStaleTempFiles(const QString& folder)
 {
     if (SweepDue(folder))
-        SweepFolder(folder);
+        SweepFolder(folder, 0, {});
 }
 
-// A fresh name of our temporary kind in folder.
+// A fresh name of our temporary kind in folder, which is journalled first.
 QString TempNameIn(const QString& folder)
 {
+    NoteWriteFolder(folder);
     return OwnedTempName(folder, kTempPrefix, kTempSuffix);
 }
 
@@ -169,22 +178,30 @@ bool IsSafeFileTempName(const QString& name)
     return name.endsWith(kTempSuffix);
 }
 
-QString InterimTitle(const QString& title, int index)
+QString InterimTitle(const QString& title)
 {
-    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(index) +
+    static std::atomic<quint64> next{0};
+    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++next) +
            QLatin1Char('=') + title;
 }
 
-QString TempFileName(const QString& ending)
+bool IsOwnInterimOrTempName(const QString& name)
 {
-    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + unique +
-           QLatin1Char('~') + ending;
+    return WriterOf(name) == ::getpid();
 }
 
-void SweepStaleFiles(const QString& folder)
+QString TempFilePath(const QString& folder, const QString& ending)
 {
-    SweepFolder(folder);
+    NoteWriteFolder(folder);
+    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
+    return QDir(folder).filePath(kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+                                 unique + QLatin1Char('~') + ending);
+}
+
+void SweepStaleFiles(const QString& folder, pid_t endedWriter,
+                     const QHash<QString, QString>& destinations)
+{
+    SweepFolder(folder, endedWriter, destinations);
 }
 
 bool LinkAside(const QByteArray& path, QByteArray* aside)
