@@ -394,6 +394,11 @@ KillCase CopyOver()
     };
 }
 
+bool IsPicture(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".jpg")) || path.endsWith(QStringLiteral(".png"));
+}
+
 // Every file under root, hidden ones too, by its path relative to root.
 QStringList FilesUnder(const QString& root)
 {
@@ -501,10 +506,24 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
               << " files under interim or temporary names, e.g. " << left.front().toStdString()
               << std::endl;
 
-    // Started again: by the time its main dialog shows, every folder is right.
-    QProcess& again = s.Start({});
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    // Started again on a picture of the folder that kept its name: by the
+    // time the viewer lists the folder, every name is right, and the
+    // viewer's count is the folder's pictures, no interim name among them.
+    QString picture;
+    for (const QString& path : FilesUnder(root))
+        if (kind.endName(before, path) && IsPicture(path) && (picture.isEmpty() || path < picture))
+            picture = path;
+    ASSERT_FALSE(picture.isEmpty());
+    QProcess& again = s.Start({root + u'/' + picture});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     s.Shot(QStringLiteral("started-again"));
+    const QString folder = QFileInfo(root + u'/' + picture).path();
+    const QStringList files = FilesUnder(folder);
+    const auto pictures = std::count_if(files.cbegin(), files.cend(), [](const QString& path) {
+        return !path.contains(u'/') && IsPicture(path);
+    });
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral("/%1").arg(pictures)))
+        << s.LastBand().toStdString() << " in a folder of " << pictures << " pictures";
     const auto shown = [](const QStringList& names) {
         return names.mid(0, 10).join(u' ').toStdString();
     };
@@ -516,8 +535,7 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
         << "the killed run's journal";
     EXPECT_EQ(shown(kind.check(root, before, FileHashes(root))), "");
 
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+    program_windows::LeaveViewerAndQuit(s, again);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRunKind, EndToEndKill,
