@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -208,13 +209,11 @@ bool WriteJournalFile(const QString& path, const QByteArray& bytes)
 }
 
 // This process's journal: the folders it noted, and the files they and the
-// moves are in. A normal end of the process removes the files; a kill
-// leaves them.
+// moves are in. A normal end of the process removes the files (Remove); a
+// kill leaves them.
 class COwnJournal
 {
 public:
-    ~COwnJournal() { Remove(); }
-
     bool Note(const QString& folder)
     {
         const std::lock_guard lock(m_mutex);
@@ -253,6 +252,14 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         return m_entry.folders.isEmpty() ? QString() : m_stem + kJournalSuffix;
+    }
+
+    // The files go; a write after this starts a journal anew.
+    void End()
+    {
+        const std::lock_guard lock(m_mutex);
+        Remove();
+        m_journals.clear();
     }
 
 private:
@@ -298,10 +305,16 @@ private:
     int m_moves = -1;
 };
 
+// Never destroyed: a write at the end of the process, after the static
+// objects have begun to go, still finds it. The files go at a normal exit.
 COwnJournal& OwnJournal()
 {
-    static COwnJournal journal;
-    return journal;
+    static COwnJournal* const journal = [] {
+        auto* made = new COwnJournal;
+        std::atexit([] { OwnJournal().End(); });
+        return made;
+    }();
+    return *journal;
 }
 
 // Whether the process a journal names may still be writing. While any

@@ -535,7 +535,10 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
         << "the killed run's journal";
     EXPECT_EQ(shown(kind.check(root, before, FileHashes(root))), "");
 
+    const qint64 restarted = again.processId();
     program_windows::LeaveViewerAndQuit(s, again);
+    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), restarted)), "")
+        << "a journal outlives its process's normal end";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRunKind, EndToEndKill,
