@@ -22,7 +22,7 @@
 #include <thread>
 
 class CHistoryTreeCtrl;
-class CPhotoView;
+class CViewerWindow;
 class CPictureBox;
 class CShellTreeCtrl;
 class QEventLoop;
@@ -93,7 +93,7 @@ public:
     void SetToolBusy(bool busy) { m_toolBusy = busy; }
     QString GetCurrentFolder() const;
     CPhotoList& GetPhotoList() { return m_photoList; }
-    CPhotoView* GetPhotoView() const { return m_photoView.get(); }
+    CViewerWindow* GetPhotoView() const { return m_photoView.get(); }
     CFontFolder& GetFontFolder() override { return m_fontFolder; }
     // The font model over the current folder, listed now when it holds another.
     CFontFolder& CurrentFontFolder();
@@ -232,7 +232,7 @@ private:
     CPhotoHistory m_photoHistory;
     CPhotoList m_photoList;
     CExtensionSet m_pictureFilter;
-    std::unique_ptr<CPhotoView> m_photoView;
+    std::unique_ptr<CViewerWindow> m_photoView;
     int m_slideTimer = 0;
     bool m_startHidden = false;
     // The screen saver waits while a slideshow runs.

@@ -25,7 +25,8 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureBox.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -182,8 +183,8 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
     m_historyTree->AddFolder(folder, false);
     if (name.isEmpty() || ext.isEmpty()) {
         if (folder.isEmpty()) {
-            if (ShowMessageDlg(m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this,
-                               kHistoryEmptyQuestion, QStringLiteral("请注意！"),
+            if (ShowMessageDlg(m_photoView ? m_photoView->Window() : this, kHistoryEmptyQuestion,
+                               QStringLiteral("请注意！"),
                                MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL &&
                 m_photoView)
                 m_photoView->RequestClose();
@@ -238,10 +239,10 @@ void COrvantaDlg::OpenPhotoView()
     DropFontView();
     const QString folder = m_photoList.GetFolder();
     if (!m_photoView) {
-        m_photoView = std::make_unique<CPhotoView>(this);
+        m_photoView = CreatePhotoView(this);
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            m_photoView->setGeometry(screen->geometry());
-        m_photoView->setWindowTitle(QStringLiteral("图片浏览"));
+            m_photoView->Window()->setGeometry(screen->geometry());
+        m_photoView->Window()->setWindowTitle(QStringLiteral("图片浏览"));
         m_photoView->SetInfoMode(ReadOptionInt("ShowFileInfo"));
         m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
                                  m_photoList.GetCurrentExt(), false);
@@ -252,10 +253,10 @@ void COrvantaDlg::OpenPhotoView()
                                  m_photoList.GetCurrentExt(), false);
     }
     m_photoList.StartWatching();
-    m_photoView->show();
-    m_photoView->update();
-    m_photoView->raise();
-    m_photoView->activateWindow();
+    m_photoView->Window()->show();
+    m_photoView->Window()->update();
+    m_photoView->Window()->raise();
+    m_photoView->Window()->activateWindow();
     m_folderHistory.MarkViewed(folder);
     UpdateExitText();
 }
@@ -297,8 +298,8 @@ void COrvantaDlg::DropPhotoView()
     // The viewer may be the caller, still inside its own handler: it goes
     // once control is back in the event loop.
     if (m_photoView) {
-        m_photoView->hide();
-        m_photoView.release()->deleteLater();
+        m_photoView->Window()->hide();
+        m_photoView.release()->Window()->deleteLater();
     }
 }
 
@@ -375,7 +376,7 @@ int COrvantaDlg::ShowNavigationResult(int result, int end, bool notice)
         m_photoView->ShowTransientMessage(QStringLiteral("不存在待发送的图片列表"), kMessageMs,
                                           kMessageColour);
     }
-    m_photoView->update();
+    m_photoView->Window()->update();
     return 0;
 }
 
@@ -596,7 +597,7 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
         return;
     const int result = m_photoList.Refresh();
     if (result == 0) {
-        ShowNotice(m_photoView.get(), kNothingToShow, MB_ICONINFORMATION);
+        ShowNotice(m_photoView->Window(), kNothingToShow, MB_ICONINFORMATION);
         if (m_photoView)
             m_photoView->RequestClose();
         return;
@@ -605,14 +606,14 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
         if (again == 1)
             m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                                      m_photoList.GetCurrentExt(), true);
-        m_photoView->update();
+        m_photoView->Window()->update();
         return;
     }
     if (index != 0)
         m_photoList.SetCurrent(static_cast<int>(index));
     m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                              m_photoList.GetCurrentExt(), again == 1);
-    m_photoView->update();
+    m_photoView->Window()->update();
 }
 
 void COrvantaDlg::OnMainShow()
@@ -644,13 +645,13 @@ void COrvantaDlg::OnHistoryPrevNext(bool next)
     const QString folder = next ? m_folderHistory.GoNextViewedFolder(m_pictureFilter)
                                 : m_folderHistory.GoPrevViewedFolder(m_pictureFilter);
     if (folder.isEmpty()) {
-        QWidget* owner = m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this;
+        QWidget* owner = m_photoView ? m_photoView->Window() : this;
         if (ShowMessageDlg(owner, kHistoryEmptyQuestion, QStringLiteral("请注意！"),
                            MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL) {
             if (m_photoView)
                 m_photoView->RequestClose();
         } else if (m_photoView) {
-            m_photoView->activateWindow();
+            m_photoView->Window()->activateWindow();
         }
         return;
     }
@@ -672,7 +673,7 @@ void COrvantaDlg::OpenHistoryFolder(const QString& folder, bool fromViewer)
     RefreshBackForward();
     if (OpenCurrentFolder(false) && fromViewer && m_photoView) {
         m_photoView->ShowTransientMessage(folder, kMessageMs, kMessageColour);
-        m_photoView->activateWindow();
+        m_photoView->Window()->activateWindow();
     }
 }
 

@@ -96,6 +96,11 @@ CPhotoView::CPhotoView(CViewerHost* host)
     CCursorHider::Instance().Show(true, false, false);
 }
 
+std::unique_ptr<CViewerWindow> CreatePhotoView(CViewerHost* host)
+{
+    return std::make_unique<CPhotoView>(host);
+}
+
 CPhotoView::~CPhotoView()
 {
     CCursorHider::Instance().Show(true, true, false);
@@ -315,6 +320,23 @@ void CPhotoView::RestoreHistogramAfterMode(bool wasVisible)
         m_histogram->show();
 }
 
+void CPhotoView::ShowBandNotice(const QString& text)
+{
+    m_overlay->ShowText(text);
+    m_overlay->repaint();
+}
+
+void CPhotoView::EndBandNotice()
+{
+    m_overlay->RequestRebuild();
+    update();
+}
+
+void CPhotoView::SetBandShown(bool shown)
+{
+    m_overlay->SetShowState(shown ? CInfoOverlayWnd::kShown : CInfoOverlayWnd::kHidden);
+}
+
 bool CPhotoView::IsHistogramShown() const
 {
     return m_histogram && m_histogram->isVisible();
@@ -328,21 +350,6 @@ void CPhotoView::RequestClose()
         SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
     hide();
     PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
-}
-
-bool CPhotoView::PushUndoSnapshot(const QString& path)
-{
-    return m_undo.Push(path) == CUndoManager::kFailed;
-}
-
-bool CPhotoView::PopUndoSnapshot(const QString& path)
-{
-    return m_undo.DropLast(path);
-}
-
-bool CPhotoView::BackupForUndo(const QString& folder, const QString& name, int kind)
-{
-    return m_fileUndo.Backup(folder, name, kind);
 }
 
 void CPhotoView::OnFileRenamed(const QString& newName)

@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/FakeViewerHost.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -196,14 +197,14 @@ TEST(OrvantaDlg, EnterOpensTheViewerWhichStepsAndEscapeReturnsToIt)
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();
     Key(dialog, Qt::Key_Return);
-    CPhotoView* view = dialog.GetPhotoView();
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(view->GetFullPath(), folder + "/p1.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p1.jpg");
     EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
     QTest::keyClick(view, Qt::Key_PageDown);
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p3.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p3.jpg");
     QTest::keyClick(view, Qt::Key_PageDown);
     EXPECT_EQ(view->GetTransientMessage(), QStringLiteral("最后一张"));
     // Enter in the viewer shows the dialog; Escape there returns to the viewer.
@@ -265,7 +266,8 @@ TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)
     EXPECT_TRUE(dialog.IsSlideshowRunning());
     dialog.OnSlideTimer();
     EXPECT_FALSE(dialog.IsSlideshowRunning());
-    EXPECT_EQ(dialog.GetPhotoView()->GetTransientMessage(), QStringLiteral("幻灯片放映结束"));
+    EXPECT_EQ(ViewOf(dialog.GetPhotoView())->GetTransientMessage(),
+              QStringLiteral("幻灯片放映结束"));
     for (const char* name : {"slideshowButton", "browseButton", "jumpButton", "optionsButton"})
         EXPECT_TRUE(Button(dialog, name)->isEnabled()) << name;
     EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
@@ -322,7 +324,7 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     };
     EXPECT_EQ(selected(dialog.GetShellTree()), other);
     EXPECT_EQ(selected(dialog.GetHistoryTree()), other);
-    QTest::keyClick(dialog.GetPhotoView(), Qt::Key_Escape);
+    QTest::keyClick(dialog.GetPhotoView()->Window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
     Key(dialog, Qt::Key_F5);
     Key(dialog, Qt::Key_H, Qt::ControlModifier);
@@ -338,13 +340,13 @@ TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "named", 5);
     COrvantaDlg dialog(folder + "/p5.jpg", nullptr);
-    CPhotoView* view = dialog.GetPhotoView();
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p5.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p5.jpg");
     EXPECT_EQ(dialog.GetPhotoList().GetCurrent(), 5);
-    EXPECT_EQ(view->GetInfoTextInput().index, 5);
+    EXPECT_EQ(AsContext(view).GetInfoTextInput().index, 5);
     QTest::keyClick(view, Qt::Key_PageUp);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p4.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p4.jpg");
     EXPECT_NE(view->GetTransientMessage(), QStringLiteral("第一张"));
 }
 
