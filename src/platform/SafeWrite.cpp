@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -82,18 +83,17 @@ qsizetype MarkOf(const QString& name)
     return -1;
 }
 
-// Gives an interim file of an ended process its own name back, or the title
-// its picture went to when destinations names one; the next free "name-n"
-// when another file took that name meanwhile.
+// Gives an interim file of an ended process the title noted for its interim
+// title, else the one its name keeps; the next free "name-n" when another
+// file took that name meanwhile.
 void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark,
-                    const QHash<QString, QString>& destinations)
+                    const QHash<QString, QString>& titles)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > mark + 1 ? name.mid(dot) : QString();
-    const auto destination = destinations.find(name.left(name.size() - ext.size()));
-    const QString title = destination != destinations.end()
-                              ? *destination
-                              : name.mid(mark + 1, name.size() - ext.size() - mark - 1);
+    const auto noted = titles.find(name.left(name.size() - ext.size()));
+    const QString title =
+        noted != titles.end() ? *noted : name.mid(mark + 1, name.size() - ext.size() - mark - 1);
     if (title.isEmpty())
         return;
     const QByteArray from = EncodePath(dir.filePath(name));
@@ -130,8 +130,7 @@ bool SweepDue(const QString& folder)
 // committed) and gives interim files of such a writer their names back.
 // Files of a running process, this one included, stay, unless its id is
 // endedWriter's.
-void SweepFolder(const QString& folder, pid_t endedWriter,
-                 const QHash<QString, QString>& destinations)
+void SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
 {
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
@@ -140,7 +139,7 @@ void SweepFolder(const QString& folder, pid_t endedWriter,
             continue;
         const qsizetype mark = MarkOf(name);
         if (mark > 0 && name[mark] == QLatin1Char('='))
-            RestoreInterim(dir, name, mark, destinations);
+            RestoreInterim(dir, name, mark, titles);
         else if (mark > 0 || IsSafeFileTempName(name))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
@@ -180,9 +179,19 @@ bool IsSafeFileTempName(const QString& name)
 
 QString InterimTitle(const QString& title)
 {
+    // Room for the longest extension a picture's companion has, and more.
+    constexpr qsizetype kMaxTitleBytes = NAME_MAX - 32;
     static std::atomic<quint64> next{0};
-    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++next) +
-           QLatin1Char('=') + title;
+    const QString prefix = kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+                           QString::number(++next) + QLatin1Char('=');
+    QString interim = prefix + title;
+    // Cut a whole character at a time (a pair of surrogates is one).
+    while (EncodePath(interim).size() > kMaxTitleBytes && interim.size() > prefix.size()) {
+        interim.chop(1);
+        if (interim.back().isHighSurrogate())
+            interim.chop(1);
+    }
+    return interim;
 }
 
 bool IsOwnInterimOrTempName(const QString& name)
@@ -199,9 +208,9 @@ QString TempFilePath(const QString& folder, const QString& ending)
 }
 
 void SweepStaleFiles(const QString& folder, pid_t endedWriter,
-                     const QHash<QString, QString>& destinations)
+                     const QHash<QString, QString>& titles)
 {
-    SweepFolder(folder, endedWriter, destinations);
+    SweepFolder(folder, endedWriter, titles);
 }
 
 bool LinkAside(const QByteArray& path, QByteArray* aside)

@@ -20,15 +20,15 @@ namespace {
 
 const QByteArray kHeader = "orvanta-write-journal 1";
 const QString kJournalSuffix = QStringLiteral(".journal");
-const QString kMovesSuffix = QStringLiteral(".moves");
+const QString kTitlesSuffix = QStringLiteral(".titles");
 const QByteArray kPidKey = "pid ";
 const QByteArray kFolderKey = "folder ";
-const QByteArray kMoveKey = "move ";
+const QByteArray kTitleKey = "title ";
 const QByteArray kPathKeep = "/";
 // A journal names a few folders; anything far larger is not one of ours.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
-// A line for each picture renamed in this process's runs.
-constexpr qint64 kMaxMovesBytes = 64 << 20;
+// Two lines for each picture renamed in this process's runs.
+constexpr qint64 kMaxTitlesBytes = 64 << 20;
 
 // What one journal says; valid is false when it names no process.
 struct JournalEntry
@@ -142,25 +142,26 @@ JournalEntry ParseJournal(const QByteArray& bytes, const QString& fileName)
     return entry;
 }
 
-// The moves of a moves file: interim title -> the title it took, the last
-// line for a title winning. A line cut short by the kill is passed over.
-QHash<QString, QString> ParseMoves(const QByteArray& bytes)
+// The titles file: interim title -> the title its files are to have, the
+// last line for a title winning. A line cut short by the kill is passed
+// over, and so is a title that would take a file out of its folder.
+QHash<QString, QString> ParseTitles(const QByteArray& bytes)
 {
-    QHash<QString, QString> moves;
+    QHash<QString, QString> titles;
     const QList<QByteArray> lines = bytes.split('\n');
     // The text after the last line break is a line the kill cut short.
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QByteArray& line = lines[i];
-        if (!line.startsWith(kMoveKey))
+        if (!line.startsWith(kTitleKey))
             continue;
-        const QList<QByteArray> parts = line.mid(kMoveKey.size()).split(' ');
+        const QList<QByteArray> parts = line.mid(kTitleKey.size()).split(' ');
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
             continue;
         const QString title = Decoded(parts[1]);
         if (!title.contains(u'/'))
-            moves.insert(Decoded(parts[0]), title);
+            titles.insert(Decoded(parts[0]), title);
     }
-    return moves;
+    return titles;
 }
 
 // Syncs a folder's entries to disk (SyncFolder's own, which a test may make
@@ -209,7 +210,7 @@ bool WriteJournalFile(const QString& path, const QByteArray& bytes)
 }
 
 // This process's journal: the folders it noted, and the files they and the
-// moves are in. A normal end of the process removes the files (Remove); a
+// interim titles are in. A normal end of the process removes the files (Remove); a
 // kill leaves them.
 class COwnJournal
 {
@@ -230,20 +231,20 @@ public:
         return true;
     }
 
-    void NoteMove(const QString& interimTitle, const QString& title)
+    void NoteTitle(const QString& interimTitle, const QString& title)
     {
         const std::lock_guard lock(m_mutex);
         Follow();
-        if (m_moves < 0 && MakeJournalFolder())
-            m_moves = ::open(EncodePath(m_stem + kMovesSuffix).constData(),
-                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (m_moves < 0)
+        if (m_titles < 0 && MakeJournalFolder())
+            m_titles = ::open(EncodePath(m_stem + kTitlesSuffix).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (m_titles < 0)
             return;
         // One write, so that a kill leaves the line whole or not at all.
-        const QByteArray line = kMoveKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n';
+        const QByteArray line = kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n';
         ssize_t n = 0;
         do
-            n = ::write(m_moves, line.constData(), std::size_t(line.size()));
+            n = ::write(m_titles, line.constData(), std::size_t(line.size()));
         while (n < 0 && errno == EINTR);
     }
 
@@ -278,13 +279,13 @@ private:
 
     void Remove()
     {
-        if (m_moves >= 0)
-            ::close(m_moves);
-        m_moves = -1;
+        if (m_titles >= 0)
+            ::close(m_titles);
+        m_titles = -1;
         if (m_stem.isEmpty())
             return;
         ::unlink(EncodePath(m_stem + kJournalSuffix).constData());
-        ::unlink(EncodePath(m_stem + kMovesSuffix).constData());
+        ::unlink(EncodePath(m_stem + kTitlesSuffix).constData());
     }
 
     bool MakeJournalFolder()
@@ -302,7 +303,7 @@ private:
     QString m_journals;
     QString m_stem;
     JournalEntry m_entry;
-    int m_moves = -1;
+    int m_titles = -1;
 };
 
 // Never destroyed: a write at the end of the process, after the static
@@ -351,9 +352,9 @@ bool NoteWriteFolder(const QString& folder)
     return OwnJournal().Note(folder);
 }
 
-void NoteInterimDestination(const QString& interimTitle, const QString& title)
+void NoteInterimTitle(const QString& interimTitle, const QString& title)
 {
-    OwnJournal().NoteMove(interimTitle, title);
+    OwnJournal().NoteTitle(interimTitle, title);
 }
 
 WriteRecovery RecoverEndedWrites()
@@ -373,25 +374,26 @@ WriteRecovery RecoverEndedWrites()
             ++recovery.kept;
             continue;
         }
-        const QByteArray movesPath = EncodePath(path.chopped(kJournalSuffix.size()) + kMovesSuffix);
-        const QHash<QString, QString> moves =
-            IsRegularFile(movesPath) ? ParseMoves(ReadSmallFile(movesPath, kMaxMovesBytes))
-                                     : QHash<QString, QString>();
+        const QByteArray titlesPath =
+            EncodePath(path.chopped(kJournalSuffix.size()) + kTitlesSuffix);
+        const QHash<QString, QString> titles =
+            IsRegularFile(titlesPath) ? ParseTitles(ReadSmallFile(titlesPath, kMaxTitlesBytes))
+                                      : QHash<QString, QString>();
         for (const QString& folder : entry.folders) {
             if (!IsFolder(folder))
                 continue;
-            SweepStaleFiles(folder, entry.pid, moves);
+            SweepStaleFiles(folder, entry.pid, titles);
             ++recovery.folders;
         }
-        ::unlink(movesPath.constData());
+        ::unlink(titlesPath.constData());
         ::unlink(native.constData());
         ++recovery.journals;
     }
-    // A moves file whose journal is gone (never written, or removed above).
+    // A titles file whose journal is gone (never written, or removed above).
     for (const QString& name : names) {
         const pid_t pid = PidOf(name.toLatin1());
-        if (name.endsWith(kMovesSuffix) && pid != ::getpid() && ProcessEnded(pid) &&
-            !PathExists(journals + u'/' + name.chopped(kMovesSuffix.size()) + kJournalSuffix))
+        if (name.endsWith(kTitlesSuffix) && pid != ::getpid() && ProcessEnded(pid) &&
+            !PathExists(journals + u'/' + name.chopped(kTitlesSuffix.size()) + kJournalSuffix))
             ::unlink(EncodePath(journals + u'/' + name).constData());
     }
     if (!names.isEmpty()) {

@@ -20,10 +20,12 @@
 // after boot, so that a process given the id of an ended one (a sandbox
 // starts each with the same) has a journal of its own.
 //
-// Beside it, <pid>-<start>.moves holds a line for each picture that left its
-// interim title in a run of renames, written as it leaves:
+// Beside it, <pid>-<start>.titles holds, for each interim title of a run of
+// renames, the title its files are to have, written before they move: their
+// old one as they take the interim title, their new one as they leave it
+// (the last line of an interim title counts):
 //
-//   move <interim title> <the title it took>   (both percent-encoded)
+//   title <interim title> <title>   (both percent-encoded)
 namespace platform {
 
 // The folder that holds the journals.
@@ -37,12 +39,14 @@ QString WriteJournalFolder();
 // leftovers on a later write into it.
 bool NoteWriteFolder(const QString& folder);
 
-// Records, as a picture leaves its interim title for title, where it goes:
-// should the run be killed before the files of that interim title (its
-// companions, its backup copy, the twin of a camera RAW file) have followed,
-// the next start sends them after it rather than back to their old names.
-// The line is appended without a sync: a kill keeps what was written.
-void NoteInterimDestination(const QString& interimTitle, const QString& title);
+// Records the title the files of an interim title are to have: their old
+// one as a picture takes the interim title (which may be too short to keep
+// all of it), their new one as it leaves it. Should the run be killed before
+// all the files of that title (its companions, its backup copy, the twin of
+// a camera RAW file) have followed the picture, the next start sends them
+// after it. The line is appended without a sync: a kill keeps what was
+// written.
+void NoteInterimTitle(const QString& interimTitle, const QString& title);
 
 struct WriteRecovery
 {
@@ -52,9 +56,8 @@ struct WriteRecovery
 };
 
 // Puts right the folders of every journal whose process has ended: interim
-// names get their own names back (or follow their picture to the title it
-// took, see NoteInterimDestination), temporary files go; then the journal
-// goes.
+// names get the title noted for them (NoteInterimTitle), else the one they
+// keep, temporary files go; then the journal goes.
 // A journal whose process still runs is left as it is, and so are the files
 // of every running process (a file's writer is named in its name). Also
 // sweeps the private temporary folder of every kind of file an ended

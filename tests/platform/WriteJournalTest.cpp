@@ -47,7 +47,7 @@ private:
     QByteArray m_saved;
 };
 
-// This process's journal files (the journal and its moves), moved to the
+// This process's journal files (the journal and its titles), moved to the
 // name and id of an ended process, as a kill of that process leaves them.
 void HandOverJournal(pid_t ended)
 {
@@ -133,10 +133,12 @@ TEST(WriteJournal, AFolderIsJournalledBeforeItsFirstTemporaryOrInterimName)
 
 // A numbering killed half-way: one picture under its new name with its
 // companions, one whose sidecar and backup had not followed it yet, one
-// still under its interim name, and the temporary files of a conversion.
-// The start puts every name right (the sidecar and the backup after their
-// picture), removes the temporary files of the ended process in its folders
-// and in the private temporary folder, and leaves a running process's.
+// still under its interim name, one under an interim name too short for its
+// long old one, and the temporary files of a conversion. The start puts
+// every name right (the sidecar and the backup after their picture, the
+// long name whole), removes the temporary files of the ended process in its
+// folders and in the private temporary folder, and leaves a running
+// process's.
 TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
 {
     StateHome state;
@@ -159,6 +161,9 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
     ASSERT_TRUE(Put(backups + u'/' + split + ".jpg", "backup 2"));
     ASSERT_TRUE(Put(folder + u'/' + interim(ended, 3, "img_3.jpg"), "picture 3"));
     ASSERT_TRUE(Put(folder + u'/' + interim(ended, 3, "img_3.xmp"), "sidecar 3"));
+    const QString longTitle = QStringLiteral("2019-01-01+0004（%1：note）").arg(QString(70, u'海'));
+    const QString cut = interim(ended, 4, "2019-01-01+0004");
+    ASSERT_TRUE(Put(folder + u'/' + cut + ".jpg", "picture 4"));
     ASSERT_TRUE(Put(folder + QStringLiteral("/.~ov%1-k2j4~img_9.jpg").arg(ended), "half"));
     ASSERT_TRUE(Put(folder + QStringLiteral("/.~ov%1-q7.tmp").arg(ended), "half"));
     const QString runningTemp = QStringLiteral(".~ov%1-z1.tmp").arg(running.Pid());
@@ -172,18 +177,20 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
     ASSERT_TRUE(QDir().mkpath(mail) && WriteFile(mail + "/a.jpg", "attachment"));
     ASSERT_TRUE(WriteFile(privateFolder + u'/' + download, "a download going on"));
 
-    // The ended process's journal: its two folders and the move it began.
+    // The ended process's journal: its two folders and its interim titles.
     ASSERT_TRUE(NoteWriteFolder(folder));
     ASSERT_TRUE(NoteWriteFolder(backups));
-    NoteInterimDestination(split, QStringLiteral("trip-2"));
+    NoteInterimTitle(split, QStringLiteral("img_2"));
+    NoteInterimTitle(cut, longTitle);
+    NoteInterimTitle(split, QStringLiteral("trip-2"));
     HandOverJournal(ended);
 
     const WriteRecovery recovery = RecoverEndedWrites();
     EXPECT_EQ(recovery.journals, 1);
     EXPECT_EQ(recovery.folders, 2);
     EXPECT_EQ(EntriesOf(folder),
-              QStringList({runningTemp, "PS", "img_3.jpg", "img_3.xmp", "trip-1.jpg", "trip-1.xmp",
-                           "trip-2.jpg", "trip-2.xmp"}))
+              QStringList({runningTemp, longTitle + ".jpg", "PS", "img_3.jpg", "img_3.xmp",
+                           "trip-1.jpg", "trip-1.xmp", "trip-2.jpg", "trip-2.xmp"}))
         << EntriesOf(folder).join(u' ').toStdString();
     EXPECT_EQ(EntriesOf(backups), QStringList({"trip-1.jpg", "trip-2.jpg"}));
     EXPECT_EQ(Get(folder + "/trip-2.xmp"), "sidecar 2");
@@ -225,7 +232,7 @@ TEST(WriteJournal, AJournalOfARunningWriterIsLeftAlone)
 
 // Journals that were not written whole, or not by this program, are read
 // as far as they make sense: a folder named in full is put right, anything
-// else (garbage, relative or cut paths, a file named as a folder, a move out
+// else (garbage, relative or cut paths, a file named as a folder, a title out
 // of its folder, a journal that is a folder or a link) changes nothing, and
 // no file outside the named folder is touched.
 TEST(WriteJournal, ADamagedJournalIsHandledSafely)
@@ -257,9 +264,9 @@ TEST(WriteJournal, ADamagedJournalIsHandledSafely)
         {"%1-3.journal", "folder ../outside\nfolder outside\nfolder " +
                              QFile::encodeName(dir.File("plain-file")) + "\nfolder \n"},
         // No header and no pid line: the id comes from the name; the one
-        // folder named in full is put right, and its move out is refused.
+        // folder named in full is put right, and a title out of it is refused.
         {"%1-4.journal", garbage + "\nfolder " + QFile::encodeName(folder) + "\n" + garbage},
-        {"%1-4.moves", "move " + QFile::encodeName(interim) + " ../outside/stolen\nmove x"},
+        {"%1-4.titles", "title " + QFile::encodeName(interim) + " ../outside/stolen\ntitle x"},
         {"%1-5.journal", QByteArray(3 << 20, 'f')},
     };
     for (const auto& entry : damaged) {
