@@ -59,9 +59,9 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
-    // Three pages of group 4 fax, 3307 x 4677 each.
+    // Three pages of group 4 fax, 240 x 340 each.
     const QString path = folder + QStringLiteral("/a-fax.tiff");
-    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("g4-multi.tiff")), path));
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("g4-small.tiff")), path));
     const QByteArray original = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
@@ -69,7 +69,7 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
 
     // Shift+Right: every page a quarter turn clockwise, still bilevel group 4.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return PagesAre(path, 3, QSize(4677, 3307)); }))
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return PagesAre(path, 3, QSize(340, 240)); }))
         << "the pages were not all turned";
     for (const tiff_files::Page& page : tiff_files::ReadPages(path)) {
         EXPECT_EQ(page.compression, COMPRESSION_CCITTFAX4);

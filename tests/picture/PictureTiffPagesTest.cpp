@@ -140,8 +140,10 @@ TEST(PictureTiffPages, EveryPageTurnsInItsOwnCoding)
          [](const QString& path, int angle) { return CPicture(path).RotateAndSave(angle); }},
     };
     for (const auto& road : roads) {
-        // The large fax pages once: each road turns them alike.
-        for (const char* name : {"g4-multi.tiff", "multipage-mmap.tiff", "mixed.tif"}) {
+        // The large fax pages once: each road turns them alike, as it turns
+        // the small ones.
+        for (const char* name :
+             {"g4-multi.tiff", "g4-small.tiff", "multipage-mmap.tiff", "mixed.tif"}) {
             if (&road != roads && QByteArray(name) == "g4-multi.tiff")
                 continue;
             const std::string what =
@@ -201,7 +203,7 @@ TEST(PictureTiffPages, AnEffectRunsOnEveryPageInItsOwnCoding)
         {"multipage-mmap.tiff", CImageFilter::Grey},
         {"multipage-mmap.tiff", CImageFilter::BrightnessUp},
         // Edges of black and white stay black and white: bilevel still.
-        {"g4-multi.tiff", CImageFilter::Edge},
+        {"g4-small.tiff", CImageFilter::Edge},
     };
     for (const auto& row : rows) {
         const std::string what = std::string(row.name) + ", effect " + std::to_string(row.effect);
@@ -238,7 +240,7 @@ TEST(PictureTiffPages, WhatCannotBeKeptIsRefusedAndTheFileKeepsItsBytes)
         std::function<bool(const QString&)> refused;
         bool saysSo; // the effect's failure message
     } rows[] = {
-        {"a bilevel page that would need grey", "g4-multi.tiff",
+        {"a bilevel page that would need grey", "g4-small.tiff",
          [](const QString& path) {
              return !CPicture(path).ApplyEffect(CImageFilter::BrightnessUp, true);
          },
@@ -260,7 +262,7 @@ TEST(PictureTiffPages, WhatCannotBeKeptIsRefusedAndTheFileKeepsItsBytes)
          [](const QString& path) { return !CPicture(path).ApplyEffect(CImageFilter::Grey, true); },
          true},
         // Saves of one picture over the pages: a resize, a smaller file, no metadata.
-        {"a resize", "g4-multi.tiff",
+        {"a resize", "g4-small.tiff",
          [](const QString& path) {
              CPicture picture(path);
              const QImage smaller = picture.GetImage()->scaled(100, 140);
@@ -280,7 +282,7 @@ TEST(PictureTiffPages, WhatCannotBeKeptIsRefusedAndTheFileKeepsItsBytes)
              return CPicture(path).StripMetadata(true) == StatusPagesNotKept;
          },
          false},
-        {"an effect saved as one picture", "g4-multi.tiff",
+        {"an effect saved as one picture", "g4-small.tiff",
          [](const QString& path) {
              CPicture picture(path);
              CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false);
