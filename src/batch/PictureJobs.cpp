@@ -270,10 +270,10 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
             return BatchItemResult::Skipped;
         }
         // The copy is converted under a temporary name (a kill leaves no
-        // other format's bytes under a ".jpg" name; the next write into the
-        // folder sweeps it) and takes its name only as a finished JPEG.
-        const QString work = JoinFolderPath(QFileInfo(target).path(),
-                                            platform::TempFileName(QFileInfo(target).fileName()));
+        // other format's bytes under a ".jpg" name; the next start removes
+        // it) and takes its name only as a finished JPEG.
+        const QString work =
+            platform::TempFilePath(QFileInfo(target).path(), QFileInfo(target).fileName());
         if (!platform::CopyFile(path, work, true, false)) {
             ++stats.Failed(nThread);
             return BatchItemResult::Failed;

@@ -140,6 +140,11 @@ QString UserDataHome()
     return EnvironmentFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
+QString UserStateHome()
+{
+    return EnvironmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+}
+
 QStringList SystemConfigDirs()
 {
     return EnvironmentFolders("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});

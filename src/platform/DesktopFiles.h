@@ -9,9 +9,11 @@
 // applications (mimeapps.list) and the user's folders that hold them.
 namespace platform {
 
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults under the home folder.
+// $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_STATE_HOME, or their defaults
+// under the home folder.
 QString UserConfigHome();
 QString UserDataHome();
+QString UserStateHome();
 // The folders searched after them ($XDG_CONFIG_DIRS, $XDG_DATA_DIRS or their defaults).
 QStringList SystemConfigDirs();
 QStringList SystemDataDirs();

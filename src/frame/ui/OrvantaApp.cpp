@@ -20,6 +20,7 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
+#include "platform/WriteJournal.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/ViewerWindow.h"
 
@@ -100,6 +101,10 @@ QString CommandLineOf(int argc, char** argv)
 
 COrvantaApp::COrvantaApp(int& argc, char** argv)
 {
+    // A run killed in a folder (renames, conversions, copies) left interim
+    // names and temporary files there: they are put right before any folder
+    // is read or shown.
+    platform::RecoverEndedWrites();
     if (!QCoreApplication::instance()) {
         // The folder the program opens on is named while Qt starts; its list
         // is read as soon as the main dialog has shown.
