@@ -64,6 +64,8 @@ private:
     CFontFolder& Model() const;
     bool PreTranslateMessage(QKeyEvent* event);
     void Navigate(bool moved, bool backward);
+    // Alt+F4: the main dialog closes, which ends the program.
+    void CloseProgram();
     void OnStandardText();
     void OnSetText();
     void OnSwitchPictures();
