@@ -50,6 +50,7 @@ constexpr std::uint16_t kTagSubIfds = 0x014A;
 constexpr std::uint16_t kTagExtraSamples = 0x0152;
 constexpr std::uint16_t kTagJpegOffset = 0x0201; // JPEGInterchangeFormat
 constexpr std::uint16_t kTagJpegLength = 0x0202; // JPEGInterchangeFormatLength
+constexpr std::uint16_t kTagYCbCrSubSampling = 0x0212;
 constexpr std::uint16_t kTagYCbCrPositioning = 0x0213;
 constexpr std::uint16_t kTagXmp = 0x02BC;
 constexpr std::uint16_t kTagRelatedImageWidth = 0x1001;
