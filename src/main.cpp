@@ -12,7 +12,9 @@ int main(int argc, char** argv)
     // Started by a browser as the host of its "[Orvanta] 查看Exif信息" menu:
     // no window, one message in, the program started with its address.
     if (argc >= 2 && std::strcmp(argv[1], "--native-host") == 0) {
-        QCoreApplication host(argc, argv);
+        // The browser's own arguments follow; Qt is given none of them.
+        int qtArgc = 1;
+        QCoreApplication host(qtArgc, argv);
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
             return 1;

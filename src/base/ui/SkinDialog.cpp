@@ -94,8 +94,15 @@ CSkinDialog::~CSkinDialog()
 
 void CSkinDialog::setVisible(bool visible)
 {
-    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && parentWidget())
-        PlaceOverOwner();
+    if (visible && !isVisible()) {
+        // The window is made at the size its layout needs: grown only after
+        // the window manager took it, it would be moved to where the program
+        // last heard it was, which may be the screen's corner.
+        if (layout())
+            layout()->activate();
+        if (!testAttribute(Qt::WA_Moved) && parentWidget())
+            PlaceOverOwner();
+    }
     QDialog::setVisible(visible);
 }
 
