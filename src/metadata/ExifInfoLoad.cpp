@@ -1,6 +1,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/FileBytes.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffEnumNames.h"
 #include "metadata/ValueTexts.h"
@@ -423,8 +424,10 @@ bool CExifInfo::LoadFromImage()
     auto bytesOf = [](const PropertyItem* item) {
         return std::as_bytes(std::span(item->value.constData(), item->value.size()));
     };
-    if (makerNote && makerNote->Length())
-        ParseMakerNote(makerNote->Data(), makerNote->Length());
+    if (makerNote && makerNote->Length()) {
+        if (const MakerNoteReader* notes = RegisteredMakerNoteReader())
+            notes->ParseMakerNote(*this, ByteReader(bytesOf(makerNote), m_wByteOrder));
+    }
     if (xmp && xmp->Length()) {
         // The walk's packet stays unless the toolkit rejects it. The same
         // bytes again would fare no better, so a packet the walk kept
@@ -490,5 +493,6 @@ void CExifInfo::WalkFile()
 unsigned CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
 {
     m_nMakerCode = MakerPentax;
-    return DecodePentaxPrivateData(block);
+    const MakerNoteReader* notes = RegisteredMakerNoteReader();
+    return notes ? notes->DecodePentaxPrivateData(*this, block) : 0;
 }

@@ -2,6 +2,7 @@
 // tag records of our own walk over the file and the decoder's camera values.
 
 #include "metadata/ExifInfo.h"
+#include "metadata/MakerNoteReader.h"
 
 #include "metadata/RawInfo.h"
 #include "metadata/TiffEnumNames.h"
@@ -81,13 +82,16 @@ bool CExifInfo::LoadFromRaw()
     }
 
     QString text;
+    const MakerNoteReader* notes = RegisteredMakerNoteReader();
     if (raw.m_pExifTags) {
         m_strMake = raw.m_pszMake.toLower();
         m_strModel = raw.m_pszModel.toLower();
         for (const RawTagRecord& record : *raw.m_pExifTags) {
             const auto* value = reinterpret_cast<const std::uint8_t*>(record.pData.constData());
             if (record.wType == RAW_TYPE_CIFF) {
-                DecodeCanonRawTag(value, record.wTag, record.dwCount);
+                if (notes)
+                    notes->DecodeCanonRawTag(*this, ByteReader(value, record.dwCount, m_wByteOrder),
+                                             record.wTag);
                 continue;
             }
             if (m_strMake == u"panasonic" &&
@@ -162,9 +166,10 @@ bool CExifInfo::LoadFromRaw()
 
     DetectMaker();
 
-    if (!m_bQuick && !raw.m_pMakerNote.isEmpty())
-        ParseMakerNote(reinterpret_cast<const std::uint8_t*>(raw.m_pMakerNote.constData()),
-                       std::uint32_t(raw.m_pMakerNote.size()));
+    if (!m_bQuick && !raw.m_pMakerNote.isEmpty() && notes)
+        notes->ParseMakerNote(*this,
+                              ByteReader(raw.m_pMakerNote.constData(),
+                                         std::size_t(raw.m_pMakerNote.size()), m_wByteOrder));
     raw.m_pMakerNote = QByteArray();
 
     if (!m_bQuick && raw.m_pTextPairs)

@@ -1,6 +1,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/IfdWalk.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/TiffTags.h"
 
 #include <cstring>
@@ -245,11 +246,12 @@ bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
                 continue;
             for (const IfdEntry e : *exif) {
                 const std::span<const std::byte> value = valueOf(e);
-                if (e.tag == kTagMakerNote && value.size() > 4)
-                    ParseMakerNote(reinterpret_cast<const std::uint8_t*>(value.data()),
-                                   std::uint32_t(value.size()));
-                else
+                if (e.tag == kTagMakerNote && value.size() > 4) {
+                    if (const MakerNoteReader* notes = RegisteredMakerNoteReader())
+                        notes->ParseMakerNote(*this, ByteReader(value, m_wByteOrder));
+                } else {
                     format(e);
+                }
             }
         } else {
             format(entry);

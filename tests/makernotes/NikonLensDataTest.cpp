@@ -253,7 +253,9 @@ TEST_F(NikonLensData, DecodingLeavesTheNotesBytesAlone)
              ShutterCountRow(II)});
     std::vector<std::uint8_t> bytes(note.begin(), note.end());
     NikonObject object;
-    ASSERT_TRUE(object.info.ParseMakerNote(bytes.data(), std::uint32_t(bytes.size())));
+    MakerNoteSink sink = object.Sink();
+    ASSERT_TRUE(
+        ParseMakerNote(sink, ByteReader(bytes.data(), bytes.size(), object.info.ByteOrder())));
     EXPECT_EQ(object.Text(0x98), "AF Nikkor 50mm f/1.8");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
               note);
