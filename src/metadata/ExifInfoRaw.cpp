@@ -184,26 +184,26 @@ bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsign
     const int v = GetIntValue(ByteReader(value), int(type));
     QString text;
     switch (tag) {
-    case 1:
+    case kTagPanasonicRawVersion:
         return true;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 17:
-    case 18:
-    case 23:
-    case 36:
-    case 37:
-    case 38:
-    case 271:
-    case 272:
+    case kTagPanasonicSensorWidth:
+    case kTagPanasonicSensorHeight:
+    case kTagPanasonicSensorTopBorder:
+    case kTagPanasonicSensorLeftBorder:
+    case kTagPanasonicSensorBottomBorder:
+    case kTagPanasonicSensorRightBorder:
+    case kTagPanasonicRedBalance:
+    case kTagPanasonicBlueBalance:
+    case kTagPanasonicIso:
+    case kTagPanasonicWbRedLevel:
+    case kTagPanasonicWbGreenLevel:
+    case kTagPanasonicWbBlueLevel:
+    case kTagMake:
+    case kTagModel:
         FormatRawValue(text, value, tag, type, count, true, 0);
         RecordTagText(this, GROUP_MAKERNOTE, 0xF000 | tag, text);
         return true;
-    case 274:
+    case kTagOrientation:
         if (const char* name = FindValueName(kTiffOrientationNames, v))
             RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromUtf8(name));
         return true;

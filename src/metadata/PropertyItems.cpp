@@ -26,12 +26,34 @@ struct ThumbnailRow
     std::uint16_t id;
 };
 constexpr ThumbnailRow kThumbnailRows[] = {
-    {0x0100, 0x5020}, {0x0101, 0x5021}, {0x0102, 0x5022}, {0x0103, 0x5023}, {0x0106, 0x5024},
-    {0x010E, 0x5025}, {0x010F, 0x5026}, {0x0110, 0x5027}, {0x0111, 0x5028}, {0x0112, 0x5029},
-    {0x0115, 0x502A}, {0x0116, 0x502B}, {0x0117, 0x502C}, {0x011A, 0x502D}, {0x011B, 0x502E},
-    {0x011C, 0x502F}, {0x0128, 0x5030}, {0x012D, 0x5031}, {0x0131, 0x5032}, {0x0132, 0x5033},
-    {0x013B, 0x5034}, {0x013E, 0x5035}, {0x013F, 0x5036}, {0x0211, 0x5037}, {0x0212, 0x5038},
-    {0x0213, 0x5039}, {0x0214, 0x503A}, {0x8298, 0x503B},
+    {kTagImageWidth, 0x5020},
+    {kTagImageLength, 0x5021},
+    {kTagBitsPerSample, 0x5022},
+    {kTagCompression, 0x5023},
+    {kTagPhotometric, 0x5024},
+    {kTagImageDescription, 0x5025},
+    {kTagMake, 0x5026},
+    {kTagModel, 0x5027},
+    {kTagStripOffsets, 0x5028},
+    {kTagOrientation, 0x5029},
+    {kTagSamplesPerPixel, 0x502A},
+    {kTagRowsPerStrip, 0x502B},
+    {kTagStripByteCounts, 0x502C},
+    {kTagXResolution, 0x502D},
+    {kTagYResolution, 0x502E},
+    {kTagPlanarConfiguration, 0x502F},
+    {kTagResolutionUnit, 0x5030},
+    {kTagTransferFunction, 0x5031},
+    {kTagSoftware, 0x5032},
+    {kTagDateTime, 0x5033},
+    {kTagArtist, 0x5034},
+    {kTagWhitePoint, 0x5035},
+    {kTagPrimaryChromaticities, 0x5036},
+    {kTagYCbCrCoefficients, 0x5037},
+    {kTagYCbCrSubSampling, 0x5038},
+    {kTagYCbCrPositioning, 0x5039},
+    {kTagReferenceBlackWhite, 0x503A},
+    {kTagCopyright, 0x503B},
 };
 
 // Bytes per unit that a value is stored in, for the swap to little-endian:
@@ -285,9 +307,9 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
             exifOffset = EntryNumber(tiff, e);
         else if (e.tag == kTagGpsIfd)
             gpsOffset = EntryNumber(tiff, e);
-        else if (e.tag == 0x0100)
+        else if (e.tag == kTagImageWidth)
             m_size.setWidth(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
-        else if (e.tag == 0x0101)
+        else if (e.tag == kTagImageLength)
             m_size.setHeight(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
     }
     std::uint32_t interopOffset = 0;

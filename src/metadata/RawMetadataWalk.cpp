@@ -341,9 +341,9 @@ bool RawMetadataWalk::WalkIfd(std::uint64_t base)
         CaptureTiffEntry(entry);
         std::uint32_t v = 0;
         switch (entry.tag) {
-        case 2:
+        case kTagPanasonicSensorWidth:
         case kTagImageWidth:
-        case 61441:
+        case kTagFujiRawWidth:
             if (entry.type == 3) {
                 std::uint16_t w = 0;
                 if (ReadU16(entry.value, w))
@@ -485,7 +485,7 @@ void RawMetadataWalk::WalkMakerNote(std::uint64_t base)
     if (Get2(entries) && entries <= kMaxMakerNoteEntries) {
         WalkDirectory(base, entries, [&](const Entry& entry) {
             std::uint32_t v = 0;
-            if (entry.tag == 0x11 && ReadU32(entry.value, v)) {
+            if (entry.tag == kTagNikonPreviewIfd && ReadU32(entry.value, v)) {
                 m_pos = base + v;
                 WalkIfd(base);
             }
@@ -737,8 +737,9 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
     case kTagAsShotNeutral:
         m_bWhiteBalance = true;
         break;
-    case 36: {
-        // Panasonic's red white-balance level in its main directory.
+    case kTagPanasonicWbRedLevel: {
+        // A Panasonic main directory's white-balance level: the camera
+        // recorded its white balance.
         std::uint16_t level = 0;
         if (entry.type == 3 && ReadU16(entry.value, level) && level != 0)
             m_bWhiteBalance = true;

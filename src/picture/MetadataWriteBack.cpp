@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTagMpEntry = 0xB002;
-
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
 constexpr std::size_t kMaxPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
@@ -45,12 +43,13 @@ QByteArray SignatureBytes(std::string_view signature)
 
 bool IsExifDirectoryTag(std::uint32_t tag)
 {
-    if (tag == 0x829A || tag == 0x829D || tag == 0x8822 || tag == 0x8824 || tag == 0x8827 ||
-        tag == 0x8828 || (tag >= 0x8830 && tag <= 0x8835))
+    if (tag == kTagExposureTime || tag == kTagFNumber || tag == kTagExposureProgram ||
+        tag == kTagSpectralSensitivity || tag == kTagIsoSpeed || tag == kTagOecf ||
+        (tag >= kTagSensitivityType && tag <= kTagIsoSpeedLatitudeZzz))
         return true;
     if ((tag >= 0x9000 && tag <= 0x92FF) || (tag >= 0x9400 && tag <= 0x94FF))
         return true;
-    return (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropIfd) || tag == 0xA500;
+    return (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropIfd) || tag == kTagGamma;
 }
 
 // Tags that describe a TIFF file's own pixel storage or point to other
@@ -60,30 +59,30 @@ bool IsLeftOut(std::uint32_t tag)
     if (tag >= 0x5000 && tag <= 0x5FFF) // thumbnail, frame delays and other non-tag ids
         return true;
     switch (tag) {
-    case 0x00FE:
-    case 0x00FF:
-    case 0x0100:
-    case 0x0101:
-    case 0x0102:
-    case 0x0103:
-    case 0x0106:
-    case 0x0111:
-    case 0x0115:
-    case 0x0116:
-    case 0x0117:
-    case 0x0118:
-    case 0x0119:
-    case 0x011C:
-    case 0x013D:
-    case 0x0140:
-    case 0x0144:
-    case 0x0145:
-    case 0x014A:
-    case 0x0152:
-    case 0x0153:
-    case 0x0201:
-    case 0x0202:
-    case 0x0212:
+    case kTagNewSubfileType:
+    case kTagSubfileType:
+    case kTagImageWidth:
+    case kTagImageLength:
+    case kTagBitsPerSample:
+    case kTagCompression:
+    case kTagPhotometric:
+    case kTagStripOffsets:
+    case kTagSamplesPerPixel:
+    case kTagRowsPerStrip:
+    case kTagStripByteCounts:
+    case kTagMinSampleValue:
+    case kTagMaxSampleValue:
+    case kTagPlanarConfiguration:
+    case kTagPredictor:
+    case kTagColorMap:
+    case kTagTileOffsets:
+    case kTagTileByteCounts:
+    case kTagSubIfds:
+    case kTagExtraSamples:
+    case kTagSampleFormat:
+    case kTagJpegOffset:
+    case kTagJpegLength:
+    case kTagYCbCrSubSampling:
     case kTagExifIfd:
     case kTagGpsIfd:
     case kTagInteropIfd:
@@ -267,7 +266,7 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         return fields;
     for (const PropertyItem& item : items.Items()) {
         const std::uint16_t tag = ThumbnailItemTag(item.id);
-        if (tag == 0 || tag == 0x0111 || tag == 0x0117)
+        if (tag == 0 || tag == kTagStripOffsets || tag == kTagStripByteCounts)
             continue;
         PropertyItem asTag = item;
         asTag.id = tag;
@@ -289,14 +288,14 @@ bool IsPixelStorageTag(std::uint32_t tag)
         (tag >= 0x014C && tag <= 0x014E))
         return true;
     switch (tag) {
-    case 0x0120: // FreeOffsets
-    case 0x0121: // FreeByteCounts
-    case 0x0124: // T4Options
-    case 0x0125: // T6Options
-    case 0x0142: // TileWidth
-    case 0x0143: // TileLength
-    case 0x0150: // DotRange
-    case 0x015B: // JPEGTables
+    case kTagFreeOffsets:
+    case kTagFreeByteCounts:
+    case kTagT4Options:
+    case kTagT6Options:
+    case kTagTileWidth:
+    case kTagTileLength:
+    case kTagDotRange:
+    case kTagJpegTables:
         return true;
     default:
         return false;
@@ -308,7 +307,7 @@ bool IsPixelStorageTag(std::uint32_t tag)
 // little-endian, which for a big-endian file turned their bytes about.
 bool IsByteBlockTag(std::uint32_t tag)
 {
-    return tag == kTagXmp || tag == 33723 || tag == kTagPhotoshop || tag == kTagIccProfile;
+    return tag == kTagXmp || tag == kTagIptc || tag == kTagPhotoshop || tag == kTagIccProfile;
 }
 
 void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
@@ -638,31 +637,33 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     }
 
     if (raw->m_tTimestamp != 0)
-        SetDateTimeProperty(image, 36867, QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
-    SetAsciiProperty(image, 270, raw->m_pszDescription);
-    SetAsciiProperty(image, 271, raw->m_pszMake);
-    SetAsciiProperty(image, 272, raw->m_pszModel);
-    SetAsciiProperty(image, 315, raw->m_pszArtist);
+        SetDateTimeProperty(image, kTagDateTimeOriginal,
+                            QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
+    SetAsciiProperty(image, kTagImageDescription, raw->m_pszDescription);
+    SetAsciiProperty(image, kTagMake, raw->m_pszMake);
+    SetAsciiProperty(image, kTagModel, raw->m_pszModel);
+    SetAsciiProperty(image, kTagArtist, raw->m_pszArtist);
     if (raw->m_fFocalLength > 0)
-        SetNumericProperty(image, 37386, 5, Decimal(raw->m_fFocalLength));
+        SetNumericProperty(image, kTagFocalLength, 5, Decimal(raw->m_fFocalLength));
     if (raw->m_fShutter > 0)
-        SetNumericProperty(image, 37377, 10, -std::log2(double(raw->m_fShutter)));
+        SetNumericProperty(image, kTagShutterSpeedValue, 10, -std::log2(double(raw->m_fShutter)));
     if (raw->m_fExposureTime > 0)
-        SetNumericProperty(image, 33434, 5, Decimal(raw->m_fExposureTime));
+        SetNumericProperty(image, kTagExposureTime, 5, Decimal(raw->m_fExposureTime));
     if (raw->m_fAperture > 0)
-        SetNumericProperty(image, 37378, 5, std::log(double(raw->m_fAperture)) / std::log(1.4142));
+        SetNumericProperty(image, kTagApertureValue, 5,
+                           std::log(double(raw->m_fAperture)) / std::log(1.4142));
     if (raw->m_fFNumber > 0)
-        SetNumericProperty(image, 33437, 5, Decimal(raw->m_fFNumber));
+        SetNumericProperty(image, kTagFNumber, 5, Decimal(raw->m_fFNumber));
     if (raw->m_fIsoSpeed > 0)
-        SetNumericProperty(image, 34855, 3, Decimal(raw->m_fIsoSpeed));
+        SetNumericProperty(image, kTagIsoSpeed, 3, Decimal(raw->m_fIsoSpeed));
     // The RAW decode is upright already.
-    SetNumericProperty(image, 274, 3, 1);
+    SetNumericProperty(image, kTagOrientation, 3, 1);
 
     if (!bFixedOnly) {
         SetBlock(image, kTagMakerNote, raw->m_pMakerNote);
         SetBlock(image, kTagIccProfile, raw->m_pIcc);
         SetBlock(image, kTagXmp, raw->m_pXmp);
-        SetBlock(image, 33723, raw->m_pIptc);
+        SetBlock(image, kTagIptc, raw->m_pIptc);
     }
 }
 
@@ -687,8 +688,8 @@ void RemakeThumbnail(CPropertyItems* items, const QImage& image)
     thumbnail.value = jpeg;
     thumbnail.count = std::uint32_t(jpeg.size());
     items->Set(thumbnail);
-    const PropertyItem* orientation = items->Find(0x0112);
-    const PropertyItem* thumbnailOrientation = items->Find(ThumbnailItemId(0x0112));
+    const PropertyItem* orientation = items->Find(kTagOrientation);
+    const PropertyItem* thumbnailOrientation = items->Find(ThumbnailItemId(kTagOrientation));
     if (orientation && thumbnailOrientation) {
         PropertyItem same = *orientation;
         same.id = thumbnailOrientation->id;
