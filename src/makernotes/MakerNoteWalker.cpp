@@ -155,12 +155,9 @@ void WalkPentaxEntry(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry&
 bool ReadIfdEntry(const ByteReader& base, const IfdEntry& read, std::uint32_t correction,
                   MakerNoteEntry& entry)
 {
-    entry = MakerNoteEntry();
+    entry = MakerNoteEntry(read);
     entry.directory = base;
     entry.correction = correction;
-    entry.key = entry.tag = read.tag;
-    entry.type = read.type;
-    entry.count = read.count;
     if (TiffTypeSize(read.type) == 0)
         return false;
     if (read.InLine()) {

@@ -195,18 +195,15 @@ void RawMetadataWalk::WalkDirectory(std::uint64_t base, unsigned count, Visit vi
     const QByteArray table = BytesAt(first, 12 * std::uint64_t(count));
     const Ifd ifd(ByteReader(table.constData(), std::size_t(table.size()), m_order), 0, count);
     for (unsigned i = 0; i < ifd.Readable() && Budget(); ++i) {
-        const IfdEntry read = ifd.Entry(i);
         Entry entry;
-        entry.tag = read.tag;
-        entry.type = read.type;
-        entry.count = read.count;
-        entry.next = first + read.at + 12;
+        static_cast<IfdEntry&>(entry) = ifd.Entry(i);
+        entry.next = first + entry.at + 12;
         // In 64 bits: a count from the file times the value size cannot wrap
         // round to a small inline value.
         if (std::uint64_t(entry.count) * InlineSize(entry.type) > 4)
-            entry.value = base + read.field;
+            entry.value = base + entry.field;
         else
-            entry.value = first + read.at + 8;
+            entry.value = first + entry.at + 8;
         m_pos = entry.value;
         visit(entry);
         m_pos = entry.next;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,15 +94,24 @@ bool IsLeftOut(std::uint32_t tag)
     }
 }
 
-// An item ready for a directory: its value bytes (little-endian) and count.
-struct Field
+// An item ready for a directory: the entry's tag, type and count as the new
+// directory holds them (where the entry and its value stand is for the block
+// to decide when it is written), and its value bytes (little-endian).
+struct Field : IfdEntry
 {
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
     QByteArray value;
     bool pinned = false; // the value goes to the block's pinned offset
 };
+
+Field NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, QByteArray value)
+{
+    Field f;
+    f.tag = tag;
+    f.type = type;
+    f.count = count;
+    f.value = std::move(value);
+    return f;
+}
 
 void PutU16(QByteArray& b, std::size_t at, std::uint32_t v)
 {
@@ -273,8 +283,9 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         if (const auto field = ToField(asTag, QSize()))
             fields.push_back(*field);
     }
-    fields.push_back({kTagJpegOffset, 4, 1, LittleEndian(0, 4)});
-    fields.push_back({kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    fields.push_back(NewField(kTagJpegOffset, 4, 1, LittleEndian(0, 4)));
+    fields.push_back(
+        NewField(kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)));
     return fields;
 }
 
@@ -374,11 +385,11 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
             if (const auto field = ToField(item, QSize()))
                 interop.push_back(*field);
         if (!interop.empty())
-            exif.push_back({std::uint16_t(kTagInteropIfd), 4, 1, LittleEndian(0, 4)});
-        ifd0.push_back({std::uint16_t(kTagExifIfd), 4, 1, LittleEndian(0, 4)});
+            exif.push_back(NewField(kTagInteropIfd, 4, 1, LittleEndian(0, 4)));
+        ifd0.push_back(NewField(kTagExifIfd, 4, 1, LittleEndian(0, 4)));
     }
     if (!gps.empty())
-        ifd0.push_back({std::uint16_t(kTagGpsIfd), 4, 1, LittleEndian(0, 4)});
+        ifd0.push_back(NewField(kTagGpsIfd, 4, 1, LittleEndian(0, 4)));
     if (!small && !pixels)
         ifd1 = ThumbnailFields(items);
     auto byTag = [](const Field& a, const Field& b) { return a.tag < b.tag; };
@@ -963,19 +974,19 @@ bool IsMetadataSegment(std::uint8_t marker)
     return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
 }
 
-// An entry of the first directory of a TIFF block inside bytes: where its
-// value (or the value's offset) stands, its type and count, and the block's
+// An entry of the first directory of a TIFF block inside bytes, with where
+// its value (or the value's offset) stands in those bytes and the block's
 // byte order.
 struct Ifd0Entry
 {
+    IfdEntry entry;        // its `at` counts from the block's first byte
     std::size_t field = 0; // in bytes
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
     std::uint16_t order = 0;
 };
 
 // IFD0's entry with the tag in the TIFF block that starts at tiff; nothing
-// when the block or the entry is not there.
+// when the block or the entry is not there. A directory that runs past the
+// bytes gives the entries before that point.
 std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff, std::uint16_t tag)
 {
     const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
@@ -984,17 +995,13 @@ std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff
         return std::nullopt;
     ByteReader t = r.Sub(tiff);
     t.SetOrder(*order);
-    const auto ifd0 = t.U32(4);
-    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
-    if (!count)
+    const auto ifd0At = t.U32(4);
+    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
+    if (!ifd0)
         return std::nullopt;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t entry = *ifd0 + 2 + 12 * i;
-        if (!t.Has(entry, 12))
-            return std::nullopt;
-        if (*t.U16(entry) == tag)
-            return Ifd0Entry{tiff + entry + 8, *t.U16(entry + 2), *t.U32(entry + 4), *order};
-    }
+    for (const IfdEntry& entry : *ifd0)
+        if (entry.tag == tag)
+            return Ifd0Entry{entry, tiff + entry.at + 8, *order};
     return std::nullopt;
 }
 
@@ -1070,19 +1077,19 @@ bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std
     // picture numbers (2 bytes each).
     constexpr std::size_t kEntrySize = 16;
     const auto entries = FindIfd0Entry(jpeg, header, kTagMpEntry);
-    if (!entries || entries->type != 7 || entries->count % kEntrySize != 0)
+    if (!entries || entries->entry.type != 7 || entries->entry.count % kEntrySize != 0)
         return false;
     const ByteReader r(jpeg.constData(), std::size_t(jpeg.size()), entries->order);
     std::size_t at = entries->field;
-    if (entries->count > 4) {
+    if (entries->entry.count > 4) {
         const auto offset = r.U32(entries->field);
         if (!offset)
             return false;
         at = header + *offset;
     }
-    if (!r.Has(at, entries->count))
+    if (!r.Has(at, entries->entry.count))
         return false;
-    for (std::size_t e = at; e < at + entries->count; e += kEntrySize) {
+    for (std::size_t e = at; e < at + entries->entry.count; e += kEntrySize) {
         if (e == at) {
             PutOrdered(jpeg, e + 4, firstSize, 4, entries->order);
             continue;
