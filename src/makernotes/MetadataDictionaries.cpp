@@ -1,6 +1,6 @@
 #include "makernotes/MetadataDictionaries.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
 #include "makernotes/MakerNoteWalker.h"

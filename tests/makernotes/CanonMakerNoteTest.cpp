@@ -5,7 +5,7 @@
 
 #include "makernotes/CanonLensTable.h"
 #include "makernotes/CanonMakerNote.h"
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteEntry.h"
 #include "makernotes/MetadataDictionaries.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -365,16 +366,16 @@ TEST(CanonMakerNote, DamagedValuesOfEveryLengthReadNothingOutside)
 TEST(CanonLensTable, HoldsTheIdsInOrderWithTheSharedOnesEmpty)
 {
     InitMetadataDictionaries();
-    EXPECT_EQ(CanonLensNames.size(), 150u);
-    EXPECT_EQ(CanonAmbiguousLensIds.size(), 16u);
-    for (const std::uint16_t id : CanonAmbiguousLensIds) {
+    EXPECT_EQ(CanonLensNames().size(), 150u);
+    EXPECT_EQ(CanonAmbiguousLensIds().size(), 16u);
+    for (const std::uint16_t id : CanonAmbiguousLensIds()) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(CanonLensName(id));
         EXPECT_TRUE(CanonLensName(id)->isEmpty());
     }
-    for (const auto& [id, name] : CanonLensNames) {
-        if (!CanonAmbiguousLensIds.count(id)) {
-            EXPECT_FALSE(name.isEmpty()) << id;
+    for (const auto& [id, name] : CanonLensNames()) {
+        if (!std::ranges::binary_search(CanonAmbiguousLensIds(), id)) {
+            EXPECT_FALSE(name.empty()) << id;
         }
     }
     const struct
@@ -390,8 +391,8 @@ TEST(CanonLensTable, HoldsTheIdsInOrderWithTheSharedOnesEmpty)
     };
     for (const auto& c : given)
         EXPECT_EQ(*CanonLensName(c.id), QString::fromLatin1(c.name));
-    EXPECT_EQ(CanonLensNames.begin()->first, 1);
-    EXPECT_EQ(CanonLensNames.rbegin()->first, 247);
+    EXPECT_EQ(CanonLensNames().front().key, 1);
+    EXPECT_EQ(CanonLensNames().back().key, 247);
     EXPECT_FALSE(CanonLensName(12));
 }
 

@@ -6,7 +6,7 @@
 
 #include "support/TestSupport.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "makernotes/NikonMakerNote.h"
 #include "metadata/TagDictionaries.h"
@@ -384,7 +384,7 @@ TEST_F(NikonLensData, ShotInformationLabelIsPerPicture)
 
 TEST_F(NikonLensData, LensTableMatchesWholeKeysOnly)
 {
-    EXPECT_EQ(NikonLensNames.size(), 312u);
+    EXPECT_EQ(NikonLensNames().size(), 312u);
     const struct
     {
         const char* key;
@@ -404,7 +404,7 @@ TEST_F(NikonLensData, LensTableMatchesWholeKeysOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const QString* name = FindNikonLens(QString::fromLatin1(c.key));
+        const std::optional<QString> name = FindNikonLens(QString::fromLatin1(c.key));
         if (c.name) {
             ASSERT_TRUE(name);
             EXPECT_EQ(*name, QString::fromLatin1(c.name));
