@@ -114,11 +114,12 @@ void BM_Rotate90_Command(benchmark::State& state)
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();
     dialog.OpenPhotoView();
-    CPhotoView* view = dialog.GetPhotoView();
+    CPhotoView* view = dynamic_cast<CPhotoView*>(dialog.GetPhotoView());
     view->setGeometry(QRect(0, 0, 1920, 1080));
     // Opened again at the window's size, as the program opens it on a screen
     // of that size: decoded at the scale that covers it.
-    view->OpenPicture(folder, QStringLiteral("picture"), QStringLiteral("jpg"), true);
+    dialog.GetPhotoView()->OpenPicture(folder, QStringLiteral("picture"), QStringLiteral("jpg"),
+                                       true);
     view->repaint();
     QCoreApplication::processEvents();
     if (!view->GetPicture() || !view->GetPicture()->IsReduced()) {

@@ -79,7 +79,7 @@ struct Viewer
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
         dialog->show();
         dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
+        view = dynamic_cast<CPhotoView*>(dialog->GetPhotoView());
         view->setGeometry(QRect(QPoint(0, 0), kWindow));
         view->repaint();
         // The first neighbour was asked for before the window had its full

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails when code under src/ writes a TIFF tag as a number where it should
 # name it: a numeric `case` label of a switch over a tag (its expression names
-# a `tag`, `entry.tag`, `wTag`, ...), or a tag compared with == or != to a
-# number other than 0 (which stands for "no tag" where it is used). The tags
-# are named once, in metadata/TiffTags.h, which is the one file allowed to
-# spell them out. A maker's own directory numbers its tags its own way: the
+# a `tag`, `entry.tag`, `wTag`, ...), a tag compared with == or != to a number
+# other than 0 (which stands for "no tag" where it is used), or a tag name
+# (kTag...) given its number anywhere else. The tags are named once, in
+# metadata/TiffTags.h, which is the one file allowed to spell them out. A maker's own directory numbers its tags its own way: the
 # decoders of src/makernotes/ are not checked, and a reader elsewhere that
 # meets a maker's tag names it where it reads it. Comments and string literals
 # are not read.
@@ -96,6 +96,11 @@ report=$(cd "$src" && find . -type f \( -name '*.h' -o -name '*.cpp' -o -name '*
           sub(/^.*[!=]=[ \t]*/, "", number)
           if (number !~ /^0+$/ && number !~ /^0[xX]0+$/ && rest !~ /^[A-Za-z0-9_.]/)
             fault("a tag compared with " number ": name the tag in metadata/TiffTags.h")
+        }
+        if (match(line, /kTag[A-Za-z0-9_]*[ \t]*=[ \t]*(0[xX][0-9A-Fa-f]+|[0-9]+)/)) {
+          named = substr(line, RSTART, RLENGTH)
+          sub(/[ \t]*=.*$/, "", named)
+          fault("the tag " named " is named here: name it once, in metadata/TiffTags.h")
         }
         rest = line
         while (match(rest, /(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]*[!=]=[ \t]*[A-Za-z0-9_.>*-]*[Tt]ag([^A-Za-z0-9_]|$)/)) {

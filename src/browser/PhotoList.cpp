@@ -782,6 +782,11 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
 int CPhotoList::Refresh()
 {
     std::lock_guard lock(m_lock);
+    return RefreshLocked();
+}
+
+int CPhotoList::RefreshLocked()
+{
     const QString baseName = GetCurrentBaseName();
     const QString ext = GetCurrentExt();
     if (!LoadLocked(nullptr))
@@ -888,7 +893,9 @@ bool CPhotoList::PickRandomEntry(QString& folder, QString& baseName, QString& ex
     }
     m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
     if (!EntryFileExists(m_randomIndex)) {
-        if (!LoadLocked(nullptr))
+        // The draw reads the folder again for itself: the current picture,
+        // which the viewer may show, stays current.
+        if (RefreshLocked() == 0)
             return false;
         m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
     }

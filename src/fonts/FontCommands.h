@@ -3,14 +3,10 @@
 #include "viewer/ViewerCommands.h"
 #include "viewer/ViewerKeyMap.h"
 
-#include <QString>
-
-#include <span>
-
-// The font window's commands: their numbers, their items in its context menu
-// and the accelerator table that turns keys into commands, with the key map
-// in front of it. The window shares the viewer's key layer: the same
-// virtual-key codes, modifier test and accelerator modifiers.
+// The font window's command numbers and its key map; the commands themselves
+// are rows of the window's table (CFontView::CommandRows), the viewer's row
+// type. The window shares the viewer's key layer: the same virtual-key
+// codes, modifier test and accelerator modifiers.
 namespace font_cmd {
 enum : int
 {
@@ -37,35 +33,8 @@ enum : int
 };
 } // namespace font_cmd
 
-// One item of the context menu: the sub-menu it sits in ("" at the top
-// level), its label and the key hint shown beside it. A null label is a
-// separator.
-struct FontCommand
-{
-    int id;
-    const char* menu;
-    const char* label;
-    const char* hint;
-};
-
-struct FontAccelerator
-{
-    ViewerKeyChord chord;
-    int id;
-};
-
-// The context menu's items in menu order.
-std::span<const FontCommand> FontCommands();
-const FontCommand* FindFontCommand(int id);
 // The sub-menu of the style commands.
 inline constexpr const char* kFontFormatMenu = "格式";
-// The accelerator table.
-std::span<const FontAccelerator> FontAccelerators();
-// The command of a key with exactly those modifiers; 0 when none.
-int FindFontAccelerator(ViewerKeyChord chord);
-// The item text: the label, and the hint after a tab. The standard-text
-// command reads "自定义字符    Ctrl+F" while the standard text is shown.
-QString FontMenuText(const FontCommand& command, bool customText);
 
 // What a key press does in the font window.
 enum class FontKeyAction
@@ -85,6 +54,7 @@ struct FontKeyDecision
 };
 
 // The font window's key map: Alt+F4, the digits, F1, the menu key and the
-// size keys, then the accelerator table; a modifier alone is swallowed and
-// any other key is undefined. The window never passes a key on.
-FontKeyDecision DecideFontKey(const ViewerKeyInput& input);
+// size keys, then the accelerator table (the keys of the window's command
+// rows); a modifier alone is swallowed and any other key is undefined. The
+// window never passes a key on.
+FontKeyDecision DecideFontKey(const ViewerKeyInput& input, ViewerAcceleratorLookup accelerators);

@@ -43,6 +43,7 @@ constexpr std::uint16_t kTagImageLength = 0x0101;
 constexpr std::uint16_t kTagBitsPerSample = 0x0102;
 constexpr std::uint16_t kTagCompression = 0x0103;
 constexpr std::uint16_t kTagPhotometric = 0x0106;
+constexpr std::uint16_t kTagFillOrder = 0x010A;
 constexpr std::uint16_t kTagImageDescription = 0x010E;
 constexpr std::uint16_t kTagMake = 0x010F;
 constexpr std::uint16_t kTagModel = 0x0110;

@@ -335,27 +335,45 @@ void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
 // A TIFF block ("II"), or with pixels a whole TIFF file: its strips first,
 // then IFD0 with the pixels' entries among the items' tags, and no thumbnail
 // directory (in a file it would be a second page).
+// The pixels' strips placed in the block, and their entries with the
+// strips' offsets.
+std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
+{
+    std::vector<Field> fields;
+    std::vector<std::uint32_t> offsets;
+    for (const QByteArray& strip : pixels.strips)
+        offsets.push_back(std::uint32_t(block.Append(strip)));
+    for (PropertyItem entry : pixels.entries) {
+        if (entry.id == kTagStripOffsets) {
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+                PutU32(entry.value, 4 * i, offsets[i]);
+        }
+        if (const auto field = ToField(entry, QSize()))
+            fields.push_back(*field);
+    }
+    return fields;
+}
+
+// A directory's own entry for the tag stands among the pixels' entries.
+bool HasField(const std::vector<Field>& fields, std::uint32_t tag)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [tag](const Field& f) { return f.tag == tag; });
+}
+
 QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout,
-                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0)
+                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0,
+                     const std::vector<TiffPage>& laterPages = {})
 {
     const bool small = layout == ExifLayout::Small;
     std::vector<Field> ifd0, exif, gps, interop, ifd1;
     TiffBlock block;
-    if (pixels) {
-        std::vector<std::uint32_t> offsets;
-        for (const QByteArray& strip : pixels->strips)
-            offsets.push_back(std::uint32_t(block.Append(strip)));
-        for (PropertyItem entry : pixels->entries) {
-            if (entry.id == kTagStripOffsets) {
-                for (std::size_t i = 0; i < offsets.size(); ++i)
-                    PutU32(entry.value, 4 * i, offsets[i]);
-            }
-            if (const auto field = ToField(entry, QSize()))
-                ifd0.push_back(*field);
-        }
-    }
+    if (pixels)
+        ifd0 = PlacePixels(block, *pixels);
+    const std::vector<Field> pixelFields = ifd0;
     for (const PropertyItem& item : items.Items()) {
-        if (pixels ? IsPixelStorageTag(item.id) : IsLeftOut(item.id))
+        if (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
+                   : IsLeftOut(item.id))
             continue;
         if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
@@ -416,6 +434,26 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
         PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
+    }
+    // The further pages of a file, each directory linked from the one before.
+    std::size_t chain = EntryValueAt(ifd0At, ifd0, 0);
+    for (const TiffPage& page : laterPages) {
+        std::vector<Field> fields = PlacePixels(block, page.pixels);
+        const std::vector<Field> own = fields;
+        for (const PropertyItem& entry : page.entries) {
+            if (IsPixelStorageTag(entry.id) || HasField(own, entry.id))
+                continue;
+            auto field = ToField(entry, QSize());
+            if (!field)
+                continue;
+            if (IsByteBlockTag(entry.id))
+                RestoreBlockBytes(*field, sourceOrder);
+            fields.push_back(*field);
+        }
+        std::stable_sort(fields.begin(), fields.end(), byTag);
+        const std::size_t at = AppendDirectory(block, fields);
+        PutU32(block.Bytes(), chain, std::uint32_t(at));
+        chain = EntryValueAt(at, fields, 0);
     }
     return block.Finish();
 }
@@ -836,9 +874,10 @@ QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 }
 
 QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
-                         const QSize& imageSize, std::uint16_t sourceOrder)
+                         const QSize& imageSize, std::uint16_t sourceOrder,
+                         const std::vector<TiffPage>& laterPages)
 {
-    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder);
+    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder, laterPages);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The numbers of the viewer's commands, and the words its command table
-// (viewer/ui/ViewerCommandTable.cpp) is written in: a key with its
-// modifiers, and the guards a command runs before its handler.
+// The numbers of the viewer's commands, and the words its command rows
+// (viewer/CommandRow.h, the table in CPhotoView::CommandRows) are written
+// in: a key with its modifiers, and the guards a command runs before its
+// handler.
 namespace viewer_cmd {
 enum : int
 {

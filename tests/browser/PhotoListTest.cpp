@@ -320,6 +320,30 @@ TEST(PhotoList, RandomEntryComesFromTheFolder)
     }
 }
 
+// The main dialog's status thread draws its preview from the list the viewer
+// browses: a draw that finds its file gone reads the folder again, and the
+// picture the viewer shows stays current.
+TEST(PhotoList, ADrawThatReadsTheFolderAgainKeepsTheCurrentPicture)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 12);
+    list.SetCurrent(10);
+    for (int i = 2; i <= 12; ++i) {
+        if (i != 10) {
+            ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("p%1.jpg").arg(i))));
+        }
+    }
+    QString folder, name, ext;
+    // Most draws land on a file that is gone; the first of them reads the folder.
+    for (int i = 0; i < 100 && list.GetCount() == 12; ++i) {
+        ASSERT_TRUE(list.PickRandomEntry(folder, name, ext));
+    }
+    ASSERT_EQ(list.GetCount(), 2) << "no draw read the folder again";
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("p10.jpg"));
+    EXPECT_EQ(list.GetCurrent(), 2);
+}
+
 TEST(PhotoList, NamesTheLocaleHoldsEqualAreStillTwoPictures)
 {
     // The precomposed and the decomposed é are two files here, though the

@@ -441,6 +441,7 @@ TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
     ASSERT_FALSE(folder.isEmpty());
     const QString broken = folder + QStringLiteral("/z-broken.jpg");
     ASSERT_TRUE(WriteFile(broken, "not a picture"));
+    const auto before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     OpenViewer(s, "[1/6");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
@@ -462,6 +463,13 @@ TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(ReadFile(broken), QByteArray("not a picture"));
+    // "成功缩小" counts the files written smaller, and no other.
+    const auto after = FileHashes(folder);
+    int smaller = 0;
+    for (const auto& [name, hash] : after)
+        smaller += before.count(name) && before.at(name) != hash;
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("成功缩小 %1 张图片").arg(smaller)))
+        << smaller << " files changed: " << Messages(s).join(u'|').toStdString();
     LeaveViewerAndQuit(s, program);
 }
 

@@ -42,7 +42,7 @@ CFakeViewerHost::CFakeViewerHost()
     });
     // Batch jobs stage their undo copies in the viewer's store.
     SetBatchHost([this] {
-        return BatchHost{&m_list, m_view ? &m_view->GetUndoManager() : nullptr};
+        return BatchHost{&m_list, m_view ? &AsContext(m_view.get()).GetUndoManager() : nullptr};
     });
 }
 
@@ -60,8 +60,9 @@ CPhotoView* CFakeViewerHost::OpenViewer()
         m_view = std::make_unique<CPhotoView>(this);
         m_view->setGeometry(QRect(QPoint(0, 0), m_windowSize));
     }
-    m_view->OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
-                        false);
+    AsContext(m_view.get())
+        .OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
+                     false);
     m_view->show();
     m_view->update();
     m_folderHistory.MarkViewed(m_list.GetFolder());
@@ -92,7 +93,8 @@ bool CFakeViewerHost::OpenFolder(const QString& folder, const QString& name, con
         if (title.isEmpty() || !m_list.FindEntry(title, type))
             m_list.SetCurrent(1);
     }
-    OpenViewer();
+    if (m_opensViewer)
+        OpenViewer();
     m_showState = SW_HIDE;
     return true;
 }
@@ -103,15 +105,18 @@ int CFakeViewerHost::ShowNavigationResult(int result, int end, bool notice)
         return 0;
     if (result == CPhotoList::kNoMove) {
         if (end == 1 || end == 2)
-            m_view->ShowTransientMessage(end == 1 ? QStringLiteral("第一张")
-                                                  : QStringLiteral("最后一张"),
-                                         CPhotoView::kMessageMs, kRed);
+            AsContext(m_view.get())
+                .ShowTransientMessage(end == 1 ? QStringLiteral("第一张")
+                                               : QStringLiteral("最后一张"),
+                                      CViewerContext::kMessageMs, kRed);
     } else if (result == CPhotoList::kMoved) {
-        m_view->OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
-                            false);
+        AsContext(m_view.get())
+            .OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
+                         false);
     } else if (notice) {
-        m_view->ShowTransientMessage(QStringLiteral("不存在待发送的图片列表"),
-                                     CPhotoView::kMessageMs, kRed);
+        AsContext(m_view.get())
+            .ShowTransientMessage(QStringLiteral("不存在待发送的图片列表"),
+                                  CViewerContext::kMessageMs, kRed);
     }
     m_view->update();
     return 0;
@@ -123,20 +128,22 @@ void CFakeViewerHost::OnRefresh(qintptr again, qintptr index)
         return;
     const int result = m_list.Refresh();
     if (result == 0) {
-        m_view->RequestClose();
+        AsWindow(m_view.get()).RequestClose();
         return;
     }
     if (result == 1) {
         if (again == 1)
-            m_view->OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(),
-                                m_list.GetCurrentExt(), true);
+            AsContext(m_view.get())
+                .OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(),
+                             m_list.GetCurrentExt(), true);
         m_view->update();
         return;
     }
     if (index != 0)
         m_list.SetCurrent(static_cast<int>(index));
-    m_view->OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
-                        again == 1);
+    AsContext(m_view.get())
+        .OpenPicture(m_list.GetFolder(), m_list.GetCurrentBaseName(), m_list.GetCurrentExt(),
+                     again == 1);
     m_view->update();
 }
 
@@ -157,8 +164,9 @@ bool CFakeViewerHost::event(QEvent* event)
         m_slideshow = true;
     } else if (type == WM_VIEW_STOP) {
         if (m_view)
-            m_view->ShowTransientMessage(QStringLiteral("停止幻灯片放映"), CPhotoView::kMessageMs,
-                                         kRed);
+            AsContext(m_view.get())
+                .ShowTransientMessage(QStringLiteral("停止幻灯片放映"), CViewerContext::kMessageMs,
+                                      kRed);
         m_slideshow = false;
     } else if (type == WM_VIEW_REFRESH) {
         OnRefresh(message->WParam(), message->LParam());
@@ -226,3 +234,18 @@ void ViewerFixture::Mark(const QStringList& names)
 }
 
 } // namespace testing_support
+
+CViewerCanvas& AsContext(CPhotoView* view)
+{
+    return *view;
+}
+
+CViewerWindow& AsWindow(CPhotoView* view)
+{
+    return *view;
+}
+
+CPhotoView* ViewOf(CViewerWindow* window)
+{
+    return dynamic_cast<CPhotoView*>(window);
+}

@@ -14,6 +14,8 @@
 #include <memory>
 
 class CPhotoView;
+class CViewerCanvas;
+class CViewerWindow;
 
 namespace testing_support {
 
@@ -37,6 +39,9 @@ public:
     void CloseViewer() { m_view.reset(); }
     // The size the viewer is made at (a screen's, by default 1024 x 768).
     void SetWindowSize(QSize size) { m_windowSize = size; }
+    // Off: opening a folder only browses its list, and no viewer is made
+    // (for commands run over a stand-in context).
+    void SetOpensViewer(bool on) { m_opensViewer = on; }
 
     QWidget* GetHostWindow() override { return this; }
     CPhotoList& GetPhotoList() override { return m_list; }
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<CPhotoView> m_view;
     QSize m_windowSize = QSize(1024, 768);
     bool m_slideshow = false;
+    bool m_opensViewer = true;
     int m_showState = SW_SHOW;
 };
 
@@ -141,3 +147,9 @@ public:
 };
 
 } // namespace testing_support
+
+// The viewer as its commands and the parts drawn over it reach it, and as
+// the main dialog does; and the viewer behind the window the main dialog holds.
+CViewerCanvas& AsContext(CPhotoView* view);
+CViewerWindow& AsWindow(CPhotoView* view);
+CPhotoView* ViewOf(CViewerWindow* window);

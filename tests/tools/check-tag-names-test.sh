@@ -14,7 +14,8 @@ fi
 for text in \
   "metadata/Reader.cpp:5: case 0x0111 in a switch over a tag" \
   "metadata/Reader.cpp:16: a tag compared with 33723" \
-  "metadata/Reader.cpp:21: a tag compared with 0x83BB"; do
+  "metadata/Reader.cpp:21: a tag compared with 0x83BB" \
+  "metadata/Reader.cpp:25: the tag kTagMpEntry is named here"; do
   if ! grep -qF -- "$text" <<<"$out"; then
     echo "FAIL: no \"$text\" in:"
     echo "$out"

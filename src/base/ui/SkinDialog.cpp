@@ -2,6 +2,7 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/SideBanner.h"
+#include "base/TextTrace.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
@@ -289,7 +290,10 @@ void CSkinDialog::InitScope(int checkId)
 void CSkinDialog::InitScope(const ScopeState& state, int checkId)
 {
     m_scopeState = state;
-    SetDlgItemText(GetDlgItem(kIdScopeCurrent), ScopeCurrentText(state.currentFileName));
+    const QString current = ScopeCurrentText(state.currentFileName);
+    SetDlgItemText(GetDlgItem(kIdScopeCurrent), current);
+    // Which picture a job dialog names as the current one.
+    TraceText(current);
     SetDlgItemText(GetDlgItem(kIdScopeAll), ScopeAllText(state.pictureCount));
     if (state.selectedCount > 0) {
         if (QWidget* selected = GetDlgItem(kIdScopeSelected)) {

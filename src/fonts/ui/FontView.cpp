@@ -19,6 +19,7 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "viewer/VirtualKeys.h"
 #include "viewer/ui/AboutDlg.h"
 
 #include <QCloseEvent>
@@ -143,7 +144,8 @@ bool CFontView::event(QEvent* event)
 
 bool CFontView::PreTranslateMessage(QKeyEvent* event)
 {
-    const FontKeyDecision d = DecideFontKey(ViewerKeyInputFromQt(event->key(), event->modifiers()));
+    const FontKeyDecision d =
+        DecideFontKey(ViewerKeyInputFromQt(event->key(), event->modifiers()), &FindCommandByKey);
     switch (d.action) {
     case FontKeyAction::Consume:
         break;
@@ -176,87 +178,71 @@ bool CFontView::PreTranslateMessage(QKeyEvent* event)
 
 // Commands -----------------------------------------------------------------
 
+std::span<const FontCommandRow> CFontView::CommandRows()
+{
+    using V = CFontView;
+    constexpr unsigned C = accel::kCtrl;
+    constexpr unsigned A = accel::kAlt;
+    constexpr unsigned kNone = viewer_guard::kNone;
+    // clang-format off
+    static constexpr FontCommandRow kRows[] = {
+        {ID_EXIT, "", "退出字体浏览", "Esc", {{vk::kEscape}}, kNone, [](V& v) { PostRegisteredMessage(v.m_mainObject, WM_VIEW_CLOSE); }},
+        {ID_SHOW_MAIN, "", "显示主界面", "Enter", {{vk::kReturn}}, kNone, [](V& v) { v.OnShowMain(); }},
+        {ID_REFRESH, "", "刷新", "F5", {{vk::Fn(5)}}, kNone, [](V& v) { SendRegisteredMessage(v.m_mainObject, WM_VIEW_REFRESH, 1, 0); }},
+        {0, "", nullptr, nullptr, {}, kNone, nullptr},
+        {ID_FIRST, "", "首页", "Home", {{vk::kHome}}, kNone, [](V& v) { v.Navigate(v.Model().First(), true); }},
+        {ID_LAST, "", "末页", "End", {{vk::kEnd}}, kNone, [](V& v) { v.Navigate(v.Model().Last(), false); }},
+        {ID_PREV, "", "上一张", "PgUp", {{vk::kPrior}, {vk::kLeft}, {vk::kUp}}, kNone, [](V& v) { v.Navigate(v.Model().Prev(), true); }},
+        {ID_NEXT, "", "下一张", "PgDn", {{vk::kNext}, {vk::kRight}, {vk::kDown}}, kNone, [](V& v) { v.Navigate(v.Model().Next(), false); }},
+        // A tenth of the fonts back or on: keys and the wheel only.
+        {ID_BACK_TENTH, nullptr, "", "", {{vk::kPrior, C}, {vk::kLeft, C}, {vk::kUp, C}}, kNone, [](V& v) { v.Navigate(v.Model().BackTenth(), true); }},
+        {ID_FORWARD_TENTH, nullptr, "", "", {{vk::kNext, C}, {vk::kRight, C}, {vk::kDown, C}}, kNone, [](V& v) { v.Navigate(v.Model().ForwardTenth(), false); }},
+        {0, "", nullptr, nullptr, {}, kNone, nullptr},
+        // The + and - keys are the key map's.
+        {ID_ZOOM_IN, "", "放大", "+", {}, kNone, [](V& v) { if (v.m_preview.Enlarge()) v.update(); }},
+        {ID_ZOOM_OUT, "", "缩小", "-", {}, kNone, [](V& v) { if (v.m_preview.Shrink()) v.update(); }},
+        {ID_RESTORE, "", "恢复", "Back", {{vk::kBack}, {vk::kTab}}, kNone, [](V& v) { v.m_preview.Restore(); v.update(); }},
+        {ID_BOLD, kFontFormatMenu, "加粗", "Ctrl+B", {{'B', C}}, kNone, [](V& v) { v.ToggleStyle(&CFontPreview::bold); }},
+        {ID_ITALIC, kFontFormatMenu, "倾斜", "Ctrl+I", {{'I', C}}, kNone, [](V& v) { v.ToggleStyle(&CFontPreview::italic); }},
+        {ID_UNDERLINE, kFontFormatMenu, "下划线", "Ctrl+U", {{'U', C}}, kNone, [](V& v) { v.ToggleStyle(&CFontPreview::underline); }},
+        {ID_STRIKEOUT, kFontFormatMenu, "删除线", "Ctrl+S", {{'S', C}}, kNone, [](V& v) { v.ToggleStyle(&CFontPreview::strikeout); }},
+        {0, kFontFormatMenu, nullptr, nullptr, {}, kNone, nullptr},
+        {ID_STANDARD_TEXT, kFontFormatMenu, "标准字符集", "Ctrl+F", {{'F', C}}, kNone, [](V& v) { v.m_preview.ToggleCustomText(CProfile::GetString(kFontEditInfoKey)); v.update(); }},
+        {ID_SET_TEXT, kFontFormatMenu, "设置显示字符...", "F2", {{vk::Fn(2)}}, kNone, [](V& v) { v.OnSetText(); }},
+        {0, "", nullptr, nullptr, {}, kNone, nullptr},
+        {ID_SWITCH_PICTURES, "", "切换到图片", "Ctrl+Tab", {{vk::kTab, C}}, kNone, [](V& v) { v.OnSwitchPictures(); }},
+        {ID_INSTALL, "", "安装字体", "Alt+I", {{'I', A}}, kNone, [](V& v) { v.OnInstall(); }},
+    };
+    // clang-format on
+    return kRows;
+}
+
+int CFontView::FindCommandByKey(ViewerKeyChord chord)
+{
+    return FindCommandRowByKey(CommandRows(), chord);
+}
+
 void CFontView::OnCommand(int id)
 {
     if (!m_main)
         return;
-    CFontFolder& model = Model();
-    switch (id) {
-    case ID_EXIT:
-        PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
-        break;
-    case ID_SHOW_MAIN:
-        if (m_main->GetShowState() == CViewerHost::SW_SHOW)
-            m_main->ShowDialog(CViewerHost::SW_HIDE);
-        m_main->ShowDialog(CViewerHost::SW_SHOW);
-        m_main->GetHostWindow()->raise();
-        m_main->GetHostWindow()->activateWindow();
-        break;
-    case ID_REFRESH:
-        SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
-        break;
-    case ID_RESTORE:
-        m_preview.Restore();
-        update();
-        break;
-    case ID_FIRST:
-        Navigate(model.First(), true);
-        break;
-    case ID_LAST:
-        Navigate(model.Last(), false);
-        break;
-    case ID_PREV:
-        Navigate(model.Prev(), true);
-        break;
-    case ID_NEXT:
-        Navigate(model.Next(), false);
-        break;
-    case ID_BACK_TENTH:
-        Navigate(model.BackTenth(), true);
-        break;
-    case ID_FORWARD_TENTH:
-        Navigate(model.ForwardTenth(), false);
-        break;
-    case ID_STANDARD_TEXT:
-        m_preview.ToggleCustomText(CProfile::GetString(kFontEditInfoKey));
-        update();
-        break;
-    case ID_BOLD:
-        m_preview.bold = !m_preview.bold;
-        update();
-        break;
-    case ID_ITALIC:
-        m_preview.italic = !m_preview.italic;
-        update();
-        break;
-    case ID_UNDERLINE:
-        m_preview.underline = !m_preview.underline;
-        update();
-        break;
-    case ID_STRIKEOUT:
-        m_preview.strikeout = !m_preview.strikeout;
-        update();
-        break;
-    case ID_SET_TEXT:
-        OnSetText();
-        break;
-    case ID_ZOOM_IN:
-        if (m_preview.Enlarge())
-            update();
-        break;
-    case ID_ZOOM_OUT:
-        if (m_preview.Shrink())
-            update();
-        break;
-    case ID_SWITCH_PICTURES:
-        OnSwitchPictures();
-        break;
-    case ID_INSTALL:
-        OnInstall();
-        break;
-    default:
-        break;
-    }
+    if (const FontCommandRow* row = FindCommandRow(CommandRows(), id); row && row->run)
+        row->run(*this);
+}
+
+void CFontView::OnShowMain()
+{
+    if (m_main->GetShowState() == CViewerHost::SW_SHOW)
+        m_main->ShowDialog(CViewerHost::SW_HIDE);
+    m_main->ShowDialog(CViewerHost::SW_SHOW);
+    m_main->GetHostWindow()->raise();
+    m_main->GetHostWindow()->activateWindow();
+}
+
+void CFontView::ToggleStyle(bool CFontPreview::*style)
+{
+    m_preview.*style = !(m_preview.*style);
+    update();
 }
 
 void CFontView::Navigate(bool moved, bool backward)
@@ -320,7 +306,9 @@ QMenu* CFontView::BuildContextMenu()
     menu->setObjectName(QStringLiteral("fontViewMenu"));
     QMenu* format = nullptr;
     const CFontFolder& model = Model();
-    for (const FontCommand& command : FontCommands()) {
+    for (const FontCommandRow& command : CommandRows()) {
+        if (!command.menu)
+            continue;
         const bool inFormat = QLatin1String(command.menu) == QLatin1String(kFontFormatMenu);
         if (inFormat && !format)
             format = menu->addMenu(QString::fromUtf8(kFontFormatMenu));
@@ -329,7 +317,10 @@ QMenu* CFontView::BuildContextMenu()
             into->addSeparator();
             continue;
         }
-        QAction* action = into->addAction(FontMenuText(command, m_preview.HasCustomText()));
+        // While the standard text shows, the item offers the user's own.
+        const bool offersOwnText = command.id == ID_STANDARD_TEXT && !m_preview.HasCustomText();
+        QAction* action = into->addAction(offersOwnText ? QStringLiteral("自定义字符    Ctrl+F")
+                                                        : CommandMenuText(command));
         action->setData(command.id);
         switch (command.id) {
         case ID_BOLD:

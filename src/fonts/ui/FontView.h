@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fonts/FontPreview.h"
+#include "viewer/CommandRow.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,15 +12,22 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <span>
+
 class CFontFolder;
+class CFontView;
 class CFontViewHost;
 class QMenu;
+
+// One command of the font window: the viewer's row type, over this window.
+using FontCommandRow = CommandRow<CFontView>;
 
 // The full-screen font browser: one font of the main dialog's font model at
 // a time, its sample over a background picture, an information line with
 // position, family, size and styles, and short messages. Driven from the
-// keyboard (fonts/FontCommands.h), the wheel and its context menu; Esc goes
-// back to the main dialog, Ctrl+Tab to the picture viewer.
+// keyboard (its key map in fonts/FontCommands.h, its command table here),
+// the wheel and its context menu; Esc goes back to the main dialog, Ctrl+Tab
+// to the picture viewer.
 class CFontView : public QWidget
 {
     Q_OBJECT
@@ -34,6 +42,11 @@ public:
     void ShowMessage(const QString& text, int durationMs = kMessageMs);
     // The message on screen now; empty once it expired.
     QString GetMessage() const { return m_messageShown ? m_messageText : QString(); }
+    // The command table: one row per command, in the order of the context
+    // menu, separators included.
+    static std::span<const FontCommandRow> CommandRows();
+    // The command of a key in the table; 0 when none.
+    static int FindCommandByKey(ViewerKeyChord chord);
     // Runs a command of the command table.
     void OnCommand(int id);
     // The context menu as it would open now (the caller owns it).
@@ -64,7 +77,9 @@ private:
     CFontFolder& Model() const;
     bool PreTranslateMessage(QKeyEvent* event);
     void Navigate(bool moved, bool backward);
-    void OnStandardText();
+    void OnShowMain();
+    // A style on or off, and the window painted anew.
+    void ToggleStyle(bool CFontPreview::*style);
     void OnSetText();
     void OnSwitchPictures();
     void OnInstall();

@@ -5,38 +5,11 @@
 #include "frame/ui/OrvantaDlg.h"
 #include "options/ui/ConfigSheet.h"
 #include "options/ui/ConfigViewer.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QApplication>
 
-#include <optional>
-
 namespace {
-
-// The open viewer as the option pages change it.
-class CPhotoViewConfigLink : public CConfigViewer
-{
-public:
-    explicit CPhotoViewConfigLink(CPhotoView& view) : m_view(view) {}
-
-    QWidget* Window() override { return &m_view; }
-    void SetNameFont(const QFont& font, const QColor& colour) override
-    {
-        m_view.SetNameFont(font, colour);
-    }
-    void SetShowNameLine(bool show) override { m_view.SetShowNameLine(show); }
-    void SetInfoFont(const QFont& font, const QColor& colour) override
-    {
-        m_view.SetInfoFont(font, colour);
-    }
-    void SetInfoMode(int mode) override { m_view.SetInfoMode(mode); }
-    void SetHistogramShown(bool show) override { m_view.SetHistogramShown(show); }
-    void ReapplyOpeningZoom() override { m_view.ReapplyOpeningZoom(); }
-    void Invalidate() override { m_view.update(); }
-
-private:
-    CPhotoView& m_view;
-};
 
 COrvantaDlg* FindMainDialog()
 {
@@ -47,14 +20,12 @@ COrvantaDlg* FindMainDialog()
     return nullptr;
 }
 
-int RunSheet(QWidget* parent, COrvantaDlg* main, CPhotoView* view, int page, int editProgram)
+// The open viewer is the option pages' CConfigViewer itself.
+int RunSheet(QWidget* parent, COrvantaDlg* main, CViewerWindow* view, int page, int editProgram)
 {
-    std::optional<CPhotoViewConfigLink> link;
-    if (view)
-        link.emplace(*view);
     ConfigSheetHost host;
     host.mainWindow = main;
-    host.viewer = link ? &*link : nullptr;
+    host.viewer = view;
     if (main)
         host.setToolBusy = [main](bool busy) { main->SetToolBusy(busy); };
     host.chooseFolder = &ChooseToolFolder;
@@ -72,14 +43,14 @@ QString ChooseToolFolder(QWidget* parent, const QString& start)
 void RegisterOptionsCommands()
 {
     // An unset editor's key opens the edit page with that program's chooser.
-    CPhotoView::SetOptionsSheet([](CPhotoView& view, int program) {
-        RunSheet(&view, FindMainDialog(), &view, -1, program);
+    SetViewerOptionsSheet([](CViewerWindow& view, int program) {
+        RunSheet(view.Window(), FindMainDialog(), &view, -1, program);
     });
 }
 
 int RunOptionsSheetFor(COrvantaDlg& main, int page, int editProgram)
 {
-    CPhotoView* view = main.GetPhotoView();
-    QWidget* parent = view && view->isVisible() ? static_cast<QWidget*>(view) : &main;
+    CViewerWindow* view = main.GetPhotoView();
+    QWidget* parent = view && view->Window()->isVisible() ? view->Window() : &main;
     return RunSheet(parent, &main, view, page, editProgram);
 }

@@ -21,7 +21,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
 #include "viewer/ui/AboutDlg.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,8 +74,8 @@ private:
     void LogViewerSoon(int tries)
     {
         QTimer::singleShot(50, this, [this, tries] {
-            const CPhotoView* view = m_dialog->GetPhotoView();
-            if (view && view->isVisible() && view->HasPicture())
+            CViewerWindow* view = m_dialog->GetPhotoView();
+            if (view && view->Window()->isVisible() && view->IsShowingPicture())
                 Log(QStringLiteral("viewer ") + view->GetFullPath());
             else if (tries > 1)
                 LogViewerSoon(tries - 1);
@@ -205,7 +205,7 @@ void COrvantaApp::RunMainDialog()
     // Batch jobs over the main list stage their undo copies in the viewer's
     // per-file store, which exists only while a viewer was opened.
     SetBatchHost([&dialog] {
-        CPhotoView* view = dialog.GetPhotoView();
+        CViewerWindow* view = dialog.GetPhotoView();
         return BatchHost{&dialog.GetPhotoList(), view ? &view->GetUndoManager() : nullptr};
     });
     if (TraceOn())

@@ -16,7 +16,8 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureBox.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QCloseEvent>
 #include <QDir>

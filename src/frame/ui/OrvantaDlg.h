@@ -22,7 +22,7 @@
 #include <thread>
 
 class CHistoryTreeCtrl;
-class CPhotoView;
+class CViewerWindow;
 class CPictureBox;
 class CShellTreeCtrl;
 class QEventLoop;
@@ -93,7 +93,7 @@ public:
     void SetToolBusy(bool busy) { m_toolBusy = busy; }
     QString GetCurrentFolder() const;
     CPhotoList& GetPhotoList() { return m_photoList; }
-    CPhotoView* GetPhotoView() const { return m_photoView.get(); }
+    CViewerWindow* GetPhotoView() const { return m_photoView.get(); }
     CFontFolder& GetFontFolder() override { return m_fontFolder; }
     // The font model over the current folder, listed now when it holds another.
     CFontFolder& CurrentFontFolder();
@@ -181,6 +181,15 @@ private:
     void OnShellSelChanged(const QString& path);
     void OnHistorySelChanged(const QString& path);
     void OnFolderRenamed(const QString& path);
+    // The picture the viewer shows, as the list names it; false when none
+    // is (no viewer, or its backup copy shown).
+    bool GetShownPicture(QString& folder, QString& name, QString& ext) const;
+    // After a load: when the viewer shows a picture of shownFolder (the
+    // list's folder when empty), that picture is the list's current one.
+    void KeepShownPictureCurrent(const QString& shownFolder = {});
+    // Escape: the dialog hides and the viewer goes on, its picture the
+    // list's current one.
+    void ReturnToViewer();
     void OpenHistoryFolder(const QString& folder, bool fromViewer);
     // Both trees select the folder, without their selection notices.
     void SelectInTrees(const QString& folder);
@@ -232,7 +241,7 @@ private:
     CPhotoHistory m_photoHistory;
     CPhotoList m_photoList;
     CExtensionSet m_pictureFilter;
-    std::unique_ptr<CPhotoView> m_photoView;
+    std::unique_ptr<CViewerWindow> m_photoView;
     int m_slideTimer = 0;
     bool m_startHidden = false;
     // The screen saver waits while a slideshow runs.

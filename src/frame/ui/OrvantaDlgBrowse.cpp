@@ -25,8 +25,10 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/PictureBox.h"
+#include "viewer/ui/ViewerWindow.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -59,6 +61,12 @@ QString UpdateText()
     return app ? app->GetUpdateText() : QString();
 }
 
+// One folder however its path was spelt (a trailing slash, a "." step).
+bool SameFolder(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
 } // namespace
 
 // Browsing.
@@ -81,10 +89,55 @@ bool COrvantaDlg::LoadCurrentFolder(bool force)
     // The font files of the folder come with the same listing.
     QStringList fonts;
     const bool pictures = m_photoList.Load(&fonts);
+    KeepShownPictureCurrent();
     if (force || m_fontFolder.GetFolder() != folder)
         LoadFontModel(folder, fonts);
     QGuiApplication::restoreOverrideCursor();
     return pictures;
+}
+
+bool COrvantaDlg::GetShownPicture(QString& folder, QString& name, QString& ext) const
+{
+    // The backup copy of the list's picture is no picture of the list.
+    if (!m_photoView || m_photoView->IsShowingBackup())
+        return false;
+    folder = m_photoView->GetFolder();
+    SplitTitleAndExt(GetFileName(m_photoView->GetFullPath()), name, ext);
+    return !folder.isEmpty() && !name.isEmpty();
+}
+
+void COrvantaDlg::KeepShownPictureCurrent(const QString& shownFolder)
+{
+    // A load makes the first picture current. Over the folder the viewer
+    // shows, that would leave the viewer on one picture and every command of
+    // it on another: the shown picture stays current.
+    QString folder;
+    QString name;
+    QString ext;
+    if (GetShownPicture(folder, name, ext) &&
+        SameFolder(folder, shownFolder.isEmpty() ? m_photoList.GetFolder() : shownFolder))
+        m_photoList.FindEntry(name, ext);
+}
+
+void COrvantaDlg::ReturnToViewer()
+{
+    ShowDialog(SW_HIDE);
+    QString folder;
+    QString name;
+    QString ext;
+    if (!GetShownPicture(folder, name, ext))
+        return;
+    // The dialog may have gone to another folder meanwhile: the list goes
+    // back to the picture the viewer shows. Where that picture is gone (its
+    // folder renamed, the file removed), the viewer shows the list's current
+    // one instead.
+    if (SameFolder(folder, m_photoList.GetFolder()) && m_photoList.GetCurrent() != 0 &&
+        m_photoList.GetCurrentFileName() == name + u'.' + ext)
+        return;
+    if (platform::IsRegularFile(m_photoView->GetFullPath()))
+        OpenFolder(folder, name, ext, kOpenAdmitExtension);
+    else if (m_photoList.GetCurrent() != 0)
+        OpenPhotoView();
 }
 
 void COrvantaDlg::LoadFontModel(const QString& folder, const QStringList& fontFiles)
@@ -182,8 +235,8 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
     m_historyTree->AddFolder(folder, false);
     if (name.isEmpty() || ext.isEmpty()) {
         if (folder.isEmpty()) {
-            if (ShowMessageDlg(m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this,
-                               kHistoryEmptyQuestion, QStringLiteral("请注意！"),
+            if (ShowMessageDlg(m_photoView ? m_photoView->Window() : this, kHistoryEmptyQuestion,
+                               QStringLiteral("请注意！"),
                                MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL &&
                 m_photoView)
                 m_photoView->RequestClose();
@@ -238,10 +291,10 @@ void COrvantaDlg::OpenPhotoView()
     DropFontView();
     const QString folder = m_photoList.GetFolder();
     if (!m_photoView) {
-        m_photoView = std::make_unique<CPhotoView>(this);
+        m_photoView = CreatePhotoView(this);
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            m_photoView->setGeometry(screen->geometry());
-        m_photoView->setWindowTitle(QStringLiteral("图片浏览"));
+            m_photoView->Window()->setGeometry(screen->geometry());
+        m_photoView->Window()->setWindowTitle(QStringLiteral("图片浏览"));
         m_photoView->SetInfoMode(ReadOptionInt("ShowFileInfo"));
         m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
                                  m_photoList.GetCurrentExt(), false);
@@ -252,10 +305,10 @@ void COrvantaDlg::OpenPhotoView()
                                  m_photoList.GetCurrentExt(), false);
     }
     m_photoList.StartWatching();
-    m_photoView->show();
-    m_photoView->update();
-    m_photoView->raise();
-    m_photoView->activateWindow();
+    m_photoView->Window()->show();
+    m_photoView->Window()->update();
+    m_photoView->Window()->raise();
+    m_photoView->Window()->activateWindow();
     m_folderHistory.MarkViewed(folder);
     UpdateExitText();
 }
@@ -297,8 +350,8 @@ void COrvantaDlg::DropPhotoView()
     // The viewer may be the caller, still inside its own handler: it goes
     // once control is back in the event loop.
     if (m_photoView) {
-        m_photoView->hide();
-        m_photoView.release()->deleteLater();
+        m_photoView->Window()->hide();
+        m_photoView.release()->Window()->deleteLater();
     }
 }
 
@@ -375,7 +428,7 @@ int COrvantaDlg::ShowNavigationResult(int result, int end, bool notice)
         m_photoView->ShowTransientMessage(QStringLiteral("不存在待发送的图片列表"), kMessageMs,
                                           kMessageColour);
     }
-    m_photoView->update();
+    m_photoView->Window()->update();
     return 0;
 }
 
@@ -469,6 +522,8 @@ void COrvantaDlg::OnHistorySelChanged(const QString& path)
 
 void COrvantaDlg::OnFolderRenamed(const QString& path)
 {
+    // The renamed folder is the one selected, which is the current folder.
+    const QString oldPath = GetCurrentFolder();
     SetCurrentFolderValue(path);
     {
         const QSignalBlocker blocker(m_shellTree);
@@ -481,6 +536,9 @@ void COrvantaDlg::OnFolderRenamed(const QString& path)
     }
     PushHistory(path, false);
     LoadCurrentFolder(true);
+    // The viewer's picture went along with its folder: it stays current
+    // under the folder's new name.
+    KeepShownPictureCurrent(oldPath);
 }
 
 // Drops and the double click on the preview.
@@ -596,7 +654,7 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
         return;
     const int result = m_photoList.Refresh();
     if (result == 0) {
-        ShowNotice(m_photoView.get(), kNothingToShow, MB_ICONINFORMATION);
+        ShowNotice(m_photoView->Window(), kNothingToShow, MB_ICONINFORMATION);
         if (m_photoView)
             m_photoView->RequestClose();
         return;
@@ -605,14 +663,14 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
         if (again == 1)
             m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                                      m_photoList.GetCurrentExt(), true);
-        m_photoView->update();
+        m_photoView->Window()->update();
         return;
     }
     if (index != 0)
         m_photoList.SetCurrent(static_cast<int>(index));
     m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                              m_photoList.GetCurrentExt(), again == 1);
-    m_photoView->update();
+    m_photoView->Window()->update();
 }
 
 void COrvantaDlg::OnMainShow()
@@ -644,13 +702,13 @@ void COrvantaDlg::OnHistoryPrevNext(bool next)
     const QString folder = next ? m_folderHistory.GoNextViewedFolder(m_pictureFilter)
                                 : m_folderHistory.GoPrevViewedFolder(m_pictureFilter);
     if (folder.isEmpty()) {
-        QWidget* owner = m_photoView ? static_cast<QWidget*>(m_photoView.get()) : this;
+        QWidget* owner = m_photoView ? m_photoView->Window() : this;
         if (ShowMessageDlg(owner, kHistoryEmptyQuestion, QStringLiteral("请注意！"),
                            MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL) {
             if (m_photoView)
                 m_photoView->RequestClose();
         } else if (m_photoView) {
-            m_photoView->activateWindow();
+            m_photoView->Window()->activateWindow();
         }
         return;
     }
@@ -672,7 +730,7 @@ void COrvantaDlg::OpenHistoryFolder(const QString& folder, bool fromViewer)
     RefreshBackForward();
     if (OpenCurrentFolder(false) && fromViewer && m_photoView) {
         m_photoView->ShowTransientMessage(folder, kMessageMs, kMessageColour);
-        m_photoView->activateWindow();
+        m_photoView->Window()->activateWindow();
     }
 }
 

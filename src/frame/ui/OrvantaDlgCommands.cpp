@@ -12,7 +12,7 @@
 #include "platform/NativePath.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/JumpDlg.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -98,7 +98,7 @@ void COrvantaDlg::OnSlideTimer()
     const auto openCurrent = [this] {
         m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                                  m_photoList.GetCurrentExt(), false);
-        m_photoView->update();
+        m_photoView->Window()->update();
     };
     const bool random = GetSlideRandomSetting();
     const int result = random ? m_photoList.GoRandom() : m_photoList.GoNext();
@@ -215,9 +215,9 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
             if (IsTreeEditing())
                 return false;
             if (m_photoView || IsSlideshowRunning() || m_fontView) {
-                ShowDialog(SW_HIDE);
+                ReturnToViewer();
                 if (m_photoView)
-                    m_photoView->activateWindow();
+                    m_photoView->Window()->activateWindow();
                 else if (m_fontView)
                     m_fontView->activateWindow();
             } else {

@@ -6,7 +6,7 @@
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
@@ -16,15 +16,15 @@
 
 namespace {
 
-void Say(CPhotoView& view, const QString& text)
+void Say(CViewerContext& view, const QString& text)
 {
-    view.ShowTransientMessage(text, CPhotoView::kMessageMs, QColor(255, 0, 0));
+    view.ShowTransientMessage(text, CViewerContext::kMessageMs, QColor(255, 0, 0));
 }
 
-int Notice(CPhotoView& view, const QString& text, unsigned style)
+int Notice(CViewerContext& view, const QString& text, unsigned style)
 {
     view.HidePanels();
-    const int answer = ShowNotice(&view, text, style);
+    const int answer = ShowNotice(view.Window(), text, style);
     view.RestorePanels();
     return answer;
 }
@@ -41,7 +41,7 @@ QString ArchiveFailedText()
     return QStringLiteral("压缩RAR文件失败！");
 }
 
-bool ArchiveMarkedPictures(CPhotoView& view)
+bool ArchiveMarkedPictures(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)

@@ -3,29 +3,32 @@
 #include "base/MessageBoxCodes.h"
 #include "batch/ui/CombineDlg.h"
 #include "browser/PhotoList.h"
+#include "picture/UndoManager.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QPointer>
+#include <QWidget>
 
-bool RunCombineDialog(CPhotoView& view)
+bool RunCombineDialog(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
         return false;
-    QPointer<CPhotoView> guard(&view);
+    // The viewer may go while the dialog runs; its undo store goes with it.
+    QPointer<QWidget> guard(view.Window());
+    CUndoManager* edits = &view.GetUndoManager();
     CombineDlgHost dialogHost;
     dialogHost.list = &host->GetPhotoList();
     dialogHost.fileUndo = &view.GetFileUndoStore();
-    dialogHost.edits = &view.GetUndoManager();
-    // PushUndoSnapshot answers true when no snapshot could be made.
-    dialogHost.pushSnapshot = [guard](const QString& path) {
-        return guard && !guard->PushUndoSnapshot(path);
+    dialogHost.edits = edits;
+    dialogHost.pushSnapshot = [guard, edits](const QString& path) {
+        return guard && edits->Push(path) != CUndoManager::kFailed;
     };
-    dialogHost.dropSnapshot = [guard](const QString& path) {
+    dialogHost.dropSnapshot = [guard, edits](const QString& path) {
         if (guard)
-            guard->PopUndoSnapshot(path);
+            edits->DropLast(path);
     };
     dialogHost.refresh = [host] {
         SendRegisteredMessage(host->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
@@ -37,7 +40,7 @@ bool RunCombineDialog(CPhotoView& view)
     int result = 0;
     view.HidePanels();
     {
-        CCombineDlg dialog(&view, dialogHost);
+        CCombineDlg dialog(view.Window(), dialogHost);
         result = dialog.DoModal();
     }
     if (guard)

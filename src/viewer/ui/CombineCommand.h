@@ -1,7 +1,7 @@
 #pragma once
 
-class CPhotoView;
+class CViewerContext;
 
 // The viewer's combined-processing dialog (Ctrl+E) over its list; true when
 // it ended with OK.
-bool RunCombineDialog(CPhotoView& view);
+bool RunCombineDialog(CViewerContext& view);

@@ -6,7 +6,7 @@
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ constexpr int kResultMs = 2000;
 
 } // namespace
 
-bool CopyOrMove(CPhotoView& view)
+bool CopyOrMove(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
@@ -34,7 +34,7 @@ bool CopyOrMove(CPhotoView& view)
         start = backup ? backupFolder : pictureFolder;
 
     view.HidePanels();
-    CCopyMoveDlg dialog(&view, start, false);
+    CCopyMoveDlg dialog(view.Window(), start, false);
     if (backup)
         dialog.SetSourceFolder(backupFolder);
     const int result = dialog.DoModal();
@@ -44,7 +44,8 @@ bool CopyOrMove(CPhotoView& view)
 
     if (dialog.IsAllMoved()) {
         const int answer = ShowNotice(
-            &view, QStringLiteral("当前目录下没有可见图片！\r\n您需要跳转到刚才转移的目的目录吗？"),
+            view.Window(),
+            QStringLiteral("当前目录下没有可见图片！\r\n您需要跳转到刚才转移的目的目录吗？"),
             MB_YESNO | MB_ICONQUESTION);
         if (answer == IDYES) {
             host->OpenFolder(dialog.GetChosenFolder(), QString(), QString(),

@@ -9,13 +9,13 @@
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Profile.h"
-#include "viewer/ui/InfoOverlayWnd.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCanvas.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -33,7 +33,7 @@ QFont InfoBoxFont()
 
 } // namespace
 
-CCropMode::CCropMode(CPhotoView& view)
+CCropMode::CCropMode(CViewerCanvas& view)
     : m_view(view), m_tracker(std::make_unique<CCropTracker>()),
       m_colour(
           std::clamp(CProfile::GetInt(QStringLiteral("TrackerRGB"), 0), 0, kTrackerColours - 1))
@@ -56,18 +56,17 @@ void CCropMode::OnCommand()
 
 void CCropMode::Enter()
 {
-    m_view.Readout().Leave();
     m_on = true;
     m_rectDrawn = false;
     m_started = false;
     m_drawingFirst = false;
     m_tracker->m_rect = kNoRect;
-    m_view.setFocus();
-    m_view.setCursor(Qt::CrossCursor);
+    m_view.Window()->setFocus();
+    m_view.Window()->setCursor(Qt::CrossCursor);
     // The cursor stays visible while the user draws.
     CCursorHider::Instance().Show(true, true, false);
     m_histogramWasVisible = m_view.HideHistogramForMode();
-    m_view.update();
+    m_view.Window()->update();
 }
 
 void CCropMode::Escape()
@@ -76,7 +75,7 @@ void CCropMode::Escape()
         // Escape during a drag gives back the rectangle as it was before it.
         m_tracker->CancelTrack();
         m_started = false;
-        m_view.update();
+        m_view.Window()->update();
         return;
     }
     if (m_rectDrawn) {
@@ -84,17 +83,17 @@ void CCropMode::Escape()
         m_rectDrawn = false;
         m_drawingFirst = false;
         m_started = false;
-        m_view.setCursor(Qt::CrossCursor);
+        m_view.Window()->setCursor(Qt::CrossCursor);
         CProfile::WriteInt(QStringLiteral("TrackerRGB"), m_colour);
     } else {
         m_on = false;
-        m_view.setCursor(Qt::ArrowCursor);
+        m_view.Window()->setCursor(Qt::ArrowCursor);
         CCursorHider::Instance().Show(false, false, false);
         m_view.RestoreHistogramAfterMode(m_histogramWasVisible);
     }
     if (m_view.GetInfoMode() == 1)
-        m_view.GetOverlay()->SetShowState(CInfoOverlayWnd::kShown);
-    m_view.update();
+        m_view.SetBandShown(true);
+    m_view.Window()->update();
 }
 
 void CCropMode::Leave()
@@ -115,11 +114,11 @@ void CCropMode::MoveRect(int dx, int dy)
     if (dx < 0)
         blocked = r.left < step;
     else if (dx > 0)
-        blocked = r.right > m_view.width() - step;
+        blocked = r.right > m_view.Window()->width() - step;
     else if (dy < 0)
         blocked = r.top < step;
     else
-        blocked = r.bottom > m_view.height() - step;
+        blocked = r.bottom > m_view.Window()->height() - step;
     if (blocked) {
         platform::Beep();
         return;
@@ -128,7 +127,7 @@ void CCropMode::MoveRect(int dx, int dy)
     r.right += dx;
     r.top += dy;
     r.bottom += dy;
-    m_view.update();
+    m_view.Window()->update();
 }
 
 bool CCropMode::MousePress(QMouseEvent* event)
@@ -143,13 +142,13 @@ bool CCropMode::MousePress(QMouseEvent* event)
             return false;
         m_colour = (m_colour + 1) % kTrackerColours;
         m_tracker->SetColor(TrackerColour(m_colour));
-        m_view.update();
+        m_view.Window()->update();
         return true;
     }
     if (event->button() != Qt::LeftButton)
         return true;
-    m_view.setFocus();
-    m_view.GetOverlay()->SetShowState(CInfoOverlayWnd::kHidden);
+    m_view.Window()->setFocus();
+    m_view.SetBandShown(false);
     m_started = true;
     m_cursor = point;
     if (!m_rectDrawn) {
@@ -157,14 +156,14 @@ bool CCropMode::MousePress(QMouseEvent* event)
         m_rectDrawn = true;
         m_anchor = point;
         m_tracker->m_rect = {point.x(), point.y(), point.x() + 4, point.y() + 4};
-        m_view.update();
+        m_view.Window()->update();
         return true;
     }
-    const QSize picture = m_view.Layout().GetPictureSize();
+    const QSize picture = m_view.PictureSize();
     const float aspect =
         picture.width() > 0 ? static_cast<float>(picture.height()) / picture.width() : 1.0f;
     m_tracker->BeginTrack(point, aspect, true);
-    m_view.update();
+    m_view.Window()->update();
     return true;
 }
 
@@ -175,19 +174,18 @@ bool CCropMode::MouseMove(QMouseEvent* event)
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     m_cursor = point;
     if (m_drawingFirst && (event->buttons() & Qt::LeftButton)) {
-        m_tracker->m_rect =
-            FirstCropRect(m_anchor, point, shift, ctrl, m_view.Layout().GetPictureSize());
-        m_view.update();
+        m_tracker->m_rect = FirstCropRect(m_anchor, point, shift, ctrl, m_view.PictureSize());
+        m_view.Window()->update();
         return true;
     }
     if (m_tracker->IsTracking()) {
         m_tracker->TrackTo(point, shift, ctrl);
-        m_view.update();
+        m_view.Window()->update();
         return true;
     }
     // The information box follows the cursor while the button is down.
     if (m_started)
-        m_view.update();
+        m_view.Window()->update();
     UpdateCursor(point);
     return true;
 }
@@ -207,7 +205,7 @@ bool CCropMode::MouseRelease(QMouseEvent* event)
         m_tracker->m_rect = m_tracker->m_rect.Normalized();
     m_started = false;
     m_drawingFirst = false;
-    m_view.update();
+    m_view.Window()->update();
     UpdateCursor(point);
     return true;
 }
@@ -217,8 +215,8 @@ void CCropMode::UpdateCursor(const QPoint& point)
     int hit = CCropTracker::kHitNothing;
     if (m_rectDrawn && !m_drawingFirst)
         hit = m_tracker->HitTest(point);
-    m_view.setCursor(hit == CCropTracker::kHitNothing ? Qt::CrossCursor
-                                                      : CCropTracker::CursorForHit(hit));
+    m_view.Window()->setCursor(hit == CCropTracker::kHitNothing ? Qt::CrossCursor
+                                                                : CCropTracker::CursorForHit(hit));
 }
 
 QRect CCropMode::InfoRect(const QFontMetrics& metrics) const
@@ -227,7 +225,7 @@ QRect CCropMode::InfoRect(const QFontMetrics& metrics) const
     const int h = static_cast<int>(5.2 * metrics.height());
     // Beside the cursor, above and to the right, unless that leaves the window.
     QRect box(m_cursor.x() + 3, m_cursor.y() - 3 - h, w, h);
-    if (box.left() + box.width() > m_view.width())
+    if (box.left() + box.width() > m_view.Window()->width())
         box.moveLeft(m_cursor.x() - 3 - w);
     if (box.top() < 0)
         box.moveTop(m_cursor.y() + 3);
@@ -273,17 +271,18 @@ void CCropMode::Paint(QPainter& painter)
 
 void CCropMode::OpenDialog()
 {
-    const QRect display = m_view.GetDisplayRect();
+    const QRect display = m_view.DisplayRect();
     const QRect selection = m_tracker->m_rect.ToQRect().intersected(display);
     if (selection.isEmpty()) {
-        ShowNotice(&m_view, QStringLiteral("剪切区域与图片没有重叠范围！"), MB_ICONEXCLAMATION);
+        ShowNotice(m_view.Window(), QStringLiteral("剪切区域与图片没有重叠范围！"),
+                   MB_ICONEXCLAMATION);
         return;
     }
     CropDlgContext context;
     // The picture the rectangle was drawn on.
     context.picturePath = m_view.GetFullPath();
-    context.listFolder = m_view.List().GetFolder();
-    context.upright = m_view.GetPicture() && m_view.GetPicture()->IsRotated();
+    context.listFolder = m_view.GetHost()->GetPhotoList().GetFolder();
+    context.upright = m_view.ShownPicture() && m_view.ShownPicture()->IsRotated();
     context.undo = &m_view.GetUndoManager();
     context.refresh = [this] { m_view.RefreshAfterEdit(); };
     context.recordFolder = [this](const QString& folder) {
@@ -292,7 +291,7 @@ void CCropMode::OpenDialog()
     m_view.HidePanels();
     int result = IDCANCEL;
     {
-        CCropDlg dialog(&m_view, context, selection, display, m_view.Layout().GetPictureSize());
+        CCropDlg dialog(m_view.Window(), context, selection, display, m_view.PictureSize());
         result = dialog.DoModal();
     }
     m_view.RestorePanels();
@@ -305,13 +304,13 @@ void CCropMode::CopyArea()
     const QRect area = m_tracker->m_rect.ToQRect();
     // The frame is not part of the copy.
     m_trackerHidden = true;
-    m_view.repaint();
-    const bool copied = m_view.CopyToClipboard(&area);
+    m_view.Window()->repaint();
+    const bool copied = m_view.CopyArea(area);
     m_trackerHidden = false;
     Escape();
     if (copied)
-        m_view.ShowTransientMessage(QStringLiteral("图像已拷贝至剪贴板！"), CPhotoView::kMessageMs,
-                                    QColor(255, 0, 0));
+        m_view.ShowTransientMessage(QStringLiteral("图像已拷贝至剪贴板！"),
+                                    CViewerContext::kMessageMs, QColor(255, 0, 0));
     else
         platform::Beep();
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class CPhotoView;
+class CViewerCanvas;
 class QFontMetrics;
 class QMouseEvent;
 class QPainter;
@@ -19,7 +19,7 @@ class QPainter;
 class CCropMode
 {
 public:
-    explicit CCropMode(CPhotoView& view);
+    explicit CCropMode(CViewerCanvas& view);
     ~CCropMode();
     CCropMode(const CCropMode&) = delete;
     CCropMode& operator=(const CCropMode&) = delete;
@@ -33,7 +33,8 @@ public:
     // The frame colour (profile value TrackerRGB, 0..5).
     int ColourIndex() const { return m_colour; }
 
-    // Ctrl+T: crop mode on, or its Escape when it is on already.
+    // Ctrl+T: crop mode on, or its Escape when it is on already. The viewer
+    // ends the pixel readout first.
     void OnCommand();
     // Escape: a drawn rectangle goes; without one crop mode ends.
     void Escape();
@@ -58,7 +59,7 @@ private:
     void UpdateCursor(const QPoint& point);
     QRect InfoRect(const QFontMetrics& metrics) const;
 
-    CPhotoView& m_view;
+    CViewerCanvas& m_view;
     std::unique_ptr<CCropTracker> m_tracker;
     bool m_on = false;
     bool m_rectDrawn = false;

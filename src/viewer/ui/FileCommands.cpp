@@ -23,13 +23,15 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "viewer/FileCommandRules.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ViewerCommands.h"
 #include "viewer/ui/RenameCommands.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace {
 
@@ -53,9 +55,9 @@ OpenFileChooser& Chooser()
     return chooser;
 }
 
-void Say(CPhotoView& view, const QString& text)
+void Say(CViewerContext& view, const QString& text)
 {
-    view.ShowTransientMessage(text, CPhotoView::kMessageMs, kRed);
+    view.ShowTransientMessage(text, CViewerContext::kMessageMs, kRed);
 }
 
 // The modal dialogs of the commands run with the band disabled and the
@@ -63,28 +65,28 @@ void Say(CPhotoView& view, const QString& text)
 class PanelsHidden
 {
 public:
-    explicit PanelsHidden(CPhotoView& view) : m_view(view) { m_view.HidePanels(); }
+    explicit PanelsHidden(CViewerContext& view) : m_view(view) { m_view.HidePanels(); }
     ~PanelsHidden() { m_view.RestorePanels(); }
     PanelsHidden(const PanelsHidden&) = delete;
     PanelsHidden& operator=(const PanelsHidden&) = delete;
 
 private:
-    CPhotoView& m_view;
+    CViewerContext& m_view;
 };
 
-int Ask(CPhotoView& view, const QString& text, const QString& caption, unsigned style)
+int Ask(CViewerContext& view, const QString& text, const QString& caption, unsigned style)
 {
     PanelsHidden hidden(view);
-    return ShowMessageDlg(&view, text, caption, style);
+    return ShowMessageDlg(view.Window(), text, caption, style);
 }
 
-CPhotoList& ListOf(CPhotoView& view)
+CPhotoList& ListOf(CViewerContext& view)
 {
     return view.GetHost()->GetPhotoList();
 }
 
 // The main window shows that file (a restored, duplicated or inserted one).
-void OpenInHost(CPhotoView& view, const QString& path)
+void OpenInHost(CViewerContext& view, const QString& path)
 {
     QString title;
     QString ext;
@@ -105,7 +107,7 @@ bool IsDatedName(const QString& title)
 
 // Delete --------------------------------------------------------------------
 
-bool OnDelete(CPhotoView& view)
+bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = list.GetCurrentPath();
@@ -137,8 +139,8 @@ bool OnDelete(CPhotoView& view)
             list.GoNearestUnselected();
         }
         PanelsHidden hidden(view);
-        CDeleteDlg dialog(&view, &list, &view.GetFileUndoStore(), &view.GetUndoManager(), batch,
-                          shift);
+        CDeleteDlg dialog(view.Window(), &list, &view.GetFileUndoStore(), &view.GetUndoManager(),
+                          batch, shift);
         if (dialog.DoModal() != IDOK)
             return false;
         result = dialog.GetResult();
@@ -146,7 +148,7 @@ bool OnDelete(CPhotoView& view)
     if (result == 2) {
         Ask(view, QStringLiteral("当前目录下没有可见图片！\n点击“确定”关闭视图窗口"),
             QStringLiteral("请注意"), MB_OK | MB_ICONINFORMATION);
-        view.OnCommand(CPhotoView::kCloseCommand);
+        view.OnCommand(viewer_cmd::ID_EXIT_VIEW);
         return true;
     }
     // The message after the refresh: opening the next picture would wipe it.
@@ -154,11 +156,11 @@ bool OnDelete(CPhotoView& view)
     Say(view, QStringLiteral("已删除，正在刷新……"));
     if (!FileExists(oldPath))
         view.GetUndoManager().Remove(oldPath);
-    view.update();
+    view.Window()->update();
     return true;
 }
 
-bool DeleteCompanionFiles(CPhotoView& view)
+bool DeleteCompanionFiles(CViewerContext& view)
 {
     const QString path = ListOf(view).GetCurrentPath();
     const QString folder = GetFileFolder(path);
@@ -194,11 +196,11 @@ bool DeleteCompanionFiles(CPhotoView& view)
         Say(view, QStringLiteral("没有删除对应的原始图片"));
     else
         Say(view, QStringLiteral("已删除原始图片类型：") + deleted.join(QStringLiteral(", ")));
-    view.update();
+    view.Window()->update();
     return !deleted.isEmpty();
 }
 
-bool UndoDelete(CPhotoView& view)
+bool UndoDelete(CViewerContext& view)
 {
     CFileUndoStore& store = view.GetFileUndoStore();
     if (!store.CanUndo()) {
@@ -225,7 +227,7 @@ bool UndoDelete(CPhotoView& view)
 
 // Duplicate, replace, insert ---------------------------------------------
 
-bool DuplicatePicture(CPhotoView& view)
+bool DuplicatePicture(CViewerContext& view)
 {
     const QString path = ListOf(view).GetCurrentPath();
     const QString target = DuplicateTarget(path);
@@ -237,12 +239,12 @@ bool DuplicatePicture(CPhotoView& view)
     return true;
 }
 
-bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
+bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
 {
     QString chosen;
     {
         PanelsHidden hidden(view);
-        chosen = Chooser()(&view, CProfile::GetString(QStringLiteral("ViewCopyFromDir")));
+        chosen = Chooser()(view.Window(), CProfile::GetString(QStringLiteral("ViewCopyFromDir")));
     }
     if (chosen.isEmpty())
         return false;
@@ -283,7 +285,7 @@ bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
         QString ext;
         SplitTitleAndExt(GetFileName(target), title, ext);
         view.OpenPicture(GetFileFolder(target), title, ext, true);
-        view.update();
+        view.Window()->update();
     } else {
         OpenInHost(view, target);
     }
@@ -293,7 +295,7 @@ bool ReplaceOrInsertPicture(CPhotoView& view, bool replace)
 
 // Rename ----------------------------------------------------------------
 
-bool OnRepeatRename(CPhotoView& view)
+bool OnRepeatRename(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const int current = list.GetCurrent();
@@ -345,11 +347,11 @@ bool OnRepeatRename(CPhotoView& view)
     }
     Say(view, all ? QStringLiteral("已重命名%1张图片").arg(renamed)
                   : QStringLiteral("部分图片重命名失败"));
-    view.update();
+    view.Window()->update();
     return all;
 }
 
-bool OnRename(CPhotoView& view)
+bool OnRename(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const int editFormat = CProfile::GetInt(QStringLiteral("EditFormat"), 1);
@@ -365,7 +367,7 @@ bool OnRename(CPhotoView& view)
             params.useShootingTime = true;
             {
                 PanelsHidden hidden(view);
-                CBatchProgressDlg progress(&view, &params);
+                CBatchProgressDlg progress(view.Window(), &params);
                 progress.DoModal();
             }
             CProfile::WriteInt(QStringLiteral("EditFormat"), 1);
@@ -383,14 +385,14 @@ bool OnRename(CPhotoView& view)
     const QString newPath = list.GetCurrentPath();
     if (newPath != oldPath) {
         view.GetUndoManager().Rename(oldPath, newPath);
-        view.update();
+        view.Window()->update();
     }
     return renamed;
 }
 
 // Wallpaper -------------------------------------------------------------
 
-bool SetWallpaper(CPhotoView& view, int style)
+bool SetWallpaper(CViewerContext& view, int style)
 {
     const QString question = style == 1 ? QStringLiteral("确认要将当前浏览的图片平铺设为桌面吗？")
                              : style == 2
@@ -399,11 +401,11 @@ bool SetWallpaper(CPhotoView& view, int style)
     int answer = 0;
     {
         PanelsHidden hidden(view);
-        answer = ShowNotice(&view, question, MB_YESNO | MB_ICONQUESTION);
+        answer = ShowNotice(view.Window(), question, MB_YESNO | MB_ICONQUESTION);
     }
     if (answer != IDYES)
         return false;
-    SetDesktopWallpaperAndTell(&view, ListOf(view).GetCurrentPath(), style);
+    SetDesktopWallpaperAndTell(view.Window(), ListOf(view).GetCurrentPath(), style);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/Profile.h"
 #include "viewer/DrawHistogram.h"
 #include "viewer/ViewerCommands.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCanvas.h"
 #include "viewer/ui/ViewerCommandTable.h"
 
 #include <QApplication>
@@ -28,8 +28,8 @@ constexpr double kOpacity = 128.0 / 255.0;
 
 } // namespace
 
-CHistogramWnd::CHistogramWnd(CPhotoView* viewer)
-    : QWidget(viewer, Qt::Tool | Qt::FramelessWindowHint), m_viewer(viewer)
+CHistogramWnd::CHistogramWnd(CViewerCanvas* viewer)
+    : QWidget(viewer->Window(), Qt::Tool | Qt::FramelessWindowHint), m_viewer(viewer)
 {
     setObjectName(QStringLiteral("histogramWnd"));
     setWindowTitle(QStringLiteral("ZF"));
@@ -89,7 +89,7 @@ void CHistogramWnd::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     QPainter painter(this);
-    CPicture* picture = m_attached ? m_viewer->GetPicture() : nullptr;
+    CPicture* picture = m_attached ? m_viewer->ShownPicture() : nullptr;
     const bool loaded = picture && picture->GetStatus() == CPicture::kLoaded;
     CHistogram* counts = loaded ? &picture->GetHistogram() : nullptr;
     const QImage* image = loaded ? picture->GetImage() : nullptr;
@@ -142,7 +142,7 @@ void CHistogramWnd::mouseReleaseEvent(QMouseEvent* event)
 void CHistogramWnd::wheelEvent(QWheelEvent* event)
 {
     // The wheel pages and zooms the viewer's picture, as over the viewer.
-    QApplication::sendEvent(m_viewer, event);
+    QApplication::sendEvent(m_viewer->Window(), event);
 }
 
 void CHistogramWnd::keyPressEvent(QKeyEvent* event)
@@ -152,7 +152,7 @@ void CHistogramWnd::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Every other key is the viewer's.
-    QApplication::sendEvent(m_viewer, event);
+    QApplication::sendEvent(m_viewer->Window(), event);
 }
 
 void CHistogramWnd::changeEvent(QEvent* event)
@@ -161,8 +161,8 @@ void CHistogramWnd::changeEvent(QEvent* event)
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
     // The keys stay with the viewer.
-    m_viewer->OnOverlayActivated();
-    m_viewer->activateWindow();
+    m_viewer->OnPanelActivated();
+    m_viewer->Window()->activateWindow();
 }
 
 QMenu* CHistogramWnd::BuildContextMenu()

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class CPhotoView;
+class CViewerCanvas;
 class QMenu;
 
 // The viewer's small floating histogram of the shown picture: a translucent
@@ -19,7 +19,7 @@ class CHistogramWnd : public QWidget
     Q_OBJECT
 
 public:
-    explicit CHistogramWnd(CPhotoView* viewer);
+    explicit CHistogramWnd(CViewerCanvas* viewer);
     ~CHistogramWnd() override;
 
     // The window's rectangle as the profile value ZfViewPose keeps it
@@ -50,7 +50,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    CPhotoView* m_viewer;
+    CViewerCanvas* m_viewer;
     bool m_showRgb = true;
     bool m_attached = false;
     QTimer m_idleTimer;

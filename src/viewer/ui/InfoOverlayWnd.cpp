@@ -6,7 +6,7 @@
 #include "platform/Profile.h"
 #include "viewer/InfoText.h"
 #include "viewer/ViewerCommands.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCanvas.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,7 +19,8 @@ constexpr std::uint64_t kLoadingNoticeSize = 0x100000;
 
 } // namespace
 
-CInfoOverlayWnd::CInfoOverlayWnd(CPhotoView* viewer) : QWidget(viewer), m_viewer(viewer)
+CInfoOverlayWnd::CInfoOverlayWnd(CViewerCanvas* viewer)
+    : QWidget(viewer->Window()), m_viewer(viewer)
 {
     setObjectName(QStringLiteral("infoOverlay"));
     setMouseTracking(true);
@@ -76,7 +77,7 @@ bool CInfoOverlayWnd::BuildText()
 
 bool CInfoOverlayWnd::Layout()
 {
-    const QRect client = m_viewer->rect();
+    const QRect client = m_viewer->Window()->rect();
     if (client.isEmpty())
         return false;
     QPainter* none = nullptr;
@@ -100,7 +101,7 @@ void CInfoOverlayWnd::ShowText(const QString& text)
     if (!text.isEmpty())
         TraceText(text);
     CTextBlock block(text);
-    block.SetFont(m_viewer->GetMessageFont());
+    block.SetFont(m_viewer->MessageFont());
     block.SetColor(QColor(0xA0, 0xA0, 0xA0));
     m_block = block;
     if (Layout())
@@ -158,7 +159,7 @@ void CInfoOverlayWnd::FadeStep()
     hide();
     m_alpha = kBandAlpha;
     setEnabled(true);
-    m_viewer->setFocus();
+    m_viewer->Window()->setFocus();
 }
 
 void CInfoOverlayWnd::paintEvent(QPaintEvent*)
@@ -176,7 +177,7 @@ void CInfoOverlayWnd::mousePressEvent(QMouseEvent* event)
         return;
     }
     // A click on the band leaves the keys with the viewer.
-    m_viewer->OnOverlayActivated();
+    m_viewer->OnPanelActivated();
 }
 
 void CInfoOverlayWnd::mouseMoveEvent(QMouseEvent* event)
@@ -187,13 +188,13 @@ void CInfoOverlayWnd::mouseMoveEvent(QMouseEvent* event)
     m_lastPoint = point;
     // The viewer's own handler decides when an automatic band goes.
     if (m_viewer->GetInfoMode() == 2)
-        AutoShow(mapTo(m_viewer, point));
+        AutoShow(mapTo(m_viewer->Window(), point));
 }
 
 void CInfoOverlayWnd::mouseDoubleClickEvent(QMouseEvent*)
 {
     QMetaObject::invokeMethod(
-        m_viewer, [viewer = m_viewer] { viewer->OnCommand(viewer_cmd::ID_EXIF_INFO); },
+        m_viewer->Window(), [viewer = m_viewer] { viewer->OnCommand(viewer_cmd::ID_EXIF_INFO); },
         Qt::QueuedConnection);
 }
 
@@ -215,7 +216,7 @@ void CInfoOverlayWnd::OnCommand(int id)
         return;
     }
     m_viewer->SetInfoMode(mode);
-    m_viewer->update();
+    m_viewer->Window()->update();
 }
 
 void CInfoOverlayWnd::ShowContextMenu(const QPoint& globalPos)

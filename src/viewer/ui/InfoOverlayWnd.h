@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class CPhotoFile;
-class CPhotoView;
+class CViewerCanvas;
 
 // The shooting-information band: a half-transparent strip along the bottom
 // of the viewer with the picture's position, zoom, type, size, file size and
@@ -28,7 +28,7 @@ public:
     static constexpr int kHidden = 0;
     static constexpr int kShown = 5;
 
-    explicit CInfoOverlayWnd(CPhotoView* viewer);
+    explicit CInfoOverlayWnd(CViewerCanvas* viewer);
 
     void SetInfoFont(const QFont& font, const QColor& colour);
     // The text is built and laid out again at the viewer's next paint.
@@ -68,7 +68,7 @@ private:
     void ShowContextMenu(const QPoint& globalPos);
     void FadeStep();
 
-    CPhotoView* m_viewer;
+    CViewerCanvas* m_viewer;
     QFont m_infoFont;
     QColor m_infoColour = Qt::white;
     bool m_needsRebuild = false;

@@ -2,17 +2,17 @@
 
 #include "batch/ui/MailDlg.h"
 #include "browser/PhotoList.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
 
-bool SendByMail(CPhotoView& view)
+bool SendByMail(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
         return false;
-    CMailSender sender(&view, &host->GetPhotoList());
+    CMailSender sender(view.Window(), &host->GetPhotoList());
     view.HidePanels();
     const bool sent = sender.Send();
     view.RestorePanels();

@@ -1,6 +1,6 @@
 #pragma once
 
-class CPhotoView;
+class CViewerContext;
 
 // The viewer's send-by-mail command (F8); true when the mail was handed on.
-bool SendByMail(CPhotoView& view);
+bool SendByMail(CViewerContext& view);

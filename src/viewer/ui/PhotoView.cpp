@@ -96,6 +96,11 @@ CPhotoView::CPhotoView(CViewerHost* host)
     CCursorHider::Instance().Show(true, false, false);
 }
 
+std::unique_ptr<CViewerWindow> CreatePhotoView(CViewerHost* host)
+{
+    return std::make_unique<CPhotoView>(host);
+}
+
 CPhotoView::~CPhotoView()
 {
     CCursorHider::Instance().Show(true, true, false);
@@ -199,8 +204,16 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
         }
         return true;
     }
+    // Pixels that cannot be decoded leave the file's metadata readable: the
+    // band, the name line and F12 show what the file says (read before the
+    // band is touched, which may paint the viewer at once).
+    const bool failed = !GetFailureReason().isEmpty();
+    if (failed && !m_metadata)
+        m_metadata = CPictureLoader::ReadFileMetadata(path);
     if (!GetPicture() || GetPicture()->GetStatus() != CPicture::kLoaded)
         m_overlay->ShowText(QString());
+    if (failed)
+        m_overlay->RequestRebuild();
     return false;
 }
 
@@ -315,6 +328,23 @@ void CPhotoView::RestoreHistogramAfterMode(bool wasVisible)
         m_histogram->show();
 }
 
+void CPhotoView::ShowBandNotice(const QString& text)
+{
+    m_overlay->ShowText(text);
+    m_overlay->repaint();
+}
+
+void CPhotoView::EndBandNotice()
+{
+    m_overlay->RequestRebuild();
+    update();
+}
+
+void CPhotoView::SetBandShown(bool shown)
+{
+    m_overlay->SetShowState(shown ? CInfoOverlayWnd::kShown : CInfoOverlayWnd::kHidden);
+}
+
 bool CPhotoView::IsHistogramShown() const
 {
     return m_histogram && m_histogram->isVisible();
@@ -328,21 +358,6 @@ void CPhotoView::RequestClose()
         SendRegisteredMessage(m_mainObject, WM_VIEW_STOP);
     hide();
     PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
-}
-
-bool CPhotoView::PushUndoSnapshot(const QString& path)
-{
-    return m_undo.Push(path) == CUndoManager::kFailed;
-}
-
-bool CPhotoView::PopUndoSnapshot(const QString& path)
-{
-    return m_undo.DropLast(path);
-}
-
-bool CPhotoView::BackupForUndo(const QString& folder, const QString& name, int kind)
-{
-    return m_fileUndo.Backup(folder, name, kind);
 }
 
 void CPhotoView::OnFileRenamed(const QString& newName)
@@ -634,6 +649,7 @@ InfoTextInput CPhotoView::GetInfoTextInput() const
         in.count = list.GetCount();
     }
     in.pictureSize = Layout().GetPictureSize();
+    in.failure = GetFailureReason();
     in.ext = GetExt();
     in.sizeText = file.GetSizeText();
     in.zoomPercent = Layout().GetZoomPercent();

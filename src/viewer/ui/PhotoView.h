@@ -10,6 +10,9 @@
 #include "viewer/ui/PictureBox.h"
 #include "viewer/ui/PixelReadout.h"
 #include "viewer/ui/TransientMessage.h"
+#include "viewer/ui/ViewerCanvas.h"
+#include "viewer/ui/ViewerCommandTable.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -28,7 +31,6 @@ class CHistogramWnd;
 class CInfoOverlayWnd;
 class CPhotoList;
 class CViewerHost;
-struct ViewerCommandRow;
 class QFontMetrics;
 class QMenu;
 
@@ -37,147 +39,47 @@ class QMenu;
 // thread), draws the name line, status tags, transient messages and the
 // pixel readout over it, owns the shooting-information band and the undo
 // stores, and is driven almost entirely from the keyboard: a key map, the
-// accelerator table and the command table (viewer/ui/ViewerCommandTable.cpp).
-class CPhotoView : public CPictureBox
+// accelerator table and the command table (CommandRows). The main dialog
+// reaches it as a CViewerWindow, its commands as a CViewerContext, the
+// parts drawn over it as a CViewerCanvas.
+class CPhotoView : public CPictureBox, public CViewerWindow, public CViewerCanvas
 {
     Q_OBJECT
 
 public:
-    // The command that leaves the viewer (Esc).
-    static constexpr int kCloseCommand = 133;
-    static constexpr int kMessageMs = 1500;
-
     explicit CPhotoView(CViewerHost* host);
     ~CPhotoView() override;
 
-    // Shows that picture; false when nothing new could be shown. A file that
-    // is shown already and unchanged on disk is kept unless force is set.
-    bool OpenPicture(const QString& folder, const QString& name, const QString& ext, bool force);
-    // A short message in the middle of the screen that disappears after
-    // durationMs (callers pass 1500 ms and red unless told otherwise).
-    bool ShowTransientMessage(const QString& text, int durationMs, const QColor& colour);
-    // The transient message on screen now; empty once it expired.
+    // The command table: one row per command, in the order of the context
+    // menu (viewer/ui/PhotoViewCommands.cpp).
+    static std::span<const ViewerCommandRow> CommandRows();
+    // The context menu as it would open now (the caller owns it).
+    QMenu* BuildContextMenu();
+
+    // What the viewer shows now: the transient message (empty once it
+    // expired), the status tags and name-line texts last painted ("[SEL]"
+    // ...; empty when none), the name line's font and colour and whether it
+    // is drawn, and whether the histogram window shows.
     QString GetTransientMessage() const { return m_message.GetText(); }
-    QString GetFolder() const { return GetShownFolder(); }
-    QString GetFullPath() const;
-    // 0 off, 1 shown, 2 shown when the mouse reaches the bottom.
-    void SetInfoMode(int mode);
-    // Mode 2 without touching the band (it stays until the mouse moves).
-    void SetInfoModeOnly(int mode) { m_infoMode = mode; }
-    int GetInfoMode() const { return m_infoMode; }
-    void SetInfoFont(const QFont& font, const QColor& colour);
-    // The name line's font and colour, and whether it is drawn.
-    void SetNameFont(const QFont& font, const QColor& colour);
-    void SetShowNameLine(bool show);
-    bool IsNameLineShown() const { return m_showNameLine; }
+    QString GetTagText() const { return m_tagText; }
+    QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
     QFont GetNameFont() const { return m_nameFont; }
     QColor GetNameColour() const { return m_nameColour; }
-    // The histogram window shown or hidden as the options want it.
-    void SetHistogramShown(bool show);
+    bool IsNameLineShown() const { return m_showNameLine; }
     bool IsHistogramShown() const;
-    // Shows the picture again at the opening zoom the options chose.
-    void ReapplyOpeningZoom() { SetZoomMode(OpeningZoom()); }
-    // Shows or hides the histogram window.
-    void OnHistogram();
-    // Runs a command of the command table (viewer/ui/ViewerCommandTable.cpp):
-    // its guards, then its handler; one that is not built yet says so.
-    void OnCommand(int id);
-    // Whether the command does its work in this build.
-    static bool HasCommandHandler(int id);
-    // Runs the guards of a command (viewer_guard bits); false when one
-    // refused, having said why.
-    bool PassesGuards(unsigned guards);
-    // Leaves the viewer whatever mode it is in: the main dialog closes it.
-    void RequestClose();
-
-    // Edit snapshots for the tools: true when the snapshot could not be made.
-    bool PushUndoSnapshot(const QString& path);
-    bool PopUndoSnapshot(const QString& path);
-    // A backup before a file operation (the photo list's delete).
-    bool BackupForUndo(const QString& folder, const QString& name, int kind);
-    // The shown file was renamed; newName is the new base name.
-    void OnFileRenamed(const QString& newName);
-    // Asks the pre-loader for the picture after (1), before (2) the current
-    // one, or for the next marked one (3); 0 is taken as 1.
-    void PreloadNeighbour(int direction);
-    // The picture after the current one in the direction (0 and 1 forward,
-    // 2 backward, 3 the next selected one); empty when there is none.
-    QString NeighbourPath(int direction);
-    QString FollowingPath() override;
-
-    // The guards of the picture commands; each shows its own message.
-    bool CanModifyPicture(bool showMessage);
-    bool IsEditablePicture(bool showMessage);
-    bool EnsureCurrentFileExists();
-    void RefuseDuringSlideshow();
-    // Around modal dialogs: the band disabled and the cursor shown, then back.
-    void HidePanels();
-    void RestorePanels();
-
-    // What the shooting-information band says.
-    InfoTextInput GetInfoTextInput() const;
-    // The band was clicked: the keys stay with the viewer.
-    void OnOverlayActivated();
-
-    // The picture commands' hooks: the window that opened the viewer, and
-    // whether a command works on the marked pictures (the shown one is marked
-    // and at least two are).
-    CViewerHost* GetHost() const { return m_main; }
-    CPhotoList& List() const;
-    bool IsBatchSelection() const;
-    // True when another program replaced or removed the picture's file since
-    // it was decoded; the viewer then shows what is on disk and says that
-    // nothing was saved.
-    bool RefuseChangedFile(const CPicture* picture);
-    // After an edit: the picture of the photo list is opened again.
-    void RefreshAfterEdit();
-    // After the shown picture was turned and saved in place (its image turned
-    // in memory): it is laid out at its new size and the file is watched at
-    // its new time, without decoding it again.
-    void ShowTurnedInPlace();
-    // While an edit writes the shown file: the watch does not take the
-    // edit's own write for another program's (the viewer would decode the
-    // file again). Resume with the time Suspend returned when nothing was
-    // written; ShowTurnedInPlace and opening a picture resume it as well.
-    platform::FileTime SuspendFileWatch();
-    void ResumeFileWatch(platform::FileTime time);
-    // The backup view's flag, and whether the external editor key asked for
-    // the backup first (Ctrl held).
-    void SetShowingBackup(bool on) { m_showingBackup = on; }
-    bool IsEditorBackupFirst() const { return m_editorBackupFirst; }
-
-    CExifInfo* GetMetadata() const { return m_metadata.get(); }
-    CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
-    CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
-    // Crop mode, which takes the mouse while it is on.
-    CCropMode& Crop() { return m_crop; }
-    CUndoManager& GetUndoManager() { return m_undo; }
-    CFileUndoStore& GetFileUndoStore() { return m_fileUndo; }
-    // The pixel readout (Shift+I), which takes the mouse while it is on.
-    CPixelReadout& Readout() { return m_readout; }
-    bool IsShowingBackup() const { return m_showingBackup; }
     bool IsInactive() const { return m_inactive; }
-    // The status tags last painted ("[SEL]" ...); empty when none.
-    QString GetTagText() const { return m_tagText; }
-    // The name-line texts last painted.
-    QString GetNameLine() const { return m_nameSummary + u'\n' + m_nameDetail; }
-    // Paints so far, and the command whose handler ran last.
+    // Paints so far, what the last paints covered (gathered since the last
+    // call), and the command whose handler ran last.
     int PaintCount() const { return m_paintCount; }
-    // What the last paints covered, gathered since the last call.
     QRegion TakePaintedRegion();
     int LastCommand() const { return m_lastCommand; }
 
-    // The options sheet lives with the main dialog, above the viewer: the
-    // application installs it here. It opens on its default page, or with
-    // the chooser of external editor program 1 to 4 open.
-    using OptionsSheet = std::function<void(CPhotoView& view, int editProgram)>;
-    static void SetOptionsSheet(OptionsSheet sheet);
-    // Runs it with the viewer's panels put aside; false when there is none.
-    bool RunOptionsSheet(int editProgram);
-    // The count message after the marks changed ("已选择%i张图片").
-    void SelectionNotice();
-    // The context menu as it would open now (the caller owns it).
-    QMenu* BuildContextMenu();
+    // The viewer's parts: the band, the histogram window, crop mode and the
+    // pixel readout (Shift+I), the last two taking the mouse while they are on.
+    CInfoOverlayWnd* GetOverlay() const { return m_overlay; }
+    CHistogramWnd* GetHistogramWnd() const { return m_histogram; }
+    CCropMode& Crop() { return m_crop; }
+    CPixelReadout& Readout() { return m_readout; }
 
 protected:
     bool event(QEvent* event) override;
@@ -196,12 +98,81 @@ protected:
     void OnPictureReplaced() override;
     void OnScrolled(int dx, int dy) override;
 
-private:
-    friend std::span<const ViewerCommandRow> ViewerCommandTable();
-    friend class CCropMode;
-    friend class CPixelReadout;
+    QString FollowingPath() override;
 
+private:
+    // CViewerWindow, with the option pages' CConfigViewer.
+    QWidget* Window() override { return this; }
+    void SetNameFont(const QFont& font, const QColor& colour) override;
+    void SetShowNameLine(bool show) override;
+    void SetInfoFont(const QFont& font, const QColor& colour) override;
+    void SetInfoMode(int mode) override;
+    void SetHistogramShown(bool show) override;
+    void ReapplyOpeningZoom() override { SetZoomMode(OpeningZoom()); }
+    void Invalidate() override { update(); }
+    bool OpenPicture(const QString& folder, const QString& name, const QString& ext,
+                     bool force) override;
+    bool ShowTransientMessage(const QString& text, int durationMs, const QColor& colour) override;
+    QString GetFolder() const override { return GetShownFolder(); }
+    QString GetFullPath() const override;
+    bool IsShowingPicture() const override { return HasPicture(); }
+    CUndoManager& GetUndoManager() override { return m_undo; }
+    void OnHistogram() override;
+    void RequestClose() override;
+
+    // CViewerContext.
+    CViewerHost* GetHost() const override { return m_main; }
+    CExifInfo* GetMetadata() const override { return m_metadata.get(); }
+    CPicture* ShownPicture() override { return GetPicture(); }
+    CPicture* FullPicture() override { return GetFullPicture(); }
+    bool IsShowingBackup() const override { return m_showingBackup; }
+    void SetShowingBackup(bool on) override { m_showingBackup = on; }
+    CFileUndoStore& GetFileUndoStore() override { return m_fileUndo; }
+    void ShowBandNotice(const QString& text) override;
+    void EndBandNotice() override;
+    void HidePanels() override;
+    void RestorePanels() override;
+    void RefreshAfterEdit() override;
+    void OnFileRenamed(const QString& newName) override;
+    // Runs a command of the command table: its guards, then its handler;
+    // one that is not built yet says so.
+    void OnCommand(int id) override;
+    bool RunOptionsSheet(int editProgram) override;
+    bool RefuseChangedFile(const CPicture* picture) override;
+    bool IsFitMode() const override { return Layout().IsFitMode(); }
+    platform::FileTime SuspendFileWatch() override;
+    void ResumeFileWatch(platform::FileTime time) override;
+    void ShowTurnedInPlace() override;
+
+    // CViewerCanvas.
+    QRect DisplayRect() const override { return GetDisplayRect(); }
+    QSize PictureSize() const override { return Layout().GetPictureSize(); }
+    bool CopyArea(const QRect& area) override { return CopyToClipboard(&area); }
+    QFont MessageFont() const override { return GetMessageFont(); }
+    int GetInfoMode() const override { return m_infoMode; }
+    void SetInfoModeOnly(int mode) override { m_infoMode = mode; }
+    void SetBandShown(bool shown) override;
+    InfoTextInput GetInfoTextInput() const override;
+    bool HideHistogramForMode() override;
+    void RestoreHistogramAfterMode(bool wasVisible) override;
+    void OnPanelActivated() override;
+
+    // Runs the guards of a command (viewer_guard bits); false when one
+    // refused, having said why. The guards of the picture commands each
+    // show their own message.
+    bool PassesGuards(unsigned guards);
+    bool CanModifyPicture(bool showMessage);
+    bool IsEditablePicture(bool showMessage);
+    bool EnsureCurrentFileExists();
+    void RefuseDuringSlideshow();
     void ShowNotBuiltNotice();
+    CPhotoList& List() const;
+    // Asks the pre-loader for the picture after (1), before (2) the current
+    // one, or for the next marked one (3); 0 is taken as 1.
+    void PreloadNeighbour(int direction);
+    // The picture after the current one in the direction (0 and 1 forward,
+    // 2 backward, 3 the next selected one); empty when there is none.
+    QString NeighbourPath(int direction);
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
     // Keys.
     bool PreTranslateMessage(QKeyEvent* event);
@@ -225,9 +196,7 @@ private:
     void OnHelp();
     void OnOptions();
     void OnSwitchFonts();
-    // The histogram window hidden for a mode, and back afterwards.
-    bool HideHistogramForMode();
-    void RestoreHistogramAfterMode(bool wasVisible);
+    void OnCrop();
     void OnMark();
     void SetAllMarks(unsigned mark);
     void InvertMarks();
@@ -241,6 +210,8 @@ private:
     void OnCopyName();
     void OnCopy();
     void OnFileProperties();
+    // Alt+1 to Alt+4 from the menu: the backup first when the key asked for it.
+    void OnEditor(int n);
     void ShowContextMenu(const QPoint& globalPos);
     void ScrollBy(Qt::Orientation orientation, ScrollCode code, int trackPos = 0);
     // Painting.

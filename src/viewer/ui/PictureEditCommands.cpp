@@ -17,6 +17,7 @@
 #include "picture/ImageFilter.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/UndoManager.h"
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
@@ -24,15 +25,15 @@
 #include "platform/Profile.h"
 #include "viewer/PictureEdits.h"
 #include "viewer/ViewerCommands.h"
-#include "viewer/ui/InfoOverlayWnd.h"
-#include "viewer/ui/PhotoView.h"
 #include "viewer/ui/ViewerCommandTable.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QWidget>
 
 using namespace viewer_cmd;
 
@@ -40,51 +41,53 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 
-void Say(CPhotoView& view, const QString& text)
+void Say(CViewerContext& view, const QString& text)
 {
-    view.ShowTransientMessage(text, CPhotoView::kMessageMs, kRed);
+    view.ShowTransientMessage(text, CViewerContext::kMessageMs, kRed);
 }
 
 const QString kSnapshotFailed = QStringLiteral("无法保存撤销备份，图片未修改");
+// A save would have lost pages of a TIFF file, or their coding.
+const QString kPagesNotKept = QStringLiteral("多页TIFF图片无法逐页按原编码保存，图片未修改");
 
-CPhotoList& ListOf(CPhotoView& view)
+CPhotoList& ListOf(CViewerContext& view)
 {
     return view.GetHost()->GetPhotoList();
 }
 
 // The batch case of the selection rule: a marked RAW file refuses the
 // command (when it cannot handle RAW), then the user confirms the count.
-bool ConfirmBatch(CPhotoView& view, const QString& rawRefusal, const QString& question)
+bool ConfirmBatch(CViewerContext& view, const QString& rawRefusal, const QString& question)
 {
     CPhotoList& list = ListOf(view);
     if (!rawRefusal.isEmpty()) {
         for (int i = 1; i <= list.GetCount(); ++i) {
             if (list.GetMark(i) != 0 && IsRawFileName(list.GetFileName(i))) {
-                ShowNotice(&view, rawRefusal, MB_ICONINFORMATION);
+                ShowNotice(view.Window(), rawRefusal, MB_ICONINFORMATION);
                 return false;
             }
         }
     }
     const QString text =
         QStringLiteral("当前目录下共有%1张选中图片！\n").arg(list.GetSelectedCount()) + question;
-    return ShowMessageDlg(&view, text, QStringLiteral("请注意"), MB_YESNO | MB_ICONINFORMATION) ==
-           IDYES;
+    return ShowMessageDlg(view.Window(), text, QStringLiteral("请注意"),
+                          MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
 // Runs one of the progress dialog's jobs with the viewer's panels put aside.
-template <class... Args> void RunProgress(CPhotoView& view, Args... args)
+template <class... Args> void RunProgress(CViewerContext& view, Args... args)
 {
     view.HidePanels();
     {
-        CBatchProgressDlg dialog(&view, args...);
+        CBatchProgressDlg dialog(view.Window(), args...);
         dialog.DoModal();
     }
     view.RestorePanels();
 }
 
-bool AutoUprightOf(CPhotoView& view)
+bool AutoUprightOf(CViewerContext& view)
 {
-    if (const CPicture* picture = view.GetPicture())
+    if (const CPicture* picture = view.ShownPicture())
         return picture->GetAutoRotate();
     const CAppState* app = CAppState::Current();
     return app ? app->GetAutoUpright() : true;
@@ -94,7 +97,7 @@ bool AutoUprightOf(CPhotoView& view)
 
 // An edit goes ahead only when its undo copy was written; else the user is
 // told and nothing changes.
-bool SnapshotTaken(CPhotoView& view, const CEditSnapshot& snapshot)
+bool SnapshotTaken(CViewerContext& view, const CEditSnapshot& snapshot)
 {
     if (!snapshot.Failed())
         return true;
@@ -106,22 +109,23 @@ bool SnapshotTaken(CPhotoView& view, const CEditSnapshot& snapshot)
 // screen's scale, small, or shown at full size anyway (zoomed in). A large
 // full picture shown smaller is not turned whole: the file is turned and
 // decoded anew at the screen's scale.
-bool TurnsShownPicture(CPhotoView& view, const CPicture& shown)
+bool TurnsShownPicture(CViewerContext& view, const CPicture& shown)
 {
-    if (shown.IsReduced() || !view.Layout().IsFitMode())
+    if (shown.IsReduced() || !view.IsFitMode())
         return true;
     const QSize size = shown.GetSize();
-    return qint64(size.width()) * size.height() <= 2 * qint64(view.width()) * view.height();
+    const QWidget* window = view.Window();
+    return qint64(size.width()) * size.height() <= 2 * qint64(window->width()) * window->height();
 }
 
 } // namespace
 
-bool RotatePicture(CPhotoView& view, int angle)
+bool RotatePicture(CViewerContext& view, int angle)
 {
     const QString path = view.GetFullPath();
     // The user turns what is shown: a file another program replaced since is
     // shown afresh first.
-    if (view.RefuseChangedFile(view.GetPicture()))
+    if (view.RefuseChangedFile(view.ShownPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
@@ -129,7 +133,7 @@ bool RotatePicture(CPhotoView& view, int angle)
     // The turn starts from the bytes the shown picture was decoded from (they
     // are checked to be the file's still), so the file is not read and
     // decoded once more; only a turn that cannot be lossless decodes it whole.
-    CPicture* shown = view.GetPicture();
+    CPicture* shown = view.ShownPicture();
     bool inPlace = shown && shown->GetStatus() == CPicture::kLoaded && shown->GetPath() == path &&
                    TurnsShownPicture(view, *shown);
     const platform::FileTime watched = view.SuspendFileWatch();
@@ -154,16 +158,20 @@ bool RotatePicture(CPhotoView& view, int angle)
     view.ResumeFileWatch(watched);
     snapshot.Drop();
     if (out.status == StatusFileChanged) {
-        view.RefuseChangedFile(view.GetPicture());
+        view.RefuseChangedFile(view.ShownPicture());
+        return false;
+    }
+    if (out.status == StatusPagesNotKept) {
+        Say(view, kPagesNotKept);
         return false;
     }
     Say(view, QStringLiteral("旋转失败，GDI+错误码:%1").arg(out.status));
     return false;
 }
 
-bool SaveUprightCommand(CPhotoView& view)
+bool SaveUprightCommand(CViewerContext& view)
 {
-    if (view.IsBatchSelection()) {
+    if (IsBatchSelection(view)) {
         if (!ConfirmBatch(
                 view,
                 QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持自动翻转操作！"),
@@ -176,7 +184,7 @@ bool SaveUprightCommand(CPhotoView& view)
     const QString path = view.GetFullPath();
     // Before the whole picture is decoded for the save: that decode would
     // read the other program's file.
-    if (view.RefuseChangedFile(view.GetPicture()))
+    if (view.RefuseChangedFile(view.ShownPicture()))
         return false;
     // No turn without its undo copy on disk first.
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
@@ -184,13 +192,13 @@ bool SaveUprightCommand(CPhotoView& view)
         return false;
     // The picture as shown turns losslessly from the bytes it was decoded
     // from; the full picture is decoded only for a turn that re-encodes.
-    CPicture* picture = view.GetPicture();
+    CPicture* picture = view.ShownPicture();
     bool reencoded = false;
     const platform::FileTime watched = view.SuspendFileWatch();
     int result = picture ? picture->SaveUpright(&reencoded, picture->IsReduced()) : 1;
     const bool inPlace = result == 0;
     if (result == CPicture::kNotLossless) {
-        picture = view.GetFullPicture();
+        picture = view.FullPicture();
         result = picture ? picture->SaveUpright(&reencoded) : 1;
     }
     if (result != 0)
@@ -212,15 +220,17 @@ bool SaveUprightCommand(CPhotoView& view)
         view.RefuseChangedFile(picture);
         return false;
     }
-    Say(view, result == 1 ? QStringLiteral("自动翻转失败") : QStringLiteral("无法自动翻转"));
+    Say(view, result == 1                         ? QStringLiteral("自动翻转失败")
+              : result == CPicture::kPagesNotKept ? kPagesNotKept
+                                                  : QStringLiteral("无法自动翻转"));
     return false;
 }
 
 // Filters -----------------------------------------------------------------
 
-bool ApplyFilter(CPhotoView& view, int effect)
+bool ApplyFilter(CViewerContext& view, int effect)
 {
-    if (view.IsBatchSelection()) {
+    if (IsBatchSelection(view)) {
         if (!ConfirmBatch(
                 view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持滤镜操作！"),
                 QStringLiteral("你确认将它们全部进行滤镜处理吗？")))
@@ -233,18 +243,17 @@ bool ApplyFilter(CPhotoView& view, int effect)
         return true;
     }
     const QString path = view.GetFullPath();
-    if (view.RefuseChangedFile(view.GetPicture()))
+    if (view.RefuseChangedFile(view.ShownPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
-    view.GetOverlay()->ShowText(CImageFilter::GetFilterName(effect) + QStringLiteral("，请稍候……"));
-    view.GetOverlay()->repaint();
+    view.ShowBandNotice(CImageFilter::GetFilterName(effect) + QStringLiteral("，请稍候……"));
     // The effect says itself when the picture's format cannot be filtered.
-    QPointer<CPhotoView> guard(&view);
-    CImageFilter::SetFailureNotifier([guard](const QString& text, int ms, int) {
+    QPointer<QWidget> guard(view.Window());
+    CImageFilter::SetFailureNotifier([guard, &view](const QString& text, int ms, int) {
         if (guard)
-            guard->ShowTransientMessage(text, ms, kRed);
+            view.ShowTransientMessage(text, ms, kRed);
     });
     const EditOutcome out = ApplyFilterToFile(path, effect, view.GetMetadata(), true);
     CImageFilter::SetFailureNotifier({});
@@ -253,8 +262,7 @@ bool ApplyFilter(CPhotoView& view, int effect)
         return true;
     }
     snapshot.Drop();
-    view.GetOverlay()->RequestRebuild();
-    view.update();
+    view.EndBandNotice();
     if (out.result == EditOutcome::SaveFailed)
         Say(view, out.status == StatusFileChanged
                       ? QStringLiteral("图片文件已被其他程序修改，未保存")
@@ -266,9 +274,9 @@ bool ApplyFilter(CPhotoView& view, int effect)
 
 // Minimising the file ------------------------------------------------------
 
-bool MinimizeFileSize(CPhotoView& view)
+bool MinimizeFileSize(CViewerContext& view)
 {
-    if (view.IsBatchSelection()) {
+    if (IsBatchSelection(view)) {
         if (!ConfirmBatch(
                 view, QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持最小化操作！"),
                 QStringLiteral("你确认将它们全部最小化吗？")))
@@ -282,20 +290,19 @@ bool MinimizeFileSize(CPhotoView& view)
                                 : totals.done == 0 ? QStringLiteral("操作失败")
                                                    : QStringLiteral("部分图片操作失败");
         ShowMessageDlg(
-            &view,
+            view.Window(),
             MinimizeReportText(
                 {params.nDone, params.nSmaller, params.dBytesBefore, params.dBytesAfter}, totals),
             caption, MB_OK | (totals.Clean() ? MB_ICONINFORMATION : MB_ICONWARNING));
         return true;
     }
     const QString path = view.GetFullPath();
-    if (view.RefuseChangedFile(view.GetPicture()))
+    if (view.RefuseChangedFile(view.ShownPicture()))
         return false;
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
-    view.GetOverlay()->ShowText(QStringLiteral("图片压缩，请稍候……"));
-    view.GetOverlay()->repaint();
+    view.ShowBandNotice(QStringLiteral("图片压缩，请稍候……"));
     const EditOutcome out = MinimizePictureFile(path, view.GetMetadata());
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
@@ -303,10 +310,11 @@ bool MinimizeFileSize(CPhotoView& view)
         return true;
     }
     snapshot.Drop();
-    view.GetOverlay()->RequestRebuild();
-    view.update();
+    view.EndBandNotice();
     if (out.result == EditOutcome::NotSmaller)
         Say(view, QStringLiteral("本图片尺寸已经最小"));
+    else if (out.status == StatusPagesNotKept)
+        Say(view, kPagesNotKept);
     else
         Say(view, QStringLiteral("图片压缩失败，图片未修改，错误码:%1").arg(out.status));
     return false;
@@ -314,9 +322,9 @@ bool MinimizeFileSize(CPhotoView& view)
 
 // Undo and redo -------------------------------------------------------------
 
-bool UndoOrRedo(CPhotoView& view, bool redo)
+bool UndoOrRedo(CViewerContext& view, bool redo)
 {
-    if (view.IsBatchSelection()) {
+    if (IsBatchSelection(view)) {
         if (!ConfirmBatch(view, {},
                           redo ? QStringLiteral("你确认将它们都重做吗？")
                                : QStringLiteral("你确认将它们的操作都撤消吗？")))
@@ -342,12 +350,12 @@ bool UndoOrRedo(CPhotoView& view, bool redo)
 
 // The backup view -----------------------------------------------------------
 
-bool ToggleBackupView(CPhotoView& view)
+bool ToggleBackupView(CViewerContext& view)
 {
     if (view.IsShowingBackup()) {
         view.SetShowingBackup(false);
         view.RefreshAfterEdit();
-        view.update();
+        view.Window()->update();
         return true;
     }
     const QString backup = FindBackupFile(view.GetFullPath());
@@ -364,7 +372,7 @@ bool ToggleBackupView(CPhotoView& view)
         return false;
     }
     view.SetShowingBackup(true);
-    view.update();
+    view.Window()->update();
     return true;
 }
 
@@ -393,11 +401,11 @@ QString EnsureBackupFolder(const QString& path)
 
 } // namespace
 
-bool EditWithExternalProgram(CPhotoView& view, int n, bool backupFirst)
+bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
 {
     QString program = EditorProgram(n);
     if (program.isEmpty()) {
-        if (ShowNotice(&view, QStringLiteral("该快捷键尚未关联，需要现在就关联吗？"),
+        if (ShowNotice(view.Window(), QStringLiteral("该快捷键尚未关联，需要现在就关联吗？"),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         // The editors are set on the options sheet's editor page.
@@ -433,7 +441,7 @@ bool EditWithExternalProgram(CPhotoView& view, int n, bool backupFirst)
                 return false;
             }
         } else {
-            if (ShowNotice(&view,
+            if (ShowNotice(view.Window(),
                            QStringLiteral("此图片已经备份，本命令将使用备份图片编辑并覆盖当前图"
                                           "片，确认吗？"),
                            MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -467,7 +475,7 @@ bool EditWithExternalProgram(CPhotoView& view, int n, bool backupFirst)
 
 namespace {
 
-bool OpenWithDesktop(CPhotoView& view, const QString& path)
+bool OpenWithDesktop(CViewerContext& view, const QString& path)
 {
     if (QDesktopServices::openUrl(platform::FileUrl(path)))
         return true;
@@ -477,7 +485,7 @@ bool OpenWithDesktop(CPhotoView& view, const QString& path)
 
 } // namespace
 
-bool EditRawFile(CPhotoView& view)
+bool EditRawFile(CViewerContext& view)
 {
     const QString path = view.GetFullPath();
     QString target = path;

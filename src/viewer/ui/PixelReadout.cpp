@@ -5,11 +5,12 @@
 #include "picture/Picture.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCanvas.h"
 
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -19,13 +20,13 @@ void CPixelReadout::Toggle()
         Leave();
         return;
     }
-    m_view.setFocus();
-    m_view.setCursor(Qt::CrossCursor);
+    m_view.Window()->setFocus();
+    m_view.Window()->setCursor(Qt::CrossCursor);
     CCursorHider::Instance().Show(true, true, false);
     m_histogramWasVisible = m_view.HideHistogramForMode();
     m_on = true;
-    m_cursor = m_view.mapFromGlobal(QCursor::pos());
-    m_view.update(BoxAtCursor());
+    m_cursor = m_view.Window()->mapFromGlobal(QCursor::pos());
+    m_view.Window()->update(BoxAtCursor());
 }
 
 void CPixelReadout::Leave()
@@ -33,9 +34,9 @@ void CPixelReadout::Leave()
     if (!m_on)
         return;
     m_on = false;
-    m_view.setCursor(Qt::ArrowCursor);
+    m_view.Window()->setCursor(Qt::ArrowCursor);
     CCursorHider::Instance().Show(false, false, false);
-    m_view.update(Area(20));
+    m_view.Window()->update(Area(20));
     m_view.RestoreHistogramAfterMode(m_histogramWasVisible);
 }
 
@@ -51,23 +52,23 @@ bool CPixelReadout::MousePress(QMouseEvent* event)
 
 bool CPixelReadout::MouseMove(QMouseEvent* event)
 {
-    m_view.update(Area(20));
+    m_view.Window()->update(Area(20));
     m_cursor = event->position().toPoint();
-    m_view.update(BoxAtCursor().adjusted(-20, -20, 20, 20));
+    m_view.Window()->update(BoxAtCursor().adjusted(-20, -20, 20, 20));
     return true;
 }
 
 bool CPixelReadout::MouseRelease(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        m_view.setCursor(Qt::CrossCursor);
+        m_view.Window()->setCursor(Qt::CrossCursor);
     return true;
 }
 
 QRect CPixelReadout::BoxAtCursor() const
 {
     QRect box(QPoint(m_cursor.x() + 10, m_cursor.y() - m_box.height()), m_box.size());
-    if (box.right() > m_view.rect().right())
+    if (box.right() > m_view.Window()->rect().right())
         box.moveTopLeft(QPoint(m_cursor.x() - box.width() - 8, box.top() - 10));
     if (box.top() < 0)
         box.moveTop(m_cursor.y() + 10);
@@ -76,8 +77,8 @@ QRect CPixelReadout::BoxAtCursor() const
 
 QColor CPixelReadout::ColourAt(const QPoint& point) const
 {
-    const CPicture* picture = m_view.GetPicture();
-    const QRect dest = m_view.GetDisplayRect();
+    const CPicture* picture = m_view.ShownPicture();
+    const QRect dest = m_view.DisplayRect();
     if (!picture || !picture->GetImage() || !dest.contains(point) || dest.isEmpty())
         return Qt::black;
     const QImage& image = *picture->GetImage();

@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QRect>
 
-class CPhotoView;
+class CViewerCanvas;
 class QMouseEvent;
 class QPainter;
 
@@ -15,7 +15,7 @@ class QPainter;
 class CPixelReadout
 {
 public:
-    explicit CPixelReadout(CPhotoView& view) : m_view(view) {}
+    explicit CPixelReadout(CViewerCanvas& view) : m_view(view) {}
 
     bool IsOn() const { return m_on; }
     // On, or off when it is on.
@@ -36,7 +36,7 @@ private:
     QRect BoxAtCursor() const;
     QColor ColourAt(const QPoint& point) const;
 
-    CPhotoView& m_view;
+    CViewerCanvas& m_view;
     bool m_on = false;
     QRect m_box{0, 0, 156, 31};
     QPoint m_cursor;

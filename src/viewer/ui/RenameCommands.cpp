@@ -6,17 +6,18 @@
 #include "metadata/DateTimeText.h"
 #include "metadata/ExifInfo.h"
 #include "platform/RegisteredMessages.h"
-#include "viewer/ui/PhotoView.h"
 #include "viewer/ui/RenameDlg.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <optional>
 
 namespace {
 
-std::optional<COleDateTime> ShootingTimeOf(const CPhotoView& view)
+std::optional<COleDateTime> ShootingTimeOf(const CViewerContext& view)
 {
     const CExifInfo* info = view.GetMetadata();
     if (!info)
@@ -29,12 +30,12 @@ std::optional<COleDateTime> ShootingTimeOf(const CPhotoView& view)
     return date;
 }
 
-QObject* MainWindow(const CPhotoView& view)
+QObject* MainWindow(const CViewerContext& view)
 {
     return view.GetHost() ? view.GetHost()->GetHostWindow() : nullptr;
 }
 
-void TellMainToReload(const CPhotoView& view)
+void TellMainToReload(const CViewerContext& view)
 {
     if (QObject* main = MainWindow(view))
         SendRegisteredMessage(main, WM_VIEW_REFRESH, 1, 0);
@@ -42,27 +43,27 @@ void TellMainToReload(const CPhotoView& view)
 
 } // namespace
 
-bool RunRenameDialog(CPhotoView& view, bool formatted)
+bool RunRenameDialog(CViewerContext& view, bool formatted)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
         return false;
     CPhotoList& list = host->GetPhotoList();
     const QString oldPath = view.GetFullPath();
-    QPointer<CPhotoView> guard(&view);
+    QPointer<QWidget> guard(view.Window());
     int result = 0;
     // The tools' dialogs open over the viewer without its band.
     view.HidePanels();
     {
-        CRenameDlg dialog(&view, &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
+        CRenameDlg dialog(view.Window(), &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
                           GetFileExt(oldPath).mid(1), ShootingTimeOf(view));
-        dialog.SetRenamedHandler([guard](const QString& newTitle) {
+        dialog.SetRenamedHandler([guard, &view](const QString& newTitle) {
             if (guard)
-                guard->OnFileRenamed(newTitle);
+                view.OnFileRenamed(newTitle);
         });
-        dialog.SetRefreshHandler([guard] {
+        dialog.SetRefreshHandler([guard, &view] {
             if (guard)
-                TellMainToReload(*guard);
+                TellMainToReload(view);
         });
         result = dialog.DoModal();
     }

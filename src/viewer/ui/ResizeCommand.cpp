@@ -6,7 +6,7 @@
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
 #include "platform/FileStamp.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
 #include <QColor>
@@ -17,7 +17,7 @@ constexpr int kResultMs = 3000;
 
 } // namespace
 
-bool RunResizeCommand(CPhotoView& view)
+bool RunResizeCommand(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
@@ -28,11 +28,11 @@ bool RunResizeCommand(CPhotoView& view)
     CEditSnapshot snapshot(&view.GetUndoManager(), shown);
     if (snapshot.Failed()) {
         view.ShowTransientMessage(QStringLiteral("无法保存撤销备份，图片未修改"),
-                                  CPhotoView::kMessageMs, QColor(255, 0, 0));
+                                  CViewerContext::kMessageMs, QColor(255, 0, 0));
         return false;
     }
     view.HidePanels();
-    CResizeDlg dialog(&view, &host->GetPhotoList(), CRarArchiver().IsInstalled());
+    CResizeDlg dialog(view.Window(), &host->GetPhotoList(), CRarArchiver().IsInstalled());
     const int answer = dialog.DoModal();
     view.RestorePanels();
     // Only a picture that is as it was has nothing to undo, whatever the

@@ -1,6 +1,6 @@
 #pragma once
 
-class CPhotoView;
+class CViewerContext;
 
 // The viewer's batch resize dialog (Ctrl+R); true when it ended with OK.
-bool RunResizeCommand(CPhotoView& view);
+bool RunResizeCommand(CViewerContext& view);

@@ -4,10 +4,10 @@
 #include "browser/PhotoList.h"
 #include "viewer/ui/ComplexSelectDlg.h"
 #include "viewer/ui/JumpDlg.h"
-#include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 #include "viewer/ui/ViewerHost.h"
 
-bool RunJumpDialog(CPhotoView& view)
+bool RunJumpDialog(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
@@ -17,8 +17,8 @@ bool RunJumpDialog(CPhotoView& view)
     if (contents.baseNames.isEmpty())
         return false;
     view.HidePanels();
-    CJumpDlg dialog(&view, contents.folder, contents.baseNames, contents.exts, contents.current,
-                    nullptr, false);
+    CJumpDlg dialog(view.Window(), contents.folder, contents.baseNames, contents.exts,
+                    contents.current, nullptr, false);
     const int result = dialog.DoModal();
     view.RestorePanels();
     if (result != IDOK || dialog.GetChosen() < 1)
@@ -28,17 +28,17 @@ bool RunJumpDialog(CPhotoView& view)
     return true;
 }
 
-bool RunComplexSelect(CPhotoView& view)
+bool RunComplexSelect(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
     if (!host)
         return false;
     view.HidePanels();
-    CComplexSelectDlg dialog(&view, host->GetPhotoList(), view.GetMetadata());
+    CComplexSelectDlg dialog(view.Window(), host->GetPhotoList(), view.GetMetadata());
     const int result = dialog.DoModal();
     view.RestorePanels();
     if (result != IDOK)
         return false;
-    view.SelectionNotice();
+    SelectionNotice(view);
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-class CPhotoView;
+class CViewerContext;
 
 // The viewer's jump dialog (Ctrl+G) and complex selection dialog (Ctrl+S)
 // over its list; true when they ended with OK.
-bool RunJumpDialog(CPhotoView& view);
-bool RunComplexSelect(CPhotoView& view);
+bool RunJumpDialog(CViewerContext& view);
+bool RunComplexSelect(CViewerContext& view);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ViewerCommands.h"
+#include "viewer/CommandRow.h"
 
 #include <QString>
 
@@ -8,32 +8,17 @@
 
 class CPhotoView;
 
-// One command of the viewer: everything about it in one row. Its number;
-// its item in the context menu (the sub-menu, "" at the top level, null
-// when it has no item; the label; the key hint shown beside it); its
-// entries in the accelerator table (the keys the key map leaves over); the
-// guards it runs, from a key as from the menu; and the handler that does
-// the work, null while the work is not built (the item is then disabled and
-// the key says so). The help page writes the keys as the hint does, or as
-// helpKeys says where its text differs.
-struct ViewerCommandRow
-{
-    using Handler = void (*)(CPhotoView& view);
+// One command of the viewer (viewer/CommandRow.h). Its handler gets the
+// viewer: the viewer's own commands are its members, and every other
+// command's function sees it only as a CViewerContext.
+using ViewerCommandRow = CommandRow<CPhotoView>;
 
-    int id;
-    const char* menu;
-    const char* label;
-    const char* hint;
-    ViewerKeyChord keys[2];
-    unsigned guards;
-    Handler run;
-    const char* helpKeys = nullptr;
-};
-
-// Every command, in menu order (viewer/ui/ViewerCommandTable.cpp).
+// Every command, in menu order (CPhotoView::CommandRows).
 std::span<const ViewerCommandRow> ViewerCommandTable();
 // The command with that number; null when there is none.
 const ViewerCommandRow* FindViewerCommand(int id);
+// Whether the command does its work in this build.
+bool HasViewerCommandHandler(int id);
 // The command of a key in the accelerator table; 0 when none.
 int FindViewerCommandByKey(ViewerKeyChord chord);
 // The sub-menus of the context menu, in their order.

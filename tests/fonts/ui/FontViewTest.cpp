@@ -12,9 +12,11 @@
 #include "fonts/ui/FontTextDlg.h"
 #include "frame/ui/OrvantaDlg.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerCommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -389,7 +393,7 @@ TEST(FontView, EscEnterF1AndTheSwitchesToAndFromTheViewer)
     f.Key(Qt::Key_Tab, Qt::ControlModifier);
     ASSERT_NE(f.dialog->GetPhotoView(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.view; }));
-    CPhotoView* viewer = f.dialog->GetPhotoView();
+    CPhotoView* viewer = ViewOf(f.dialog->GetPhotoView());
     QTest::keyClick(viewer, Qt::Key_Tab, Qt::ControlModifier);
     ASSERT_NE(f.dialog->GetFontView(), nullptr);
     EXPECT_EQ(f.dialog->GetPhotoView(), nullptr);
@@ -420,10 +424,94 @@ TEST(FontView, CtrlTabInAViewerOfAFolderWithoutFontsSaysSo)
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();
     dialog.OpenPhotoView();
-    CPhotoView* viewer = dialog.GetPhotoView();
+    CPhotoView* viewer = ViewOf(dialog.GetPhotoView());
     ASSERT_NE(viewer, nullptr);
     QTest::keyClick(viewer, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(viewer->GetTransientMessage(), QStringLiteral("本目录中没有可以显示的字体"));
     EXPECT_EQ(dialog.GetFontView(), nullptr);
     EXPECT_EQ(dialog.GetPhotoView(), viewer);
+}
+
+// The key map and the accelerator keys of the window's command rows.
+TEST(FontKeys, KeysMapToTheFontCommands)
+{
+    const Qt::KeyboardModifiers N = Qt::NoModifier;
+    const Qt::KeyboardModifiers C = Qt::ControlModifier;
+    const Qt::KeyboardModifiers S = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers A = Qt::AltModifier;
+    const Qt::KeyboardModifiers K = Qt::KeypadModifier;
+    using Act = FontKeyAction;
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Act action;
+        int command;
+    } rows[] = {
+        {Qt::Key_Plus, S, Act::Command, ID_ZOOM_IN},
+        {Qt::Key_Equal, N, Act::Command, ID_ZOOM_IN},
+        {Qt::Key_Plus, K, Act::Command, ID_ZOOM_IN},
+        {Qt::Key_Plus, C | S, Act::Command, ID_ZOOM_IN},
+        {Qt::Key_Minus, N, Act::Command, ID_ZOOM_OUT},
+        {Qt::Key_Minus, K, Act::Command, ID_ZOOM_OUT},
+        {Qt::Key_Backspace, N, Act::Command, ID_RESTORE},
+        {Qt::Key_Tab, N, Act::Command, ID_RESTORE},
+        {Qt::Key_Tab, C, Act::Command, ID_SWITCH_PICTURES},
+        {Qt::Key_PageDown, N, Act::Command, ID_NEXT},
+        {Qt::Key_Right, N, Act::Command, ID_NEXT},
+        {Qt::Key_Up, N, Act::Command, ID_PREV},
+        {Qt::Key_PageDown, C, Act::Command, ID_FORWARD_TENTH},
+        {Qt::Key_Left, C, Act::Command, ID_BACK_TENTH},
+        {Qt::Key_Escape, N, Act::Command, ID_EXIT},
+        {Qt::Key_Return, N, Act::Command, ID_SHOW_MAIN},
+        {Qt::Key_F, C, Act::Command, ID_STANDARD_TEXT},
+        {Qt::Key_S, C, Act::Command, ID_STRIKEOUT},
+        {Qt::Key_F2, N, Act::Command, ID_SET_TEXT},
+        {Qt::Key_I, A, Act::Command, ID_INSTALL},
+        {Qt::Key_F1, N, Act::Help, 0},
+        {Qt::Key_Menu, N, Act::ContextMenu, 0},
+        {Qt::Key_F4, A, Act::CloseProgram, 0},
+        {Qt::Key_5, N, Act::Consume, 0},
+        {Qt::Key_5, C, Act::Consume, 0},
+        {Qt::Key_Shift, S, Act::Consume, 0},
+        {Qt::Key_Control, C, Act::Consume, 0},
+        {Qt::Key_5, A, Act::Undefined, 0},
+        {Qt::Key_Q, N, Act::Undefined, 0},
+        {Qt::Key_I, N, Act::Undefined, 0},
+        {Qt::Key_PageDown, S, Act::Undefined, 0},
+    };
+    for (const auto& row : rows) {
+        const FontKeyDecision d = DecideFontKey(ViewerKeyInputFromQt(row.key, row.modifiers),
+                                                &CFontView::FindCommandByKey);
+        EXPECT_EQ(int(d.action), int(row.action))
+            << std::hex << row.key << " " << int(row.modifiers);
+        EXPECT_EQ(d.command, row.command) << std::hex << row.key << " " << int(row.modifiers);
+    }
+}
+
+// Each command and each key once, and no number the viewer's commands use:
+// a number names one command of the program's full-screen windows.
+TEST(FontView, EveryCommandAndKeyOnceApartFromTheViewers)
+{
+    std::set<int> ids;
+    std::set<std::pair<unsigned, unsigned>> keys;
+    int items = 0;
+    for (const FontCommandRow& row : CFontView::CommandRows()) {
+        if (row.id == 0) {
+            EXPECT_EQ(row.label, nullptr) << "a separator";
+            continue;
+        }
+        EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+        EXPECT_NE(row.run, nullptr) << row.id;
+        EXPECT_EQ(FindViewerCommand(row.id), nullptr) << row.id;
+        items += row.menu != nullptr;
+        for (const ViewerKeyChord& key : row.keys) {
+            if (key.key == 0)
+                continue;
+            EXPECT_TRUE(keys.insert({key.key, key.modifiers}).second)
+                << row.id << " " << key.key << " " << key.modifiers;
+        }
+    }
+    EXPECT_EQ(ids.size(), 20u);
+    EXPECT_EQ(items, 18);
 }

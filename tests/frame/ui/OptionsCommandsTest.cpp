@@ -10,6 +10,7 @@
 #include "options/ui/ConfigSettingsPage.h"
 #include "options/ui/ConfigSheet.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
@@ -46,7 +47,7 @@ protected:
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
         dialog->show();
         dialog->OpenPhotoView();
-        view = dialog->GetPhotoView();
+        view = ViewOf(dialog->GetPhotoView());
         ASSERT_NE(view, nullptr);
         view->setGeometry(0, 0, 800, 600);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
@@ -54,7 +55,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CPhotoView::SetOptionsSheet({});
+        SetViewerOptionsSheet({});
     }
 
     UnansweredModalGuard guard;
@@ -93,13 +94,13 @@ TEST_F(OptionsCommandsTest, DisplayChangesReachTheOpenViewerAtOnce)
         EXPECT_TRUE(sheet->OnApply());
         EXPECT_EQ(view->GetNameFont().pixelSize(), 48);
         EXPECT_EQ(view->GetNameColour(), QColor(0, 255, 0));
-        EXPECT_EQ(view->GetInfoMode(), 1);
+        EXPECT_EQ(AsContext(view).GetInfoMode(), 1);
         EXPECT_TRUE(view->IsHistogramShown());
         EXPECT_FALSE(view->IsNameLineShown());
         checked = true;
         sheet->reject();
     });
-    view->OnCommand(viewer_cmd::ID_OPTIONS);
+    AsContext(view).OnCommand(viewer_cmd::ID_OPTIONS);
     EXPECT_TRUE(checked);
     EXPECT_EQ(view->LastCommand(), viewer_cmd::ID_OPTIONS);
 
@@ -119,7 +120,7 @@ TEST_F(OptionsCommandsTest, DisplayChangesReachTheOpenViewerAtOnce)
     // A viewer made afterwards starts with the stored fonts.
     dialog->OnStopOrClose();
     dialog->OpenPhotoView();
-    EXPECT_EQ(dialog->GetPhotoView()->GetNameFont().pixelSize(), 48);
+    EXPECT_EQ(ViewOf(dialog->GetPhotoView())->GetNameFont().pixelSize(), 48);
 }
 
 TEST_F(OptionsCommandsTest, TypeChangeWithAViewerAsksToRefresh)
@@ -189,7 +190,7 @@ TEST_F(OptionsCommandsTest, AnUnsetEditorsKeyOpensTheEditPageWithItsChooser)
         });
         QTest::keyClick(box, Qt::Key_Return);
     });
-    view->OnCommand(viewer_cmd::ID_EDITOR3);
+    AsContext(view).OnCommand(viewer_cmd::ID_EDITOR3);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(chooser);
     EXPECT_EQ(page, CConfigSheet::kEditPage);

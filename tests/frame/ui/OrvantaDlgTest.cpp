@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/FakeViewerHost.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -196,14 +198,14 @@ TEST(OrvantaDlg, EnterOpensTheViewerWhichStepsAndEscapeReturnsToIt)
     COrvantaDlg dialog(QString(), nullptr);
     dialog.show();
     Key(dialog, Qt::Key_Return);
-    CPhotoView* view = dialog.GetPhotoView();
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(view->GetFullPath(), folder + "/p1.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p1.jpg");
     EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
     QTest::keyClick(view, Qt::Key_PageDown);
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p3.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p3.jpg");
     QTest::keyClick(view, Qt::Key_PageDown);
     EXPECT_EQ(view->GetTransientMessage(), QStringLiteral("最后一张"));
     // Enter in the viewer shows the dialog; Escape there returns to the viewer.
@@ -265,7 +267,8 @@ TEST(OrvantaDlg, SlideshowEndsOnTheLastPictureAndEnablesTheButtons)
     EXPECT_TRUE(dialog.IsSlideshowRunning());
     dialog.OnSlideTimer();
     EXPECT_FALSE(dialog.IsSlideshowRunning());
-    EXPECT_EQ(dialog.GetPhotoView()->GetTransientMessage(), QStringLiteral("幻灯片放映结束"));
+    EXPECT_EQ(ViewOf(dialog.GetPhotoView())->GetTransientMessage(),
+              QStringLiteral("幻灯片放映结束"));
     for (const char* name : {"slideshowButton", "browseButton", "jumpButton", "optionsButton"})
         EXPECT_TRUE(Button(dialog, name)->isEnabled()) << name;
     EXPECT_EQ(Button(dialog, "exitButton")->text(), QStringLiteral("关闭图片浏览"));
@@ -322,7 +325,7 @@ TEST(OrvantaDlg, SecondInstancePictureIsReadFromTheProfileAtMainShow)
     };
     EXPECT_EQ(selected(dialog.GetShellTree()), other);
     EXPECT_EQ(selected(dialog.GetHistoryTree()), other);
-    QTest::keyClick(dialog.GetPhotoView(), Qt::Key_Escape);
+    QTest::keyClick(dialog.GetPhotoView()->Window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
     Key(dialog, Qt::Key_F5);
     Key(dialog, Qt::Key_H, Qt::ControlModifier);
@@ -338,14 +341,82 @@ TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
     TempDir dir;
     const QString folder = MakePictureFolder(dir, "named", 5);
     COrvantaDlg dialog(folder + "/p5.jpg", nullptr);
-    CPhotoView* view = dialog.GetPhotoView();
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p5.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p5.jpg");
     EXPECT_EQ(dialog.GetPhotoList().GetCurrent(), 5);
-    EXPECT_EQ(view->GetInfoTextInput().index, 5);
+    EXPECT_EQ(AsContext(view).GetInfoTextInput().index, 5);
     QTest::keyClick(view, Qt::Key_PageUp);
-    EXPECT_EQ(view->GetFullPath(), folder + "/p4.jpg");
+    EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p4.jpg");
     EXPECT_NE(view->GetTransientMessage(), QStringLiteral("第一张"));
+}
+
+// Every way the main dialog reads again the folder the viewer shows, while
+// the viewer waits behind it: back in the viewer, its picture is still the
+// list's current one, so that its commands act on the picture on screen.
+TEST(OrvantaDlg, TheShownPictureStaysCurrentWhenTheDialogReadsItsFolderAgain)
+{
+    TempDir dir;
+    const QString shown = MakePictureFolder(dir, "shown", 5);
+    const QString other = MakePictureFolder(dir, "other", 2);
+    const QString renamed = dir.File("renamed");
+    CProfile::WriteString("DirSelected", shown);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    Key(dialog, Qt::Key_Return);
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_EQ(AsContext(view).GetFullPath(), shown + "/p5.jpg");
+    QString folder = shown;
+
+    const auto history = [&](const QString& path) {
+        if (dialog.IsShellTreeShown())
+            Key(dialog, Qt::Key_H, Qt::ControlModifier);
+        dialog.GetHistoryTree()->AddFolder(path, false);
+        return dialog.GetHistoryTree()->SelectPath(path);
+    };
+    const auto shell = [&](const QString& path) {
+        if (!dialog.IsShellTreeShown())
+            Key(dialog, Qt::Key_H, Qt::ControlModifier);
+        return dialog.GetShellTree()->SelectPath(path);
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<bool()> walk;
+    };
+    const Road roads[] = {
+        {"history tree, another folder and back",
+         [&] { return history(other) && history(folder); }},
+        {"folder tree, the parent and back", [&] { return shell(dir.Path()) && shell(folder); }},
+        {"folder tree refreshed",
+         [&] {
+             Key(dialog, Qt::Key_F5);
+             return dialog.GetPhotoList().GetFolder() == folder;
+         }},
+        {"another folder, left as it is", [&] { return shell(other); }},
+        {"the folder renamed in the tree",
+         [&] {
+             if (!shell(folder) || !dialog.GetShellTree()->EndLabelEdit("renamed"))
+                 return false;
+             folder = renamed;
+             return QTest::qWaitFor([&] { return dialog.GetCurrentFolder() == renamed; }, 5000);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(road.walk());
+        Key(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(ViewOf(dialog.GetPhotoView()), view);
+        const QString picture = folder + "/p5.jpg";
+        EXPECT_EQ(AsContext(view).GetFullPath(), picture);
+        EXPECT_EQ(dialog.GetPhotoList().GetCurrentPath(), picture);
+        EXPECT_EQ(AsContext(view).GetInfoTextInput().index, 5);
+    }
 }
 
 // The dialog's Chinese texts are drawn with a font that has their glyphs.

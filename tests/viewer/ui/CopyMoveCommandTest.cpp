@@ -59,15 +59,16 @@ void AnswerDialog(Qt::Key scopeKey)
 TEST(CopyMoveCommand, MovingTheShownPictureShowsTheNextOne)
 {
     CommandFixture f;
-    ASSERT_TRUE(CPhotoView::HasCommandHandler(viewer_cmd::ID_COPY_MOVE));
-    ASSERT_TRUE(f.view->GetFullPath().endsWith(QStringLiteral("apple.jpg")));
+    ASSERT_TRUE(HasViewerCommandHandler(viewer_cmd::ID_COPY_MOVE));
+    ASSERT_TRUE(AsContext(f.view).GetFullPath().endsWith(QStringLiteral("apple.jpg")));
     AnswerDialog(Qt::Key_C);
     QTest::keyClick(f.view, Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(QFileInfo::exists(f.target + QStringLiteral("/apple.jpg")));
     EXPECT_FALSE(QFileInfo::exists(f.folder + QStringLiteral("/apple.jpg")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return f.view->GetFullPath().endsWith(QStringLiteral("banana.jpg")); }, 3000))
-        << f.view->GetFullPath().toStdString();
+        [&] { return AsContext(f.view).GetFullPath().endsWith(QStringLiteral("banana.jpg")); },
+        3000))
+        << AsContext(f.view).GetFullPath().toStdString();
     EXPECT_EQ(f.List().GetCount(), 1);
 }
 

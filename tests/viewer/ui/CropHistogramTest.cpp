@@ -118,7 +118,7 @@ TEST(CropMode, DrawMoveRecolourAndLeave)
     EXPECT_EQ(v.Rect(),
               (CropRect{drawn.left + 1, drawn.top + 10, drawn.right + 1, drawn.bottom + 10}));
     EXPECT_TRUE(v.view->Crop().IsOn()); // Right did not page, Down did not turn anything
-    EXPECT_EQ(v.view->GetFullPath(), v.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path("apple.jpg"));
 
     // Past the window's edge: a beep and no move.
     v.view->Crop().Tracker().m_rect = {5, 5, 60, 60};
@@ -203,8 +203,8 @@ TEST(CropMode, EnterCropsThePictureInPlaceWithUndo)
 
     // Ctrl+Z gives the original back once the edits' undo is there; the
     // store holds it either way.
-    ASSERT_TRUE(v.view->GetUndoManager().CanUndo(path));
-    ASSERT_TRUE(v.view->GetUndoManager().Undo(path));
+    ASSERT_TRUE(AsContext(v.view).GetUndoManager().CanUndo(path));
+    ASSERT_TRUE(AsContext(v.view).GetUndoManager().Undo(path));
     EXPECT_EQ(FileHash(path), before);
 }
 
@@ -302,7 +302,7 @@ TEST(HistogramWnd, ShownByAltIFollowsThePictureAndModes)
 
     // The next picture: the window follows its counts.
     v.Key(Qt::Key_PageDown);
-    EXPECT_EQ(v.view->GetFullPath(), v.Path("banana.jpg"));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path("banana.jpg"));
     hist->grab();
     EXPECT_GT(v.view->GetPicture()->GetHistogram().dwMaxGrey, 0u);
 

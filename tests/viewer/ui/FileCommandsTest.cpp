@@ -4,11 +4,13 @@
 #include "base/ui/MessageDlg.h"
 #include "batch/ui/DeleteDlg.h"
 #include "platform/Profile.h"
+#include "support/FakeViewerContext.h"
 #include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PhotoView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -69,13 +71,13 @@ TEST(FileCommands, ShiftDeleteOnAnUnmarkedPictureDeletesItWithoutADialog)
     EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
     // RAW files are pictures of their own by default: the RAW file stays.
     EXPECT_TRUE(v.Has(QStringLiteral("a.CR2")));
-    EXPECT_TRUE(v.view->GetFileUndoStore().CanUndo());
+    EXPECT_TRUE(AsContext(v.view).GetFileUndoStore().CanUndo());
 
     // Alt+Z puts it back and says that the picture itself came back.
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_TRUE(v.Has(QStringLiteral("a.jpg")));
     EXPECT_EQ(v.Message(), QStringLiteral("已恢复删除的原始图片格式"));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("a.jpg")));
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(v.Message(), QStringLiteral("没有可以恢复的图片！"));
 
@@ -84,7 +86,7 @@ TEST(FileCommands, ShiftDeleteOnAnUnmarkedPictureDeletesItWithoutADialog)
     v.Key(Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
     EXPECT_FALSE(v.Has(QStringLiteral("a.CR2")));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("b.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("b.jpg")));
     CProfile::Remove(QStringLiteral("FileTypeSupport"));
 }
 
@@ -103,7 +105,7 @@ TEST(FileCommands, ShiftDeleteOnOneOfSeveralMarkedAsksFirst)
     AnswerBox(QStringLiteral("是"));
     v.Key(Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(v.Files(), QStringList({QStringLiteral("a.jpg")}));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("a.jpg")));
     EXPECT_EQ(v.Message(), QStringLiteral("已删除，正在刷新……"));
 }
 
@@ -144,12 +146,12 @@ TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)
 
     // One undo brings both back and names them, without claiming the picture
     // came back.
-    v.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+    AsContext(v.view).ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_1.CR2"))), raw);
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_1.xmp")));
     EXPECT_EQ(v.Message(), QStringLiteral("已恢复：IMG_1.CR2, IMG_1.xmp"));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_1.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("IMG_1.jpg")));
 
     // Nothing of the title left to delete.
     v.Show(QStringLiteral("IMG_2.jpg"));
@@ -164,11 +166,11 @@ TEST(FileCommands, AltDDuplicatesUnderTheNextNumber)
     v.Show(QStringLiteral("IMG_0005.JPG"));
     v.Key(Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("IMG_0005-1.JPG"))), original);
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_0005-1.JPG")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("IMG_0005-1.JPG")));
     v.Show(QStringLiteral("IMG_0005-3.JPG"));
     v.Key(Qt::Key_D, Qt::AltModifier);
     EXPECT_TRUE(v.Has(QStringLiteral("IMG_0005-4.JPG")));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("IMG_0005-4.JPG")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("IMG_0005-4.JPG")));
 }
 
 TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
@@ -185,7 +187,7 @@ TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
     v.Show(QStringLiteral("a.jpg"));
     v.Key(Qt::Key_Insert);
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a-2.jpg"))), ReadFile(chosen));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a-2.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("a-2.jpg")));
     EXPECT_EQ(CProfile::GetString(QStringLiteral("ViewCopyFromDir")), elsewhere.Path());
 
     // Replace: the shown picture takes the chosen file's bytes, with an
@@ -194,7 +196,7 @@ TEST(FileCommands, InsertAndReplaceCopyTheChosenFile)
     v.Key(Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(asked, elsewhere.Path());
     EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a-1.jpg"))), ReadFile(chosen));
-    EXPECT_TRUE(v.view->GetUndoManager().CanUndo(v.Path(QStringLiteral("a-1.jpg"))));
+    EXPECT_TRUE(AsContext(v.view).GetUndoManager().CanUndo(v.Path(QStringLiteral("a-1.jpg"))));
 
     // Nothing chosen: nothing changes.
     SetOpenFileChooser([](QWidget*, const QString&) { return QString(); });
@@ -222,12 +224,13 @@ TEST(FileCommands, ReplaceAndInsertTakeOnlyPictures)
         v.Key(Qt::Key_W, Qt::ControlModifier);
         EXPECT_EQ(ReadFile(v.Path(QStringLiteral("a.jpg"))), picture) << name;
         EXPECT_EQ(v.Message(), refusal);
-        EXPECT_FALSE(v.view->GetUndoManager().CanUndo(v.Path(QStringLiteral("a.jpg")))) << name;
+        EXPECT_FALSE(AsContext(v.view).GetUndoManager().CanUndo(v.Path(QStringLiteral("a.jpg"))))
+            << name;
 
         v.Key(Qt::Key_Insert);
         EXPECT_EQ(v.Files(), files) << name;
         EXPECT_EQ(v.Message(), refusal);
-        EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("a.jpg")));
+        EXPECT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("a.jpg")));
     }
     SetOpenFileChooser({});
 }
@@ -254,7 +257,8 @@ TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")))
         << v.Files().join(u' ').toStdString();
     EXPECT_TRUE(v.Has(QStringLiteral("2008-05-01+0002（黄山：松）.jpg")));
-    EXPECT_EQ(v.view->GetFullPath(), v.Path(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")));
+    EXPECT_EQ(AsContext(v.view).GetFullPath(),
+              v.Path(QStringLiteral("2008-05-01+0001（黄山：松）.jpg")));
 
     // A single picture: its new name.
     v.Mark({});
@@ -269,4 +273,60 @@ TEST(FileCommands, RepeatRenameWithAnUnformattedMarkedPictureRenamesNone)
     EXPECT_EQ(v.Message(), QStringLiteral("操作对未格式化命名图片无效"));
     CProfile::Remove(QStringLiteral("RenameLastSummary"));
     CProfile::Remove(QStringLiteral("RenameLastDetail"));
+}
+
+// The file commands need no viewer: run against a stand-in context over the
+// host's list, they delete, back up, bring back and copy the files on disk,
+// tell the user and ask the host to show what they made. A copy that cannot
+// be made leaves the folder as it was and asks for nothing.
+TEST(FileCommands, RunOverAStandInContextWithoutTheViewer)
+{
+    UnansweredModalGuard guard;
+    TempDir dir;
+    const QString folder = dir.Path();
+    for (const QString& name : {QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg")})
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), dir.File(name)));
+    WriteFile(dir.File(QStringLiteral("IMG_1.CR2")), "raw");
+    WriteFile(dir.File(QStringLiteral("IMG_1.xmp")), "<xmp/>");
+    const QByteArray picture = ReadFile(dir.File(QStringLiteral("IMG_1.jpg")));
+    testing_support::CFakeViewerHost host;
+    host.SetOpensViewer(false);
+    ASSERT_TRUE(host.OpenFolder(folder, QStringLiteral("IMG_1"), QStringLiteral("jpg"),
+                                CViewerHost::kOpenAsIs));
+    testing_support::CFakeViewerContext context(&host, dir.File(QStringLiteral("IMG_1.jpg")));
+    auto viewers = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->objectName() == QStringLiteral("photoView");
+        return count;
+    };
+
+    EXPECT_TRUE(DeleteCompanionFiles(context));
+    EXPECT_EQ(context.Message(), QStringLiteral("已删除原始图片类型：CR2, xmp"));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("IMG_1.CR2"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("IMG_1.xmp"))));
+    EXPECT_TRUE(context.GetFileUndoStore().CanUndo());
+
+    EXPECT_TRUE(UndoDelete(context));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("IMG_1.CR2"))), QByteArray("raw"));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("IMG_1.xmp"))), QByteArray("<xmp/>"));
+    EXPECT_EQ(context.Message(), QStringLiteral("已恢复：IMG_1.CR2, IMG_1.xmp"));
+    EXPECT_EQ(host.GetPhotoList().GetCurrentPath(), dir.File(QStringLiteral("IMG_1.jpg")));
+
+    EXPECT_TRUE(DuplicatePicture(context));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("IMG_1-1.jpg"))), picture);
+    EXPECT_EQ(host.GetPhotoList().GetCurrentPath(), dir.File(QStringLiteral("IMG_1-1.jpg")));
+
+    // The list's picture gone from the disk: nothing is copied.
+    ASSERT_TRUE(host.OpenFolder(folder, QStringLiteral("IMG_2"), QStringLiteral("jpg"),
+                                CViewerHost::kOpenAsIs));
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("IMG_2.jpg"))));
+    const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_FALSE(DuplicatePicture(context));
+    EXPECT_EQ(context.Message(), QStringLiteral("操作失败"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(host.GetPhotoList().GetCurrentPath(), dir.File(QStringLiteral("IMG_2.jpg")));
+    EXPECT_EQ(context.panelsHidden, 0);
+    EXPECT_EQ(viewers(), 0);
+    EXPECT_EQ(host.GetViewer(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/PhotoFile.h"
 #include "base/ui/DlgItem.h"
+#include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
@@ -114,23 +115,23 @@ QMenu* SubMenu(QMenu* menu, const QString& title)
 TEST(PhotoView, PagingHomeEndAndTheEnds)
 {
     ViewerFixture f;
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     EXPECT_TRUE(f.view->HasPicture());
     f.Key(Qt::Key_PageDown);
     f.Key(Qt::Key_PageDown);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     f.Key(Qt::Key_PageDown);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("最后一张"));
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     f.Key(Qt::Key_Home);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     f.Key(Qt::Key_PageUp);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("第一张"));
     f.Key(Qt::Key_End);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     // A letter jumps to the next picture whose name begins with it.
     f.Key(Qt::Key_B);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
     platform::ResetBeepCount();
     f.Key(Qt::Key_Z);
     EXPECT_EQ(platform::BeepCount(), 1);
@@ -149,15 +150,15 @@ TEST(PhotoView, OnlyAnUpOrDownTurnOfTheWheelSteps)
         QApplication::sendEvent(f.view, &event);
     };
     f.Key(Qt::Key_PageDown);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
     for (const QPoint sideways : {QPoint(120, 0), QPoint(-120, 0)}) {
         wheel(sideways);
-        EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg")) << sideways.x();
+        EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg")) << sideways.x();
     }
     wheel(QPoint(0, -120));
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     wheel(QPoint(0, 120));
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
 
     // At actual size (wider than the window): sideways moves the picture.
     f.view->setGeometry(QRect(0, 0, 300, 200));
@@ -168,7 +169,7 @@ TEST(PhotoView, OnlyAnUpOrDownTurnOfTheWheelSteps)
     EXPECT_GT(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
     wheel(QPoint(120, 0));
     EXPECT_EQ(f.view->Layout().GetScroll(Qt::Horizontal).pos, start);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
 }
 
 // Steps that reach an end part of the way still show the picture they got
@@ -177,13 +178,13 @@ TEST(PhotoView, DigitStepsStopAtTheEndAndShowWhereTheyGot)
 {
     ViewerFixture f;
     f.Key(Qt::Key_PageDown);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
     f.Key(Qt::Key_3, Qt::ShiftModifier);
     EXPECT_EQ(f.List().GetCurrent(), 1);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("第一张"));
     f.Key(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("最后一张"));
 }
 
@@ -227,7 +228,7 @@ TEST(PhotoView, UndefinedKeysAndTheSlideshowRefusal)
     f.Key(Qt::Key_A);
     EXPECT_EQ(platform::BeepCount(), 1);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("错误：正在放映幻灯片！"));
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     // A modifier alone says nothing; 'S' stops the show.
     f.Key(Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(platform::BeepCount(), 1);
@@ -270,8 +271,8 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
 {
     ViewerFixture f;
     WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
-    ASSERT_FALSE(
-        f.view->OpenPicture(f.folder, QStringLiteral("damaged"), QStringLiteral("jpg"), false));
+    ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("damaged"),
+                                               QStringLiteral("jpg"), false));
     EXPECT_TRUE(f.view->GetFailureText().startsWith(QStringLiteral("不支持的格式或图片被破坏：")));
     EXPECT_TRUE(f.view->GetFailureText().contains(QStringLiteral("damaged.jpg")));
     const QImage shot = f.view->grab().toImage();
@@ -283,7 +284,63 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
         for (int y = shot.height() / 3; y < shot.height() * 2 / 3 && !white; ++y)
             white = shot.pixelColor(x, y) == QColor(Qt::white);
     EXPECT_TRUE(white);
-    EXPECT_EQ(f.view->GetOverlay()->GetShownText(), QString());
+    // The band says why, where a picture's size would stand.
+    const QString band = f.view->GetOverlay()->GetShownText();
+    EXPECT_TRUE(band.contains(QStringLiteral("] jpg:不支持的格式或图片被破坏；")))
+        << band.toStdString();
+    EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
+}
+
+// Pixels that cannot be decoded, metadata that can be read (a CRW without
+// its image data, a TIFF cut short in its strip): the band says why in place
+// of a size and tells the camera, the name line has the shooting date, and
+// F12 opens the metadata dialog rather than saying there is none.
+TEST(PhotoView, APictureThatCannotBeDecodedShowsTheMetadataOfItsFile)
+{
+    const struct
+    {
+        const char* fixture;
+        qint64 cut;
+        const char* name;
+        const char* ext;
+        const char* model;
+    } files[] = {
+        {"CanonRaw.crw", -1, "canon", "crw", "EOS 300D"},
+        {"fujifilm-uncompressed.tif", 528 + 2048, "fujifilm", "tif", "finepix s602 zoom"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ViewerFixture f;
+        AsContext(f.view).SetInfoMode(1);
+        QByteArray bytes = ReadFile(DataPath(QString::fromLatin1(file.fixture)));
+        if (file.cut >= 0)
+            bytes.truncate(file.cut);
+        const QString name = QString::fromLatin1(file.name);
+        const QString ext = QString::fromLatin1(file.ext);
+        ASSERT_TRUE(WriteFile(f.Path(file.name) + u'.' + ext, bytes));
+        ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, name, ext, false));
+        ASSERT_NE(AsContext(f.view).GetMetadata(), nullptr);
+        EXPECT_FALSE(AsContext(f.view).GetMetadata()->IsEmpty());
+        f.view->repaint();
+        const QString band = f.view->GetOverlay()->GetBuiltText();
+        EXPECT_TRUE(band.contains(ext + QStringLiteral(":不支持的格式或图片被破坏；")))
+            << band.toStdString();
+        EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
+        EXPECT_FALSE(band.contains(QStringLiteral("缩放"))) << band.toStdString();
+        EXPECT_TRUE(band.contains(QString::fromLatin1(file.model), Qt::CaseInsensitive))
+            << band.toStdString();
+
+        QString opened;
+        WhenModal(
+            [&](QWidget* modal) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                testing_support::CloseModal(modal);
+            },
+            "the metadata dialog");
+        AsContext(f.view).OnCommand(viewer_cmd::ID_EXIF_INFO);
+        EXPECT_EQ(opened, QStringLiteral("CExifDlg"));
+        EXPECT_FALSE(f.view->GetTransientMessage().contains(QStringLiteral("没有EXIF信息")));
+    }
 }
 
 // A name far wider than the window wraps inside it, whole, on every usual
@@ -297,7 +354,7 @@ TEST(PhotoView, DamagedFileWithALongNameWrapsInsideTheWindow)
     name.truncate(196);
     WriteFile(f.Path(name.toUtf8().constData()) + QStringLiteral(".jpg"),
               QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
-    ASSERT_FALSE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
     const int lineHeight = QFontMetrics(f.view->GetMessageFont()).height();
     for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768),
                              QSize(1920, 1080)}) {
@@ -321,7 +378,7 @@ TEST(PhotoView, TouchedFileIsShownAgain)
 {
     ViewerFixture f;
     const QString path = f.Path("apple.jpg");
-    ASSERT_EQ(f.view->GetFullPath(), path);
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QDateTime touched = QDateTime::currentDateTime().addSecs(60);
@@ -333,7 +390,7 @@ TEST(PhotoView, TouchedFileIsShownAgain)
             return picture && picture->GetLastWriteTime() == QFileInfo(path).lastModified();
         },
         2000));
-    EXPECT_EQ(f.view->GetFullPath(), path);
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), path);
 
     // Closing while a change is on its way to the main dialog does not hang.
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -348,14 +405,14 @@ TEST(PhotoView, TransientMessageExpiresOnTime)
     ViewerFixture f;
     QElapsedTimer clock;
     clock.start();
-    f.view->ShowTransientMessage(QStringLiteral("片刻"), 400, Qt::red);
+    AsContext(f.view).ShowTransientMessage(QStringLiteral("片刻"), 400, Qt::red);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("片刻"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->GetTransientMessage().isEmpty(); }, 3000));
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_LT(clock.elapsed(), 900);
     // A newer message outlives the expiry of the one it replaced.
-    f.view->ShowTransientMessage(QStringLiteral("一"), 100, Qt::red);
-    f.view->ShowTransientMessage(QStringLiteral("二"), 5000, Qt::red);
+    AsContext(f.view).ShowTransientMessage(QStringLiteral("一"), 100, Qt::red);
+    AsContext(f.view).ShowTransientMessage(QStringLiteral("二"), 5000, Qt::red);
     QTest::qWait(0);
     EXPECT_FALSE(QTest::qWaitFor([&] { return f.view->GetTransientMessage().isEmpty(); }, 300));
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("二"));
@@ -370,16 +427,16 @@ TEST(PhotoView, PreloadedPictureShowsWithoutADecode)
     const int decodes = CPicture::DecodeCount();
     const int paints = f.view->PaintCount();
     f.Key(Qt::Key_PageDown);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->PaintCount() > paints; }, 2000));
-    ASSERT_NE(f.view->GetMetadata(), nullptr);
+    ASSERT_NE(AsContext(f.view).GetMetadata(), nullptr);
     // The one decode meanwhile is the pre-loader's of the picture after it.
     app.Loader().WaitIdle(f.Path("cherry.jpg"));
     EXPECT_EQ(CPicture::DecodeCount(), decodes + 1);
     // Going back takes the picture shown before from the pre-loader too.
     const int again = CPicture::DecodeCount();
     f.Key(Qt::Key_PageUp);
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     EXPECT_EQ(CPicture::DecodeCount(), again);
 }
 
@@ -393,12 +450,16 @@ TEST(PhotoView, TheFirstNeighbourIsPreLoadedForTheWindow)
         big.fill(QColor(30, 90, 160));
         ASSERT_TRUE(big.save(folder + QStringLiteral("/apricot.jpg"), "JPEG", 80));
     }));
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     app.Loader().WaitIdle(f.Path("apricot.jpg"));
     const int decodes = CPicture::DecodeCount();
     f.Key(Qt::Key_PageDown);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("apricot.jpg"));
-    EXPECT_EQ(CPicture::DecodeCount(), decodes);
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("apricot.jpg"));
+    // Showing apricot asks the worker for banana at once, and the worker may
+    // be done with it before this line on a busy machine or not: the count
+    // is read once banana is decoded, so it holds exactly that one decode.
+    app.Loader().WaitIdle(f.Path("banana.jpg"));
+    EXPECT_EQ(CPicture::DecodeCount(), decodes + 1);
     ASSERT_NE(f.view->GetPicture(), nullptr);
     EXPECT_TRUE(f.view->GetPicture()->IsReduced());
     EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(800, 600));
@@ -412,8 +473,8 @@ TEST(PhotoView, ReducedDecodeUntilTheWholePictureIsNeeded)
     QImage big(3200, 2400, QImage::Format_RGB32);
     big.fill(QColor(200, 60, 30));
     ASSERT_TRUE(big.save(f.Path("zebra.jpg"), "JPEG", 80));
-    ASSERT_TRUE(
-        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("jpg"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("zebra"),
+                                              QStringLiteral("jpg"), false));
     ASSERT_TRUE(f.view->GetPicture()->IsReduced());
     EXPECT_EQ(f.view->Layout().GetPictureSize(), QSize(3200, 2400));
 
@@ -431,8 +492,8 @@ TEST(PhotoView, ScrollRepaintsOnlyWhatMoved)
     QImage big(2400, 1800, QImage::Format_RGB32);
     big.fill(QColor(30, 90, 160));
     ASSERT_TRUE(big.save(f.Path("zebra.png")));
-    ASSERT_TRUE(
-        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("png"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("zebra"),
+                                              QStringLiteral("png"), false));
     f.Key(Qt::Key_Space);
     f.Key(Qt::Key_Tab);
     f.view->repaint();
@@ -463,10 +524,10 @@ TEST(PhotoView, ScrollingUnderTheBandLeavesNoCopyOfIt)
         for (int x = 0; x < big.width(); ++x)
             big.setPixel(x, y, qRgb(x % 256, y % 256, (x / 8 + y / 8) % 256));
     ASSERT_TRUE(big.save(f.Path("zebra.png")));
-    ASSERT_TRUE(
-        f.view->OpenPicture(f.folder, QStringLiteral("zebra"), QStringLiteral("png"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("zebra"),
+                                              QStringLiteral("png"), false));
     f.Key(Qt::Key_Tab);
-    f.view->SetInfoMode(1);
+    AsContext(f.view).SetInfoMode(1);
     f.view->repaint();
     const CInfoOverlayWnd* band = f.view->GetOverlay();
     ASSERT_TRUE(band->isVisible());
@@ -518,14 +579,14 @@ TEST(PhotoView, SaveUprightStaysLosslessOrSaysWhyNot)
     ASSERT_FALSE(lossless.isEmpty());
 
     f.Key(Qt::Key_D);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("dog.jpg"));
     ASSERT_TRUE(f.view->GetPicture()->IsRotated());
     f.Key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_TRUE(ReadFile(f.Path("dog.jpg")) == lossless);
     EXPECT_NE(f.view->GetTransientMessage(), notice);
 
     f.Key(Qt::Key_E);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("eel.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("eel.jpg"));
     ASSERT_TRUE(f.view->GetPicture()->IsRotated());
     f.Key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(f.view->GetTransientMessage(), notice);
@@ -566,7 +627,7 @@ TEST(PhotoView, CommandsReachTheirHandlerPastTheGuards)
 {
     ViewerFixture f;
     CProfile::WriteInt(QStringLiteral("CanDel"), 0);
-    f.view->OnCommand(viewer_cmd::ID_RESIZE);
+    AsContext(f.view).OnCommand(viewer_cmd::ID_RESIZE);
     EXPECT_EQ(f.view->GetTransientMessage(), QStringLiteral("对不起，您不能修改图片"));
     EXPECT_EQ(f.view->LastCommand(), 0);
     CProfile::Remove(QStringLiteral("CanDel"));
@@ -578,7 +639,7 @@ TEST(PhotoView, CommandsReachTheirHandlerPastTheGuards)
             modal->close();
         },
         "the resize dialog");
-    f.view->OnCommand(viewer_cmd::ID_RESIZE);
+    AsContext(f.view).OnCommand(viewer_cmd::ID_RESIZE);
     EXPECT_TRUE(opened);
     EXPECT_EQ(f.view->LastCommand(), viewer_cmd::ID_RESIZE);
 
@@ -609,14 +670,14 @@ TEST(PhotoView, CommandsNotBuiltSaySo)
     ASSERT_EQ(f.List().GetSelectedCount(), 3);
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
     auto noticeAfter = [&](const std::function<void()>& ask) {
-        f.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+        AsContext(f.view).ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
         ask();
         return f.view->GetTransientMessage() == NotBuiltNotice();
     };
 
     for (const ViewerCommandRow& command : ViewerCommandTable()) {
         const std::string name = command.label;
-        EXPECT_EQ(CPhotoView::HasCommandHandler(command.id), command.run != nullptr) << name;
+        EXPECT_EQ(HasViewerCommandHandler(command.id), command.run != nullptr) << name;
         if (command.run)
             continue;
         QAction* action = FindAction(menu.get(), command.id);
@@ -624,7 +685,7 @@ TEST(PhotoView, CommandsNotBuiltSaySo)
             ASSERT_NE(action, nullptr) << name;
             EXPECT_FALSE(action->isEnabled()) << name;
         }
-        EXPECT_TRUE(noticeAfter([&] { f.view->OnCommand(command.id); })) << name;
+        EXPECT_TRUE(noticeAfter([&] { AsContext(f.view).OnCommand(command.id); })) << name;
         for (const ViewerKeyChord& chord : command.keys) {
             if (chord.key == 0)
                 continue;
@@ -634,7 +695,7 @@ TEST(PhotoView, CommandsNotBuiltSaySo)
         }
     }
     // Nothing moved on the way.
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     for (int n = 1; n <= 4; ++n)
         CProfile::Remove(QStringLiteral("file%1").arg(n));
 }
@@ -653,8 +714,8 @@ TEST(PhotoView, TheBandForgetsTheTurnOnceTheFileIsUpright)
         ASSERT_TRUE(WriteFile(folder + QStringLiteral("/aster.jpg"), bytes));
     }));
     f.Show(QStringLiteral("aster.jpg"));
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("aster.jpg"));
-    f.view->SetInfoMode(1);
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("aster.jpg"));
+    AsContext(f.view).SetInfoMode(1);
     f.view->repaint();
     CInfoOverlayWnd* band = f.view->GetOverlay();
     ASSERT_TRUE(band->GetBuiltText().contains(QStringLiteral(",自动翻转")))
@@ -679,7 +740,7 @@ TEST(PhotoView, TheBandFollowsAPictureARenameSortedAnew)
         ViewerFolder().Pictures({first, QStringLiteral("2008-10-22+0002（b：）.jpg"), last},
                                 {QStringLiteral("DSCN0010.jpg")}));
     f.Show(last);
-    f.view->SetInfoMode(1);
+    AsContext(f.view).SetInfoMode(1);
     f.view->repaint();
     CInfoOverlayWnd* band = f.view->GetOverlay();
     ASSERT_TRUE(band->GetBuiltText().startsWith(QStringLiteral("[3/3")))
@@ -693,7 +754,7 @@ TEST(PhotoView, TheBandFollowsAPictureARenameSortedAnew)
         },
         "the rename dialog");
     f.Key(Qt::Key_F2);
-    ASSERT_TRUE(f.view->GetFullPath().endsWith(QStringLiteral("+0000（c：）.jpg")));
+    ASSERT_TRUE(AsContext(f.view).GetFullPath().endsWith(QStringLiteral("+0000（c：）.jpg")));
     // The list read again (as after a turn saved in place): the picture is
     // the first now, and stays shown.
     SendRegisteredMessage(&f.host, WM_VIEW_REFRESH, 0, 0);
@@ -706,7 +767,7 @@ TEST(PhotoView, TheBandFollowsAPictureARenameSortedAnew)
 TEST(PhotoView, InformationToggleAndTheBand)
 {
     ViewerFixture f;
-    f.view->SetInfoMode(1);
+    AsContext(f.view).SetInfoMode(1);
     f.view->repaint();
     CInfoOverlayWnd* band = f.view->GetOverlay();
     EXPECT_TRUE(band->isVisible());
@@ -731,7 +792,7 @@ TEST(PhotoView, InformationToggleAndTheBand)
 
     // Shown on demand: the band comes when the mouse reaches the bottom and
     // fades out when it leaves upwards.
-    f.view->SetInfoMode(2);
+    AsContext(f.view).SetInfoMode(2);
     f.view->repaint();
     ASSERT_FALSE(band->GetBandRect().isEmpty());
     QTest::mouseMove(f.view, QPoint(100, f.view->height() - 12));
@@ -746,12 +807,12 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
 {
     ViewerFixture f;
     CInfoOverlayWnd* band = f.view->GetOverlay();
-    f.view->SetInfoMode(1);
+    AsContext(f.view).SetInfoMode(1);
     QImage plain(320, 200, QImage::Format_RGB32);
     plain.fill(Qt::gray);
     ASSERT_TRUE(plain.save(f.Path("plain.png")));
-    ASSERT_TRUE(
-        f.view->OpenPicture(f.folder, QStringLiteral("plain"), QStringLiteral("png"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("plain"),
+                                              QStringLiteral("png"), false));
     f.view->repaint();
     const CPhotoFile file(f.Path("plain.png"));
     const QString text = band->GetBuiltText();
@@ -773,8 +834,8 @@ TEST(PhotoView, BandWithoutMetadataAndTheLoadingNotice)
         bytes.append(QByteArray(c.size - bytes.size(), '\0'));
         WriteFile(f.Path(c.name) + QStringLiteral(".jpg"), bytes);
         ASSERT_FALSE(band->GetShownText().isEmpty());
-        ASSERT_TRUE(f.view->OpenPicture(f.folder, QString::fromLatin1(c.name),
-                                        QStringLiteral("jpg"), false));
+        ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QString::fromLatin1(c.name),
+                                                  QStringLiteral("jpg"), false));
         EXPECT_EQ(band->GetShownText() == QStringLiteral("正在加载，请稍候……"), c.notice) << c.name;
         f.view->repaint();
         EXPECT_TRUE(band->GetShownText().startsWith(u'[')) << c.name;
@@ -787,9 +848,9 @@ TEST(PhotoView, Screenshot)
 {
     ViewerFixture f(ViewerFolder().Window(QSize(1280, 800)));
     f.Key(Qt::Key_End);
-    f.view->SetInfoMode(1);
+    AsContext(f.view).SetInfoMode(1);
     f.Key(Qt::Key_Space);
-    f.view->ShowTransientMessage(QStringLiteral("已选择1张图片"), 5000, Qt::red);
+    AsContext(f.view).ShowTransientMessage(QStringLiteral("已选择1张图片"), 5000, Qt::red);
     f.view->repaint();
     const QPixmap shot = f.view->grab();
     EXPECT_FALSE(shot.isNull());
@@ -816,8 +877,8 @@ TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
         const QString path = f.Path("aster.jpg");
         f.Key(Qt::Key_F5);
         ASSERT_TRUE(f.List().FindEntry(QStringLiteral("aster"), QStringLiteral("jpg")));
-        ASSERT_TRUE(
-            f.view->OpenPicture(f.folder, QStringLiteral("aster"), QStringLiteral("jpg"), false));
+        ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("aster"),
+                                                  QStringLiteral("jpg"), false));
         ASSERT_EQ(f.view->GetPicture()->GetOrientation(), 6);
 
         if (removed) {
@@ -845,7 +906,7 @@ TEST(PhotoView, UprightNeverSavesOverAFileChangedOnDisk)
         EXPECT_EQ(ReadFile(path), other);
         EXPECT_EQ(f.view->GetTransientMessage(),
                   QStringLiteral("图片文件已被其他程序修改，已重新载入，未保存"));
-        EXPECT_EQ(f.view->GetFullPath(), path);
+        EXPECT_EQ(AsContext(f.view).GetFullPath(), path);
         ASSERT_NE(f.view->GetPicture(), nullptr);
         EXPECT_EQ(f.view->GetPicture()->GetOrientation(), 3);
         EXPECT_EQ(f.view->GetPicture()->GetFileStamp(), platform::CFileStamp::Of(path));
@@ -872,7 +933,8 @@ TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
         ASSERT_GT(jpeg.size(), 1 << 20);
         WriteFile(folder + QStringLiteral("/big.jpg"), jpeg);
     }));
-    ASSERT_TRUE(f.view->OpenPicture(f.folder, QStringLiteral("big"), QStringLiteral("jpg"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("big"),
+                                              QStringLiteral("jpg"), false));
     f.view->repaint();
     ASSERT_NE(f.view->GetPicture(), nullptr);
     ASSERT_TRUE(f.view->GetPicture()->IsReduced());
@@ -895,12 +957,12 @@ TEST(PhotoView, ACompanionRawFileIsTaggedWhateverTheNamesBytes)
         ASSERT_TRUE(WriteRawNamed(folder, QByteArray("caf\xe9.x.CR2"), QByteArray("other")));
     }));
     const QString name = platform::DecodePath(QByteArray("caf\xe9"));
-    ASSERT_TRUE(f.view->OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
     f.view->repaint();
     EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[CR2]"));
 
-    ASSERT_TRUE(
-        f.view->OpenPicture(f.folder, QStringLiteral("apple"), QStringLiteral("jpg"), false));
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("apple"),
+                                              QStringLiteral("jpg"), false));
     f.view->repaint();
     EXPECT_EQ(f.view->GetTagText(), QString());
     RemoveRawContents(f.folder); // names the temporary folder's own removal cannot take

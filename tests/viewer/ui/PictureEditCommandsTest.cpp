@@ -86,7 +86,7 @@ public:
         : ViewerFixture(testing_support::ViewerFolder().Name(QStringLiteral("my trip")).More(more))
     {}
 
-    bool CanUndo(const char* name) { return view->GetUndoManager().CanUndo(Path(name)); }
+    bool CanUndo(const char* name) { return AsContext(view).GetUndoManager().CanUndo(Path(name)); }
 };
 
 // Records what the desktop was asked to open.
@@ -168,7 +168,7 @@ TEST(PictureEditCommands, RotationShowsTheTurnedPictureAtTheScreensScale)
     for (const auto& c : cases) {
         f.Key(c.key);
         const QString path = f.Path(c.name);
-        ASSERT_EQ(f.view->GetFullPath(), path);
+        ASSERT_EQ(AsContext(f.view).GetFullPath(), path);
         ASSERT_TRUE(f.view->GetPicture()->IsReduced()) << c.name;
         ASSERT_EQ(f.view->GetPicture()->GetSize(), c.before) << c.name;
         const QSize full = f.view->GetPicture()->GetFullSize();
@@ -209,7 +209,7 @@ TEST(PictureEditCommands, UprightOfAPictureShownSmallDecodesNothing)
     f.view->setGeometry(QRect(0, 0, 512, 384));
     f.Key(Qt::Key_U);
     const QString path = f.Path("upright.jpg");
-    ASSERT_EQ(f.view->GetFullPath(), path);
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), path);
     const CPicture* shown = f.view->GetPicture();
     ASSERT_EQ(shown->GetOrientation(), 6) << "exiftool is missing";
     ASSERT_TRUE(shown->IsReduced());
@@ -246,8 +246,8 @@ TEST(PictureEditCommands, RotationIsRefusedForRawAndForTheShownBackup)
 
     // Ctrl+Enter shows the unedited copy; nothing may change it.
     f.Key(Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(f.view->IsShowingBackup());
-    EXPECT_EQ(f.view->GetFullPath(), backup);
+    ASSERT_TRUE(AsContext(f.view).IsShowingBackup());
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), backup);
     f.Key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改原始图片"));
     f.Key(Qt::Key_S, Qt::AltModifier);
@@ -257,17 +257,17 @@ TEST(PictureEditCommands, RotationIsRefusedForRawAndForTheShownBackup)
     EXPECT_EQ(ReadFile(backup), backupBytes);
     // Enter goes back to the picture.
     f.Key(Qt::Key_Return);
-    EXPECT_FALSE(f.view->IsShowingBackup());
-    EXPECT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    EXPECT_FALSE(AsContext(f.view).IsShowingBackup());
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     // A picture without a copy.
     f.Key(Qt::Key_B);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("banana.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("banana.jpg"));
     f.Key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("不存在原始图片！"));
-    EXPECT_FALSE(f.view->IsShowingBackup());
+    EXPECT_FALSE(AsContext(f.view).IsShowingBackup());
 
     f.Key(Qt::Key_D);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.nef"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("dog.nef"));
     const QByteArray raw = ReadFile(f.Path("dog.nef"));
     f.Key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("对不起，您不能修改RAW格式图片"));
@@ -347,7 +347,7 @@ TEST(PictureEditCommands, EditsThatFailLeaveTheFileAndNothingToUndo)
 
     // A format the effects cannot write back.
     f.Key(Qt::Key_D);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.gif"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("dog.gif"));
     const QByteArray gif = ReadFile(f.Path("dog.gif"));
     f.Key(Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("本图片编码格式暂不支持滤镜处理"));
@@ -363,7 +363,7 @@ TEST(PictureEditCommands, MinimizeShrinksOrSaysTheFileIsMinimal)
         WriteFile(folder + QStringLiteral("/eel.jpg"), jpeg_codec::Encode(photo, 100));
     });
     f.Key(Qt::Key_D);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("dog.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("dog.jpg"));
     const QByteArray minimal = ReadFile(f.Path("dog.jpg"));
     f.Key(Qt::Key_Space, Qt::AltModifier);
     EXPECT_EQ(f.Message(), QStringLiteral("本图片尺寸已经最小"));
@@ -371,7 +371,7 @@ TEST(PictureEditCommands, MinimizeShrinksOrSaysTheFileIsMinimal)
     EXPECT_FALSE(f.CanUndo("dog.jpg"));
 
     f.Key(Qt::Key_E);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("eel.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("eel.jpg"));
     const qint64 large = QFile(f.Path("eel.jpg")).size();
     f.Key(Qt::Key_Space, Qt::AltModifier);
     const qint64 small = QFile(f.Path("eel.jpg")).size();
@@ -451,7 +451,7 @@ TEST(PictureEditCommands, ExternalEditorGetsThePathAndThePsBackup)
 
     // Alt+2 on another picture: no "PS" copy of it, but an undo copy.
     f.Key(Qt::Key_C);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("cherry.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("cherry.jpg"));
     f.Key(Qt::Key_2, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 6; }, 5000));
     EXPECT_EQ(logLines().mid(4), (QStringList{QStringLiteral("1"), f.Path("cherry.jpg")}));
@@ -477,9 +477,9 @@ TEST(PictureEditCommands, RawOriginalOpensWithTheDesktop)
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     // The RAW file is in the list too.
-    if (f.view->GetFullPath() != f.Path("apple.jpg"))
+    if (AsContext(f.view).GetFullPath() != f.Path("apple.jpg"))
         f.Key(Qt::Key_PageDown);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("apple.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("apple.jpg"));
     f.Key(Qt::Key_E, Qt::AltModifier);
     EXPECT_EQ(recorder.opened, QStringList{f.Path("apple.NEF")});
     EXPECT_TRUE(f.CanUndo("apple.jpg"));

@@ -182,7 +182,7 @@ TEST(ViewerCommandTable, ForbiddenEditsLeaveEveryFileAsItWas)
                                   {QStringLiteral("orientation6.jpg")})
                         .Others({QStringLiteral("a.xmp")}));
     ASSERT_NE(f.view, nullptr);
-    ASSERT_EQ(f.view->GetFullPath(), f.Path("a.jpg"));
+    ASSERT_EQ(AsContext(f.view).GetFullPath(), f.Path("a.jpg"));
     for (int n = 1; n <= 4; ++n)
         CProfile::WriteString(QStringLiteral("file%1").arg(n), QStringLiteral("/bin/true"));
     f.Mark({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
@@ -190,11 +190,12 @@ TEST(ViewerCommandTable, ForbiddenEditsLeaveEveryFileAsItWas)
     const std::map<QString, QByteArray> before = FolderBytes(f.folder);
     const QString refusal = QStringLiteral("对不起，您不能修改图片");
     auto refused = [&](const std::string& what, const std::function<void()>& ask) {
-        f.view->ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
+        AsContext(f.view).ShowTransientMessage(QStringLiteral("-"), 5000, Qt::red);
         ask();
         EXPECT_EQ(f.Message().toStdString(), refusal.toStdString()) << what;
         EXPECT_EQ(FolderBytes(f.folder), before) << what;
-        EXPECT_EQ(f.view->GetFullPath().toStdString(), f.Path("a.jpg").toStdString()) << what;
+        EXPECT_EQ(AsContext(f.view).GetFullPath().toStdString(), f.Path("a.jpg").toStdString())
+            << what;
     };
 
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
@@ -208,7 +209,8 @@ TEST(ViewerCommandTable, ForbiddenEditsLeaveEveryFileAsItWas)
                 continue;
             EXPECT_FALSE(action->isEnabled()) << row.label << " in the menu";
         }
-        refused(std::string(row.label) + " by the menu", [&] { f.view->OnCommand(row.id); });
+        refused(std::string(row.label) + " by the menu",
+                [&] { AsContext(f.view).OnCommand(row.id); });
         for (const ViewerKeyChord& key : row.keys) {
             if (key.key != 0)
                 refused(std::string(row.label) + " by its key",

@@ -20,3 +20,6 @@ bool IsIptcReversed(const Entry& entry)
 {
     return 0x83BB != entry.tag;
 }
+
+// A name of its own for a tag that metadata/TiffTags.h names.
+constexpr std::uint16_t kTagMpEntry = 0xB002;
