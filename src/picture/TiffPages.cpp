@@ -28,12 +28,6 @@ constexpr std::uint16_t kRgb = 2;
 constexpr std::uint16_t kPalette = 3;
 constexpr std::uint16_t kYCbCr = 6;
 
-constexpr std::uint16_t kTagFillOrder = 0x010A;
-constexpr std::uint16_t kTagT4Options = 0x0124;
-constexpr std::uint16_t kTagT6Options = 0x0125;
-constexpr std::uint16_t kTagColorMap = 0x0140;
-constexpr std::uint16_t kTagSampleFormat = 0x0153;
-
 // Pages walked at most; a longer chain is not rewritten.
 constexpr unsigned kMaxPages = 1024;
 // Uncompressed bytes of one written strip, about.
