@@ -46,8 +46,9 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
         // hold the initial folder's back (seconds in a large folder).
         auto* model = dialog.GetFileDialog()->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        if (!dir.Path().startsWith(QDir::currentPath()))
+        if (!dir.Path().startsWith(QDir::currentPath())) {
             EXPECT_EQ(model->rowCount(model->index(QDir::currentPath())), 0);
+        }
         // The list takes the keys, so that Enter opens the file.
         EXPECT_TRUE(qobject_cast<QAbstractItemView*>(dialog.GetFileDialog()->focusWidget()));
         // Another folder selects nothing.
