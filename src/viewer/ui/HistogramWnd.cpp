@@ -160,6 +160,10 @@ void CHistogramWnd::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
+    // A viewer on its way out is hidden first, and the window system may hand
+    // its activation here: the main dialog it showed again keeps the keys.
+    if (!m_viewer->Window()->isVisible())
+        return;
     // The keys stay with the viewer.
     m_viewer->OnPanelActivated();
     m_viewer->Window()->activateWindow();
