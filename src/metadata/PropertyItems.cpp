@@ -119,11 +119,6 @@ PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, std::uint16_t ty
     return item;
 }
 
-PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const IfdEntry& e)
-{
-    return MakeItem(tiff, id, e.type, e.count, tiff.Span(e.ValueAt(), e.Size()));
-}
-
 std::uint32_t EntryNumber(const ByteReader& tiff, const IfdEntry& e)
 {
     if (e.type == 3)
@@ -134,6 +129,11 @@ std::uint32_t EntryNumber(const ByteReader& tiff, const IfdEntry& e)
 }
 
 } // namespace
+
+PropertyItem PropertyItemOf(const ByteReader& tiff, std::uint32_t id, const IfdEntry& entry)
+{
+    return MakeItem(tiff, id, entry.type, entry.count, tiff.Span(entry.ValueAt(), entry.Size()));
+}
 
 std::uint32_t ThumbnailItemId(std::uint16_t tag)
 {
@@ -281,7 +281,7 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
     IfdWalk walk(tiff, 1, kMaxPages + kMaxOtherDirectories);
     auto add = [this, &tiff](std::uint32_t id, const IfdEntry& e) {
         if (!Find(id))
-            m_items.push_back(MakeItem(tiff, id, e));
+            m_items.push_back(PropertyItemOf(tiff, id, e));
     };
 
     std::uint32_t next = 0;
@@ -313,7 +313,7 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
     }
     if (interopOffset && !wholeFile) {
         for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(interopOffset, 1), nullptr))
-            m_interop.push_back(MakeItem(tiff, e.tag, e));
+            m_interop.push_back(PropertyItemOf(tiff, e.tag, e));
     }
     if (gpsOffset) {
         for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(gpsOffset, 1), nullptr))

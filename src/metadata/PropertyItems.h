@@ -39,6 +39,13 @@ struct PropertyItem
     }
 };
 
+class ByteReader;
+struct IfdEntry;
+
+// The item of a directory entry of the TIFF block, under the id given: its
+// value bytes in the item's order (none when they lie outside the block).
+PropertyItem PropertyItemOf(const ByteReader& tiff, std::uint32_t id, const IfdEntry& entry);
+
 // The property items of a picture file, read from its bytes without decoding
 // pixels: IFD0 and EXIF tags under their own numbers, GPS tags 0x00-0x1E, the
 // IFD1 thumbnail tags under their 0x50xx ids (the JPEG thumbnail itself as

@@ -75,26 +75,6 @@ bool Kept(std::uint16_t compression)
            TIFFIsCODECConfigured(compression);
 }
 
-// Bytes of one number to turn about when the file is big-endian (0: bytes).
-int NumberUnit(std::uint16_t type)
-{
-    switch (type) {
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 5:
-    case 9:
-    case 10:
-    case 11:
-        return 4;
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 const PropertyItem* FindEntry(const std::vector<PropertyItem>& entries, std::uint16_t tag)
 {
     for (const PropertyItem& item : entries)
@@ -144,21 +124,8 @@ std::optional<std::vector<std::vector<PropertyItem>>> DirectoryEntries(const QBy
         if (!ifd || !ifd->Complete())
             return std::nullopt;
         std::vector<PropertyItem> entries;
-        for (const IfdEntry& entry : *ifd) {
-            PropertyItem item;
-            item.id = entry.tag;
-            item.type = entry.type;
-            item.count = entry.count;
-            if (const auto value = entry.Value(tiff)) {
-                item.value = QByteArray(reinterpret_cast<const char*>(value->Data()),
-                                        qsizetype(value->Size()));
-                const int unit = NumberUnit(entry.type);
-                if (*order == kByteOrderMotorola && unit > 1)
-                    for (qsizetype at = 0; at + unit <= item.value.size(); at += unit)
-                        std::reverse(item.value.begin() + at, item.value.begin() + at + unit);
-            }
-            entries.push_back(std::move(item));
-        }
+        for (const IfdEntry& entry : *ifd)
+            entries.push_back(PropertyItemOf(tiff, entry.tag, entry));
         pages.push_back(std::move(entries));
         next = ifd->Next().value_or(0);
     }

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 void PumpMessages()
 {
@@ -40,4 +41,13 @@ QStringList DroppedLocalFiles(const QMimeData* data)
             paths << url.toLocalFile();
     }
     return paths;
+}
+
+void CloseWindowLater(QWidget* window)
+{
+    if (!window)
+        return;
+    // The window is the call's context: deleted first, it takes the call with it.
+    QMetaObject::invokeMethod(
+        window, [window] { window->close(); }, Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QMimeData;
+class QWidget;
 
 // The user-interface thread's odds and ends: its event loop inside long
 // loops, and the font descriptions the program's windows draw with.
@@ -21,3 +22,8 @@ void InitLogFont(QFont* font, int size, const QString& face, bool bold, bool ita
 
 // The local files a drop carries, in their order.
 QStringList DroppedLocalFiles(const QMimeData* data);
+
+// Closes the window once control is back in the event loop, the caller being
+// still inside a handler of a window that goes with it; nothing when the
+// window is gone by then.
+void CloseWindowLater(QWidget* window);

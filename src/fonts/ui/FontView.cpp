@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -371,14 +370,7 @@ void CFontView::changeEvent(QEvent* event)
 
 void CFontView::CloseProgram()
 {
-    QPointer<QWidget> main(m_main->GetHostWindow());
-    QMetaObject::invokeMethod(
-        this,
-        [main] {
-            if (main)
-                main->close();
-        },
-        Qt::QueuedConnection);
+    CloseWindowLater(m_main->GetHostWindow());
 }
 
 void CFontView::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "base/TextUtils.h"
 #include "base/ui/DesktopLink.h"
 #include "base/ui/MessageDlg.h"
+#include "base/ui/UiUtils.h"
 #include "browser/FolderHistory.h"
 #include "browser/FolderWalk.h"
 #include "browser/PhotoHistory.h"
@@ -588,14 +589,7 @@ void CPhotoView::OnCopy()
 void CPhotoView::CloseProgram()
 {
     OnEscape();
-    QPointer<QWidget> main(m_main->GetHostWindow());
-    QMetaObject::invokeMethod(
-        m_mainObject,
-        [main] {
-            if (main)
-                main->close();
-        },
-        Qt::QueuedConnection);
+    CloseWindowLater(m_main->GetHostWindow());
 }
 
 void CPhotoView::closeEvent(QCloseEvent* event)
