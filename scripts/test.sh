@@ -14,9 +14,19 @@ ctest --test-dir build --output-on-failure --no-tests=error \
   --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
 
 parsers=(test_metadata test_makernotes test_picture)
+# Without precompiled headers: each library's would take another 150-200 MB
+# of disk beside the first build's, for a build made once per run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
-  -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF >/dev/null
-cmake --build build-asan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${parsers[@]}"
+  -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+if ! cmake --build build-asan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+  --target "${parsers[@]}"; then
+  # A compiler that ends without a word was most likely stopped for want of
+  # disk or memory: say which there was.
+  df -h . /tmp || true
+  free -m || true
+  exit 1
+fi
 for test in "${parsers[@]}"; do
   echo "== $test under ASan/UBSan"
   build-asan/tests/"$test" --gtest_brief=1
