@@ -362,7 +362,32 @@ BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlatOverPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+const std::vector<BenchGoal>& Goals()
+{
+    static const std::vector<BenchGoal> goals = {
+        {"paging memory, peak per picture's pixels",
+         GoalCounter("BM_PagingMemory", "peak_per_picture"), "x", BenchGoal::kBelow, 1.2},
+        {"pre-loaded step, slowest of 1,000", GoalCounter("BM_PagingPreloaded", "max_ms"), "ms",
+         BenchGoal::kBelow, 16},
+        {"key during a pre-load against the reduced decode",
+         GoalCounter("BM_PagingNotPreloaded", "ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key during a pre-load, three busy threads, against the reduced decode",
+         GoalCounter("BM_PagingNotPreloadedBusy", "ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key without a pre-loader against the reduced decode",
+         GoalCounter("BM_PagingNoPreloader", "ratio"), "x", BenchGoal::kNone, 0},
+        {"memory after 1,000 steps against after 100",
+         GoalCounter("BM_MemoryFlatOverPaging", "flat_ratio"), "x", BenchGoal::kBelow, 1.1},
+        {"ten full decodes against tjDecompress2 into one buffer",
+         GoalCounter("BM_FullDecodeTenTimes", "ratio"), "x", BenchGoal::kAtMost, 1.2},
+    };
+    return goals;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(argc, argv, Goals());
 }
