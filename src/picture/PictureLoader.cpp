@@ -621,13 +621,27 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
     pictures.swap(m_trashPictures);
     metadata.swap(m_trashMetadata);
     lock.unlock();
-    // Metadata first: it may borrow the items of a picture in the same batch.
-    metadata.clear();
-    pictures.clear();
-    // A picture's scaled copy came from the allocator, which would otherwise
-    // hold it for the next one beside its new one. (The file bytes' buffer
-    // is kept for the next read instead: see m_readBuffers.)
-    platform::ReturnFreedMemory();
+    // In steps, as a decode: a request may be waiting behind this, and the
+    // thread that waits for it frees the rest at its own priority rather
+    // than wait for this thread's. Metadata first: it may borrow the items
+    // of a picture in the same batch.
+    std::size_t freed = 0;
+    RunSteps(kWorker, [&] {
+        if (!metadata.empty()) {
+            metadata.clear();
+            return true;
+        }
+        if (freed < pictures.size()) {
+            pictures[freed++].reset();
+            return true;
+        }
+        // A picture's scaled copy came from the allocator, which would
+        // otherwise hold it for the next one beside its new one. (The file
+        // bytes' buffer is kept for the next read instead: see
+        // m_readBuffers.)
+        platform::ReturnFreedMemory();
+        return false;
+    });
     lock.lock();
 }
 
