@@ -33,7 +33,9 @@
 #include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
+#include "platform/FreedMemory.h"
 #include "platform/Profile.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -163,6 +165,11 @@ void BM_PagingMemory(benchmark::State& state)
     Pictures();
     const double pictureMb = double(kPicture.width()) * kPicture.height() * 4 / kMb;
     for (auto _ : state) {
+        // Memory the runs before freed and the process still holds would
+        // take the pictures again unseen: it goes back to the system first,
+        // so that every repetition counts every byte the paging takes.
+        CPixelPool::Shared().Release();
+        platform::ReturnFreedMemory();
         const long before = ProcessStatusKb("VmRSS:");
         {
             Viewer viewer(true);
