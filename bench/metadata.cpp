@@ -4,7 +4,8 @@
 // maker notes and CanonRaw records decoded; the start-up building of the
 // dictionaries and lens tables; and the quick path constructor over 1,000 files.
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/CanonLensTable.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
@@ -112,13 +113,16 @@ BENCHMARK(BM_StartupDictionariesAndLensTables)
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond);
 
-// The Canon lens table alone, built again each time.
-void BM_CanonLensTableBuild(benchmark::State& state)
+// The Canon lens table is constant: every lens of it looked up once, as a
+// picture's lens type is.
+void BM_CanonLensTableLookups(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildCanonLensNames().size());
+        for (const LensName<std::uint16_t>& lens : CanonLensNames())
+            benchmark::DoNotOptimize(CanonLensName(lens.key));
+    state.counters["lenses"] = double(CanonLensNames().size());
 }
-BENCHMARK(BM_CanonLensTableBuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanonLensTableLookups)->Unit(benchmark::kMicrosecond);
 
 // One pass over the files: each picture's metadata object (path constructor,
 // full mode); the standard and maker-note texts it holds.

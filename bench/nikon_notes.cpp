@@ -5,8 +5,9 @@
 // Goals: at least 3x faster than libexiv2 with the notes decoded; the lens
 // table (like every start-up table) well under 2 ms.
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MetadataDictionaries.h"
+#include "makernotes/NikonMakerNote.h"
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
@@ -24,6 +25,7 @@
 #endif
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -112,13 +114,19 @@ void BM_NikonExiv2One(benchmark::State& state)
 BENCHMARK(BM_NikonExiv2One)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The table InitMetadataDictionaries has built once, built again.
-void BM_InitNikonLensTable(benchmark::State& state)
+// The Nikon lens table is constant: every lens of it looked up once by its
+// key as the lens data spells it.
+void BM_NikonLensTableLookups(benchmark::State& state)
 {
+    std::vector<QString> keys;
+    for (const LensName<std::string_view>& lens : NikonLensNames())
+        keys.push_back(QString::fromLatin1(lens.key.data(), qsizetype(lens.key.size())));
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildNikonLensNames().size());
+        for (const QString& key : keys)
+            benchmark::DoNotOptimize(FindNikonLens(key));
+    state.counters["lenses"] = double(keys.size());
 }
-BENCHMARK(BM_InitNikonLensTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NikonLensTableLookups)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

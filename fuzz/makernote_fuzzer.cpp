@@ -10,6 +10,7 @@
 // 6 Olympus, and so on through the list below).
 
 #include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info.DetectMaker();
 
     const std::vector<std::uint8_t> note(data + 2, data + size);
-    info.ParseMakerNote(note.data(), std::uint32_t(note.size()));
+    MakerNoteSink sink(info);
+    ParseMakerNote(sink, ByteReader(note.data(), note.size(), info.ByteOrder()));
     return 0;
 }

@@ -4,6 +4,7 @@
 // chooses the code and the byte order, the rest is the note).
 
 #include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MakerNoteSink note(info);
         note.SetMakerCode(std::uint32_t(data[0] % 12) << 28);
         note.SetByteOrder((data[0] & 0x80) ? kByteOrderMotorola : kByteOrderIntel);
-        info.ParseMakerNote(data + 1, std::uint32_t(size - 1));
+        ParseMakerNote(note, ByteReader(data + 1, size - 1, info.ByteOrder()));
         QStringList names, values;
         bool open = false;
         info.DumpMakerNote(names, values, info.MakerCode(), &open, QStringLiteral("maker"));

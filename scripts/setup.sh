@@ -12,7 +12,7 @@ packages=(
   fonts-noto-cjk fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils fontconfig
   qt6-translations-l10n
   libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick x11-utils clang-format clang-tidy
-  libjpeg-turbo-progs
+  libjpeg-turbo-progs libtiff-dev libtiff-tools nodejs
 )
 
 missing=()

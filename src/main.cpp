@@ -5,19 +5,20 @@
 #include <QFile>
 
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     // Started by a browser as the host of its "[Orvanta] 查看Exif信息" menu:
     // no window, one message in, the program started with its address.
     if (argc >= 2 && std::strcmp(argv[1], "--native-host") == 0) {
-        QCoreApplication host(argc, argv);
-        QFile in;
+        // The browser's own arguments follow; Qt is given none of them.
+        int qtArgc = 1;
+        QCoreApplication host(qtArgc, argv);
         QFile out;
-        if (!in.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-            !out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
             return 1;
-        return RunNativeHost(in, out, QCoreApplication::applicationFilePath());
+        return RunNativeHost(STDIN_FILENO, out, QCoreApplication::applicationFilePath());
     }
     COrvantaApp app(argc, argv);
     app.InitInstance();

@@ -5,7 +5,9 @@
 # unpacked extension, a right click on a picture of a loopback page chooses
 # the menu item, and the program must then be started with the picture's
 # address: the loopback server sees the program fetch it ("Orvanta 4.4d") and
-# its picture-information window comes up.
+# its picture-information window comes up. Then the program the launcher names
+# is removed, and the same menu item must open the program's home page in a
+# new tab instead of failing silently.
 #
 # Usage: tools/browser-menu-check.sh [build-dir]   (installs Debian's chromium
 # when it is missing; needs Xvfb, openbox, xdotool, ImageMagick and python3).
@@ -78,9 +80,12 @@ keys() { # title, keys...
 }
 shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
 
-# 1. The user switches the menu on in the options sheet.
+# 1. The user switches the menu on in the options sheet, from a copy of the
+# program that step 5 removes.
 cp tests/data/nikon-e950.jpg "$work/site/photo.jpg"
-"$program" "$work/site" >"$out/program.log" 2>&1 &
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/orvanta"
+"$work/bin/orvanta" "$work/site" >"$out/program.log" 2>&1 &
 pids+=($!)
 keys "Orvanta 4.4d" ctrl+o
 keys "Orvanta 选项  工具" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
@@ -160,9 +165,29 @@ if [ -n "$started" ]; then
 fi
 echo "requests:"
 sed 's/^/  /' "$out/requests.log"
-if [ -n "$started" ] && [ -n "$info" ]; then
-  echo "PASS: the menu started the program with http://127.0.0.1:$port/photo.jpg (screenshots in $out)"
-  exit 0
+if [ -z "$started" ] || [ -z "$info" ]; then
+  echo "FAIL: the program was not started with the picture's address (screenshots in $out)"
+  exit 1
 fi
-echo "FAIL: the program was not started with the picture's address (screenshots in $out)"
-exit 1
+
+# 5. The program is gone (removed, the menu left behind): the same item opens
+# the program's home page in a new tab (offline, its tab is titled by the host).
+[ -f "$work/viewer.pid" ] && kill "$(cat "$work/viewer.pid")" 2>/dev/null || true
+rm -f "$work/bin/orvanta"
+home=""
+xdotool windowactivate --sync "$browser" mousemove --window "$browser" 600 500 click 3
+sleep 1
+for _ in $(seq 1 "$ups"); do xdotool key Up; sleep 0.2; done
+shot 07-chosen-program-gone
+xdotool key Return
+for _ in $(seq 1 50); do
+  home=$(xdotool search --onlyvisible --name "orvanta\.com" 2>/dev/null | head -1) && [ -n "$home" ] && break
+  sleep 0.2
+done
+shot 08-home-page
+if [ -z "$home" ]; then
+  echo "FAIL: with the program gone the menu opened no home page (screenshots in $out)"
+  exit 1
+fi
+echo "PASS: the menu started the program with http://127.0.0.1:$port/photo.jpg, and opened its home page once it was gone (screenshots in $out)"
+exit 0

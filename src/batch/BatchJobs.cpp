@@ -40,10 +40,9 @@ bool ApplyFilterAndSave(const QString& path, int effect)
     CPicture picture(path);
     if (picture.GetStatus() != CPicture::kLoaded || !picture.GetImage())
         return false;
-    CImageFilter filter(picture.GetImage());
-    if (!filter.Apply(effect, false))
+    // A TIFF file's every page, each in its own coding, or nothing.
+    if (!picture.ApplyEffect(effect, false))
         return false;
-    picture.ImageChanged();
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     return picture.Save(EditQuality(picture), nullptr, nullptr, nullptr, {}, info.get()) ==
            StatusOk;

@@ -72,12 +72,14 @@ void CBatchResult::Add(const CBatchResult& other)
     problems.insert(problems.end(), other.problems.begin(), other.problems.end());
 }
 
-QString BatchResultText(const CBatchResult& result, int maxLines)
+QString BatchResultText(const CBatchResult& result, int maxLines, const QString& skippedWhy)
 {
     QString text = QStringLiteral("完成 %1 张，失败 %2 张，跳过 %3 张")
                        .arg(result.done)
                        .arg(result.failed)
                        .arg(result.skipped);
+    if (!skippedWhy.isEmpty())
+        text += QStringLiteral("（%1）").arg(skippedWhy);
     if (result.cancelled > 0)
         text += QStringLiteral("，取消 %1 张").arg(result.cancelled);
     int lines = 0;

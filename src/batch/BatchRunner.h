@@ -55,9 +55,11 @@ struct CBatchResult
 };
 
 // What a run over files did, for the user: "完成 %1 张，失败 %2 张，跳过 %3 张"
-// (with the cancelled ones when any), then one line per problem (the file's
-// name and why), at most maxLines of them.
-QString BatchResultText(const CBatchResult& result, int maxLines = 10);
+// (with skippedWhy in brackets after the skipped count when given, and the
+// cancelled ones when any), then one line per problem (the file's name and
+// why), at most maxLines of them.
+QString BatchResultText(const CBatchResult& result, int maxLines = 10,
+                        const QString& skippedWhy = {});
 
 // The main dialog's photo list and the viewer's per-file undo store, which
 // the frame installs: a run over that list without an output folder stages an

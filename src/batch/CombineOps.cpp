@@ -165,7 +165,7 @@ SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix,
     QStringList interim(n);
     for (int i = 0; i < n; ++i) {
         const QString& ext = contents.exts[i];
-        const QString wanted = platform::InterimTitle(contents.baseNames[i], i + 1);
+        const QString wanted = platform::InterimTitle(contents.baseNames[i]);
         QString title;
         if (RenamePhotoFile(pathOf(contents.baseNames[i], ext), pathOf(wanted, ext), nullptr,
                             &title, nullptr, &names) == kRenameDone) {

@@ -43,9 +43,10 @@ struct SequentialRenameResult
 // two passes, so that a new name never meets an old one: first to a hidden
 // interim name (platform::InterimTitle), then to the final name; a picture
 // that cannot take its final name goes back to its old one. A kill in
-// between leaves only interim names, which the next run (or write) into the
-// folder puts back. Companions (the thumbnail of a camera RAW file, the "PS"
-// backup, sound notes) follow each picture. The list's names are updated.
+// between leaves only interim names, which the next start puts back, or
+// sends after their picture (platform::RecoverEndedWrites). Companions (the
+// thumbnail of a camera RAW file, the "PS" backup, sound notes) follow each
+// picture. The list's names are updated.
 SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
                                         int digits, CBatchProgress* progress = nullptr);
 

@@ -9,13 +9,13 @@
 #include "browser/PhotoList.h"
 #include "metadata/ShootingTime.h"
 #include "metadata/xImageRAW.h"
+#include "platform/SafeWrite.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <map>
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,7 +61,7 @@ struct Group
     QString oldSummary;
     QString oldDetail;
     COleDateTime date;
-    bool temporary = false; // under a temporary name, without its caption
+    bool temporary = false; // under its hidden interim name
     bool failed = false;
 };
 
@@ -111,7 +111,6 @@ private:
     bool RenameGroup(Group& g, const QString& newTitle);
     void RestoreGroup(Group& g);
     void RestoreAll();
-    QString TemporaryPrefix() const;
     COleDateTime DateRouteA(const Group& g) const;
     COleDateTime DateRouteB(const Group& g) const;
     void Number(Group& g, bool routeA, bool tempPass);
@@ -219,17 +218,6 @@ void CFolderRenamer::RestoreAll()
         RestoreGroup(g);
 }
 
-// A title prefix no file of the folder begins with, and which is no
-// formatted name: no "+" and no "（".
-QString CFolderRenamer::TemporaryPrefix() const
-{
-    const QString base = QStringLiteral("~ovrename%1-").arg(::getpid());
-    QString prefix = base;
-    for (int n = 1; m_names.HasPrefix(prefix); ++n)
-        prefix = base + QString::number(n) + QLatin1Char('-');
-    return prefix;
-}
-
 COleDateTime CFolderRenamer::DateRouteA(const Group& g) const
 {
     if (!m_params.useShootingTime)
@@ -293,7 +281,7 @@ void CFolderRenamer::Number(Group& g, bool routeA, bool tempPass)
     }
     m_report.failed += int(g.exts.size());
     m_report.failures << QStringLiteral("%1 → %2").arg(g.oldTitle, title);
-    // Under a temporary name the picture has lost its caption: it goes back.
+    // A picture is not left hidden under its interim name: it goes back.
     RestoreGroup(g);
 }
 
@@ -305,15 +293,17 @@ void CFolderRenamer::RouteA()
         m_progress->SetRange(n * (tempPass ? 3 : 2));
     if (tempPass) {
         m_report.notice = QStringLiteral("所有图片将按照EXIF时间重新命名！");
-        const QString prefix = TemporaryPrefix();
         for (int i = 0; i < n; ++i) {
             if (Cancelled()) {
                 m_report.cancelled = true;
                 RestoreAll();
                 return;
             }
+            // Out of the way of the new names under a hidden interim name that
+            // keeps the old one, caption and all: should the run be killed,
+            // the next start gives it back.
             Group& g = m_groups[i];
-            if (RenameGroup(g, prefix + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')))) {
+            if (RenameGroup(g, platform::InterimTitle(g.oldTitle))) {
                 g.temporary = true;
             } else {
                 g.failed = true;

@@ -76,7 +76,10 @@ QString NewMailFolder()
     const QString base = platform::PrivateTempFolder();
     if (base.isEmpty())
         return {};
-    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    // The process's id in the name: should the program be killed, its next
+    // start removes the folder (platform::SweepPrivateTempFolder).
+    const QString stamp =
+        platform::ProcessTempPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch());
     for (int n = 0; n < 1000; ++n) {
         const QString folder = QDir(base).filePath(QStringLiteral("mail") + stamp +
                                                    (n ? u'-' + QString::number(n) : QString()));

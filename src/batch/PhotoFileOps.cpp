@@ -7,6 +7,8 @@
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +232,15 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
             return kRenameFailed;
     }
 
+    // A picture taking or leaving an interim title: the title the files of
+    // that interim title are to have (the old one, which the interim title
+    // may be too short to keep whole; the new one) is journalled first, so
+    // that they all get it should the run be killed before they have moved.
+    const QString oldTitle = GetFileTitle(oldPath);
+    if (sameFolder && platform::IsOwnInterimOrTempName(title))
+        platform::NoteInterimTitle(title, oldTitle);
+    else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
+        platform::NoteInterimTitle(oldTitle, title);
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString error;

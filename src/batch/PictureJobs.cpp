@@ -136,8 +136,10 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
         ResizeTargetSize(full, params.nWidth, params.nHeight, params.bKeepProportions);
     if (!size.isValid())
         return BatchItemResult::Failed;
+    // "Only shrink": a picture smaller than asked is left as it is, and
+    // nothing is written for it, not even into an output folder.
     if (params.bOnlyShrink && (full.width() < size.width() || full.height() < size.height()))
-        return BatchItemResult::Done;
+        return BatchItemResult::Skipped;
 
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
@@ -222,6 +224,10 @@ BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& run
         ++slot.smaller;
     slot.bytesBefore += before;
     slot.bytesAfter += after;
+    // In place, a result that is not smaller was not written: the file is
+    // as it was (an output folder gets the picture as it is).
+    if (after >= before && runner.OutputFolder().isEmpty())
+        return BatchItemResult::Skipped;
     // A smaller file is still the same photograph: it keeps its times (the
     // creation time cannot be set on this system).
     if (haveTimes)
@@ -264,10 +270,10 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
             return BatchItemResult::Skipped;
         }
         // The copy is converted under a temporary name (a kill leaves no
-        // other format's bytes under a ".jpg" name; the next write into the
-        // folder sweeps it) and takes its name only as a finished JPEG.
-        const QString work = JoinFolderPath(QFileInfo(target).path(),
-                                            platform::TempFileName(QFileInfo(target).fileName()));
+        // other format's bytes under a ".jpg" name; the next start removes
+        // it) and takes its name only as a finished JPEG.
+        const QString work =
+            platform::TempFilePath(QFileInfo(target).path(), QFileInfo(target).fileName());
         if (!platform::CopyFile(path, work, true, false)) {
             ++stats.Failed(nThread);
             return BatchItemResult::Failed;

@@ -87,8 +87,8 @@ bool CRarArchiver::ArchiveFiles(const QStringList& files, const QString& archive
             continue;
         lines += platform::EncodePath(file) + '\n';
     }
-    const QString listFile =
-        platform::CreateTempFile(QStringLiteral("ovrar"), QStringLiteral(".lst"));
+    const QString listFile = platform::CreateOwnedTempFileIn(
+        platform::PrivateTempFolder(), QStringLiteral("ovrar"), QStringLiteral(".lst"));
     if (listFile.isEmpty())
         return false;
     if (platform::WriteFileAtomic(listFile, {lines}))

@@ -62,12 +62,32 @@ CBatchResult RunOnePass(const ResizeRunOptions& options, CBatchRunner& runner,
     return runner.Run(scope, list);
 }
 
+// The pictures a run passed over because there was nothing to do: the
+// skipped ones that another program did not change meanwhile.
+QString SkippedWhy(const ResizeRunOptions& options, const CBatchResult& totals)
+{
+    const auto changed =
+        std::count_if(totals.problems.begin(), totals.problems.end(),
+                      [](const CBatchProblem& p) { return p.result == BatchItemResult::Changed; });
+    const int unneeded = totals.skipped - int(changed);
+    if (unneeded <= 0)
+        return {};
+    QString why;
+    if (options.minimize)
+        why = QStringLiteral("无法更小，保持原样");
+    else if (options.onlyShrink && !options.sizeLimitOn)
+        why = QStringLiteral("长边小于%1像素，未缩放").arg(options.longEdge);
+    else
+        return {};
+    return unneeded == totals.skipped ? why : QStringLiteral("%1 张%2").arg(unneeded).arg(why);
+}
+
 } // namespace
 
 QString ResizeSummaryText(const ResizeRunResult& result)
 {
-    QString text =
-        QStringLiteral("批量缩放：") + BatchResultText(result.totals, 0).section(u'\n', 0, 0);
+    QString text = QStringLiteral("批量缩放：") +
+                   BatchResultText(result.totals, 0, result.skippedWhy).section(u'\n', 0, 0);
     if (!result.archive.isEmpty())
         text += QStringLiteral("，已压缩为“%1”").arg(QFileInfo(result.archive).fileName());
     else if (!result.outputFolder.isEmpty())
@@ -192,6 +212,7 @@ ResizeRunResult RunResize(const ResizeRunOptions& options, CPhotoList* list,
     result.cancelled = runner.IsCancelled();
     result.sizes = stats.Sum();
     result.changedInPlace = overwrite && result.totals.done > 0;
+    result.skippedWhy = SkippedWhy(options, result.totals);
 
     if (packRar && !result.cancelled) {
         const QString archive =

@@ -54,10 +54,14 @@ struct ResizeRunResult
     QString archive;             // the RAR archive made, if any
     bool cancelled = false;
     bool changedInPlace = false; // pictures were written over
+    // Why the pictures skipped for having nothing to do were left as they
+    // were (smaller than the long edge with "仅缩小", not smaller when
+    // recompressed in place); empty when there were none.
+    QString skippedWhy;
 };
 
 // What a finished run tells the user in one line: "批量缩放：完成 %1 张，
-// 失败 %2 张，跳过 %3 张" and where the results went.
+// 失败 %2 张，跳过 %3 张", why pictures were skipped, and where the results went.
 QString ResizeSummaryText(const ResizeRunResult& result);
 
 // "批量缩放 20261213 143900": the name of the folder (and, with ".rar", of the

@@ -15,6 +15,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -108,15 +109,28 @@ CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
     connect(&listed_subfolders::Notifier(), &CListingNotifier::Listed, this,
             &CFolderTreeModel::OnListed);
+    // The notices come on the watcher's thread; the tree changes on its own.
+    m_watcher.Start(
+        [this](const QString& folder) {
+            QMetaObject::invokeMethod(
+                this, [this, folder] { OnFolderChanged(folder); }, Qt::QueuedConnection);
+        },
+        platform::CFolderWatcher::Names::Subfolders);
     Init();
 }
 
-CFolderTreeModel::~CFolderTreeModel() = default;
+CFolderTreeModel::~CFolderTreeModel()
+{
+    m_watcher.Stop();
+}
 
 void CFolderTreeModel::Init()
 {
     beginResetModel();
     m_awaiting.clear();
+    for (const auto& [folder, nodes] : m_watched)
+        m_watcher.Unwatch(folder);
+    m_watched.clear();
     m_root = std::make_unique<Node>();
     m_root->text = QStringLiteral("我的电脑");
     m_root->icon = QStringLiteral("computer");
@@ -154,7 +168,116 @@ void CFolderTreeModel::AddPlace(const QString& text, const QString& path, const 
     node->path = path;
     node->icon = icon;
     node->parent = m_root.get();
+    WatchNode(node.get());
     m_root->children.push_back(std::move(node));
+}
+
+void CFolderTreeModel::WatchNode(const Node* node)
+{
+    if (node->path.isEmpty())
+        return;
+    int& nodes = m_watched[node->path];
+    if (nodes++ == 0)
+        m_watcher.Watch(node->path);
+}
+
+void CFolderTreeModel::UnwatchTree(const Node* node)
+{
+    for (const auto& child : node->children)
+        UnwatchTree(child.get());
+    const auto found = m_watched.find(node->path);
+    if (found != m_watched.end() && --found->second == 0) {
+        m_watcher.Unwatch(node->path);
+        m_watched.erase(found);
+    }
+}
+
+void CFolderTreeModel::KeepPath(const QString& path)
+{
+    m_keptPath = path;
+}
+
+bool CFolderTreeModel::IsKept(const Node* node) const
+{
+    return !m_keptPath.isEmpty() &&
+           (m_keptPath == node->path || m_keptPath.startsWith(node->path + u'/'));
+}
+
+CFolderTreeModel::Node* CFolderTreeModel::InsertChild(Node* parent, const QString& name)
+{
+    // The order a fresh read gives (F5), wherever the folder came from.
+    auto& children = parent->children;
+    const auto place =
+        std::upper_bound(children.begin(), children.end(), name,
+                         [](const QString& text, const std::unique_ptr<Node>& child) {
+                             return NaturalNameLess()(text, child->text);
+                         });
+    const int row = static_cast<int>(place - children.begin());
+    beginInsertRows(IndexOf(parent), row, row);
+    auto child = std::make_unique<Node>();
+    child->text = name;
+    child->path = JoinFolderPath(parent->path, name);
+    child->parent = parent;
+    Node* added = child.get();
+    children.insert(children.begin() + row, std::move(child));
+    WatchNode(added);
+    endInsertRows();
+    return added;
+}
+
+void CFolderTreeModel::RemoveChild(Node* parent, size_t row)
+{
+    beginRemoveRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row));
+    UnwatchTree(parent->children[row].get());
+    parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(row));
+    endRemoveRows();
+}
+
+void CFolderTreeModel::OnFolderChanged(const QString& folder)
+{
+    std::vector<Node*> shown;
+    const std::function<void(Node*)> find = [&](Node* node) {
+        if (node->path == folder)
+            shown.push_back(node);
+        for (const auto& child : node->children)
+            find(child.get());
+    };
+    find(m_root.get());
+    // Two nodes of one folder (a place and the same folder further down)
+    // follow it alike; neither holds the other.
+    for (Node* node : shown)
+        UpdateNode(node);
+}
+
+void CFolderTreeModel::UpdateNode(Node* node)
+{
+    if (node->awaiting)
+        return;
+    const QModelIndex index = IndexOf(node);
+    if (!node->filled) {
+        // Asked again when the tree next draws its expand arrow.
+        node->subfolders = Subfolders::Unknown;
+        Q_EMIT dataChanged(index, index);
+        return;
+    }
+    const QStringList names = SubfolderNames(node->path);
+    const bool hadChildren = !node->children.empty();
+    for (size_t row = node->children.size(); row-- > 0;) {
+        const Node* child = node->children[row].get();
+        // A hidden folder shown on purpose stays while it is there.
+        const bool stays = names.contains(child->text) ||
+                           (IsHiddenName(child->text) && platform::IsFolder(child->path));
+        if (!stays && !IsKept(child))
+            RemoveChild(node, row);
+    }
+    for (const QString& name : names) {
+        const bool listed = std::any_of(node->children.begin(), node->children.end(),
+                                        [&](const auto& child) { return child->text == name; });
+        if (!listed)
+            InsertChild(node, name);
+    }
+    if (hadChildren != !node->children.empty())
+        Q_EMIT dataChanged(index, index);
 }
 
 QModelIndex CFolderTreeModel::RootIndex() const
@@ -310,9 +433,14 @@ void CFolderTreeModel::Fill(const QModelIndex& index)
     }
     node->filled = true;
     const QStringList names = SubfolderNames(node->path);
-    if (names.isEmpty()) {
+    if (names.isEmpty() && node->children.empty()) {
         // The expand arrow goes away.
         Q_EMIT dataChanged(index, index);
+        return;
+    }
+    if (!node->children.empty()) {
+        // A folder asked for by its path came first: the others join it in order.
+        UpdateNode(node);
         return;
     }
     beginInsertRows(index, 0, static_cast<int>(names.size()) - 1);
@@ -321,6 +449,7 @@ void CFolderTreeModel::Fill(const QModelIndex& index)
         child->text = name;
         child->path = JoinFolderPath(node->path, name);
         child->parent = node;
+        WatchNode(child.get());
         node->children.push_back(std::move(child));
     }
     endInsertRows();
@@ -358,20 +487,11 @@ QModelIndex CFolderTreeModel::FindPath(const QString& wanted, bool* exact)
             }
         }
         if (!next) {
-            // A hidden folder is not listed, but it is shown when asked for.
-            const QString childPath = JoinFolderPath(node->path, part);
-            if (!platform::IsFolder(childPath))
+            // A hidden folder is not listed, but it is shown when asked for;
+            // a folder made since the node was read is shown too.
+            if (!platform::IsFolder(JoinFolderPath(node->path, part)))
                 break;
-            const QModelIndex parentIndex = IndexOf(node);
-            const int row = static_cast<int>(node->children.size());
-            beginInsertRows(parentIndex, row, row);
-            auto child = std::make_unique<Node>();
-            child->text = part;
-            child->path = childPath;
-            child->parent = node;
-            next = child.get();
-            node->children.push_back(std::move(child));
-            endInsertRows();
+            next = InsertChild(node, part);
         }
         node = next;
         ++matched;

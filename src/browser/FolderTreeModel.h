@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/FolderWatcher.h"
+
 #include <QAbstractItemModel>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,7 +17,9 @@
 // expanded (the start folder's when the start's read-ahead has listed it);
 // before that it shows an expand arrow only when it has some.
 // Hidden folders (names starting with a dot) are left out, as a file manager
-// leaves them out.
+// leaves them out. The folders of the tree are watched: a sub-folder made,
+// removed or renamed elsewhere shows at once, in the tree's order, and a
+// folder's expand arrow follows its sub-folders.
 class CFolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -39,6 +44,9 @@ public:
     QModelIndex FindPath(const QString& path, bool* exact = nullptr);
     // Reads the sub-folders of a node now, unless done before.
     void Fill(const QModelIndex& index);
+    // The folder a live update never takes out of the tree, nor any folder
+    // holding it (the selected one: the owner tells the user when it is gone).
+    void KeepPath(const QString& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -75,7 +83,20 @@ private:
     QModelIndex IndexOf(Node* node) const;
     void AddPlace(const QString& text, const QString& path, const QString& icon);
     void OnListed(const QString& folder);
+    // Puts a child node for the name at its place in the order; the new node.
+    Node* InsertChild(Node* parent, const QString& name);
+    void RemoveChild(Node* parent, size_t row);
+    void WatchNode(const Node* node);
+    void UnwatchTree(const Node* node);
+    bool IsKept(const Node* node) const;
+    // The file system told of a change among the folder's sub-folders.
+    void OnFolderChanged(const QString& folder);
+    void UpdateNode(Node* node);
 
     std::unique_ptr<Node> m_root;
     QList<QPersistentModelIndex> m_awaiting;
+    platform::CFolderWatcher m_watcher;
+    // How many nodes show each watched folder.
+    std::map<QString, int> m_watched;
+    QString m_keptPath;
 };

@@ -782,6 +782,11 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
 int CPhotoList::Refresh()
 {
     std::lock_guard lock(m_lock);
+    return RefreshLocked();
+}
+
+int CPhotoList::RefreshLocked()
+{
     const QString baseName = GetCurrentBaseName();
     const QString ext = GetCurrentExt();
     if (!LoadLocked(nullptr))
@@ -888,7 +893,9 @@ bool CPhotoList::PickRandomEntry(QString& folder, QString& baseName, QString& ex
     }
     m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
     if (!EntryFileExists(m_randomIndex)) {
-        if (!LoadLocked(nullptr))
+        // The draw reads the folder again for itself: the current picture,
+        // which the viewer may show, stays current.
+        if (RefreshLocked() == 0)
             return false;
         m_randomIndex = RandomBelow(static_cast<int>(m_baseNames.size())) + 1;
     }
@@ -1187,6 +1194,18 @@ bool CPhotoList::HasRawFile(int scope) const
 int CPhotoList::FindNextByInitial(char letter)
 {
     std::lock_guard lock(m_lock);
+    if (m_changed) {
+        // A picture that appeared since the last step is found by its letter
+        // too; the search goes on from the current picture, found again by
+        // name (none is current when it vanished meanwhile).
+        const QString baseName = m_current > 0 ? m_baseNames[m_current - 1] : QString();
+        const QString ext = m_current > 0 ? m_exts[m_current - 1] : QString();
+        m_changed = false;
+        LoadLocked(nullptr);
+        m_current = 0;
+        if (!baseName.isEmpty())
+            FindEntryLocked(baseName, ext);
+    }
     const int count = static_cast<int>(m_baseNames.size());
     const auto matches = [&](int i) { return NameMatchesInitial(m_baseNames[i - 1], letter); };
     for (int i = m_current + 1; i <= count; ++i) {

@@ -248,6 +248,7 @@ private:
     bool LoadLocked(QStringList* fontFiles,
                     folder_read_ahead::TakeWhen when = folder_read_ahead::TakeWhen::Now);
     bool FindEntryLocked(const QString& baseName, const QString& ext);
+    int RefreshLocked();
     bool EntryFileExists(int index) const;
     QString PathOf(int index) const;
     void EraseEntry(int index);

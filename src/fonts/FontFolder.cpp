@@ -4,6 +4,7 @@
 #include "base/PathUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 
 #include <QCursor>
@@ -13,15 +14,33 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRawFont>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 // Font files are read whole into memory; none larger is taken.
 constexpr qint64 kMaxFontFileBytes = 512LL * 1024 * 1024;
 constexpr int kFcCacheMs = 60000;
+
+// The generic names the font database lists beside the real families, for
+// the fall-backs of QFont's style hints: no font of their own, and none the
+// user installed.
+constexpr QLatin1String kGenericFamilies[] = {
+    QLatin1String("Sans Serif"),
+    QLatin1String("Serif"),
+    QLatin1String("Monospace"),
+};
+
+bool IsGenericFamily(const QString& name)
+{
+    return std::any_of(
+        std::begin(kGenericFamilies), std::end(kGenericFamilies),
+        [&](QLatin1String generic) { return name.compare(generic, Qt::CaseInsensitive) == 0; });
+}
 
 // The name of an installed family without the foundry the font database
 // adds to a family that several foundries make ("C059 [UKWN]").
@@ -134,14 +153,30 @@ bool CFontFolder::LoadFolder(const QStringList& fileNames)
 
 bool CFontFolder::LoadInstalledFonts()
 {
+    // The fonts loaded from a folder go first: they are no installed fonts.
+    Release();
     return LoadInstalledFamilies(QFontDatabase::families());
+}
+
+QStringList CFontFolder::InstalledFamilyNames(const QStringList& families)
+{
+    QStringList names;
+    QSet<QString> listed;
+    for (const QString& family : families) {
+        const QString name = FamilyWithoutFoundry(family);
+        if (!IsGenericFamily(name) && !listed.contains(name)) {
+            listed.insert(name);
+            names << name;
+        }
+    }
+    return names;
 }
 
 bool CFontFolder::LoadInstalledFamilies(const QStringList& families)
 {
     Release();
     m_installed = true;
-    m_families = families;
+    m_families = InstalledFamilyNames(families);
     m_count = static_cast<int>(m_families.size());
     return m_count > 0;
 }
@@ -283,8 +318,10 @@ bool CFontFolder::CurrentFileExists() const
 {
     if (!IsNotInFontsFolder())
         return true;
+    // The folder's entry is what counts: a link whose target is gone, or
+    // that points at itself, is listed all the same and fails to load.
     const QString path = CurrentFilePath();
-    return !path.isEmpty() && QFileInfo::exists(path);
+    return !path.isEmpty() && (platform::PathExists(path) || platform::IsSymLink(path));
 }
 
 bool CFontFolder::IsNotInstalled() const
@@ -354,7 +391,7 @@ bool CFontFolder::SelectFont(const QString& name, const QString& ext)
         return false;
     QFontDatabase::removeApplicationFont(font.id);
     for (int i = 0; i < m_families.size(); ++i) {
-        if (FamilyWithoutFoundry(m_families[i]).compare(font.family, Qt::CaseInsensitive) == 0) {
+        if (m_families[i].compare(font.family, Qt::CaseInsensitive) == 0) {
             m_index = i;
             return true;
         }

@@ -44,8 +44,14 @@ public:
     bool LoadFolder() { return LoadFolder(ListFontFiles(m_folder)); }
     // The fonts installed in the system; false when there is none.
     bool LoadInstalledFonts();
-    // The installed fonts as given (LoadInstalledFonts passes the system's).
+    // The installed fonts as the font database lists them (LoadInstalledFonts
+    // passes the system's), each kept once by its own name.
     bool LoadInstalledFamilies(const QStringList& families);
+    // The families as the user installed them: each once, by its own name
+    // (the font database tells apart the foundries that make a family, "C059
+    // [UKWN]", "C059 [urw]"), without the generic names the database adds
+    // for its fall-backs ("Sans Serif", "Serif", "Monospace"); in the order given.
+    static QStringList InstalledFamilyNames(const QStringList& families);
 
     // Loads the current font file on its first showing. False when the file
     // is gone, cannot be read as a font, names no family of its own, or holds

@@ -53,7 +53,10 @@ bool CMetadataSource::Open(const QString& address, const CProxySettings& proxy)
 
 bool CMetadataSource::Download(const QString& address, const CProxySettings& proxy)
 {
-    m_tempPath = platform::CreateTempFile(QStringLiteral("~web"), QStringLiteral(".tmp"));
+    // Named with this process's id: a download cut short by a kill is
+    // removed at the next start.
+    m_tempPath = platform::CreateOwnedTempFileIn(platform::PrivateTempFolder(),
+                                                 QStringLiteral("~web"), QStringLiteral(".tmp"));
     if (m_tempPath.isEmpty())
         return false;
     QFile copy(m_tempPath);

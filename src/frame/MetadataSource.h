@@ -41,6 +41,8 @@ public:
     QIODevice* Device() const { return m_file.get(); }
     // The temporary copy of a web picture (empty for a local file).
     QString TempPath() const { return m_tempPath; }
+    // The file the source reads: the local file or the temporary copy.
+    QString FilePath() const { return m_file ? m_file->fileName() : QString(); }
 
 private:
     bool Download(const QString& address, const CProxySettings& proxy);

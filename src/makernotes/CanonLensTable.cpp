@@ -1,24 +1,21 @@
 #include "makernotes/CanonLensTable.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
+#include "metadata/SortedRows.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <optional>
 
 namespace {
 
-struct LensName
-{
-    std::uint16_t id;
-    std::string_view name;
-};
-
 // Ids shared by several lenses have an empty name here; ResolveCanonLens
 // picks theirs.
-constexpr LensName kCanonLenses[] = {
+constexpr LensName<std::uint16_t> kCanonLenses[] = {
     {1, "Canon EF 50mm f/1.8"},
     {2, "Canon EF 28mm f/2.8"},
     {3, "Canon EF 135mm f/2.8 Soft"},
@@ -174,6 +171,13 @@ constexpr LensName kCanonLenses[] = {
 constexpr std::uint16_t kCanonAmbiguousIds[] = {4,  6,   8,   10,  26,  28,  32,  37,
                                                 42, 131, 150, 152, 153, 161, 169, 173};
 
+constexpr const auto& kCanonLensNames = kSortedRows<kCanonLenses>;
+static_assert(std::size(kCanonLensNames) == std::size(kCanonLenses),
+              "the Canon lens table lists an id twice");
+static_assert(std::ranges::adjacent_find(kCanonAmbiguousIds, std::ranges::greater_equal()) ==
+                  std::end(kCanonAmbiguousIds),
+              "the shared Canon lens ids are not in order");
+
 // Which row a resolution rule compares; the last rule of an id is its default.
 enum class LensRow
 {
@@ -269,28 +273,27 @@ std::optional<std::string_view> Apply(const LensRule& rule, const QString* short
 
 } // namespace
 
-std::map<std::uint16_t, QString> BuildCanonLensNames()
+std::span<const LensName<std::uint16_t>> CanonLensNames()
 {
-    std::map<std::uint16_t, QString> names;
-    for (const LensName& lens : kCanonLenses)
-        names.emplace(lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
-    return names;
+    return kCanonLensNames;
+}
+
+std::span<const std::uint16_t> CanonAmbiguousLensIds()
+{
+    return kCanonAmbiguousIds;
 }
 
 void InitCanonLensTable()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CanonLensNames = BuildCanonLensNames();
-        CanonAmbiguousLensIds.insert(std::begin(kCanonAmbiguousIds), std::end(kCanonAmbiguousIds));
-    });
+    Q_ASSERT(IsLensLookupTable(CanonLensNames()));
 }
 
-const QString* CanonLensName(std::uint16_t id)
+std::optional<QString> CanonLensName(std::uint16_t id)
 {
-    InitCanonLensTable();
-    const auto it = CanonLensNames.find(id);
-    return it == CanonLensNames.end() ? nullptr : &it->second;
+    const auto* lens = FindSortedRow(kCanonLensNames, id);
+    if (!lens)
+        return std::nullopt;
+    return QString::fromLatin1(lens->name.data(), qsizetype(lens->name.size()));
 }
 
 bool IsStringEqual(const QString& text, std::string_view literal)
@@ -304,8 +307,7 @@ bool IsStringEqual(const QString& text, std::string_view literal)
 bool ResolveCanonLens(MakerNoteSink& sink)
 {
     const std::uint16_t id = sink.CanonLensType();
-    InitCanonLensTable();
-    if (id == 0 || !CanonAmbiguousLensIds.count(id) || id < 4 || id > 173)
+    if (id == 0 || !std::ranges::binary_search(kCanonAmbiguousIds, id) || id < 4 || id > 173)
         return false;
     const QString* shortFocal = sink.Row(0x1024);
     const QString* longFocal = sink.Row(0x1023);

@@ -7,11 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-// The lens name of a LensType: null when the table lacks the id, an empty
+// The lens name of a LensType: nothing when the table lacks the id, an empty
 // text for an id that several lenses share.
-const QString* CanonLensName(std::uint16_t id);
+std::optional<QString> CanonLensName(std::uint16_t id);
 
 // TRUE when the two texts are equal, case-sensitive.
 bool IsStringEqual(const QString& text, std::string_view literal);

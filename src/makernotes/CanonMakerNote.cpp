@@ -535,7 +535,7 @@ QString IsoText(std::uint16_t v)
 
 QString LensNameText(std::uint16_t id)
 {
-    if (const QString* name = CanonLensName(id))
+    if (const std::optional<QString> name = CanonLensName(id))
         return *name;
     return QStringLiteral("Unknown:%1").arg(id);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// The decoder of each camera maker, as the walker's registry names them
-// (MakerNoteWalker.cpp), and the makers' finishing steps and other readers.
-// Each is defined in its maker's file, beside that maker's tables. A decoder
+// The decoder of each camera maker and the registry that names them to the
+// walker (kMakerNoteDecoders, below), and the makers' finishing steps and
+// other readers. Each is defined in its maker's file, beside that maker's
+// tables; a new maker's decoder is that function and its row here. A decoder
 // reads an entry's value only through the entry's bounded reader and writes
 // only through the sink; it returns true when the entry is dealt with (rows
 // recorded, or none wanted) and false for the walker's generic row.
 
 #include "makernotes/MakerNoteEntry.h"
+#include "metadata/ExifInfo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,29 @@ bool DecodePanasonicMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink);
 // Casio: entry.key is the tag, or tag | 0x20000 in the second layout.
 bool DecodeCasioMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink);
 bool DecodeJvcMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink);
+
+// The decoder of each maker, as the walker looks it up by the maker code. The
+// walker's own handling of the Nikon, Sony, Minolta, Pentax and Casio notes
+// comes on top of it (MakerNoteWalker.cpp).
+struct MakerNoteDecoderRow
+{
+    std::uint32_t maker;
+    MakerNoteDecoder decode;
+};
+
+inline constexpr MakerNoteDecoderRow kMakerNoteDecoders[] = {
+    {MakerNikon, DecodeNikonMakerNote},
+    {MakerCanon, DecodeCanonMakerNote},
+    {MakerFuji, DecodeFujiMakerNote},
+    {MakerSony, DecodeSonyMakerNote},
+    {MakerMinolta, DecodeMinoltaMakerNote},
+    {MakerOlympus, DecodeOlympusMakerNote},
+    {MakerPentax, DecodePentaxMakerNote},
+    {MakerSigma, DecodeSigmaMakerNote},
+    {MakerPanasonic, DecodePanasonicMakerNote},
+    {MakerCasio, DecodeCasioMakerNote},
+    {MakerJvc, DecodeJvcMakerNote},
+};
 
 // The lens name of a Canon note from its lens type (the rows the camera
 // settings recorded decide between lenses that share an id).

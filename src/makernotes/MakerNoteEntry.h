@@ -4,17 +4,19 @@
 // carries from directory to directory.
 
 #include "metadata/ByteReader.h"
+#include "metadata/IfdWalk.h"
 
 #include <cstdint>
 #include <vector>
 
-// One directory entry of a maker note.
-struct MakerNoteEntry
+// One directory entry of a maker note: the entry as the directory holds it
+// (tag, type, count), and what a decoder reads it through.
+struct MakerNoteEntry : IfdEntry
 {
+    MakerNoteEntry() = default;
+    explicit MakerNoteEntry(const IfdEntry& read) : IfdEntry(read), key(read.tag) {}
+
     std::uint32_t key = 0; // row key: the tag, or tag | 0x20000 in Casio's second layout
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
     // The value's bytes in the object's byte order: the entry's own 4-byte
     // field when the value fits there, else exactly type size x count bytes
     // inside the note. A decoder cannot read past them.

@@ -26,21 +26,21 @@ void MakerNoteSink::RecordLevel(std::uint32_t key, std::int16_t value)
 void MakerNoteSink::RecordGeneric(const MakerNoteEntry& entry)
 {
     Record(entry.key, GenericText(entry.value.Bytes(), entry.tag, entry.type, entry.count));
-    m_info.m_setUnclaimedMakerKeys.insert(entry.key);
+    m_info.SetUnclaimedMakerKey(entry.key, true);
 }
 
 void MakerNoteSink::RecordGeneric(std::uint32_t key, const ByteReader& value, unsigned type,
                                   std::uint32_t count)
 {
     Record(key, GenericText(value.Bytes(), key, type, count));
-    m_info.m_setUnclaimedMakerKeys.insert(key);
+    m_info.SetUnclaimedMakerKey(key, true);
 }
 
 QString MakerNoteSink::GenericText(std::span<const std::byte> value, unsigned tag, unsigned type,
                                    std::uint32_t count) const
 {
     QString text;
-    return FormatTiffValue(text, m_info.m_wByteOrder, value, tag, type, count, true, QChar());
+    return FormatTiffValue(text, m_info.ByteOrder(), value, tag, type, count, true, QChar());
 }
 
 const QString* MakerNoteSink::Row(std::uint32_t key) const
@@ -50,13 +50,13 @@ const QString* MakerNoteSink::Row(std::uint32_t key) const
 
 void MakerNoteSink::Erase(std::uint32_t key)
 {
-    m_info.m_mapMakerNote.erase(key);
-    m_info.m_setUnclaimedMakerKeys.erase(key);
+    m_info.GroupMap(GROUP_MAKERNOTE)->erase(key);
+    m_info.SetUnclaimedMakerKey(key, false);
 }
 
 void MakerNoteSink::Relabel(std::uint32_t key, const char* label)
 {
-    m_info.m_mapMakerNoteLabels[m_info.m_nMakerCode | key] = QString::fromUtf8(label);
+    m_info.SetMakerNoteLabel(m_info.MakerCode() | key, QString::fromUtf8(label));
 }
 
 const QString* MakerNoteSink::Standard(std::uint32_t tag) const
@@ -66,12 +66,12 @@ const QString* MakerNoteSink::Standard(std::uint32_t tag) const
 
 const QString& MakerNoteSink::Make() const
 {
-    return m_info.m_strMake;
+    return m_info.Make();
 }
 
 const QString& MakerNoteSink::Model() const
 {
-    return m_info.m_strModel;
+    return m_info.Model();
 }
 
 QString MakerNoteSink::DateTaken() const
@@ -82,91 +82,92 @@ QString MakerNoteSink::DateTaken() const
 
 const QString& MakerNoteSink::Path() const
 {
-    return m_info.m_strPath;
+    return m_info.Path();
 }
 
 bool MakerNoteSink::IsRaw() const
 {
-    return m_info.m_pRaw != nullptr;
+    return m_info.Raw() != nullptr;
 }
 
 std::uint32_t MakerNoteSink::MakerCode() const
 {
-    return m_info.m_nMakerCode;
+    return m_info.MakerCode();
 }
 
 void MakerNoteSink::SetMakerCode(std::uint32_t code)
 {
-    m_info.m_nMakerCode = code;
+    m_info.SetMakerCode(code);
 }
 
 std::uint16_t MakerNoteSink::ByteOrder() const
 {
-    return m_info.m_wByteOrder;
+    return m_info.ByteOrder();
 }
 
 void MakerNoteSink::SetByteOrder(std::uint16_t order)
 {
-    m_info.m_wByteOrder = order;
+    m_info.SetByteOrder(order);
 }
 
 int MakerNoteSink::IntValue(const ByteReader& value, int type) const
 {
-    return TiffIntValue(value, type, m_info.m_wByteOrder);
+    return TiffIntValue(value, type, m_info.ByteOrder());
 }
 
 std::uint32_t MakerNoteSink::NikonSerial() const
 {
-    return m_info.m_nSerial;
+    return m_info.NoteState().nikonSerial;
 }
 
 std::uint32_t MakerNoteSink::NikonShutterCount() const
 {
-    return m_info.m_nShutterCount;
+    return m_info.NoteState().nikonShutterCount;
 }
 
 void MakerNoteSink::SetNikonKey(std::uint32_t serial, std::uint32_t shutterCount)
 {
-    m_info.m_nSerial = serial;
-    m_info.m_nShutterCount = shutterCount;
+    MakerNoteState& state = m_info.NoteState();
+    state.nikonSerial = serial;
+    state.nikonShutterCount = shutterCount;
 }
 
 std::optional<std::uint8_t> MakerNoteSink::NikonLensType() const
 {
-    return m_info.m_nNikonLensType;
+    return m_info.NoteState().nikonLensType;
 }
 
 void MakerNoteSink::SetNikonLensType(std::uint8_t type)
 {
-    m_info.m_nNikonLensType = type;
+    m_info.NoteState().nikonLensType = type;
 }
 
 std::uint16_t MakerNoteSink::CanonLensType() const
 {
-    return std::uint16_t(m_info.m_nCanonLensType);
+    return m_info.NoteState().canonLensType;
 }
 
 void MakerNoteSink::SetCanonLensType(std::uint16_t type)
 {
-    m_info.m_nCanonLensType = type;
+    m_info.NoteState().canonLensType = type;
 }
 
 std::uint32_t MakerNoteSink::PentaxDateWord() const
 {
-    return std::uint32_t(m_info.m_nPentaxValue1);
+    return m_info.NoteState().pentaxDateWord;
 }
 
 std::uint32_t MakerNoteSink::PentaxTimeWord() const
 {
-    return std::uint32_t(m_info.m_nPentaxValue2);
+    return m_info.NoteState().pentaxTimeWord;
 }
 
 void MakerNoteSink::SetPentaxDateWord(std::uint32_t word)
 {
-    m_info.m_nPentaxValue1 = std::int32_t(word);
+    m_info.NoteState().pentaxDateWord = word;
 }
 
 void MakerNoteSink::SetPentaxTimeWord(std::uint32_t word)
 {
-    m_info.m_nPentaxValue2 = std::int32_t(word);
+    m_info.NoteState().pentaxTimeWord = word;
 }

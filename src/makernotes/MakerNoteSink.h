@@ -5,7 +5,8 @@
 // maker code, the camera texts the decoders depend on, and the few values a
 // note keeps for later (Nikon's deciphering key and lens type, Canon's lens
 // type, Pentax's date and time words). The decoders see the object through
-// this one sink, so the object stays a store.
+// this one sink, and the sink goes through the object's public face, so the
+// object stays a store of rows with its readers.
 
 #include "makernotes/MakerNoteEntry.h"
 

@@ -15,28 +15,6 @@
 
 namespace {
 
-// The decoder of each maker. The walker's own handling of the Nikon, Sony,
-// Minolta, Pentax and Casio notes comes on top of it (below).
-struct MakerNoteDecoderRow
-{
-    std::uint32_t maker;
-    MakerNoteDecoder decode;
-};
-
-constexpr MakerNoteDecoderRow kMakerNoteDecoders[] = {
-    {MakerNikon, DecodeNikonMakerNote},
-    {MakerCanon, DecodeCanonMakerNote},
-    {MakerFuji, DecodeFujiMakerNote},
-    {MakerSony, DecodeSonyMakerNote},
-    {MakerMinolta, DecodeMinoltaMakerNote},
-    {MakerOlympus, DecodeOlympusMakerNote},
-    {MakerPentax, DecodePentaxMakerNote},
-    {MakerSigma, DecodeSigmaMakerNote},
-    {MakerPanasonic, DecodePanasonicMakerNote},
-    {MakerCasio, DecodeCasioMakerNote},
-    {MakerJvc, DecodeJvcMakerNote},
-};
-
 MakerNoteDecoder DecoderOf(std::uint32_t makerCode)
 {
     for (const MakerNoteDecoderRow& row : kMakerNoteDecoders)
@@ -177,12 +155,9 @@ void WalkPentaxEntry(MakerNoteSink& sink, const ByteReader& dir, MakerNoteEntry&
 bool ReadIfdEntry(const ByteReader& base, const IfdEntry& read, std::uint32_t correction,
                   MakerNoteEntry& entry)
 {
-    entry = MakerNoteEntry();
+    entry = MakerNoteEntry(read);
     entry.directory = base;
     entry.correction = correction;
-    entry.key = entry.tag = read.tag;
-    entry.type = read.type;
-    entry.count = read.count;
     if (TiffTypeSize(read.type) == 0)
         return false;
     if (read.InLine()) {

@@ -1,82 +1,41 @@
 #include "makernotes/MetadataDictionaries.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
 #include "makernotes/MakerNoteWalker.h"
 #include "metadata/ExifInfo.h"
-#include "metadata/MakerNoteHooks.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/XmpDictionaries.h"
 
 #include <mutex>
 
 namespace {
 
-// What the maker-note members of CExifInfo hand over to: each builds the
-// object's sink and calls the walker or decoder of the same name.
-constexpr MakerNoteHooks kMakerNoteHooks = {
-    [](CExifInfo& info, const ByteReader& note) {
+// The maker-note layer as the metadata readers meet it: each entry builds the
+// object's sink and hands over to the walker or decoder of the same name.
+class MakerNoteDecoding final : public MakerNoteReader
+{
+public:
+    bool ParseMakerNote(CExifInfo& info, const ByteReader& note) const override
+    {
         MakerNoteSink sink(info);
-        return ParseMakerNote(sink, note);
-    },
-    [](CExifInfo& info, const ByteReader& base, std::size_t& position,
-       MakerNoteWalkContext& context) {
+        return ::ParseMakerNote(sink, note);
+    }
+    bool DecodeCanonRawTag(CExifInfo& info, const ByteReader& value, unsigned tag) const override
+    {
         MakerNoteSink sink(info);
-        return FindMakerNoteBase(sink, base, position, context);
-    },
-    [](CExifInfo& info, const ByteReader& base, std::size_t headerLength,
-       MakerNoteWalkContext& context) {
+        return ::DecodeCanonRawTag(value, tag, sink);
+    }
+    unsigned DecodePentaxPrivateData(CExifInfo& info,
+                                     std::span<const std::byte> block) const override
+    {
         MakerNoteSink sink(info);
-        return FindMakerNoteBaseAnyOrder(sink, base, headerLength, context);
-    },
-    [](CExifInfo& info, const ByteReader& base, unsigned tag, std::span<const std::byte> probe,
-       unsigned entryCount, std::size_t& position, std::uint32_t* outCorrection,
-       std::uint32_t baseAdjust, const MakerNoteWalkContext& context) {
-        MakerNoteSink sink(info);
-        return RepairSubIfdOffset(sink, base, tag, probe, entryCount, position, outCorrection,
-                                  baseAdjust, context);
-    },
-    [](CExifInfo& info, std::uint32_t makerCode, const ByteReader& base, std::size_t& position,
-       unsigned entryCount, std::uint32_t correction, MakerNoteWalkContext& context) {
-        MakerNoteSink sink(info);
-        return DecodeMakerNoteIfd(sink, makerCode, base, position, entryCount, correction, context);
-    },
-    ReadIfdEntry,
-    [](CExifInfo& info, std::uint32_t makerCode, MakerNoteEntry& entry) {
-        MakerNoteSink sink(info);
-        return DecodeMakerNoteEntry(makerCode, entry, sink);
-    },
-    [](CExifInfo& info) {
-        MakerNoteSink sink(info);
-        return ResolveCanonLens(sink);
-    },
-    [](CExifInfo& info, const ByteReader& value, unsigned tag) {
-        MakerNoteSink sink(info);
-        return DecodeCanonRawTag(value, tag, sink);
-    },
-    [](CExifInfo& info) {
-        MakerNoteSink sink(info);
-        RecordFujiLensText(sink);
-    },
-    [](CExifInfo& info, unsigned entryCount, const ByteReader& base, std::size_t& position,
-       std::string_view cameraText) {
-        MakerNoteSink sink(info);
-        return LocateOlympusMakerNoteIfd(sink, entryCount, base, position, cameraText);
-    },
-    [](CExifInfo& info, const ByteReader& base, unsigned entryCount, std::size_t position,
-       std::uint32_t correction) {
-        MakerNoteSink sink(info);
-        return ReadOlympusIfdEntries(sink, base, entryCount, position, correction);
-    },
-    [](CExifInfo& info, std::span<const std::byte> block) {
-        MakerNoteSink sink(info);
-        return DecodePentaxPrivateData(block, sink);
-    },
-    [](CExifInfo& info, const ByteReader& note) {
-        MakerNoteSink sink(info);
-        return DecodeJvcTextNote(note, sink);
-    },
+        return ::DecodePentaxPrivateData(block, sink);
+    }
 };
+
+constexpr MakerNoteDecoding kMakerNoteDecoding;
 
 void BuildTables()
 {
@@ -94,7 +53,7 @@ void BuildTables()
 void InitMetadataReaders()
 {
     static std::once_flag once;
-    std::call_once(once, [] { InstallMakerNoteHooks(&kMakerNoteHooks); });
+    std::call_once(once, [] { RegisterMakerNoteReader(kMakerNoteDecoding); });
 }
 
 void InitMetadataDictionaries()

@@ -1,22 +1,19 @@
 // The Minolta and Sony lens table: the lens id that Minolta notes (tag 0x10C)
 // and Sony notes (tag 0xB027) store, and the lens it stands for.
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
+#include "metadata/SortedRows.h"
+
+#include <QtGlobal>
 
 #include <cstdint>
-#include <mutex>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
-struct MinoltaLens
-{
-    std::uint32_t id;
-    std::string_view name;
-};
-
 // clang-format off
-constexpr MinoltaLens kMinoltaLenses[] = {
+constexpr LensName<std::uint32_t> kMinoltaLenses[] = {
     {0, "Minolta AF 28-85mm F3.5-4.5"},
     {1, "Minolta AF 80-200mm F2.8 HS-APO G"},
     {2, "Minolta AF 28-70mm F2.8 G"},
@@ -141,21 +138,26 @@ constexpr MinoltaLens kMinoltaLenses[] = {
 };
 // clang-format on
 
+constexpr const auto& kMinoltaLensNames = kSortedRows<kMinoltaLenses>;
+static_assert(std::size(kMinoltaLensNames) == std::size(kMinoltaLenses),
+              "the Minolta lens table lists an id twice");
+
 } // namespace
+
+std::span<const LensName<std::uint32_t>> MinoltaLensNames()
+{
+    return kMinoltaLensNames;
+}
 
 void InitMinoltaLensTable()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const MinoltaLens& lens : kMinoltaLenses)
-            MinoltaLensNames.emplace(
-                lens.id, QString::fromLatin1(lens.name.data(), qsizetype(lens.name.size())));
-    });
+    Q_ASSERT(IsLensLookupTable(MinoltaLensNames()));
 }
 
-const QString* FindMinoltaLens(std::uint32_t id)
+std::optional<QString> FindMinoltaLens(std::uint32_t id)
 {
-    InitMinoltaLensTable();
-    const auto it = MinoltaLensNames.find(id);
-    return it == MinoltaLensNames.end() ? nullptr : &it->second;
+    const auto* lens = FindSortedRow(kMinoltaLensNames, id);
+    if (!lens)
+        return std::nullopt;
+    return QString::fromLatin1(lens->name.data(), qsizetype(lens->name.size()));
 }

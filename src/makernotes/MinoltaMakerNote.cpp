@@ -2,7 +2,7 @@
 // it: single values by tag, and the camera-settings arrays of tags 1 and 3
 // (32-bit fields) and of tag 0x114 (16-bit fields).
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
 #include "makernotes/ValueNames.h"
@@ -461,7 +461,7 @@ bool DecodeMinoltaMakerNote(MakerNoteEntry& entry, MakerNoteSink& sink)
         RecordName(sink, tag, kZoneMatching, v);
         return true;
     case 0x10C:
-        if (const QString* lens = FindMinoltaLens(v))
+        if (const std::optional<QString> lens = FindMinoltaLens(v))
             sink.Record(tag, *lens);
         return true;
     case 0x114:

@@ -352,7 +352,7 @@ void DecodeNikonLensData(const ByteReader& value, bool& firstPass, MakerNoteSink
     const QString key =
         QString::asprintf("%02X %02X %02X %02X %02X %02X %02X %02X", lens(0), lens(1), lens(2),
                           lens(3), lens(4), lens(5), lens(6), sink.NikonLensType().value_or(0xFF));
-    const QString* name = FindNikonLens(key);
+    const std::optional<QString> name = FindNikonLens(key);
     if (name) {
         sink.Recordf(0x98017, "%u", lens(6));
         if (layout->offset == 11) {

@@ -2,24 +2,21 @@
 // bytes of the lens data and the lens type of tag 0x83, written as eight
 // upper-case hexadecimal pairs separated by blanks.
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/NikonMakerNote.h"
+#include "metadata/SortedRows.h"
 
-#include <mutex>
+#include <QtGlobal>
+
+#include <iterator>
 #include <string_view>
 
 namespace {
 
-struct NikonLens
-{
-    std::string_view key;
-    std::string_view name;
-};
-
 // In the order the lens-ID lists publish them; the last row is the key of a
 // lens without electronics.
 // clang-format off
-constexpr NikonLens kNikonLenses[] = {
+constexpr LensName<std::string_view> kNikonLenses[] = {
     {"01 58 50 50 14 14 02 00", "AF Nikkor 50mm f/1.8"},
     {"01 00 00 00 00 00 02 00", "AF Teleconverter TC-16A 1.6x"},
     {"01 00 00 00 00 00 08 00", "AF Teleconverter TC-16A 1.6x"},
@@ -335,26 +332,29 @@ constexpr NikonLens kNikonLenses[] = {
 };
 // clang-format on
 
+constexpr const auto& kNikonLensNames = kSortedRows<kNikonLenses>;
+static_assert(std::size(kNikonLensNames) == std::size(kNikonLenses),
+              "the Nikon lens table lists a key twice");
+
 } // namespace
 
-std::map<QString, QString> BuildNikonLensNames()
+std::span<const LensName<std::string_view>> NikonLensNames()
 {
-    std::map<QString, QString> names;
-    for (const NikonLens& lens : kNikonLenses)
-        names[QString::fromLatin1(lens.key.data(), qsizetype(lens.key.size()))] =
-            QString::fromUtf8(lens.name.data(), qsizetype(lens.name.size()));
-    return names;
+    return kNikonLensNames;
 }
 
 void InitNikonLensTable()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { NikonLensNames = BuildNikonLensNames(); });
+    Q_ASSERT(IsLensLookupTable(NikonLensNames()));
 }
 
-const QString* FindNikonLens(const QString& key)
+std::optional<QString> FindNikonLens(const QString& key)
 {
-    InitNikonLensTable();
-    const auto it = NikonLensNames.find(key);
-    return it == NikonLensNames.end() ? nullptr : &it->second;
+    // The keys are ASCII, so their bytes sort as their texts do.
+    const QByteArray bytes = key.toLatin1();
+    const auto* lens = FindSortedRow(
+        kNikonLensNames, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!lens)
+        return std::nullopt;
+    return QString::fromUtf8(lens->name.data(), qsizetype(lens->name.size()));
 }

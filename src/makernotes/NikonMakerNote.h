@@ -30,8 +30,8 @@ void NikonDecrypt(std::span<std::uint8_t> buffer, std::uint8_t serialKey,
                   std::uint32_t shutterCount, std::size_t start, std::size_t length);
 
 // The name of a lens key ("%02X %02X ... %02X" of the seven lens bytes and
-// the lens type), or null when the table has none.
-const QString* FindNikonLens(const QString& key);
+// the lens type); nothing when the table has none.
+std::optional<QString> FindNikonLens(const QString& key);
 
 // Value texts of the tag table.
 QString NikonEvText(float v);

@@ -3,20 +3,17 @@
 
 #include "makernotes/OlympusLensTable.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
+#include "metadata/SortedRows.h"
 
-#include <mutex>
+#include <QtGlobal>
+
+#include <iterator>
 #include <string_view>
 
 namespace {
 
-struct OlympusLensName
-{
-    std::string_view key;
-    std::string_view name;
-};
-
-constexpr OlympusLensName kOlympusLenses[] = {
+constexpr LensName<std::string_view> kOlympusLenses[] = {
     {"0 1 0", "Zuiko Digital ED 50mm F2.0 Macro"},
     {"0 1 1", "Zuiko Digital 40-150mm F3.5-4.5"},
     {"0 2", "Zuiko Digital ED 150mm F2.0"},
@@ -59,40 +56,43 @@ constexpr OlympusLensName kOlympusLenses[] = {
     {"3 2", "D Summilux 25mm F1.4 Asph."},
 };
 
-constexpr OlympusLensName kOlympusExtenders[] = {
+constexpr LensName<std::string_view> kOlympusExtenders[] = {
     {"0 4", "Zuiko Digital EC-14 1.4x Teleconverter"},
     {"0 8", "EX-25 Extension Tube"},
     {"0 16", "Zuiko Digital EC-20 2.0x Teleconverter"},
 };
 
-QString Text(std::string_view text)
+constexpr const auto& kOlympusLensNames = kSortedRows<kOlympusLenses>;
+constexpr const auto& kOlympusExtenderNames = kSortedRows<kOlympusExtenders>;
+static_assert(std::size(kOlympusLensNames) == std::size(kOlympusLenses),
+              "the Olympus lens table lists a key twice");
+static_assert(std::size(kOlympusExtenderNames) == std::size(kOlympusExtenders),
+              "the Olympus extender table lists a key twice");
+
+template <typename Rows> QString FindName(const Rows& rows, const QByteArray& key)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const auto* row =
+        FindSortedRow(rows, std::string_view(key.constData(), std::size_t(key.size())));
+    return row ? QString::fromUtf8(row->name.data(), qsizetype(row->name.size())) : QString();
 }
 
 } // namespace
 
 void InitOlympusLensTables()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const OlympusLensName& row : kOlympusLenses)
-            OlympusLensNames.emplace(Text(row.key), Text(row.name));
-        for (const OlympusLensName& row : kOlympusExtenders)
-            OlympusExtenderNames.emplace(Text(row.key), Text(row.name));
-    });
+    Q_ASSERT(IsLensLookupTable(kOlympusLensNames));
+    Q_ASSERT(IsLensLookupTable(kOlympusExtenderNames));
 }
 
 QString FindOlympusLens(bool isLens, std::uint8_t maker, std::uint8_t type, std::uint8_t variant)
 {
-    InitOlympusLensTables();
-    const std::map<QString, QString>& names = isLens ? OlympusLensNames : OlympusExtenderNames;
-    const QString pair = QString::number(maker) + u' ' + QString::number(type);
-    const QString triple = pair + u' ' + QString::number(variant);
-    for (const QString& key : {triple, pair}) {
-        const auto found = names.find(key);
-        if (found != names.end())
-            return found->second;
+    const QByteArray pair = QByteArray::number(maker) + ' ' + QByteArray::number(type);
+    const QByteArray triple = pair + ' ' + QByteArray::number(variant);
+    for (const QByteArray& key : {triple, pair}) {
+        const QString name =
+            isLens ? FindName(kOlympusLensNames, key) : FindName(kOlympusExtenderNames, key);
+        if (!name.isEmpty())
+            return name;
     }
     return {};
 }

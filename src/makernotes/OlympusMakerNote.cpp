@@ -390,15 +390,6 @@ struct OlympusValueData
     }
 };
 
-// One entry of a sub-directory as its sub-decoder sees it.
-struct OlympusSubEntry
-{
-    std::uint32_t tag = 0;
-    std::uint32_t count = 0;
-    std::uint16_t type = 0;
-    ByteReader value;
-};
-
 // The lens and extender ids and focal lengths met in one equipment walk.
 struct OlympusLensState
 {
@@ -435,7 +426,7 @@ ByteReader Ordered(const ByteReader& value, std::uint16_t order)
 }
 
 // "%i (min %i, max %i)" of three signed 16-bit values; empty for other counts.
-QString RangeText(const OlympusSubEntry& entry, std::uint16_t order)
+QString RangeText(const MakerNoteEntry& entry, std::uint16_t order)
 {
     const ByteReader value = Ordered(entry.value, order);
     const auto a = value.U16(0), b = value.U16(2), c = value.U16(4);
@@ -445,7 +436,7 @@ QString RangeText(const OlympusSubEntry& entry, std::uint16_t order)
                              int(std::int16_t(*c)));
 }
 
-QString VersionText(const OlympusSubEntry& entry)
+QString VersionText(const MakerNoteEntry& entry)
 {
     const std::uint8_t* p = entry.value.Ptr(0, 4);
     if (entry.count != 4 || !p)
@@ -456,7 +447,7 @@ QString VersionText(const OlympusSubEntry& entry)
 }
 
 // The six id bytes of a lens or an extender, when the value has them.
-bool KeepId(const OlympusSubEntry& entry, std::uint8_t (&id)[6], bool& seen)
+bool KeepId(const MakerNoteEntry& entry, std::uint8_t (&id)[6], bool& seen)
 {
     const std::span<const std::byte> bytes = entry.value.Span(0, 6);
     if (bytes.empty())
@@ -468,7 +459,7 @@ bool KeepId(const OlympusSubEntry& entry, std::uint8_t (&id)[6], bool& seen)
 
 // The sub-decoders: the text of one entry, empty for no row (a sub-directory
 // entry that is declined gets no generic row either).
-QString EquipmentText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
+QString EquipmentText(const MakerNoteEntry& entry, int v, OlympusNoteSink& sink)
 {
     const std::uint32_t tag = entry.tag;
     if (Contains(kEquipmentTexts, tag))
@@ -504,7 +495,7 @@ QString EquipmentText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink
     }
 }
 
-QString CameraSettingsText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
+QString CameraSettingsText(const MakerNoteEntry& entry, int v, OlympusNoteSink& sink)
 {
     const std::uint32_t tag = entry.tag;
     if (Contains(kCameraSettingsNoYes, tag))
@@ -545,14 +536,14 @@ QString CameraSettingsText(const OlympusSubEntry& entry, int v, OlympusNoteSink&
     }
 }
 
-QString RawDevelopmentText(const OlympusSubEntry& entry, int v)
+QString RawDevelopmentText(const MakerNoteEntry& entry, int v)
 {
     if (entry.tag == 0x0119)
         return ValueNameText(OffOnNames, v);
     return Name(FindFieldValueName(kOlympusFields, Sub(kRawDevelopment, entry.tag), v));
 }
 
-QString FocusDistanceText(const OlympusSubEntry& entry, OlympusNoteSink& sink)
+QString FocusDistanceText(const MakerNoteEntry& entry, OlympusNoteSink& sink)
 {
     int numerator = 0, denominator = 0;
     if (!ParseRationalText(sink.GenericText(entry.value, entry.type, entry.count), &numerator,
@@ -576,7 +567,7 @@ QString AfPointText(int v, const QString& model)
     return Name(FindValueName(kAfPositions, unsigned(v) & 31)) + u' ' + Name(target);
 }
 
-QString FocusText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
+QString FocusText(const MakerNoteEntry& entry, int v, OlympusNoteSink& sink)
 {
     switch (entry.tag) {
     case 0x0300:
@@ -596,7 +587,7 @@ QString FocusText(const OlympusSubEntry& entry, int v, OlympusNoteSink& sink)
     }
 }
 
-void DecodeSubEntry(std::uint32_t subTag, const OlympusSubEntry& entry, OlympusNoteSink& sink)
+void DecodeSubEntry(std::uint32_t subTag, const MakerNoteEntry& entry, OlympusNoteSink& sink)
 {
     const std::uint32_t key = Sub(subTag, entry.tag);
     if (entry.tag == 0) {
@@ -643,10 +634,7 @@ bool WalkSubDirectory(const ByteReader& directory, std::uint32_t subTag,
     if (!ifd || !IsSubDirectory(subTag) || !ifd->Complete())
         return false;
     for (const IfdEntry read : *ifd) {
-        OlympusSubEntry entry;
-        entry.tag = read.tag;
-        entry.type = read.type;
-        entry.count = read.count;
+        MakerNoteEntry entry(read);
         // A type without a size (a nested directory among them) is read as
         // its 4-byte field, which is all the entry itself holds.
         if (read.InLine()) {
@@ -699,16 +687,6 @@ bool RecordLensText(const std::uint8_t (&id)[6], bool isLens, OlympusNoteSink& s
     return false;
 }
 
-// One top-level entry: value holds the entry's bytes, data tells where the
-// out-of-line values of its sub-directories lie.
-struct OlympusEntry
-{
-    std::uint32_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
-    ByteReader value;
-};
-
 QString QualityText(int v, const QString& model)
 {
     // The SX models number their qualities from 0.
@@ -729,7 +707,7 @@ QString QualityText(int v, const QString& model)
     return Name(FindValueName(kOthers, v));
 }
 
-QString WhiteBalanceText(const OlympusEntry& entry, std::uint16_t order)
+QString WhiteBalanceText(const MakerNoteEntry& entry, std::uint16_t order)
 {
     const ByteReader value = Ordered(entry.value, order);
     const auto a = value.U16(0), b = value.U16(2);
@@ -741,7 +719,7 @@ QString WhiteBalanceText(const OlympusEntry& entry, std::uint16_t order)
     return QStringLiteral("Auto");
 }
 
-void DecodeSpecialMode(const OlympusEntry& entry, int v, OlympusNoteSink& sink)
+void DecodeSpecialMode(const MakerNoteEntry& entry, int v, OlympusNoteSink& sink)
 {
     constexpr auto kModes = ValueNames({{0, "普通"}, {1, "快速"}, {2, "图像拼接"}});
     constexpr auto kDirections =
@@ -756,7 +734,7 @@ void DecodeSpecialMode(const OlympusEntry& entry, int v, OlympusNoteSink& sink)
 }
 
 // A top-level text; `handled` false declines the entry (generic row).
-QString TopLevelText(const OlympusEntry& entry, int v, OlympusNoteSink& sink, bool& handled)
+QString TopLevelText(const MakerNoteEntry& entry, int v, OlympusNoteSink& sink, bool& handled)
 {
     switch (entry.tag) {
     case 0x0201:
@@ -808,7 +786,7 @@ QString TopLevelText(const OlympusEntry& entry, int v, OlympusNoteSink& sink, bo
     }
 }
 
-bool DecodeOlympusEntry(const OlympusEntry& entry, const OlympusValueData& data,
+bool DecodeOlympusEntry(const MakerNoteEntry& entry, const OlympusValueData& data,
                         OlympusNoteSink& sink)
 {
     const int v = sink.IntValue(entry.value, entry.type);
@@ -839,11 +817,6 @@ bool DecodeOlympusEntry(const OlympusEntry& entry, const OlympusValueData& data,
     return handled;
 }
 
-OlympusEntry FromWalker(const MakerNoteEntry& entry)
-{
-    return {entry.tag, entry.type, entry.count, entry.value};
-}
-
 } // namespace
 
 bool DecodeOlympusMakerNote(MakerNoteEntry& entry, MakerNoteSink& out)
@@ -851,7 +824,7 @@ bool DecodeOlympusMakerNote(MakerNoteEntry& entry, MakerNoteSink& out)
     OlympusNoteSink sink{out, {}};
     // The sub-directories' values count from where the note's own do.
     const OlympusValueData data{entry.directory, entry.correction, !entry.directory.Empty()};
-    return DecodeOlympusEntry(FromWalker(entry), data, sink);
+    return DecodeOlympusEntry(entry, data, sink);
 }
 
 namespace {
@@ -892,11 +865,8 @@ bool ReadOlympusIfdEntries(MakerNoteSink& out, const ByteReader& base, unsigned 
         if (i >= ifd.Readable())
             return false;
         const IfdEntry raw = ifd.Entry(i);
-        MakerNoteEntry read;
-        OlympusEntry entry;
-        if (ReadIfdEntry(dir, raw, correction, read)) {
-            entry = FromWalker(read);
-        } else {
+        MakerNoteEntry entry;
+        if (!ReadIfdEntry(dir, raw, correction, entry)) {
             // A valid type whose value lies outside the note ends the walk.
             if (TiffTypeSize(raw.type) != 0)
                 return false;
@@ -904,7 +874,9 @@ bool ReadOlympusIfdEntries(MakerNoteSink& out, const ByteReader& base, unsigned 
             const std::uint32_t offset = raw.field - correction;
             if (raw.type != kTiffIfd || raw.count != 1 || offset >= dir.Size())
                 continue;
-            entry = {raw.tag, raw.type, std::uint32_t(dir.Size() - offset), dir.Sub(offset)};
+            entry = MakerNoteEntry(raw);
+            entry.count = std::uint32_t(dir.Size() - offset);
+            entry.value = dir.Sub(offset);
         }
         if (!DecodeOlympusEntry(entry, data, sink))
             sink.out.RecordGeneric(entry.tag, entry.value, entry.type, entry.count);
@@ -958,7 +930,7 @@ bool LocateOlympusMakerNoteIfd(MakerNoteSink& out, unsigned entryCount, const By
     for (const IfdEntry read : ifd) {
         if (TiffTypeSize(read.type) == 0)
             continue;
-        OlympusEntry entry{read.tag, read.type, read.count, {}};
+        MakerNoteEntry entry(read);
         if (read.InLine()) {
             entry.value = read.Field(dir);
             if (!DecodeOlympusEntry(entry, OlympusValueData(), sink))

@@ -2,10 +2,14 @@
 
 #include "makernotes/PentaxLensTable.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
+#include "metadata/SortedRows.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 namespace {
@@ -164,22 +168,42 @@ constexpr PentaxLensName kPentaxLenses[] = {
     {8, 255, "Sigma 70-200mm F2.8 EX DG Macro HSM II"},
 };
 
+constexpr std::uint16_t PentaxLensKey(unsigned series, unsigned number)
+{
+    return std::uint16_t(series << 8 | number);
+}
+
+// The table by series, then number.
+constexpr auto kPentaxLensNames = [] {
+    std::array<LensName<std::uint16_t>, std::size(kPentaxLenses)> rows{};
+    std::ranges::transform(kPentaxLenses, rows.begin(), [](const PentaxLensName& lens) {
+        return LensName<std::uint16_t>{PentaxLensKey(lens.series, lens.number), lens.name};
+    });
+    std::ranges::sort(rows, {}, &LensName<std::uint16_t>::key);
+    return rows;
+}();
+static_assert(IsLensLookupTable(kPentaxLensNames), "the Pentax lens table lists a lens twice");
+
 } // namespace
 
 void InitPentaxLensTable()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const PentaxLensName& row : kPentaxLenses)
-            PentaxLensNames.emplace(QString::number(row.series) + u' ' +
-                                        QString::number(row.number),
-                                    QString::fromUtf8(row.name.data(), qsizetype(row.name.size())));
-    });
+    Q_ASSERT(IsLensLookupTable(kPentaxLensNames));
 }
 
 QString FindPentaxLens(const QString& key)
 {
-    InitPentaxLensTable();
-    const auto found = PentaxLensNames.find(key);
-    return found != PentaxLensNames.end() ? found->second : QString();
+    const qsizetype blank = key.indexOf(u' ');
+    if (blank < 0)
+        return {};
+    bool seriesRead = false, numberRead = false;
+    const unsigned series = key.left(blank).toUInt(&seriesRead);
+    const unsigned number = key.mid(blank + 1).toUInt(&numberRead);
+    // Only the key as the table writes it: two decimal numbers without
+    // leading zeros, one blank between them.
+    if (!seriesRead || !numberRead || series > 0xFF || number > 0xFF ||
+        QString::number(series) + u' ' + QString::number(number) != key)
+        return {};
+    const auto* lens = FindSortedRow(kPentaxLensNames, PentaxLensKey(series, number));
+    return lens ? QString::fromUtf8(lens->name.data(), qsizetype(lens->name.size())) : QString();
 }

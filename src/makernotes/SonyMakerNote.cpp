@@ -1,7 +1,7 @@
 // The Sony maker note's own tags. The entries it shares with the Minolta
 // layout are left to the Minolta decoder by the walker.
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteSink.h"
 #include "makernotes/ValueNames.h"
@@ -82,8 +82,7 @@ QString SonyText(std::uint16_t tag, std::uint32_t v)
     if (tag == 0xB021)
         return v == 0 ? QStringLiteral("Auto") : QString::number(v);
     if (tag == 0xB027) {
-        const QString* lens = FindMinoltaLens(v);
-        return lens ? *lens : QString();
+        return FindMinoltaLens(v).value_or(QString());
     }
     for (const SonyTag& row : kSonyTags) {
         if (row.tag != tag)

@@ -5,6 +5,7 @@
 #include "metadata/IptcRecord.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TagDictionaries.h"
+#include "metadata/ValueTexts.h"
 #include "metadata/XmpMeta.h"
 #include "metadata/xImageRAW.h"
 
@@ -72,7 +73,7 @@ void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key, const QSt
     CutToStoreLength(slot);
     // A decoder's row replaces a generic one under the same key.
     if (group == GROUP_MAKERNOTE)
-        info->m_setUnclaimedMakerKeys.erase(key);
+        info->SetUnclaimedMakerKey(key, false);
 }
 
 void AddDumpSection(bool* sectionOpen, const QString* title, QStringList& names,
@@ -206,6 +207,32 @@ const QString* CExifInfo::MakerNoteLabel(std::uint32_t key) const
 {
     const auto it = m_mapMakerNoteLabels.find(key);
     return it == m_mapMakerNoteLabels.end() ? nullptr : &it->second;
+}
+
+void CExifInfo::SetUnclaimedMakerKey(std::uint32_t key, bool unclaimed)
+{
+    if (unclaimed)
+        m_setUnclaimedMakerKeys.insert(key);
+    else
+        m_setUnclaimedMakerKeys.erase(key);
+}
+
+void CExifInfo::SetMakerNoteLabel(std::uint32_t key, const QString& label)
+{
+    m_mapMakerNoteLabels[key] = label;
+}
+
+int CExifInfo::GetIntValue(const ByteReader& value, int type, bool objectOrder) const
+{
+    return TiffIntValue(value, type, objectOrder ? m_wByteOrder : kByteOrderIntel);
+}
+
+int CExifInfo::GetIntValue(const std::uint8_t* value, unsigned, int type, unsigned,
+                           bool objectOrder) const
+{
+    // Callers hand over a whole directory value; its first value is what is read.
+    const std::size_t size = value ? TiffTypeSize(std::uint32_t(type)) : 0;
+    return GetIntValue(ByteReader(value, size), type, objectOrder);
 }
 
 void CExifInfo::Rebind(const CPropertyItems* image, CxImageRAW* raw)

@@ -23,8 +23,6 @@ class CPropertyItems;
 class CXmpMeta;
 class CxImageRAW;
 class QIODevice;
-struct MakerNoteEntry;
-struct MakerNoteWalkContext;
 
 // The groups of texts a metadata object holds. Texts recorded under GROUP_NONE,
 // or under any number above GROUP_ICC, are dropped.
@@ -95,6 +93,24 @@ enum class SegmentWrite
     NothingToWrite, // the picture has no such metadata; the file is unchanged
     TooLarge,       // the block does not fit one segment and was left out
     Failed,         // the bytes are not a JPEG file the segment could go into
+};
+
+// What a picture's maker note keeps for a later step of its reading: Nikon's
+// deciphering key and lens type, Canon's lens type for the resolution of a
+// shared lens id, and the Pentax date and time words that decipher the shot's
+// time. Only the maker-note decoders read and write it, through their sink;
+// the metadata object holds it so that it lasts as long as the picture's
+// reading, across the notes and records that one picture may hold.
+struct MakerNoteState
+{
+    std::uint32_t nikonSerial = 0;
+    std::uint32_t nikonShutterCount = 0;
+    // The lens type of the note's tag 0x83 (part of its lens key); none when
+    // the note has no such tag.
+    std::optional<std::uint8_t> nikonLensType;
+    std::uint16_t canonLensType = 0;
+    std::uint32_t pentaxDateWord = 0;
+    std::uint32_t pentaxTimeWord = 0;
 };
 
 // File-name tests that choose the container walk (and, elsewhere, the JPEG-only
@@ -191,11 +207,20 @@ public:
     QString& FormatStandardTag(QString& out, std::span<const std::byte> value, unsigned tag,
                                unsigned type, std::uint32_t count, bool fileOrder,
                                bool gps = false);
+    // The integer value of one directory entry (first value only): BYTE,
+    // SHORT, LONG, SSHORT, SLONG, and the truncated quotient of a RATIONAL or
+    // SRATIONAL (0 for a zero denominator); 0 for any other type. objectOrder
+    // reads in the object's byte order, else little-endian.
+    int GetIntValue(const ByteReader& value, int type, bool objectOrder = true) const;
+    // The same at a pointer that holds at least the first value's bytes.
+    int GetIntValue(const std::uint8_t* value, unsigned ignored, int type, unsigned count,
+                    bool objectOrder) const;
 
     // The entries of a Pentax or Samsung DNGPrivateData block (a RAW file's
     // tag 50740) go to the Pentax maker-note decoder, and the maker becomes
     // Pentax. Entries are read only when the block holds all that its count
-    // says; returns how many were handed to the decoder.
+    // says; returns how many were handed to the decoder (none while no
+    // maker-note reader is registered, MakerNoteReader.h).
     unsigned ReadDngPrivateData(std::span<const std::byte> block);
 
     // --- Readers of embedded blocks ----------------------------------------
@@ -265,90 +290,6 @@ public:
     // and model.
     bool IsShootingInfoEmpty();
 
-    // --- Maker notes ------------------------------------------------------
-    // The decoders live in makernotes/, the layer above this one; these
-    // members hand over to them (MakerNoteHooks.h), and give no rows while
-    // that layer has not plugged in (InitMetadataDictionaries does). Every
-    // read of a maker note goes through a ByteReader over the note's own
-    // bytes, so no stored offset reaches outside it. A position counts from
-    // the directory base; a correction is subtracted (modulo 2^32) from each
-    // stored out-of-line offset to make it a position.
-
-    // Recognises the maker-note header and decodes the note into group 1; may
-    // change the maker code and the byte order as the header says. FALSE only
-    // for a note that begins "Nikon" without a valid TIFF header of its own.
-    bool ParseMakerNote(const std::uint8_t* data, std::uint32_t size);
-    // Reads the entry count at position, works out the correction of the
-    // directory (probing a known value where the maker has one) and walks it;
-    // position then stands past the entries. FALSE when the entry table does
-    // not fit in base after the count, or a probe the maker needs failed.
-    bool FindMakerNoteBase(const ByteReader& base, std::size_t& position,
-                           MakerNoteWalkContext& context);
-    // FindMakerNoteBase from headerLength in the object's byte order and, when
-    // that fails, once more in the other; the object keeps its own order.
-    bool FindMakerNoteBaseAnyOrder(const ByteReader& base, std::size_t headerLength,
-                                   MakerNoteWalkContext& context);
-    // The correction from a known value (probe) of a known tag: the probe is
-    // searched for after the entry table, and the tag's stored offset is
-    // compared with where it was found (less baseAdjust). With outCorrection
-    // the correction is stored there; without, the directory is walked with it.
-    bool RepairSubIfdOffset(const ByteReader& base, unsigned tag, std::span<const std::byte> probe,
-                            unsigned entryCount, std::size_t& position,
-                            std::uint32_t* outCorrection, std::uint32_t baseAdjust,
-                            const MakerNoteWalkContext& context);
-    bool RepairSubIfdOffsetByText(const ByteReader& base, unsigned tag, std::string_view probe,
-                                  unsigned entryCount, std::size_t& position,
-                                  std::uint32_t baseAdjust, const MakerNoteWalkContext& context);
-    // Walks entryCount entries from position under a maker code, handing each
-    // to the maker's decoder; an entry no decoder claims gets its generic row.
-    // FALSE only for a Canon directory that broke off at an entry whose tag is
-    // not 0, or a walk nested too deep.
-    bool DecodeMakerNoteIfd(std::uint32_t makerCode, const ByteReader& base, std::size_t& position,
-                            unsigned entryCount, std::uint32_t correction,
-                            MakerNoteWalkContext& context);
-    // One 12-byte entry at position (which then advances by 12). FALSE for an
-    // invalid type or a value that does not lie inside base.
-    bool ReadIfdEntry(const ByteReader& base, std::size_t& position, std::uint32_t correction,
-                      MakerNoteEntry& entry) const;
-    // The integer value of one directory entry (first value only): BYTE,
-    // SHORT, LONG, SSHORT, SLONG, and the truncated quotient of a RATIONAL or
-    // SRATIONAL (0 for a zero denominator); 0 for any other type. objectOrder
-    // reads in the object's byte order, else little-endian.
-    int GetIntValue(const ByteReader& value, int type, bool objectOrder = true) const;
-    // The same at a pointer that holds at least the first value's bytes.
-    int GetIntValue(const std::uint8_t* value, unsigned ignored, int type, unsigned count,
-                    bool objectOrder) const;
-
-    // The makers' decoders (the decoder shape of MakerNoteDecoder) and their
-    // finishing steps.
-    bool DecodeNikonMakerNote(MakerNoteEntry& entry);
-    bool DecodeCanonMakerNote(MakerNoteEntry& entry);
-    bool ResolveCanonLens();
-    // One CanonRaw (CIFF) record of a .CRW file.
-    bool DecodeCanonRawTag(const std::uint8_t* value, unsigned tag, unsigned size);
-    bool DecodeFujiMakerNote(MakerNoteEntry& entry);
-    void RecordFujiLensText();
-    bool DecodeSonyMakerNote(MakerNoteEntry& entry);
-    bool DecodeMinoltaMakerNote(MakerNoteEntry& entry);
-    bool DecodeOlympusMakerNote(MakerNoteEntry& entry);
-    // The Olympus directory locator (reads the start of the picture file) and
-    // the Olympus entry reader for tables with entries of invalid type.
-    bool LocateOlympusMakerNoteIfd(unsigned entryCount, const ByteReader& base,
-                                   std::size_t& position, std::string_view cameraText);
-    bool ReadOlympusIfdEntries(const ByteReader& base, unsigned entryCount, std::size_t position,
-                               std::uint32_t correction);
-    bool DecodePentaxMakerNote(MakerNoteEntry& entry);
-    // The entries of a Pentax DNG private-data block (ReadDngPrivateData);
-    // returns how many were handed to the decoder.
-    unsigned DecodePentaxPrivateData(std::span<const std::byte> block);
-    bool DecodeSigmaMakerNote(MakerNoteEntry& entry);
-    bool DecodePanasonicMakerNote(MakerNoteEntry& entry);
-    // entry.key is the tag, or tag | 0x20000 in the second layout.
-    bool DecodeCasioMakerNote(MakerNoteEntry& entry);
-    bool DecodeJvcMakerNote(MakerNoteEntry& entry);
-    // A JVC note of "KEY:value" texts (begins "VER:").
-    bool DecodeJvcTextNote(const ByteReader& note);
-
     // --- Value texts and summary (defined by the value-text sources) -----
     QString& FormatStdExifValue(QString& out, std::uint32_t tag, const QString& stored) const;
     QString& GetDateTakenText(QString& out, bool normalize) const;
@@ -400,6 +341,22 @@ public:
     // of the shared dictionary's, or null.
     const QString* MakerNoteLabel(std::uint32_t key) const;
 
+    // --- What the maker-note decoders write ---------------------------------
+    // The decoders live in makernotes/, the layer above this one, and reach
+    // the object through their sink (makernotes/MakerNoteSink.h), which
+    // writes rows with RecordTagText and the rest here.
+    // Marks the maker-note row under key as the generic text of an entry that
+    // no maker's decoder claimed, or takes the mark away.
+    void SetUnclaimedMakerKey(std::uint32_t key, bool unclaimed);
+    // Names a maker-note row (MakerCode | key) of this picture other than the
+    // shared dictionary does.
+    void SetMakerNoteLabel(std::uint32_t key, const QString& label);
+    // The maker a note's header names, and the byte order it is read in.
+    void SetMakerCode(std::uint32_t code) { m_nMakerCode = code; }
+    void SetByteOrder(std::uint16_t order) { m_wByteOrder = order; }
+    // What the picture's maker note keeps for a later step of its reading.
+    MakerNoteState& NoteState() { return m_noteState; }
+
     // --- Named changes -----------------------------------------------------
     // The same file decoded again: the property items and RAW decoder the
     // object reads from now belong to that picture (null when none).
@@ -415,12 +372,6 @@ public:
     void SetIptcSegment(std::uint32_t segments) { m_nIptcSegment = segments; }
 
 private:
-    // The maker-note decoders write their rows and state through the sink
-    // (makernotes/MakerNoteSink.h), the store entry through its group maps.
-    friend class MakerNoteSink;
-    friend void RecordTagText(CExifInfo* info, unsigned group, std::uint32_t key,
-                              const QString& text);
-
     // Walks the file (m_pFile, the path constructor's bytes, or m_strPath) as
     // its extension says (an unnamed m_pFile: as its first bytes say):
     // ParseJpegMarkers or ParseTiffFile.
@@ -459,16 +410,9 @@ private:
     TagTextMap m_mapIcc;                                 // GROUP_ICC
     bool m_bHasGps = false;                              // a GPS directory entry was met
     QString m_strSummary;                                // cached shooting summary
-    std::uint32_t m_nShutterCount = 0;                   // Nikon
-    std::uint32_t m_nSerial = 0;                         // Nikon
-    std::uint32_t m_nCanonLensType = 0;                  // Canon
-    std::int32_t m_nPentaxValue1 = 0;                    // Pentax date word
-    std::int32_t m_nPentaxValue2 = 0;                    // Pentax time word
+    MakerNoteState m_noteState;
     std::uint16_t m_wByteOrder = kByteOrderIntel;
 
-    // The lens type of this picture's tag 0x83 (part of its lens key); none
-    // when its note has no such tag.
-    std::optional<std::uint8_t> m_nNikonLensType;
     // Labels of this picture's maker-note rows (MakerCode | key) that differ
     // from the shared dictionary's; the dump names a row by them first.
     std::map<std::uint32_t, QString> m_mapMakerNoteLabels;

@@ -1,8 +1,10 @@
 #include "metadata/ExifInfo.h"
 
 #include "metadata/FileBytes.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffEnumNames.h"
+#include "metadata/TiffTags.h"
 #include "metadata/ValueTexts.h"
 #include "platform/NativePath.h"
 
@@ -89,23 +91,24 @@ std::uint32_t Quotient(std::uint32_t num, std::uint32_t den)
     return den ? num / den : 0;
 }
 
-// The text of a GPS tag 1 to 30, or nothing when the table does not cover it.
+// The text of a GPS tag from GPSLatitudeRef to GPSDifferential, or nothing when the table does not
+// cover it.
 std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, unsigned type,
                                std::uint32_t count, std::uint16_t order, int intValue)
 {
     const char letter = value.empty() ? '\0' : char(value[0]);
     const char* text = nullptr;
     switch (tag) {
-    case 1:
-    case 3:
-    case 19:
-    case 21:
+    case kTagGpsLatitudeRef:
+    case kTagGpsLongitudeRef:
+    case kTagGpsDestLatitudeRef:
+    case kTagGpsDestLongitudeRef:
         text = FindValueName(kLatLongRef, letter);
         break;
-    case 2:
-    case 4:
-    case 20:
-    case 22: {
+    case kTagGpsLatitude:
+    case kTagGpsLongitude:
+    case kTagGpsDestLatitude:
+    case kTagGpsDestLongitude: {
         std::uint32_t dn = 0, dd = 0, mn = 0, md = 0, sn = 0, sd = 0;
         if (count >= 3 && RationalAt(value, 0, order, dn, dd) &&
             RationalAt(value, 1, order, mn, md) && RationalAt(value, 2, order, sn, sd)) {
@@ -121,11 +124,11 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
         }
         return std::nullopt;
     }
-    case 5:
+    case kTagGpsAltitudeRef:
         if (value.empty())
             return std::nullopt;
         return QString::fromUtf8(value[0] == std::byte{0} ? "海平面以上" : "海平面以下");
-    case 7: {
+    case kTagGpsTimeStamp: {
         std::uint32_t hn = 0, hd = 0, mn = 0, md = 0, sn = 0, sd = 0;
         // Zero denominators read as 0 rather than dividing by zero.
         if (count >= 3 && RationalAt(value, 0, order, hn, hd) &&
@@ -134,24 +137,24 @@ std::optional<QString> GpsText(std::span<const std::byte> value, unsigned tag, u
                                      Quotient(sn, sd));
         return std::nullopt;
     }
-    case 9:
+    case kTagGpsStatus:
         text = FindValueName(kGpsStatus, letter);
         break;
-    case 10:
+    case kTagGpsMeasureMode:
         text = FindValueName(kMeasureMode, letter);
         break;
-    case 12:
+    case kTagGpsSpeedRef:
         text = FindValueName(kSpeedRef, letter);
         break;
-    case 14:
-    case 16:
-    case 23:
+    case kTagGpsTrackRef:
+    case kTagGpsImgDirectionRef:
+    case kTagGpsDestBearingRef:
         text = FindValueName(kNorthRef, letter);
         break;
-    case 25:
+    case kTagGpsDestDistanceRef:
         text = FindValueName(kDistanceRef, letter);
         break;
-    case 30:
+    case kTagGpsDifferential:
         if (type != 2 && intValue == 0)
             text = "未校正";
         else if (type != 2 && intValue == 1)
@@ -173,24 +176,24 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
     const ByteReader r(value.first(n), order);
     const auto b = [&r](std::size_t i) { return r.U8(i).value_or(0); };
     switch (tag) {
-    case 36864: { // ExifVersion
+    case kTagExifVersion: {
         QString s;
         for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
             s += QChar(b(i));
         return s;
     }
-    case 40960: { // FlashpixVersion
+    case kTagFlashpixVersion: {
         if (n < 4)
             return QString();
         return QStringLiteral("V") + QChar(b(0)) + QChar(b(1)) + u'.' + QChar(b(2)) + QChar(b(3));
     }
-    case 37121: { // ComponentsConfiguration
+    case kTagComponentsConfiguration: {
         QString s;
         for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
             s += QChar(char16_t((b(i) + '0') & 0xFF));
         return s;
     }
-    case 37510: { // UserComment
+    case kTagUserComment: {
         if (n < 8)
             return DecodeCameraText(value.first(n), std::uint32_t(n));
         if (r.Matches(0, "UNICODE\0", 8)) {
@@ -205,7 +208,7 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
         }
         return DecodeCameraText(value.subspan(8, n - 8), std::uint32_t(n - 8));
     }
-    case 41728: // FileSource
+    case kTagFileSource:
         if (n < 1)
             return QString();
         switch (b(0)) {
@@ -218,7 +221,7 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
         default:
             return QString::fromUtf8("其他");
         }
-    case 41729: // SceneType
+    case kTagSceneType:
         if (n < 1)
             return QString();
         return QString::fromUtf8(b(0) == 1 ? "直接拍摄" : "未定义");
@@ -231,17 +234,17 @@ QString UndefinedText(std::span<const std::byte> value, unsigned tag, std::uint3
 char16_t GenericSeparator(unsigned tag)
 {
     switch (tag) {
-    case 318:   // WhitePoint
-    case 37396: // SubjectArea
+    case kTagWhitePoint:
+    case kTagSubjectArea:
         return u',';
-    case 50706: // DNGVersion
-    case 50707: // DNGBackwardVersion
+    case kTagDngVersion:
+    case kTagDngBackwardVersion:
         return u'.';
-    case 50719: // DefaultCropOrigin
-    case 50720: // DefaultCropSize
+    case kTagDefaultCropOrigin:
+    case kTagDefaultCropSize:
         return u'*';
-    case 50781: // RawDataUniqueID
-    case 50710: // CFAPlaneColor
+    case kTagRawDataUniqueId:
+    case kTagCfaPlaneColor:
         return u'-';
     default:
         return 0;
@@ -281,7 +284,7 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
     // Many writers leave out the version, so the directory itself says GPS.
     if (gps)
         m_bHasGps = true;
-    if (gps && tag == 0) { // GPS version
+    if (gps && tag == kTagGpsVersionId) {
         if (std::uint64_t(typeSize) * count == 4 && value.size() >= 4) {
             const ByteReader r(value);
             out = QString::asprintf("%u%u%u%u", *r.U8(0), *r.U8(1), *r.U8(2), *r.U8(3));
@@ -294,7 +297,7 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
     if (typeSize && value.size() >= typeSize && type >= 1 && type <= 10)
         intValue = GetIntValue(Bytes(value), 0, int(type), count, fileOrder);
 
-    if (gps && tag >= 1 && tag <= 30) {
+    if (gps && tag >= kTagGpsLatitudeRef && tag <= kTagGpsDifferential) {
         if (auto text = GpsText(value, tag, type, count, order, intValue)) {
             out = *text;
             return out;
@@ -309,19 +312,19 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
     const char* text = nullptr;
     bool enumerated = true;
     switch (tag) {
-    case 254:
+    case kTagNewSubfileType:
         text = FindValueName(kNewSubfileType, intValue);
         break;
-    case 259:
+    case kTagCompression:
         text = FindValueName(kTiffCompressionNames, intValue);
         break;
-    case 262:
+    case kTagPhotometric:
         text = FindValueName(kTiffPhotometricNames, intValue);
         break;
-    case 284:
+    case kTagPlanarConfiguration:
         text = FindValueName(kPlanarConfiguration, intValue);
         break;
-    case 530: { // YCbCrSubSampling: two values
+    case kTagYCbCrSubSampling: { // two values
         const ByteReader r(value, order);
         std::optional<std::uint16_t> h, v;
         if (type == 3 && count >= 2) {
@@ -336,20 +339,20 @@ QString& CExifInfo::FormatStandardTag(QString& out, std::span<const std::byte> v
         enumerated = false;
         break;
     }
-    case 50711:
+    case kTagCfaLayout:
         text = FindValueName(kCfaLayout, intValue);
         break;
-    case 50778:
-    case 50779:
+    case kTagCalibrationIlluminant1:
+    case kTagCalibrationIlluminant2:
         text = FindValueName(kLightSourceNames, intValue);
         if (!text)
             text = "Other";
         break;
-    case 40091:
-    case 40092:
-    case 40093:
-    case 40094:
-    case 40095:
+    case kTagXpTitle:
+    case kTagXpComment:
+    case kTagXpAuthor:
+    case kTagXpKeywords:
+    case kTagXpSubject:
         if (intValue >= 0x20 && intValue < 0x7F)
             out = QString(QChar(char16_t(intValue)));
         return out;
@@ -409,9 +412,9 @@ bool CExifInfo::LoadFromImage()
     if (const PropertyItem* delays = m_pImage->Find(kItemFrameDelay); delays && delays->Length())
         RecordTagText(this, GROUP_STANDARD, kItemFrameDelay, "%i", m_pImage->FrameCount());
 
-    if (const QString* make = FindText(GROUP_STANDARD, 271))
+    if (const QString* make = FindText(GROUP_STANDARD, kTagMake))
         m_strMake = make->toLower();
-    if (const QString* model = FindText(GROUP_STANDARD, 272))
+    if (const QString* model = FindText(GROUP_STANDARD, kTagModel))
         m_strModel = model->toLower();
 
     m_nMakerCode = MakerUnknown;
@@ -423,8 +426,10 @@ bool CExifInfo::LoadFromImage()
     auto bytesOf = [](const PropertyItem* item) {
         return std::as_bytes(std::span(item->value.constData(), item->value.size()));
     };
-    if (makerNote && makerNote->Length())
-        ParseMakerNote(makerNote->Data(), makerNote->Length());
+    if (makerNote && makerNote->Length()) {
+        if (const MakerNoteReader* notes = RegisteredMakerNoteReader())
+            notes->ParseMakerNote(*this, ByteReader(bytesOf(makerNote), m_wByteOrder));
+    }
     if (xmp && xmp->Length()) {
         // The walk's packet stays unless the toolkit rejects it. The same
         // bytes again would fare no better, so a packet the walk kept
@@ -490,5 +495,6 @@ void CExifInfo::WalkFile()
 unsigned CExifInfo::ReadDngPrivateData(std::span<const std::byte> block)
 {
     m_nMakerCode = MakerPentax;
-    return DecodePentaxPrivateData(block);
+    const MakerNoteReader* notes = RegisteredMakerNoteReader();
+    return notes ? notes->DecodePentaxPrivateData(*this, block) : 0;
 }

@@ -2,6 +2,7 @@
 // tag records of our own walk over the file and the decoder's camera values.
 
 #include "metadata/ExifInfo.h"
+#include "metadata/MakerNoteReader.h"
 
 #include "metadata/RawInfo.h"
 #include "metadata/TiffEnumNames.h"
@@ -81,13 +82,16 @@ bool CExifInfo::LoadFromRaw()
     }
 
     QString text;
+    const MakerNoteReader* notes = RegisteredMakerNoteReader();
     if (raw.m_pExifTags) {
         m_strMake = raw.m_pszMake.toLower();
         m_strModel = raw.m_pszModel.toLower();
         for (const RawTagRecord& record : *raw.m_pExifTags) {
             const auto* value = reinterpret_cast<const std::uint8_t*>(record.pData.constData());
             if (record.wType == RAW_TYPE_CIFF) {
-                DecodeCanonRawTag(value, record.wTag, record.dwCount);
+                if (notes)
+                    notes->DecodeCanonRawTag(*this, ByteReader(value, record.dwCount, m_wByteOrder),
+                                             record.wTag);
                 continue;
             }
             if (m_strMake == u"panasonic" &&
@@ -162,9 +166,10 @@ bool CExifInfo::LoadFromRaw()
 
     DetectMaker();
 
-    if (!m_bQuick && !raw.m_pMakerNote.isEmpty())
-        ParseMakerNote(reinterpret_cast<const std::uint8_t*>(raw.m_pMakerNote.constData()),
-                       std::uint32_t(raw.m_pMakerNote.size()));
+    if (!m_bQuick && !raw.m_pMakerNote.isEmpty() && notes)
+        notes->ParseMakerNote(*this,
+                              ByteReader(raw.m_pMakerNote.constData(),
+                                         std::size_t(raw.m_pMakerNote.size()), m_wByteOrder));
     raw.m_pMakerNote = QByteArray();
 
     if (!m_bQuick && raw.m_pTextPairs)
@@ -179,26 +184,26 @@ bool CExifInfo::DecodePanasonicRawEntry(std::span<const std::byte> value, unsign
     const int v = GetIntValue(ByteReader(value), int(type));
     QString text;
     switch (tag) {
-    case 1:
+    case kTagPanasonicRawVersion:
         return true;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 17:
-    case 18:
-    case 23:
-    case 36:
-    case 37:
-    case 38:
-    case 271:
-    case 272:
+    case kTagPanasonicSensorWidth:
+    case kTagPanasonicSensorHeight:
+    case kTagPanasonicSensorTopBorder:
+    case kTagPanasonicSensorLeftBorder:
+    case kTagPanasonicSensorBottomBorder:
+    case kTagPanasonicSensorRightBorder:
+    case kTagPanasonicRedBalance:
+    case kTagPanasonicBlueBalance:
+    case kTagPanasonicIso:
+    case kTagPanasonicWbRedLevel:
+    case kTagPanasonicWbGreenLevel:
+    case kTagPanasonicWbBlueLevel:
+    case kTagMake:
+    case kTagModel:
         FormatRawValue(text, value, tag, type, count, true, 0);
         RecordTagText(this, GROUP_MAKERNOTE, 0xF000 | tag, text);
         return true;
-    case 274:
+    case kTagOrientation:
         if (const char* name = FindValueName(kTiffOrientationNames, v))
             RecordTagText(this, GROUP_MAKERNOTE, 0xF112, QString::fromUtf8(name));
         return true;

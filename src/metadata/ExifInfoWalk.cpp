@@ -1,7 +1,9 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/IfdWalk.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/TiffTags.h"
+#include "metadata/ValueName.h"
 
 #include <cstring>
 #include <optional>
@@ -12,39 +14,25 @@
 
 namespace {
 
-const char* CodingProcessName(std::uint16_t marker)
-{
-    switch (marker) {
-    case 0xFFC0:
-        return "Baseline DCT, Huffman coding";
-    case 0xFFC1:
-        return "Extended sequential DCT, Huffman coding";
-    case 0xFFC2:
-        return "Progressive DCT, Huffman coding";
-    case 0xFFC3:
-        return "Lossless, Huffman coding";
-    case 0xFFC5:
-        return "Sequential DCT, differential Huffman coding";
-    case 0xFFC6:
-        return "Progressive DCT, differential Huffman coding";
-    case 0xFFC7:
-        return "Lossless, Differential Huffman coding";
-    case 0xFFC9:
-        return "Extended sequential DCT, arithmetic coding";
-    case 0xFFCA:
-        return "Progressive DCT, arithmetic coding";
-    case 0xFFCB:
-        return "Lossless, arithmetic coding";
-    case 0xFFCD:
-        return "Sequential DCT, differential arithmetic coding";
-    case 0xFFCE:
-        return "Progressive DCT, differential arithmetic coding";
-    case 0xFFCF:
-        return "Lossless, differential arithmetic coding";
-    default:
-        return nullptr;
-    }
-}
+// The coding process of each SOFn marker.
+constexpr auto kCodingProcesses = ValueNames({
+    {0xFFC0, "Baseline DCT, Huffman coding"},
+    {0xFFC1, "Extended sequential DCT, Huffman coding"},
+    {0xFFC2, "Progressive DCT, Huffman coding"},
+    {0xFFC3, "Lossless, Huffman coding"},
+    {0xFFC5, "Sequential DCT, differential Huffman coding"},
+    {0xFFC6, "Progressive DCT, differential Huffman coding"},
+    {0xFFC7, "Lossless, Differential Huffman coding"},
+    {0xFFC9, "Extended sequential DCT, arithmetic coding"},
+    {0xFFCA, "Progressive DCT, arithmetic coding"},
+    {0xFFCB, "Lossless, arithmetic coding"},
+    {0xFFCD, "Sequential DCT, differential arithmetic coding"},
+    {0xFFCE, "Progressive DCT, differential arithmetic coding"},
+    {0xFFCF, "Lossless, differential arithmetic coding"},
+});
+
+// The record of an APP12 "Ducky" segment that holds the saved quality.
+constexpr std::uint16_t kDuckyQuality = 1;
 
 // Marker, length field and signature in front of an XMP packet.
 constexpr std::uint32_t kXmpHeaderLength = 2 + kXmpSignature.size();
@@ -77,7 +65,7 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
             return true;
         };
 
-        if (const char* process = CodingProcessName(m)) {
+        if (const char* process = FindValueName(kCodingProcesses, m)) {
             if (L >= 6) {
                 const auto precision = file.U8(data);
                 const auto height = file.U16BE(data + 1);
@@ -154,7 +142,7 @@ bool CExifInfo::ParseJpegMarkers(const ByteReader& file)
                     if (*n < L - 10 && *n >= 4) {
                         if (!file.Has(data + 9, *n))
                             return false;
-                        if (*tag == 1)
+                        if (*tag == kDuckyQuality)
                             RecordTagText(this, GROUP_PHOTOSHOP, 1, "%u",
                                           unsigned(*file.U16BE(data + 9 + 2)));
                     }
@@ -245,11 +233,12 @@ bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
                 continue;
             for (const IfdEntry e : *exif) {
                 const std::span<const std::byte> value = valueOf(e);
-                if (e.tag == kTagMakerNote && value.size() > 4)
-                    ParseMakerNote(reinterpret_cast<const std::uint8_t*>(value.data()),
-                                   std::uint32_t(value.size()));
-                else
+                if (e.tag == kTagMakerNote && value.size() > 4) {
+                    if (const MakerNoteReader* notes = RegisteredMakerNoteReader())
+                        notes->ParseMakerNote(*this, ByteReader(value, m_wByteOrder));
+                } else {
                     format(e);
+                }
             }
         } else {
             format(entry);

@@ -26,12 +26,34 @@ struct ThumbnailRow
     std::uint16_t id;
 };
 constexpr ThumbnailRow kThumbnailRows[] = {
-    {0x0100, 0x5020}, {0x0101, 0x5021}, {0x0102, 0x5022}, {0x0103, 0x5023}, {0x0106, 0x5024},
-    {0x010E, 0x5025}, {0x010F, 0x5026}, {0x0110, 0x5027}, {0x0111, 0x5028}, {0x0112, 0x5029},
-    {0x0115, 0x502A}, {0x0116, 0x502B}, {0x0117, 0x502C}, {0x011A, 0x502D}, {0x011B, 0x502E},
-    {0x011C, 0x502F}, {0x0128, 0x5030}, {0x012D, 0x5031}, {0x0131, 0x5032}, {0x0132, 0x5033},
-    {0x013B, 0x5034}, {0x013E, 0x5035}, {0x013F, 0x5036}, {0x0211, 0x5037}, {0x0212, 0x5038},
-    {0x0213, 0x5039}, {0x0214, 0x503A}, {0x8298, 0x503B},
+    {kTagImageWidth, 0x5020},
+    {kTagImageLength, 0x5021},
+    {kTagBitsPerSample, 0x5022},
+    {kTagCompression, 0x5023},
+    {kTagPhotometric, 0x5024},
+    {kTagImageDescription, 0x5025},
+    {kTagMake, 0x5026},
+    {kTagModel, 0x5027},
+    {kTagStripOffsets, 0x5028},
+    {kTagOrientation, 0x5029},
+    {kTagSamplesPerPixel, 0x502A},
+    {kTagRowsPerStrip, 0x502B},
+    {kTagStripByteCounts, 0x502C},
+    {kTagXResolution, 0x502D},
+    {kTagYResolution, 0x502E},
+    {kTagPlanarConfiguration, 0x502F},
+    {kTagResolutionUnit, 0x5030},
+    {kTagTransferFunction, 0x5031},
+    {kTagSoftware, 0x5032},
+    {kTagDateTime, 0x5033},
+    {kTagArtist, 0x5034},
+    {kTagWhitePoint, 0x5035},
+    {kTagPrimaryChromaticities, 0x5036},
+    {kTagYCbCrCoefficients, 0x5037},
+    {kTagYCbCrSubSampling, 0x5038},
+    {kTagYCbCrPositioning, 0x5039},
+    {kTagReferenceBlackWhite, 0x503A},
+    {kTagCopyright, 0x503B},
 };
 
 // Bytes per unit that a value is stored in, for the swap to little-endian:
@@ -56,54 +78,37 @@ std::uint32_t SwapUnit(std::uint16_t type)
     }
 }
 
-// One directory entry whose value lies inside the TIFF block.
-struct Entry
-{
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
-    std::size_t valueOffset = 0; // within the TIFF block
-    std::size_t size = 0;        // type size x count
-};
-
 // The entries of a directory whose values are readable. Entries beyond the
 // block's end, of unknown types or with values outside the block are left
 // out; nextIfd, when given, becomes the link to the next directory (0 when
 // there is none).
-std::vector<Entry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& ifd,
-                           std::uint32_t* nextIfd)
+std::vector<IfdEntry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& ifd,
+                              std::uint32_t* nextIfd)
 {
-    std::vector<Entry> entries;
+    std::vector<IfdEntry> entries;
     if (nextIfd)
         *nextIfd = 0;
     if (!ifd)
         return entries;
     entries.reserve(ifd->Readable());
-    for (const IfdEntry read : *ifd) {
-        if (!read.Value(tiff))
-            continue;
-        Entry e;
-        e.tag = read.tag;
-        e.type = read.type;
-        e.count = read.count;
-        e.valueOffset = std::size_t(read.ValueAt());
-        e.size = std::size_t(read.Size());
-        entries.push_back(e);
-    }
+    for (const IfdEntry read : *ifd)
+        if (read.Value(tiff))
+            entries.push_back(read);
     if (nextIfd)
         *nextIfd = ifd->Next().value_or(0);
     return entries;
 }
 
-PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const Entry& e)
+// An item of these values, whose bytes lie in the TIFF block.
+PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, std::uint16_t type,
+                      std::uint32_t count, std::span<const std::byte> value)
 {
     PropertyItem item;
     item.id = id;
-    item.type = e.type;
-    item.count = e.count;
-    const std::span<const std::byte> value = tiff.Span(e.valueOffset, e.size);
+    item.type = type;
+    item.count = count;
     item.value = QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
-    const std::uint32_t unit = SwapUnit(e.type);
+    const std::uint32_t unit = SwapUnit(type);
     if (unit > 1 && !tiff.IsLittleEndian()) {
         const std::span<char> bytes(item.value.data(), std::size_t(item.value.size()));
         for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
@@ -114,12 +119,17 @@ PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const Entry& e)
     return item;
 }
 
-std::uint32_t EntryNumber(const ByteReader& tiff, const Entry& e)
+PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, const IfdEntry& e)
+{
+    return MakeItem(tiff, id, e.type, e.count, tiff.Span(e.ValueAt(), e.Size()));
+}
+
+std::uint32_t EntryNumber(const ByteReader& tiff, const IfdEntry& e)
 {
     if (e.type == 3)
-        return *tiff.U16(e.valueOffset);
+        return *tiff.U16(e.ValueAt());
     if (e.type == 4)
-        return *tiff.U32(e.valueOffset);
+        return *tiff.U32(e.ValueAt());
     return 0;
 }
 
@@ -269,44 +279,44 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
 
     // Every directory is read once; the pages form one chain below IFD0.
     IfdWalk walk(tiff, 1, kMaxPages + kMaxOtherDirectories);
-    auto add = [this, &tiff](std::uint32_t id, const Entry& e) {
+    auto add = [this, &tiff](std::uint32_t id, const IfdEntry& e) {
         if (!Find(id))
             m_items.push_back(MakeItem(tiff, id, e));
     };
 
     std::uint32_t next = 0;
-    const std::vector<Entry> ifd0Entries = ReadIfd(tiff, walk.Enter(*ifd0), &next);
+    const std::vector<IfdEntry> ifd0Entries = ReadIfd(tiff, walk.Enter(*ifd0), &next);
     std::uint32_t exifOffset = 0;
     std::uint32_t gpsOffset = 0;
-    for (const Entry& e : ifd0Entries) {
+    for (const IfdEntry& e : ifd0Entries) {
         if (e.tag > kLastGpsTag)
             add(e.tag, e);
         if (e.tag == kTagExifIfd)
             exifOffset = EntryNumber(tiff, e);
         else if (e.tag == kTagGpsIfd)
             gpsOffset = EntryNumber(tiff, e);
-        else if (e.tag == 0x0100)
+        else if (e.tag == kTagImageWidth)
             m_size.setWidth(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
-        else if (e.tag == 0x0101)
+        else if (e.tag == kTagImageLength)
             m_size.setHeight(int(std::min<std::uint32_t>(EntryNumber(tiff, e), INT32_MAX)));
     }
     std::uint32_t interopOffset = 0;
     if (exifOffset) {
-        for (const Entry& e : ReadIfd(tiff, walk.Enter(exifOffset, 1), nullptr)) {
+        for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(exifOffset, 1), nullptr)) {
             if (e.tag > kLastGpsTag)
                 add(e.tag, e);
             if (e.tag == kTagInteropIfd)
                 interopOffset = EntryNumber(tiff, e);
             else if (e.tag == kTagMakerNote && !wholeFile)
-                m_makerNoteOffset = std::uint32_t(e.valueOffset);
+                m_makerNoteOffset = std::uint32_t(e.ValueAt());
         }
     }
     if (interopOffset && !wholeFile) {
-        for (const Entry& e : ReadIfd(tiff, walk.Enter(interopOffset, 1), nullptr))
+        for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(interopOffset, 1), nullptr))
             m_interop.push_back(MakeItem(tiff, e.tag, e));
     }
     if (gpsOffset) {
-        for (const Entry& e : ReadIfd(tiff, walk.Enter(gpsOffset, 1), nullptr))
+        for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(gpsOffset, 1), nullptr))
             if (e.tag <= kLastGpsTag)
                 add(e.tag, e);
     }
@@ -331,7 +341,7 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
         return;
     std::uint32_t jpegOffset = 0;
     std::uint32_t jpegLength = 0;
-    for (const Entry& e : ReadIfd(tiff, ifd1, nullptr)) {
+    for (const IfdEntry& e : ReadIfd(tiff, ifd1, nullptr)) {
         if (e.tag == kTagJpegOffset)
             jpegOffset = EntryNumber(tiff, e);
         else if (e.tag == kTagJpegLength)
@@ -339,14 +349,9 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
         else if (const std::uint32_t id = ThumbnailItemId(e.tag))
             add(id, e);
     }
-    if (jpegOffset && jpegLength && tiff.Has(jpegOffset, jpegLength)) {
-        Entry data;
-        data.type = 1;
-        data.count = jpegLength;
-        data.valueOffset = jpegOffset;
-        data.size = jpegLength;
-        add(kItemThumbnailData, data);
-    }
+    if (jpegOffset && jpegLength && tiff.Has(jpegOffset, jpegLength) && !Find(kItemThumbnailData))
+        m_items.push_back(
+            MakeItem(tiff, kItemThumbnailData, 1, jpegLength, tiff.Span(jpegOffset, jpegLength)));
 }
 
 void CPropertyItems::ReadGif(std::span<const std::byte> bytes)

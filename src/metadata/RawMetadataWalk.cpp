@@ -195,18 +195,15 @@ void RawMetadataWalk::WalkDirectory(std::uint64_t base, unsigned count, Visit vi
     const QByteArray table = BytesAt(first, 12 * std::uint64_t(count));
     const Ifd ifd(ByteReader(table.constData(), std::size_t(table.size()), m_order), 0, count);
     for (unsigned i = 0; i < ifd.Readable() && Budget(); ++i) {
-        const IfdEntry read = ifd.Entry(i);
         Entry entry;
-        entry.tag = read.tag;
-        entry.type = read.type;
-        entry.count = read.count;
-        entry.next = first + read.at + 12;
+        static_cast<IfdEntry&>(entry) = ifd.Entry(i);
+        entry.next = first + entry.at + 12;
         // In 64 bits: a count from the file times the value size cannot wrap
         // round to a small inline value.
         if (std::uint64_t(entry.count) * InlineSize(entry.type) > 4)
-            entry.value = base + read.field;
+            entry.value = base + entry.field;
         else
-            entry.value = first + read.at + 8;
+            entry.value = first + entry.at + 8;
         m_pos = entry.value;
         visit(entry);
         m_pos = entry.next;
@@ -341,9 +338,9 @@ bool RawMetadataWalk::WalkIfd(std::uint64_t base)
         CaptureTiffEntry(entry);
         std::uint32_t v = 0;
         switch (entry.tag) {
-        case 2:
+        case kTagPanasonicSensorWidth:
         case kTagImageWidth:
-        case 61441:
+        case kTagFujiRawWidth:
             if (entry.type == 3) {
                 std::uint16_t w = 0;
                 if (ReadU16(entry.value, w))
@@ -485,7 +482,7 @@ void RawMetadataWalk::WalkMakerNote(std::uint64_t base)
     if (Get2(entries) && entries <= kMaxMakerNoteEntries) {
         WalkDirectory(base, entries, [&](const Entry& entry) {
             std::uint32_t v = 0;
-            if (entry.tag == 0x11 && ReadU32(entry.value, v)) {
+            if (entry.tag == kTagNikonPreviewIfd && ReadU32(entry.value, v)) {
                 m_pos = base + v;
                 WalkIfd(base);
             }
@@ -737,8 +734,9 @@ void RawMetadataWalk::CaptureTiffEntry(const Entry& entry)
     case kTagAsShotNeutral:
         m_bWhiteBalance = true;
         break;
-    case 36: {
-        // Panasonic's red white-balance level in its main directory.
+    case kTagPanasonicWbRedLevel: {
+        // A Panasonic main directory's white-balance level: the camera
+        // recorded its white balance.
         std::uint16_t level = 0;
         if (entry.type == 3 && ReadU16(entry.value, level) && level != 0)
             m_bWhiteBalance = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/IfdWalk.h"
 #include "metadata/RawFileStream.h"
 #include "metadata/RawMetadataCapture.h"
 
@@ -80,13 +81,13 @@ public:
     QByteArray Artist() const { return m_artist; }
 
 private:
-    struct Entry
+    // One entry as the directory holds it (its `at` counts from the
+    // directory's first entry), with where in the file its value is and the
+    // next entry starts.
+    struct Entry : IfdEntry
     {
-        std::uint16_t tag = 0;
-        std::uint16_t type = 0;
-        std::uint32_t count = 0;
-        std::uint64_t value = 0; // where the value is
-        std::uint64_t next = 0;  // where the next entry starts
+        std::uint64_t value = 0;
+        std::uint64_t next = 0;
     };
 
     // Checked reads at m_pos in the current byte order; a read past the end

@@ -1,31 +1,21 @@
 #include "options/NativeHost.h"
 
+#include "platform/OutsideProgram.h"
+#include "platform/TimedRead.h"
+
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QUrl>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
 
 // The longest address handed on: far more than any picture's address.
 constexpr qsizetype kMaxAddressLength = 8192;
-
-// Reads exactly n bytes (the browser may write them in pieces); false at
-// the end of the input or after 30 s without a byte.
-bool ReadExactly(QIODevice& in, char* data, qint64 n)
-{
-    qint64 done = 0;
-    while (done < n) {
-        const qint64 got = in.read(data + done, n - done);
-        if (got < 0 || (got == 0 && !in.waitForReadyRead(30000)))
-            return false;
-        done += got;
-    }
-    return true;
-}
 
 void Answer(QIODevice& out, bool ok, const QString& error = {})
 {
@@ -43,56 +33,81 @@ void Answer(QIODevice& out, bool ok, const QString& error = {})
 
 } // namespace
 
-QString AddressOfHostMessage(const QByteArray& json)
+QString AddressOfHostMessage(const QByteArray& json, QString* error)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
+    const auto refuse = [error](const char* why) {
+        if (error)
+            *error = QString::fromLatin1(why);
+        return QString();
+    };
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        // Qt reads only an object or an array as a whole document: a lone
+        // string or number is JSON all the same, just not an object.
+        const QByteArray wrapped = '[' + json + ']';
+        QJsonParseError inArray{};
+        const bool oneValue = QJsonDocument::fromJson(wrapped, &inArray).array().size() == 1 &&
+                              inArray.error == QJsonParseError::NoError;
+        return refuse(oneValue ? "message is not a JSON object" : "message is not JSON");
+    }
+    if (!document.isObject())
+        return refuse("message is not a JSON object");
     const QJsonValue value = document.object().value(QStringLiteral("url"));
+    if (value.isUndefined())
+        return refuse("message has no url");
     if (!value.isString())
-        return {};
+        return refuse("url is not a string");
     const QString text = value.toString();
-    if (text.isEmpty() || text.size() > kMaxAddressLength)
-        return {};
+    if (text.size() > kMaxAddressLength)
+        return refuse("address too long");
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
+    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
+        return refuse("only http and https addresses are shown");
     return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
 }
 
-int RunNativeHost(QIODevice& in, QIODevice& out, const QString& program)
+int RunNativeHost(int in, QIODevice& out, const QString& program, int deadlineMs)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     quint32 length = 0;
     char header[sizeof length];
-    if (!ReadExactly(in, header, sizeof header))
+    const qint64 got = platform::ReadUntil(in, header, sizeof header, deadline);
+    // Nothing at all came: the browser went away without asking.
+    if (got <= 0)
         return 1;
+    if (got < qint64(sizeof header)) {
+        Answer(out, false, QStringLiteral("message cut short"));
+        return 1;
+    }
     std::memcpy(&length, header, sizeof length);
-    if (length == 0 || length > kMaxHostMessageBytes) {
+    if (length == 0) {
+        Answer(out, false, QStringLiteral("empty message"));
+        return 1;
+    }
+    if (length > kMaxHostMessageBytes) {
         Answer(out, false, QStringLiteral("message too long"));
         return 1;
     }
     QByteArray json(static_cast<qsizetype>(length), '\0');
-    if (!ReadExactly(in, json.data(), length)) {
+    if (platform::ReadUntil(in, json.data(), length, deadline) != qint64(length)) {
         Answer(out, false, QStringLiteral("message cut short"));
         return 1;
     }
-    const QString address = AddressOfHostMessage(json);
+    QString error;
+    const QString address = AddressOfHostMessage(json, &error);
     if (address.isEmpty()) {
-        Answer(out, false, QStringLiteral("only http and https addresses are shown"));
+        Answer(out, false, error);
         return 1;
     }
-    // The program outlives the host, which the browser ends after the answer,
-    // and keeps none of the browser's pipes: its output must not mix with
-    // the answer.
-    QProcess launch;
-    launch.setProgram(program);
-    launch.setArguments({address});
-    launch.setStandardInputFile(QProcess::nullDevice());
-    launch.setStandardOutputFile(QProcess::nullDevice());
-    if (!launch.startDetached()) {
+    // The program outlives the host, which the browser ends after the answer.
+    // Its output must not mix with the answer, and it holds none of the
+    // browser's pipes, which the browser reads until every writer is gone.
+    platform::ProgramOptions options;
+    options.quiet = true;
+    if (!platform::StartProgramDetached(program, {address}, options)) {
         Answer(out, false, QStringLiteral("the program could not be started"));
         return 1;
     }

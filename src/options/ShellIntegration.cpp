@@ -163,6 +163,17 @@ QString FirstId(const QString& list)
     return {};
 }
 
+// The first desktop-file id of a list value whose program is installed, as
+// the desktop takes it: an id whose entry is gone is passed over.
+QString FirstInstalledId(const QString& list)
+{
+    for (const QString& id : list.split(u';', Qt::SkipEmptyParts)) {
+        if (!platform::FindDesktopEntry(id.trimmed()).isEmpty())
+            return id.trimmed();
+    }
+    return {};
+}
+
 // The lists of the user that name defaults, most binding first: the lists of
 // the desktops in use (only those that exist), then the plain one (always).
 QStringList UserDefaultLists()
@@ -306,7 +317,7 @@ QString GetDefaultApplication(const QString& mimeType)
             platform::CKeyFile list;
             if (!list.Load(folder + u'/' + prefix + QStringLiteral("mimeapps.list")))
                 continue;
-            const QString id = FirstId(list.Value(kDefaultsGroup, mimeType));
+            const QString id = FirstInstalledId(list.Value(kDefaultsGroup, mimeType));
             if (!id.isEmpty())
                 return id;
         }
@@ -406,8 +417,10 @@ bool RestoreAssociation(const QString& ext)
         for (const QString& mime : AssociationMimeTypes(ext)) {
             if (FirstId(list.Value(kDefaultsGroup, mime)) != OwnId())
                 continue;
+            // A program removed since is not named again: the desktop chooses.
             const auto previous = remembered.find(mime);
-            if (previous != remembered.end())
+            if (previous != remembered.end() &&
+                !platform::FindDesktopEntry(previous->second).isEmpty())
                 list.SetValue(kDefaultsGroup, mime, previous->second + u';');
             else
                 list.Remove(kDefaultsGroup, mime);

@@ -51,7 +51,8 @@ QStringList AssociationMimeTypes(const QString& ext);
 // The profile value of the extension's group, or empty.
 QString AssociationValueName(const QString& ext);
 // The desktop's default application (a desktop-file id) for a MIME type, in
-// the order the desktop reads its lists; empty when none names one.
+// the order the desktop reads its lists, passing over ids whose desktop entry
+// is gone; empty when none names an installed one.
 QString GetDefaultApplication(const QString& mimeType);
 
 // Whether the extension opens with the program; when it does not, the
@@ -66,9 +67,9 @@ void SaveOriginalAssociations();
 // The program becomes the default of the extension's MIME types: 0 written,
 // 1 failed, 2 unchanged.
 int AssociateExtension(const QString& ext);
-// Gives the extension's MIME types back to the remembered defaults (or to the
-// desktop's own choice when none was remembered). False when a list could
-// not be written.
+// Gives the extension's MIME types back to the remembered defaults, or to the
+// desktop's own choice when none was remembered or its program is no longer
+// installed. False when a list could not be written.
 bool RestoreAssociation(const QString& ext);
 
 // The start-up's upkeep after SaveOriginalAssociations: the desktop entry

@@ -30,6 +30,7 @@ constexpr double kSlackBytes = 64;
 constexpr std::int64_t kGifScreenFloor = 4'000'000;
 // Pages of a TIFF file that are weighed; the reader shows no more.
 constexpr int kMaxTiffPages = 1024;
+constexpr std::uint32_t kPhotometricYCbCr = 6;
 
 std::span<const std::byte> Bytes(const QByteArray& data)
 {
@@ -144,6 +145,13 @@ double TiffLeastBytes(std::uint32_t compression, double rawBytes, QSize size)
     }
 }
 
+// A sub-sampling factor of YCbCr chroma: 1, 2 or 4 (TIFF 6.0); any other
+// value counts as none, which claims the most bytes.
+std::uint32_t ChromaFactor(std::optional<std::uint16_t> value)
+{
+    return value && (*value == 2 || *value == 4) ? *value : 1;
+}
+
 Claim ExamineTiff(const ByteReader& file)
 {
     Claim claim;
@@ -155,7 +163,9 @@ Claim ExamineTiff(const ByteReader& file)
         const auto ifd = walk.Enter(*next);
         if (!ifd)
             break;
-        std::uint32_t w = 0, h = 0, compression = 1, samples = 1;
+        std::uint32_t w = 0, h = 0, compression = 1, samples = 1, photometric = 0;
+        // Chroma samples of YCbCr pixels: one Cb and one Cr for each block.
+        std::uint32_t chromaWide = 2, chromaHigh = 2;
         std::optional<std::size_t> bitsEntry;
         for (const IfdEntry& entry : *ifd) {
             const std::uint32_t value = TiffNumber(r, entry.at).value_or(0);
@@ -175,6 +185,13 @@ Claim ExamineTiff(const ByteReader& file)
             case kTagSamplesPerPixel:
                 samples = std::max<std::uint32_t>(1, value);
                 break;
+            case kTagPhotometric:
+                photometric = value;
+                break;
+            case kTagYCbCrSubSampling:
+                chromaWide = ChromaFactor(r.U16(entry.at + 8));
+                chromaHigh = ChromaFactor(r.U16(entry.at + 10));
+                break;
             default:
                 break;
             }
@@ -183,7 +200,16 @@ Claim ExamineTiff(const ByteReader& file)
                          int(std::min<std::uint32_t>(h, INT32_MAX)));
         Widen(claim, size);
         const std::uint64_t bits = bitsEntry ? TiffBitsPerPixel(r, *bitsEntry, samples) : samples;
-        const double rawBytes = double(h) * std::ceil(double(w) * double(bits) / 8);
+        double rawBytes = double(h) * std::ceil(double(w) * double(bits) / 8);
+        // Sub-sampled YCbCr (as cameras stored it uncompressed) holds a luma
+        // for every pixel but chroma only for each block of them; a JPEG page
+        // is weighed by its blocks anyway.
+        if (photometric == kPhotometricYCbCr && samples == 3 && compression != 6 &&
+            compression != 7) {
+            const double chroma =
+                std::ceil(double(w) / chromaWide) * std::ceil(double(h) / chromaHigh);
+            rawBytes = (double(w) * h + 2 * chroma) * double(bits) / 3 / 8;
+        }
         const double least = TiffLeastBytes(compression, rawBytes, size);
         // The strips and tiles of every page lie in the file.
         if (least > double(r.Size()) + kSlackBytes)

@@ -399,19 +399,23 @@ void CImageFilter::SetFailureNotifier(Notifier notifier)
     g_notifier = std::move(notifier);
 }
 
+void CImageFilter::ShowFailureMessage()
+{
+    Notifier notifier;
+    {
+        std::lock_guard lock(g_notifierMutex);
+        notifier = g_notifier;
+    }
+    if (notifier)
+        notifier(kFailureMessage, kFailureMessageMs, kFailureMessageAlpha);
+}
+
 bool CImageFilter::Apply(int nFilterId, bool bShowMessage)
 {
     const bool ok =
         nFilterId >= kFirstFilter && nFilterId <= kLastFilter && Lock(m_image) && Run(nFilterId);
-    if (!ok && bShowMessage) {
-        Notifier notifier;
-        {
-            std::lock_guard lock(g_notifierMutex);
-            notifier = g_notifier;
-        }
-        if (notifier)
-            notifier(kFailureMessage, kFailureMessageMs, kFailureMessageAlpha);
-    }
+    if (!ok && bShowMessage)
+        ShowFailureMessage();
     return ok;
 }
 

@@ -43,6 +43,8 @@ public:
     // The viewer installs how a failure is shown: text, duration in ms, alpha.
     using Notifier = std::function<void(const QString&, int, int)>;
     static void SetFailureNotifier(Notifier notifier);
+    // Tells the user through the notifier that the picture cannot be filtered.
+    static void ShowFailureMessage();
 
     explicit CImageFilter(QImage* image) : m_image(image) {}
 

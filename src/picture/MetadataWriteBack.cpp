@@ -26,11 +26,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
-
-constexpr std::uint16_t kTagMpEntry = 0xB002;
 
 constexpr std::size_t kMaxSegmentData = kMaxJpegSegmentData;
 constexpr std::size_t kMaxIccChunk = kMaxSegmentData - 14;
@@ -45,12 +44,13 @@ QByteArray SignatureBytes(std::string_view signature)
 
 bool IsExifDirectoryTag(std::uint32_t tag)
 {
-    if (tag == 0x829A || tag == 0x829D || tag == 0x8822 || tag == 0x8824 || tag == 0x8827 ||
-        tag == 0x8828 || (tag >= 0x8830 && tag <= 0x8835))
+    if (tag == kTagExposureTime || tag == kTagFNumber || tag == kTagExposureProgram ||
+        tag == kTagSpectralSensitivity || tag == kTagIsoSpeed || tag == kTagOecf ||
+        (tag >= kTagSensitivityType && tag <= kTagIsoSpeedLatitudeZzz))
         return true;
     if ((tag >= 0x9000 && tag <= 0x92FF) || (tag >= 0x9400 && tag <= 0x94FF))
         return true;
-    return (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropIfd) || tag == 0xA500;
+    return (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropIfd) || tag == kTagGamma;
 }
 
 // Tags that describe a TIFF file's own pixel storage or point to other
@@ -60,30 +60,30 @@ bool IsLeftOut(std::uint32_t tag)
     if (tag >= 0x5000 && tag <= 0x5FFF) // thumbnail, frame delays and other non-tag ids
         return true;
     switch (tag) {
-    case 0x00FE:
-    case 0x00FF:
-    case 0x0100:
-    case 0x0101:
-    case 0x0102:
-    case 0x0103:
-    case 0x0106:
-    case 0x0111:
-    case 0x0115:
-    case 0x0116:
-    case 0x0117:
-    case 0x0118:
-    case 0x0119:
-    case 0x011C:
-    case 0x013D:
-    case 0x0140:
-    case 0x0144:
-    case 0x0145:
-    case 0x014A:
-    case 0x0152:
-    case 0x0153:
-    case 0x0201:
-    case 0x0202:
-    case 0x0212:
+    case kTagNewSubfileType:
+    case kTagSubfileType:
+    case kTagImageWidth:
+    case kTagImageLength:
+    case kTagBitsPerSample:
+    case kTagCompression:
+    case kTagPhotometric:
+    case kTagStripOffsets:
+    case kTagSamplesPerPixel:
+    case kTagRowsPerStrip:
+    case kTagStripByteCounts:
+    case kTagMinSampleValue:
+    case kTagMaxSampleValue:
+    case kTagPlanarConfiguration:
+    case kTagPredictor:
+    case kTagColorMap:
+    case kTagTileOffsets:
+    case kTagTileByteCounts:
+    case kTagSubIfds:
+    case kTagExtraSamples:
+    case kTagSampleFormat:
+    case kTagJpegOffset:
+    case kTagJpegLength:
+    case kTagYCbCrSubSampling:
     case kTagExifIfd:
     case kTagGpsIfd:
     case kTagInteropIfd:
@@ -94,15 +94,24 @@ bool IsLeftOut(std::uint32_t tag)
     }
 }
 
-// An item ready for a directory: its value bytes (little-endian) and count.
-struct Field
+// An item ready for a directory: the entry's tag, type and count as the new
+// directory holds them (where the entry and its value stand is for the block
+// to decide when it is written), and its value bytes (little-endian).
+struct Field : IfdEntry
 {
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
     QByteArray value;
     bool pinned = false; // the value goes to the block's pinned offset
 };
+
+Field NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, QByteArray value)
+{
+    Field f;
+    f.tag = tag;
+    f.type = type;
+    f.count = count;
+    f.value = std::move(value);
+    return f;
+}
 
 void PutU16(QByteArray& b, std::size_t at, std::uint32_t v)
 {
@@ -267,15 +276,16 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
         return fields;
     for (const PropertyItem& item : items.Items()) {
         const std::uint16_t tag = ThumbnailItemTag(item.id);
-        if (tag == 0 || tag == 0x0111 || tag == 0x0117)
+        if (tag == 0 || tag == kTagStripOffsets || tag == kTagStripByteCounts)
             continue;
         PropertyItem asTag = item;
         asTag.id = tag;
         if (const auto field = ToField(asTag, QSize()))
             fields.push_back(*field);
     }
-    fields.push_back({kTagJpegOffset, 4, 1, LittleEndian(0, 4)});
-    fields.push_back({kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)});
+    fields.push_back(NewField(kTagJpegOffset, 4, 1, LittleEndian(0, 4)));
+    fields.push_back(
+        NewField(kTagJpegLength, 4, 1, LittleEndian(std::uint32_t(data->value.size()), 4)));
     return fields;
 }
 
@@ -289,14 +299,14 @@ bool IsPixelStorageTag(std::uint32_t tag)
         (tag >= 0x014C && tag <= 0x014E))
         return true;
     switch (tag) {
-    case 0x0120: // FreeOffsets
-    case 0x0121: // FreeByteCounts
-    case 0x0124: // T4Options
-    case 0x0125: // T6Options
-    case 0x0142: // TileWidth
-    case 0x0143: // TileLength
-    case 0x0150: // DotRange
-    case 0x015B: // JPEGTables
+    case kTagFreeOffsets:
+    case kTagFreeByteCounts:
+    case kTagT4Options:
+    case kTagT6Options:
+    case kTagTileWidth:
+    case kTagTileLength:
+    case kTagDotRange:
+    case kTagJpegTables:
         return true;
     default:
         return false;
@@ -308,7 +318,7 @@ bool IsPixelStorageTag(std::uint32_t tag)
 // little-endian, which for a big-endian file turned their bytes about.
 bool IsByteBlockTag(std::uint32_t tag)
 {
-    return tag == kTagXmp || tag == 33723 || tag == kTagPhotoshop || tag == kTagIccProfile;
+    return tag == kTagXmp || tag == kTagIptc || tag == kTagPhotoshop || tag == kTagIccProfile;
 }
 
 void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
@@ -325,27 +335,45 @@ void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
 // A TIFF block ("II"), or with pixels a whole TIFF file: its strips first,
 // then IFD0 with the pixels' entries among the items' tags, and no thumbnail
 // directory (in a file it would be a second page).
+// The pixels' strips placed in the block, and their entries with the
+// strips' offsets.
+std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
+{
+    std::vector<Field> fields;
+    std::vector<std::uint32_t> offsets;
+    for (const QByteArray& strip : pixels.strips)
+        offsets.push_back(std::uint32_t(block.Append(strip)));
+    for (PropertyItem entry : pixels.entries) {
+        if (entry.id == kTagStripOffsets) {
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+                PutU32(entry.value, 4 * i, offsets[i]);
+        }
+        if (const auto field = ToField(entry, QSize()))
+            fields.push_back(*field);
+    }
+    return fields;
+}
+
+// A directory's own entry for the tag stands among the pixels' entries.
+bool HasField(const std::vector<Field>& fields, std::uint32_t tag)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [tag](const Field& f) { return f.tag == tag; });
+}
+
 QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout,
-                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0)
+                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0,
+                     const std::vector<TiffPage>& laterPages = {})
 {
     const bool small = layout == ExifLayout::Small;
     std::vector<Field> ifd0, exif, gps, interop, ifd1;
     TiffBlock block;
-    if (pixels) {
-        std::vector<std::uint32_t> offsets;
-        for (const QByteArray& strip : pixels->strips)
-            offsets.push_back(std::uint32_t(block.Append(strip)));
-        for (PropertyItem entry : pixels->entries) {
-            if (entry.id == kTagStripOffsets) {
-                for (std::size_t i = 0; i < offsets.size(); ++i)
-                    PutU32(entry.value, 4 * i, offsets[i]);
-            }
-            if (const auto field = ToField(entry, QSize()))
-                ifd0.push_back(*field);
-        }
-    }
+    if (pixels)
+        ifd0 = PlacePixels(block, *pixels);
+    const std::vector<Field> pixelFields = ifd0;
     for (const PropertyItem& item : items.Items()) {
-        if (pixels ? IsPixelStorageTag(item.id) : IsLeftOut(item.id))
+        if (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
+                   : IsLeftOut(item.id))
             continue;
         if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
@@ -375,11 +403,11 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
             if (const auto field = ToField(item, QSize()))
                 interop.push_back(*field);
         if (!interop.empty())
-            exif.push_back({std::uint16_t(kTagInteropIfd), 4, 1, LittleEndian(0, 4)});
-        ifd0.push_back({std::uint16_t(kTagExifIfd), 4, 1, LittleEndian(0, 4)});
+            exif.push_back(NewField(kTagInteropIfd, 4, 1, LittleEndian(0, 4)));
+        ifd0.push_back(NewField(kTagExifIfd, 4, 1, LittleEndian(0, 4)));
     }
     if (!gps.empty())
-        ifd0.push_back({std::uint16_t(kTagGpsIfd), 4, 1, LittleEndian(0, 4)});
+        ifd0.push_back(NewField(kTagGpsIfd, 4, 1, LittleEndian(0, 4)));
     if (!small && !pixels)
         ifd1 = ThumbnailFields(items);
     auto byTag = [](const Field& a, const Field& b) { return a.tag < b.tag; };
@@ -406,6 +434,26 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
         PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
+    }
+    // The further pages of a file, each directory linked from the one before.
+    std::size_t chain = EntryValueAt(ifd0At, ifd0, 0);
+    for (const TiffPage& page : laterPages) {
+        std::vector<Field> fields = PlacePixels(block, page.pixels);
+        const std::vector<Field> own = fields;
+        for (const PropertyItem& entry : page.entries) {
+            if (IsPixelStorageTag(entry.id) || HasField(own, entry.id))
+                continue;
+            auto field = ToField(entry, QSize());
+            if (!field)
+                continue;
+            if (IsByteBlockTag(entry.id))
+                RestoreBlockBytes(*field, sourceOrder);
+            fields.push_back(*field);
+        }
+        std::stable_sort(fields.begin(), fields.end(), byTag);
+        const std::size_t at = AppendDirectory(block, fields);
+        PutU32(block.Bytes(), chain, std::uint32_t(at));
+        chain = EntryValueAt(at, fields, 0);
     }
     return block.Finish();
 }
@@ -638,31 +686,33 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
     }
 
     if (raw->m_tTimestamp != 0)
-        SetDateTimeProperty(image, 36867, QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
-    SetAsciiProperty(image, 270, raw->m_pszDescription);
-    SetAsciiProperty(image, 271, raw->m_pszMake);
-    SetAsciiProperty(image, 272, raw->m_pszModel);
-    SetAsciiProperty(image, 315, raw->m_pszArtist);
+        SetDateTimeProperty(image, kTagDateTimeOriginal,
+                            QDateTime::fromSecsSinceEpoch(raw->m_tTimestamp));
+    SetAsciiProperty(image, kTagImageDescription, raw->m_pszDescription);
+    SetAsciiProperty(image, kTagMake, raw->m_pszMake);
+    SetAsciiProperty(image, kTagModel, raw->m_pszModel);
+    SetAsciiProperty(image, kTagArtist, raw->m_pszArtist);
     if (raw->m_fFocalLength > 0)
-        SetNumericProperty(image, 37386, 5, Decimal(raw->m_fFocalLength));
+        SetNumericProperty(image, kTagFocalLength, 5, Decimal(raw->m_fFocalLength));
     if (raw->m_fShutter > 0)
-        SetNumericProperty(image, 37377, 10, -std::log2(double(raw->m_fShutter)));
+        SetNumericProperty(image, kTagShutterSpeedValue, 10, -std::log2(double(raw->m_fShutter)));
     if (raw->m_fExposureTime > 0)
-        SetNumericProperty(image, 33434, 5, Decimal(raw->m_fExposureTime));
+        SetNumericProperty(image, kTagExposureTime, 5, Decimal(raw->m_fExposureTime));
     if (raw->m_fAperture > 0)
-        SetNumericProperty(image, 37378, 5, std::log(double(raw->m_fAperture)) / std::log(1.4142));
+        SetNumericProperty(image, kTagApertureValue, 5,
+                           std::log(double(raw->m_fAperture)) / std::log(1.4142));
     if (raw->m_fFNumber > 0)
-        SetNumericProperty(image, 33437, 5, Decimal(raw->m_fFNumber));
+        SetNumericProperty(image, kTagFNumber, 5, Decimal(raw->m_fFNumber));
     if (raw->m_fIsoSpeed > 0)
-        SetNumericProperty(image, 34855, 3, Decimal(raw->m_fIsoSpeed));
+        SetNumericProperty(image, kTagIsoSpeed, 3, Decimal(raw->m_fIsoSpeed));
     // The RAW decode is upright already.
-    SetNumericProperty(image, 274, 3, 1);
+    SetNumericProperty(image, kTagOrientation, 3, 1);
 
     if (!bFixedOnly) {
         SetBlock(image, kTagMakerNote, raw->m_pMakerNote);
         SetBlock(image, kTagIccProfile, raw->m_pIcc);
         SetBlock(image, kTagXmp, raw->m_pXmp);
-        SetBlock(image, 33723, raw->m_pIptc);
+        SetBlock(image, kTagIptc, raw->m_pIptc);
     }
 }
 
@@ -687,8 +737,8 @@ void RemakeThumbnail(CPropertyItems* items, const QImage& image)
     thumbnail.value = jpeg;
     thumbnail.count = std::uint32_t(jpeg.size());
     items->Set(thumbnail);
-    const PropertyItem* orientation = items->Find(0x0112);
-    const PropertyItem* thumbnailOrientation = items->Find(ThumbnailItemId(0x0112));
+    const PropertyItem* orientation = items->Find(kTagOrientation);
+    const PropertyItem* thumbnailOrientation = items->Find(ThumbnailItemId(kTagOrientation));
     if (orientation && thumbnailOrientation) {
         PropertyItem same = *orientation;
         same.id = thumbnailOrientation->id;
@@ -824,9 +874,10 @@ QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 }
 
 QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
-                         const QSize& imageSize, std::uint16_t sourceOrder)
+                         const QSize& imageSize, std::uint16_t sourceOrder,
+                         const std::vector<TiffPage>& laterPages)
 {
-    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder);
+    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder, laterPages);
 }
 
 namespace {
@@ -962,19 +1013,19 @@ bool IsMetadataSegment(std::uint8_t marker)
     return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
 }
 
-// An entry of the first directory of a TIFF block inside bytes: where its
-// value (or the value's offset) stands, its type and count, and the block's
+// An entry of the first directory of a TIFF block inside bytes, with where
+// its value (or the value's offset) stands in those bytes and the block's
 // byte order.
 struct Ifd0Entry
 {
+    IfdEntry entry;        // its `at` counts from the block's first byte
     std::size_t field = 0; // in bytes
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
     std::uint16_t order = 0;
 };
 
 // IFD0's entry with the tag in the TIFF block that starts at tiff; nothing
-// when the block or the entry is not there.
+// when the block or the entry is not there. A directory that runs past the
+// bytes gives the entries before that point.
 std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff, std::uint16_t tag)
 {
     const ByteReader r(bytes.constData(), std::size_t(bytes.size()));
@@ -983,17 +1034,13 @@ std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff
         return std::nullopt;
     ByteReader t = r.Sub(tiff);
     t.SetOrder(*order);
-    const auto ifd0 = t.U32(4);
-    const auto count = ifd0 ? t.U16(*ifd0) : std::nullopt;
-    if (!count)
+    const auto ifd0At = t.U32(4);
+    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
+    if (!ifd0)
         return std::nullopt;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t entry = *ifd0 + 2 + 12 * i;
-        if (!t.Has(entry, 12))
-            return std::nullopt;
-        if (*t.U16(entry) == tag)
-            return Ifd0Entry{tiff + entry + 8, *t.U16(entry + 2), *t.U32(entry + 4), *order};
-    }
+    for (const IfdEntry& entry : *ifd0)
+        if (entry.tag == tag)
+            return Ifd0Entry{entry, tiff + entry.at + 8, *order};
     return std::nullopt;
 }
 
@@ -1069,19 +1116,19 @@ bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std
     // picture numbers (2 bytes each).
     constexpr std::size_t kEntrySize = 16;
     const auto entries = FindIfd0Entry(jpeg, header, kTagMpEntry);
-    if (!entries || entries->type != 7 || entries->count % kEntrySize != 0)
+    if (!entries || entries->entry.type != 7 || entries->entry.count % kEntrySize != 0)
         return false;
     const ByteReader r(jpeg.constData(), std::size_t(jpeg.size()), entries->order);
     std::size_t at = entries->field;
-    if (entries->count > 4) {
+    if (entries->entry.count > 4) {
         const auto offset = r.U32(entries->field);
         if (!offset)
             return false;
         at = header + *offset;
     }
-    if (!r.Has(at, entries->count))
+    if (!r.Has(at, entries->entry.count))
         return false;
-    for (std::size_t e = at; e < at + entries->count; e += kEntrySize) {
+    for (std::size_t e = at; e < at + entries->entry.count; e += kEntrySize) {
         if (e == at) {
             PutOrdered(jpeg, e + 4, firstSize, 4, entries->order);
             continue;

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 class COleDateTimeSpan;
 class CPropertyItems;
 class CRawInfo;
 class QImage;
 struct TiffPixels;
+struct TiffPage;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
@@ -110,8 +112,11 @@ QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);
 // sourceOrder is the byte order of the file the items were read from: the
 // blocks other readers take as bytes (XMP, IPTC, Photoshop, ICC) keep the
 // bytes they had there.
+// Later pages follow it, each with its own pixels and the entries of its
+// directory but those that described its old pixel storage.
 QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
-                         const QSize& imageSize, std::uint16_t sourceOrder);
+                         const QSize& imageSize, std::uint16_t sourceOrder,
+                         const std::vector<TiffPage>& laterPages = {});
 
 // The chunks of a PNG file that a save of its picture writes again: those
 // that describe the picture rather than the coding of its pixels (text, XMP

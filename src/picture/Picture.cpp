@@ -8,6 +8,7 @@
 #include "metadata/TiffTags.h"
 #include "metadata/xImageRAW.h"
 #include "picture/DecodeBudget.h"
+#include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
 #include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
@@ -15,6 +16,7 @@
 #include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
 #include "picture/TiffEncoder.h"
+#include "picture/TiffPages.h"
 #include "picture/WmfPlayer.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOps.h"
@@ -55,6 +57,22 @@ bool IsJpegData(const QByteArray& data)
            static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
+bool IsTiffData(const QByteArray& data)
+{
+    return data.startsWith(QByteArrayView("II*\0", 4)) ||
+           data.startsWith(QByteArrayView("MM\0*", 4));
+}
+
+// Pages of a TIFF file (1 for other files).
+int TiffPageCount(const QByteArray& data)
+{
+    if (!IsTiffData(data))
+        return 1;
+    CPropertyItems file;
+    file.Load(data);
+    return file.FrameCount();
+}
+
 } // namespace
 
 // A file to write: a head followed by the body's bytes from bodyFrom on (a
@@ -66,6 +84,7 @@ struct EncodedFile
     QByteArray body;
     qsizetype bodyFrom = 0;
     QByteArray tail;
+    bool tiffPages = false; // the body is every page of a TIFF file, each in its coding
     qsizetype Size() const { return head.size() + body.size() - bodyFrom + tail.size(); }
 };
 
@@ -193,6 +212,7 @@ void CPicture::Reset()
     m_displayCache = QImage();
     m_pRaw.reset();
     m_frames.reset();
+    m_tiffPages.reset();
     m_items = CPropertyItems();
     m_data.clear();
     m_stamp = {};
@@ -778,8 +798,16 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
         CPropertyItems file;
         file.Load(m_data);
         const std::uint16_t order = file.ByteOrder();
-        out.body = BuildTiffFile(m_items, EncodeTiffPixels(m_image, TiffPixelCodingOf(file)),
-                                 savedSize, order);
+        if (m_tiffPages && m_tiffPagesKey == m_image.cacheKey()) {
+            // Every page, each in its own coding, read back before it counts.
+            if (m_tiffPages->PageSize(0) != savedSize)
+                return StatusGenericError;
+            out.body = m_tiffPages->Write(m_items, order);
+            out.tiffPages = true;
+        } else {
+            out.body = BuildTiffFile(m_items, EncodeTiffPixels(m_image, TiffPixelCodingOf(file)),
+                                     savedSize, order);
+        }
     } else {
         QBuffer buffer(&out.body);
         if (!buffer.open(QIODevice::WriteOnly))
@@ -829,6 +857,12 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     QByteArray format;
     if (GetEncoderFormat(&format, raw) < 0)
         return StatusGenericError;
+    const bool inPlace = !raw && pszDir.isEmpty();
+    // One picture written over a TIFF file of several pages would lose the
+    // others: only the pages made with the image may go over it.
+    if (inPlace && format == "tiff" && !(m_tiffPages && m_tiffPagesKey == m_image.cacheKey()) &&
+        TiffPageCount(m_data) > 1)
+        return StatusPagesNotKept;
     StampSoftware(&m_items, useQuality ? nEncoderQuality : 0);
 
     EncodedFile bytes;
@@ -836,7 +870,6 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
                               useQuality ? nullptr : pParams, pMetadata, bytes);
     if (status != StatusOk)
         return status;
-    const bool inPlace = !raw && pszDir.isEmpty();
     // What the file held behind its picture (a motion photo's video) stays
     // with the picture saved over it.
     if (inPlace && format == "jpeg" && !lossless && IsJpegData(m_data))
@@ -859,6 +892,12 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
             return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
         m_stamp = platform::CFileStamp::Of(m_strPath);
+        // The pages written are the file now; a next turn starts from them.
+        if (bytes.tiffPages) {
+            m_data = std::move(bytes.body);
+            m_tiffPages.reset();
+            return StatusOk;
+        }
         // A lossless turn leaves new DCT data that the next turn starts from.
         if (lossless && bytes.head.isEmpty() && bytes.bodyFrom == 0) {
             bytes.body.append(bytes.tail);
@@ -943,6 +982,14 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         return StatusFileChanged;
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
+    // A TIFF file turns page by page, each page's samples as they are.
+    if (IsTiffFile()) {
+        const int status = TurnTiffAndSave(nAngle, bShownTurned);
+        if (status != kTiffPagesNotRead)
+            return status;
+        if (bLosslessOnly)
+            return StatusInvalidParameter;
+    }
     const CPropertyItems before = m_items;
     const int quality = EditEncoderQuality();
     // What the image shows of the turn already: the turn on load.
@@ -1004,6 +1051,102 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     return saved;
 }
 
+bool CPicture::IsTiffFile() const
+{
+    QByteArray format;
+    return !IsRaw() && GetEncoderFormat(&format, false) >= 0 && format == "tiff" &&
+           IsTiffData(m_data);
+}
+
+int CPicture::TurnTiffAndSave(int nAngle, bool bShownTurned)
+{
+    // The pages turn from the file's bytes: the image must show them as they
+    // were decoded, or turned only by the turn on load.
+    const qint64 key = m_image.cacheKey();
+    const bool turnedOnLoad = m_nLoadTurn != 0 && key == m_loadTurnKey;
+    const bool asDecoded = !m_bPixelsChanged && key == m_decodedKey;
+    auto pages = std::make_unique<CTiffPages>();
+    if ((!asDecoded && !turnedOnLoad) || !pages->Read(m_data))
+        return TiffPageCount(m_data) > 1 ? StatusPagesNotKept : kTiffPagesNotRead;
+    // The turn of the stored pixels, and what the image still lacks of it.
+    const int imageTurn = turnedOnLoad ? m_nLoadTurn : 0;
+    const int pageTurn = (bShownTurned ? nAngle : imageTurn + nAngle) % 360;
+    const int rest = (pageTurn - imageTurn + 360) % 360;
+    pages->Turn(pageTurn);
+
+    const CPropertyItems before = m_items;
+    const QImage shown = m_image;
+    const bool changed = m_bPixelsChanged;
+    SetNumericProperty(&m_items, kTagOrientation, 3, 1);
+    if (pageTurn % 180 != 0) {
+        // The resolutions across and down change places with the sides.
+        const PropertyItem* x = before.Find(kTagXResolution);
+        const PropertyItem* y = before.Find(kTagYResolution);
+        m_items.Remove(kTagXResolution);
+        m_items.Remove(kTagYResolution);
+        for (const PropertyItem* item : {x, y}) {
+            if (!item)
+                continue;
+            PropertyItem swapped = *item;
+            swapped.id = item->id == kTagXResolution ? kTagYResolution : kTagXResolution;
+            m_items.Set(swapped);
+        }
+    }
+    if (rest != 0 && !TurnImage(rest)) {
+        m_items = before;
+        return StatusGenericError;
+    }
+    m_tiffPages = std::move(pages);
+    m_tiffPagesKey = m_image.cacheKey();
+    const int status = SaveImpl(0, nullptr, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
+    m_tiffPages.reset();
+    if (status != StatusOk) {
+        // The file was left as it was; so is the picture that stands for it.
+        m_image = shown;
+        m_bPixelsChanged = changed;
+        m_displayCache = QImage();
+        m_items = before;
+        return status;
+    }
+    // The image is the new file's as decoded, turned on load no more.
+    m_items.Load(m_data);
+    m_bPixelsChanged = false;
+    m_decodedKey = m_image.cacheKey();
+    m_bRotated = false;
+    m_nLoadTurn = 0;
+    m_loadTurnKey = 0;
+    return StatusOk;
+}
+
+bool CPicture::ApplyEffect(int nFilterId, bool bShowMessage)
+{
+    QImage* image = GetImage();
+    if (!image)
+        return false;
+    std::unique_ptr<CTiffPages> pages;
+    if (IsTiffFile()) {
+        // The pages are filtered from the file's bytes, as the image was decoded.
+        pages = std::make_unique<CTiffPages>();
+        const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
+        const bool read = asDecoded && pages->Read(m_data);
+        if ((!read && TiffPageCount(m_data) > 1) || (read && !pages->ApplyEffect(nFilterId))) {
+            if (bShowMessage)
+                CImageFilter::ShowFailureMessage();
+            return false;
+        }
+        if (!read)
+            pages.reset(); // one page, which a new encoding keeps as before
+    }
+    if (!CImageFilter(image).Apply(nFilterId, bShowMessage))
+        return false;
+    ImageChanged();
+    if (pages) {
+        m_tiffPages = std::move(pages);
+        m_tiffPagesKey = m_image.cacheKey();
+    }
+    return true;
+}
+
 int CPicture::SaveUpright(bool* pReencoded, bool bLosslessOnly)
 {
     if (pReencoded)
@@ -1016,6 +1159,8 @@ int CPicture::SaveUpright(bool* pReencoded, bool bLosslessOnly)
     const int status = TurnAndSave(angle, m_bRotated, bLosslessOnly, pReencoded);
     if (bLosslessOnly && (status == StatusInvalidParameter || status == StatusGenericError))
         return kNotLossless;
+    if (status == StatusPagesNotKept)
+        return kPagesNotKept;
     return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
 }
 
@@ -1047,8 +1192,10 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
 
     int status =
         Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
-    // Too large, or not the file decoded any more: fewer items change neither.
-    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged)
+    // Too large, not the file decoded any more, or pages it would lose:
+    // fewer items change none of them.
+    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged ||
+        status == StatusPagesNotKept)
         return status;
     if (!pExif)
         return StatusGenericError;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CExifInfo;
+class CTiffPages;
 class CxImageRAW;
 struct EncodedFile;
 class QColor;
@@ -38,6 +39,10 @@ enum PictureStatus : int
     // Our own: the encoded picture is larger than the save's size limit, so
     // nothing was written.
     StatusTooLarge = 101,
+    // Our own: a page of the TIFF file could not be written back in its own
+    // coding (or the save would have written only the picture shown of
+    // several), so nothing was written.
+    StatusPagesNotKept = 102,
 };
 
 // The lossless turns a JPEG save may be asked for.
@@ -160,6 +165,12 @@ public:
     // Tells the picture that its image was changed in place (effects), so that
     // the encoded file bytes no longer stand for it.
     void ImageChanged();
+    // Runs effect 1..19 of CImageFilter on the image for a save: on a TIFF
+    // file on every page of it, each to be written back in its own coding.
+    // False, with nothing changed, when the effect cannot run or a page
+    // cannot hold its result (then, with bShowMessage, the effect's failure
+    // notifier says so).
+    bool ApplyEffect(int nFilterId, bool bShowMessage);
 
     // The EXIF and other property items of the picture, read from its bytes.
     CPropertyItems& GetPropertyItems() { return m_items; }
@@ -212,8 +223,9 @@ public:
              SaveMode mode = SaveMode::Replace);
     // Turns the picture by 90, 180 or 270 degrees clockwise and saves it in
     // place: losslessly when the JPEG allows it, else re-encoded (then
-    // *pReencoded is set). A failed write is a failed save: the file is
-    // left as it was and nothing is re-encoded.
+    // *pReencoded is set). A TIFF file turns every page, each in its own
+    // coding, or nothing (StatusPagesNotKept). A failed write is a failed
+    // save: the file is left as it was and nothing is re-encoded.
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
     // Turns the picture as it is shown (upright when it was turned so on
     // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
@@ -229,6 +241,8 @@ public:
     // kNotLossless (a picture decoded for the screen: the full one re-encodes).
     static constexpr int kFileChanged = 3;
     static constexpr int kNotLossless = 4;
+    // A page of the TIFF file could not be kept in its coding (nothing written).
+    static constexpr int kPagesNotKept = 5;
     int SaveUpright(bool* pReencoded = nullptr, bool bLosslessOnly = false);
     // Removes every property item and saves in place (unless bForce, only when
     // the picture has shooting information).
@@ -278,6 +292,12 @@ private:
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
+    // The file is a TIFF file saved as one.
+    bool IsTiffFile() const;
+    // The turn of a TIFF file's pages; kTiffPagesNotRead when they cannot be
+    // read and the file has a single page, which a new encoding may keep.
+    static constexpr int kTiffPagesNotRead = -1;
+    int TurnTiffAndSave(int nAngle, bool bShownTurned);
     int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
                  std::uint32_t* pdwNewSize, const QString& pszDir, const CExifInfo* pMetadata,
                  const QString& pszPrefix, SaveMode mode);
@@ -317,5 +337,9 @@ private:
     jpeg_codec::StepRunner m_run; // runs the decode's steps (SetStepRunner)
     struct FrameReader;
     std::unique_ptr<FrameReader> m_frames; // sequential reader for NextFrame
+    // The pages of a TIFF file as a save writes them (turned or filtered with
+    // the image), while the image's cache key is m_tiffPagesKey.
+    std::unique_ptr<CTiffPages> m_tiffPages;
+    qint64 m_tiffPagesKey = 0;
     CHistogram m_histogram;
 };

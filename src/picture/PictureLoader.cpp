@@ -110,6 +110,17 @@ std::unique_ptr<CExifInfo> CPictureLoader::BuildMetadata(CPicture* picture)
     }
 }
 
+std::unique_ptr<CExifInfo> CPictureLoader::ReadFileMetadata(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    try {
+        return std::make_unique<CExifInfo>(path, false);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void CPictureLoader::Request(const QString& path, bool bAutoRotate)
 {
     if (path.isEmpty())

@@ -84,6 +84,11 @@ public:
 
     // A metadata object built from a loaded picture; null otherwise.
     static std::unique_ptr<CExifInfo> BuildMetadata(CPicture* picture);
+    // The metadata of a picture file read from the file itself, without its
+    // pixels: for a picture that could not be decoded (a RAW file cut short,
+    // a TIFF whose pixels cannot be read still names its camera). Null
+    // without a path.
+    static std::unique_ptr<CExifInfo> ReadFileMetadata(const QString& path);
     // A full-size picture decoded now; null when memory runs out.
     static std::unique_ptr<CPicture> LoadNow(const QString& path, bool bAutoRotate);
     // WaitIdle on the application's pre-loader (the first one constructed),

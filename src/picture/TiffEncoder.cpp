@@ -23,21 +23,6 @@ std::uint32_t FirstNumber(const PropertyItem* item)
     return 0;
 }
 
-PropertyItem Numbers(std::uint16_t tag, std::uint16_t type,
-                     const std::vector<std::uint32_t>& values)
-{
-    const int size = type == 3 ? 2 : 4;
-    PropertyItem item;
-    item.id = tag;
-    item.type = type;
-    item.count = std::uint32_t(values.size());
-    item.value.resize(qsizetype(values.size()) * size);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        for (int b = 0; b < size; ++b)
-            item.value[qsizetype(i) * size + b] = char((values[i] >> (8 * b)) & 0xFF);
-    return item;
-}
-
 // Writes codes of a given width, most significant bit first.
 class BitWriter
 {
@@ -135,6 +120,21 @@ void Predict(QByteArray& row, int samples)
 }
 
 } // namespace
+
+PropertyItem TiffNumberItem(std::uint16_t tag, std::uint16_t type,
+                            const std::vector<std::uint32_t>& values)
+{
+    const int size = type == 3 ? 2 : 4;
+    PropertyItem item;
+    item.id = tag;
+    item.type = type;
+    item.count = std::uint32_t(values.size());
+    item.value.resize(qsizetype(values.size()) * size);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (int b = 0; b < size; ++b)
+            item.value[qsizetype(i) * size + b] = char((values[i] >> (8 * b)) & 0xFF);
+    return item;
+}
 
 QByteArray Lzw(const QByteArray& bytes)
 {
@@ -286,21 +286,21 @@ TiffPixels EncodeTiffPixels(const QImage& source, const TiffPixelCoding& coding)
         out.strips.push_back(std::move(strip));
     }
 
-    out.entries.push_back(Numbers(kTagImageWidth, 4, {std::uint32_t(w)}));
-    out.entries.push_back(Numbers(kTagImageLength, 4, {std::uint32_t(h)}));
+    out.entries.push_back(TiffNumberItem(kTagImageWidth, 4, {std::uint32_t(w)}));
+    out.entries.push_back(TiffNumberItem(kTagImageLength, 4, {std::uint32_t(h)}));
     out.entries.push_back(
-        Numbers(kTagBitsPerSample, 3, std::vector<std::uint32_t>(std::size_t(samples), 8)));
-    out.entries.push_back(Numbers(kTagCompression, 3, {coding.compression}));
-    out.entries.push_back(Numbers(kTagPhotometric, 3, {grey ? 1u : 2u}));
+        TiffNumberItem(kTagBitsPerSample, 3, std::vector<std::uint32_t>(std::size_t(samples), 8)));
+    out.entries.push_back(TiffNumberItem(kTagCompression, 3, {coding.compression}));
+    out.entries.push_back(TiffNumberItem(kTagPhotometric, 3, {grey ? 1u : 2u}));
     out.entries.push_back(
-        Numbers(kTagStripOffsets, 4, std::vector<std::uint32_t>(counts.size(), 0)));
-    out.entries.push_back(Numbers(kTagSamplesPerPixel, 3, {std::uint32_t(samples)}));
-    out.entries.push_back(Numbers(kTagRowsPerStrip, 4, {std::uint32_t(rowsPerStrip)}));
-    out.entries.push_back(Numbers(kTagStripByteCounts, 4, counts));
-    out.entries.push_back(Numbers(kTagPlanarConfiguration, 3, {1}));
+        TiffNumberItem(kTagStripOffsets, 4, std::vector<std::uint32_t>(counts.size(), 0)));
+    out.entries.push_back(TiffNumberItem(kTagSamplesPerPixel, 3, {std::uint32_t(samples)}));
+    out.entries.push_back(TiffNumberItem(kTagRowsPerStrip, 4, {std::uint32_t(rowsPerStrip)}));
+    out.entries.push_back(TiffNumberItem(kTagStripByteCounts, 4, counts));
+    out.entries.push_back(TiffNumberItem(kTagPlanarConfiguration, 3, {1}));
     if (coding.predictor)
-        out.entries.push_back(Numbers(kTagPredictor, 3, {2}));
+        out.entries.push_back(TiffNumberItem(kTagPredictor, 3, {2}));
     if (alpha)
-        out.entries.push_back(Numbers(kTagExtraSamples, 3, {2})); // unassociated alpha
+        out.entries.push_back(TiffNumberItem(kTagExtraSamples, 3, {2})); // unassociated alpha
     return out;
 }

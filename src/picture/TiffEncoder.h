@@ -42,6 +42,19 @@ struct TiffPixels
 };
 TiffPixels EncodeTiffPixels(const QImage& image, const TiffPixelCoding& coding);
 
+// A page of a TIFF file after the first: its pixels and the other entries
+// of its directory (numbers in little-endian order, as property items hold
+// them).
+struct TiffPage
+{
+    TiffPixels pixels;
+    std::vector<PropertyItem> entries;
+};
+
+// An entry of SHORT (type 3) or LONG (type 4) numbers, little-endian.
+PropertyItem TiffNumberItem(std::uint16_t tag, std::uint16_t type,
+                            const std::vector<std::uint32_t>& values);
+
 // The codings themselves (TIFF 6.0): PackBits runs, and LZW with its 9- to
 // 12-bit codes, a clear code at the start and when the table fills, and the
 // code width growing one code early.

@@ -105,6 +105,29 @@ QString KeyOfLine(const QString& line)
     return equals <= 0 ? QString() : line.left(equals).trimmed();
 }
 
+// The paths under an applications folder that a desktop-file id may name: the
+// id itself, and each "-" of it taken as a folder separator or not.
+QStringList DesktopIdPaths(const QString& id)
+{
+    QStringList paths{id};
+    // An id of many dashes is looked for under its first few only.
+    constexpr int kDashesTried = 6;
+    qsizetype from = 0;
+    for (int dash = 0; dash < kDashesTried; ++dash) {
+        const qsizetype at = id.indexOf(u'-', from);
+        if (at < 0)
+            break;
+        const qsizetype count = paths.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            QString path = paths[i];
+            path[at] = u'/';
+            paths << path;
+        }
+        from = at + 1;
+    }
+    return paths;
+}
+
 } // namespace
 
 QString UserConfigHome()
@@ -115,6 +138,11 @@ QString UserConfigHome()
 QString UserDataHome()
 {
     return EnvironmentFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString UserStateHome()
+{
+    return EnvironmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
 }
 
 QStringList SystemConfigDirs()
@@ -296,6 +324,26 @@ bool CKeyFile::Remove(const QString& group, const QString& key)
         return false;
     m_lines.removeAt(line);
     return true;
+}
+
+QString FindDesktopEntry(const QString& id)
+{
+    if (!id.endsWith(QLatin1String(".desktop")) || id.contains(u'/') || id.startsWith(u'.'))
+        return {};
+    const QStringList paths = DesktopIdPaths(id);
+    for (const QString& data : QStringList{UserDataHome()} + SystemDataDirs()) {
+        for (const QString& path : paths) {
+            const QString file = data + QStringLiteral("/applications/") + path;
+            if (!QFileInfo(file).isFile())
+                continue;
+            CKeyFile entry;
+            entry.Load(file);
+            const bool hidden = entry.Value(QStringLiteral("Desktop Entry"),
+                                            QStringLiteral("Hidden")) == QLatin1String("true");
+            return hidden ? QString() : file;
+        }
+    }
+    return {};
 }
 
 bool UpdateDesktopDatabase(const QString& folder)

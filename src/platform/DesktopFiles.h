@@ -9,9 +9,11 @@
 // applications (mimeapps.list) and the user's folders that hold them.
 namespace platform {
 
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults under the home folder.
+// $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_STATE_HOME, or their defaults
+// under the home folder.
 QString UserConfigHome();
 QString UserDataHome();
+QString UserStateHome();
 // The folders searched after them ($XDG_CONFIG_DIRS, $XDG_DATA_DIRS or their defaults).
 QStringList SystemConfigDirs();
 QStringList SystemDataDirs();
@@ -55,6 +57,14 @@ private:
 
     QStringList m_lines;
 };
+
+// The file of the installed desktop entry a desktop-file id names, found as
+// the desktop-entry standard finds it: in the applications folder of
+// $XDG_DATA_HOME, then of each of $XDG_DATA_DIRS, where a "-" of the id may
+// stand for a sub-folder ("kde-okular.desktop" may be kde/okular.desktop).
+// The first one found counts; empty when there is none or when that one is
+// hidden (Hidden=true: deleted).
+QString FindDesktopEntry(const QString& id);
 
 // Runs update-desktop-database over a folder of desktop entries when the
 // tool is installed (its cache is what some desktops read); false when it is

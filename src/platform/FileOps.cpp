@@ -3,6 +3,7 @@
 #include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,6 +223,12 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
+    // A file about to take an interim name: its folder goes into the journal
+    // first, so that a kill before the file gets its name back is put right
+    // at the next start.
+    const QFileInfo targetInfo(target);
+    if (IsOwnInterimOrTempName(targetInfo.fileName()))
+        NoteWriteFolder(targetInfo.absolutePath());
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);
     // Onto a free name the rename itself refuses a name that is taken; only

@@ -2,15 +2,18 @@
 
 #include "platform/NativePath.h"
 
-#include <QFile>
-
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -20,11 +23,64 @@ struct CFolderWatcher::Impl
     int stopFd = -1;
     std::thread thread;
     std::atomic<bool> running{false};
+    Names names = Names::All;
+    std::function<void(const QString&)> onChange;
+    // Two paths of one folder (a link and its target) share the kernel's watch.
+    std::mutex lock;
+    std::map<int, std::set<QString>> foldersOfWatch;
+    std::map<QString, int> watchOfFolder;
+
+    void Run();
+    bool Counts(const inotify_event& event, const QString& folder) const;
+    std::vector<QString> FoldersOf(const std::set<int>& watches, bool all);
+    void Forget(int watch);
 };
 
 namespace {
 
-void Run(int inotifyFd, int stopFd, const std::function<void()>& onChange)
+// Only name changes count: what appears, vanishes or is renamed.
+constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+} // namespace
+
+bool CFolderWatcher::Impl::Counts(const inotify_event& event, const QString& folder) const
+{
+    if ((event.mask & kNameChanges) == 0)
+        return false;
+    if (names == Names::All || (event.mask & IN_ISDIR) != 0)
+        return true;
+    // A link that appears may lead to a folder; one that vanishes is not
+    // told apart from a file.
+    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) == 0 || event.len == 0)
+        return false;
+    struct stat info = {};
+    const QByteArray path = EncodePath(folder) + '/' + QByteArray(event.name);
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::vector<QString> CFolderWatcher::Impl::FoldersOf(const std::set<int>& watches, bool all)
+{
+    std::lock_guard guard(lock);
+    std::vector<QString> folders;
+    for (const auto& [watch, paths] : foldersOfWatch) {
+        if (all || watches.count(watch))
+            folders.insert(folders.end(), paths.begin(), paths.end());
+    }
+    return folders;
+}
+
+void CFolderWatcher::Impl::Forget(int watch)
+{
+    std::lock_guard guard(lock);
+    const auto found = foldersOfWatch.find(watch);
+    if (found == foldersOfWatch.end())
+        return;
+    for (const QString& folder : found->second)
+        watchOfFolder.erase(folder);
+    foldersOfWatch.erase(found);
+}
+
+void CFolderWatcher::Impl::Run()
 {
     alignas(inotify_event) char buffer[8192];
     pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -45,11 +101,29 @@ void Run(int inotifyFd, int stopFd, const std::function<void()>& onChange)
                 continue;
             return;
         }
-        onChange();
+        std::set<int> changed;
+        bool overflow = false;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflow = true;
+                continue;
+            }
+            if (event->mask & IN_IGNORED) {
+                // The folder is gone (or no longer watched): its watch ended.
+                Forget(event->wd);
+                continue;
+            }
+            const std::vector<QString> folders = FoldersOf({event->wd}, false);
+            if (!folders.empty() && Counts(*event, folders.front()))
+                changed.insert(event->wd);
+        }
+        // Notices lost to a full queue may concern any folder.
+        for (const QString& folder : FoldersOf(changed, overflow))
+            onChange(folder);
     }
 }
-
-} // namespace
 
 CFolderWatcher::CFolderWatcher() : m_impl(std::make_unique<Impl>()) {}
 
@@ -63,15 +137,20 @@ bool CFolderWatcher::Start(const QString& folder, std::function<void()> onChange
     Stop();
     if (folder.isEmpty())
         return false;
+    if (!Start([onChange = std::move(onChange)](const QString&) { onChange(); }) ||
+        !Watch(folder)) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool CFolderWatcher::Start(std::function<void(const QString& folder)> onChange, Names names)
+{
+    Stop();
     const int inotifyFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (inotifyFd < 0)
         return false;
-    // Only name changes count: what appears, vanishes or is renamed.
-    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
-    if (::inotify_add_watch(inotifyFd, EncodePath(folder).constData(), mask) < 0) {
-        ::close(inotifyFd);
-        return false;
-    }
     const int stopFd = ::eventfd(0, EFD_CLOEXEC);
     if (stopFd < 0) {
         ::close(inotifyFd);
@@ -79,12 +158,46 @@ bool CFolderWatcher::Start(const QString& folder, std::function<void()> onChange
     }
     m_impl->inotifyFd = inotifyFd;
     m_impl->stopFd = stopFd;
+    m_impl->names = names;
+    m_impl->onChange = std::move(onChange);
     m_impl->running = true;
-    m_impl->thread = std::thread([this, inotifyFd, stopFd, onChange = std::move(onChange)] {
-        Run(inotifyFd, stopFd, onChange);
-        m_impl->running = false;
+    m_impl->thread = std::thread([impl = m_impl.get()] {
+        impl->Run();
+        impl->running = false;
     });
     return true;
+}
+
+bool CFolderWatcher::Watch(const QString& folder)
+{
+    if (m_impl->inotifyFd < 0 || folder.isEmpty())
+        return false;
+    std::lock_guard guard(m_impl->lock);
+    if (m_impl->watchOfFolder.count(folder))
+        return true;
+    const int watch = ::inotify_add_watch(m_impl->inotifyFd, EncodePath(folder).constData(),
+                                          kNameChanges | IN_ONLYDIR);
+    if (watch < 0)
+        return false;
+    m_impl->watchOfFolder[folder] = watch;
+    m_impl->foldersOfWatch[watch].insert(folder);
+    return true;
+}
+
+void CFolderWatcher::Unwatch(const QString& folder)
+{
+    std::lock_guard guard(m_impl->lock);
+    const auto found = m_impl->watchOfFolder.find(folder);
+    if (found == m_impl->watchOfFolder.end())
+        return;
+    const int watch = found->second;
+    m_impl->watchOfFolder.erase(found);
+    std::set<QString>& paths = m_impl->foldersOfWatch[watch];
+    paths.erase(folder);
+    if (paths.empty()) {
+        m_impl->foldersOfWatch.erase(watch);
+        ::inotify_rm_watch(m_impl->inotifyFd, watch);
+    }
 }
 
 void CFolderWatcher::Stop()
@@ -101,6 +214,9 @@ void CFolderWatcher::Stop()
     m_impl->inotifyFd = -1;
     m_impl->stopFd = -1;
     m_impl->running = false;
+    std::lock_guard guard(m_impl->lock);
+    m_impl->foldersOfWatch.clear();
+    m_impl->watchOfFolder.clear();
 }
 
 bool CFolderWatcher::IsRunning() const

@@ -59,6 +59,10 @@ public:
         }
         if (!m_folder.isEmpty())
             posix_spawn_file_actions_addchdir_np(&m_actions, m_folder.constData());
+        // A program that outlives this one must not hold a pipe that another
+        // program reads to its end (a browser waits for its host's).
+        if (newSession)
+            posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
         sigset_t none;
         sigemptyset(&none);
         sigset_t defaults;
@@ -158,9 +162,10 @@ ProgramOutcome RunProgram(const QString& program, const QStringList& arguments,
     return outcome;
 }
 
-bool StartProgramDetached(const QString& program, const QStringList& arguments)
+bool StartProgramDetached(const QString& program, const QStringList& arguments,
+                          const ProgramOptions& options)
 {
-    SpawnSetup setup({}, true);
+    SpawnSetup setup(options, true);
     const pid_t pid = setup.Spawn(program, arguments);
     if (pid == 0)
         return false;

@@ -33,7 +33,10 @@ ProgramOutcome RunProgram(const QString& program, const QStringList& arguments,
                           const ProgramOptions& options = {});
 
 // Starts the program in a session of its own and does not wait for it (its
-// end is collected in the background). False when it could not be started.
-bool StartProgramDetached(const QString& program, const QStringList& arguments);
+// end is collected in the background). It outlives this process, so it keeps
+// none of its descriptors but the standard three. False when it could not be
+// started.
+bool StartProgramDetached(const QString& program, const QStringList& arguments,
+                          const ProgramOptions& options = {});
 
 } // namespace platform

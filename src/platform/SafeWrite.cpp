@@ -3,6 +3,7 @@
 #include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -81,19 +83,23 @@ qsizetype MarkOf(const QString& name)
     return -1;
 }
 
-// Gives an interim file of an ended process its own name back, or the next
-// free "name-n" when another file took that name meanwhile.
-void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark)
+// Gives an interim file of an ended process the title noted for its interim
+// title, else the one its name keeps; the next free "name-n" when another
+// file took that name meanwhile.
+void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark,
+                    const QHash<QString, QString>& titles)
 {
-    const QString own = name.mid(mark + 1);
-    if (own.isEmpty())
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > mark + 1 ? name.mid(dot) : QString();
+    const auto noted = titles.find(name.left(name.size() - ext.size()));
+    const QString title =
+        noted != titles.end() ? *noted : name.mid(mark + 1, name.size() - ext.size() - mark - 1);
+    if (title.isEmpty())
         return;
     const QByteArray from = EncodePath(dir.filePath(name));
-    const qsizetype dot = own.lastIndexOf(QLatin1Char('.'));
-    const QString title = dot > 0 ? own.left(dot) : own;
-    const QString ext = dot > 0 ? own.mid(dot) : QString();
     for (int n = 0; n < 1000; ++n) {
-        const QString candidate = n == 0 ? own : title + QStringLiteral("-%1").arg(n) + ext;
+        const QString candidate =
+            n == 0 ? QString(title + ext) : QString(title + QStringLiteral("-%1").arg(n) + ext);
         if (RenameNoReplace(from, EncodePath(dir.filePath(candidate))) || errno != EEXIST)
             return;
     }
@@ -122,17 +128,18 @@ bool SweepDue(const QString& folder)
 
 // Removes the temporary files whose writer has gone (they can never be
 // committed) and gives interim files of such a writer their names back.
-// Files of a running process, this one included, stay.
-void SweepFolder(const QString& folder)
+// Files of a running process, this one included, stay, unless its id is
+// endedWriter's.
+void SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
 {
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || pid == ::getpid() || !ProcessEnded(pid))
+        if (pid == 0 || (pid != endedWriter && (pid == ::getpid() || !ProcessEnded(pid))))
             continue;
         const qsizetype mark = MarkOf(name);
         if (mark > 0 && name[mark] == QLatin1Char('='))
-            RestoreInterim(dir, name, mark);
+            RestoreInterim(dir, name, mark, titles);
         else if (mark > 0 || IsSafeFileTempName(name))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
@@ -141,12 +148,13 @@ void SweepFolder(const QString& folder)
 void RemoveStaleTempFiles(const QString& folder)
 {
     if (SweepDue(folder))
-        SweepFolder(folder);
+        SweepFolder(folder, 0, {});
 }
 
-// A fresh name of our temporary kind in folder.
+// A fresh name of our temporary kind in folder, which is journalled first.
 QString TempNameIn(const QString& folder)
 {
+    NoteWriteFolder(folder);
     return OwnedTempName(folder, kTempPrefix, kTempSuffix);
 }
 
@@ -169,22 +177,40 @@ bool IsSafeFileTempName(const QString& name)
     return name.endsWith(kTempSuffix);
 }
 
-QString InterimTitle(const QString& title, int index)
+QString InterimTitle(const QString& title)
 {
-    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + QString::number(index) +
-           QLatin1Char('=') + title;
+    // Room for the longest extension a picture's companion has, and more.
+    constexpr qsizetype kMaxTitleBytes = NAME_MAX - 32;
+    static std::atomic<quint64> next{0};
+    const QString prefix = kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+                           QString::number(++next) + QLatin1Char('=');
+    QString interim = prefix + title;
+    // Cut a whole character at a time (a pair of surrogates is one).
+    while (EncodePath(interim).size() > kMaxTitleBytes && interim.size() > prefix.size()) {
+        interim.chop(1);
+        if (interim.back().isHighSurrogate())
+            interim.chop(1);
+    }
+    return interim;
 }
 
-QString TempFileName(const QString& ending)
+bool IsOwnInterimOrTempName(const QString& name)
 {
+    return WriterOf(name) == ::getpid();
+}
+
+QString TempFilePath(const QString& folder, const QString& ending)
+{
+    NoteWriteFolder(folder);
     const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-    return kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') + unique +
-           QLatin1Char('~') + ending;
+    return QDir(folder).filePath(kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+                                 unique + QLatin1Char('~') + ending);
 }
 
-void SweepStaleFiles(const QString& folder)
+void SweepStaleFiles(const QString& folder, pid_t endedWriter,
+                     const QHash<QString, QString>& titles)
 {
-    SweepFolder(folder);
+    SweepFolder(folder, endedWriter, titles);
 }
 
 bool LinkAside(const QByteArray& path, QByteArray* aside)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <initializer_list>
@@ -75,19 +76,30 @@ private:
 // Whether a name is one of our temporary files (any process's), which a
 // sweep deletes once its process has ended.
 bool IsSafeFileTempName(const QString& name);
+// Whether a name is a temporary or interim name of this process. A file
+// takes such a name only once its folder is in the write journal
+// (NoteWriteFolder), so that a kill leaves nothing the next start misses.
+bool IsOwnInterimOrTempName(const QString& name);
 
-// The title a file takes for a moment in a run of renames (".~ov<pid>-<index>="
-// + its title; its extension stays after it): hidden, and put back under its
-// own name by the sweep should the process end in between.
-QString InterimTitle(const QString& title, int index);
-// A new temporary file name (".~ov<pid>-<unique>~" + ending) for a file
-// that must end in a given way while it is written (an encoder chosen by the
-// extension); a sweep deletes it once its process has ended.
-QString TempFileName(const QString& ending);
+// The title a file takes for a moment in a run of renames (".~ov<pid>-<n>="
+// + its title, cut where the name would pass the file system's limit; its
+// extension stays after it; n is new at each call, so that no two pictures
+// of this process ever share one): hidden, and put back under its own name
+// by the sweep should the process end in between. A rename to it goes
+// through MoveFile, which journals the folder first.
+QString InterimTitle(const QString& title);
+// A new temporary file path in folder (".~ov<pid>-<unique>~" + ending) for a
+// file that must end in a given way while it is written (an encoder chosen
+// by the extension); the folder is journalled first, and a sweep deletes the
+// file once its process has ended.
+QString TempFilePath(const QString& folder, const QString& ending);
 // Sweeps the folder now: the temporary files of ended processes go, their
-// interim files get their names back. (Opening a CSafeFile sweeps its folder
-// every few seconds at most.)
-void SweepStaleFiles(const QString& folder);
+// interim files get the title titles names for their interim title
+// (platform::NoteInterimTitle), else the one their name keeps. The files of endedWriter count as an
+// ended process's even when a process of that id runs (this one, started after it). (Opening a
+// CSafeFile sweeps its folder every few seconds at most.)
+void SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
+                     const QHash<QString, QString>& titles = {});
 
 // A second name for the file at path (a hard link), beside it under the
 // temporary prefix, so that a kill leaves nothing the next write does not

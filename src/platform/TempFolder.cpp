@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -165,6 +166,63 @@ bool ProcessEnded(long pid)
 int SweepEndedProcessFiles(const QString& suffix)
 {
     return SweepEndedProcessFiles(PrivateTempFolder(), QString(), suffix);
+}
+
+namespace {
+
+// The process named in a name of the private folder: after a prefix without
+// digits, the digits of the id and a "-"; 0 when the name is not of that form.
+pid_t MakerOfPrivateName(const QString& name)
+{
+    qsizetype start = 0;
+    while (start < name.size() && !name[start].isDigit())
+        ++start;
+    const qsizetype dash = name.indexOf(u'-', start);
+    if (start == name.size() || dash <= start || dash - start > 10)
+        return 0;
+    bool ok = false;
+    const long pid = name.mid(start, dash - start).toLong(&ok);
+    // A longer number is a time stamp, not a process id.
+    return ok && pid > 0 && pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+// Removes a file, or a folder with everything in it; true when it is gone.
+bool RemoveEntry(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    if (DIR* dir = ::opendir(path.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                RemoveEntry(path + '/' + name);
+        }
+        ::closedir(dir);
+    }
+    return ::rmdir(path.constData()) == 0;
+}
+
+} // namespace
+
+int SweepPrivateTempFolder()
+{
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    for (const QString& name : FolderEntryNames(folder)) {
+        const pid_t pid = MakerOfPrivateName(name);
+        if (pid == 0 || pid == ::getpid() || !ProcessEnded(pid))
+            continue;
+        if (RemoveEntry(EncodePath(folder + u'/' + name)))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -49,4 +49,11 @@ int SweepEndedProcessFiles(const QString& suffix);
 // Whether no process of that id runs any more.
 bool ProcessEnded(long pid);
 
+// Every file and folder the program makes in the private folder carries its
+// maker's process id after a prefix of its kind ("~ex<pid>-", "<pid>-",
+// "~web<pid>-", "ovrar<pid>-", "mail<pid>-"). This removes those of ended
+// processes, whatever their kind (a folder with what it holds); names of
+// another form, and what running processes made, stay. Returns how many went.
+int SweepPrivateTempFolder();
+
 } // namespace platform

@@ -13,6 +13,9 @@ struct InfoTextInput
     int index = 0;       // 1-based position in the folder
     int count = 0;
     QSize pictureSize;
+    // Why the picture could not be decoded (the words the viewer shows on
+    // black); it stands for the size, and there is no zoom to tell.
+    QString failure;
     QString ext;
     QString sizeText; // the file size as text
     float zoomPercent = 100.0f;
@@ -26,5 +29,6 @@ struct InfoTextInput
 
 // The band's text: "[i/n 缩放x%] ext:w×h(q)；size；summary" with shooting
 // information, the file's creation and modification times without, a short
-// form in the download folder, and a notice when the file is gone.
+// form in the download folder, and a notice when the file is gone. A picture
+// that could not be decoded reads "[i/n] ext:failure；size；…".
 QString BuildInfoText(const InfoTextInput& input);

@@ -85,7 +85,8 @@ EditOutcome RotateShownPicture(CPicture& shown, int angle)
     }
     const int status = shown.TurnShownLossless(angle);
     // Written, or a failure that a new encoding would meet as well.
-    if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged)
+    if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged ||
+        status == StatusPagesNotKept)
         return Saved(status);
     out.result = EditOutcome::NotApplied;
     out.status = status;
@@ -101,17 +102,16 @@ EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metada
         out.status = StatusFileNotFound;
         return out;
     }
-    CImageFilter filter(picture.GetImage());
     // A picture that cannot be written back in its own format is not
-    // filtered at all: the effect would be lost at the save.
+    // filtered at all: the effect would be lost at the save. Nor is a TIFF
+    // file with a page that cannot hold the result in its own coding.
     const bool savable = picture.GetEncoderFormat(nullptr, false) >= 0 && !picture.IsRaw();
-    if (!savable || !filter.Apply(effect, showMessage)) {
+    if (!savable || !picture.ApplyEffect(effect, showMessage)) {
         if (!savable && showMessage)
-            filter.Apply(0, true); // says that the format cannot be filtered
+            CImageFilter::ShowFailureMessage();
         out.result = EditOutcome::NotApplied;
         return out;
     }
-    picture.ImageChanged();
     std::unique_ptr<CExifInfo> own;
     if (!metadata) {
         own = CPictureLoader::BuildMetadata(&picture);

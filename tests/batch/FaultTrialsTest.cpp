@@ -1,10 +1,11 @@
 // Batch jobs under faults, over real files, with every file checked by the
 // hash of its bytes afterwards: a kill at a random moment of a run (a child
-// process running the job is killed, then the next run's sweep tidies the
-// folder), a disk that fills up during a run, and pictures another program
-// replaces while a run writes over the pictures. Nothing may be lost: every
-// picture's bytes stay in a visible file, nothing half-written stays under a
-// picture's name, and no interim or temporary name outlives the sweep. Each
+// process running the job is killed, then what the program's next start does
+// puts its folders right), a disk that fills up during a run, and pictures
+// another program replaces while a run writes over the pictures. Nothing may
+// be lost: every picture's bytes stay in a visible file, nothing
+// half-written stays under a picture's name, no interim or temporary name
+// outlives the recovery, and companions keep their picture's name. Each
 // trial set prints its figures (trials, files checked, files lost).
 #include "base/PhotoScope.h"
 #include "batch/BatchProgress.h"
@@ -14,7 +15,7 @@
 #include "batch/ResizeRun.h"
 #include "browser/PhotoList.h"
 #include "metadata/JpegCodec.h"
-#include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 #include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
@@ -90,12 +91,6 @@ QStringList Leftovers(const QString& folder)
             names << it.filePath();
     }
     return names;
-}
-
-void Sweep(const QString& folder)
-{
-    platform::SweepStaleFiles(folder);
-    platform::SweepStaleFiles(folder + QStringLiteral("/PS"));
 }
 
 // A folder of count pictures with an XMP sidecar each and a "PS" copy of
@@ -178,9 +173,9 @@ void KillTrials(const char* job, const std::function<void(const QString&)>& make
         if (withTarget)
             arguments << target;
         RunChild(arguments, int(QRandomGenerator::global()->bounded(length + 1)));
-        Sweep(folder);
-        if (withTarget)
-            Sweep(target);
+        // What the program's next start does: the folders in the killed
+        // child's journal are put right.
+        platform::RecoverEndedWrites();
         SCOPED_TRACE(trial);
         EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(u' ').toStdString();
         if (withTarget) {
@@ -196,6 +191,15 @@ void KillTrials(const char* job, const std::function<void(const QString&)>& make
 
 } // namespace
 
+// The file whose bytes were those of hash, by its path in the folder.
+QString PathOfHash(const std::map<QString, QByteArray>& files, const QByteArray& hash)
+{
+    for (const auto& [path, h] : files)
+        if (h == hash)
+            return path;
+    return {};
+}
+
 TEST(FaultTrials, KillsDuringSequentialNamingLoseNothing)
 {
     KillTrials(
@@ -203,6 +207,19 @@ TEST(FaultTrials, KillsDuringSequentialNamingLoseNothing)
         [](const QString& folder, const QString&, const auto& before) {
             const auto after = FileHashes(folder);
             EXPECT_EQ(after.size(), before.size());
+            // The sidecar and the "PS" copy have their picture's title, old or new.
+            for (int i = 1; i <= 40; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString picture = PathOfHash(after, before.at(title + ".jpg"));
+                const QString now = picture.chopped(4);
+                EXPECT_EQ(PathOfHash(after, before.at(title + ".xmp")), now + ".xmp")
+                    << picture.toStdString();
+                if (i % 3 == 0) {
+                    EXPECT_EQ(PathOfHash(after, before.at("PS/" + title + ".jpg")),
+                              "PS/" + now + ".jpg")
+                        << picture.toStdString();
+                }
+            }
             return Missing(before, {after});
         });
 }

@@ -304,6 +304,23 @@ TEST(FolderRename, NamesLikeTemporaryOnesAreOrdinaryPictures)
     EXPECT_EQ(run.report.renamed, 3);
 }
 
+TEST(FolderRename, ANameNearTheFileSystemsLimitIsRenamedToo)
+{
+    // 250 bytes with its extension: no room for the interim name to keep it
+    // whole, which is cut instead (the journal keeps the whole name).
+    RenameRun run;
+    const QString caption = QString(72, u'海');
+    const QString longTitle = U("2001-01-01+0001（") + caption + U("：note12）");
+    ASSERT_EQ((longTitle + QStringLiteral(".jpg")).toUtf8().size(), 250);
+    run.Write(longTitle + QStringLiteral(".jpg"), DatedJpeg(COleDateTime(2009, 3, 1, 10, 0, 0)));
+    run.Write(QStringLiteral("IMG_1.jpg"), DatedJpeg(COleDateTime(2009, 3, 2, 10, 0, 0)));
+    run.Load();
+    run.Run(CRenameParams{});
+    EXPECT_EQ(run.report.failed, 0) << run.report.failures.join(u'|').toStdString();
+    EXPECT_EQ(run.Files(), QStringList({U("2009-03-01+0050（") + caption + U("：note12）.jpg"),
+                                        U("2009-03-02+0050（：IMG_1）.jpg")}));
+}
+
 TEST(FolderRename, RawAndJpegTwinsKeepOneTitle)
 {
     // The RAW file's time comes from the RAW decoder (2005-08-03 18:59:18).

@@ -134,13 +134,18 @@ TEST(PictureJobs, ResizeWritesTheExpectedSizes)
         params.bOnlyShrink = r.onlyShrink;
         CResizeJobStats stats;
         params.pStats = &stats;
-        EXPECT_EQ(RunOne(&BatchResizeFile, &params, path).done, 1);
+        const CBatchResult result = RunOne(&BatchResizeFile, &params, path);
         EXPECT_EQ(JpegSize(path), r.expected) << r.picture.width() << "x" << r.picture.height();
         if (r.onlyShrink) {
-            // A picture smaller than asked is left as it is, and that is success.
+            // A picture smaller than asked is left as it is: skipped, not
+            // done (nothing was written) and not failed.
+            EXPECT_EQ(result.skipped, 1);
+            EXPECT_EQ(result.done, 0);
+            EXPECT_TRUE(result.Clean());
             EXPECT_EQ(ReadFile(path), before);
             EXPECT_EQ(stats.Sum().done, 0u);
         } else {
+            EXPECT_EQ(result.done, 1);
             EXPECT_EQ(stats.Sum().done, 1u);
             EXPECT_EQ(stats.Sum().bytesBefore, double(before.size()));
             EXPECT_EQ(stats.Sum().bytesAfter, double(QFileInfo(path).size()));
@@ -230,6 +235,33 @@ TEST(PictureJobs, RecompressKeepsTheFileTimes)
     ASSERT_EQ(total.smaller, 1u) << "the sample should shrink at the default quality";
     EXPECT_LT(after.size(), sizeBefore);
     EXPECT_EQ(JpegSize(path), QSize(640, 480));
+}
+
+// A recompression in place that comes out no smaller writes nothing: the
+// file stays byte for byte and the run counts it as skipped, not done; into
+// an output folder the picture is copied as it is, and that is done.
+TEST(PictureJobs, RecompressThatIsNotSmallerIsSkippedInPlace)
+{
+    TempDir dir;
+    TempDir out;
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    // Encoded at a low quality, the default quality only makes it larger.
+    const QString path = dir.File(QStringLiteral("small.jpg"));
+    ASSERT_TRUE(WriteFile(path, jpeg_codec::Encode(image, 10)));
+    const QByteArray before = ReadFile(path);
+    CResizeJobStats stats;
+    const CBatchResult inPlace = RunOne(&BatchRecompressFile, &stats, path);
+    EXPECT_EQ(inPlace.done, 0);
+    EXPECT_EQ(inPlace.skipped, 1);
+    EXPECT_TRUE(inPlace.Clean());
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(stats.Sum().done, 1u) << "it was looked at";
+    EXPECT_EQ(stats.Sum().smaller, 0u);
+
+    const CBatchResult copied = RunOne(&BatchRecompressFile, &stats, path, out.Path());
+    EXPECT_EQ(copied.done, 1);
+    EXPECT_EQ(ReadFile(out.File(QStringLiteral("small.jpg"))), before);
 }
 
 // The report of a minimise run: the totals, then what failed; a clean run

@@ -194,6 +194,56 @@ TEST(ResizeRun, FileSizeLimitAndMinimize)
               QFileInfo(f.Path(QStringLiteral("DSCN0010.jpg"))).size());
 }
 
+// Every count of the report is a count of files on disk: "仅缩小" writes no
+// result for a picture smaller than the long edge, and minimize in place
+// writes nothing for a picture it cannot make smaller; both are skipped, and
+// the report says why.
+TEST(ResizeRun, TheReportCountsOnlyThePicturesWritten)
+{
+    Folder f;
+    MakeJpeg(f.Path(QStringLiteral("big.jpg")), 1600, 1200);
+    MakeJpeg(f.Path(QStringLiteral("small.jpg")), 640, 480);
+    MakeJpeg(f.Path(QStringLiteral("tiny.jpg")), 300, 200);
+    ASSERT_TRUE(f.Load());
+    ResizeRunOptions options;
+    options.longEdge = 800;
+    ResizeRunResult result = f.Run(options);
+    ASSERT_EQ(result.error, ResizeRunError::None);
+    EXPECT_EQ(QDir(f.Out()).entryList(QDir::Files), QStringList{QStringLiteral("big.jpg")});
+    EXPECT_EQ(result.totals.done, 1);
+    EXPECT_EQ(result.totals.skipped, 2);
+    EXPECT_EQ(result.totals.failed, 0);
+    EXPECT_TRUE(result.totals.Clean());
+    EXPECT_EQ(
+        ResizeSummaryText(result),
+        QStringLiteral("批量缩放：完成 1 张，失败 0 张，跳过 2 张（长边小于800像素，未缩放），"
+                       "保存在“%1”")
+            .arg(kDated));
+
+    // Minimize over the pictures: the gradient written at quality 90 gets
+    // smaller, the one written at quality 10 does not and stays as it was.
+    Folder m;
+    MakeJpeg(m.Path(QStringLiteral("a.jpg")), 1600, 1200);
+    QImage flat(320, 240, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    ASSERT_TRUE(WriteFile(m.Path(QStringLiteral("b.jpg")), jpeg_codec::Encode(flat, 10)));
+    ASSERT_TRUE(m.Load());
+    const QByteArray a = ReadFile(m.Path(QStringLiteral("a.jpg")));
+    const QByteArray b = ReadFile(m.Path(QStringLiteral("b.jpg")));
+    options = {};
+    options.minimize = true;
+    options.overwrite = true;
+    result = m.Run(options);
+    EXPECT_NE(ReadFile(m.Path(QStringLiteral("a.jpg"))), a);
+    EXPECT_EQ(ReadFile(m.Path(QStringLiteral("b.jpg"))), b);
+    EXPECT_EQ(result.totals.done, 1);
+    EXPECT_EQ(result.totals.skipped, 1);
+    EXPECT_EQ(result.sizes.done, 2u);
+    EXPECT_EQ(result.sizes.smaller, 1u);
+    EXPECT_EQ(ResizeSummaryText(result),
+              QStringLiteral("批量缩放：完成 1 张，失败 0 张，跳过 1 张（无法更小，保持原样）"));
+}
+
 // A size limit that no quality meets, over the pictures themselves: each
 // stays byte for byte as it was (no quality-1 version written on the way),
 // the run says why, and the undo history gets no step for files unchanged.

@@ -215,3 +215,58 @@ TEST(FolderTreeModel, TakesTheSubfoldersTheLastListingMetWhileTheFolderIsUnchang
     EXPECT_EQ(listed.size(), 5);
     folder_read_ahead::Drop();
 }
+
+TEST(FolderTreeModel, FollowsFoldersMadeRemovedAndRenamedElsewhereInItsOwnOrder)
+{
+    TempDir dir;
+    QDir root(dir.Path());
+    for (const char* name : {"a", "c"})
+        ASSERT_TRUE(root.mkdir(name));
+    CFolderTreeModel model;
+    bool exact = false;
+    const QPersistentModelIndex folder = model.FindPath(dir.Path(), &exact);
+    ASSERT_TRUE(exact);
+    model.Fill(folder);
+    const auto children = [&] {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(folder); ++row)
+            names << model.data(model.index(row, 0, folder)).toString();
+        return names;
+    };
+    const auto child = [&](const QString& name) {
+        for (int row = 0; row < model.rowCount(folder); ++row) {
+            const QModelIndex index = model.index(row, 0, folder);
+            if (model.data(index).toString() == name)
+                return index;
+        }
+        return QModelIndex();
+    };
+    ASSERT_EQ(children(), (QStringList{"a", "c"}));
+    // Waits (the notices come through the event loop) until the folder shows the names.
+    const auto shows = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return children() == names; }, 10000);
+    };
+
+    // Made elsewhere: in the order a fresh read gives, not at the end.
+    for (const char* name : {"b", "a10", "a9"})
+        ASSERT_TRUE(root.mkdir(name));
+    EXPECT_TRUE(shows({"a", "a9", "a10", "b", "c"})) << children().join(u' ').toStdString();
+
+    // A folder never opened gets its expand arrow with its first sub-folder.
+    EXPECT_FALSE(model.hasChildren(child("c")));
+    ASSERT_TRUE(root.mkdir("c/2024"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasChildren(child("c")); }, 10000));
+
+    // Removed and renamed; a picture written beside them changes nothing.
+    ASSERT_TRUE(root.rmdir("b"));
+    ASSERT_TRUE(root.rename("a10", "z"));
+    ASSERT_TRUE(testing_support::WriteFile(dir.File("p.jpg"), {}));
+    EXPECT_TRUE(shows({"a", "a9", "c", "z"})) << children().join(u' ').toStdString();
+
+    // The folder kept (the selected one) stays when it vanishes: its owner
+    // tells the user when it is chosen.
+    model.KeepPath(dir.File("a9"));
+    ASSERT_TRUE(root.rmdir("a9"));
+    ASSERT_TRUE(root.rmdir("a"));
+    EXPECT_TRUE(shows({"a9", "c", "z"})) << children().join(u' ').toStdString();
+}

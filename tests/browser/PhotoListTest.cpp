@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <condition_variable>
 
@@ -320,6 +321,30 @@ TEST(PhotoList, RandomEntryComesFromTheFolder)
     }
 }
 
+// The main dialog's status thread draws its preview from the list the viewer
+// browses: a draw that finds its file gone reads the folder again, and the
+// picture the viewer shows stays current.
+TEST(PhotoList, ADrawThatReadsTheFolderAgainKeepsTheCurrentPicture)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 12);
+    list.SetCurrent(10);
+    for (int i = 2; i <= 12; ++i) {
+        if (i != 10) {
+            ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("p%1.jpg").arg(i))));
+        }
+    }
+    QString folder, name, ext;
+    // Most draws land on a file that is gone; the first of them reads the folder.
+    for (int i = 0; i < 100 && list.GetCount() == 12; ++i) {
+        ASSERT_TRUE(list.PickRandomEntry(folder, name, ext));
+    }
+    ASSERT_EQ(list.GetCount(), 2) << "no draw read the folder again";
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("p10.jpg"));
+    EXPECT_EQ(list.GetCurrent(), 2);
+}
+
 TEST(PhotoList, NamesTheLocaleHoldsEqualAreStillTwoPictures)
 {
     // The precomposed and the decomposed é are two files here, though the
@@ -337,4 +362,24 @@ TEST(PhotoList, NamesTheLocaleHoldsEqualAreStillTwoPictures)
     EXPECT_NE(list.GetBaseName(1), list.GetBaseName(2));
     ASSERT_TRUE(list.FindEntry(decomposed, "jpg"));
     EXPECT_EQ(list.GetCurrentBaseName(), decomposed);
+}
+
+TEST(PhotoList, APictureAddedWhileWatchingIsFoundByItsInitial)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 3);
+    list.SetCurrent(2);
+    list.StartWatching();
+    Touch(dir.File("zebra.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsChanged(); }, 10000));
+    EXPECT_EQ(list.FindNextByInitial('Z'), CPhotoList::kMoved);
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("zebra.jpg"));
+    // The search went on from the picture that was current, found again by name.
+    Touch(dir.File("p2b.jpg"));
+    list.SetCurrent(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsChanged(); }, 10000));
+    EXPECT_EQ(list.FindNextByInitial('P'), CPhotoList::kMoved);
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("p2b.jpg"));
+    list.StopWatching();
 }

@@ -4,6 +4,7 @@
 // written, a disk that fills up, a picture another program replaces while a
 // run goes on. Checked on the files (by their bytes) and on what the
 // program said (band texts and message boxes, from its trace).
+#include "e2e/BatchDialogs.h"
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "support/ScratchMount.h"
@@ -23,6 +24,11 @@
 
 namespace {
 
+using batch_dialogs::AnswerConflict;
+using batch_dialogs::ConflictButton;
+using batch_dialogs::kConflict;
+using batch_dialogs::Messages;
+using batch_dialogs::SaidSomething;
 using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
@@ -31,7 +37,6 @@ const QString kResize = QStringLiteral("Orvanta 批量缩放");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kCombine = QStringLiteral("Orvanta 综合处理");
 const QString kDelete = QStringLiteral("Orvanta 图片删除");
-const QString kConflict = QStringLiteral("图片覆盖");
 const QString kMessage = QStringLiteral("Orvanta");
 
 // Every test here starts as a user who has used the program before.
@@ -53,65 +58,9 @@ void OpenViewer(OrvantaSession& s, const char* band)
         << s.LastBand().toStdString();
 }
 
-// The message boxes the program showed, as "caption：text".
-QStringList Messages(const OrvantaSession& s)
-{
-    QStringList boxes;
-    for (const QString& line : s.Trace())
-        if (line.startsWith(QStringLiteral("消息框：")))
-            boxes << line.mid(4);
-    return boxes;
-}
-
-bool SaidSomething(const OrvantaSession& s, const QString& part)
-{
-    return Messages(s).join(u'|').contains(part) || s.Trace().join(u'|').contains(part);
-}
-
 QStringList Names(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-// The conflict dialog lays its buttons out from its right edge, 72 pixels
-// wide and 6 apart, 22 from the edge, the row 12 from the bottom, "总是" at
-// the left (38 from the edge): the points a user clicks.
-enum class ConflictButton
-{
-    Cancel,
-    Rename,
-    Skip,
-    Overwrite
-};
-
-QPoint ButtonCentre(const QRect& dialog, ConflictButton button)
-{
-    const int fromRight = 22 + 36 + int(button) * 78;
-    return {dialog.width() - fromRight, dialog.height() - 24};
-}
-
-// Waits for a conflict dialog other than the one answered before, and
-// clicks what the user clicks.
-QString AnswerConflict(OrvantaSession& s, const QString& previous, ConflictButton button,
-                       bool always = false)
-{
-    QString id;
-    OrvantaSession::WaitFor([&] {
-        id = s.VisibleWindow(kConflict);
-        return !id.isEmpty() && id != previous;
-    });
-    if (id.isEmpty() || id == previous) {
-        ADD_FAILURE() << "no conflict dialog came";
-        return {};
-    }
-    const QRect dialog = s.WindowGeometry(kConflict);
-    s.Shot(QStringLiteral("conflict"));
-    if (always) {
-        EXPECT_TRUE(s.Click(kConflict, 46, dialog.height() - 24));
-    }
-    const QPoint at = ButtonCentre(dialog, button);
-    EXPECT_TRUE(s.Click(kConflict, at.x(), at.y()));
-    return id;
 }
 
 // Where the resize dialog (collapsed) has its "文件不大于" check box.
@@ -441,6 +390,7 @@ TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
     ASSERT_FALSE(folder.isEmpty());
     const QString broken = folder + QStringLiteral("/z-broken.jpg");
     ASSERT_TRUE(WriteFile(broken, "not a picture"));
+    const auto before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     OpenViewer(s, "[1/6");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
@@ -462,6 +412,13 @@ TEST(EndToEndBatch, AMinimiseOverAPictureThatCannotBeReadNamesIt)
     s.Shot(QStringLiteral("report"));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
     EXPECT_EQ(ReadFile(broken), QByteArray("not a picture"));
+    // "成功缩小" counts the files written smaller, and no other.
+    const auto after = FileHashes(folder);
+    int smaller = 0;
+    for (const auto& [name, hash] : after)
+        smaller += before.count(name) && before.at(name) != hash;
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("成功缩小 %1 张图片").arg(smaller)))
+        << smaller << " files changed: " << Messages(s).join(u'|').toStdString();
     LeaveViewerAndQuit(s, program);
 }
 

@@ -57,6 +57,12 @@ void OpenDialog(OrvantaSession& s, const char* band = "[2/3")
     s.Shot(QStringLiteral("dialog"));
 }
 
+// Whether the report said the text (the message boxes go to the trace).
+bool Reported(const OrvantaSession& s, const QString& text)
+{
+    return s.Trace().join(u'|').contains(text);
+}
+
 // A run over more than the shown picture asks first; Enter alone says no,
 // so the user goes to "是" first.
 void SayYes(OrvantaSession& s)
@@ -89,6 +95,10 @@ TEST(EndToEnd, CtrlEDeletesSmallPicturesWithTheWayBack)
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kDialog));
     EXPECT_EQ(trip.Files(), QStringList{"b.jpg"});
+    // The report counts the files that went.
+    EXPECT_TRUE(
+        Reported(s, QStringLiteral("待处理 3 张图片，删除 %1 张图片").arg(3 - trip.Files().size())))
+        << s.Trace().join(u'|').toStdString();
     EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("1"));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/1"); }))
         << s.LastBand().toStdString();
@@ -125,6 +135,12 @@ TEST(EndToEnd, CtrlENamesTheFolderInSequence)
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kDialog));
     EXPECT_EQ(testing_support::ReadFile(trip.Path(QStringLiteral("trip-2.jpg"))), second);
+    const qsizetype renamed = trip.Files().filter(QStringLiteral("trip-")).size();
+    EXPECT_TRUE(
+        Reported(s, QStringLiteral("待处理 3 张图片，%1 张图片已顺序命名，%2 张图片未能重命名")
+                        .arg(renamed)
+                        .arg(3 - renamed)))
+        << s.Trace().join(u'|').toStdString();
     // The viewer goes on with the same picture under its new name.
     s.Shot(QStringLiteral("renamed"));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/3"); }))
@@ -155,6 +171,10 @@ TEST(EndToEnd, CtrlEShiftsTheShootingTime)
     EXPECT_TRUE(s.WaitUntilGone(kDialog));
     EXPECT_EQ(ExifTime(shown), QStringLiteral("2001:04:07 11:51:40"));
     EXPECT_EQ(ExifTime(trip.Path(QStringLiteral("a.jpg"))), QStringLiteral("2008:10:22 16:28:39"));
+    // One file changed, one counted.
+    EXPECT_TRUE(Reported(s, QStringLiteral("待处理 1 张图片，1 张图片已成功调整EXIF时间")))
+        << s.Trace().join(u'|').toStdString();
+    EXPECT_FALSE(Reported(s, QStringLiteral("未能调整")));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("WorkFunc")), QStringLiteral("3"));
     // The shift is an edit of the picture: Ctrl+Z takes it back.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
@@ -187,6 +207,11 @@ TEST(EndToEnd, CtrlEConvertsToJpeg)
     ASSERT_TRUE(s.Key(kReport, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kDialog));
     EXPECT_EQ(trip.Files(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "d.png"}));
+    // One JPEG made, the three JPEG files passed over: the report says just that.
+    EXPECT_TRUE(Reported(s, QStringLiteral("待处理 4 张图片，%1 张图片转换成功，0张图片转换失败，"
+                                           "跳过 3 张")
+                                .arg(trip.Files().size() - 4)))
+        << s.Trace().join(u'|').toStdString();
     QImageReader reader(trip.Path(QStringLiteral("d.jpg")));
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.read().size(), size);

@@ -1,6 +1,7 @@
 // Names on the command line arrive as the shell split them: a quote in a
 // file's name is part of the name, and the program opens that file, not the
-// one whose name lacks the quotes.
+// one whose name lacks the quotes; a name that looks like one of Qt's
+// options is a name too.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
@@ -47,4 +48,32 @@ TEST(EndToEndCommandLine, AQuoteInTheNameOpensThatFile)
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// A name that reads like one of Qt's own options ("-style=", "-stylesheet=")
+// is a picture's name like any other: the viewer shows that picture, and
+// x.jpg beside it is not read as a style sheet.
+TEST(EndToEndCommandLine, ANameLikeAQtOptionOpensThatPicture)
+{
+    for (const QString& name :
+         {QStringLiteral("-style=x.jpg"), QStringLiteral("-stylesheet=x.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        TempDir dir;
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), dir.File(name)));
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("BlueSquare.jpg")),
+                                dir.File(QStringLiteral("x.jpg"))));
+
+        QProcess& program = s.Start({name}, dir.Path());
+        ASSERT_TRUE(program_windows::ViewerShowsAPicture(s)) << "the picture was not opened";
+        // DSCN0010.jpg's size, not x.jpg's.
+        EXPECT_TRUE(s.LastBand().contains(kQuotedSize)) << s.LastBand().toStdString();
+        s.ShotUntil(QStringLiteral("option-like-name"), ShowsSomething);
+
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+        ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+        EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    }
 }

@@ -1,9 +1,12 @@
 // The font browser as a user reaches it: a folder of font files in the main
 // dialog, Enter, the keys of the font window, the installed fonts from the
 // history tree, Ctrl+Tab between the picture viewer and the font window, and
-// installing a font with a recording fc-cache on PATH.
+// installing a font with a recording fc-cache on PATH; the font window under a
+// window manager (Alt+F4, a click after Enter), links that lead nowhere, and
+// the installed fonts by their own names.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
+#include "fonts/FontFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +49,22 @@ QString MakeFontFolder(const testing_support::TempDir& dir)
 bool WaitForBand(const OrvantaSession& s, const QString& start)
 {
     return OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(start); });
+}
+
+// Starts the program on the folder (the main dialog opens on the folder it
+// showed last) and opens the font window with Enter, on the first font.
+QProcess& StartFontWindow(OrvantaSession& s, const QString& folder)
+{
+    s.SetProfileValue(QStringLiteral("DirSelected"), folder);
+    QProcess& program = s.Start({});
+    EXPECT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().contains(QStringLiteral("可浏览字体"));
+    })) << s.Trace().join(u'|').toStdString();
+    EXPECT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+    EXPECT_FALSE(s.WaitForWindow(kFonts).isEmpty()) << "no font window after Enter";
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/"); }));
+    return program;
 }
 
 // The font window covers the screen with its light sheet and draws a sample
@@ -216,6 +239,194 @@ TEST(EndToEnd, AFontFileOnTheCommandLineOpensTheFontBrowserAtIt)
     EXPECT_TRUE(WaitForBand(s, QStringLiteral("[3/3] Liberation Mono : 36pt ")))
         << s.LastBand().toStdString();
     s.ShotUntil(QStringLiteral("handed-mono"), ShowsASample);
+
+    ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// The window manager's Alt+F4 on the font window ends the program, as the
+// window's own Alt+F4 does on a bare server and as it does from the viewer;
+// the program ends in order (its profile written).
+TEST(EndToEnd, AltF4OnTheFontWindowEndsTheProgram)
+{
+    for (const auto windowManager :
+         {OrvantaSession::WindowManager::Openbox, OrvantaSession::WindowManager::None}) {
+        SCOPED_TRACE(windowManager == OrvantaSession::WindowManager::Openbox ? "openbox"
+                                                                             : "bare server");
+        ORVANTA_START_SESSION_ON(s, windowManager);
+        s.SetUpReturningUser();
+        testing_support::TempDir dir;
+        const QString folder = MakeFontFolder(dir);
+        ASSERT_FALSE(folder.isEmpty());
+        QProcess& program = StartFontWindow(s, folder);
+        s.ShotUntil(QStringLiteral("font-window"), ShowsASample);
+
+        ASSERT_TRUE(s.Key(kFonts, QStringLiteral("alt+F4")));
+        EXPECT_EQ(OrvantaSession::WaitForExit(program), 0) << "the program did not end";
+        s.Shot(QStringLiteral("after-alt-f4"));
+        EXPECT_EQ(s.ProfileValue(QStringLiteral("FontSizeIndex")), QStringLiteral("11"));
+    }
+}
+
+// Enter shows the main dialog over the full-screen window; a click on that
+// window (the font window, or the viewer) takes it back: the dialog hides
+// and the keys page on there.
+TEST(EndToEnd, AClickAfterEnterHidesTheMainDialogAndPageDownMovesOn)
+{
+    struct Row
+    {
+        const char* what;
+        QString window;
+        QString next; // the band after Page Down
+    };
+    const Row rows[] = {
+        {"font window", kFonts, QStringLiteral("[2/3] Droid Sans Fallback : 36pt ")},
+        {"viewer", kViewer, QStringLiteral("[2/5")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        testing_support::TempDir dir;
+        const bool fonts = row.window == kFonts;
+        const QString folder = fonts ? MakeFontFolder(dir) : s.MakePictureFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        QProcess& program = fonts ? StartFontWindow(s, folder) : s.Start({folder});
+        if (!fonts) {
+            ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+            ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+            ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+        }
+        const QString window = s.WaitForWindow(row.window);
+        ASSERT_FALSE(window.isEmpty());
+
+        // Enter: the main dialog over the window, with the keys.
+        ASSERT_TRUE(s.Key(row.window, QStringLiteral("Return")));
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "Enter did not show the main dialog";
+        const QString main = s.VisibleWindow(kMain);
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.FocusedWindow() == main; }));
+        s.Shot(QStringLiteral("main-over-window"));
+
+        // A click on the window beside the dialog: the window is active, the dialog gone.
+        ASSERT_TRUE(s.Click(row.window, 20, 300));
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.FocusedWindow() == window; }))
+            << "the click left the keys with " << s.FocusedWindow().toStdString();
+        EXPECT_TRUE(s.WaitUntilGone(kMain)) << "the main dialog stayed up";
+        s.Shot(QStringLiteral("window-clicked"));
+
+        ASSERT_TRUE(s.Key(row.window, QStringLiteral("Next")));
+        EXPECT_TRUE(WaitForBand(s, row.next)) << s.LastBand().toStdString();
+        s.Shot(QStringLiteral("paged-on"));
+
+        ASSERT_TRUE(s.Key(row.window, QStringLiteral("Escape")));
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+        ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+        EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+    }
+}
+
+// A link whose target is gone, and one that points at itself, are listed
+// among the fonts: each shows the failure text with its own name at its own
+// place, also after F5 reads the folder again, never the font before it.
+TEST(EndToEnd, LinksThatLeadNowhereShowTheFailureTextAtTheirPlace)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    const QString folder = dir.File(QStringLiteral("fonts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(kLatinFont, folder + QStringLiteral("/a-serif.ttf")));
+    ASSERT_TRUE(QFile::copy(kCjkFont, folder + QStringLiteral("/b-fallback.ttf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/c-pipe.ttf")).constData(), 0600),
+              0);
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone.ttf"),
+                            folder + QStringLiteral("/d-dangling.ttf")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/e-self.ttf"),
+                            folder + QStringLiteral("/e-self.ttf")));
+    ASSERT_TRUE(
+        QFile::copy(testing_support::DataPath(QStringLiteral("fonts/LiberationMono-Bold.ttf")),
+                    folder + QStringLiteral("/f-mono.ttf")));
+    QProcess& program = StartFontWindow(s, folder);
+    ASSERT_TRUE(WaitForBand(s, QStringLiteral("[1/6] Liberation Serif : 36pt ")))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Next Next")));
+    ASSERT_TRUE(WaitForBand(s, QStringLiteral("[3/6] c-pipe.ttf : 36pt ")))
+        << s.LastBand().toStdString();
+    const QImage pipe = s.ShotUntil(QStringLiteral("pipe"), ShowsASample);
+    for (const QString& name : {QStringLiteral("d-dangling.ttf"), QStringLiteral("e-self.ttf")}) {
+        const QString place =
+            name.startsWith(u'd') ? QStringLiteral("[4/6] ") : QStringLiteral("[5/6] ");
+        ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Next")));
+        EXPECT_TRUE(WaitForBand(s, place + name + QStringLiteral(" : 36pt ")))
+            << s.LastBand().toStdString();
+        // Its own failure text, not the sample or the text of the file before.
+        const QImage shot = s.ShotUntil(name, [&](const QImage& image) { return image != pipe; });
+        EXPECT_NE(shot, pipe) << name.toStdString();
+        // Read again (F5), it stays what it is; + then writes its line anew.
+        ASSERT_TRUE(s.Key(kFonts, QStringLiteral("F5 plus")));
+        EXPECT_TRUE(WaitForBand(s, place + name + QStringLiteral(" : 42pt ")))
+            << s.LastBand().toStdString();
+        ASSERT_TRUE(s.Key(kFonts, QStringLiteral("minus")));
+        EXPECT_TRUE(WaitForBand(s, place + name + QStringLiteral(" : 36pt ")))
+            << s.LastBand().toStdString();
+    }
+    ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Next")));
+    EXPECT_TRUE(WaitForBand(s, QStringLiteral("[6/6] Liberation Mono : 36pt ")))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Escape")));
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// The installed fonts as the user installed them: every family once by its
+// own name, though two makers' copies of one are installed (fontconfig
+// tells them apart by foundry), and none of the font database's generic
+// names ("Sans Serif", "Serif", "Monospace"), which name no font.
+TEST(EndToEnd, TheInstalledFontsAreEachFamilyOnceByItsOwnName)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    // A second maker's Liberation Mono beside the system's, in the user's fonts.
+    const QString userFonts = s.DataHome() + QStringLiteral("/fonts");
+    ASSERT_TRUE(QDir().mkpath(userFonts));
+    ASSERT_TRUE(testing_support::WriteFile(userFonts + QStringLiteral("/mono-test.ttf"),
+                                           font_fixtures::GoodFontOfVendor("TEST")));
+    const QString pictures = s.MakePictureFolder();
+    QProcess& program = s.Start({pictures});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+h")));
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Home")));
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kFonts).isEmpty()) << "no font window for the installed fonts";
+    ASSERT_TRUE(WaitForBand(s, QStringLiteral("[1/"))) << s.LastBand().toStdString();
+    s.ShotUntil(QStringLiteral("installed-first"), ShowsASample);
+
+    // Page through them all, one family a step.
+    const QRegularExpression line(QStringLiteral(R"(^\[(\d+)/(\d+)\] (.*) : 36pt $)"));
+    const int count = line.match(s.LastBand()).captured(2).toInt();
+    ASSERT_GT(count, 1) << s.LastBand().toStdString();
+    QStringList families{line.match(s.LastBand()).captured(3)};
+    for (int i = 2; i <= count; ++i) {
+        ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Next")));
+        ASSERT_TRUE(WaitForBand(s, QStringLiteral("[%1/%2] ").arg(i).arg(count)))
+            << s.LastBand().toStdString();
+        families << line.match(s.LastBand()).captured(3);
+    }
+    s.Shot(QStringLiteral("installed-last"));
+    const std::string listed = families.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(families.count(QStringLiteral("Liberation Mono")), 1) << listed;
+    EXPECT_EQ(QSet<QString>(families.begin(), families.end()).size(), families.size()) << listed;
+    for (const QString& family : families) {
+        EXPECT_FALSE(family.isEmpty()) << listed;
+        EXPECT_FALSE(family.endsWith(u']')) << family.toStdString();
+        for (const char* generic : {"Sans Serif", "Serif", "Monospace"})
+            EXPECT_NE(family, QLatin1String(generic));
+    }
 
     ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());

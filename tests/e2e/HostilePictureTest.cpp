@@ -52,13 +52,16 @@ TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/7"); }))
         << s.LastBand().toStdString();
-    // Each hostile picture gets the notice of a damaged picture, not a band.
+    // Each hostile picture gets the notice of a damaged picture, and the
+    // band says why in place of a size it never had.
     for (int step = 3; step <= 5; ++step) {
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
         s.Shot(QStringLiteral("step%1").arg(step));
     }
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/7"); }))
         << s.LastBand().toStdString();
+    for (const QString& band : s.Trace())
+        EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
     // p3.jpg is shown after the two hostile files; the program held on to
     // nowhere near the gigabyte the text chunk claims.
     EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);

@@ -110,3 +110,56 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
 
     LeaveViewerAndQuit(s, program);
 }
+
+// The sheet keeps its place and its size whichever page a click shows. Over
+// the viewer, under a window manager, it grew when its network page first
+// showed and so went to the screen's top-left corner.
+TEST(EndToEnd, TheOptionsSheetKeepsItsPlaceAndSizeWhenItsPagesAreClicked)
+{
+    for (const auto windowManager :
+         {OrvantaSession::WindowManager::Openbox, OrvantaSession::WindowManager::None}) {
+        SCOPED_TRACE(windowManager == OrvantaSession::WindowManager::Openbox ? "openbox"
+                                                                             : "bare server");
+        ORVANTA_START_SESSION_ON(s, windowManager);
+        s.SetUpReturningUser();
+        const QString folder = s.MakePictureFolder();
+        QProcess& program = s.Start({folder});
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+        ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+        ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+o")));
+        ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the viewer";
+        QImage page = s.ShotUntil(QStringLiteral("display-page"), ShowsSomething);
+        const QRect placed = s.WindowGeometry(kSheet);
+        ASSERT_FALSE(placed.isEmpty());
+
+        // The page tabs lie along the sheet's top, right of its banner.
+        struct Tab
+        {
+            const char* page;
+            int x;
+        };
+        for (const Tab tab : {Tab{"settings", 107}, Tab{"edit", 155}, Tab{"network", 204}}) {
+            SCOPED_TRACE(tab.page);
+            ASSERT_TRUE(s.Click(kSheet, tab.x, 21));
+            const QImage before = page;
+            page = s.ShotUntil(QString::fromLatin1(tab.page), [&](const QImage& shot) {
+                return shot.copy(placed) != before.copy(placed);
+            });
+            EXPECT_NE(page.copy(placed), before.copy(placed)) << "the click showed no other page";
+            EXPECT_EQ(s.WindowGeometry(kSheet), placed);
+        }
+        // The network page fills in the download's state once a second: the
+        // sheet keeps its size then too.
+        EXPECT_FALSE(
+            OrvantaSession::WaitFor([&] { return s.WindowGeometry(kSheet) != placed; }, 2500))
+            << "the sheet moved or grew to " << s.WindowGeometry(kSheet).x() << ","
+            << s.WindowGeometry(kSheet).y() << " " << s.WindowGeometry(kSheet).width() << "x"
+            << s.WindowGeometry(kSheet).height();
+        s.Shot(QStringLiteral("network-page"));
+
+        ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Escape")));
+        EXPECT_TRUE(s.WaitUntilGone(kSheet));
+        LeaveViewerAndQuit(s, program);
+    }
+}

@@ -74,7 +74,7 @@ OrvantaSession::OrvantaSession(WindowManager windowManager)
     if (!m_error.isEmpty())
         return;
 
-    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+    for (const char* sub : {"home", "config", "data", "state", "cache", "runtime", "tmp"})
         QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -221,7 +221,9 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        m_home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("TMPDIR"), m_home.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        m_home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"),

@@ -71,6 +71,9 @@ public:
     // A session bus of this home's own (dbus-daemon) for the programs started
     // after it; false when none could be started.
     bool StartSessionBus();
+    // The environment the program and the tools get (for a process a test
+    // starts its own way).
+    QProcessEnvironment ProgramEnvironment() const;
 
     // Paths in this home: any file, and the configuration and data folders
     // ($XDG_CONFIG_HOME, $XDG_DATA_HOME of the program).
@@ -124,7 +127,6 @@ public:
 private:
     // Runs a tool on this X server to its end; its output, or nothing on failure.
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
-    QProcessEnvironment ProgramEnvironment() const;
     void StartWindowManager();
 
     QString m_error;

@@ -1,7 +1,8 @@
 // The program's own file and font dialogs as a user meets them: the
 // viewer's replace chooser, the options' program chooser and the options'
 // font dialog, each in the program's skin and driven by real keys and clicks;
-// and the options' folder chooser, the copy and move dialog's folder trees.
+// the options' folder chooser, the copy and move dialog's folder trees; and
+// Qt's file list in Chinese whatever the environment's locale.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
@@ -13,6 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/time.h>
 
 namespace {
 
@@ -50,6 +57,85 @@ bool Executable(const QString& path)
 {
     return testing_support::WriteFile(path, "#!/bin/sh\n") &&
            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+// A pixel of the list's black text (grey at its edges), not of its white
+// ground or of the blue folder icons.
+bool IsTextPixel(QRgb pixel)
+{
+    const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    return high < 160 && high - low < 40;
+}
+
+// Ranges of rows or columns of area holding text, apart by at least gap empty ones.
+std::vector<std::pair<int, int>> TextRanges(const QImage& shot, const QRect& area, bool columns,
+                                            int gap)
+{
+    std::vector<std::pair<int, int>> ranges;
+    const int from = columns ? area.left() : area.top();
+    const int to = columns ? area.right() : area.bottom();
+    int start = -1;
+    int last = -1;
+    for (int i = from; i <= to; ++i) {
+        bool text = false;
+        for (int j = columns ? area.top() : area.left();
+             j <= (columns ? area.bottom() : area.right()); ++j) {
+            const QPoint point = columns ? QPoint(i, j) : QPoint(j, i);
+            if (shot.rect().contains(point) && IsTextPixel(shot.pixel(point))) {
+                text = true;
+                break;
+            }
+        }
+        if (text) {
+            if (start < 0)
+                start = i;
+            last = i;
+        } else if (start >= 0 && i - last >= gap) {
+            ranges.emplace_back(start, last);
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        ranges.emplace_back(start, last);
+    return ranges;
+}
+
+// The texts of each line of a list, as the pictures of its cells' texts.
+std::vector<std::vector<QImage>> ListTexts(const QImage& shot, const QRect& list)
+{
+    std::vector<std::vector<QImage>> lines;
+    for (const auto& [top, bottom] : TextRanges(shot, list, false, 1)) {
+        const QRect line(list.left(), top, list.width(), bottom - top + 1);
+        std::vector<QImage> cells;
+        for (const auto& [left, right] : TextRanges(shot, line, true, 8))
+            cells.push_back(shot.copy(QRect(left, top, right - left + 1, line.height())));
+        lines.push_back(cells);
+    }
+    return lines;
+}
+
+// A line of a list reads name, type, date (a folder has no size): whether its
+// type reads as its name does, letter for letter.
+bool TypeReadsAsName(const std::vector<QImage>& cells)
+{
+    return cells.size() >= 3 && cells[1] == cells[0];
+}
+
+// Whether its date is two words, the second as wide as the name ("15:06"),
+// as the Chinese "2021/3/4 15:06" is (the C locale's "4 Mar 2021 15:06:00"
+// is four, ending wider). The letters are drawn a fraction of a pixel apart
+// after the first word, so the second is measured, not compared.
+bool DateEndsAsName(const std::vector<QImage>& cells)
+{
+    if (cells.size() < 3)
+        return false;
+    const QImage& date = cells.back();
+    const auto words = TextRanges(date, date.rect(), true, 4);
+    if (words.size() != 2)
+        return false;
+    const int width = words.back().second - words.back().first + 1;
+    return std::abs(width - cells[0].width()) <= 1;
 }
 
 } // namespace
@@ -226,4 +312,50 @@ TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
 
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// Qt's own file list in the program's chooser (Ins in the viewer) speaks the
+// program's Chinese under LANG=C.UTF-8: a folder's type reads as a folder
+// named "文件夹" does in the same list, and the dates are written the
+// Chinese way, "2021/3/4 15:06", their time as wide as a folder named
+// "15:06" (in the C locale they read "Folder" and "4 Mar 2021 15:06:00").
+TEST(EndToEndOwnDialogs, QtsFileListSpeaksChineseWhateverTheLocale)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    for (const char* name : {"LANG", "LC_ALL"})
+        s.SetEnvironment(QString::fromLatin1(name), QStringLiteral("C.UTF-8"));
+    s.SetEnvironment(QStringLiteral("LANGUAGE"), QString());
+    testing_support::TempDir dir;
+    const QDateTime when(QDate(2021, 3, 4), QTime(15, 6));
+    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    for (const QString& name : {QStringLiteral("文件夹"), QStringLiteral("15:06")}) {
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(name));
+        ASSERT_EQ(::utimes(QFile::encodeName(dir.File(name)).constData(), times), 0);
+    }
+    s.SetProfileValue(QStringLiteral("ViewCopyFromDir"), dir.Path());
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+    // The pointer away from the list: no line lit under it.
+    ASSERT_TRUE(s.RunTool(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Insert")));
+    ASSERT_FALSE(s.WaitForWindow(kFileDialog).isEmpty()) << "no file dialog";
+    const QRect dialog = s.WindowGeometry(kFileDialog);
+    // The list, right of the places and below its header, above the name field.
+    const QRect list(dialog.left() + 122, dialog.top() + 68, dialog.width() - 137, 300);
+    const auto speaksChinese = [&](const QImage& shot) {
+        const auto lines = ListTexts(shot, list);
+        return std::any_of(lines.begin(), lines.end(), TypeReadsAsName) &&
+               std::any_of(lines.begin(), lines.end(), DateEndsAsName);
+    };
+    const QImage shot = s.ShotUntil(QStringLiteral("file-list"), speaksChinese);
+    EXPECT_TRUE(speaksChinese(shot))
+        << "the type or the dates are not Chinese; see " << s.ShotsFolder().toStdString();
+
+    ASSERT_TRUE(s.Key(kFileDialog, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(kFileDialog));
+    LeaveViewerAndQuit(s, program);
 }

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRect>
 
 namespace {
 
@@ -32,6 +34,33 @@ QStringList HistoryFolders(const OrvantaSession& s)
 QStringList DatedFolders(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("批量缩放 *")}, QDir::Dirs);
+}
+
+// A folder of three pictures: a-big.jpg, 1200 x 900, and two of 640 x 480.
+QString MakeMixedFolder(const OrvantaSession& s)
+{
+    const QString folder = s.HomeFile(QStringLiteral("mixed"));
+    QDir().mkpath(folder);
+    QImage big(1200, 900, QImage::Format_RGB32);
+    big.fill(QColor(200, 120, 40));
+    if (!big.save(folder + QStringLiteral("/a-big.jpg"), "JPG", 90))
+        return {};
+    for (const char* name : {"DSCN0010.jpg", "canon-ixus.jpg"})
+        if (!QFile::copy(testing_support::DataPath(QString::fromLatin1(name)),
+                         folder + QStringLiteral("/b-") + QString::fromLatin1(name)))
+            return {};
+    return folder;
+}
+
+// Whether two screenshots differ anywhere in the rows of the rectangle.
+bool DiffersIn(const QImage& one, const QImage& other, const QRect& area)
+{
+    const QRect inside = area.intersected(one.rect()).intersected(other.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -119,5 +148,72 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     const QRect area = OrvantaSession::PictureArea(shot);
     EXPECT_LE(area.width(), 482);
     EXPECT_GE(area.height(), 355);
+    LeaveViewerAndQuit(s, program);
+}
+
+// "仅缩小" over all three pictures: only the one larger than the long edge is
+// written, and the report counts the other two as skipped and says why. The
+// folder of results holds what the report says, and nothing more.
+TEST(EndToEnd, CtrlROnlyShrinkCountsThePicturesItLeftAsSkipped)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = MakeMixedFolder(s);
+    ASSERT_FALSE(folder.isEmpty());
+    s.SetProfileValue(QStringLiteral("ResizeX"), 800);
+
+    QProcess& program = s.Start({folder + QStringLiteral("/a-big.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    // "所有图片：共3张 (&A)", "仅缩小" ticked as the dialog starts, a new folder.
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("alt+a")));
+    s.Shot(QStringLiteral("dialog"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
+
+    const QString said =
+        QStringLiteral("批量缩放：完成 1 张，失败 0 张，跳过 2 张（长边小于800像素，未缩放）");
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().join(u'|').contains(said); }))
+        << s.Trace().join(u'|').toStdString();
+    s.Shot(QStringLiteral("report"));
+    const QStringList dated = DatedFolders(folder);
+    ASSERT_EQ(dated.size(), 1);
+    const QString output = folder + u'/' + dated.front();
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{QStringLiteral("a-big.jpg")});
+    EXPECT_EQ(OrvantaSession::StoredSize(output + QStringLiteral("/a-big.jpg")), QSize(800, 600));
+    LeaveViewerAndQuit(s, program);
+}
+
+// The bar under the choices counts the pictures of the scope chosen: after
+// "所有图片：共3张" it no longer reads "0%, 0 of 1", the count of the current
+// picture alone.
+TEST(EndToEnd, TheResizeBarFollowsTheChosenScope)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = MakeMixedFolder(s);
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess& program = s.Start({folder + QStringLiteral("/a-big.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    const QRect dialog = s.WindowGeometry(kResizeDialog);
+    ASSERT_FALSE(dialog.isEmpty());
+    const QImage current = s.Shot(QStringLiteral("scope-current"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("alt+a")));
+    // The scope radios sit in the top part of the dialog; the bar lies low,
+    // above the buttons, below everything that the choice of scope changes.
+    const QRect low(dialog.left(), dialog.top() + dialog.height() * 7 / 10, dialog.width(),
+                    dialog.height() * 3 / 10);
+    const QImage all = s.ShotUntil(QStringLiteral("scope-all"), [&](const QImage& shot) {
+        return DiffersIn(current, shot, low);
+    });
+    EXPECT_TRUE(DiffersIn(current, all, low)) << "the bar still counts one picture";
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
     LeaveViewerAndQuit(s, program);
 }

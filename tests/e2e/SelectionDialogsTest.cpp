@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -95,5 +96,41 @@ TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
         return s.Trace().contains(QStringLiteral("已选择2张图片"));
     })) << s.Trace().join(u'|').toStdString();
 
+    LeaveViewerAndQuit(s, program);
+}
+
+// A picture whose name is longer than the jump dialog is wide: the status
+// line shows the counts and the end of the name, shortened between them,
+// rather than running off at the dialog's edge.
+TEST(EndToEnd, TheJumpDialogShortensTheStatusOfALongName)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString longName =
+        QStringLiteral("q-start-") + QString(170, u'x') + QStringLiteral("-end");
+    ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/p5.jpg"),
+                            folder + u'/' + longName + QStringLiteral(".jpg")));
+    QProcess& program = s.Start({folder + u'/' + longName + QStringLiteral(".jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[6/6"); }))
+        << s.LastBand().toStdString();
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+g")));
+    ASSERT_FALSE(s.WaitForWindow(kJump).isEmpty()) << "no jump dialog from the viewer";
+    // The line as drawn: the counts, "…", the name's end.
+    const auto shortened = [&] {
+        for (const QString& line : s.Trace())
+            if (line.startsWith(QStringLiteral("总共6张")) && line.contains(u'…') &&
+                line.endsWith(QStringLiteral("-end")))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(OrvantaSession::WaitFor(shortened)) << s.Trace().join(u'|').toStdString();
+    s.ShotUntil(QStringLiteral("jump-long-name"), ShowsSomething);
+    ASSERT_TRUE(s.Key(kJump, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(kJump));
     LeaveViewerAndQuit(s, program);
 }

@@ -183,3 +183,29 @@ TEST(EndToEndViewerKeys, AltKeysSayWhatTheyDid)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/2008-05-01+0001（黄山：松）.jpg")));
     s.Shot(QStringLiteral("renamed"));
 }
+
+// F1 in the viewer: the page of its keys tells Insert beside Ctrl+W, as the
+// other file commands are told (the text copied from the page).
+TEST(EndToEndViewerKeys, TheHelpPageTellsInsertAmongTheFileCommands)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F1")));
+    ASSERT_FALSE(s.WaitForWindow(program_windows::kAbout).isEmpty()) << "no help after F1";
+    ASSERT_TRUE(s.Key(program_windows::kAbout, QStringLiteral("End")));
+    s.Shot(QStringLiteral("help-end"));
+    ASSERT_TRUE(s.Key(program_windows::kAbout, QStringLiteral("ctrl+a ctrl+c")));
+    QString copied;
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.RunTool(QStringLiteral(ORVANTA_CLIPBOARD_TEXT), {}, &copied) &&
+               copied.contains(QStringLiteral("选择图片替换"));
+    })) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("选择图片替换\tCtrl+W"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("选择图片插入\tIns"))) << copied.toStdString();
+    ASSERT_TRUE(s.Key(program_windows::kAbout, QStringLiteral("Escape")));
+    EXPECT_TRUE(s.WaitUntilGone(program_windows::kAbout));
+    program_windows::LeaveViewerAndQuit(s, program);
+}

@@ -28,6 +28,46 @@ inline QString LiberationSerif()
     return QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
 }
 
+// The good font's bytes with a name of its family ("Liberation") replaced,
+// in the name table's single-byte and UTF-16 forms, by another of the same
+// length: a family no system has installed.
+inline QByteArray GoodFontRenamed(const QByteArray& from, const QByteArray& to)
+{
+    QByteArray bytes = testing_support::ReadFile(GoodFont());
+    auto utf16 = [](const QByteArray& latin) {
+        QByteArray wide;
+        for (char c : latin)
+            wide.append('\0').append(c);
+        return wide;
+    };
+    bytes.replace(from, to);
+    bytes.replace(utf16(from), utf16(to));
+    return bytes;
+}
+
+// The good font's bytes from another maker: the vendor of its OS/2 table,
+// which fontconfig takes as the font's foundry, set to vendor (4 letters).
+inline QByteArray GoodFontOfVendor(const QByteArray& vendor)
+{
+    QByteArray bytes = testing_support::ReadFile(GoodFont());
+    auto read = [&](int at, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | static_cast<quint8>(bytes.at(at + i));
+        return value;
+    };
+    const int tables = static_cast<int>(read(4, 2));
+    for (int i = 0; i < tables; ++i) {
+        const int record = 12 + 16 * i;
+        if (bytes.mid(record, 4) == "OS/2") {
+            // achVendID lies 58 bytes into the table.
+            bytes.replace(static_cast<int>(read(record + 8, 4)) + 58, 4, vendor.left(4));
+            break;
+        }
+    }
+    return bytes;
+}
+
 // count copies of the good font, f01.ttf, f02.ttf ...
 inline void FillWithCopies(const testing_support::TempDir& dir, int count)
 {

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -157,8 +158,9 @@ TEST(FontFolder, ListsFontFilesInNaturalOrderAndLoadsOnlyWhatIsShown)
     EXPECT_EQ(model.GetIndex(), 0);
 }
 
-// A collection is listed but does not load; files that are no font, or a
-// font cut short, fail cleanly and stay failed, and none is left loaded.
+// A collection is listed but does not load; files that are no font, a font
+// cut short or a link to nothing, fail cleanly and stay failed, and none is
+// left loaded.
 TEST(FontFolder, FilesThatDoNotLoadAsOneFontFailCleanly)
 {
     TempDir dir;
@@ -168,13 +170,19 @@ TEST(FontFolder, FilesThatDoNotLoadAsOneFontFailCleanly)
     testing_support::WriteFile(dir.File(QStringLiteral("d-empty.ttf")), {});
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("e-pipe.ttf"))).constData(), 0600),
               0);
-    dir.Copy(GoodFont(), QStringLiteral("f-good.ttf"));
+    // Links whose target is gone, or that point at themselves: listed, and there.
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("gone.ttf")),
+                            dir.File(QStringLiteral("f-dangling.ttf"))));
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("g-self.ttf")),
+                            dir.File(QStringLiteral("g-self.ttf"))));
+    dir.Copy(GoodFont(), QStringLiteral("h-good.ttf"));
     CFontFolder model;
     model.SetFolder(dir.Path());
     ASSERT_TRUE(model.LoadFolder());
-    ASSERT_EQ(model.GetCount(), 6);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(model.GetCount(), 8);
+    for (int i = 0; i < 7; ++i) {
         const std::string name = model.GetFileName(i).toStdString();
+        EXPECT_TRUE(model.CurrentFileExists()) << name;
         QString family = QStringLiteral("-");
         EXPECT_FALSE(model.LoadCurrentFont()) << name;
         EXPECT_FALSE(model.GetFamilyName(family)) << name;
@@ -350,10 +358,75 @@ TEST(FontFolder, SelectFontFindsTheFileOrItsInstalledFamily)
     system.SetFolder(GetFontsFolder());
     ASSERT_TRUE(system.LoadInstalledFonts());
     EXPECT_TRUE(system.IsInstalledMode());
-    EXPECT_EQ(system.GetCount(), QFontDatabase::families().size());
+    EXPECT_EQ(system.GetCount(),
+              CFontFolder::InstalledFamilyNames(QFontDatabase::families()).size());
     ASSERT_TRUE(system.SelectFont(QStringLiteral("Mono"), QStringLiteral("ttf")));
     QString family;
     ASSERT_TRUE(system.GetFamilyName(family));
     EXPECT_TRUE(family.startsWith(mono)) << family.toStdString();
     ClearFontsFolder();
+}
+
+// The installed fonts as the user installed them: each family once, by its
+// own name, without the foundries the font database tells apart, without its
+// generic names, and without the fonts a folder loaded into the program.
+TEST(FontFolder, TheInstalledFontsAreEachFamilyOnceByItsOwnName)
+{
+    struct Row
+    {
+        QStringList given;
+        QStringList listed;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("C059 [UKWN]"), QStringLiteral("C059 [urw]"),
+          QStringLiteral("DejaVu Sans"), QStringLiteral("Monospace"),
+          QStringLiteral("Nimbus Sans [URW ]"), QStringLiteral("Nimbus Sans [urw]"),
+          QStringLiteral("Sans Serif"), QStringLiteral("Serif")},
+         {QStringLiteral("C059"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")}},
+        // Brackets that are no foundry, and names that only begin as a generic one.
+        {{QStringLiteral("A [x]y"), QStringLiteral("[b]"), QStringLiteral("Serif Pro"),
+          QStringLiteral("Monospace Neon")},
+         {QStringLiteral("A [x]y"), QStringLiteral("[b]"), QStringLiteral("Serif Pro"),
+          QStringLiteral("Monospace Neon")}},
+        {{QStringLiteral("Sans Serif"), QStringLiteral("Serif")}, {}},
+    };
+    for (const Row& row : rows) {
+        const std::string given = row.given.join(u',').toStdString();
+        EXPECT_EQ(CFontFolder::InstalledFamilyNames(row.given), row.listed) << given;
+        CFontFolder installed;
+        installed.SetFolder(GetFontsFolder());
+        EXPECT_EQ(installed.LoadInstalledFamilies(row.given), !row.listed.isEmpty()) << given;
+        EXPECT_EQ(installed.GetCount(), row.listed.size()) << given;
+        QString family;
+        if (installed.HoldsFonts()) {
+            EXPECT_TRUE(installed.GetFamilyName(family)) << given;
+            EXPECT_EQ(family, row.listed.first()) << given;
+        }
+    }
+
+    // The system's list, after a folder's font of a family no system has was shown.
+    TempDir dir;
+    testing_support::WriteFile(dir.File(QStringLiteral("own.ttf")),
+                               GoodFontRenamed("Liberation", "Orvanation"));
+    CFontFolder model;
+    model.SetFolder(dir.Path());
+    ASSERT_TRUE(model.LoadFolder());
+    QString own;
+    ASSERT_TRUE(model.GetFamilyName(own));
+    ASSERT_EQ(own, QStringLiteral("Orvanation Mono"));
+    model.SetFolder(GetFontsFolder());
+    ASSERT_TRUE(model.LoadInstalledFonts());
+    QStringList listed;
+    do {
+        QString family;
+        ASSERT_TRUE(model.GetFamilyName(family)) << model.GetIndex();
+        listed << family;
+    } while (model.Next());
+    EXPECT_FALSE(listed.contains(own));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Sans Serif")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Monospace")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Liberation Mono")));
+    EXPECT_EQ(listed.size(), QSet<QString>(listed.begin(), listed.end()).size());
+    for (const QString& family : listed)
+        EXPECT_FALSE(family.endsWith(u']')) << family.toStdString();
 }

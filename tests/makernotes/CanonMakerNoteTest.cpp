@@ -5,13 +5,15 @@
 
 #include "makernotes/CanonLensTable.h"
 #include "makernotes/CanonMakerNote.h"
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
+#include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MakerNoteEntry.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -42,7 +44,8 @@ struct CanonObject : NoteObject
         entry.type = type;
         entry.count = count;
         entry.value = ByteReader(exact.data(), exact.size(), info.ByteOrder());
-        return info.DecodeCanonMakerNote(entry);
+        MakerNoteSink sink(info);
+        return DecodeCanonMakerNote(entry, sink);
     }
     // An array of 16-bit fields; field 0 holds the array's length in bytes.
     bool DecodeArray(std::uint16_t tag, const std::map<unsigned, std::uint16_t>& fields,
@@ -57,7 +60,9 @@ struct CanonObject : NoteObject
     bool DecodeRaw(unsigned tag, const QByteArray& value)
     {
         const std::vector<std::uint8_t> exact(value.begin(), value.end());
-        return info.DecodeCanonRawTag(exact.data(), tag, unsigned(exact.size()));
+        MakerNoteSink sink(info);
+        return DecodeCanonRawTag(ByteReader(exact.data(), exact.size(), info.ByteOrder()), tag,
+                                 sink);
     }
     QString Text(std::uint32_t key) const
     {
@@ -361,16 +366,16 @@ TEST(CanonMakerNote, DamagedValuesOfEveryLengthReadNothingOutside)
 TEST(CanonLensTable, HoldsTheIdsInOrderWithTheSharedOnesEmpty)
 {
     InitMetadataDictionaries();
-    EXPECT_EQ(CanonLensNames.size(), 150u);
-    EXPECT_EQ(CanonAmbiguousLensIds.size(), 16u);
-    for (const std::uint16_t id : CanonAmbiguousLensIds) {
+    EXPECT_EQ(CanonLensNames().size(), 150u);
+    EXPECT_EQ(CanonAmbiguousLensIds().size(), 16u);
+    for (const std::uint16_t id : CanonAmbiguousLensIds()) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(CanonLensName(id));
         EXPECT_TRUE(CanonLensName(id)->isEmpty());
     }
-    for (const auto& [id, name] : CanonLensNames) {
-        if (!CanonAmbiguousLensIds.count(id)) {
-            EXPECT_FALSE(name.isEmpty()) << id;
+    for (const auto& [id, name] : CanonLensNames()) {
+        if (!std::ranges::binary_search(CanonAmbiguousLensIds(), id)) {
+            EXPECT_FALSE(name.empty()) << id;
         }
     }
     const struct
@@ -386,8 +391,8 @@ TEST(CanonLensTable, HoldsTheIdsInOrderWithTheSharedOnesEmpty)
     };
     for (const auto& c : given)
         EXPECT_EQ(*CanonLensName(c.id), QString::fromLatin1(c.name));
-    EXPECT_EQ(CanonLensNames.begin()->first, 1);
-    EXPECT_EQ(CanonLensNames.rbegin()->first, 247);
+    EXPECT_EQ(CanonLensNames().front().key, 1);
+    EXPECT_EQ(CanonLensNames().back().key, 247);
     EXPECT_FALSE(CanonLensName(12));
 }
 
@@ -422,12 +427,14 @@ TEST(CanonLensTable, SharedIdsResolveFromTheFocalAndApertureRows)
         RecordTagText(&object.info, GROUP_MAKERNOTE, 0x1023, QString::fromLatin1(c.longFocal));
         if (c.aperture)
             RecordTagText(&object.info, GROUP_MAKERNOTE, 0x1026, QString::fromLatin1(c.aperture));
-        EXPECT_EQ(object.info.ResolveCanonLens(), c.name != nullptr);
+        MakerNoteSink sink = object.Sink();
+        EXPECT_EQ(ResolveCanonLens(sink), c.name != nullptr);
         EXPECT_EQ(object.Text(0x1021), c.name ? QString::fromLatin1(c.name) : QString());
     }
     CanonObject withoutFocal;
     withoutFocal.Sink().SetCanonLensType(150);
-    EXPECT_FALSE(withoutFocal.info.ResolveCanonLens());
+    MakerNoteSink sink = withoutFocal.Sink();
+    EXPECT_FALSE(ResolveCanonLens(sink));
 }
 
 TEST(CanonRawRecords, RecordsIntoRows)

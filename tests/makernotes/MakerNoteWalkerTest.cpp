@@ -372,7 +372,8 @@ TEST(MakerNoteWalker, CanonWalkEndsAtABrokenEntry)
         ByteReader dir(bytes.constData(), std::size_t(bytes.size()), II);
         std::size_t position = 2;
         MakerNoteWalkContext context;
-        EXPECT_EQ(object.info.DecodeMakerNoteIfd(MakerCanon, dir, position, 3, 1000, context),
+        MakerNoteSink sink = object.Sink();
+        EXPECT_EQ(DecodeMakerNoteIfd(sink, MakerCanon, dir, position, 3, 1000, context),
                   lastTag == 0);
         EXPECT_TRUE(object.Row(0x07));
         EXPECT_TRUE(object.Row(0x08));
@@ -436,8 +437,9 @@ TEST(MakerNoteWalker, RepairTakesTheLastProbedEntryUnderOlympusOnly)
         std::size_t position = 0;
         std::uint32_t correction = 0;
         const std::string_view probe = "CAM";
-        EXPECT_TRUE(object.info.RepairSubIfdOffset(dir, 0x209, std::as_bytes(std::span(probe)), 2,
-                                                   position, &correction, 0, {}));
+        MakerNoteSink sink = object.Sink();
+        EXPECT_TRUE(RepairSubIfdOffset(sink, dir, 0x209, std::as_bytes(std::span(probe)), 2,
+                                       position, &correction, 0, {}));
         EXPECT_EQ(correction, (maker == MakerOlympus ? 700 : 500) - found);
     }
 }

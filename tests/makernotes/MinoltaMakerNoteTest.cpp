@@ -4,7 +4,7 @@
 
 #include "NoteBuilder.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MakerNoteDecoders.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ValueTexts.h"
@@ -238,12 +238,12 @@ TEST_F(Minolta, NewerCameraSettings)
 
 TEST_F(Minolta, LensTableHoldsEveryIdInOrder)
 {
-    EXPECT_EQ(MinoltaLensNames.size(), 121u);
-    EXPECT_EQ(MinoltaLensNames.begin()->second, "Minolta AF 28-85mm F3.5-4.5");
-    EXPECT_EQ(MinoltaLensNames.at(20), "Minolta/Sony STF 135mm F2.8 [T4.5]");
-    EXPECT_EQ(MinoltaLensNames.at(26721), "Minolta AF 24-105mm F3.5-4.5 (D)");
-    EXPECT_EQ(MinoltaLensNames.at(45851), "Tamron SP AF 300mm F2.8 LD IF");
-    EXPECT_EQ(MinoltaLensNames.rbegin()->first, 65535u);
+    EXPECT_EQ(MinoltaLensNames().size(), 121u);
+    EXPECT_EQ(MinoltaLensNames().front().name, "Minolta AF 28-85mm F3.5-4.5");
+    EXPECT_EQ(FindMinoltaLens(20).value(), "Minolta/Sony STF 135mm F2.8 [T4.5]");
+    EXPECT_EQ(FindMinoltaLens(26721).value(), "Minolta AF 24-105mm F3.5-4.5 (D)");
+    EXPECT_EQ(FindMinoltaLens(45851).value(), "Tamron SP AF 300mm F2.8 LD IF");
+    EXPECT_EQ(MinoltaLensNames().back().key, 65535u);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "support/TestSupport.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "makernotes/NikonMakerNote.h"
 #include "metadata/TagDictionaries.h"
@@ -253,7 +253,9 @@ TEST_F(NikonLensData, DecodingLeavesTheNotesBytesAlone)
              ShutterCountRow(II)});
     std::vector<std::uint8_t> bytes(note.begin(), note.end());
     NikonObject object;
-    ASSERT_TRUE(object.info.ParseMakerNote(bytes.data(), std::uint32_t(bytes.size())));
+    MakerNoteSink sink = object.Sink();
+    ASSERT_TRUE(
+        ParseMakerNote(sink, ByteReader(bytes.data(), bytes.size(), object.info.ByteOrder())));
     EXPECT_EQ(object.Text(0x98), "AF Nikkor 50mm f/1.8");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
               note);
@@ -382,7 +384,7 @@ TEST_F(NikonLensData, ShotInformationLabelIsPerPicture)
 
 TEST_F(NikonLensData, LensTableMatchesWholeKeysOnly)
 {
-    EXPECT_EQ(NikonLensNames.size(), 312u);
+    EXPECT_EQ(NikonLensNames().size(), 312u);
     const struct
     {
         const char* key;
@@ -402,7 +404,7 @@ TEST_F(NikonLensData, LensTableMatchesWholeKeysOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const QString* name = FindNikonLens(QString::fromLatin1(c.key));
+        const std::optional<QString> name = FindNikonLens(QString::fromLatin1(c.key));
         if (c.name) {
             ASSERT_TRUE(name);
             EXPECT_EQ(*name, QString::fromLatin1(c.name));

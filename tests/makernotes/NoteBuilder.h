@@ -5,6 +5,7 @@
 // that a sanitizer build sees any read past the end).
 
 #include "makernotes/MakerNoteSink.h"
+#include "makernotes/MakerNoteWalker.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ByteReader.h"
 #include "metadata/ExifInfo.h"
@@ -91,7 +92,8 @@ private:
 inline bool ParseNote(CExifInfo& info, const QByteArray& note)
 {
     const std::vector<std::uint8_t> exact(note.begin(), note.end());
-    return info.ParseMakerNote(exact.data(), std::uint32_t(exact.size()));
+    MakerNoteSink sink(info);
+    return ParseMakerNote(sink, ByteReader(exact.data(), exact.size(), info.ByteOrder()));
 }
 
 // A metadata object with nothing read, set up as the readers leave it just
@@ -102,7 +104,7 @@ struct NoteObject
                         std::uint16_t order = kByteOrderIntel)
         : info(QString(), true)
     {
-        // The maker-note decoders plug into the metadata object here.
+        // The lens tables and the maker-note reader the loaders hand notes to.
         InitMetadataDictionaries();
         info.SetMakeAndModel(make, model);
         Sink().SetByteOrder(order);

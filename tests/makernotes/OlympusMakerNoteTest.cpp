@@ -5,7 +5,7 @@
 
 #include "NoteBuilder.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/OlympusLensTable.h"
 #include "metadata/ValueTexts.h"
 #include "support/TestSupport.h"

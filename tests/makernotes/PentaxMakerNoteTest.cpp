@@ -4,7 +4,7 @@
 
 #include "NoteBuilder.h"
 
-#include "makernotes/LensMaps.h"
+#include "makernotes/LensTables.h"
 #include "makernotes/PentaxLensTable.h"
 #include "metadata/ValueTexts.h"
 

@@ -1,5 +1,6 @@
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/MakerNoteReader.h"
 #include "metadata/PropertyItems.h"
 
 #include "support/TestSupport.h"
@@ -209,7 +210,11 @@ void CheckMakerNote(const MakerNoteRow& row, const QString& path)
     const char order[] = {char(info.ByteOrder() >> 8), char(info.ByteOrder() & 0xFF)};
     ASSERT_TRUE(again.ReadByteOrder(ByteReader(order, 2), 0));
     again.DetectMaker();
-    EXPECT_EQ(again.ParseMakerNote(note->Data(), note->Length()), row.parsed);
+    const MakerNoteReader* notes = RegisteredMakerNoteReader();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(
+        notes->ParseMakerNote(again, ByteReader(note->Data(), note->Length(), again.ByteOrder())),
+        row.parsed);
 }
 
 TEST_F(ExifInfoLoad, EveryMakersNoteIsDetectedAndWalked)

@@ -44,8 +44,9 @@ TEST(SortedRows, KeepTheLaterRowOfAKeyInKeyOrder)
     for (const auto& c : cases) {
         const Row* row = FindSortedRow(rows, c.key);
         ASSERT_EQ(row != nullptr, c.label != nullptr) << c.key;
-        if (row)
+        if (row) {
             EXPECT_STREQ(row->label, c.label);
+        }
     }
 }
 

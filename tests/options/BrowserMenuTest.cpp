@@ -18,6 +18,8 @@
 #include <QProcess>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +69,45 @@ QJsonObject Unframed(const QByteArray& bytes)
     EXPECT_EQ(qsizetype(length), bytes.size() - qsizetype(sizeof length));
     return QJsonDocument::fromJson(bytes.mid(sizeof length)).object();
 }
+
+// The host's standard input: a pipe holding the bytes, its writing end closed
+// after them, or kept open as long as this lives.
+class HostInput
+{
+public:
+    enum Writer
+    {
+        Close,
+        KeepOpen,
+    };
+    explicit HostInput(const QByteArray& bytes, Writer writer = Close)
+    {
+        EXPECT_EQ(::pipe(m_fds), 0);
+        // The pipe's buffer holds every message of the tests but the one past
+        // the limit, whose bytes beyond the buffer are never read anyway.
+        ::fcntl(m_fds[1], F_SETFL, O_NONBLOCK);
+        [[maybe_unused]] const ssize_t written = ::write(m_fds[1], bytes.constData(), bytes.size());
+        if (writer == Close)
+            CloseWriter();
+    }
+    ~HostInput()
+    {
+        CloseWriter();
+        ::close(m_fds[0]);
+    }
+    HostInput(const HostInput&) = delete;
+    HostInput& operator=(const HostInput&) = delete;
+    int Fd() const { return m_fds[0]; }
+
+private:
+    void CloseWriter()
+    {
+        if (m_fds[1] >= 0)
+            ::close(m_fds[1]);
+        m_fds[1] = -1;
+    }
+    int m_fds[2] = {-1, -1};
+};
 
 } // namespace
 
@@ -174,56 +215,66 @@ TEST_F(BrowserMenuTest, TheLauncherRunsTheProgramAsHostAndFollowsItWhenItMoves)
 TEST(NativeHost, StartsTheProgramWithAWebAddressAsItsOneArgument)
 {
     testing_support::StandInProgram program(QStringLiteral("orvanta-stand-in"));
-    QBuffer in;
-    in.setData(Framed(R"j({"url":"https://pics.example.org/a%20b/photo.jpg?x=1&y=$(id)"})j"));
-    in.open(QIODevice::ReadOnly);
+    HostInput in(Framed(R"j({"url":"https://pics.example.org/a%20b/photo.jpg?x=1&y=$(id)"})j"));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    EXPECT_EQ(RunNativeHost(in, out, program.Path()), 0);
+    EXPECT_EQ(RunNativeHost(in.Fd(), out, program.Path()), 0);
     EXPECT_TRUE(Unframed(out.data()).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(program.WaitForRun());
     EXPECT_EQ(program.Arguments(),
               QStringList{QStringLiteral("https://pics.example.org/a%20b/photo.jpg?x=1&y=$(id)")});
 }
 
-TEST(NativeHost, RefusesAnythingButAnHttpOrHttpsAddress)
+TEST(NativeHost, RefusesEveryOtherMessageNamingWhatIsWrong)
 {
-    const char* refused[] = {
-        R"j({"url":"file:///etc/passwd"})j",
-        R"j({"url":"javascript:alert(1)"})j",
-        R"j({"url":"ftp://example.org/p.jpg"})j",
-        R"j({"url":"data:image/png;base64,AAAA"})j",
-        R"j({"url":"RandDesktop"})j",
-        R"j({"url":"/home/user/p.jpg"})j",
-        R"j({"url":"http:///no-host.jpg"})j",
-        R"j({"url":"-h"})j",
-        R"j({"url":42})j",
-        R"j({"address":"https://example.org/p.jpg"})j",
-        R"j(["https://example.org/p.jpg"])j",
-        R"j({"url":"https://example.org/p.jpg")j",
+    // Each message with the browser's end of the pipe kept open, as a
+    // browser keeps it while it waits for the answer.
+    const struct
+    {
+        QByteArray bytes;
+        const char* error;
+    } refused[] = {
+        {Framed(R"j({"url":"file:///etc/passwd"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":"javascript:alert(1)"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":"ftp://example.org/p.jpg"})j"),
+         "only http and https addresses are shown"},
+        {Framed(R"j({"url":"data:image/png;base64,AAAA"})j"),
+         "only http and https addresses are shown"},
+        {Framed(R"j({"url":"RandDesktop"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":"/home/user/p.jpg"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":"http:///no-host.jpg"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":"-h"})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":""})j"), "only http and https addresses are shown"},
+        {Framed(R"j({"url":42})j"), "url is not a string"},
+        {Framed(R"j({"address":"https://example.org/p.jpg"})j"), "message has no url"},
+        {Framed(R"j(["https://example.org/p.jpg"])j"), "message is not a JSON object"},
+        {Framed(R"j("https://example.org/p.jpg")j"), "message is not a JSON object"},
+        {Framed("42"), "message is not a JSON object"},
+        {Framed("1, 2"), "message is not JSON"},
+        {Framed(R"j({"url":"https://example.org/p.jpg")j"), "message is not JSON"},
+        {Framed("{\"url\":\"https://e.org/" + QByteArray(9000, 'a') + "\"}"), "address too long"},
+        {Framed(""), "empty message"},
+        {Framed(QByteArray(kMaxHostMessageBytes + 1, 'x')), "message too long"},
+        // Cut short: a length of 100 and 13 bytes; a header of two bytes.
+        {Framed(QByteArray(100, 'x')).left(4 + 13), "message cut short"},
+        {QByteArray("\x01\x00", 2), "message cut short"},
     };
-    for (const char* json : refused) {
+    for (const auto& row : refused) {
         testing_support::StandInProgram program(QStringLiteral("orvanta-stand-in"));
-        QBuffer in;
-        in.setData(Framed(json));
-        in.open(QIODevice::ReadOnly);
+        HostInput in(row.bytes, HostInput::KeepOpen);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        EXPECT_EQ(RunNativeHost(in, out, program.Path()), 1) << json;
-        EXPECT_FALSE(Unframed(out.data()).value(QStringLiteral("ok")).toBool(true)) << json;
-        EXPECT_FALSE(program.WaitForRun(200)) << json;
+        // The real deadline is the host's own; here a short one stands in.
+        EXPECT_EQ(RunNativeHost(in.Fd(), out, program.Path(), 300), 1) << row.error;
+        const QJsonObject answer = Unframed(out.data());
+        EXPECT_FALSE(answer.value(QStringLiteral("ok")).toBool(true)) << row.error;
+        EXPECT_EQ(answer.value(QStringLiteral("error")).toString(), QLatin1String(row.error));
+        EXPECT_FALSE(program.WaitForRun(200)) << row.error;
     }
-    // A message longer than the limit is not read at all; a cut one is refused.
-    for (const QByteArray& bytes :
-         {Framed(QByteArray(kMaxHostMessageBytes + 1, 'x')),
-          Framed(R"j({"url":"https://e.org/p.jpg"})j").left(10), QByteArray("\x01\x00", 2)}) {
-        testing_support::StandInProgram program(QStringLiteral("orvanta-stand-in"));
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        EXPECT_EQ(RunNativeHost(in, out, program.Path()), 1);
-        EXPECT_FALSE(program.WaitForRun(200));
-    }
+    // A browser that went away without a word gets none.
+    HostInput nothing({});
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(RunNativeHost(nothing.Fd(), out, QStringLiteral("/bin/true")), 1);
+    EXPECT_TRUE(out.data().isEmpty());
 }

@@ -115,6 +115,29 @@ TEST_F(ShellIntegrationTest, TheDesktopsOwnListIsHonouredBothWays)
     EXPECT_EQ(QueryDefault(QStringLiteral("image/jpeg")), QStringLiteral("eog.desktop"));
 }
 
+TEST_F(ShellIntegrationTest, ADefaultWhoseProgramIsGoneIsNotGivenBack)
+{
+    WriteFile(MimeAppsList(), "[Default Applications]\n"
+                              "image/jpeg=eog.desktop;\n"
+                              "font/ttf=fontviewer.desktop;\n");
+    for (const char* ext : {"jpg", "ttf"})
+        ASSERT_EQ(AssociateExtension(QString::fromLatin1(ext)), 0) << ext;
+    // The picture viewer is removed; the font viewer stays.
+    ASSERT_TRUE(QFile::remove(Applications() + QStringLiteral("eog.desktop")));
+    for (const char* ext : {"jpg", "ttf"})
+        EXPECT_TRUE(RestoreAssociation(QString::fromLatin1(ext))) << ext;
+    const QByteArray list = ReadFile(MimeAppsList());
+    EXPECT_FALSE(list.contains("image/jpeg")) << list.toStdString();
+    EXPECT_FALSE(list.contains("orvanta")) << list.toStdString();
+    EXPECT_TRUE(list.contains("font/ttf=fontviewer.desktop;")) << list.toStdString();
+    EXPECT_EQ(GetDefaultApplication(QStringLiteral("image/jpeg")), QString());
+    EXPECT_FALSE(IsAssociated(QStringLiteral("jpg")));
+
+    // A list naming a program that is gone is read past, as the desktop reads it.
+    WriteFile(MimeAppsList(), "[Default Applications]\nimage/jpeg=eog.desktop;gimp.desktop;\n");
+    EXPECT_EQ(GetDefaultApplication(QStringLiteral("image/jpeg")), QStringLiteral("gimp.desktop"));
+}
+
 TEST_F(ShellIntegrationTest, ARememberedDefaultNamingTheProgramIsForgottenAtStartUp)
 {
     WriteFile(MimeAppsList(), "[Default Applications]\nimage/jpeg=eog.desktop;\n");

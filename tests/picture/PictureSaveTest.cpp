@@ -514,8 +514,9 @@ TEST(PictureSave, ATiffKeepsItsCompressionAndEveryPixel)
 
         // The predictor stays as the file had it (except with JPEG).
         const QString predictor = ExifTool(path, QStringLiteral("Predictor"));
-        if (QString::fromLatin1(row.name).endsWith(u"predictor"))
+        if (QString::fromLatin1(row.name).endsWith(u"predictor")) {
             ASSERT_EQ(predictor, QStringLiteral("2")) << row.name;
+        }
         CPicture picture(path);
         ASSERT_EQ(picture.GetStatus(), CPicture::kLoaded) << row.name;
         ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Sharpen, false));

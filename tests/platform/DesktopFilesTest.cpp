@@ -1,6 +1,12 @@
 #include "platform/DesktopFiles.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using platform::CKeyFile;
 
@@ -70,4 +76,40 @@ TEST(DesktopFiles, KeyFileEditsKeepTheRestOfTheFile)
     // The same key in another group is another value.
     EXPECT_EQ(file.Value(QStringLiteral("Added Associations"), QStringLiteral("image/jpeg")),
               QStringLiteral("gimp.desktop;"));
+}
+
+TEST(DesktopFiles, ADesktopIdIsFoundWhereTheStandardLooksAndAHiddenOneCountsAsGone)
+{
+    testing_support::TempDir system;
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(system.Path()));
+    const QString user = platform::UserDataHome() + QStringLiteral("/applications/");
+    const QString shared = system.Path() + QStringLiteral("/applications/");
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=X\nExec=/bin/true\n";
+    for (const QString& path : QStringList{
+             user + QStringLiteral("viewer.desktop"), shared + QStringLiteral("kde/okular.desktop"),
+             shared + QStringLiteral("gimp.desktop"), shared + QStringLiteral("eog.desktop")}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        testing_support::WriteFile(path, entry);
+    }
+    // The user's own entry of a name hides the system's: deleted for this user.
+    testing_support::WriteFile(user + QStringLiteral("eog.desktop"),
+                               "[Desktop Entry]\nType=Application\nName=X\nHidden=true\n");
+    const struct
+    {
+        const char* id;
+        QString found;
+    } rows[] = {
+        {"viewer.desktop", user + QStringLiteral("viewer.desktop")},
+        {"kde-okular.desktop", shared + QStringLiteral("kde/okular.desktop")},
+        {"gimp.desktop", shared + QStringLiteral("gimp.desktop")},
+        {"eog.desktop", {}},
+        {"gone.desktop", {}},
+        {"okular.desktop", {}},
+        {"kde/okular.desktop", {}},
+        {"viewer", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(platform::FindDesktopEntry(QString::fromLatin1(row.id)), row.found) << row.id;
+    qunsetenv("XDG_DATA_DIRS");
+    QDir(user).removeRecursively();
 }

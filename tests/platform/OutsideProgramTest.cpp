@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using namespace testing_support;
@@ -129,4 +130,36 @@ TEST(OutsideProgram, ADetachedProgramRunsOnAfterTheCall)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
     EXPECT_EQ(RecordedArguments(record), QList<QByteArray>{EncodePath(latin1)});
     EXPECT_FALSE(StartProgramDetached(dir.File(QStringLiteral("missing")), {}));
+}
+
+TEST(OutsideProgram, ADetachedProgramHoldsNoneOfOurDescriptors)
+{
+    TempDir dir;
+    // A pipe as a browser gives its host, open in this process without
+    // close-on-exec, as an inherited one is.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    struct stat info = {};
+    ASSERT_EQ(::fstat(pipe[0], &info), 0);
+    const QByteArray ourPipe = "pipe:[" + QByteArray::number(qulonglong(info.st_ino)) + "]";
+    const QString record = dir.File(QStringLiteral("fds"));
+    const QString lister = dir.File(QStringLiteral("lister"));
+    // Its standard three first, then every descriptor it holds.
+    WriteFile(lister, "#!/bin/sh\n"
+                      "exec 9>\"$1.part\"\n"
+                      "for f in 0 1 2 /proc/$$/fd/*; do\n"
+                      "  l=$(readlink \"/proc/$$/fd/${f##*/}\"); echo \"$l\" >&9\n"
+                      "done\n"
+                      "exec 9>&-\n"
+                      "mv \"$1.part\" \"$1\"\n");
+    ::chmod(QFile::encodeName(lister).constData(), 0700);
+    ProgramOptions quiet;
+    quiet.quiet = true;
+    ASSERT_TRUE(StartProgramDetached(lister, {record}, quiet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+    const QByteArray links = ReadFile(record);
+    EXPECT_FALSE(links.contains(ourPipe)) << links.toStdString();
+    EXPECT_TRUE(links.startsWith("/dev/null\n/dev/null\n/dev/null\n")) << links.toStdString();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }

@@ -150,14 +150,15 @@ TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
     const QString converting = QStringLiteral(".~ov%1-k2j4~p3.jpg").arg(gone);
     const QString plain = QStringLiteral(".~ov%1-k2j4.tmp").arg(gone);
     const QString interimTmp = QStringLiteral(".~ov%1-5=notes.tmp").arg(gone);
-    const QString mine = InterimTitle(QStringLiteral("p4"), 6) + QStringLiteral(".jpg");
+    const QString mine = InterimTitle(QStringLiteral("p4")) + QStringLiteral(".jpg");
     for (const QString& name : {restored, sidecar, taken, converting, plain, interimTmp, mine})
         ASSERT_TRUE(WriteFile(dir.File(name), name.toUtf8()));
     ASSERT_TRUE(WriteFile(dir.File("p2.jpg"), "another picture"));
     EXPECT_TRUE(IsSafeFileTempName(converting));
     EXPECT_FALSE(IsSafeFileTempName(restored));
     EXPECT_FALSE(IsSafeFileTempName(interimTmp)) << "an interim name is never deleted";
-    EXPECT_TRUE(TempFileName(QStringLiteral("a.jpg")).endsWith(QStringLiteral("~a.jpg")));
+    EXPECT_TRUE(
+        TempFilePath(dir.Path(), QStringLiteral("a.jpg")).endsWith(QStringLiteral("~a.jpg")));
 
     SweepStaleFiles(dir.Path());
     EXPECT_EQ(dir.Entries(),

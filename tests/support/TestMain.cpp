@@ -1,5 +1,6 @@
-// Every test process runs in its own world: its own profile, data, runtime and
-// temporary folders, and Qt on the offscreen platform unless told otherwise.
+// Every test process runs in its own world: its own profile, data, state,
+// runtime and temporary folders, and Qt on the offscreen platform unless told
+// otherwise.
 // Every test starts on an empty profile.
 #include "platform/Profile.h"
 
@@ -40,12 +41,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/orvanta-test-XXXXXX"));
     const QString root = home.path();
-    for (const char* sub : {"config", "data", "cache", "runtime", "tmp", "home"})
+    for (const char* sub : {"config", "data", "state", "cache", "runtime", "tmp", "home"})
         QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/state")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
     qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));

@@ -55,3 +55,22 @@ TEST(InfoText, DownloadFolderAndMissingFile)
     in.fileExists = false;
     EXPECT_EQ(BuildInfoText(in), QStringLiteral("该图片文件已删除，正在刷新……"));
 }
+
+// A picture whose pixels could not be decoded: no size and no zoom to tell,
+// the words of the failure in their place, and the file's metadata after.
+TEST(InfoText, APictureThatCouldNotBeDecodedSaysSo)
+{
+    InfoTextInput in = Picture();
+    in.pictureSize = QSize(-1, -1);
+    in.failure = QStringLiteral("不支持的格式或图片被破坏");
+    in.ext = QStringLiteral("CR2");
+    in.hasShootingInfo = true;
+    in.shootingSummary = QStringLiteral("；Canon EOS 350D DIGITAL");
+    EXPECT_EQ(BuildInfoText(in),
+              QStringLiteral("[2/3] CR2:不支持的格式或图片被破坏；125.0K；Canon EOS 350D DIGITAL"));
+    in.hasShootingInfo = false;
+    EXPECT_EQ(BuildInfoText(in), QStringLiteral("[2/3] CR2:不支持的格式或图片被破坏；125.0K；"
+                                                "创建：03/01/2009 10:15；修改：03/02/2009 08:00"));
+    in.inDownloadFolder = true;
+    EXPECT_EQ(BuildInfoText(in), QStringLiteral(" (2/3) :不支持的格式或图片被破坏, 125.0K"));
+}

@@ -8,12 +8,43 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
 // Clear of the program icon, which reaches past the banner.
 constexpr int kLeftGap = 10;
+
+// Qt's file list writes its sizes and dates in the environment's locale; the
+// program speaks Chinese whatever that is (QLocale's default), and so do they.
+class CLocalSizesAndDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            if (modified.isValid())
+                return QLocale().toString(modified, QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // The file list's "Size" and "Date Modified" columns.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+};
 
 } // namespace
 
@@ -31,6 +62,7 @@ CovFileDialog::CovFileDialog(bool open, const QString& defaultExt, const QString
     SetTitle(open ? QStringLiteral("Orvanta 打开图片") : QStringLiteral("Orvanta 保存图片"));
     m_dialog->setWindowFlags(Qt::Widget);
     m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_dialog->setProxyModel(new CLocalSizesAndDates(m_dialog));
     m_dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     m_dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!defaultExt.isEmpty())

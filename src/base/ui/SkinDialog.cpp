@@ -2,6 +2,7 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/SideBanner.h"
+#include "base/TextTrace.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/ResourceIcon.h"
@@ -93,8 +94,15 @@ CSkinDialog::~CSkinDialog()
 
 void CSkinDialog::setVisible(bool visible)
 {
-    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && parentWidget())
-        PlaceOverOwner();
+    if (visible && !isVisible()) {
+        // The window is made at the size its layout needs: grown only after
+        // the window manager took it, it would be moved to where the program
+        // last heard it was, which may be the screen's corner.
+        if (layout())
+            layout()->activate();
+        if (!testAttribute(Qt::WA_Moved) && parentWidget())
+            PlaceOverOwner();
+    }
     QDialog::setVisible(visible);
 }
 
@@ -289,7 +297,10 @@ void CSkinDialog::InitScope(int checkId)
 void CSkinDialog::InitScope(const ScopeState& state, int checkId)
 {
     m_scopeState = state;
-    SetDlgItemText(GetDlgItem(kIdScopeCurrent), ScopeCurrentText(state.currentFileName));
+    const QString current = ScopeCurrentText(state.currentFileName);
+    SetDlgItemText(GetDlgItem(kIdScopeCurrent), current);
+    // Which picture a job dialog names as the current one.
+    TraceText(current);
     SetDlgItemText(GetDlgItem(kIdScopeAll), ScopeAllText(state.pictureCount));
     if (state.selectedCount > 0) {
         if (QWidget* selected = GetDlgItem(kIdScopeSelected)) {

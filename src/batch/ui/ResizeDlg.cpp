@@ -111,7 +111,12 @@ CResizeDlg::CResizeDlg(QWidget* parent, CPhotoList* list, bool archiverFound)
     auto* scopeColumn = new QVBoxLayout(scopeBox);
     for (QRadioButton* radio : radios) {
         scopeColumn->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, [this] { UpdateControls(); });
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            UpdateControls();
+            // The bar counts the pictures of the scope chosen, by key or by click.
+            if (on)
+                ResetProgress();
+        });
     }
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(m_directory);
@@ -510,7 +515,8 @@ void CResizeDlg::accept()
         if (failure)
             ShowNotice(this, QString::fromUtf8(failure), MB_OK | MB_ICONERROR);
         else
-            m_status->setText(QStringLiteral("已取消：") + BatchResultText(m_result.totals, 0));
+            m_status->setText(QStringLiteral("已取消：") +
+                              BatchResultText(m_result.totals, 0, m_result.skippedWhy));
         return;
     }
     const CBatchResult& totals = m_result.totals;
@@ -524,7 +530,8 @@ void CResizeDlg::accept()
     if (options.minimize) {
         ShowMessageDlg(this, MinimizeReportText(m_result.sizes, totals), caption, MB_OK | icon);
     } else if (!clean) {
-        ShowMessageDlg(this, BatchResultText(totals), caption, MB_OK | icon);
+        ShowMessageDlg(this, BatchResultText(totals, 10, m_result.skippedWhy), caption,
+                       MB_OK | icon);
     }
     WriteProfile();
     CSkinDialog::accept();

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QUrl>
@@ -108,18 +109,28 @@ void CHistoryTreeCtrl::SortFolders()
             return a.favourite;
         return NaturalNameLess()(a.path, b.path);
     });
-    m_myComputer->removeRows(0, m_myComputer->rowCount());
-    for (const Row& row : rows) {
-        QStandardItem* item = AddNode(row.path);
-        if (row.favourite)
-            item->setText(kFavouritePrefix + row.path);
+    {
+        // The selection passes other rows while they are built anew and ends
+        // where it was: the owner, which reads the folder of each selection,
+        // hears only where it ends.
+        const QSignalBlocker blocker(this);
+        m_myComputer->removeRows(0, m_myComputer->rowCount());
+        for (const Row& row : rows) {
+            QStandardItem* item = AddNode(row.path);
+            if (row.favourite)
+                item->setText(kFavouritePrefix + row.path);
+        }
+        expand(m_myComputer->index());
+        if (QStandardItem* item = current.isEmpty() ? nullptr : FindNode(current)) {
+            m_redirecting = true;
+            setCurrentIndex(item->index());
+            m_redirecting = false;
+        }
     }
-    expand(m_myComputer->index());
-    if (QStandardItem* item = current.isEmpty() ? nullptr : FindNode(current)) {
-        m_redirecting = true;
-        setCurrentIndex(item->index());
-        m_redirecting = false;
-    }
+    QString now;
+    GetSelectedPath(now);
+    if (now != current)
+        Q_EMIT SelectedPathChanged(now);
 }
 
 void CHistoryTreeCtrl::AddFolder(const QString& path, bool select)

@@ -76,6 +76,14 @@ void CShellTreeCtrl::keyPressEvent(QKeyEvent* event)
     CFolderTreeCtrl::keyPressEvent(event);
 }
 
+void CShellTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The selected folder stays in the tree when it vanishes: the main
+    // dialog tells the user and refreshes the tree when it is chosen.
+    m_model->KeepPath(m_model->PathOf(current));
+    CFolderTreeCtrl::currentChanged(current, previous);
+}
+
 void CShellTreeCtrl::ShowFolderMenu(const QPoint& position)
 {
     const QModelIndex index = indexAt(position);

@@ -158,17 +158,9 @@ bool CFontView::PreTranslateMessage(QKeyEvent* event)
     case FontKeyAction::ContextMenu:
         ShowContextMenu(QCursor::pos());
         break;
-    case FontKeyAction::CloseProgram: {
-        QPointer<QWidget> main(m_main->GetHostWindow());
-        QMetaObject::invokeMethod(
-            this,
-            [main] {
-                if (main)
-                    main->close();
-            },
-            Qt::QueuedConnection);
+    case FontKeyAction::CloseProgram:
+        CloseProgram();
         break;
-    }
     case FontKeyAction::Undefined:
         ShowMessage(QStringLiteral("错误：未定义该快捷键！"));
         break;
@@ -377,9 +369,28 @@ void CFontView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void CFontView::CloseProgram()
+{
+    QPointer<QWidget> main(m_main->GetHostWindow());
+    QMetaObject::invokeMethod(
+        this,
+        [main] {
+            if (main)
+                main->close();
+        },
+        Qt::QueuedConnection);
+}
+
 void CFontView::closeEvent(QCloseEvent* event)
 {
-    // Closing goes through the main dialog, which shows itself again.
+    // The window manager's close (its Alt+F4) is the window's own Alt+F4:
+    // the program ends, as it does from the picture viewer.
+    if (event->spontaneous() && m_main) {
+        event->ignore();
+        CloseProgram();
+        return;
+    }
+    // Closed by the program: through the main dialog, which shows itself again.
     event->accept();
     PostRegisteredMessage(m_mainObject, WM_VIEW_CLOSE);
 }

@@ -77,6 +77,8 @@ private:
     CFontFolder& Model() const;
     bool PreTranslateMessage(QKeyEvent* event);
     void Navigate(bool moved, bool backward);
+    // Alt+F4: the main dialog closes, which ends the program.
+    void CloseProgram();
     void OnShowMain();
     // A style on or off, and the window painted anew.
     void ToggleStyle(bool CFontPreview::*style);

@@ -41,8 +41,18 @@ bool ShowCommandLineMetadata(COrvantaApp& app)
     CViewerFlagScope topmost;
     CPicture picture(source.Device());
     if (picture.GetStatus() != CPicture::kLoaded) {
-        ShowMessageDlg(nullptr, address, QStringLiteral("无法解析的图片格式！"),
-                       MB_ICONINFORMATION);
+        // Pixels that cannot be decoded (a RAW file cut short) may still sit
+        // behind metadata that can be read: that is what was asked for.
+        CExifInfo fileInfo(source.FilePath(), false);
+        if (fileInfo.IsEmpty()) {
+            ShowMessageDlg(nullptr, address, QStringLiteral("无法解析的图片格式！"),
+                           MB_ICONINFORMATION);
+        } else {
+            CExifDlg dialog(nullptr, &fileInfo, nullptr);
+            // On top as with a picture: the browser that asked stays open.
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            dialog.DoModal();
+        }
         return true;
     }
     CExifInfo info(&picture.GetPropertyItems(), source.Device());

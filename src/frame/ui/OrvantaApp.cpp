@@ -20,6 +20,7 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/SessionEnd.h"
+#include "platform/WriteJournal.h"
 #include "viewer/ui/AboutDlg.h"
 #include "viewer/ui/ViewerWindow.h"
 
@@ -98,21 +99,25 @@ QString CommandLineOf(int argc, char** argv)
 
 } // namespace
 
-COrvantaApp::COrvantaApp(int& argc, char** argv)
+COrvantaApp::COrvantaApp(int argc, char** argv)
 {
+    // A run killed in a folder (renames, conversions, copies) left interim
+    // names and temporary files there: they are put right before any folder
+    // is read or shown.
+    platform::RecoverEndedWrites();
+    m_commandLine = CommandLineOf(argc, argv);
     if (!QCoreApplication::instance()) {
         // The folder the program opens on is named while Qt starts; its list
         // is read as soon as the main dialog has shown.
-        const QString commandLine = CommandLineOf(argc, argv);
-        if (!IsRandDesktopCommandLine(commandLine) && !IsAddressCommandLine(commandLine))
-            COrvantaDlg::ReadOpeningFolderAhead(commandLine);
-        m_ownApp = std::make_unique<QApplication>(argc, argv);
+        if (!IsRandDesktopCommandLine(m_commandLine) && !IsAddressCommandLine(m_commandLine))
+            COrvantaDlg::ReadOpeningFolderAhead(m_commandLine);
+        m_qtArgv[0] = argc > 0 ? argv[0] : const_cast<char*>("orvanta");
+        m_ownApp = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
     }
     InstallQtTranslations();
     // The main dialog hides while the viewer shows; closing the viewer then
     // closes the last visible window, which must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    m_commandLine = CommandLineOf(argc, argv);
     CInstanceGuard::SetFrontHandler(&COrvantaApp::BringToFront);
 }
 

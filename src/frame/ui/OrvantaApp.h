@@ -21,8 +21,10 @@ public:
     static constexpr const char* kVersionText = "4.4d";
 
     // Makes the QApplication unless one exists already (tests make their own).
-    // The command line is the arguments after the program's path.
-    COrvantaApp(int& argc, char** argv);
+    // The command line is the arguments after the program's path, every one
+    // of them a name for the program: Qt is given the program's name alone,
+    // so that a picture named "-style=x.jpg" is not taken as Qt's option.
+    COrvantaApp(int argc, char** argv);
     ~COrvantaApp() override;
 
     // The running application; null outside its lifetime.
@@ -51,6 +53,9 @@ private:
     void RunMainDialog();
     void OnSessionEnd();
 
+    // What Qt is given in place of the command line; it must outlive m_ownApp.
+    int m_qtArgc = 1;
+    char* m_qtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> m_ownApp;
     QString m_commandLine;
     CInstanceGuard m_guard;

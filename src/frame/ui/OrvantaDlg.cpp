@@ -118,10 +118,11 @@ int COrvantaDlg::DoModal()
     QEventLoop loop;
     m_mainLoop = &loop;
     setResult(0);
-    setWindowModality(Qt::ApplicationModal);
-    // Started with a picture, the dialog stays hidden behind the viewer. Shown
-    // only to hide again, it would be up (and modal) when the window manager
-    // gives the viewer the focus: the viewer would take no key until clicked.
+    // The loop is the program's main loop, but the dialog has no owner to
+    // block: the viewer and the font window it opened stay open to the mouse
+    // and the keys while it shows over them, and taking the focus they hide it.
+    setWindowModality(Qt::NonModal);
+    // Started with a picture, the dialog stays hidden behind the viewer.
     if (!m_startHidden)
         show();
     loop.exec(QEventLoop::DialogExec);

@@ -181,6 +181,15 @@ private:
     void OnShellSelChanged(const QString& path);
     void OnHistorySelChanged(const QString& path);
     void OnFolderRenamed(const QString& path);
+    // The picture the viewer shows, as the list names it; false when none
+    // is (no viewer, or its backup copy shown).
+    bool GetShownPicture(QString& folder, QString& name, QString& ext) const;
+    // After a load: when the viewer shows a picture of shownFolder (the
+    // list's folder when empty), that picture is the list's current one.
+    void KeepShownPictureCurrent(const QString& shownFolder = {});
+    // Escape: the dialog hides and the viewer goes on, its picture the
+    // list's current one.
+    void ReturnToViewer();
     void OpenHistoryFolder(const QString& folder, bool fromViewer);
     // Both trees select the folder, without their selection notices.
     void SelectInTrees(const QString& folder);

@@ -28,6 +28,7 @@
 #include "viewer/ui/PictureBox.h"
 #include "viewer/ui/ViewerWindow.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -60,6 +61,12 @@ QString UpdateText()
     return app ? app->GetUpdateText() : QString();
 }
 
+// One folder however its path was spelt (a trailing slash, a "." step).
+bool SameFolder(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
 } // namespace
 
 // Browsing.
@@ -82,10 +89,55 @@ bool COrvantaDlg::LoadCurrentFolder(bool force)
     // The font files of the folder come with the same listing.
     QStringList fonts;
     const bool pictures = m_photoList.Load(&fonts);
+    KeepShownPictureCurrent();
     if (force || m_fontFolder.GetFolder() != folder)
         LoadFontModel(folder, fonts);
     QGuiApplication::restoreOverrideCursor();
     return pictures;
+}
+
+bool COrvantaDlg::GetShownPicture(QString& folder, QString& name, QString& ext) const
+{
+    // The backup copy of the list's picture is no picture of the list.
+    if (!m_photoView || m_photoView->IsShowingBackup())
+        return false;
+    folder = m_photoView->GetFolder();
+    SplitTitleAndExt(GetFileName(m_photoView->GetFullPath()), name, ext);
+    return !folder.isEmpty() && !name.isEmpty();
+}
+
+void COrvantaDlg::KeepShownPictureCurrent(const QString& shownFolder)
+{
+    // A load makes the first picture current. Over the folder the viewer
+    // shows, that would leave the viewer on one picture and every command of
+    // it on another: the shown picture stays current.
+    QString folder;
+    QString name;
+    QString ext;
+    if (GetShownPicture(folder, name, ext) &&
+        SameFolder(folder, shownFolder.isEmpty() ? m_photoList.GetFolder() : shownFolder))
+        m_photoList.FindEntry(name, ext);
+}
+
+void COrvantaDlg::ReturnToViewer()
+{
+    ShowDialog(SW_HIDE);
+    QString folder;
+    QString name;
+    QString ext;
+    if (!GetShownPicture(folder, name, ext))
+        return;
+    // The dialog may have gone to another folder meanwhile: the list goes
+    // back to the picture the viewer shows. Where that picture is gone (its
+    // folder renamed, the file removed), the viewer shows the list's current
+    // one instead.
+    if (SameFolder(folder, m_photoList.GetFolder()) && m_photoList.GetCurrent() != 0 &&
+        m_photoList.GetCurrentFileName() == name + u'.' + ext)
+        return;
+    if (platform::IsRegularFile(m_photoView->GetFullPath()))
+        OpenFolder(folder, name, ext, kOpenAdmitExtension);
+    else if (m_photoList.GetCurrent() != 0)
+        OpenPhotoView();
 }
 
 void COrvantaDlg::LoadFontModel(const QString& folder, const QStringList& fontFiles)
@@ -470,6 +522,8 @@ void COrvantaDlg::OnHistorySelChanged(const QString& path)
 
 void COrvantaDlg::OnFolderRenamed(const QString& path)
 {
+    // The renamed folder is the one selected, which is the current folder.
+    const QString oldPath = GetCurrentFolder();
     SetCurrentFolderValue(path);
     {
         const QSignalBlocker blocker(m_shellTree);
@@ -482,6 +536,9 @@ void COrvantaDlg::OnFolderRenamed(const QString& path)
     }
     PushHistory(path, false);
     LoadCurrentFolder(true);
+    // The viewer's picture went along with its folder: it stays current
+    // under the folder's new name.
+    KeepShownPictureCurrent(oldPath);
 }
 
 // Drops and the double click on the preview.

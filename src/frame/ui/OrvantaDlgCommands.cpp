@@ -215,7 +215,7 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
             if (IsTreeEditing())
                 return false;
             if (m_photoView || IsSlideshowRunning() || m_fontView) {
-                ShowDialog(SW_HIDE);
+                ReturnToViewer();
                 if (m_photoView)
                     m_photoView->Window()->activateWindow();
                 else if (m_fontView)

@@ -132,9 +132,16 @@ CConfigNetworkPage::CConfigNetworkPage(CConfigViewer* viewer, std::function<void
     column->addWidget(browserGroup);
     column->addStretch(1);
 
+    // The download's state is there from the start, so that the page (and
+    // the sheet around it) keeps its size when it first shows.
+    ShowDownloadStatus();
     m_statusTimer.setInterval(1000);
-    connect(&m_statusTimer, &QTimer::timeout, this,
-            [this] { m_statusLabel->setText(CShellSettings::Current().DailyPhotoStatus()); });
+    connect(&m_statusTimer, &QTimer::timeout, this, &CConfigNetworkPage::ShowDownloadStatus);
+}
+
+void CConfigNetworkPage::ShowDownloadStatus()
+{
+    m_statusLabel->setText(CShellSettings::Current().DailyPhotoStatus());
 }
 
 void CConfigNetworkPage::OnInitDialog()
@@ -159,6 +166,7 @@ void CConfigNetworkPage::OnInitDialog()
     const CProxySettings::KeyringAnswer answer = CProxySettings::ReadPassword(&password);
     m_passwordEdit->setText(password);
     ShowKeyringNote(answer != CProxySettings::kNoKeyring);
+    ShowDownloadStatus();
     m_statusTimer.start();
     ResetChangeFlags();
 }

@@ -51,6 +51,7 @@ private:
     void EnableProxyEdits(bool on);
     void ShowFolder(const QString& folder);
     void ShowKeyringNote(bool keyringAnswers);
+    void ShowDownloadStatus();
     void ProxyEdited();
 
     FolderChooser m_chooseFolder;

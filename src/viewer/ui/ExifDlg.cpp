@@ -35,7 +35,10 @@ QLabel* MakeStatic(QWidget* parent, int id, const QString& text)
 } // namespace
 
 CExifDlg::CExifDlg(QWidget* parent, CExifInfo* info, CPicture* picture)
-    : CSkinDialog(194, parent), m_pExifInfo(info), m_pPicture(picture)
+    : CSkinDialog(194, parent), m_pExifInfo(info),
+      // A picture that could not be decoded has no thumbnail to show: the
+      // dialog is then the one of the metadata alone.
+      m_pPicture(picture && picture->GetStatus() == CPicture::kLoaded ? picture : nullptr)
 {
     SetTitle(QStringLiteral("Orvanta EXIF/XMP/IPTC/GPS/ICC属性"));
 

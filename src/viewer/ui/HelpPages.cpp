@@ -145,6 +145,7 @@ constexpr HelpKeyRow kViewerRows[] = {
     {"", "拷贝或转移", "", Cmd(ID_COPY_MOVE)},
     {"", "复制当前图片文件", "", Cmd(ID_DUPLICATE)},
     {"", "选择图片替换", "", Cmd(ID_REPLACE)},
+    {"", "选择图片插入", "", Cmd(ID_INSERT)},
 };
 
 constexpr HelpKeyRow kFontBrowserRows[] = {

@@ -2,6 +2,7 @@
 
 #include "base/MessageBoxCodes.h"
 #include "base/ui/DlgItem.h"
+#include "base/ui/ElidedLabel.h"
 #include "base/ui/MessageDlg.h"
 #include "base/ui/UiUtils.h"
 #include "browser/PhotoList.h"
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
@@ -40,11 +40,12 @@ CJumpDlg::CJumpDlg(QWidget* parent, const QString& folder, const QStringList& ba
     SetDlgItemId(m_list, IDC_LIST, QStringLiteral("1038"));
     m_formatted = new QCheckBox(QStringLiteral("格式化命名(&F)"), group);
     SetDlgItemId(m_formatted, IDC_FORMATTED, QStringLiteral("1037"));
-    m_status = new QLabel(QStringLiteral("总共：xxx张"), this);
+    // The status ends with the current picture's name: a long one is
+    // shortened in the middle, so that the counts and the name's end show.
+    m_status = new CElidedLabel(this);
+    m_status->setText(QStringLiteral("总共：xxx张"));
+    m_status->SetTraced(true);
     SetDlgItemId(m_status, IDC_STATUS, QStringLiteral("1064"));
-    // The status ends with the current picture's name: a long one is cut at
-    // the dialog's edge rather than widening the dialog off the screen.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_list->SetStatusLabel(m_status);
 
     m_preview = new CPictureBox(false, this);

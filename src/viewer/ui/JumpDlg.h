@@ -14,7 +14,7 @@
 class CCheckListCtrl;
 class CPictureBox;
 class QCheckBox;
-class QLabel;
+class CElidedLabel;
 class QPushButton;
 
 // The pictures of a folder in a check-box list beside a preview of the
@@ -74,7 +74,7 @@ private:
     CCheckListCtrl* m_list = nullptr;
     CPictureBox* m_preview = nullptr;
     QCheckBox* m_formatted = nullptr;
-    QLabel* m_status = nullptr;
+    CElidedLabel* m_status = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     int m_nFormatted = 1;

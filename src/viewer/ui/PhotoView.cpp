@@ -204,8 +204,16 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
         }
         return true;
     }
+    // Pixels that cannot be decoded leave the file's metadata readable: the
+    // band, the name line and F12 show what the file says (read before the
+    // band is touched, which may paint the viewer at once).
+    const bool failed = !GetFailureReason().isEmpty();
+    if (failed && !m_metadata)
+        m_metadata = CPictureLoader::ReadFileMetadata(path);
     if (!GetPicture() || GetPicture()->GetStatus() != CPicture::kLoaded)
         m_overlay->ShowText(QString());
+    if (failed)
+        m_overlay->RequestRebuild();
     return false;
 }
 
@@ -641,6 +649,7 @@ InfoTextInput CPhotoView::GetInfoTextInput() const
         in.count = list.GetCount();
     }
     in.pictureSize = Layout().GetPictureSize();
+    in.failure = GetFailureReason();
     in.ext = GetExt();
     in.sizeText = file.GetSizeText();
     in.zoomPercent = Layout().GetZoomPercent();

@@ -217,14 +217,21 @@ QString CPictureBox::GetShownPath() const
     return JoinFolderPath(m_folder, m_name + u'.' + m_ext);
 }
 
-QString CPictureBox::GetFailureText() const
+QString CPictureBox::GetFailureReason() const
 {
     if (!m_valid || m_ext.isEmpty() || HasPicture())
         return {};
     const bool damaged = !m_picture || m_picture->GetStatus() == CPicture::kNotLoaded;
-    return (damaged ? QStringLiteral("不支持的格式或图片被破坏：\r\n")
-                    : QStringLiteral("系统内存不足：\r\n")) +
-           m_name + u'.' + m_ext + QStringLiteral("\r\n \r\n \r\n");
+    return damaged ? QStringLiteral("不支持的格式或图片被破坏") : QStringLiteral("系统内存不足");
+}
+
+QString CPictureBox::GetFailureText() const
+{
+    const QString reason = GetFailureReason();
+    if (reason.isEmpty())
+        return {};
+    return reason + QStringLiteral("：\r\n") + m_name + u'.' + m_ext +
+           QStringLiteral("\r\n \r\n \r\n");
 }
 
 CPicture* CPictureBox::GetFullPicture()

@@ -47,6 +47,8 @@ void Say(CViewerContext& view, const QString& text)
 }
 
 const QString kSnapshotFailed = QStringLiteral("无法保存撤销备份，图片未修改");
+// A save would have lost pages of a TIFF file, or their coding.
+const QString kPagesNotKept = QStringLiteral("多页TIFF图片无法逐页按原编码保存，图片未修改");
 
 CPhotoList& ListOf(CViewerContext& view)
 {
@@ -159,6 +161,10 @@ bool RotatePicture(CViewerContext& view, int angle)
         view.RefuseChangedFile(view.ShownPicture());
         return false;
     }
+    if (out.status == StatusPagesNotKept) {
+        Say(view, kPagesNotKept);
+        return false;
+    }
     Say(view, QStringLiteral("旋转失败，GDI+错误码:%1").arg(out.status));
     return false;
 }
@@ -214,7 +220,9 @@ bool SaveUprightCommand(CViewerContext& view)
         view.RefuseChangedFile(picture);
         return false;
     }
-    Say(view, result == 1 ? QStringLiteral("自动翻转失败") : QStringLiteral("无法自动翻转"));
+    Say(view, result == 1                         ? QStringLiteral("自动翻转失败")
+              : result == CPicture::kPagesNotKept ? kPagesNotKept
+                                                  : QStringLiteral("无法自动翻转"));
     return false;
 }
 
@@ -305,6 +313,8 @@ bool MinimizeFileSize(CViewerContext& view)
     view.EndBandNotice();
     if (out.result == EditOutcome::NotSmaller)
         Say(view, QStringLiteral("本图片尺寸已经最小"));
+    else if (out.status == StatusPagesNotKept)
+        Say(view, kPagesNotKept);
     else
         Say(view, QStringLiteral("图片压缩失败，图片未修改，错误码:%1").arg(out.status));
     return false;

@@ -29,6 +29,8 @@ public:
     virtual QString GetFolder() const = 0;
     virtual QString GetFullPath() const = 0;
     virtual bool IsShowingPicture() const = 0;
+    // The "PS" backup copy is shown in place of the list's picture.
+    virtual bool IsShowingBackup() const = 0;
     // The copies taken before edits, which the batch jobs add to.
     virtual CUndoManager& GetUndoManager() = 0;
     // Shows or hides the histogram window.

@@ -1,6 +1,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/ui/OvFileDialog.h"
 #include "base/ui/OvFontDialog.h"
+#include "base/ui/QtTranslations.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 
@@ -15,6 +16,9 @@
 #include <QFontDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
+
+#include <sys/time.h>
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -42,8 +46,9 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
         // hold the initial folder's back (seconds in a large folder).
         auto* model = dialog.GetFileDialog()->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        if (!dir.Path().startsWith(QDir::currentPath()))
+        if (!dir.Path().startsWith(QDir::currentPath())) {
             EXPECT_EQ(model->rowCount(model->index(QDir::currentPath())), 0);
+        }
         // The list takes the keys, so that Enter opens the file.
         EXPECT_TRUE(qobject_cast<QAbstractItemView*>(dialog.GetFileDialog()->focusWidget()));
         // Another folder selects nothing.
@@ -53,6 +58,44 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
         EXPECT_NE(selected(), QStringLiteral("beach.jpg"));
         dialog.reject();
     }
+}
+
+// Qt's file list speaks the program's Chinese whatever the environment's
+// locale: a folder's type, a file's size and the dates.
+TEST(OvFileDialog, TheListsTypesSizesAndDatesAreChinese)
+{
+    ASSERT_TRUE(InstallQtTranslations());
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("a.jpg")), "x"));
+    const QDateTime when(QDate(2021, 3, 4), QTime(15, 6));
+    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    for (const char* name : {"sub", "a.jpg"})
+        ASSERT_EQ(::utimes(QFile::encodeName(dir.File(QString::fromLatin1(name))), times), 0);
+
+    CovFileDialog dialog(true, QStringLiteral("jpg"), QString(), QStringLiteral("所有文件|*.*||"),
+                         nullptr, dir.Path());
+    dialog.GetFileDialog()->setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* list = dialog.GetFileDialog()->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    const auto cell = [list](const QString& name, int column) {
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            if (model->index(row, 0, list->rootIndex()).data().toString() == name)
+                return model->index(row, column, list->rootIndex()).data().toString();
+        }
+        return QString();
+    };
+    const QString date =
+        QLocale(QLocale::Chinese, QLocale::China).toString(when, QLocale::ShortFormat);
+    // The type comes from a worker of the list, after the names.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cell(QStringLiteral("sub"), 2).isEmpty(); }, 5000));
+    EXPECT_EQ(cell(QStringLiteral("sub"), 2).toStdString(), "文件夹");
+    EXPECT_EQ(cell(QStringLiteral("sub"), 3).toStdString(), date.toStdString());
+    EXPECT_EQ(cell(QStringLiteral("a.jpg"), 3).toStdString(), date.toStdString());
+    EXPECT_EQ(cell(QStringLiteral("a.jpg"), 1).toStdString(), "1 字节");
+    dialog.reject();
 }
 
 TEST(OvFileDialog, AcceptingGivesThePathAndABannerClickDoesNotClose)

@@ -189,24 +189,28 @@ TEST(BatchProgressDlg, MinimizeRecompressesTheSelectedPicturesWithUndo)
     ASSERT_EQ(dlg.DoModal(), IDOK);
 
     EXPECT_TRUE(params.bResult);
-    EXPECT_EQ(params.result.done, count);
+    EXPECT_EQ(params.result.done + params.result.skipped, count);
     EXPECT_EQ(params.nDone, std::uint32_t(count));
     EXPECT_GE(params.nSmaller, 1u);
     EXPECT_DOUBLE_EQ(params.dBytesBefore, bytesBefore);
     EXPECT_EQ(dlg.GetBar()->GetPos(), count);
     double bytesAfter = 0;
+    int changed = 0;
     for (const QString& path : folder.Paths()) {
         const QByteArray now = ReadFile(path);
         bytesAfter += now.size();
         EXPECT_LE(now.size(), before[path].size()) << path.toStdString();
         CPicture picture(path);
         EXPECT_EQ(picture.GetStatus(), CPicture::kLoaded) << path.toStdString();
-        // Each changed picture can be set back.
-        if (now != before[path]) {
-            EXPECT_TRUE(undo.CanUndo(path)) << path.toStdString();
-        }
+        // Each changed picture can be set back; one left as it was has
+        // nothing to undo.
+        changed += now != before[path];
+        EXPECT_EQ(undo.CanUndo(path), now != before[path]) << path.toStdString();
     }
     EXPECT_DOUBLE_EQ(params.dBytesAfter, bytesAfter);
+    // The counts are the files: done the ones written, skipped the others.
+    EXPECT_EQ(params.result.done, changed);
+    EXPECT_EQ(params.nSmaller, std::uint32_t(changed));
 }
 
 TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
@@ -224,13 +228,13 @@ TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
     dlg.SetStartDelay(0);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(dlg.GetResult());
-    EXPECT_EQ(params.result.done, copies.list.GetCount());
-    // "图片象素不大于" only shrinks: a picture within the edge is sent as it is.
+    // "图片象素不大于" only shrinks: a picture within the edge is sent as it
+    // is, skipped and not counted as resized.
     int shrunk = 0;
     for (const QString& path : copies.Paths()) {
         const QSize was = jpeg_codec::ImageSize(before[path]);
         const QSize size = jpeg_codec::ImageSize(ReadFile(path));
-        if (std::max(was.width(), was.height()) <= 200) {
+        if (std::max(was.width(), was.height()) < 200) {
             EXPECT_EQ(ReadFile(path), before[path]) << path.toStdString();
         } else {
             EXPECT_EQ(std::max(size.width(), size.height()), 200) << path.toStdString();
@@ -238,6 +242,8 @@ TEST(BatchProgressDlg, MailResizesTheCopiesInPlace)
         }
     }
     EXPECT_GT(shrunk, 0);
+    EXPECT_EQ(params.result.done, shrunk);
+    EXPECT_EQ(params.result.skipped, copies.list.GetCount() - shrunk);
 }
 
 TEST(BatchProgressDlg, RenameRunsThroughTheDialogAndReportsWhatItDid)

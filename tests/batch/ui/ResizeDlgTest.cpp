@@ -225,6 +225,28 @@ TEST(ResizeDlg, KeysChooseTheOptions)
     EXPECT_EQ(asked, 2) << "Ctrl+P again opens the chooser";
 }
 
+// The bar under the choices counts the pictures of the scope the user chose
+// with a click, as it does for the scope keys.
+TEST(ResizeDlg, TheBarCountsThePicturesOfTheChosenScope)
+{
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    CResizeDlg dialog(nullptr, &p.list, false);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(dialog.GetProgress()->Text(), QStringLiteral("0%, 0 of 1"));
+    // A click on the radio's round indicator, at its left end.
+    const auto clickRadio = [&](int id) {
+        QRadioButton* radio = Get<QRadioButton>(&dialog, id);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        ASSERT_TRUE(radio->isChecked()) << id;
+    };
+    clickRadio(kIdScopeAll);
+    EXPECT_EQ(dialog.GetProgress()->Text(), QStringLiteral("0%, 0 of 3"));
+    clickRadio(kIdScopeCurrent);
+    EXPECT_EQ(dialog.GetProgress()->Text(), QStringLiteral("0%, 0 of 1"));
+}
+
 // OK runs the job with the dialog as its progress: the bar ends full, the
 // pictures are in the dated folder, and Escape before that only closes an
 // idle dialog.

@@ -128,6 +128,25 @@ TEST(HistoryTreeCtrl, ArrowKeysSkipMyComputerAndCollapsingIsRefused)
     EXPECT_EQ(Highlighted(copy), folders[1].toStdString());
 }
 
+// A folder a tool wrote into joins the tree while the viewer shows a picture:
+// the rows are sorted anew, the selection stays, and no selection notice
+// makes the main dialog read folders on the way.
+TEST(HistoryTreeCtrl, AFolderJoiningKeepsTheSelectionWithoutANotice)
+{
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 3);
+    CHistoryTreeCtrl tree;
+    tree.Init();
+    tree.show();
+    tree.AddFolder(folders[0], false);
+    tree.AddFolder(folders[2], true);
+    QSignalSpy notices(&tree, &CFolderTreeCtrl::SelectedPathChanged);
+    // It sorts above the selection.
+    tree.AddFolder(folders[1], false);
+    EXPECT_EQ(Highlighted(tree), folders[2].toStdString());
+    EXPECT_EQ(notices.count(), 0);
+}
+
 TEST(HistoryTreeCtrl, FavouriteNoticesAndLimit)
 {
     TempDir dir;

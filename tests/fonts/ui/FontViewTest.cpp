@@ -253,19 +253,29 @@ TEST(FontView, FontsThatDoNotLoadShowTheFailureText)
         dir.Copy(DataPath(QStringLiteral("fonts/cut-short.ttf")), QStringLiteral("a.ttf"));
         dir.Copy(DataPath(QStringLiteral("fonts/picture.ttf")), QStringLiteral("b.ttf"));
         dir.Copy(DataPath(QStringLiteral("fonts/TwoFamilies.ttc")), QStringLiteral("c.ttc"));
-        dir.Copy(GoodFont(), QStringLiteral("d.ttf"));
+        // Links whose target is gone, or that point at themselves.
+        QFile::link(dir.File(QStringLiteral("gone.ttf")), dir.File(QStringLiteral("d.ttf")));
+        QFile::link(dir.File(QStringLiteral("e.ttf")), dir.File(QStringLiteral("e.ttf")));
+        dir.Copy(GoodFont(), QStringLiteral("f.ttf"));
     });
     ASSERT_TRUE(f.view);
-    const char* names[] = {"a.ttf", "b.ttf", "c.ttc"};
-    for (int i = 0; i < 3; ++i) {
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view->IsInactive(); }));
+    const char* names[] = {"a.ttf", "b.ttf", "c.ttc", "d.ttf", "e.ttf"};
+    for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromLatin1(names[i]);
+        const QString line = QStringLiteral("[%1/6] %2 : 36pt ").arg(i + 1).arg(name);
         EXPECT_EQ(f.view->GetDrawnText(), QStringLiteral("不支持的格式或图片被破坏：\n") + name);
-        EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[%1/4] %2 : 36pt ").arg(i + 1).arg(name));
+        EXPECT_EQ(f.view->GetInfoLine(), line);
+        // The folder read again shows the same.
+        f.Key(Qt::Key_F5);
+        EXPECT_EQ(f.view->GetInfoLine(), line);
+        EXPECT_EQ(f.view->GetDrawnText(), QStringLiteral("不支持的格式或图片被破坏：\n") + name);
         f.Key(Qt::Key_PageDown);
     }
-    EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[4/4] Liberation Mono : 36pt "));
+    EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[6/6] Liberation Mono : 36pt "));
     f.Key(Qt::Key_Home);
-    EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[1/4] a.ttf : 36pt "));
+    EXPECT_EQ(f.view->GetInfoLine(), QStringLiteral("[1/6] a.ttf : 36pt "));
     // Nothing to install from a file that is no font.
     WhenModal([](QWidget* modal) { CloseModal(modal); }, "the install failure notice");
     f.Key(Qt::Key_I, Qt::AltModifier);
@@ -324,15 +334,15 @@ TEST(FontView, TheInstalledFontsAreBrowsedAndNeverInstalledAgain)
     ASSERT_EQ(f.dialog->GetFontView(), f.view.data());
     f.view->repaint();
     EXPECT_TRUE(f.Model().IsInstalledMode());
-    EXPECT_EQ(f.Model().GetCount(), QFontDatabase::families().size());
-    EXPECT_TRUE(f.view->GetInfoLine().startsWith(
-        QStringLiteral("[1/%1] ").arg(QFontDatabase::families().size())));
+    const QStringList families = CFontFolder::InstalledFamilyNames(QFontDatabase::families());
+    EXPECT_EQ(f.Model().GetCount(), families.size());
+    EXPECT_TRUE(f.view->GetInfoLine().startsWith(QStringLiteral("[1/%1] ").arg(families.size())));
     std::unique_ptr<QMenu> menu(f.view->BuildContextMenu());
     EXPECT_FALSE(FontViewFixture::Find(menu.get(), ID_INSTALL)->isEnabled());
     f.Key(Qt::Key_I, Qt::AltModifier);
     EXPECT_EQ(f.view->GetMessage(), QStringLiteral("本字体已安装！"));
     f.Key(Qt::Key_End);
-    EXPECT_TRUE(f.view->GetInfoLine().contains(QFontDatabase::families().last()));
+    EXPECT_TRUE(f.view->GetInfoLine().contains(families.last()));
 }
 
 // The shown file deleted: the main dialog reads the folder again and the

@@ -14,7 +14,8 @@
 
 namespace {
 
-// Closes every modal dialog that comes up and notes which it was.
+// Closes every modal dialog that comes up, then the main dialog (whose loop
+// is the program's, though it blocks no other window), and notes which it was.
 class ModalCloser
 {
 public:
@@ -22,8 +23,15 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
+            if (!modal) {
+                COrvantaApp* app = COrvantaApp::Current();
+                COrvantaDlg* main = app ? app->GetMainWnd() : nullptr;
+                if (main && main->isVisible()) {
+                    seen << QStringLiteral("main");
+                    main->close();
+                }
                 return;
+            }
             if (auto* about = qobject_cast<CAboutDlg*>(modal))
                 seen << QStringLiteral("about:%1").arg(about->Page());
             else if (qobject_cast<COrvantaDlg*>(modal))

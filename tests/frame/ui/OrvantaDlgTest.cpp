@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -348,6 +349,74 @@ TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
     QTest::keyClick(view, Qt::Key_PageUp);
     EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p4.jpg");
     EXPECT_NE(view->GetTransientMessage(), QStringLiteral("第一张"));
+}
+
+// Every way the main dialog reads again the folder the viewer shows, while
+// the viewer waits behind it: back in the viewer, its picture is still the
+// list's current one, so that its commands act on the picture on screen.
+TEST(OrvantaDlg, TheShownPictureStaysCurrentWhenTheDialogReadsItsFolderAgain)
+{
+    TempDir dir;
+    const QString shown = MakePictureFolder(dir, "shown", 5);
+    const QString other = MakePictureFolder(dir, "other", 2);
+    const QString renamed = dir.File("renamed");
+    CProfile::WriteString("DirSelected", shown);
+    COrvantaDlg dialog(QString(), nullptr);
+    dialog.show();
+    Key(dialog, Qt::Key_Return);
+    CPhotoView* view = ViewOf(dialog.GetPhotoView());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_EQ(AsContext(view).GetFullPath(), shown + "/p5.jpg");
+    QString folder = shown;
+
+    const auto history = [&](const QString& path) {
+        if (dialog.IsShellTreeShown())
+            Key(dialog, Qt::Key_H, Qt::ControlModifier);
+        dialog.GetHistoryTree()->AddFolder(path, false);
+        return dialog.GetHistoryTree()->SelectPath(path);
+    };
+    const auto shell = [&](const QString& path) {
+        if (!dialog.IsShellTreeShown())
+            Key(dialog, Qt::Key_H, Qt::ControlModifier);
+        return dialog.GetShellTree()->SelectPath(path);
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<bool()> walk;
+    };
+    const Road roads[] = {
+        {"history tree, another folder and back",
+         [&] { return history(other) && history(folder); }},
+        {"folder tree, the parent and back", [&] { return shell(dir.Path()) && shell(folder); }},
+        {"folder tree refreshed",
+         [&] {
+             Key(dialog, Qt::Key_F5);
+             return dialog.GetPhotoList().GetFolder() == folder;
+         }},
+        {"another folder, left as it is", [&] { return shell(other); }},
+        {"the folder renamed in the tree",
+         [&] {
+             if (!shell(folder) || !dialog.GetShellTree()->EndLabelEdit("renamed"))
+                 return false;
+             folder = renamed;
+             return QTest::qWaitFor([&] { return dialog.GetCurrentFolder() == renamed; }, 5000);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(road.walk());
+        Key(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(ViewOf(dialog.GetPhotoView()), view);
+        const QString picture = folder + "/p5.jpg";
+        EXPECT_EQ(AsContext(view).GetFullPath(), picture);
+        EXPECT_EQ(dialog.GetPhotoList().GetCurrentPath(), picture);
+        EXPECT_EQ(AsContext(view).GetInfoTextInput().index, 5);
+    }
 }
 
 // The dialog's Chinese texts are drawn with a font that has their glyphs.

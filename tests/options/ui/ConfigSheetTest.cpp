@@ -93,7 +93,8 @@ protected:
     // all is set, as a user who looked at each of them).
     std::unique_ptr<CConfigSheet> Open(int page = 0, bool all = false)
     {
-        auto sheet = std::make_unique<CConfigSheet>(nullptr, ConfigSheetHost{&main, nullptr, {}});
+        auto sheet =
+            std::make_unique<CConfigSheet>(nullptr, ConfigSheetHost{&main, nullptr, {}, {}});
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         if (all) {
@@ -302,7 +303,8 @@ TEST_F(ConfigSheetTest, EditPageForProgramThreeOpensItsChooser)
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Orvanta 打开图片"));
         chooserFolder = files->GetFileDialog()->directory().absolutePath();
         // Programs carry no extension here: the executable files are offered.
-        QTest::qWaitFor([&] { return !ShownNames(files->GetFileDialog()).isEmpty(); }, 5000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !ShownNames(files->GetFileDialog()).isEmpty(); }, 5000));
         shown = ShownNames(files->GetFileDialog());
         files->reject();
         WhenModalIs("CConfigSheet", [](QWidget* sheet) {

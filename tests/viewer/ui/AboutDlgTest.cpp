@@ -126,7 +126,7 @@ TEST(AboutDlg, ShortcutPagesAsTheTablesWriteThem)
                          "显示主控对话框\tEnter \n退出\tESC \n"),
           QStringLiteral("前一张\tPageUp,UP,LEFT\n"),
           QStringLiteral("停止浏览\tCtrl+S 或 ESC\n\n         <<<<< 重命名 >>>>>  \n"),
-          QStringLiteral("选择图片替换\tCtrl+W\n\n")},
+          QStringLiteral("选择图片替换\tCtrl+W\n选择图片插入\tIns\n\n")},
          true},
         {2,
          {QStringLiteral("字体浏览方式下的快捷键列表：\n\n         <<<<< 控制 >>>>>  \n"),

@@ -131,3 +131,22 @@ TEST(HelpPages, RotationRowsSayWhatTheKeysDo)
             EXPECT_EQ(Decide(chord, row->binding).command, command) << description;
     }
 }
+
+// The file commands' section tells Insert beside Ctrl+W, its key text taken
+// from the command table as for the other commands.
+TEST(HelpPages, TheFileSectionTellsInsertBesideReplace)
+{
+    using namespace viewer_cmd;
+    const auto find = [](int command) {
+        return std::find_if(ViewerRows().begin(), ViewerRows().end(), [&](const HelpKeyRow& r) {
+            return r.binding.action == ViewerKeyAction::Command && r.binding.command == command;
+        });
+    };
+    const auto replace = find(ID_REPLACE);
+    const auto insert = find(ID_INSERT);
+    ASSERT_NE(replace, ViewerRows().end());
+    ASSERT_NE(insert, ViewerRows().end()) << "no row for Insert";
+    EXPECT_EQ(insert, replace + 1);
+    EXPECT_EQ(std::string(insert->description), "选择图片插入");
+    EXPECT_EQ(HelpRowKeys(*insert), QStringLiteral("Ins"));
+}

@@ -1,6 +1,8 @@
 #include "viewer/ui/JumpDlg.h"
 
 #include "base/MessageBoxCodes.h"
+#include "base/ui/DlgItem.h"
+#include "base/ui/ElidedLabel.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/ui/CheckListCtrl.h"
 #include "support/ExifJpeg.h"
@@ -137,5 +139,32 @@ TEST(JumpDlg, ThePreviewEndsOnTheLastSelectedPicture)
         QDir().mkpath(target);
         dialog.grab().save(QDir(target).filePath(QStringLiteral("jump-dialog.png")));
     }
+    dialog.OnCancel();
+}
+
+// A name longer than the dialog is wide: the status line keeps the counts at
+// its start and the name's end, shortened between them, inside the dialog.
+TEST(JumpDlg, TheStatusLineShortensALongNameInsideTheDialog)
+{
+    Pictures p(1);
+    const QString longName = QStringLiteral("start-") + QString(180, u'x') + QStringLiteral("-end");
+    ASSERT_TRUE(WriteExifJpeg(p.dir.File(longName + QStringLiteral(".jpg")), {}, {}, {}, Qt::red));
+    p.names << longName;
+    p.exts << QStringLiteral("jpg");
+    CJumpDlg dialog(nullptr, p.dir.Path(), p.names, p.exts, 2, nullptr, false);
+    dialog.show();
+    WaitFilled(dialog);
+    dialog.GetList()->SelectRow(2);
+    auto* status = qobject_cast<CElidedLabel*>(FindDlgItem(&dialog, CJumpDlg::IDC_STATUS));
+    ASSERT_NE(status, nullptr) << "the status line is a plain label, cut at the dialog's edge";
+    QTRY_VERIFY(status->text().contains(longName));
+    EXPECT_LE(status->geometry().right(), dialog.rect().right());
+    const QString shown = status->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("总共2张"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("-end"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+    // The whole line is the tooltip once the line is drawn shortened.
+    QTRY_COMPARE(status->toolTip(), status->text());
     dialog.OnCancel();
 }

@@ -3,6 +3,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/PhotoFile.h"
 #include "base/ui/DlgItem.h"
+#include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/ui/ExifListCtrl.h"
 #include "options/AppState.h"
@@ -283,7 +284,63 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
         for (int y = shot.height() / 3; y < shot.height() * 2 / 3 && !white; ++y)
             white = shot.pixelColor(x, y) == QColor(Qt::white);
     EXPECT_TRUE(white);
-    EXPECT_EQ(f.view->GetOverlay()->GetShownText(), QString());
+    // The band says why, where a picture's size would stand.
+    const QString band = f.view->GetOverlay()->GetShownText();
+    EXPECT_TRUE(band.contains(QStringLiteral("] jpg:不支持的格式或图片被破坏；")))
+        << band.toStdString();
+    EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
+}
+
+// Pixels that cannot be decoded, metadata that can be read (a CRW without
+// its image data, a TIFF cut short in its strip): the band says why in place
+// of a size and tells the camera, the name line has the shooting date, and
+// F12 opens the metadata dialog rather than saying there is none.
+TEST(PhotoView, APictureThatCannotBeDecodedShowsTheMetadataOfItsFile)
+{
+    const struct
+    {
+        const char* fixture;
+        qint64 cut;
+        const char* name;
+        const char* ext;
+        const char* model;
+    } files[] = {
+        {"CanonRaw.crw", -1, "canon", "crw", "EOS 300D"},
+        {"fujifilm-uncompressed.tif", 528 + 2048, "fujifilm", "tif", "finepix s602 zoom"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ViewerFixture f;
+        AsContext(f.view).SetInfoMode(1);
+        QByteArray bytes = ReadFile(DataPath(QString::fromLatin1(file.fixture)));
+        if (file.cut >= 0)
+            bytes.truncate(file.cut);
+        const QString name = QString::fromLatin1(file.name);
+        const QString ext = QString::fromLatin1(file.ext);
+        ASSERT_TRUE(WriteFile(f.Path(file.name) + u'.' + ext, bytes));
+        ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, name, ext, false));
+        ASSERT_NE(AsContext(f.view).GetMetadata(), nullptr);
+        EXPECT_FALSE(AsContext(f.view).GetMetadata()->IsEmpty());
+        f.view->repaint();
+        const QString band = f.view->GetOverlay()->GetBuiltText();
+        EXPECT_TRUE(band.contains(ext + QStringLiteral(":不支持的格式或图片被破坏；")))
+            << band.toStdString();
+        EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
+        EXPECT_FALSE(band.contains(QStringLiteral("缩放"))) << band.toStdString();
+        EXPECT_TRUE(band.contains(QString::fromLatin1(file.model), Qt::CaseInsensitive))
+            << band.toStdString();
+
+        QString opened;
+        WhenModal(
+            [&](QWidget* modal) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                testing_support::CloseModal(modal);
+            },
+            "the metadata dialog");
+        AsContext(f.view).OnCommand(viewer_cmd::ID_EXIF_INFO);
+        EXPECT_EQ(opened, QStringLiteral("CExifDlg"));
+        EXPECT_FALSE(f.view->GetTransientMessage().contains(QStringLiteral("没有EXIF信息")));
+    }
 }
 
 // A name far wider than the window wraps inside it, whole, on every usual

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+// A process killed in a run leaves its temporary files and the interim names
+// of its renames in the folders it wrote into, and nothing else would ever
+// look there again. So each process keeps a small journal of those folders,
+// $XDG_STATE_HOME/Orvanta/journal/<pid>-<start>.journal, written before the
+// first name of its own is made in a new folder; the next start of the
+// program reads the journals whose process has ended and puts their folders
+// right (see RecoverEndedWrites). A process that ends normally removes its
+// journal. The file, one line each, in UTF-8 text:
+//
+//   orvanta-write-journal 1
+//   pid <process id>
+//   folder <the folder's path bytes, percent-encoded but for "/">
+//   ...
+//
+// <start> in the file's name is the process's start time in clock ticks
+// after boot, so that a process given the id of an ended one (a sandbox
+// starts each with the same) has a journal of its own.
+//
+// Beside it, <pid>-<start>.titles holds, for each interim title of a run of
+// renames, the title its files are to have, written before they move: their
+// old one as they take the interim title, their new one as they leave it
+// (the last line of an interim title counts):
+//
+//   title <interim title> <title>   (both percent-encoded)
+namespace platform {
+
+// The folder that holds the journals.
+QString WriteJournalFolder();
+
+// Records folder in this process's journal, on disk (written to a temporary
+// file, synced and renamed into place) before it returns; at once when the
+// folder is recorded already. Called by whatever makes a temporary or an
+// interim name, before the name exists. False when the journal cannot be
+// written: the write goes on then, as the folder's own sweep still finds its
+// leftovers on a later write into it.
+bool NoteWriteFolder(const QString& folder);
+
+// Records the title the files of an interim title are to have: their old
+// one as a picture takes the interim title (which may be too short to keep
+// all of it), their new one as it leaves it. Should the run be killed before
+// all the files of that title (its companions, its backup copy, the twin of
+// a camera RAW file) have followed the picture, the next start sends them
+// after it. The line is appended without a sync: a kill keeps what was
+// written.
+void NoteInterimTitle(const QString& interimTitle, const QString& title);
+
+struct WriteRecovery
+{
+    int journals = 0; // journals of ended processes put right and removed
+    int folders = 0;  // their folders that were there to sweep
+    int kept = 0;     // journals left for later (their process still runs)
+};
+
+// Puts right the folders of every journal whose process has ended: interim
+// names get the title noted for them (NoteInterimTitle), else the one they
+// keep, temporary files go; then the journal goes.
+// A journal whose process still runs is left as it is, and so are the files
+// of every running process (a file's writer is named in its name). Also
+// sweeps the private temporary folder of every kind of file an ended
+// process left there. Run once as the program starts, before it shows or
+// lists anything.
+WriteRecovery RecoverEndedWrites();
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "e2e/OrvantaSession.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+// The batch tools' dialogs as the tests meet them: the file-conflict dialog
+// answered with the mouse, and what the program said (band texts and
+// message boxes, from its trace).
+namespace batch_dialogs {
+
+inline const QString kConflict = QStringLiteral("图片覆盖");
+
+// The message boxes the program showed, as "caption：text".
+inline QStringList Messages(const OrvantaSession& s)
+{
+    QStringList boxes;
+    for (const QString& line : s.Trace())
+        if (line.startsWith(QStringLiteral("消息框：")))
+            boxes << line.mid(4);
+    return boxes;
+}
+
+inline bool SaidSomething(const OrvantaSession& s, const QString& part)
+{
+    return Messages(s).join(u'|').contains(part) || s.Trace().join(u'|').contains(part);
+}
+
+// The conflict dialog lays its buttons out from its right edge, 72 pixels
+// wide and 6 apart, 22 from the edge, the row 12 from the bottom, "总是" at
+// the left (38 from the edge): the points a user clicks.
+enum class ConflictButton
+{
+    Cancel,
+    Rename,
+    Skip,
+    Overwrite
+};
+
+inline QPoint ButtonCentre(const QRect& dialog, ConflictButton button)
+{
+    const int fromRight = 22 + 36 + int(button) * 78;
+    return {dialog.width() - fromRight, dialog.height() - 24};
+}
+
+// Waits for a conflict dialog other than the one answered before, and
+// clicks what the user clicks.
+inline QString AnswerConflict(OrvantaSession& s, const QString& previous, ConflictButton button,
+                              bool always = false)
+{
+    QString id;
+    OrvantaSession::WaitFor([&] {
+        id = s.VisibleWindow(kConflict);
+        return !id.isEmpty() && id != previous;
+    });
+    if (id.isEmpty() || id == previous) {
+        ADD_FAILURE() << "no conflict dialog came";
+        return {};
+    }
+    const QRect dialog = s.WindowGeometry(kConflict);
+    s.Shot(QStringLiteral("conflict"));
+    if (always) {
+        EXPECT_TRUE(s.Click(kConflict, 46, dialog.height() - 24));
+    }
+    const QPoint at = ButtonCentre(dialog, button);
+    EXPECT_TRUE(s.Click(kConflict, at.x(), at.y()));
+    return id;
+}
+
+} // namespace batch_dialogs

@@ -1,0 +1,294 @@
+// The journal of the folders a process writes into, and the start that puts
+// right what a killed process left there. The journals of ended processes
+// are made as such a process leaves them: by this process's own notes,
+// handed over to an id no process has.
+#include "platform/WriteJournal.h"
+
+#include "platform/FileOps.h"
+#include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
+#include "platform/TempFolder.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::GonePid;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// A state folder of the test's own, so that no other test's journal meets it.
+class StateHome
+{
+public:
+    StateHome() : m_saved(qgetenv("XDG_STATE_HOME"))
+    {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.Path()));
+    }
+    ~StateHome() { qputenv("XDG_STATE_HOME", m_saved); }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+
+    QStringList Journals() const { return QDir(WriteJournalFolder()).entryList(QDir::Files); }
+
+private:
+    TempDir m_dir;
+    QByteArray m_saved;
+};
+
+// This process's journal files (the journal and its titles), moved to the
+// name and id of an ended process, as a kill of that process leaves them.
+void HandOverJournal(pid_t ended)
+{
+    const QDir journals(WriteJournalFolder());
+    const QString own = QString::number(::getpid()) + u'-';
+    for (const QString& name : journals.entryList(QDir::Files)) {
+        if (!name.startsWith(own))
+            continue;
+        QByteArray bytes = ReadFile(journals.filePath(name));
+        bytes.replace(QByteArray("pid " + QByteArray::number(::getpid()) + '\n'),
+                      QByteArray("pid " + QByteArray::number(ended) + '\n'));
+        ASSERT_TRUE(WriteFile(
+            journals.filePath(QString::number(ended) + u'-' + name.mid(own.size())), bytes));
+    }
+}
+
+// A file by its name's own bytes (which need not be UTF-8), written as a
+// killed process left it: without the program's own write, which would
+// sweep the folder first.
+bool Put(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray Get(const QString& path)
+{
+    QFile file;
+    return OpenFile(file, path, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList EntriesOf(const QString& folder)
+{
+    QStringList names = FolderEntryNames(folder);
+    names.sort();
+    return names;
+}
+
+// A process that runs for the test's length.
+struct RunningProcess
+{
+    QProcess process;
+    RunningProcess()
+    {
+        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        process.waitForStarted();
+    }
+    ~RunningProcess()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    pid_t Pid() const { return pid_t(process.processId()); }
+};
+
+} // namespace
+
+// The first temporary file in a folder, and the first interim name, come
+// after the folder is in the journal on disk; each folder once.
+TEST(WriteJournal, AFolderIsJournalledBeforeItsFirstTemporaryOrInterimName)
+{
+    StateHome state;
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.File("PS")));
+    ASSERT_TRUE(WriteFile(dir.File("PS/a.jpg"), "backup"));
+
+    CSafeFile file(dir.File("b.jpg"));
+    ASSERT_TRUE(file.Open());
+    ASSERT_EQ(state.Journals().size(), 1u);
+    const QString journal = WriteJournalFolder() + u'/' + state.Journals().front();
+    EXPECT_TRUE(state.Journals().front().startsWith(QString::number(::getpid()) + u'-'));
+    const QByteArray first = "orvanta-write-journal 1\npid " + QByteArray::number(::getpid()) +
+                             "\nfolder " + QFile::encodeName(dir.Path()) + '\n';
+    EXPECT_EQ(ReadFile(journal), first);
+
+    const QString interim = InterimTitle(QStringLiteral("a")) + QStringLiteral(".jpg");
+    ASSERT_TRUE(MoveFile(dir.File("PS/a.jpg"), dir.File("PS/" + interim), false));
+    ASSERT_TRUE(file.Write("x") && file.Commit(0644, true));
+    EXPECT_EQ(ReadFile(journal), first + "folder " + QFile::encodeName(dir.File("PS")) + '\n');
+    EXPECT_EQ(state.Journals().size(), 1u) << "one journal, no temporary file beside it";
+}
+
+// A numbering killed half-way: one picture under its new name with its
+// companions, one whose sidecar and backup had not followed it yet, one
+// still under its interim name, one under an interim name too short for its
+// long old one, and the temporary files of a conversion. The start puts
+// every name right (the sidecar and the backup after their picture, the
+// long name whole), removes the temporary files of the ended process in its
+// folders and in the private temporary folder, and leaves a running
+// process's.
+TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    RunningProcess running;
+    // A folder whose name is not UTF-8 and holds a blank and a line break.
+    const QString folder = DecodePath(QByteArray(EncodePath(dir.File("trip")) + " \xE9\n2"));
+    const QString backups = folder + QStringLiteral("/PS");
+    ASSERT_TRUE(MakePath(backups));
+    const auto interim = [&](pid_t pid, int n, const char* name) -> QString {
+        return QStringLiteral(".~ov%1-%2=").arg(pid).arg(n) + QString::fromLatin1(name);
+    };
+    const QString split = interim(ended, 2, "img_2");
+    ASSERT_TRUE(Put(folder + "/trip-1.jpg", "picture 1"));
+    ASSERT_TRUE(Put(folder + "/trip-1.xmp", "sidecar 1"));
+    ASSERT_TRUE(Put(backups + "/trip-1.jpg", "backup 1"));
+    ASSERT_TRUE(Put(folder + "/trip-2.jpg", "picture 2"));
+    ASSERT_TRUE(Put(folder + u'/' + split + ".xmp", "sidecar 2"));
+    ASSERT_TRUE(Put(backups + u'/' + split + ".jpg", "backup 2"));
+    ASSERT_TRUE(Put(folder + u'/' + interim(ended, 3, "img_3.jpg"), "picture 3"));
+    ASSERT_TRUE(Put(folder + u'/' + interim(ended, 3, "img_3.xmp"), "sidecar 3"));
+    const QString longTitle = QStringLiteral("2019-01-01+0004（%1：note）").arg(QString(70, u'海'));
+    const QString cut = interim(ended, 4, "2019-01-01+0004");
+    ASSERT_TRUE(Put(folder + u'/' + cut + ".jpg", "picture 4"));
+    ASSERT_TRUE(Put(folder + QStringLiteral("/.~ov%1-k2j4~img_9.jpg").arg(ended), "half"));
+    ASSERT_TRUE(Put(folder + QStringLiteral("/.~ov%1-q7.tmp").arg(ended), "half"));
+    const QString runningTemp = QStringLiteral(".~ov%1-z1.tmp").arg(running.Pid());
+    ASSERT_TRUE(Put(folder + u'/' + runningTemp, "being written"));
+    const QString privateFolder = PrivateTempFolder();
+    const QString download = QStringLiteral("~web%1-a1.tmp").arg(running.Pid());
+    for (const QString& name : {QStringLiteral("~web%1-a1.tmp"), QStringLiteral("~ex%1-b2.tmp"),
+                                QStringLiteral("%1-c3.ovTmp"), QStringLiteral("ovrar%1-d4.lst")})
+        ASSERT_TRUE(WriteFile(privateFolder + u'/' + name.arg(ended), "left"));
+    const QString mail = privateFolder + QStringLiteral("/mail%1-1700000000000").arg(ended);
+    ASSERT_TRUE(QDir().mkpath(mail) && WriteFile(mail + "/a.jpg", "attachment"));
+    ASSERT_TRUE(WriteFile(privateFolder + u'/' + download, "a download going on"));
+
+    // The ended process's journal: its two folders and its interim titles.
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    ASSERT_TRUE(NoteWriteFolder(backups));
+    NoteInterimTitle(split, QStringLiteral("img_2"));
+    NoteInterimTitle(cut, longTitle);
+    NoteInterimTitle(split, QStringLiteral("trip-2"));
+    HandOverJournal(ended);
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(recovery.journals, 1);
+    EXPECT_EQ(recovery.folders, 2);
+    EXPECT_EQ(EntriesOf(folder),
+              QStringList({runningTemp, longTitle + ".jpg", "PS", "img_3.jpg", "img_3.xmp",
+                           "trip-1.jpg", "trip-1.xmp", "trip-2.jpg", "trip-2.xmp"}))
+        << EntriesOf(folder).join(u' ').toStdString();
+    EXPECT_EQ(EntriesOf(backups), QStringList({"trip-1.jpg", "trip-2.jpg"}));
+    EXPECT_EQ(Get(folder + "/trip-2.xmp"), "sidecar 2");
+    EXPECT_EQ(Get(backups + "/trip-2.jpg"), "backup 2");
+    EXPECT_EQ(Get(folder + "/img_3.jpg"), "picture 3");
+    for (const QString& name : EntriesOf(privateFolder))
+        EXPECT_FALSE(name.contains(QString::number(ended))) << name.toStdString();
+    EXPECT_TRUE(PathExists(privateFolder + u'/' + download));
+    // The ended process's journal is gone; this process's own stays.
+    for (const QString& name : state.Journals())
+        EXPECT_TRUE(name.startsWith(QString::number(::getpid()) + u'-')) << name.toStdString();
+    // A name the temporary folder's own removal can read.
+    ::rename(EncodePath(folder).constData(), EncodePath(dir.File("trip")).constData());
+}
+
+// A journal whose process still runs is left, and so is every file that
+// process named: it may be writing them at this moment.
+TEST(WriteJournal, AJournalOfARunningWriterIsLeftAlone)
+{
+    StateHome state;
+    TempDir dir;
+    RunningProcess running;
+    const QStringList names = {QStringLiteral(".~ov%1-1=a.jpg").arg(running.Pid()),
+                               QStringLiteral(".~ov%1-q7.tmp").arg(running.Pid())};
+    for (const QString& name : names)
+        ASSERT_TRUE(WriteFile(dir.File(name), "being written"));
+    ASSERT_TRUE(QDir().mkpath(WriteJournalFolder()));
+    const QString journal = QStringLiteral("%1-99.journal").arg(running.Pid());
+    ASSERT_TRUE(WriteFile(WriteJournalFolder() + u'/' + journal,
+                          "orvanta-write-journal 1\npid " + QByteArray::number(running.Pid()) +
+                              "\nfolder " + QFile::encodeName(dir.Path()) + '\n'));
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(recovery.kept, 1);
+    EXPECT_EQ(recovery.journals, 0);
+    EXPECT_EQ(state.Journals(), QStringList{journal});
+    EXPECT_EQ(dir.Entries(), QStringList({names[0], names[1]}));
+}
+
+// Journals that were not written whole, or not by this program, are read
+// as far as they make sense: a folder named in full is put right, anything
+// else (garbage, relative or cut paths, a file named as a folder, a title out
+// of its folder, a journal that is a folder or a link) changes nothing, and
+// no file outside the named folder is touched.
+TEST(WriteJournal, ADamagedJournalIsHandledSafely)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    const QString outside = dir.File("outside");
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(outside));
+    const QString interim = QStringLiteral(".~ov%1-4=a").arg(ended);
+    ASSERT_TRUE(WriteFile(folder + u'/' + interim + ".jpg", "picture a"));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/.~ov%1-x.tmp").arg(ended), "half"));
+    const QString stray = QStringLiteral(".~ov%1-5=b.jpg").arg(ended);
+    ASSERT_TRUE(WriteFile(outside + u'/' + stray, "not named by any journal"));
+    ASSERT_TRUE(WriteFile(dir.File("plain-file"), "a file, not a folder"));
+
+    const QString journals = WriteJournalFolder();
+    ASSERT_TRUE(QDir().mkpath(journals));
+    const QByteArray garbage("\x00\xff\x01 folder \x00/etc\n\xfe", 15);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"%1-1.journal", garbage},
+        {"%1-2.journal",
+         "orvanta-write-journal 1\npid %1\nfolder " + QFile::encodeName(outside).chopped(3)},
+        {"%1-3.journal", "folder ../outside\nfolder outside\nfolder " +
+                             QFile::encodeName(dir.File("plain-file")) + "\nfolder \n"},
+        // No header and no pid line: the id comes from the name; the one
+        // folder named in full is put right, and a title out of it is refused.
+        {"%1-4.journal", garbage + "\nfolder " + QFile::encodeName(folder) + "\n" + garbage},
+        {"%1-4.titles", "title " + QFile::encodeName(interim) + " ../outside/stolen\ntitle x"},
+        {"%1-5.journal", QByteArray(3 << 20, 'f')},
+    };
+    for (const auto& entry : damaged) {
+        QByteArray bytes = entry.bytes;
+        bytes.replace("%1", QByteArray::number(ended));
+        ASSERT_TRUE(WriteFile(journals + u'/' + QString::fromLatin1(entry.name).arg(ended), bytes));
+    }
+    ASSERT_TRUE(QDir().mkpath(journals + QStringLiteral("/%1-6.journal").arg(ended)));
+    ASSERT_EQ(
+        ::symlink(
+            QFile::encodeName(dir.File("plain-file")).constData(),
+            QFile::encodeName(journals + QStringLiteral("/%1-7.journal").arg(ended)).constData()),
+        0);
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(recovery.journals, 5);
+    EXPECT_EQ(recovery.folders, 1);
+    EXPECT_EQ(EntriesOf(folder), QStringList{"a.jpg"});
+    EXPECT_EQ(ReadFile(folder + "/a.jpg"), "picture a");
+    EXPECT_EQ(EntriesOf(outside), QStringList{stray});
+    EXPECT_EQ(ReadFile(dir.File("plain-file")), "a file, not a folder");
+    EXPECT_EQ(state.Journals(), QStringList{QStringLiteral("%1-7.journal").arg(ended)})
+        << "the link is not read and not removed";
+    EXPECT_TRUE(QFileInfo(journals + QStringLiteral("/%1-6.journal").arg(ended)).isDir());
+}
