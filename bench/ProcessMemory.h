@@ -22,3 +22,14 @@ inline void ResetResidentPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// How far work raised the resident peak above the memory held before it, in
+// MB. Memory the process freed before and work takes again reads as
+// nothing: measured in a fresh process (FreshProcess.h), every byte counts.
+template <typename Work> double PeakGrowthMb(Work&& work)
+{
+    ResetResidentPeak();
+    const long before = ProcessStatusKb("VmHWM:");
+    work();
+    return double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
+}

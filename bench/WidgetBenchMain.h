@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GoalsBenchMain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,15 +10,17 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 // The main of a benchmark that builds widgets: a world of its own (profile,
 // data and temporary files stay out of the user's), the windows on the
 // offscreen platform unless another is asked for, on one screen of
 // 1920 x 1080 (the platform's own is 800 x 600, smaller than the windows the
-// benchmarks size, which then grow after their first paint). printGoals,
-// when given, prints the goals' ratios once every benchmark has run;
-// beforeRuns, when given, runs once the application exists, before them.
-inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nullptr,
+// benchmarks size, which then grow after their first paint). The goals are
+// checked once every benchmark has run (GoalsBenchMain.h); the program's
+// exit status. beforeRuns, when given, runs once the application exists,
+// before them.
+inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoal>& goals = {},
                                const std::function<void()>& beforeRuns = {})
 {
     static QTemporaryDir home;
@@ -38,9 +42,9 @@ inline int RunWidgetBenchmarks(int argc, char** argv, void (*printGoals)() = nul
     if (beforeRuns)
         beforeRuns();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int status = RunBenchmarksAndCheckGoals(goals);
     benchmark::Shutdown();
-    if (printGoals)
-        printGoals();
-    return 0;
+    return status;
 }

@@ -21,9 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,9 +80,6 @@ Inputs& TheInputs()
     return inputs;
 }
 
-std::map<int, double> g_msPerPicture; // by threads; 0 for libvips
-double g_halfRunMs = 0;               // one thread over half the pictures
-
 void BM_RunnerResize(benchmark::State& state)
 {
     Inputs& in = TheInputs();
@@ -113,12 +110,7 @@ void BM_RunnerResize(benchmark::State& state)
             state.SkipWithError("a resize failed");
     }
     state.SetItemsProcessed(state.iterations() * count);
-    const double msPerPicture = seconds * 1000 / (runs * count);
-    state.counters["ms_per_picture"] = msPerPicture;
-    if (count == kPictures)
-        g_msPerPicture[threads] = msPerPicture;
-    else
-        g_halfRunMs = seconds * 1000 / runs;
+    state.counters["ms_per_picture"] = seconds * 1000 / (runs * count);
 }
 
 void BM_VipsThumbnail(benchmark::State& state)
@@ -152,10 +144,8 @@ void BM_VipsThumbnail(benchmark::State& state)
         ++runs;
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
-    if (runs > 0) {
-        g_msPerPicture[0] = seconds * 1000 / (runs * kPictures);
-        state.counters["ms_per_picture"] = g_msPerPicture[0];
-    }
+    if (runs > 0)
+        state.counters["ms_per_picture"] = seconds * 1000 / (runs * kPictures);
 }
 
 BENCHMARK(BM_RunnerResize)
@@ -169,20 +159,14 @@ BENCHMARK(BM_RunnerResize)
     ->Iterations(2);
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void PrintGoals()
+// Milliseconds per picture of the runner with that many threads over that
+// many pictures, or of libvips (threads 0).
+GoalFigure MsPerPicture(int threads, int pictures = kPictures)
 {
-    auto at = [](int k) {
-        const auto it = g_msPerPicture.find(k);
-        return it == g_msPerPicture.end() ? 0.0 : it->second;
-    };
-    if (at(1) > 0 && at(4) > 0)
-        std::printf("4 threads: %.2fx the 1-thread rate (goal >= 3x)\n", at(1) / at(4));
-    if (at(1) > 0 && g_halfRunMs > 0)
-        std::printf("twice the pictures (%d -> %d, 1 thread): %.2fx the time (linear is 2.0)\n",
-                    kPictures / 2, kPictures, at(1) * kPictures / g_halfRunMs);
-    if (at(1) > 0 && at(0) > 0)
-        std::printf("1 thread: %.1f ms per picture, libvips %.1f ms: %.2fx (goal <= 1.3x)\n", at(1),
-                    at(0), at(1) / at(0));
+    return GoalCounter(threads == 0 ? std::string("BM_VipsThumbnail")
+                                    : "BM_RunnerResize/" + std::to_string(threads) + "/" +
+                                          std::to_string(pictures),
+                       "ms_per_picture");
 }
 
 } // namespace
@@ -190,5 +174,17 @@ void PrintGoals()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return RunBenchmarksThenGoals<QGuiApplication>(argc, argv, PrintGoals);
+    const std::vector<BenchGoal> goals = {
+        {"4 threads against 1 thread, pictures per second",
+         GoalRatio(MsPerPicture(1), MsPerPicture(4)), "x", BenchGoal::kAtLeast, 3.0},
+        {"1 thread against libvips, time per picture", GoalRatio(MsPerPicture(1), MsPerPicture(0)),
+         "x", BenchGoal::kAtMost, 1.3},
+        {"twice the pictures (15 -> 30, 1 thread), time",
+         [](const GoalRepetition& r) {
+             return MsPerPicture(1)(r) * kPictures /
+                    (MsPerPicture(1, kPictures / 2)(r) * (kPictures / 2));
+         },
+         "x", BenchGoal::kNone, 0, "linear is 2.00x"},
+    };
+    return RunBenchmarksThenGoals<QGuiApplication>(argc, argv, goals);
 }

@@ -138,18 +138,23 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The rounds of one repetition: the dialog's time, its peer's, and the
+// ratio of each round; their medians are the repetition's figures.
 struct Pairs
 {
     std::vector<double> ours;
     std::vector<double> peer;
     std::vector<double> ratios;
-};
-std::map<std::string, Pairs> g_pairs;
 
-std::string Key(const char* what, int count)
-{
-    return std::string(what) + '/' + std::to_string(count);
-}
+    void Report(benchmark::State& state) const
+    {
+        if (ratios.empty())
+            return;
+        state.counters["dialog_ms"] = Median(ours) * 1000;
+        state.counters["peer_ms"] = Median(peer) * 1000;
+        state.counters["ratio"] = Median(ratios);
+    }
+};
 
 void BM_Copy(benchmark::State& state)
 {
@@ -160,7 +165,7 @@ void BM_Copy(benchmark::State& state)
         state.SkipWithError(in.error.isEmpty() ? "no cp" : in.error.toStdString().c_str());
         return;
     }
-    Pairs& pairs = g_pairs[Key("copy", count)];
+    Pairs pairs;
     int run = 0;
     for (auto _ : state) {
         const QString ours = in.dir.filePath(QStringLiteral("copy%1").arg(run));
@@ -186,6 +191,7 @@ void BM_Copy(benchmark::State& state)
         QDir(theirs).removeRecursively();
         state.ResumeTiming();
     }
+    pairs.Report(state);
 }
 
 // Moves go from the album to a second folder and back, the dialog and mv
@@ -214,7 +220,7 @@ void BM_Move(benchmark::State& state)
         }
         return args;
     };
-    Pairs& pairs = g_pairs[Key("move", count)];
+    Pairs pairs;
     for (auto _ : state) {
         Settle(in.source);
         double a = 0;
@@ -231,6 +237,7 @@ void BM_Move(benchmark::State& state)
         pairs.peer.push_back(b);
         pairs.ratios.push_back(a / b);
     }
+    pairs.Report(state);
 }
 
 BENCHMARK(BM_Copy)
@@ -246,36 +253,40 @@ BENCHMARK(BM_Move)
     ->UseRealTime()
     ->Iterations(5);
 
-void PrintGoals()
+// Each count against its peer in the same rounds (goal: at most 1.2x), and
+// the growth from 500 to 1,000 pictures of both.
+std::vector<BenchGoal> Goals()
 {
     const struct
     {
         const char* what;
+        const char* run;
         const char* peer;
-    } rows[] = {{"copy", "cp -a + sync"}, {"move", "mv"}};
+    } rows[] = {{"copy", "BM_Copy", "cp -a + sync"}, {"move", "BM_Move", "mv"}};
+    std::vector<BenchGoal> goals;
     for (const auto& row : rows) {
+        const std::string run = row.run;
         for (int count : {500, 1000}) {
-            const Pairs& p = g_pairs[Key(row.what, count)];
-            if (p.ratios.empty())
-                continue;
-            std::printf("%s %d pictures: dialog %.1f ms, %s %.1f ms: %.2fx (goal <= 1.2x, "
-                        "median of %zu rounds)\n",
-                        row.what, count, Median(p.ours) * 1000, row.peer, Median(p.peer) * 1000,
-                        Median(p.ratios), p.ratios.size());
+            goals.push_back({std::string(row.what) + " " + std::to_string(count) +
+                                 " pictures, the dialog against " + row.peer +
+                                 " (median of its rounds)",
+                             GoalCounter(run + "/" + std::to_string(count), "ratio"), "x",
+                             BenchGoal::kAtMost, 1.2});
         }
-        const Pairs& half = g_pairs[Key(row.what, 500)];
-        const Pairs& full = g_pairs[Key(row.what, 1000)];
-        if (!half.ours.empty() && !full.ours.empty())
-            std::printf("%s growth from 500 to 1,000 pictures: dialog %.2f, %s %.2f (linear is "
-                        "2.0)\n",
-                        row.what, Median(full.ours) / Median(half.ours), row.peer,
-                        Median(full.peer) / Median(half.peer));
+        for (const char* side : {"dialog_ms", "peer_ms"}) {
+            goals.push_back(
+                {std::string(row.what) + " growth from 500 to 1,000 pictures, " +
+                     (side == std::string("dialog_ms") ? "the dialog" : row.peer),
+                 GoalRatio(GoalCounter(run + "/1000", side), GoalCounter(run + "/500", side)), "x",
+                 BenchGoal::kNone, 0, "linear is 2.00x"});
+        }
     }
+    return goals;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv, PrintGoals);
+    return RunWidgetBenchmarks(argc, argv, Goals());
 }

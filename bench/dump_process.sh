@@ -2,9 +2,11 @@
 # One metadata dump per process: the whole run of `orvanta-dump --full` on one
 # picture against `exiv2 -pa` on the same picture, one after the other in
 # pairs, for every picture of the folder, several rounds. Prints each tool's
-# median time per process, their ratio per picture kind and overall, beside
-# the goal (at most 1.3x exiv2). Fails, naming what is missing, when there is
-# no picture, no orvanta-dump or no exiv2.
+# median time per process and their ratio per picture kind and overall; the
+# goal (at most 1.3x exiv2) is read from each round, and its line gives the
+# median and the worst round in the form of the benchmarks' goal lines
+# (BenchGoals.h). Fails when a round misses the goal, and, naming what is
+# missing, when there is no picture, no orvanta-dump or no exiv2.
 # Usage: bench/dump_process.sh [build-dir (default build)] [folder (default tests/data)] [rounds (default 9)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +36,7 @@ times=$(mktemp)
 trap 'rm -f "$times"' EXIT
 for ((r = 0; r < rounds; r++)); do
   for p in "${pictures[@]}"; do
-    echo "$p $(run "$dump" --full "$p") $(run "$exiv2" -pa "$p")" >>"$times"
+    echo "$p $(run "$dump" --full "$p") $(run "$exiv2" -pa "$p") $r" >>"$times"
   done
 done
 
@@ -51,6 +53,7 @@ awk -v goal="$goal" -v n="${#pictures[@]}" -v rounds="$rounds" '
     kind = tolower($1); sub(/.*\./, "", kind)
     ours[kind] = ours[kind] " " $2; theirs[kind] = theirs[kind] " " $3
     allOurs = allOurs " " $2; allTheirs = allTheirs " " $3
+    roundOurs[$4] = roundOurs[$4] " " $2; roundTheirs[$4] = roundTheirs[$4] " " $3
   }
   END {
     printf "%-6s %12s %12s %7s\n", "kind", "orvanta-dump", "exiv2 -pa", "ratio"
@@ -59,8 +62,21 @@ awk -v goal="$goal" -v n="${#pictures[@]}" -v rounds="$rounds" '
       printf "%-6s %10.1fms %10.1fms %6.2fx\n", kind, o / 1000, t / 1000, o / t
     }
     o = median(allOurs); t = median(allTheirs)
-    printf "all    %10.1fms %10.1fms %6.2fx  (%d pictures, %d rounds; goal: at most %.1fx exiv2 -pa)\n",
-      o / 1000, t / 1000, o / t, n, rounds, goal
-    if (o / t > goal)
-      print "dump_process: the goal is not met"
+    printf "all    %10.1fms %10.1fms %6.2fx  (%d pictures, %d rounds)\n", o / 1000, t / 1000, o / t,
+      n, rounds
+    # Each round is a repetition: its ratio of the medians is its figure.
+    ratios = ""; worst = 0; missed = 0
+    for (r = 0; r < rounds; r++) {
+      x = median(roundOurs[r]) / median(roundTheirs[r])
+      ratios = ratios " " x
+      if (x > worst) worst = x
+      if (x > goal) missed++
+    }
+    printf "one dump per process against exiv2 -pa: median %.2fx, worst %.2fx of %d repetitions (goal <= %.2fx)", \
+      median(ratios), worst, rounds, goal
+    if (missed) {
+      printf ": MISSED by %d of %d\n", missed, rounds
+      exit 1
+    }
+    printf "\n"
   }' "$times"

@@ -2,6 +2,7 @@
 // picture's date, renaming every picture with its sound note through a
 // temporary name (a tenth of them already carry formatted names) and
 // re-reading the list. Goal: under 1 s for the 1,000 files.
+#include "GoalsBenchMain.h"
 #include "batch/FolderRename.h"
 #include "browser/PhotoList.h"
 
@@ -74,4 +75,10 @@ BENCHMARK(BM_RenameFolderByDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksThenGoals<NoApplication>(
+        argc, argv,
+        {{"renaming 1,000 pictures by shooting time", GoalMs("BM_RenameFolderByDate"), "ms",
+          BenchGoal::kBelow, 1000}});
+}

@@ -6,8 +6,8 @@
 //   shown font is loaded);
 // - next font: from the Page Down key event to the end of the paint that
 //   shows the next font's sample (goal: under 30 ms).
-// The medians are printed beside their goals after the runs. Without an
-// installed TrueType font there is no input: the benchmark fails.
+// Each repetition's median is its figure for the goal. Without an installed
+// TrueType font there is no input: the benchmark fails.
 #include "WidgetBenchMain.h"
 
 #include "fonts/FontFolder.h"
@@ -37,8 +37,6 @@ constexpr int kFonts = 1000;
 constexpr QSize kWindow(1920, 1080);
 
 bool g_noInput = false;
-std::vector<double> g_openMs;
-std::vector<double> g_nextMs;
 
 // The folder of kFonts font files: each installed TrueType font copied once,
 // then linked under further names until there are kFonts.
@@ -139,9 +137,10 @@ void BM_OpenFolderToFirstSample(benchmark::State& state)
         return;
     }
     Browser browser;
+    std::vector<double> times;
     for (auto _ : state) {
         const double ms = browser.Open(folder);
-        g_openMs.push_back(ms);
+        times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         if (browser.dialog->GetFontFolder().GetCount() != kFonts) {
             state.SkipWithError("the folder did not list every font");
@@ -149,6 +148,7 @@ void BM_OpenFolderToFirstSample(benchmark::State& state)
         }
         browser.Close();
     }
+    state.counters["median_ms"] = Median(times);
     state.SetLabel(QStringLiteral("%1 fonts").arg(kFonts).toStdString());
 }
 
@@ -163,6 +163,7 @@ void BM_NextFont(benchmark::State& state)
     browser.Open(folder);
     CFontView* view = browser.dialog->GetFontView();
     CFontFolder& model = browser.dialog->GetFontFolder();
+    std::vector<double> times;
     for (auto _ : state) {
         if (model.GetIndex() + 1 >= model.GetCount()) {
             state.PauseTiming();
@@ -180,9 +181,10 @@ void BM_NextFont(benchmark::State& state)
         QCoreApplication::sendEvent(view, &next);
         WaitForPaint(view, paints);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        g_nextMs.push_back(ms);
+        times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["median_ms"] = Median(times);
 }
 
 } // namespace
@@ -195,17 +197,15 @@ BENCHMARK(BM_NextFont)->UseManualTime()->Iterations(200)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    RunWidgetBenchmarks(argc, argv);
+    const int status = RunWidgetBenchmarks(
+        argc, argv,
+        {{"open a folder of 1,000 fonts to the first sample, median",
+          GoalCounter("BM_OpenFolderToFirstSample", "median_ms"), "ms", BenchGoal::kBelow, 300},
+         {"next font to its painted sample, median", GoalCounter("BM_NextFont", "median_ms"), "ms",
+          BenchGoal::kBelow, 30}});
     if (g_noInput) {
         std::fprintf(stderr, "bench_fonts: no installed TrueType font under /usr/share/fonts\n");
         return 1;
     }
-    if (!g_openMs.empty())
-        std::printf(
-            "open a folder of %d fonts to the first sample: median %.1f ms (goal < 300 ms)\n",
-            kFonts, Median(g_openMs));
-    if (!g_nextMs.empty())
-        std::printf("next font to its painted sample: median %.1f ms (goal < 30 ms)\n",
-                    Median(g_nextMs));
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 //
 // Goal: calculate and draw together under 20 ms.
 #include "picture/Histogram.h"
+#include "GoalsBenchMain.h"
 #include "viewer/DrawHistogram.h"
 
 #include <QImage>
@@ -89,4 +90,12 @@ BENCHMARK(BM_HistogramMetadataPanel24Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistogramCalculateOnly24Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistogramDrawOnly)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksThenGoals<NoApplication>(
+        argc, argv,
+        {{"histogram window, 24 MP, calculate and draw", GoalMs("BM_HistogramWindow24Mp"), "ms",
+          BenchGoal::kBelow, 20},
+         {"metadata dialog's histogram, 24 MP, calculate and draw",
+          GoalMs("BM_HistogramMetadataPanel24Mp"), "ms", BenchGoal::kBelow, 20}});
+}

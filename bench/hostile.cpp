@@ -4,6 +4,8 @@
 // memory each, in the release build.
 #include "picture/Picture.h"
 
+#include "FreshProcess.h"
+#include "GoalsBenchMain.h"
 #include "ProcessMemory.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,25 +30,34 @@ QStringList HostileFiles()
     return paths;
 }
 
+// The picture loaded as the viewer and the thumbnail list load it.
+void LoadAsViewerAndList(const QString& path)
+{
+    CPicture full(path, 0, 0, true);
+    CPicture thumbnail(path, 160, 120, true);
+    benchmark::DoNotOptimize(full.GetStatus() + thumbnail.GetStatus());
+}
+
+// The time in this process; the peak memory of each repetition in a fresh
+// one, where memory freed by the loads before cannot hide what one takes.
 void BM_DecodeHostile(benchmark::State& state, const QString& path)
 {
-    long peakKb = 0;
-    for (auto _ : state) {
-        ResetResidentPeak();
-        const long before = ProcessStatusKb("VmHWM:");
-        {
-            CPicture full(path, 0, 0, true);
-            CPicture thumbnail(path, 160, 120, true);
-            benchmark::DoNotOptimize(full.GetStatus() + thumbnail.GetStatus());
-        }
-        peakKb = std::max(peakKb, ProcessStatusKb("VmHWM:") - before);
-    }
-    state.counters["peak_MB"] = double(peakKb) / 1024.0;
+    for (auto _ : state)
+        LoadAsViewerAndList(path);
+    const double peakMb = MeasureInFreshProcess({"peak", path.toStdString()});
+    if (!(peakMb >= 0))
+        state.SkipWithError("the load's own process failed");
+    state.counters["peak_MB"] = peakMb;
 }
 
 double Fastest(const std::vector<double>& v)
 {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+std::string RunName(const QString& path)
+{
+    return "BM_DecodeHostile/" + QFileInfo(path).fileName().toStdString();
 }
 
 } // namespace
@@ -54,14 +66,26 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const std::vector<std::string> task = FreshProcessTask(argc, argv);
+    if (task.size() == 2 && task[0] == "peak") {
+        const QString path = QString::fromStdString(task[1]);
+        return PrintFreshProcessFigure(PeakGrowthMb([&] { LoadAsViewerAndList(path); }));
+    }
+    std::vector<BenchGoal> goals;
     for (const QString& path : HostileFiles()) {
-        const std::string name = "BM_DecodeHostile/" + QFileInfo(path).fileName().toStdString();
+        const std::string name = RunName(path);
         benchmark::RegisterBenchmark(name.c_str(), BM_DecodeHostile, path)
             ->ComputeStatistics("min", Fastest)
             ->Unit(benchmark::kMillisecond);
+        const std::string file = QFileInfo(path).fileName().toStdString();
+        goals.push_back({file + ", loaded", GoalMs(name), "ms", BenchGoal::kBelow, 100});
+        goals.push_back({file + ", peak resident memory in a fresh process",
+                         GoalCounter(name, "peak_MB"), "MB", BenchGoal::kBelow, 64});
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const int status = RunBenchmarksAndCheckGoals(goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
+#include "GoalsBenchMain.h"
 
 #include <QFile>
 #include <QStringList>
@@ -83,6 +84,24 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// Each maker at least three times as fast as libexiv2 on the same files.
+std::vector<BenchGoal> Goals()
+{
+    std::vector<BenchGoal> goals;
+#ifdef ORVANTA_WITH_EXIV2
+    for (const MakerSamples& samples : kMakerSamples) {
+        const std::string maker = samples.maker;
+        goals.push_back({maker + ", times as fast as libexiv2",
+                         GoalRatio(GoalMs("Exiv2/" + maker), GoalMs("Orvanta/" + maker)), "x",
+                         BenchGoal::kAtLeast, 3});
+    }
+#endif
+    return goals;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksThenGoals<NoApplication>(argc, argv, Goals());
+}

@@ -10,6 +10,8 @@
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
+#include "FreshProcess.h"
+#include "GoalsBenchMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,17 +84,29 @@ QStringList CanonPictures()
                         "CanonRaw.crw", "CRW.CRW", "DNG.dng", "ExifTool.tif"});
 }
 
-// Goal: under 2 ms. The first call builds everything once; this runs before
-// any other benchmark builds them.
+// Milliseconds of the program's first InitMetadataDictionaries, as a fresh
+// process runs it at start-up.
+double StartupMs()
+{
+    const auto start = std::chrono::steady_clock::now();
+    InitMetadataDictionaries();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Goal: under 2 ms. Only the first call builds anything, so each repetition
+// times it in a process of its own.
 void BM_StartupDictionariesAndLensTables(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        InitMetadataDictionaries();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
+        const double ms = MeasureInFreshProcess({"startup"});
+        if (!(ms >= 0)) {
+            state.SkipWithError("the start-up's own process failed");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["startup_ms"] = ms;
     }
-    state.counters["canon lenses"] = double(CanonLensNames().size());
 }
 BENCHMARK(BM_StartupDictionariesAndLensTables)
     ->UseManualTime()
@@ -210,4 +224,20 @@ BENCHMARK(BM_ExifInfoQuick1000Files)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> task = FreshProcessTask(argc, argv);
+    if (!task.empty())
+        return task[0] == "startup" ? PrintFreshProcessFigure(StartupMs()) : 1;
+    std::vector<BenchGoal> goals = {
+        {"start-up dictionaries and lens tables, in a fresh process",
+         GoalCounter("BM_StartupDictionariesAndLensTables", "startup_ms"), "ms", BenchGoal::kBelow,
+         2},
+    };
+#ifdef ORVANTA_WITH_EXIV2
+    goals.push_back({"Canon pictures, times as fast as libexiv2",
+                     GoalCounter("BM_CanonAgainstExiv2", "times_faster"), "x", BenchGoal::kAtLeast,
+                     3});
+#endif
+    return RunBenchmarksThenGoals<NoApplication>(argc, argv, goals);
+}

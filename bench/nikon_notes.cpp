@@ -11,6 +11,7 @@
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
+#include "GoalsBenchMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,4 +130,15 @@ BENCHMARK(BM_NikonLensTableLookups)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<BenchGoal> goals = {
+        {"Nikon lens table built", GoalMs("BM_InitNikonLensTable"), "ms", BenchGoal::kBelow, 2},
+    };
+#ifdef ORVANTA_WITH_EXIV2
+    goals.push_back({"Nikon pictures, times as fast as libexiv2",
+                     GoalCounter("BM_NikonAgainstExiv2", "times_faster"), "x", BenchGoal::kAtLeast,
+                     3});
+#endif
+    return RunBenchmarksThenGoals<NoApplication>(argc, argv, goals);
+}

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -72,9 +73,6 @@ double FirstWindowInTheProcess()
     return ms;
 }
 
-double g_firstWindow = -1;
-double g_slowestDisplay = -1;
-
 void BM_OpenOptionsSheet(benchmark::State& state)
 {
     CProfile::WriteInt(QStringLiteral("activeconfigpage"), static_cast<int>(state.range(0)));
@@ -91,8 +89,6 @@ void BM_OpenOptionsSheet(benchmark::State& state)
     }
     state.counters["max_ms"] = slowest;
     state.SetLabel(state.range(0) == 0 ? "display page" : "network page");
-    if (state.range(0) == 0)
-        g_slowestDisplay = slowest;
 }
 
 } // namespace
@@ -104,17 +100,17 @@ BENCHMARK(BM_OpenOptionsSheet)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
-void PrintGoals()
-{
-    std::printf("the program's first window (fontconfig, fonts, icon plug-ins), once: %.1f ms\n",
-                g_firstWindow);
-    if (g_slowestDisplay >= 0)
-        std::printf("options sheet, display page, slowest open: %.1f ms (goal < 50 ms)\n",
-                    g_slowestDisplay);
-}
-
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv, PrintGoals,
-                               [] { g_firstWindow = FirstWindowInTheProcess(); });
+    const std::vector<BenchGoal> goals = {
+        {"options sheet, display page, slowest open",
+         GoalCounter("BM_OpenOptionsSheet/0", "max_ms"), "ms", BenchGoal::kBelow, 50},
+        {"options sheet, network page, slowest open",
+         GoalCounter("BM_OpenOptionsSheet/3", "max_ms"), "ms", BenchGoal::kBelow, 50},
+    };
+    return RunWidgetBenchmarks(argc, argv, goals, [] {
+        std::printf(
+            "the program's first window (fontconfig, fonts, icon plug-ins), once: %.1f ms\n",
+            FirstWindowInTheProcess());
+    });
 }

@@ -28,7 +28,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -46,9 +45,6 @@ constexpr int kSmall = 10000;
 constexpr int kLarge = 100000;
 // The start is timed on these folders besides the empty one.
 constexpr int kStartSizes[] = {1000, kSmall, kLarge};
-
-// Seconds per iteration of each measured run, by name, for the ratios.
-std::map<std::string, double> g_seconds;
 
 // Camera-style names in three series, a RAW twin for some, and a few files
 // that are no pictures; empty files, as only the names count here.
@@ -86,28 +82,6 @@ QString Folder(int pictures)
     return folder->path();
 }
 
-std::string RunName(const char* what, int pictures)
-{
-    return std::string(what) + '/' + std::to_string(pictures);
-}
-
-// Times the loop of a run: the mean of one iteration goes to g_seconds.
-class RunTimer
-{
-public:
-    explicit RunTimer(std::string name) : m_name(std::move(name)) {}
-    void Stop(benchmark::State& state)
-    {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
-        if (state.iterations() > 0)
-            g_seconds[m_name] = elapsed.count() / static_cast<double>(state.iterations());
-    }
-
-private:
-    std::string m_name;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
-
 void BM_PlainListingSorted(benchmark::State& state)
 {
     const int pictures = static_cast<int>(state.range(0));
@@ -128,7 +102,6 @@ void BM_ReaddirNaturalSort(benchmark::State& state)
 {
     const int pictures = static_cast<int>(state.range(0));
     const QByteArray folder = QFile::encodeName(Folder(pictures));
-    RunTimer timer(RunName("readdir+natural sort", pictures));
     for (auto _ : state) {
         std::vector<QString> names;
         if (DIR* dir = ::opendir(folder.constData())) {
@@ -141,7 +114,6 @@ void BM_ReaddirNaturalSort(benchmark::State& state)
         std::sort(names.begin(), names.end(), NaturalNameLess());
         benchmark::DoNotOptimize(names.data());
     }
-    timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * pictures);
 }
 BENCHMARK(BM_ReaddirNaturalSort)
@@ -156,12 +128,10 @@ void BM_PhotoListLoad(benchmark::State& state)
     CPhotoList list;
     list.SetPictureFilter();
     list.WatchFolder(Folder(pictures));
-    RunTimer timer(RunName("CPhotoList::Load", pictures));
     for (auto _ : state) {
         const bool loaded = list.Load();
         benchmark::DoNotOptimize(loaded);
     }
-    timer.Stop(state);
     state.counters["entries"] = list.GetCount();
     state.SetItemsProcessed(state.iterations() * pictures);
 }
@@ -314,6 +284,12 @@ StartWorld& TheStartWorld()
     return world;
 }
 
+// The counter of the median start on a folder of that many pictures.
+std::string StartCounter(int pictures)
+{
+    return "start/" + std::to_string(pictures) + "_ms";
+}
+
 // One iteration starts the program once on each folder, the empty one and
 // the three sizes in turn, so that a change of the machine's load touches
 // every size alike; each size's figure is the median of its starts.
@@ -352,55 +328,59 @@ void BM_StartToShownInTurn(benchmark::State& state)
     }
     for (auto& [pictures, times] : samples) {
         std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        g_seconds[RunName("start", pictures)] = median;
-        state.counters["start/" + std::to_string(pictures) + "_ms"] = median * 1000;
+        state.counters[StartCounter(pictures)] = times[times.size() / 2] * 1000;
     }
 }
 // Three rounds of the four orders.
 BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
-void PrintGoals()
+std::string Thousands(int n)
 {
-    const auto ratio = [](const std::string& ours, const std::string& base, double goal) {
-        const auto a = g_seconds.find(ours);
-        const auto b = g_seconds.find(base);
-        if (a == g_seconds.end() || b == g_seconds.end() || b->second <= 0)
-            return;
-        std::printf("%s: %.1f ms, %s: %.1f ms: %.2fx", ours.c_str(), a->second * 1000, base.c_str(),
-                    b->second * 1000, a->second / b->second);
-        if (goal > 0)
-            std::printf(" (goal <= %.2fx)", goal);
-        std::printf("\n");
-    };
+    return n >= 1000 ? std::to_string(n / 1000) + ",000" : std::to_string(n);
+}
+
+// The goals: the list's load against readdir with a natural sort, the start
+// against the start on an empty folder, and what each tenfold adds.
+std::vector<BenchGoal> Goals()
+{
+    std::vector<BenchGoal> goals;
     for (int pictures : {kSmall, kLarge}) {
-        ratio(RunName("CPhotoList::Load", pictures), RunName("readdir+natural sort", pictures),
-              1.3);
+        const std::string size = "/" + std::to_string(pictures);
+        goals.push_back(
+            {"CPhotoList::Load of " + Thousands(pictures) +
+                 " pictures against readdir + natural sort",
+             GoalRatio(GoalMs("BM_PhotoListLoad" + size), GoalMs("BM_ReaddirNaturalSort" + size)),
+             "x", BenchGoal::kAtMost, 1.3});
     }
-    for (int pictures : kStartSizes)
-        ratio(RunName("start", pictures), RunName("start", 0), pictures == kLarge ? 1.15 : 0);
-    // What each tenfold adds: the start's time over the empty folder's, and
-    // that excess against the one of a tenth as many pictures.
-    const auto seconds = [](int pictures) {
-        const auto found = g_seconds.find(RunName("start", pictures));
-        return found == g_seconds.end() ? -1.0 : found->second;
+    const auto start = [](int pictures) {
+        return GoalCounter("BM_StartToShownInTurn", StartCounter(pictures));
     };
-    const double empty = seconds(0);
-    for (size_t i = 1; i < std::size(kStartSizes) && empty > 0; ++i) {
-        const double fewer = seconds(kStartSizes[i - 1]) - empty;
-        const double more = seconds(kStartSizes[i]) - empty;
-        if (seconds(kStartSizes[i - 1]) < 0 || seconds(kStartSizes[i]) < 0)
-            continue;
-        std::printf("start %d -> %d pictures: %+.1f ms -> %+.1f ms over the empty folder, "
-                    "x%.2f the time (tenfold the pictures)\n",
-                    kStartSizes[i - 1], kStartSizes[i], fewer * 1000, more * 1000,
-                    seconds(kStartSizes[i]) / seconds(kStartSizes[i - 1]));
+    for (int pictures : kStartSizes) {
+        BenchGoal goal{"start on " + Thousands(pictures) + " pictures against an empty folder",
+                       GoalRatio(start(pictures), start(0)), "x", BenchGoal::kNone, 0};
+        if (pictures == kLarge) {
+            goal.bound = BenchGoal::kAtMost;
+            goal.limit = 1.15;
+        }
+        goals.push_back(goal);
+        goals.push_back(
+            {"start on " + Thousands(pictures) + " pictures, time over the empty folder's",
+             [start, pictures](const GoalRepetition& r) {
+                 return start(pictures)(r) - start(0)(r);
+             },
+             "ms", BenchGoal::kNone, 0});
     }
+    for (size_t i = 1; i < std::size(kStartSizes); ++i)
+        goals.push_back({"start " + Thousands(kStartSizes[i - 1]) + " -> " +
+                             Thousands(kStartSizes[i]) + " pictures, time",
+                         GoalRatio(start(kStartSizes[i]), start(kStartSizes[i - 1])), "x",
+                         BenchGoal::kNone, 0, "tenfold the pictures"});
+    return goals;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksThenGoals<QCoreApplication>(argc, argv, PrintGoals);
+    return RunBenchmarksThenGoals<QCoreApplication>(argc, argv, Goals());
 }

@@ -6,6 +6,8 @@
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
 
+#include "FreshProcess.h"
+#include "GoalsBenchMain.h"
 #include "PhotoImage.h"
 #include "ProcessMemory.h"
 
@@ -221,18 +223,20 @@ void BM_PreloaderHit(benchmark::State& state)
     }
 }
 
+// The full decode's peak above what the process held before it, in a
+// process of its own: in this one, the buffers of the decodes before would
+// take the picture again and the peak would not move.
 void BM_PeakMemory24Mp(benchmark::State& state)
 {
     const QString path = Get().plain;
     const double fileMb = double(QFile(path).size()) / (1024 * 1024);
     for (auto _ : state) {
-        ResetResidentPeak();
-        const long before = ProcessStatusKb("VmHWM:");
-        {
-            CPicture picture(path);
-            benchmark::DoNotOptimize(picture.GetImage());
+        const double peakMb = MeasureInFreshProcess({"peak", path.toStdString()});
+        if (!(peakMb >= 0)) {
+            state.SkipWithError("the decode's own process failed");
+            break;
         }
-        state.counters["peak_MB"] = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
+        state.counters["peak_MB"] = peakMb;
     }
     state.counters["image_MB"] = double(kWidth) * kHeight * 4 / (1024 * 1024);
     state.counters["file_MB"] = fileMb;
@@ -265,8 +269,22 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const std::vector<std::string> task = FreshProcessTask(argc, argv);
+    if (task.size() == 2 && task[0] == "peak") {
+        const QString path = QString::fromStdString(task[1]);
+        return PrintFreshProcessFigure(PeakGrowthMb([&] {
+            CPicture picture(path);
+            benchmark::DoNotOptimize(picture.GetImage());
+        }));
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // No goal: the peak is printed beside the picture's own pixels.
+    const int status = RunBenchmarksAndCheckGoals(
+        {{"full decode of 24 MP, peak resident memory in a fresh process",
+          GoalCounter("BM_PeakMemory24Mp", "peak_MB"), "MB", BenchGoal::kNone, 0,
+          "the picture's pixels are 91.6 MB"}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

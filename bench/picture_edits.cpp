@@ -199,5 +199,8 @@ BENCHMARK(BM_FilterAndSave12Mp)
 
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(
+        argc, argv,
+        {{"quarter turn command against jpegtran", GoalCounter("BM_Rotate90_Command", "ratio"), "x",
+          BenchGoal::kAtMost, 1.2}});
 }

@@ -33,7 +33,9 @@
 #include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
+#include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
+#include "platform/FreedMemory.h"
 #include "platform/Profile.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -163,6 +165,11 @@ void BM_PagingMemory(benchmark::State& state)
     Pictures();
     const double pictureMb = double(kPicture.width()) * kPicture.height() * 4 / kMb;
     for (auto _ : state) {
+        // Memory the runs before freed and the process still holds would
+        // take the pictures again unseen: it goes back to the system first,
+        // so that every repetition counts every byte the paging takes.
+        CPixelPool::Shared().Release();
+        platform::ReturnFreedMemory();
         const long before = ProcessStatusKb("VmRSS:");
         {
             Viewer viewer(true);
@@ -362,7 +369,32 @@ BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlatOverPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+const std::vector<BenchGoal>& Goals()
+{
+    static const std::vector<BenchGoal> goals = {
+        {"paging memory, peak per picture's pixels",
+         GoalCounter("BM_PagingMemory", "peak_per_picture"), "x", BenchGoal::kBelow, 1.2},
+        {"pre-loaded step, slowest of 1,000", GoalCounter("BM_PagingPreloaded", "max_ms"), "ms",
+         BenchGoal::kBelow, 16},
+        {"key during a pre-load against the reduced decode",
+         GoalCounter("BM_PagingNotPreloaded", "ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key during a pre-load, three busy threads, against the reduced decode",
+         GoalCounter("BM_PagingNotPreloadedBusy", "ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key without a pre-loader against the reduced decode",
+         GoalCounter("BM_PagingNoPreloader", "ratio"), "x", BenchGoal::kNone, 0},
+        {"memory after 1,000 steps against after 100",
+         GoalCounter("BM_MemoryFlatOverPaging", "flat_ratio"), "x", BenchGoal::kBelow, 1.1},
+        {"ten full decodes against tjDecompress2 into one buffer",
+         GoalCounter("BM_FullDecodeTenTimes", "ratio"), "x", BenchGoal::kAtMost, 1.2},
+    };
+    return goals;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(argc, argv, Goals());
 }

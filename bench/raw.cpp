@@ -11,6 +11,7 @@
 #include "metadata/xImageRAW.h"
 
 #include "BenchInputs.h"
+#include "GoalsBenchMain.h"
 #include "ProcessMemory.h"
 
 #include <libraw/libraw.h>
@@ -24,6 +25,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,28 @@ void BM_FullDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FullDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each RAW sample's metadata under 5 ms; the preview within 1.2x of LibRaw's
+// extraction with the thumbnail decoded, as ours ends with a picture too.
+std::vector<BenchGoal> Goals()
+{
+    std::vector<BenchGoal> goals;
+    for (const char* name : kRawSamples)
+        goals.push_back({std::string("walk and metadata of ") + name,
+                         GoalMs(std::string("BM_WalkAndMetadata/") + name), "ms", BenchGoal::kBelow,
+                         5});
+    goals.push_back(
+        {"preview against LibRaw's extraction with the thumbnail decoded",
+         GoalRatio(GoalMs("BM_PreviewAdapter"), GoalMs("BM_PreviewLibRawExtractAndDecode")), "x",
+         BenchGoal::kAtMost, 1.2});
+    goals.push_back({"preview against LibRaw's extraction alone",
+                     GoalRatio(GoalMs("BM_PreviewAdapter"), GoalMs("BM_PreviewLibRawExtract")), "x",
+                     BenchGoal::kNone, 0});
+    return goals;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksThenGoals<NoApplication>(argc, argv, Goals());
+}

@@ -130,5 +130,10 @@ BENCHMARK(BM_RenameFormNamePosition);
 
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(
+        argc, argv,
+        {{"keystroke and preview refresh", GoalMs("BM_RenameKeystrokeAndPreviewRefresh"), "ms",
+          BenchGoal::kBelow, 5},
+         {"keystroke moving the pair", GoalMs("BM_RenameKeystrokeMovingThePair"), "ms",
+          BenchGoal::kBelow, 5}});
 }

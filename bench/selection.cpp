@@ -6,6 +6,7 @@
 // shots (one minute apart, so one chain) with their times already read, as
 // the dialog holds them after its first use; the goal is under 10 ms.
 #include "../tests/support/ExifJpeg.h"
+#include "GoalsBenchMain.h"
 #include "browser/CheckListRows.h"
 #include "browser/ComplexSelect.h"
 #include "browser/PhotoList.h"
@@ -18,8 +19,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -29,8 +28,6 @@ constexpr int kPictures = 10000;
 std::unique_ptr<QTemporaryDir> g_folder;
 QStringList g_names;
 QStringList g_exts;
-double g_fillSeconds = 0;
-double g_exiftoolSeconds = 0;
 
 // One small JPEG, written 10,000 times with its own date taken.
 void CreateFolder()
@@ -62,9 +59,7 @@ void CreateFolder()
 
 void BM_CheckListFill(benchmark::State& state)
 {
-    double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         std::vector<CheckListRow> rows;
         rows.reserve(kPictures);
         for (int i = 0; i < kPictures; ++i) {
@@ -73,9 +68,7 @@ void BM_CheckListFill(benchmark::State& state)
                 rows.push_back(std::move(row));
         }
         benchmark::DoNotOptimize(rows.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_fillSeconds = seconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
 
@@ -86,17 +79,13 @@ void BM_ExifToolFastDates(benchmark::State& state)
         state.SkipWithError("exiftool is not installed");
         return;
     }
-    double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         QProcess process;
         process.start(exiftool, {QStringLiteral("-fast"), QStringLiteral("-DateTimeOriginal"),
                                  QStringLiteral("-s3"), g_folder->path()});
         process.waitForFinished(-1);
         benchmark::DoNotOptimize(process.readAllStandardOutput().size());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_exiftoolSeconds = seconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
 
@@ -133,12 +122,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     CreateFolder();
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_fillSeconds > 0 && g_exiftoolSeconds > 0)
-        std::printf("list fill is %.1fx faster than exiftool -fast (goal: 20x)\n",
-                    g_exiftoolSeconds / g_fillSeconds);
+    const int status = RunBenchmarksAndCheckGoals({
+        {"list fill, times as fast as exiftool -fast",
+         GoalRatio(GoalMs("BM_ExifToolFastDates"), GoalMs("BM_CheckListFill")), "x",
+         BenchGoal::kAtLeast, 20},
+        {"selection by time distance over 10,000 shots", GoalMs("BM_SelectByTimeDistance"), "ms",
+         BenchGoal::kBelow, 10},
+    });
     benchmark::Shutdown();
     g_folder.reset();
-    return 0;
+    return status;
 }

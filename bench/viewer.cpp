@@ -33,6 +33,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -170,7 +172,25 @@ BENCHMARK(BM_ReducedDecode)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
+// Pre-loaded steps at their slowest; steps without a pre-loader against the
+// reduced decode of the same pictures.
+std::vector<BenchGoal> Goals()
+{
+    std::vector<BenchGoal> goals;
+    for (int megapixels : {12, 24}) {
+        const std::string mp = std::to_string(megapixels);
+        goals.push_back({"next picture, " + mp + " MP, pre-loaded, slowest of the steps",
+                         GoalCounter("BM_NextPicture/" + mp + "/1", "max_ms"), "ms",
+                         BenchGoal::kBelow, 16});
+        goals.push_back(
+            {"next picture, " + mp + " MP, not pre-loaded, against the reduced decode",
+             GoalRatio(GoalMs("BM_NextPicture/" + mp + "/0"), GoalMs("BM_ReducedDecode/" + mp)),
+             "x", BenchGoal::kAtMost, 1.3});
+    }
+    return goals;
+}
+
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(argc, argv, Goals());
 }

@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <climits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -266,12 +267,12 @@ int CPicture::LoadForDisplay(const QString& path, const QSize& box, bool bAutoRo
     return status;
 }
 
-void CPicture::DropFileData()
+QByteArray CPicture::DropFileData()
 {
     if (!m_bReduced || m_nFrameCount > 1 || m_nStatus != kLoaded)
-        return;
-    m_data = QByteArray();
+        return {};
     m_frames.reset();
+    return std::exchange(m_data, QByteArray());
 }
 
 int CPicture::LoadRaw(const QString& path, bool bSizeRequested)
@@ -329,7 +330,7 @@ bool CPicture::LoadWithRetries(int cx, int cy, int tries)
     QByteArray failed;
     bool haveFailed = false;
     for (int attempt = 0; attempt <= tries; ++attempt) {
-        QByteArray data;
+        QByteArray data = std::exchange(m_readBuffer, QByteArray());
         QDateTime lastWrite;
         platform::CFileStamp stamp;
         bool read = false;

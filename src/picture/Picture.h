@@ -124,8 +124,13 @@ public:
     bool IsReduced() const { return m_bReduced; }
     // Lets go of the file's bytes once a still picture is decoded reduced: it
     // is only shown, and a save or a turn works on the full picture decoded
-    // anew (saving this one fails). Other pictures keep them.
-    void DropFileData();
+    // anew (saving this one fails). Other pictures keep them. Returns the
+    // bytes let go of (empty when kept), whose buffer can take the next
+    // picture's (SetReadBuffer).
+    QByteArray DropFileData();
+    // A buffer for the next Load's read of the file: the bytes go into it
+    // when nothing else shares it and it is not far larger than the file.
+    void SetReadBuffer(QByteArray buffer) { m_readBuffer = std::move(buffer); }
     // The picture's own size, upright when it was turned; GetSize unless the
     // picture is reduced.
     QSize GetFullSize() const { return m_bReduced ? m_fullSize : m_image.size(); }
@@ -301,6 +306,7 @@ private:
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
 
     QByteArray m_data;                  // every byte of the picture file
+    QByteArray m_readBuffer;            // where the next read puts them (SetReadBuffer)
     QImage m_image;                     // the decoded picture (active frame)
     QImage m_displayCache;              // the picture scaled to the last drawing size
     std::unique_ptr<CxImageRAW> m_pRaw; // the RAW decoder of a RAW picture

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -326,23 +327,32 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
 {
     QSize box;
     std::function<QSize(const QSize&)> sizer;
+    QByteArray buffer;
     {
         std::lock_guard lock(m_mutex);
         box = m_displayBox;
         sizer = m_displaySizer;
+        buffer.swap(m_readBuffers[decoder]);
     }
     std::unique_ptr<CPicture> picture;
     try {
         picture = std::make_unique<CPicture>();
         picture->SetStepRunner(
             [this, decoder](const std::function<bool()>& step) { RunSteps(decoder, step); });
+        picture->SetReadBuffer(std::move(buffer));
         if (box.isEmpty())
             picture->Load(path, 0, 0, bAutoRotate);
         else
             picture->LoadForDisplay(path, box, bAutoRotate);
         picture->SetStepRunner({});
-        // A neighbour decoded small is held only to be shown.
-        picture->DropFileData();
+        // A neighbour decoded small is held only to be shown; its file
+        // bytes' buffer takes the next picture's.
+        QByteArray dropped = picture->DropFileData();
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_displayBox.isEmpty())
+                m_readBuffers[decoder].swap(dropped);
+        }
         // Shown at the size its full picture fits, as the viewer lays it out.
         if (picture->GetStatus() == CPicture::kLoaded && sizer) {
             CPicture* shown = picture.get();
@@ -422,9 +432,15 @@ void CPictureLoader::HelpWhileWaiting(std::unique_lock<std::mutex>& lock, Decode
 
 void CPictureLoader::SetDisplaySizer(const QSize& box, std::function<QSize(const QSize&)> sizer)
 {
-    std::lock_guard lock(m_mutex);
-    m_displayBox = box;
-    m_displaySizer = std::move(sizer);
+    QByteArray buffers[2];
+    {
+        std::lock_guard lock(m_mutex);
+        m_displayBox = box;
+        m_displaySizer = std::move(sizer);
+        // Without a viewer nothing is paged through: the buffers go.
+        if (box.isEmpty())
+            std::swap(buffers, m_readBuffers);
+    }
 }
 
 std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool bAutoRotate,
@@ -616,12 +632,27 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
     pictures.swap(m_trashPictures);
     metadata.swap(m_trashMetadata);
     lock.unlock();
-    // Metadata first: it may borrow the items of a picture in the same batch.
-    metadata.clear();
-    pictures.clear();
-    // A picture's file bytes and scaled copy came from the allocator, which
-    // would otherwise hold them for the next one beside its new ones.
-    platform::ReturnFreedMemory();
+    // In steps, as a decode: a request may be waiting behind this, and the
+    // thread that waits for it frees the rest at its own priority rather
+    // than wait for this thread's. Metadata first: it may borrow the items
+    // of a picture in the same batch.
+    std::size_t freed = 0;
+    RunSteps(kWorker, [&] {
+        if (!metadata.empty()) {
+            metadata.clear();
+            return true;
+        }
+        if (freed < pictures.size()) {
+            pictures[freed++].reset();
+            return true;
+        }
+        // A picture's scaled copy came from the allocator, which would
+        // otherwise hold it for the next one beside its new one. (The file
+        // bytes' buffer is kept for the next read instead: see
+        // m_readBuffers.)
+        platform::ReturnFreedMemory();
+        return false;
+    });
     lock.lock();
 }
 

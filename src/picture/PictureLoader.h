@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -179,6 +180,10 @@ private:
     std::unique_ptr<CExifInfo> m_heldMetadata;
     QSize m_displayBox;
     std::function<QSize(const QSize&)> m_displaySizer;
+    // Each decoder's buffer of the file bytes it read last, for its next
+    // read while the viewer shows pictures: memory touched before costs far
+    // less than new memory, and the next picture needs as much at once.
+    QByteArray m_readBuffers[2];
     std::vector<std::unique_ptr<CPicture>> m_trashPictures;
     std::vector<std::unique_ptr<CExifInfo>> m_trashMetadata;
     std::thread m_worker;

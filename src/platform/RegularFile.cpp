@@ -43,8 +43,14 @@ int OpenRegularFile(const QString& path, struct stat* st)
 
 bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint)
 {
+    const qsizetype expected = qsizetype(std::min(limit, std::max<qint64>(sizeHint, 0)) + 1);
+    // Memory touched before costs far less than new memory, which the
+    // system hands out page by page as it is first written; a buffer far
+    // larger than the bytes would be kept whole with them.
     QByteArray bytes;
-    bytes.resize(qsizetype(std::min(limit, std::max<qint64>(sizeHint, 0)) + 1));
+    if (data && data->isDetached() && (sizeHint <= 0 || data->capacity() <= 2 * expected))
+        bytes.swap(*data);
+    bytes.resize(expected);
     qsizetype done = 0;
     bool ok = true;
     for (;;) {
@@ -65,8 +71,8 @@ bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint)
         }
         done += n;
     }
-    bytes.truncate(done);
-    if (ok && data)
+    bytes.truncate(ok ? done : 0);
+    if (data)
         *data = std::move(bytes);
     return ok;
 }
@@ -75,8 +81,11 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateT
                      CFileStamp* stamp)
 {
     const int fd = OpenRegularFile(path);
-    if (fd < 0)
+    if (fd < 0) {
+        if (data)
+            data->truncate(0);
         return false;
+    }
     struct stat st
     {
     };
@@ -86,6 +95,8 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateT
         ok = false;
     }
     QByteArray bytes;
+    if (data && data->isDetached())
+        bytes.swap(*data);
     if (ok) {
         if (lastWrite)
             *lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
@@ -98,7 +109,9 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QDateT
     const int saved = errno;
     ::close(fd);
     errno = saved;
-    if (ok && data)
+    if (!ok)
+        bytes.truncate(0);
+    if (data)
         *data = std::move(bytes);
     return ok;
 }

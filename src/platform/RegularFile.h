@@ -20,12 +20,15 @@ int OpenRegularFile(const QString& path);
 int OpenRegularFile(const QString& path, struct stat* st);
 
 // Reads fd from its position to its end into data, failing (errno EFBIG)
-// past limit bytes; sizeHint is the size expected (0 when unknown).
+// past limit bytes; sizeHint is the size expected (0 when unknown). The
+// bytes go into data's own buffer (one kept for the next read) when no other
+// array shares it and it is at most twice the size expected; data is empty
+// after a failure.
 bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint = 0);
 
 // Reads the whole regular file at path, failing (errno EFBIG) when it holds
-// more than limit bytes. lastWrite and stamp, when given, are those of the
-// file whose bytes were read.
+// more than limit bytes; data as with ReadAll. lastWrite and stamp, when
+// given, are those of the file whose bytes were read.
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data,
                      QDateTime* lastWrite = nullptr, CFileStamp* stamp = nullptr);
 

@@ -55,6 +55,33 @@ TEST(PictureDisplay, LargeJpegDecodesReducedButKnowsItsSize)
     EXPECT_EQ(picture.GetFullSize(), QSize(800, 600));
 }
 
+// A picture decoded small lets go of its file bytes; their buffer takes the
+// next picture's bytes, so that paging reads into memory touched before.
+TEST(PictureDisplay, FileBytesLetGoOfTakeTheNextPicturesBytes)
+{
+    TempDir dir;
+    const QString first = MakeJpeg(dir, QStringLiteral("first.jpg"), QSize(4000, 3000));
+    const QString second = MakeJpeg(dir, QStringLiteral("second.jpg"), QSize(4000, 2900));
+    CPicture shown;
+    ASSERT_EQ(shown.LoadForDisplay(first, QSize(1920, 1080), true), CPicture::kLoaded);
+    QByteArray bytes = shown.DropFileData();
+    EXPECT_EQ(bytes, ReadFile(first));
+    EXPECT_TRUE(shown.GetFileData().isEmpty());
+    const char* storage = bytes.constData();
+
+    CPicture next;
+    next.SetReadBuffer(std::move(bytes));
+    ASSERT_EQ(next.LoadForDisplay(second, QSize(1920, 1080), true), CPicture::kLoaded);
+    EXPECT_EQ(next.GetFileData().constData(), storage);
+    EXPECT_EQ(next.GetFileData(), ReadFile(second));
+
+    // A picture decoded whole keeps its bytes: nothing to hand on.
+    const QString small = MakeJpeg(dir, QStringLiteral("small.jpg"), QSize(800, 600));
+    ASSERT_EQ(next.LoadForDisplay(small, QSize(1920, 1080), true), CPicture::kLoaded);
+    EXPECT_TRUE(next.DropFileData().isEmpty());
+    EXPECT_EQ(next.GetFileData(), ReadFile(small));
+}
+
 // The box stands upright; a picture turned on loading is measured upright.
 TEST(PictureDisplay, TurnedPictureReportsItsUprightSize)
 {

@@ -68,3 +68,40 @@ TEST(RegularFile, ReadsUpToTheLimitExactly)
     EXPECT_TRUE(ReadRegularFile(dir.File("b.jpg"), 10, &data));
     EXPECT_FALSE(ReadRegularFile(dir.File("missing.jpg"), 10, &data));
 }
+
+// A buffer kept from an earlier read takes the bytes when no other array
+// shares it and it is not far larger than the file; after a failure the
+// array is empty.
+TEST(RegularFile, ReadsIntoTheBufferItIsGivenWhenItIsItsOwn)
+{
+    TempDir dir;
+    const QString first = dir.File("a.jpg");
+    const QString second = dir.File("b.jpg");
+    ASSERT_TRUE(WriteFile(first, QByteArray(3000, 'a')));
+    ASSERT_TRUE(WriteFile(second, QByteArray(3000, 'b')));
+
+    QByteArray buffer(4000, 'x');
+    const char* storage = buffer.constData();
+    ASSERT_TRUE(ReadRegularFile(first, 1 << 20, &buffer));
+    EXPECT_EQ(buffer, QByteArray(3000, 'a'));
+    EXPECT_EQ(buffer.constData(), storage);
+
+    // Shared: the other array keeps its bytes.
+    const QByteArray kept = buffer;
+    ASSERT_TRUE(ReadRegularFile(second, 1 << 20, &buffer));
+    EXPECT_EQ(buffer, QByteArray(3000, 'b'));
+    EXPECT_EQ(kept, QByteArray(3000, 'a'));
+
+    // Far larger than the file: not kept with its bytes.
+    QByteArray large(1 << 20, 'x');
+    const char* largeStorage = large.constData();
+    ASSERT_TRUE(ReadRegularFile(first, 1 << 20, &large));
+    EXPECT_EQ(large, QByteArray(3000, 'a'));
+    EXPECT_NE(large.constData(), largeStorage);
+
+    EXPECT_FALSE(ReadRegularFile(dir.File("missing.jpg"), 1 << 20, &buffer));
+    EXPECT_TRUE(buffer.isEmpty());
+    buffer = QByteArray(100, 'x');
+    EXPECT_FALSE(ReadRegularFile(first, 10, &buffer));
+    EXPECT_TRUE(buffer.isEmpty());
+}
