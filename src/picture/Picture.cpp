@@ -1041,14 +1041,18 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         *pReencoded = true;
     const int saved =
         SaveImpl(quality, nullptr, nullptr, nullptr, {}, metadata.get(), {}, SaveMode::Replace);
-    if (saved != StatusOk) {
-        // The file was left as it was; so is the picture that stands for it.
-        m_image = shown;
-        m_bPixelsChanged = changed;
-        m_displayCache = QImage();
-        m_items = before;
-    }
+    if (saved != StatusOk)
+        RestoreShown(shown, changed, before);
     return saved;
+}
+
+void CPicture::RestoreShown(const QImage& image, bool changed, const CPropertyItems& items)
+{
+    // The file was left as it was; so is the picture that stands for it.
+    m_image = image;
+    m_bPixelsChanged = changed;
+    m_displayCache = QImage();
+    m_items = items;
 }
 
 bool CPicture::IsTiffFile() const
@@ -1101,11 +1105,7 @@ int CPicture::TurnTiffAndSave(int nAngle, bool bShownTurned)
     const int status = SaveImpl(0, nullptr, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
     m_tiffPages.reset();
     if (status != StatusOk) {
-        // The file was left as it was; so is the picture that stands for it.
-        m_image = shown;
-        m_bPixelsChanged = changed;
-        m_displayCache = QImage();
-        m_items = before;
+        RestoreShown(shown, changed, before);
         return status;
     }
     // The image is the new file's as decoded, turned on load no more.

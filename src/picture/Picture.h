@@ -289,6 +289,8 @@ private:
     int Finish(bool bAutoRotate);
     void NormalizeFormat();
     bool TurnImage(int angle);
+    // A turn whose save failed: the picture as it was shown before it.
+    void RestoreShown(const QImage& image, bool changed, const CPropertyItems& items);
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
