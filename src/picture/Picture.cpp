@@ -1013,13 +1013,7 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
             if (m_bReduced && rest != 180)
                 m_fullSize.transpose();
         }
-        m_bPixelsChanged = false;
-        m_decodedKey = m_image.cacheKey();
-        // The image is the new file's as decoded: nothing of it is a turn
-        // on loading any more.
-        m_bRotated = false;
-        m_nLoadTurn = 0;
-        m_loadTurnKey = 0;
+        StandForTheNewFile();
         return StatusOk;
     }
     if (status == StatusWin32Error || status == StatusFileChanged || bLosslessOnly) {
@@ -1044,6 +1038,17 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     if (saved != StatusOk)
         RestoreShown(shown, changed, before);
     return saved;
+}
+
+void CPicture::StandForTheNewFile()
+{
+    // The image is the new file's as decoded: nothing of it is a turn on
+    // loading any more.
+    m_bPixelsChanged = false;
+    m_decodedKey = m_image.cacheKey();
+    m_bRotated = false;
+    m_nLoadTurn = 0;
+    m_loadTurnKey = 0;
 }
 
 void CPicture::RestoreShown(const QImage& image, bool changed, const CPropertyItems& items)
@@ -1108,13 +1113,8 @@ int CPicture::TurnTiffAndSave(int nAngle, bool bShownTurned)
         RestoreShown(shown, changed, before);
         return status;
     }
-    // The image is the new file's as decoded, turned on load no more.
     m_items.Load(m_data);
-    m_bPixelsChanged = false;
-    m_decodedKey = m_image.cacheKey();
-    m_bRotated = false;
-    m_nLoadTurn = 0;
-    m_loadTurnKey = 0;
+    StandForTheNewFile();
     return StatusOk;
 }
 

@@ -289,6 +289,8 @@ private:
     int Finish(bool bAutoRotate);
     void NormalizeFormat();
     bool TurnImage(int angle);
+    // A turn saved: the image shown is the new file's as decoded.
+    void StandForTheNewFile();
     // A turn whose save failed: the picture as it was shown before it.
     void RestoreShown(const QImage& image, bool changed, const CPropertyItems& items);
     // The quality to save an edit with: the file's own stamp, else the profile's.
