@@ -90,7 +90,7 @@ OrvantaSession::OrvantaSession(WindowManager windowManager)
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     // As patient as the window manager's start below: a busy machine is slow to start both.
-    const int serverDeadlineMs = 3 * kDeadlineMs;
+    const int serverDeadlineMs = 6 * kDeadlineMs;
     QDeadlineTimer deadline(serverDeadlineMs);
     while (!number.contains('\n') && !deadline.hasExpired() &&
            m_xServer.state() != QProcess::NotRunning) {
@@ -123,8 +123,9 @@ void OrvantaSession::StartWindowManager()
                                    QStringLiteral("--sm-disable")};
     // The window manager is in charge once it named its check window on the
     // root. On a machine busy with a build it may take long, or give up before
-    // the server answers it: it is started again until the longer deadline.
-    const int deadlineMs = 3 * kDeadlineMs;
+    // the server answers it: it is started again until the longer deadline
+    // (seen to take more than 30 s with two test runs and a build at once).
+    const int deadlineMs = 6 * kDeadlineMs;
     QString answer;
     const bool managing = WaitFor(
         [&] {
@@ -194,7 +195,11 @@ void OrvantaSession::SetUpReturningUser()
 
 QString OrvantaSession::MakePictureFolder()
 {
-    const QString folder = m_home.filePath(QStringLiteral("pictures"));
+    // In the program's home folder, which the folder tree shows first: under
+    // the shared temporary folder, where other tests make and remove folders
+    // all the time, the tree (which follows the file system) would move the
+    // folder's row between a screenshot and a click.
+    const QString folder = m_home.filePath(QStringLiteral("home/pictures"));
     QDir().mkpath(folder);
     int number = 0;
     for (const char* name : kPictures) {
