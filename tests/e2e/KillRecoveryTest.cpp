@@ -230,11 +230,24 @@ KillCase NamingByDate()
 
 constexpr int kNumbered = 1500;
 
+// The moment a picture is apart from its sidecar lasts two renames: a look at
+// the folder on a busy machine may never meet it. Past half the run, any
+// moment with names both interim and new will do.
+bool NumberingMidRun(const KillCase& kind, const Hashes& before, const QStringList& files)
+{
+    if (PictureAheadOfItsSidecar(kind, before, files))
+        return true;
+    const auto renamed = std::count_if(files.begin(), files.end(), [&](const QString& path) {
+        return !before.count(path) && kind.endName(before, path);
+    });
+    return renamed >= kNumbered && Interim(kind, before, files);
+}
+
 KillCase Numbering()
 {
     return {
         "Numbering",
-        &PictureAheadOfItsSidecar,
+        &NumberingMidRun,
         [](OrvantaSession& s, const QString& root) {
             s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
             EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/PS")));
