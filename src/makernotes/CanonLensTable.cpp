@@ -290,10 +290,7 @@ void InitCanonLensTable()
 
 std::optional<QString> CanonLensName(std::uint16_t id)
 {
-    const auto* lens = FindSortedRow(kCanonLensNames, id);
-    if (!lens)
-        return std::nullopt;
-    return QString::fromLatin1(lens->name.data(), qsizetype(lens->name.size()));
+    return FindLensName(kCanonLensNames, id);
 }
 
 bool IsStringEqual(const QString& text, std::string_view literal)

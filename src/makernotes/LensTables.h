@@ -5,6 +5,8 @@
 // not compile). Nothing is built when a process starts, every thread reads
 // them without a lock, and a look-up is a binary search.
 
+#include "metadata/SortedRows.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -49,4 +51,15 @@ template <typename Rows> constexpr bool IsLensLookupTable(const Rows& rows)
 {
     const auto outOfOrder = [](const auto& a, const auto& b) { return !(a.key < b.key); };
     return std::ranges::adjacent_find(rows, outOfOrder) == std::ranges::end(rows);
+}
+
+// The name of the row of that key in a table in key order (the names are
+// UTF-8); nothing when the table has none.
+template <typename Rows, typename Key>
+std::optional<QString> FindLensName(const Rows& rows, const Key& key)
+{
+    const auto* row = FindSortedRow(rows, key);
+    if (!row)
+        return std::nullopt;
+    return QString::fromUtf8(row->name.data(), qsizetype(row->name.size()));
 }

@@ -156,8 +156,5 @@ void InitMinoltaLensTable()
 
 std::optional<QString> FindMinoltaLens(std::uint32_t id)
 {
-    const auto* lens = FindSortedRow(kMinoltaLensNames, id);
-    if (!lens)
-        return std::nullopt;
-    return QString::fromLatin1(lens->name.data(), qsizetype(lens->name.size()));
+    return FindLensName(kMinoltaLensNames, id);
 }

@@ -204,6 +204,5 @@ QString FindPentaxLens(const QString& key)
     if (!seriesRead || !numberRead || series > 0xFF || number > 0xFF ||
         QString::number(series) + u' ' + QString::number(number) != key)
         return {};
-    const auto* lens = FindSortedRow(kPentaxLensNames, PentaxLensKey(series, number));
-    return lens ? QString::fromUtf8(lens->name.data(), qsizetype(lens->name.size())) : QString();
+    return FindLensName(kPentaxLensNames, PentaxLensKey(series, number)).value_or(QString());
 }
