@@ -124,7 +124,8 @@ inline GoalFigure GoalRatio(GoalFigure over, GoalFigure under)
 
 // One goal: its text, how a repetition's figure is read, the unit it is
 // printed in ("ms", "us", "MB", "x") and its bound. kNone prints the figure
-// beside the note (a reference such as "linear is 2.0") and checks nothing.
+// beside the note (a reference such as "linear is 2.0") and checks no limit,
+// but fails like every other line when the figure was not measured.
 struct BenchGoal
 {
     enum Bound
@@ -197,13 +198,14 @@ public:
         if (notRun && fault.empty()) {
             std::fprintf(out, "%s: %s\n", goal.what.c_str(),
                          everyRunRan ? "NOT MEASURED (a run it reads did not run)" : "not run");
-            return !everyRunRan || goal.bound == BenchGoal::kNone;
+            return !everyRunRan;
         }
         if (!fault.empty() || figures.empty()) {
             std::fprintf(out, "%s: NOT MEASURED (%s)%s\n", goal.what.c_str(),
                          fault.empty() ? "nothing reported" : fault.c_str(),
                          GoalText(goal).c_str());
-            return goal.bound == BenchGoal::kNone;
+            // A line without a limit still claims a figure: unmeasured, it fails.
+            return false;
         }
         std::vector<double> sorted = figures;
         std::sort(sorted.begin(), sorted.end());

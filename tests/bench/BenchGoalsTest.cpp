@@ -131,6 +131,22 @@ TEST(BenchGoals, AFigureThatWasNotMeasuredFails)
          true,
          false,
          "gone: NOT MEASURED (a run it reads did not run)\n"},
+        // A report-only line claims a figure too: unmeasured, it fails.
+        {{"growth", GoalCounter("BM_Open/0", "max_ms"), "ms", BenchGoal::kNone, 0, "linear is 2"},
+         true,
+         false,
+         "growth: NOT MEASURED (BM_Open/0 failed: no installed TrueType font to copy) "
+         "(linear is 2)\n"},
+        {{"ratio", GoalRatio(GoalMs("BM_Other"), GoalCounter("BM_Other", "max_ms")), "x",
+          BenchGoal::kNone, 0},
+         true,
+         false,
+         "ratio: NOT MEASURED (BM_Other reported no max_ms)\n"},
+        {{"gone", GoalMs("BM_Gone"), "ms", BenchGoal::kNone, 0},
+         true,
+         false,
+         "gone: NOT MEASURED (a run it reads did not run)\n"},
+        {{"gone", GoalMs("BM_Gone"), "ms", BenchGoal::kNone, 0}, false, true, "gone: not run\n"},
     };
     for (const auto& c : cases) {
         const Report report = CheckOne(book, c.goal, c.everyRunRan);
