@@ -1,12 +1,17 @@
 #pragma once
 
+#include "metadata/JpegCodec.h"
 #include "options/AppState.h"
 #include "picture/PictureLoader.h"
+#include "picture/ShrinkFit.h"
 #include "viewer/ui/PhotoView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
 
 // The application state of a widget benchmark, with or without a pre-loader.
 class BenchApp : public CAppState
@@ -33,5 +38,21 @@ inline double TimedPageKey(CPhotoView* view, bool forward)
     QCoreApplication::sendEvent(view, &press);
     while (view->PaintCount() == paints)
         QCoreApplication::processEvents();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The reduced decode a viewer of that window size needs at least to show the
+// picture: the file read and decoded at the DCT scale that covers its size on
+// the window; milliseconds.
+inline double ReducedDecodeMs(const QString& path, QSize window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QSize fit = ShrinkFitSize(window, jpeg_codec::ImageSize(bytes));
+    const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
+    benchmark::DoNotOptimize(image.constBits());
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }

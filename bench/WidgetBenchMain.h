@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FreshProcess.h"
 #include "GoalsBenchMain.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // The main of a benchmark that builds widgets: a world of its own (profile,
@@ -19,9 +21,12 @@
 // benchmarks size, which then grow after their first paint). The goals are
 // checked once every benchmark has run (GoalsBenchMain.h); the program's
 // exit status. beforeRuns, when given, runs once the application exists,
-// before them.
+// before them. In a child of FreshProcess.h the application is made the same
+// way and freshTask does the task and gives the child's exit status.
+using FreshTask = std::function<int(const std::vector<std::string>& task)>;
 inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoal>& goals = {},
-                               const std::function<void()>& beforeRuns = {})
+                               const std::function<void()>& beforeRuns = {},
+                               const FreshTask& freshTask = {})
 {
     static QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
@@ -39,6 +44,9 @@ inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoa
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     }
     QApplication app(argc, argv);
+    const std::vector<std::string> task = FreshProcessTask(argc, argv);
+    if (!task.empty())
+        return freshTask ? freshTask(task) : 1;
     if (beforeRuns)
         beforeRuns();
     benchmark::Initialize(&argc, argv);

@@ -4,10 +4,11 @@
 // two folders of one file system, against the same files copied with
 // cp -a followed by sync -f (the copies on disk, as the dialog has them when
 // it counts a picture done) and moved with mv, in the same run. Each round
-// times the dialog and its peer back to back, after a sync of their own, so
-// that both meet the same machine; the ratio printed is the median of the
-// rounds. Goals: copy <= 1.2x cp -a + sync, move <= 1.2x mv; the growth with
-// twice the work is printed beside (linear is 2.0).
+// times the dialog and its peer back to back, after a sync of their own, the
+// one that goes first turning from round to round, so that both meet the same
+// machine; the ratio printed is the median of the rounds. Goals: copy <= 1.2x cp -a + sync, move
+// <= 1.2x mv; the growth with twice the work is printed beside (linear is 2.0).
+#include "SameRunRounds.h"
 #include "WidgetBenchMain.h"
 #include "base/PhotoScope.h"
 #include "base/ui/DlgItem.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -124,38 +126,13 @@ int RunDialog(const QString& folder, const QString& target, bool move, double* s
     return done;
 }
 
-double Seconds(const QElapsedTimer& timer)
+double Ms(const QElapsedTimer& timer)
 {
-    return double(timer.nsecsElapsed()) / 1e9;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// The rounds of one repetition: the dialog's time, its peer's, and the
-// ratio of each round; their medians are the repetition's figures.
-struct Pairs
-{
-    std::vector<double> ours;
-    std::vector<double> peer;
-    std::vector<double> ratios;
-
-    void Report(benchmark::State& state) const
-    {
-        if (ratios.empty())
-            return;
-        state.counters["dialog_ms"] = Median(ours) * 1000;
-        state.counters["peer_ms"] = Median(peer) * 1000;
-        state.counters["ratio"] = Median(ratios);
-    }
-};
-
+// Each round copies the album into a new folder by the dialog and by cp -a +
+// sync, in turn; each copy goes once the side has been timed.
 void BM_Copy(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -165,37 +142,37 @@ void BM_Copy(benchmark::State& state)
         state.SkipWithError(in.error.isEmpty() ? "no cp" : in.error.toStdString().c_str());
         return;
     }
-    Pairs pairs;
     int run = 0;
-    for (auto _ : state) {
-        const QString ours = in.dir.filePath(QStringLiteral("copy%1").arg(run));
-        const QString theirs = in.dir.filePath(QStringLiteral("cp%1").arg(run++));
-        QDir().mkpath(ours);
-        QDir().mkpath(theirs);
+    const auto target = [&] {
+        const QString folder = in.dir.filePath(QStringLiteral("copy%1").arg(run++));
+        QDir().mkpath(folder);
         Settle(in.source);
-        double a = 0;
-        if (RunDialog(in.source, ours, false, &a) != count)
-            state.SkipWithError("the dialog did not copy every picture");
-        Settle(in.source);
+        return folder;
+    };
+    const auto dialog = [&] {
+        const QString folder = target();
+        double seconds = 0;
+        const bool copied = RunDialog(in.source, folder, false, &seconds) == count;
+        QDir(folder).removeRecursively();
+        return copied ? seconds * 1000 : std::nan("");
+    };
+    const auto peer = [&] {
+        const QString folder = target();
         QElapsedTimer timer;
         timer.start();
-        if (!RunTool(cp, {QStringLiteral("-a"), in.source + QStringLiteral("/."), theirs}) ||
-            !RunTool(QStringLiteral("sync"), {QStringLiteral("-f"), theirs}))
-            state.SkipWithError("cp or sync failed");
-        const double b = Seconds(timer);
-        pairs.ours.push_back(a);
-        pairs.peer.push_back(b);
-        pairs.ratios.push_back(a / b);
-        state.PauseTiming();
-        QDir(ours).removeRecursively();
-        QDir(theirs).removeRecursively();
-        state.ResumeTiming();
-    }
-    pairs.Report(state);
+        const bool copied =
+            RunTool(cp, {QStringLiteral("-a"), in.source + QStringLiteral("/."), folder}) &&
+            RunTool(QStringLiteral("sync"), {QStringLiteral("-f"), folder});
+        const double ms = Ms(timer);
+        QDir(folder).removeRecursively();
+        return copied ? ms : std::nan("");
+    };
+    TimeInRounds(state, {{"dialog", dialog}, {"cp", peer}});
 }
 
-// Moves go from the album to a second folder and back, the dialog and mv
-// in turn over the same files.
+// The same files move between the album and a second folder, the dialog and
+// mv in turn, each from where the one before left them; which side goes
+// first, and so which way, turns from round to round.
 void BM_Move(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -205,53 +182,54 @@ void BM_Move(benchmark::State& state)
         state.SkipWithError(in.error.isEmpty() ? "no mv" : in.error.toStdString().c_str());
         return;
     }
-    const QString other = in.dir.filePath(QStringLiteral("moved"));
-    QDir().mkpath(other + QStringLiteral("/PS"));
+    QString here = in.source;
+    QString there = in.dir.filePath(QStringLiteral("moved"));
+    QDir().mkpath(there + QStringLiteral("/PS"));
     // mv of the same files: the pictures and sidecars, then the backups.
-    auto arguments = [&](const QString& from, const QString& to, bool backups) {
-        QStringList args = {QStringLiteral("-t"), backups ? to + QStringLiteral("/PS") : to};
+    const auto arguments = [&](bool backups) {
+        QStringList args = {QStringLiteral("-t"), backups ? there + QStringLiteral("/PS") : there};
         for (const QString& name : in.names) {
             if (backups) {
-                args << from + QStringLiteral("/PS/") + name;
+                args << here + QStringLiteral("/PS/") + name;
             } else {
-                args << from + u'/' + name;
-                args << from + u'/' + name.chopped(4) + QStringLiteral(".xmp");
+                args << here + u'/' + name;
+                args << here + u'/' + name.chopped(4) + QStringLiteral(".xmp");
             }
         }
         return args;
     };
-    Pairs pairs;
-    for (auto _ : state) {
-        Settle(in.source);
-        double a = 0;
-        if (RunDialog(in.source, other, true, &a) != count)
-            state.SkipWithError("the dialog did not move every picture");
-        Settle(in.source);
+    const auto dialog = [&] {
+        Settle(here);
+        double seconds = 0;
+        const bool moved = RunDialog(here, there, true, &seconds) == count;
+        std::swap(here, there);
+        return moved ? seconds * 1000 : std::nan("");
+    };
+    const auto peer = [&] {
+        QDir().mkpath(there + QStringLiteral("/PS"));
+        Settle(here);
         QElapsedTimer timer;
         timer.start();
-        if (!RunTool(mv, arguments(other, in.source, false)) ||
-            !RunTool(mv, arguments(other, in.source, true)))
-            state.SkipWithError("mv failed");
-        const double b = Seconds(timer);
-        pairs.ours.push_back(a);
-        pairs.peer.push_back(b);
-        pairs.ratios.push_back(a / b);
-    }
-    pairs.Report(state);
+        const bool moved = RunTool(mv, arguments(false)) && RunTool(mv, arguments(true));
+        const double ms = Ms(timer);
+        std::swap(here, there);
+        return moved ? ms : std::nan("");
+    };
+    TimeInRounds(state, {{"dialog", dialog}, {"mv", peer}});
 }
 
 BENCHMARK(BM_Copy)
     ->Arg(500)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->UseManualTime()
+    ->Iterations(6);
 BENCHMARK(BM_Move)
     ->Arg(500)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->UseManualTime()
+    ->Iterations(6);
 
 // Each count against its peer in the same rounds (goal: at most 1.2x), and
 // the growth from 500 to 1,000 pictures of both.
@@ -262,23 +240,25 @@ std::vector<BenchGoal> Goals()
         const char* what;
         const char* run;
         const char* peer;
-    } rows[] = {{"copy", "BM_Copy", "cp -a + sync"}, {"move", "BM_Move", "mv"}};
+        const char* side;
+    } rows[] = {{"copy", "BM_Copy", "cp -a + sync", "cp"}, {"move", "BM_Move", "mv", "mv"}};
     std::vector<BenchGoal> goals;
     for (const auto& row : rows) {
         const std::string run = row.run;
+        const std::string side = row.side;
         for (int count : {500, 1000}) {
             goals.push_back({std::string(row.what) + " " + std::to_string(count) +
                                  " pictures, the dialog against " + row.peer +
                                  " (median of its rounds)",
-                             GoalCounter(run + "/" + std::to_string(count), "ratio"), "x",
+                             GoalCounter(run + "/" + std::to_string(count), "over_" + side), "x",
                              BenchGoal::kAtMost, 1.2});
         }
-        for (const char* side : {"dialog_ms", "peer_ms"}) {
+        for (const std::string& counter : {std::string("dialog_ms"), side + "_ms"}) {
             goals.push_back(
                 {std::string(row.what) + " growth from 500 to 1,000 pictures, " +
-                     (side == std::string("dialog_ms") ? "the dialog" : row.peer),
-                 GoalRatio(GoalCounter(run + "/1000", side), GoalCounter(run + "/500", side)), "x",
-                 BenchGoal::kNone, 0, "linear is 2.00x"});
+                     (counter == "dialog_ms" ? "the dialog" : row.peer),
+                 GoalRatio(GoalCounter(run + "/1000", counter), GoalCounter(run + "/500", counter)),
+                 "x", BenchGoal::kNone, 0, "linear is 2.00x"});
         }
     }
     return goals;

@@ -1,9 +1,11 @@
 // Nikon pictures: building the metadata object of each Nikon picture of the
 // test data (path constructor, full mode, maker note decoded with its
 // enciphered blocks) against libexiv2 reading the same files and walking every
-// datum in the same run; and building the Nikon lens table at start-up.
-// Goals: at least 3x faster than libexiv2 with the notes decoded; the lens
-// table (like every start-up table) well under 2 ms.
+// datum in the same run; and every lens of the Nikon lens table looked up.
+// Goals: at least 3x faster than libexiv2 with the notes decoded; every lens
+// looked up once under 0.2 ms (a binary search each: some 40 us). The table
+// is constant, so nothing is built at start-up; the start-up's tables
+// together are measured by bench_metadata in a fresh process.
 
 #include "makernotes/LensTables.h"
 #include "makernotes/MetadataDictionaries.h"
@@ -133,7 +135,8 @@ BENCHMARK(BM_NikonLensTableLookups)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     std::vector<BenchGoal> goals = {
-        {"Nikon lens table built", GoalMs("BM_InitNikonLensTable"), "ms", BenchGoal::kBelow, 2},
+        {"Nikon lens table, every lens looked up once", GoalMs("BM_NikonLensTableLookups"), "ms",
+         BenchGoal::kBelow, 0.2},
     };
 #ifdef ORVANTA_WITH_EXIV2
     goals.push_back({"Nikon pictures, times as fast as libexiv2",

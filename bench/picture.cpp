@@ -10,6 +10,7 @@
 #include "GoalsBenchMain.h"
 #include "PhotoImage.h"
 #include "ProcessMemory.h"
+#include "TurboJpegReference.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,13 +30,6 @@ namespace {
 
 constexpr int kWidth = 6000; // 24 megapixels
 constexpr int kHeight = 4000;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
 
 // An EXIF APP1 segment whose IFD1 carries a JPEG thumbnail, as cameras write it.
 QByteArray ExifWithThumbnail(const QByteArray& thumbnail)
@@ -107,21 +101,19 @@ void BM_DecodeFull_CPicture(benchmark::State& state)
     }
 }
 
-// libjpeg-turbo's own decode of the plain picture into a w x h image: at
-// full size, or at the 1/8 scale CPicture picks for a thumbnail box.
+// libjpeg-turbo's own decode of the plain picture into a w x h buffer that
+// every iteration reuses, as CPicture reuses its own: at full size, or at the
+// 1/8 scale CPicture picks for a thumbnail box.
 void DecodeWithTurboJpeg(benchmark::State& state, int w, int h)
 {
     const QString path = Get().plain;
-    tjhandle handle = tjInitDecompress();
+    TurboJpegReference turbo(w, h);
     for (auto _ : state) {
-        const QByteArray bytes = ReadAll(path);
-        QImage image(w, h, QImage::Format_RGB32);
-        tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                      static_cast<unsigned long>(bytes.size()), image.bits(), w,
-                      int(image.bytesPerLine()), h, TJPF_BGRX, 0);
-        benchmark::DoNotOptimize(image.bits());
+        if (!turbo.Decode(path)) {
+            state.SkipWithError("tjDecompress2 failed");
+            return;
+        }
     }
-    tjDestroy(handle);
 }
 
 void BM_DecodeFull_TurboJpeg(benchmark::State& state)

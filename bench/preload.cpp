@@ -3,11 +3,12 @@
 // its reference in the same run and reports the ratio.
 //
 // Goals:
-// - BM_PagingMemory: peak resident memory while paging through 30 pictures,
-//   above what the process held before the viewer opened, under 1.2 x the
-//   ARGB size of one full picture (peak_per_picture). Every paging benchmark
-//   first takes a few steps, so that the measured ones start from a viewer
-//   that holds its neighbours. The window is the whole screen, as the
+// - BM_PagingMemory: peak resident memory from opening the viewer to the end
+//   of paging through 30 pictures, above what the process held before the
+//   viewer opened, in a fresh process each repetition, under 1.2 x the ARGB
+//   size of one full picture (peak_per_picture). The other paging
+//   benchmarks first take a few steps, so that the measured ones start from
+//   a viewer that holds its neighbours. The window is the whole screen, as the
 //   viewer's is: on a screen smaller than the window the first picture would
 //   open small and then be decoded whole, which no user sees.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms at
@@ -26,16 +27,16 @@
 #include "PhotoImage.h"
 #include "WidgetBenchMain.h"
 
+#include "FreshProcess.h"
 #include "ProcessMemory.h"
+#include "TurboJpegReference.h"
 
 #include "frame/ui/OrvantaDlg.h"
 #include "metadata/JpegCodec.h"
 #include "options/AppState.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
-#include "picture/PixelPool.h"
 #include "picture/ShrinkFit.h"
-#include "platform/FreedMemory.h"
 #include "platform/Profile.h"
 #include "viewer/ui/PhotoView.h"
 
@@ -137,21 +138,6 @@ struct Viewer
     CPhotoView* view = nullptr;
 };
 
-// The reduced decode the viewer needs at least: the file read and decoded
-// at the DCT scale that covers its size on the window; milliseconds.
-double ReducedDecodeMs(const QString& path)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const QSize fit = ShrinkFitSize(kWindow, jpeg_codec::ImageSize(bytes));
-    const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
-    benchmark::DoNotOptimize(image.constBits());
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -160,31 +146,36 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The paging's peak above what the process held before the viewer opened,
+// in MB: the opening, the steps that bring the pre-loader to its neighbours
+// and the paging through the folder all count.
+double PagingPeakMb(const Folder& pictures)
+{
+    const long before = ProcessStatusKb("VmRSS:");
+    ResetResidentPeak();
+    {
+        Viewer viewer(true, pictures);
+        for (int i = 1; i < kSettle + kPictures; ++i)
+            viewer.Step(true);
+    }
+    return double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
+}
+
+// Each repetition in a fresh process: in this one, the memory of the runs
+// before would take the pictures again unseen.
 void BM_PagingMemory(benchmark::State& state)
 {
-    Pictures();
     const double pictureMb = double(kPicture.width()) * kPicture.height() * 4 / kMb;
     for (auto _ : state) {
-        // Memory the runs before freed and the process still holds would
-        // take the pictures again unseen: it goes back to the system first,
-        // so that every repetition counts every byte the paging takes.
-        CPixelPool::Shared().Release();
-        platform::ReturnFreedMemory();
-        const long before = ProcessStatusKb("VmRSS:");
-        {
-            Viewer viewer(true);
-            for (int i = 0; i < kSettle; ++i)
-                viewer.Step(true);
-            ResetResidentPeak();
-            for (int i = 1; i < kPictures; ++i)
-                viewer.Step(true);
+        const double peakMb = MeasureInFreshProcess({"paging", Pictures().path.toStdString()});
+        if (!(peakMb > 0)) {
+            state.SkipWithError("the paging's own process failed");
+            return;
         }
-        const double peakMb = double(ProcessStatusKb("VmHWM:") - before) / 1024.0;
         state.counters["peak_MB"] = peakMb;
         state.counters["picture_MB"] = pictureMb;
         state.counters["file_MB"] = double(QFile(Pictures().files[0]).size()) / kMb;
         state.counters["peak_per_picture"] = peakMb / pictureMb;
-        state.counters["after_close_MB"] = double(ProcessStatusKb("VmRSS:") - before) / 1024.0;
     }
 }
 
@@ -274,7 +265,7 @@ void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy
             steps.push_back(viewer.Step(false));
         std::vector<double> reference;
         for (int i = 1; i < kPictures; ++i)
-            reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i]));
+            reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i], kWindow));
         state.counters["median_ms"] = Median(steps);
         state.counters["reduced_decode_ms"] = Median(reference);
         state.counters["ratio"] = Median(steps) / Median(reference);
@@ -334,25 +325,13 @@ void BM_FullDecodeTenTimes(benchmark::State& state)
         }
         const double ours = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
-        // libjpeg-turbo alone: the file read each time, the pixels decoded
-        // into one buffer that every decode reuses. Like the pictures above,
-        // the buffer is new to the process at the first decode.
         clock.restart();
-        tjhandle handle = tjInitDecompress();
-        const std::unique_ptr<unsigned char[]> buffer(
-            new unsigned char[std::size_t(kPicture.width()) * kPicture.height() * 4]);
-        unsigned char* pixels = buffer.get();
-        for (int i = 0; i < 10; ++i) {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            const QByteArray bytes = file.readAll();
-            tjDecompress2(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<unsigned long>(bytes.size()), pixels, kPicture.width(),
-                          kPicture.width() * 4, kPicture.height(), TJPF_BGRX, 0);
-            benchmark::DoNotOptimize(pixels);
+        {
+            TurboJpegReference turbo(kPicture.width(), kPicture.height());
+            for (int i = 0; i < 10; ++i)
+                turbo.Decode(path);
         }
         const double turbo = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        tjDestroy(handle);
         state.counters["cpicture_ms"] = ours / 10;
         state.counters["tjdecompress2_ms"] = turbo / 10;
         state.counters["ratio"] = ours / turbo;
@@ -396,5 +375,11 @@ const std::vector<BenchGoal>& Goals()
 
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv, Goals());
+    return RunWidgetBenchmarks(argc, argv, Goals(), {}, [](const std::vector<std::string>& task) {
+        if (task.size() != 2 || task[0] != "paging")
+            return 1;
+        Folder pictures;
+        pictures.path = QString::fromStdString(task[1]);
+        return PrintFreshProcessFigure(PagingPeakMb(pictures));
+    });
 }

@@ -1,7 +1,7 @@
 // Camera RAW files: the metadata walk and the metadata object of each RAW
 // sample (goal: under 5 ms a file); the preview from the embedded thumbnail
-// against LibRaw's own thumbnail extraction in the same run (goal: within
-// 1.2x); and the full decode of the complete sample at each demosaic quality,
+// against LibRaw's own thumbnail extraction in alternating rounds of one run
+// (goal: within 1.2x); and the full decode of the complete sample at each demosaic quality,
 // with the peak memory it took.
 
 #include "makernotes/MetadataDictionaries.h"
@@ -13,6 +13,7 @@
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
 #include "ProcessMemory.h"
+#include "SameRunRounds.h"
 
 #include <libraw/libraw.h>
 
@@ -23,6 +24,8 @@
 
 #include <malloc.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,60 +108,53 @@ const bool g_registered = [] {
     return true;
 }();
 
-// Our preview: the file, the walk, the identification, the embedded
-// thumbnail decoded into a picture.
-void BM_PreviewAdapter(benchmark::State& state)
+// Our preview (the file, the walk, the identification, the embedded
+// thumbnail decoded into a picture) against LibRaw's own extraction of the
+// same thumbnail (open, unpack, memory copy), alone and with the thumbnail
+// decoded by the same JPEG decoder, so that both sides end with a picture:
+// the three in turn in each round, each timed over a few previews.
+void BM_PreviewAgainstLibRaw(benchmark::State& state)
 {
+    constexpr int kPreviews = 20;
     const QString path = Sample("CRW.CRW");
-    QSize size;
-    for (auto _ : state) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    const auto timed = [](const auto& preview) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPreviews; ++i) {
+            if (!preview())
+                return std::nan("");
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               kPreviews;
+    };
+    const auto ours = [&] {
         CxImageRAW raw;
-        if (raw.Load(path, true, false) != CxImageRAW::kDecoded)
-            state.SkipWithError("preview failed");
-        size = raw.Image().size();
-    }
-    state.counters["width"] = size.width();
-}
-BENCHMARK(BM_PreviewAdapter)->Unit(benchmark::kMillisecond);
-
-// LibRaw's own extraction of the same thumbnail (open, unpack, memory copy).
-void BM_PreviewLibRawExtract(benchmark::State& state)
-{
-    const std::string path = QFile::encodeName(Sample("CRW.CRW")).toStdString();
-    for (auto _ : state) {
+        return raw.Load(path, true, false) == CxImageRAW::kDecoded && !raw.Image().isNull();
+    };
+    const auto libRaw = [&](bool decode) {
         LibRaw decoder;
-        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS ||
+        if (decoder.open_file(file.c_str()) != LIBRAW_SUCCESS ||
             decoder.unpack_thumb() != LIBRAW_SUCCESS)
-            state.SkipWithError("LibRaw failed");
+            return false;
         int error = 0;
         libraw_processed_image_t* thumb = decoder.dcraw_make_mem_thumb(&error);
-        benchmark::DoNotOptimize(thumb);
+        if (!thumb)
+            return false;
+        bool made = true;
+        if (decode)
+            made = !jpeg_codec::Decode(
+                        QByteArray::fromRawData(reinterpret_cast<const char*>(thumb->data),
+                                                qsizetype(thumb->data_size)))
+                        .isNull();
         LibRaw::dcraw_clear_mem(thumb);
-    }
+        return made;
+    };
+    TimeInRounds(state, {{"ours", [&] { return timed(ours); }},
+                         {"libraw_decoded", [&] { return timed([&] { return libRaw(true); }); }},
+                         {"libraw", [&] { return timed([&] { return libRaw(false); }); }}});
 }
-BENCHMARK(BM_PreviewLibRawExtract)->Unit(benchmark::kMillisecond);
-
-// The same extraction with the thumbnail decoded by the same JPEG decoder, so
-// that both sides end with a picture.
-void BM_PreviewLibRawExtractAndDecode(benchmark::State& state)
-{
-    const std::string path = QFile::encodeName(Sample("CRW.CRW")).toStdString();
-    QSize size;
-    for (auto _ : state) {
-        LibRaw decoder;
-        if (decoder.open_file(path.c_str()) != LIBRAW_SUCCESS ||
-            decoder.unpack_thumb() != LIBRAW_SUCCESS)
-            state.SkipWithError("LibRaw failed");
-        int error = 0;
-        libraw_processed_image_t* thumb = decoder.dcraw_make_mem_thumb(&error);
-        const QImage image = jpeg_codec::Decode(QByteArray::fromRawData(
-            reinterpret_cast<const char*>(thumb->data), qsizetype(thumb->data_size)));
-        size = image.size();
-        LibRaw::dcraw_clear_mem(thumb);
-    }
-    state.counters["width"] = size.width();
-}
-BENCHMARK(BM_PreviewLibRawExtractAndDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewAgainstLibRaw)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Gives freed memory back and starts a new peak. Large blocks are mapped at a
 // fixed threshold, so that the memory of one decode goes back when it is freed
@@ -202,13 +198,13 @@ std::vector<BenchGoal> Goals()
         goals.push_back({std::string("walk and metadata of ") + name,
                          GoalMs(std::string("BM_WalkAndMetadata/") + name), "ms", BenchGoal::kBelow,
                          5});
-    goals.push_back(
-        {"preview against LibRaw's extraction with the thumbnail decoded",
-         GoalRatio(GoalMs("BM_PreviewAdapter"), GoalMs("BM_PreviewLibRawExtractAndDecode")), "x",
-         BenchGoal::kAtMost, 1.2});
-    goals.push_back({"preview against LibRaw's extraction alone",
-                     GoalRatio(GoalMs("BM_PreviewAdapter"), GoalMs("BM_PreviewLibRawExtract")), "x",
-                     BenchGoal::kNone, 0});
+    goals.push_back({"preview against LibRaw's extraction with the thumbnail decoded, in the "
+                     "same rounds",
+                     GoalCounter("BM_PreviewAgainstLibRaw", "over_libraw_decoded"), "x",
+                     BenchGoal::kAtMost, 1.2});
+    goals.push_back({"preview against LibRaw's extraction alone, in the same rounds",
+                     GoalCounter("BM_PreviewAgainstLibRaw", "over_libraw"), "x", BenchGoal::kNone,
+                     0});
     return goals;
 }
 

@@ -3,12 +3,14 @@
 // and 24-megapixel JPEGs generated at run time. Pre-loaded: the pre-loader
 // holds the next picture. Not pre-loaded: there is no pre-loader, so the key
 // press decodes. The reduced decode of the same pictures (what the viewer
-// has to do at least when nothing is pre-loaded) is measured alongside.
+// has to do at least when nothing is pre-loaded) is timed in turn with those
+// steps, in the same rounds.
 //
 // Goals: pre-loaded under 16 ms at the slowest of 1,000 steps (max_ms); not
 // pre-loaded within 1.3 x the reduced decode.
 #include "BenchApp.h"
 #include "PhotoImage.h"
+#include "SameRunRounds.h"
 #include "WidgetBenchMain.h"
 
 #include "frame/ui/OrvantaDlg.h"
@@ -130,24 +132,20 @@ void BM_NextPicture(benchmark::State& state)
                        .toStdString());
 }
 
-// The reduced decode the viewer does when nothing is pre-loaded: the file
-// read and decoded at the DCT scale that covers its size on the window.
-void BM_ReducedDecode(benchmark::State& state)
+// Without a pre-loader, a step decodes the picture it shows: each round
+// times a step and the reduced decode of the picture shown (what the viewer
+// has to do at least: the file read and decoded at the DCT scale that covers
+// its size on the window), in turn, in one run.
+void BM_NextPictureAgainstReducedDecode(benchmark::State& state)
 {
-    const Folder& folder = PictureFolder(static_cast<int>(state.range(0)));
-    int i = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QFile file(folder.files[i++ % folder.files.size()]);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        const QSize fit = ShrinkFitSize(kWindow, jpeg_codec::ImageSize(bytes));
-        const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
-        benchmark::DoNotOptimize(image.constBits());
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
-    state.SetLabel(QStringLiteral("%1 MP").arg(state.range(0)).toStdString());
+    const int megapixels = static_cast<int>(state.range(0));
+    Viewer viewer(megapixels, false);
+    TimeInRounds(state, {{"step", [&] { return viewer.Step(); }},
+                         {"reduced_decode", [&] {
+                              return ReducedDecodeMs(viewer.dialog->GetPhotoView()->GetFullPath(),
+                                                     kWindow);
+                          }}});
+    state.SetLabel(QStringLiteral("%1 MP").arg(megapixels).toStdString());
 }
 
 } // namespace
@@ -160,16 +158,11 @@ BENCHMARK(BM_NextPicture)
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextPicture)
-    ->ArgsProduct({{12, 24}, {0}})
-    ->UseManualTime()
-    ->Iterations(24)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReducedDecode)
+BENCHMARK(BM_NextPictureAgainstReducedDecode)
     ->Arg(12)
     ->Arg(24)
     ->UseManualTime()
-    ->MinTime(2.0)
+    ->Iterations(24)
     ->Unit(benchmark::kMillisecond);
 
 // Pre-loaded steps at their slowest; steps without a pre-loader against the
@@ -183,9 +176,10 @@ std::vector<BenchGoal> Goals()
                          GoalCounter("BM_NextPicture/" + mp + "/1", "max_ms"), "ms",
                          BenchGoal::kBelow, 16});
         goals.push_back(
-            {"next picture, " + mp + " MP, not pre-loaded, against the reduced decode",
-             GoalRatio(GoalMs("BM_NextPicture/" + mp + "/0"), GoalMs("BM_ReducedDecode/" + mp)),
-             "x", BenchGoal::kAtMost, 1.3});
+            {"next picture, " + mp +
+                 " MP, not pre-loaded, against the reduced decode in the same rounds",
+             GoalCounter("BM_NextPictureAgainstReducedDecode/" + mp, "over_reduced_decode"), "x",
+             BenchGoal::kAtMost, 1.3});
     }
     return goals;
 }
