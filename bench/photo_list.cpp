@@ -1,16 +1,19 @@
 // Loading a folder of 10,000 and of 100,000 picture files into the photo list
 // (listing, filter, natural sort) against a C readdir of the same folder with
-// a natural sort of its names, in the same run (goal: within 1.3x); against a
-// plain listing sorted by bytes; the cost of one next-picture step through the
-// whole list; and the built orvanta started as a process on its own Xvfb on
-// folders of 1,000, 10,000 and 100,000 pictures against the same start on an
-// empty folder (goal: within 1.15x at 100,000), with the growth of the start
-// per tenfold more pictures. The start is timed from the process start to the
-// main dialog's first show, which the program traces to ORVANTA_TRACE_FILE;
-// the first paint follows in the same turn of the event loop. The starts run
-// ORVANTA_BENCH_PROGRAM when that names a program (an older build to compare
-// with), else the built orvanta.
+// a natural sort of its names, in alternating rounds of one run (goal: within
+// 1.3x); against a plain listing sorted by bytes; the cost of one
+// next-picture step through the whole list; and the built orvanta started as
+// a process on its own Xvfb. On folders of 1,000, 10,000 and 100,000
+// pictures against the same start on an empty folder (goal: within 1.15x at
+// 100,000), with the growth of the start per tenfold more pictures, timed from
+// the process start to the main dialog's first show, which the program traces
+// to ORVANTA_TRACE_FILE; the first paint follows in the same turn of the event
+// loop. And on a picture among 100,000 against the same picture alone in its
+// folder (goal: within 1.15x), timed to the viewer's first paint of it, which
+// the program traces too. The starts run ORVANTA_BENCH_PROGRAM when that names
+// a program (an older build to compare with), else the built orvanta.
 #include "GoalsBenchMain.h"
+#include "SameRunRounds.h"
 #include "browser/PhotoList.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -97,45 +101,49 @@ void BM_PlainListingSorted(benchmark::State& state)
 }
 BENCHMARK(BM_PlainListingSorted)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-// The yardstick: readdir, each name as text, one sort with the natural comparison.
-void BM_ReaddirNaturalSort(benchmark::State& state)
+// The list's load (listing, filter, natural sort) against the yardstick,
+// readdir with each name as text and one sort with the natural comparison,
+// in alternating rounds of one run.
+void BM_PhotoListLoadAgainstReaddir(benchmark::State& state)
 {
     const int pictures = static_cast<int>(state.range(0));
     const QByteArray folder = QFile::encodeName(Folder(pictures));
-    for (auto _ : state) {
-        std::vector<QString> names;
-        if (DIR* dir = ::opendir(folder.constData())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.push_back(QFile::decodeName(entry->d_name));
-            }
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end(), NaturalNameLess());
-        benchmark::DoNotOptimize(names.data());
-    }
-    state.SetItemsProcessed(state.iterations() * pictures);
-}
-BENCHMARK(BM_ReaddirNaturalSort)
-    ->Arg(kSmall)
-    ->Arg(kLarge)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-
-void BM_PhotoListLoad(benchmark::State& state)
-{
-    const int pictures = static_cast<int>(state.range(0));
     CPhotoList list;
     list.SetPictureFilter();
     list.WatchFolder(Folder(pictures));
-    for (auto _ : state) {
-        const bool loaded = list.Load();
-        benchmark::DoNotOptimize(loaded);
-    }
+    const auto load = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (!list.Load())
+            return std::nan("");
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    const auto readdir = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QString> names;
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            return std::nan("");
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(QFile::decodeName(entry->d_name));
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end(), NaturalNameLess());
+        benchmark::DoNotOptimize(names.data());
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    TimeInRounds(state, {{"load", load}, {"readdir", readdir}});
     state.counters["entries"] = list.GetCount();
     state.SetItemsProcessed(state.iterations() * pictures);
 }
-BENCHMARK(BM_PhotoListLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhotoListLoadAgainstReaddir)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One step per item: the time per item is the time of one next-picture call
 // (the file-existence test included).
@@ -208,9 +216,11 @@ public:
 
     const std::string& Error() const { return m_error; }
 
-    // Seconds from the start of orvanta on the folder to its main dialog's
-    // first show; a negative value when it did not show within 30 s.
-    double TimeStart(const QString& folder)
+    // Seconds from the start of orvanta on the folder (or picture) to the
+    // first line of its trace that begins with awaited: "shown", the main
+    // dialog's first show, or "painted ", the viewer's first picture on
+    // screen; a negative value when none came within 30 s.
+    double TimeStart(const QString& folder, const QByteArray& awaited = "shown")
     {
         WriteProfile();
         const QString log = m_home.filePath(QStringLiteral("trace.txt"));
@@ -240,10 +250,14 @@ public:
         program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
         double seconds = -1;
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
-            const auto shown = [](const QString& path) {
+            const auto shown = [&awaited](const QString& path) {
                 QFile file(path);
-                return file.open(QIODevice::ReadOnly) &&
-                       file.readAll().split('\n').contains("shown");
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                const QList<QByteArray> lines = file.readAll().split('\n');
+                return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+                    return line.startsWith(awaited);
+                });
             };
             if (shown(log) || shown(olderLog)) {
                 seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -251,10 +265,18 @@ public:
             }
             QThread::usleep(500);
         }
+        if (seconds < 0)
+            m_lastFailure = program.state() == QProcess::NotRunning
+                                ? "the program ended with " + std::to_string(program.exitCode()) +
+                                      " before its trace said " + awaited.toStdString()
+                                : "no " + awaited.toStdString() + " in its trace within 30 s";
         program.kill();
         program.waitForFinished(5000);
         return seconds;
     }
+
+    // Why the last start that gave no time gave none.
+    const std::string& LastFailure() const { return m_lastFailure; }
 
 private:
     // Each start begins from the same profile: a start keeps its folder as
@@ -276,6 +298,7 @@ private:
     QProcess m_xServer;
     QString m_display;
     std::string m_error;
+    std::string m_lastFailure;
 };
 
 StartWorld& TheStartWorld()
@@ -334,6 +357,56 @@ void BM_StartToShownInTurn(benchmark::State& state)
 // Three rounds of the four orders.
 BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
+// A real picture, named as a picture of the large folder is, in a folder of
+// its own and in place of that (empty) picture of the large folder: the
+// start on it decodes the same file in both.
+QString PictureIn(int pictures)
+{
+    static std::map<int, QString> paths;
+    QString& path = paths[pictures];
+    if (!path.isEmpty())
+        return path;
+    QFile sample(QStringLiteral(ORVANTA_TEST_DATA_DIR "/DSCN0010.jpg"));
+    if (!sample.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = sample.readAll();
+    static QTemporaryDir alone;
+    const QString folder = pictures == 1 ? alone.path() : Folder(pictures);
+    QFile picture(folder + QStringLiteral("/IMG_2000.JPG"));
+    if (picture.open(QIODevice::WriteOnly) && picture.write(bytes) == bytes.size())
+        path = picture.fileName();
+    return path;
+}
+
+// The program started on a picture, timed to that picture on screen: in a
+// folder of 100,000 pictures and in a folder of that one picture, in turn.
+void BM_StartOnPictureInTurn(benchmark::State& state)
+{
+    StartWorld& world = TheStartWorld();
+    if (!world.Error().empty()) {
+        state.SkipWithError(world.Error().c_str());
+        return;
+    }
+    if (PictureIn(1).isEmpty() || PictureIn(kLarge).isEmpty()) {
+        state.SkipWithError("no sample picture (tests/data/DSCN0010.jpg)");
+        return;
+    }
+    ::sync();
+    std::vector<RoundSide> sides;
+    for (int pictures : {kLarge, 1}) {
+        sides.push_back({std::to_string(pictures), [&world, pictures] {
+                             const double seconds =
+                                 world.TimeStart(PictureIn(pictures), "painted ");
+                             return seconds < 0 ? std::nan("") : seconds * 1000;
+                         }});
+        sides.back().timeMs(); // a first start warms the caches
+    }
+    TimeInRounds(state, sides);
+    if (state.error_occurred())
+        std::fprintf(stderr, "start on a picture: %s\n", world.LastFailure().c_str());
+}
+BENCHMARK(BM_StartOnPictureInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+
 std::string Thousands(int n)
 {
     return n >= 1000 ? std::to_string(n / 1000) + ",000" : std::to_string(n);
@@ -346,11 +419,10 @@ std::vector<BenchGoal> Goals()
     std::vector<BenchGoal> goals;
     for (int pictures : {kSmall, kLarge}) {
         const std::string size = "/" + std::to_string(pictures);
-        goals.push_back(
-            {"CPhotoList::Load of " + Thousands(pictures) +
-                 " pictures against readdir + natural sort",
-             GoalRatio(GoalMs("BM_PhotoListLoad" + size), GoalMs("BM_ReaddirNaturalSort" + size)),
-             "x", BenchGoal::kAtMost, 1.3});
+        goals.push_back({"CPhotoList::Load of " + Thousands(pictures) +
+                             " pictures against readdir + natural sort, in the same rounds",
+                         GoalCounter("BM_PhotoListLoadAgainstReaddir" + size, "over_readdir"), "x",
+                         BenchGoal::kAtMost, 1.3});
     }
     const auto start = [](int pictures) {
         return GoalCounter("BM_StartToShownInTurn", StartCounter(pictures));
@@ -370,6 +442,10 @@ std::vector<BenchGoal> Goals()
              },
              "ms", BenchGoal::kNone, 0});
     }
+    goals.push_back({"start on a picture among 100,000 against a picture alone, to the "
+                     "picture on screen",
+                     GoalCounter("BM_StartOnPictureInTurn", "over_1"), "x", BenchGoal::kAtMost,
+                     1.15});
     for (size_t i = 1; i < std::size(kStartSizes); ++i)
         goals.push_back({"start " + Thousands(kStartSizes[i - 1]) + " -> " +
                              Thousands(kStartSizes[i]) + " pictures, time",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -14,6 +15,21 @@ namespace {
 
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
+
+constexpr int kMore = 20000;
+
+// The session's five pictures with kMore empty ones named after them,
+// unchanged for a while, as a folder of pictures usually is: the start reads
+// it ahead. Empty when it could not be made.
+QString LargePictureFolder(OrvantaSession& s)
+{
+    const QString folder = s.MakePictureFolder();
+    for (int i = 1; i <= kMore && !folder.isEmpty(); ++i) {
+        if (!QFile(folder + QStringLiteral("/zz%1.jpg").arg(i)).open(QIODevice::WriteOnly))
+            return {};
+    }
+    return !folder.isEmpty() && testing_support::AgeFile(folder, 60) ? folder : QString();
+}
 
 } // namespace
 
@@ -65,14 +81,8 @@ TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
 {
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
-    const QString folder = s.MakePictureFolder();
+    const QString folder = LargePictureFolder(s);
     ASSERT_FALSE(folder.isEmpty());
-    constexpr int kMore = 20000;
-    for (int i = 1; i <= kMore; ++i)
-        ASSERT_TRUE(QFile(folder + QStringLiteral("/zz%1.jpg").arg(i)).open(QIODevice::WriteOnly));
-    // Unchanged for a while, as a folder of pictures usually is: the start
-    // reads it ahead.
-    ASSERT_TRUE(testing_support::AgeFile(folder, 60));
 
     QProcess& program = s.Start({folder});
     const QString main = QStringLiteral("Orvanta 4.4d");
@@ -93,4 +103,42 @@ TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
     ASSERT_FALSE(s.WaitForWindow(main).isEmpty());
     ASSERT_TRUE(s.Key(main, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
+// Started on a picture of a large folder, the program shows that picture
+// first, at its place in the whole list: no other picture of the folder is
+// shown, and no other place told, on the way.
+TEST(EndToEnd, AStartOnAPictureOfALargeFolderShowsItFirstAtItsPlace)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = LargePictureFolder(s);
+    ASSERT_FALSE(folder.isEmpty());
+
+    const QString named = folder + QStringLiteral("/p3.jpg");
+    QProcess& program = s.Start({named});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    const QString place = QStringLiteral("[3/%1").arg(kMore + 5);
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(place); }))
+        << s.LastBand().toStdString();
+    const auto painted = [&] {
+        return s.Trace().filter(QRegularExpression(QStringLiteral("^painted ")));
+    };
+    // Traced once the paint is done, after the band the paint made.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return !painted().isEmpty(); }))
+        << s.Trace().join(u'\n').toStdString();
+    const QStringList trace = s.Trace();
+    EXPECT_EQ(painted().first(), QStringLiteral("painted ") + named);
+    for (const QString& line : trace)
+        EXPECT_FALSE(line.startsWith(u'[') && !line.startsWith(place)) << line.toStdString();
+    s.Shot(QStringLiteral("named-in-many"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    const QString next = QStringLiteral("[4/%1").arg(kMore + 5);
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(next); }))
+        << s.LastBand().toStdString();
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().contains(QStringLiteral("painted ") + folder + QStringLiteral("/p4.jpg"));
+    }));
+    LeaveViewerAndQuit(s, program);
 }

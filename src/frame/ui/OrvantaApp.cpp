@@ -44,20 +44,27 @@ void StartupThreadProc()
 
 // Tests only (the trace file of base/TextTrace.h): traces when the main
 // dialog shows ("shown"), what it receives from second starts
-// ("WM_MAIN_SHOW <path>") and which picture the viewer holds when the dialog
-// hides for it ("viewer <path>"), so that a test in another process can
-// follow them.
+// ("WM_MAIN_SHOW <path>"), which picture the viewer holds when the dialog
+// hides for it ("viewer <path>") and each picture the viewer has painted
+// first ("painted <path>"), so that a test in another process can follow
+// them.
 class CTestEventLog : public QObject
 {
 public:
     explicit CTestEventLog(COrvantaDlg* dialog) : QObject(dialog), m_dialog(dialog)
     {
-        dialog->installEventFilter(this);
+        // The whole application's events: the viewer may be made before this.
+        qApp->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != m_dialog) {
+            if (event->type() == QEvent::Paint)
+                LogPaintedPicture(watched);
+            return false;
+        }
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             Log(QStringLiteral("shown"));
@@ -83,10 +90,24 @@ private:
         });
     }
 
+    // Logged once the paint is done, a new picture at a time.
+    void LogPaintedPicture(QObject* watched)
+    {
+        CViewerWindow* view = m_dialog->GetPhotoView();
+        if (!view || watched != view->Window() || !view->IsShowingPicture() ||
+            view->GetFullPath() == m_painted)
+            return;
+        m_painted = view->GetFullPath();
+        QMetaObject::invokeMethod(
+            this, [path = m_painted] { Log(QStringLiteral("painted ") + path); },
+            Qt::QueuedConnection);
+    }
+
     static void Log(const QString& line) { TraceText(line); }
 
     COrvantaDlg* m_dialog;
     bool m_shown = false;
+    QString m_painted;
 };
 
 QString CommandLineOf(int argc, char** argv)
