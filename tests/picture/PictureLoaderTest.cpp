@@ -370,6 +370,9 @@ TEST(PictureLoader, PicturesHeldTogetherStayWithinOneBudget)
 // used to add up to three times one.
 TEST(PictureLoader, PagingThroughHugePicturesStaysWithinTheBudget)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are memory the program never takes";
+#endif
     TempDir dir;
     WritePlainPng(dir.File(QStringLiteral("1.png")), QSize(15000, 15000));
     for (const char* name : {"2.png", "3.png", "4.png"})
