@@ -8,6 +8,7 @@
 
 #include "PictureFuzzing.h"
 #include "metadata/PropertyItems.h"
+#include "metadata/TiffTags.h"
 #include "picture/ImageFilter.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
@@ -52,8 +53,10 @@ QByteArray ReadWhole(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The metadata items of a TIFF file: all but the stamp, the pixel storage
-// and the sizes, which every save writes anew.
+// The metadata items of a TIFF file: all but the stamp, the pixel storage,
+// the sizes, which every save writes anew, and the positions of the EXIF,
+// GPS and interoperability directories, which a save may lay elsewhere
+// (their contents are items of their own).
 std::map<std::uint32_t, PropertyItem> MetadataItems(const QByteArray& tiff)
 {
     CPropertyItems items;
@@ -61,15 +64,18 @@ std::map<std::uint32_t, PropertyItem> MetadataItems(const QByteArray& tiff)
     std::map<std::uint32_t, PropertyItem> kept;
     for (const PropertyItem& item : items.Items()) {
         switch (item.id) {
-        case 256:   // ImageWidth
-        case 257:   // ImageLength
-        case 273:   // StripOffsets
-        case 278:   // RowsPerStrip
-        case 279:   // StripByteCounts
-        case 305:   // Software
-        case 306:   // DateTime
-        case 40962: // PixelXDimension
-        case 40963: // PixelYDimension
+        case kTagImageWidth:
+        case kTagImageLength:
+        case kTagStripOffsets:
+        case kTagRowsPerStrip:
+        case kTagStripByteCounts:
+        case kTagSoftware:
+        case kTagDateTime:
+        case kTagPixelXDimension:
+        case kTagPixelYDimension:
+        case kTagExifIfd:
+        case kTagGpsIfd:
+        case kTagInteropIfd:
             continue;
         default:
             kept[item.id] = item;

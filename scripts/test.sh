@@ -31,3 +31,30 @@ for test in "${parsers[@]}"; do
   echo "== $test under ASan/UBSan"
   build-asan/tests/"$test" --gtest_brief=1
 done
+
+# Every libFuzzer target built with clang (their own build, as tools/run-fuzz.sh
+# makes it) and run once over its seeds: no new fuzzing, a regression run, so
+# that a target that no longer builds or a seed that crashes fails here.
+fuzzers=(metadata makernote picture value_texts icc photoshop xmp_iptc raw_walk writeback)
+cmake --preset fuzz -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+  --target "${fuzzers[@]/#/fuzz_}"
+for target in "${fuzzers[@]}"; do
+  seeds=build-fuzz/fuzz-seeds-$target
+  rm -rf "$seeds"
+  python3 tools/fuzz_seeds.py "$target" "$seeds" tests/data >/dev/null
+  mapfile -t files < <(find "$seeds" -type f | sort)
+  if ((${#files[@]} == 0)); then
+    echo "fuzz_$target: no seeds made from tests/data" >&2
+    exit 1
+  fi
+  echo "== fuzz_$target over its ${#files[@]} seeds"
+  # Files named one by one are each run once, whole, and nothing is mutated.
+  if ! build-fuzz/fuzz/"fuzz_$target" -timeout=60 -rss_limit_mb=4096 \
+    -artifact_prefix="build-fuzz/fuzz-regression-$target-" "${files[@]}" \
+    >"build-fuzz/fuzz-regression-$target.log" 2>&1; then
+    tail -n 60 "build-fuzz/fuzz-regression-$target.log"
+    echo "fuzz_$target failed on a seed (build-fuzz/fuzz-regression-$target.log)" >&2
+    exit 1
+  fi
+done

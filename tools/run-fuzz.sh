@@ -18,6 +18,7 @@
 #               camera RAW test files
 #   writeback   TIFF and PNG files changed, saved with their metadata and read
 #               again: the TIFF and PNG test pictures of at most 64 KB
+# The run goes on past each finding to its end, and fails when it saved any.
 # Usage: tools/run-fuzz.sh [seconds (default 600)] [jobs (default 1)] [target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,8 +44,21 @@ max_len=65536
 [ "$target" = picture ] && max_len=16384
 
 echo "corpus: $(ls "$corpus" | wc -l) files; running ${seconds}s with $jobs job(s)"
-# Several jobs each write a log (fuzz-N.log) where the fuzzer runs: in build-fuzz/.
+# Fork mode goes on past a finding: each crash, leak, time-out or lack of
+# memory is saved (under its hash, so each input once) and the run continues
+# to its end, where the findings saved are named.
 cd build-fuzz
+before=$(find "${findings#build-fuzz/}" -name "$target-*" | sort)
+status=0
 "fuzz/fuzz_$target" "${corpus#build-fuzz/}" -max_total_time="$seconds" -max_len="$max_len" \
   -timeout=10 -rss_limit_mb=2048 -artifact_prefix="${findings#build-fuzz/}/$target-" \
-  -print_final_stats=1 $( ((jobs > 1)) && echo "-jobs=$jobs -workers=$jobs")
+  -print_final_stats=1 -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 ||
+  status=$?
+new=$(comm -13 <(echo "$before") <(find "${findings#build-fuzz/}" -name "$target-*" | sort) |
+  sed '/^$/d')
+if [ -n "$new" ]; then
+  echo "findings saved by this run:"
+  echo "$new"
+  exit 1
+fi
+exit "$status"

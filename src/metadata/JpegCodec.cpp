@@ -316,6 +316,12 @@ bool DecodeBand(Decompressor& d, QImage& image)
 
 } // namespace
 
+QSize ScaledSize(QSize size, QSize minSize)
+{
+    const tjscalingfactor factor{EighthsFor(size, minSize), 8};
+    return QSize(TJSCALED(size.width(), factor), TJSCALED(size.height(), factor));
+}
+
 QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate,
                     const StepRunner& run)
 {

@@ -63,5 +63,7 @@ using StepRunner = std::function<void(const std::function<bool()>& step)>;
 // each handed to run when one is given.
 QImage DecodeScaled(const QByteArray& jpeg, QSize minSize, const ImageAllocator& allocate = {},
                     const StepRunner& run = {});
+// The size DecodeScaled decodes a JPEG of that size at.
+QSize ScaledSize(QSize size, QSize minSize);
 
 } // namespace jpeg_codec

@@ -5,11 +5,17 @@
 #include "metadata/JpegCodec.h"
 #include "metadata/TiffTags.h"
 #include "picture/PngChunks.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace decode_budget {
 
@@ -31,6 +37,8 @@ constexpr std::int64_t kGifScreenFloor = 4'000'000;
 // Pages of a TIFF file that are weighed; the reader shows no more.
 constexpr int kMaxTiffPages = 1024;
 constexpr std::uint32_t kPhotometricYCbCr = 6;
+// Bytes of a file read for its header: past a JPEG's metadata segments.
+constexpr qint64 kHeaderBytes = 256 * 1024;
 
 std::span<const std::byte> Bytes(const QByteArray& data)
 {
@@ -331,6 +339,37 @@ Claim Examine(const QByteArray& data)
     if (r.Matches(0, "BM", 2))
         return ExamineBmp(r);
     return {};
+}
+
+FileHeader ReadFileHeader(const QString& path)
+{
+    FileHeader header;
+    struct stat st
+    {
+    };
+    const int fd = platform::OpenRegularFile(path, &st);
+    if (fd < 0)
+        return header;
+    header.fileBytes = st.st_size;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return header;
+    }
+    // The headers read here lie at the start, but for a TIFF file's
+    // directories, which its reader finds wherever they are. (Qt's PNG
+    // reader would take in every chunk before the pixels, text chunks of
+    // any claimed length too.)
+    const QByteArray head = file.read(kHeaderBytes);
+    const ByteReader r(Bytes(head), kByteOrderIntel);
+    if (r.Matches(0, "II*\0", 4) || r.Matches(0, "MM\0*", 4)) {
+        file.seek(0);
+        header.size = QImageReader(&file, "tiff").size();
+    } else {
+        header.size = Examine(head).largest;
+    }
+    header.jpeg = r.Matches(0, "\xFF\xD8\xFF", 3);
+    return header;
 }
 
 QByteArray WithoutOversizedPngText(const QByteArray& data)

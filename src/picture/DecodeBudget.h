@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 
@@ -37,6 +38,18 @@ Claim Examine(const QByteArray& data);
 
 // Bytes of the 32-bit picture of that size (0 for an empty size).
 std::int64_t PixelBytes(QSize size);
+
+// What a picture file says of itself before it is decoded: the size its
+// header names (empty when it names none a reader here finds, as for a
+// camera RAW file or anything that is not a regular file), whether it is a
+// JPEG, and its length. Only the header is read.
+struct FileHeader
+{
+    QSize size;
+    bool jpeg = false;
+    std::int64_t fileBytes = 0;
+};
+FileHeader ReadFileHeader(const QString& path);
 
 // A PNG without its text chunks that are larger than kMaxPngTextChunk or run
 // past the end of the file (the bytes after such a chunk go with it); data

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/TiffEncoder.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSize>
@@ -13,8 +15,6 @@ class COleDateTimeSpan;
 class CPropertyItems;
 class CRawInfo;
 class QImage;
-struct TiffPixels;
-struct TiffPage;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written

@@ -1,6 +1,8 @@
 #include "picture/PictureLoader.h"
 
 #include "metadata/ExifInfo.h"
+#include "metadata/JpegCodec.h"
+#include "picture/DecodeBudget.h"
 #include "picture/Picture.h"
 #include "picture/ShrinkFit.h"
 #include "platform/FreedMemory.h"
@@ -80,6 +82,137 @@ CPictureLoader::~CPictureLoader()
 int CPictureLoader::StepsRunByWaiters()
 {
     return g_stepsRunByWaiters.load();
+}
+
+std::int64_t CPictureLoader::MemoryBudget()
+{
+    return (std::int64_t(CPicture::GetAllocationLimit()) << 20) * 3 / 2;
+}
+
+std::int64_t CPictureLoader::PictureBytes(const CPicture& picture)
+{
+    const QImage* image = picture.GetImage();
+    return (image ? image->sizeInBytes() : 0) + picture.GetDisplayCache().sizeInBytes() +
+           picture.GetFileData().size();
+}
+
+std::int64_t CPictureLoader::ClaimOf(const QString& path, bool bShowOnly)
+{
+    QSize box;
+    std::function<QSize(const QSize&)> sizer;
+    if (bShowOnly) {
+        std::lock_guard lock(m_mutex);
+        box = m_displayBox;
+        sizer = m_displaySizer;
+    }
+    const decode_budget::FileHeader header = decode_budget::ReadFileHeader(path);
+    if (header.size.isEmpty())
+        return 0;
+    // A JPEG shown fitted is decoded reduced, and lets go of its file's bytes.
+    const QSize decoded = header.jpeg && !box.isEmpty()
+                              ? jpeg_codec::ScaledSize(header.size, ShrinkFitSize(box, header.size))
+                              : header.size;
+    std::int64_t bytes = decode_budget::PixelBytes(decoded);
+    // More than one picture may take is refused before it is decoded.
+    if (bytes > (std::int64_t(CPicture::GetAllocationLimit()) << 20))
+        return 0;
+    if (decoded == header.size)
+        bytes += header.fileBytes;
+    if (sizer)
+        bytes += decode_budget::PixelBytes(sizer(header.size));
+    return bytes;
+}
+
+std::int64_t CPictureLoader::BytesHeldLocked() const
+{
+    std::int64_t bytes =
+        m_shownBytes + m_freeingBytes + m_decodingBytes[kWorker] + m_decodingBytes[kSecond];
+    // The pictures in the slots are whole: a decoder puts its picture there
+    // once it is done with it.
+    for (const PictureSlot& slot : m_pictures)
+        if (slot.object)
+            bytes += PictureBytes(*slot.object);
+    if (m_heldPicture)
+        bytes += PictureBytes(*m_heldPicture);
+    for (const std::unique_ptr<CPicture>& picture : m_trashPictures)
+        bytes += PictureBytes(*picture);
+    return bytes;
+}
+
+bool CPictureLoader::MakeRoomLocked(std::int64_t claim, bool bShown,
+                                    std::vector<std::unique_ptr<CPicture>>& freed,
+                                    std::vector<std::unique_ptr<CExifInfo>>& freedInfo)
+{
+    // For the picture shown, the pictures decoded ahead may go too, unless
+    // a decoder is still at work on them.
+    const bool idle[3] = {true, bShown && !m_busy, bShown && !m_secondBusy};
+    const std::int64_t budget = MemoryBudget();
+    const std::int64_t held = BytesHeldLocked();
+    if (held + claim <= budget)
+        return true;
+    std::int64_t spare = 0;
+    for (int i = 0; i < 3; ++i)
+        if (idle[i] && m_pictures[i].object)
+            spare += PictureBytes(*m_pictures[i].object);
+    if (m_heldPicture)
+        spare += PictureBytes(*m_heldPicture);
+    for (const std::unique_ptr<CPicture>& picture : m_trashPictures)
+        spare += PictureBytes(*picture);
+    if (held - spare + claim > budget)
+        return false;
+    // Metadata kept beside a picture borrows its items: it goes with it.
+    for (int i = 0; i < 3; ++i) {
+        if (!idle[i] || !m_pictures[i].object)
+            continue;
+        freedInfo.push_back(std::move(m_metadata[i].object));
+        m_metadata[i].path.clear();
+        freed.push_back(std::move(m_pictures[i].object));
+        m_pictures[i].path.clear();
+    }
+    if (m_heldPicture && m_heldMetadata &&
+        SamePath(m_heldPicture->GetPath(), m_heldMetadata->Path()))
+        freedInfo.push_back(std::move(m_heldMetadata));
+    freed.push_back(std::move(m_heldPicture));
+    for (std::unique_ptr<CExifInfo>& info : m_trashMetadata)
+        freedInfo.push_back(std::move(info));
+    for (std::unique_ptr<CPicture>& picture : m_trashPictures)
+        freed.push_back(std::move(picture));
+    m_trashMetadata.clear();
+    m_trashPictures.clear();
+    return true;
+}
+
+namespace {
+
+// Frees what was let go of to make room, metadata first (it may borrow the
+// pictures' items), and hands the memory back to the system.
+void FreeNow(std::vector<std::unique_ptr<CPicture>>& freed,
+             std::vector<std::unique_ptr<CExifInfo>>& freedInfo)
+{
+    freedInfo.clear();
+    bool any = false;
+    for (const std::unique_ptr<CPicture>& picture : freed)
+        any = any || picture;
+    freed.clear();
+    if (any)
+        platform::ReturnFreedMemory();
+}
+
+} // namespace
+
+void CPictureLoader::MakeRoomForShown(const QString& path, bool bShowOnly)
+{
+    const std::int64_t claim = ClaimOf(path, bShowOnly);
+    std::vector<std::unique_ptr<CPicture>> freed;
+    std::vector<std::unique_ptr<CExifInfo>> freedInfo;
+    {
+        std::lock_guard lock(m_mutex);
+        // The picture the user asks for is shown even when it cannot have
+        // the room: the budget bounds what is held beside it.
+        MakeRoomLocked(claim, true, freed, freedInfo);
+        m_shownBytes = claim;
+    }
+    FreeNow(freed, freedInfo);
 }
 
 void CPictureLoader::WaitIdleShared(const QString& path)
@@ -189,6 +322,7 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
             RunStep(kSecond, [&] { info = BuildMetadata(picture.get()); });
         {
             std::lock_guard lock(m_mutex);
+            m_decodingBytes[kSecond] = 0;
             if (picture && picture->GetStatus() == CPicture::kLoaded) {
                 m_pictures[2].object = std::move(picture);
                 m_metadata[2].object = std::move(info);
@@ -272,6 +406,7 @@ void CPictureLoader::Work(QString path)
             std::unique_ptr<CPicture> picture = LoadAhead(path, autoRotate, kWorker);
             std::lock_guard lock(m_mutex);
             m_pictures[1].object = std::move(picture);
+            m_decodingBytes[kWorker] = 0;
         }
 
         // Slot 1 belongs to this thread while it is busy, so the picture can be
@@ -334,6 +469,22 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
         sizer = m_displaySizer;
         buffer.swap(m_readBuffers[decoder]);
     }
+    // Nothing is decoded ahead that would pass the budget.
+    const std::int64_t claim = ClaimOf(path, true);
+    std::vector<std::unique_ptr<CPicture>> freed;
+    std::vector<std::unique_ptr<CExifInfo>> freedInfo;
+    bool fits = false;
+    {
+        std::lock_guard lock(m_mutex);
+        fits = MakeRoomLocked(claim, false, freed, freedInfo);
+        if (fits)
+            m_decodingBytes[decoder] = claim;
+        else
+            m_readBuffers[decoder].swap(buffer);
+    }
+    FreeNow(freed, freedInfo);
+    if (!fits)
+        return nullptr;
     std::unique_ptr<CPicture> picture;
     try {
         picture = std::make_unique<CPicture>();
@@ -446,17 +597,24 @@ void CPictureLoader::SetDisplaySizer(const QSize& box, std::function<QSize(const
 std::unique_ptr<CPicture> CPictureLoader::TakePicture(const QString& path, bool bAutoRotate,
                                                       bool bNoCache)
 {
-    if (bNoCache)
-        return LoadNow(path, bAutoRotate);
-    if (std::unique_ptr<CPicture> cached = TakeCached(path, bAutoRotate, false))
-        return cached;
-    return LoadNow(path, bAutoRotate);
+    if (!bNoCache)
+        if (std::unique_ptr<CPicture> cached = TakeCached(path, bAutoRotate, false))
+            return cached;
+    MakeRoomForShown(path, false);
+    std::unique_ptr<CPicture> picture = LoadNow(path, bAutoRotate);
+    std::lock_guard lock(m_mutex);
+    m_shownBytes = picture ? PictureBytes(*picture) : 0;
+    return picture;
 }
 
 std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path, bool bAutoRotate,
                                                             const QString& following)
 {
-    return TakeCached(path, bAutoRotate, true, following);
+    std::unique_ptr<CPicture> cached = TakeCached(path, bAutoRotate, true, following);
+    // The viewer decodes it now.
+    if (!cached)
+        MakeRoomForShown(path, true);
+    return cached;
 }
 
 std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool bAutoRotate,
@@ -508,6 +666,8 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
                     m_metadata[index].object->Rebind(nullptr, nullptr);
                 }
             }
+            if (cached)
+                m_shownBytes = PictureBytes(*cached);
         }
     }
     m_wake.notify_one();
@@ -549,6 +709,7 @@ void CPictureLoader::KeepPicture(std::unique_ptr<CPicture>& picture, bool bDisca
         return;
     {
         std::lock_guard lock(m_mutex);
+        m_shownBytes = 0; // handed back: held or trash now
         DiscardLocked(std::move(m_heldPicture));
         if (bDiscard)
             DiscardLocked(std::move(picture));
@@ -631,6 +792,10 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
     std::vector<std::unique_ptr<CExifInfo>> metadata;
     pictures.swap(m_trashPictures);
     metadata.swap(m_trashMetadata);
+    std::int64_t freeing = 0;
+    for (const std::unique_ptr<CPicture>& picture : pictures)
+        freeing += PictureBytes(*picture);
+    m_freeingBytes += freeing;
     lock.unlock();
     // In steps, as a decode: a request may be waiting behind this, and the
     // thread that waits for it frees the rest at its own priority rather
@@ -654,6 +819,7 @@ void CPictureLoader::EmptyTrash(std::unique_lock<std::mutex>& lock)
         return false;
     });
     lock.lock();
+    m_freeingBytes -= freeing;
 }
 
 void CPictureLoader::WaitIdle(const QString& path)

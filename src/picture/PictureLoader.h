@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,6 +22,12 @@ class CPicture;
 // picture shown before (going back costs nothing), slot 1 the worker's result,
 // slot 2 the result of a second decoder that works only while the user pages
 // faster than pictures decode (see TakePictureIfHeld).
+// The pictures of the viewer's cycle share one memory budget (MemoryBudget):
+// the picture handed out last (the one shown), those decoded ahead or kept
+// for going back, and those let go of and not yet freed. Nothing is decoded
+// ahead that would pass it; the picture kept for going back and those handed
+// back are let go of first when that makes room, for a decode ahead as for
+// a picture the viewer decodes itself.
 // Every public operation is for the user-interface thread; all state is
 // guarded by one mutex, never held while a picture is decoded. The decoders
 // run at a lower priority, so that pictures decoded ahead never hold up the
@@ -81,6 +88,13 @@ public:
     // How many decode steps threads that waited for a decode have run in
     // this process (the tests and benchmarks read it).
     static int StepsRunByWaiters();
+
+    // Bytes the pictures of the viewer's cycle may take together: half as
+    // much again as one picture may (CPicture::GetAllocationLimit), so that
+    // the largest picture allowed leaves room for a neighbour of ordinary size.
+    static std::int64_t MemoryBudget();
+    // The bytes a picture takes: its pixels, its scaled copy and its file's bytes.
+    static std::int64_t PictureBytes(const CPicture& picture);
 
     // A metadata object built from a loaded picture; null otherwise.
     static std::unique_ptr<CExifInfo> BuildMetadata(CPicture* picture);
@@ -152,6 +166,21 @@ private:
     // full unless bShowOnly lets a reduced picture that covers the box do.
     std::unique_ptr<CPicture> TakeCached(const QString& path, bool bAutoRotate, bool bShowOnly,
                                          const QString& following = {});
+    // What decoding path for the viewer would take (PictureBytes), read from
+    // its header; 0 when the header names no size.
+    std::int64_t ClaimOf(const QString& path, bool bShowOnly);
+    // What is counted against the budget now.
+    std::int64_t BytesHeldLocked() const;
+    // Whether claim more bytes fit the budget, once the picture kept for
+    // going back, the one handed back, the trash and, for a picture to be
+    // shown (bShown), the pictures decoded ahead are let go of (into freed,
+    // for the caller to free without the lock) where that makes room;
+    // nothing is let go of when it would not.
+    bool MakeRoomLocked(std::int64_t claim, bool bShown,
+                        std::vector<std::unique_ptr<CPicture>>& freed,
+                        std::vector<std::unique_ptr<CExifInfo>>& freedInfo);
+    // Makes room for a picture the caller decodes now and counts it as shown.
+    void MakeRoomForShown(const QString& path, bool bShowOnly);
     bool TakePending(QString& path);
     bool HoldsLocked(const QString& path) const;
     // Starts the request on the worker; false when it is busy.
@@ -186,5 +215,8 @@ private:
     QByteArray m_readBuffers[2];
     std::vector<std::unique_ptr<CPicture>> m_trashPictures;
     std::vector<std::unique_ptr<CExifInfo>> m_trashMetadata;
+    std::int64_t m_shownBytes = 0;        // the picture handed out last, until handed back
+    std::int64_t m_freeingBytes = 0;      // the trash the worker frees now
+    std::int64_t m_decodingBytes[2] = {}; // the claim of each decoder's decode in work
     std::thread m_worker;
 };

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +67,40 @@ TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
     // nowhere near the gigabyte the text chunk claims.
     EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);
     EXPECT_LT(PeakMb(program.processId()), 400);
+
+    LeaveViewerAndQuit(s, program);
+}
+
+// A FIFO and a device among the pictures: the viewer says each cannot be
+// read, rather than calling it damaged, is never held by the FIFO, and
+// steps on to the next picture.
+TEST(EndToEnd, FilesThatCannotBeReadAreSaidSoAndSteppedPast)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // Between p2.jpg and p3.jpg in the folder's order.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/p2a.jpg")).constData(), 0644),
+              0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/p2b.jpg")));
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/7"); }))
+        << s.LastBand().toStdString();
+    for (const char* step : {"[3/7", "[4/7"}) {
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(step); }))
+            << s.LastBand().toStdString();
+        EXPECT_TRUE(s.LastBand().contains(QStringLiteral("无法读取此文件")))
+            << s.LastBand().toStdString();
+        s.Shot(QString::fromLatin1(step + 1).replace(u'/', u'-'));
+    }
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/7"); }))
+        << s.LastBand().toStdString();
+    EXPECT_GT(OrvantaSession::DistinctColours(s.Shot(QStringLiteral("p3"))), 64);
 
     LeaveViewerAndQuit(s, program);
 }

@@ -16,33 +16,16 @@
 #include <QImageWriter>
 #include <QtEndian>
 
-#include <fstream>
-#include <string>
-
 using testing_support::DataPath;
 using testing_support::HaveSampleSet;
+using testing_support::PeakResidentKb;
 using testing_support::ReadFile;
+using testing_support::ResetResidentPeak;
 using testing_support::SampleSetDir;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-// Peak resident memory of this process in KB, and a fresh start of it.
-long PeakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 QByteArray PngChunk(const char* type, const QByteArray& data)
 {
@@ -214,13 +197,13 @@ TEST(DecodeBudget, HostilePicturesAreRefusedCheaply)
                              "hostile-overflow.bmp"}) {
         SCOPED_TRACE(name);
         const QString path = DataPath(QString::fromLatin1(name));
-        ResetPeak();
-        const long before = PeakKb();
+        ResetResidentPeak();
+        const long before = PeakResidentKb();
         CPicture picture(path);
         EXPECT_EQ(picture.GetStatus(), CPicture::kNotLoaded);
         CPicture thumbnail(path, 160, 120, true);
         EXPECT_EQ(thumbnail.GetStatus(), CPicture::kNotLoaded);
-        EXPECT_LT(PeakKb() - before, 64 * 1024);
+        EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
     }
 }
 
@@ -315,4 +298,41 @@ TEST(DecodeBudget, AllocationLimitBoundsEveryDecode)
     EXPECT_EQ(CPicture::GetAllocationLimit(), 1024);
     EXPECT_EQ(CPicture(png).GetStatus(), CPicture::kLoaded);
     EXPECT_EQ(CPicture(jpg).GetStatus(), CPicture::kLoaded);
+}
+
+// A file's header alone tells what its picture claims, as the whole file
+// does: a TIFF's directory past the bytes read first included, and a PNG's
+// text chunk of a gigabyte not read at all. What is no regular file tells
+// nothing, and a FIFO does not hold the reader.
+TEST(DecodeBudget, AFileHeaderTellsTheClaimWithoutTheFile)
+{
+    TempDir dir;
+    QImage noise(600, 500, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const QString tiff = dir.File(QStringLiteral("late-directory.tif"));
+    ASSERT_TRUE(WriteFile(tiff, Encoded(noise, "tiff")));
+    const QByteArray tiffBytes = ReadFile(tiff);
+    ASSERT_GT(qFromLittleEndian<quint32>(tiffBytes.constData() + 4), 256u * 1024);
+
+    for (const QString& path :
+         {DataPath(QStringLiteral("PNG.png")), DataPath(QStringLiteral("BlueSquare.jpg")),
+          DataPath(QStringLiteral("GIF.gif")), DataPath(QStringLiteral("BMP.bmp")),
+          DataPath(QStringLiteral("hostile-text-chunk.png")), tiff}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = ReadFile(path);
+        ResetResidentPeak();
+        const long before = PeakResidentKb();
+        const decode_budget::FileHeader header = decode_budget::ReadFileHeader(path);
+        EXPECT_LT(PeakResidentKb() - before, 16 * 1024);
+        EXPECT_FALSE(header.size.isEmpty());
+        EXPECT_EQ(header.size, decode_budget::Examine(bytes).largest);
+        EXPECT_EQ(header.jpeg, path.endsWith(QStringLiteral(".jpg")));
+        EXPECT_EQ(header.fileBytes, bytes.size());
+    }
+    const auto [fifo, zero] = dir.MakeHostileFiles();
+    ASSERT_FALSE(fifo.isEmpty());
+    for (const QString& path : {fifo, zero, dir.File(QStringLiteral("missing.png"))})
+        EXPECT_TRUE(decode_budget::ReadFileHeader(path).size.isEmpty()) << path.toStdString();
 }

@@ -1,11 +1,14 @@
 #include "picture/PictureLoader.h"
 #include "metadata/ExifInfo.h"
 #include "picture/Picture.h"
+#include "picture/ShrinkFit.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,45 @@ void WriteSlowPicture(const QString& path)
 QByteArray Jpeg(const char* name)
 {
     return ReadFile(DataPath(QString::fromLatin1(name)));
+}
+
+// A grey PNG of that size: one colour, so that even 15000 x 15000 pixels take
+// a few hundred KB of file, and 900 MB once decoded to 32 bits a pixel.
+void WritePlainPng(const QString& path, QSize size)
+{
+    QImage grey(size, QImage::Format_Grayscale8);
+    grey.fill(0x80);
+    ASSERT_TRUE(grey.save(path, "PNG"));
+}
+
+// The allocation limit of a test, and the default again after it.
+struct AllocationLimit
+{
+    explicit AllocationLimit(int megabytes) { CPicture::SetAllocationLimit(megabytes); }
+    ~AllocationLimit() { CPicture::SetAllocationLimit(0); }
+};
+
+// The viewer's steps to the picture at path: what it showed goes back to the
+// loader, the picture comes from the loader or is decoded now, and the next
+// one is asked for.
+void StepTo(CPictureLoader& loader, std::unique_ptr<CPicture>& shown,
+            std::unique_ptr<CExifInfo>& info, const QString& path, const QString& next, QSize box)
+{
+    if (info)
+        loader.KeepMetadata(info, false);
+    if (shown)
+        loader.KeepPicture(shown, false);
+    shown = loader.TakePictureIfHeld(path, true, next);
+    if (!shown) {
+        shown = std::make_unique<CPicture>();
+        shown->LoadForDisplay(path, box, true);
+    }
+    ASSERT_EQ(shown->GetStatus(), CPicture::kLoaded) << path.toStdString();
+    info = loader.TakeMetadata(shown.get(), false);
+    if (!next.isEmpty()) {
+        loader.Request(next, true);
+        loader.WaitIdle(next);
+    }
 }
 
 } // namespace
@@ -266,4 +308,109 @@ TEST(PictureLoader, DestroyedWhileTheWorkerDecodes)
     CPictureLoader first;
     CPictureLoader second;
     CPictureLoader::WaitIdleShared(DataPath(QStringLiteral("PNG.png")));
+}
+
+// The shown, pre-loaded and kept pictures share one budget, half as much
+// again as one picture may take: nothing is decoded ahead that would pass
+// it, and the picture kept for going back makes way for the next one.
+TEST(PictureLoader, PicturesHeldTogetherStayWithinOneBudget)
+{
+    const AllocationLimit limit(16); // a budget of 24 MB
+    ASSERT_EQ(CPictureLoader::MemoryBudget(), 24 << 20);
+    TempDir dir;
+    const QString big = dir.File(QStringLiteral("big.png")); // 16 MB
+    const QString half[3] = {dir.File(QStringLiteral("a.png")), dir.File(QStringLiteral("b.png")),
+                             dir.File(QStringLiteral("c.png"))}; // 10 MB each
+    const QString small = dir.File(QStringLiteral("small.png")); // 0.1 MB
+    WritePlainPng(big, QSize(2000, 2000));
+    for (const QString& path : half)
+        WritePlainPng(path, QSize(2000, 1250));
+    WritePlainPng(small, QSize(160, 160));
+    CPictureLoader loader;
+    std::unique_ptr<CPicture> shown = loader.TakePicture(big, true, false);
+    ASSERT_EQ(shown->GetStatus(), CPicture::kLoaded);
+
+    // Beside the big picture shown only a small one is decoded ahead.
+    int before = CPicture::DecodeCount();
+    loader.Request(half[0], true);
+    loader.WaitIdle(half[0]);
+    EXPECT_EQ(CPicture::DecodeCount(), before);
+    loader.Request(small, true);
+    loader.WaitIdle(small);
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+    EXPECT_TRUE(loader.TakePicture(small, true, false));
+
+    // Paging on: the big picture handed back goes before the next is decoded
+    // beside it; the picture shown before is kept for going back while it
+    // fits, and makes way for the next one when it does not.
+    std::unique_ptr<CExifInfo> info;
+    before = CPicture::DecodeCount();
+    StepTo(loader, shown, info, half[0], half[1], {});
+    EXPECT_EQ(CPicture::DecodeCount() - before, 2); // half[0] now, half[1] ahead
+    StepTo(loader, shown, info, half[1], half[2], {});
+    EXPECT_EQ(CPicture::DecodeCount() - before, 3); // half[1] was ready
+    EXPECT_TRUE(loader.TakePicture(half[2], true, false));
+    EXPECT_EQ(CPicture::DecodeCount() - before, 3);
+    loader.TakePicture(half[0], true, false); // no longer kept
+    EXPECT_EQ(CPicture::DecodeCount() - before, 4);
+
+    // For a picture shown, what was decoded ahead goes too when that makes room.
+    loader.Request(half[2], true);
+    loader.WaitIdle(half[2]);
+    loader.KeepPicture(shown, false);
+    EXPECT_FALSE(loader.TakePictureIfHeld(big, true));
+    before = CPicture::DecodeCount();
+    loader.TakePicture(half[2], true, false);
+    EXPECT_EQ(CPicture::DecodeCount() - before, 1);
+}
+
+// Paging through four pictures of 15000 x 15000 pixels (900 MB each) as the
+// viewer does, in a process of its own: its resident memory never grows by
+// more than the budget, where the shown, the pre-loaded and the kept picture
+// used to add up to three times one.
+TEST(PictureLoader, PagingThroughHugePicturesStaysWithinTheBudget)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are memory the program never takes";
+#endif
+    TempDir dir;
+    WritePlainPng(dir.File(QStringLiteral("1.png")), QSize(15000, 15000));
+    for (const char* name : {"2.png", "3.png", "4.png"})
+        ASSERT_TRUE(QFile::copy(dir.File(QStringLiteral("1.png")), dir.File(QLatin1String(name))));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_HUGE_PICTURES"), dir.Path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=PictureLoader.DISABLED_PageThroughHugePictures")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// The child of the test above.
+TEST(PictureLoader, DISABLED_PageThroughHugePictures)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_HUGE_PICTURES");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by PagingThroughHugePicturesStaysWithinTheBudget";
+    const QSize box(1920, 1080);
+    CPictureLoader loader;
+    loader.SetDisplaySizer(box, [box](const QSize& size) { return ShrinkFitSize(box, size); });
+    const long before = PeakResidentKb();
+    std::unique_ptr<CPicture> shown;
+    std::unique_ptr<CExifInfo> info;
+    const QStringList names = {QStringLiteral("1.png"), QStringLiteral("2.png"),
+                               QStringLiteral("3.png"), QStringLiteral("4.png")};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString next = i + 1 < names.size() ? folder + u'/' + names[i + 1] : QString();
+        StepTo(loader, shown, info, folder + u'/' + names[i], next, box);
+    }
+    const double grownMb = double(PeakResidentKb() - before) / 1024;
+    std::printf("resident peak grew by %.0f MB; budget %lld MB\n", grownMb,
+                static_cast<long long>(CPictureLoader::MemoryBudget() >> 20));
+    EXPECT_LE(grownMb, double(CPictureLoader::MemoryBudget() >> 20));
 }

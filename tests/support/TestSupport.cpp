@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,6 +192,21 @@ int GonePid()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void ResetResidentPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 StandInProgram::StandInProgram(const QString& name, int exitCode, int sleepSeconds)

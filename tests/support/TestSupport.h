@@ -52,6 +52,11 @@ bool AgeFile(const QString& path, int seconds);
 // A process id that no process has: a child that has ended and been reaped.
 int GonePid();
 
+// The peak resident memory of this process in KB (VmHWM), and a fresh start
+// of it from the memory held now.
+long PeakResidentKb();
+void ResetResidentPeak();
+
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const QImage& a, const QImage& b);
 

@@ -7,6 +7,7 @@
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "platform/Clipboard.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -17,7 +18,20 @@
 
 #include <new>
 
+#include <unistd.h>
+
 namespace {
+
+// A regular file this process may read (opened without blocking: a FIFO
+// never holds the viewer).
+bool CanReadFile(const QString& path)
+{
+    const int fd = platform::OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 CPictureLoader* SharedLoader()
 {
@@ -223,7 +237,12 @@ QString CPictureBox::GetFailureReason() const
     if (!m_valid || m_ext.isEmpty() || HasPicture())
         return {};
     const bool damaged = !m_picture || m_picture->GetStatus() == CPicture::kNotLoaded;
-    return damaged ? QStringLiteral("不支持的格式或图片被破坏") : QStringLiteral("系统内存不足");
+    if (!damaged)
+        return QStringLiteral("系统内存不足");
+    // What could not be read at all (no permission, a FIFO, a device) is
+    // neither damaged nor of a format we do not know.
+    return CanReadFile(GetShownPath()) ? QStringLiteral("不支持的格式或图片被破坏")
+                                       : QStringLiteral("无法读取此文件");
 }
 
 QString CPictureBox::GetFailureText() const

@@ -81,8 +81,9 @@ public:
     QString GetStatusText() const { return m_valid ? QString() : m_messageText; }
     // The failure text a viewer-mode box draws for a picture it could not load.
     QString GetFailureText() const;
-    // Why the picture could not be shown: "不支持的格式或图片被破坏" or
-    // "系统内存不足"; empty while a picture is shown or none was asked for.
+    // Why the picture could not be shown: "无法读取此文件" (no regular file
+    // this process may read), "不支持的格式或图片被破坏" or "系统内存不足";
+    // empty while a picture is shown or none was asked for.
     QString GetFailureReason() const;
     // Where the failure text was last drawn (client coordinates).
     QRect GetFailureTextRect() const { return m_failureRect; }

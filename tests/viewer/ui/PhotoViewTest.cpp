@@ -291,6 +291,48 @@ TEST(PhotoView, BrokenFileShowsTheFailureOnBlack)
     EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
 }
 
+namespace {
+
+// The viewer opened on name.jpg of the fixture's folder says it cannot be
+// read, on black and in the band.
+void ExpectUnreadable(ViewerFixture& f, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, name, QStringLiteral("jpg"), false));
+    EXPECT_EQ(f.view->GetFailureText(),
+              QStringLiteral("无法读取此文件：\r\n") + name + QStringLiteral(".jpg\r\n \r\n \r\n"));
+    f.view->grab(); // the band is laid out as the viewer paints
+    const QString band = f.view->GetOverlay()->GetShownText();
+    EXPECT_TRUE(band.contains(QStringLiteral("] jpg:无法读取此文件；"))) << band.toStdString();
+}
+
+} // namespace
+
+// What cannot be read at all is not called damaged: a FIFO (which must not
+// hold the viewer) and a device; a readable file that does not decode is.
+TEST(PhotoView, AFileThatCannotBeReadSaysSo)
+{
+    ViewerFixture f;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f.Path("pipe.jpg")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), f.Path("device.jpg")));
+    ExpectUnreadable(f, QStringLiteral("pipe"));
+    ExpectUnreadable(f, QStringLiteral("device"));
+    WriteFile(f.Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
+    ASSERT_FALSE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("damaged"),
+                                               QStringLiteral("jpg"), false));
+    EXPECT_TRUE(f.view->GetFailureText().startsWith(QStringLiteral("不支持的格式或图片被破坏：")));
+}
+
+TEST(PhotoView, AFileTheUserMayNotReadSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as root, which reads a file of mode 000";
+    ViewerFixture f;
+    WriteFile(f.Path("locked.jpg"), ReadFile(DataPath(QStringLiteral("BlueSquare.jpg"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(f.Path("locked.jpg")).constData(), 0), 0);
+    ExpectUnreadable(f, QStringLiteral("locked"));
+}
+
 // Pixels that cannot be decoded, metadata that can be read (a CRW without
 // its image data, a TIFF cut short in its strip): the band says why in place
 // of a size and tells the camera, the name line has the shooting date, and
