@@ -238,6 +238,17 @@ TEST(FaultTrials, KillsDuringAMoveLoseNothing)
             for (const auto* files : {&left, &moved})
                 for (const auto& [path, hash] : *files)
                     EXPECT_TRUE(known.count(hash)) << path.toStdString();
+            // Each picture wholly in one folder: its sidecar and "PS" copy beside it.
+            for (int i = 1; i <= 40; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const auto& files = left.count(title + ".jpg") ? left : moved;
+                EXPECT_EQ(PathOfHash(files, before.at(title + ".xmp")), title + ".xmp") << i;
+                if (i % 3 == 0) {
+                    EXPECT_EQ(PathOfHash(files, before.at("PS/" + title + ".jpg")),
+                              "PS/" + title + ".jpg")
+                        << i;
+                }
+            }
             return Missing(before, {left, moved});
         });
 }
