@@ -896,3 +896,35 @@ TEST(EndToEndCompanions, ARecoveryThatCannotWriteKeepsItsJournalAndSaysSo)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(writable), 0);
 }
+
+// A numbering killed, and its folder renamed before the next start: the
+// start finds the folder by what it is, not by its old name, and puts every
+// name right there, each sidecar and copy beside its own picture.
+TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString first = kind.prepare(s, root);
+    const Hashes before = FileHashes(root);
+
+    QProcess& program = s.Start({first});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    kind.start(s);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(KillMidRun(program, root, kind, before));
+    ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
+    const QString renamed = dir.File(QStringLiteral("album 2019"));
+    ASSERT_TRUE(QDir().rename(root, renamed));
+
+    QProcess& again = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_EQ(InterimNames(renamed, kind, before).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(kind.check(renamed, before, FileHashes(renamed)).mid(0, 10).join(u' ').toStdString(),
+              "");
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+}
