@@ -630,6 +630,31 @@ QStringList LeftBy(const QString& folder, qint64 pid)
     return names;
 }
 
+// Makes the case's files under root, starts the program on them, starts the
+// run with the user's keys and kills it in its middle. before receives the
+// files' hashes; returns the killed process's id, 0 (the failure reported)
+// when a step failed.
+qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before)
+{
+    EXPECT_TRUE(QDir().mkpath(root));
+    const QString first = kind.prepare(s, root);
+    before = FileHashes(root);
+    QProcess& program = s.Start({first});
+    if (!program_windows::ViewerShowsAPicture(s)) {
+        ADD_FAILURE() << "the viewer showed no picture";
+        return 0;
+    }
+    kind.start(s);
+    if (testing::Test::HasFatalFailure())
+        return 0;
+    const qint64 killed = program.processId();
+    if (!KillMidRun(program, root, kind, before)) {
+        ADD_FAILURE() << "the run ended before it was seen in its middle";
+        return 0;
+    }
+    return killed;
+}
+
 // Unmounts the disks a case mounted below root, once the program is gone.
 void UnmountUnder(const QString& root)
 {
@@ -653,17 +678,9 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString first = kind.prepare(s, root);
-    const Hashes before = FileHashes(root);
-
-    QProcess& program = s.Start({first});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    kind.start(s);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const qint64 killed = program.processId();
-    ASSERT_TRUE(KillMidRun(program, root, kind, before))
-        << "the run ended before a file was seen under an interim name";
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
     // A move leaves no interim names: its files are halfway between two folders.
     const QStringList left = InterimNames(root, kind, before);
     std::cout << kind.name << ": killed with " << left.size()
@@ -859,17 +876,10 @@ TEST(EndToEndCompanions, ARecoveryThatCannotWriteKeepsItsJournalAndSaysSo)
     s.SetUpReturningUser();
     const KillCase kind = Numbering();
     const QString root = card.File(QStringLiteral("album"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString first = kind.prepare(s, root);
-    const Hashes before = FileHashes(root);
     const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
-
-    QProcess& program = s.Start({first});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    kind.start(s);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const qint64 killed = program.processId();
-    ASSERT_TRUE(KillMidRun(program, root, kind, before));
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
     const QStringList left = InterimNames(root, kind, before);
     ASSERT_FALSE(left.isEmpty());
     ASSERT_TRUE(card.SetReadOnly(true));
@@ -907,15 +917,8 @@ TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
     const KillCase kind = Numbering();
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString first = kind.prepare(s, root);
-    const Hashes before = FileHashes(root);
-
-    QProcess& program = s.Start({first});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    kind.start(s);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    ASSERT_TRUE(KillMidRun(program, root, kind, before));
+    Hashes before;
+    ASSERT_NE(StartAndKill(s, kind, root, before), 0);
     ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
     const QString renamed = dir.File(QStringLiteral("album 2019"));
     ASSERT_TRUE(QDir().rename(root, renamed));
