@@ -131,11 +131,7 @@ TEST(CombineOps, SequentialRenameWithoutAJournalMovesNothing)
     testing_support::ScratchMount disk(64 << 10);
     if (!disk.Mounted())
         GTEST_SKIP() << disk.SkipReason().toStdString();
-    QFile filler(disk.File(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
-    }
-    filler.close();
+    ASSERT_TRUE(disk.Fill());
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(disk.Path()));
     Folder f;

@@ -833,11 +833,7 @@ TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
     ASSERT_TRUE(QDir().mkpath(s.HomeFile(QStringLiteral("state"))));
     ASSERT_TRUE(QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))));
-    QFile filler(disk.File(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
-    }
-    filler.close();
+    ASSERT_TRUE(disk.Fill());
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
     ASSERT_TRUE(QDir().mkpath(root));
