@@ -147,10 +147,12 @@ SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix,
     result.total = n;
     const QStringList finals =
         SequentialNames(contents.baseNames, contents.exts, prefix, step, digits);
+    // Without a journal a kill would leave every picture hidden: no file moves then.
+    if (!JournalRunFolder(contents.folder, &result.stopped)) {
+        result.failed = n;
+        return result;
+    }
     SetRange(progress, n * 2);
-    // Leftovers of a run that was killed get their names back first.
-    platform::SweepStaleFiles(contents.folder);
-    platform::SweepStaleFiles(JoinFolderPath(contents.folder, QStringLiteral("PS")));
     CFolderNames names(contents.folder);
     const auto pathOf = [&](const QString& title, const QString& ext) -> QString {
         return contents.folder + u'/' + title + u'.' + ext;

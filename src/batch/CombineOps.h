@@ -37,6 +37,7 @@ struct SequentialRenameResult
     int renamed = 0;      // under their sequential names
     int failed = 0;       // under another name (mostly their old one)
     QStringList failures; // their paths before the run
+    QString stopped;      // why no picture was renamed (the journal cannot be written)
 };
 
 // Renames every picture of the list (scope all) to its sequential name in
@@ -46,7 +47,9 @@ struct SequentialRenameResult
 // between leaves only interim names, which the next start puts back, or
 // sends after their picture (platform::RecoverEndedWrites). Companions (the
 // thumbnail of a camera RAW file, the "PS" backup, sound notes) follow each
-// picture. The list's names are updated.
+// picture as one unit, and a picture counts as renamed only when they all
+// did. When the journal cannot be written no file moves (stopped says why).
+// The list's names are updated.
 SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix, int step,
                                         int digits, CBatchProgress* progress = nullptr);
 

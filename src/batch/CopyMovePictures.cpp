@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -103,8 +105,16 @@ private:
                    bool backup);
     QString FreeTitle(const QString& title, const QString& ext, const QStringList& companions,
                       bool backup);
-    void Follow(const QString& from, const QString& to, bool replaced,
-                const std::function<void()>& moved);
+    // One file of a unit, and what the run's names learn once it went.
+    struct UnitStep
+    {
+        QString from;
+        QString to;
+        bool replace = false;
+        std::function<void()> went;
+    };
+    bool Follows(const QString& from, const QString& to, bool replaced);
+    bool TransferUnit(const std::vector<UnitStep>& unit);
 
     QString m_folder;
     CFolderNames& m_names;
@@ -220,18 +230,54 @@ QString CTransfer::FreeTitle(const QString& title, const QString& ext,
 
 // A companion or backup copy follows its picture; it replaces a file of its
 // name only when the picture replaced its own target.
-void CTransfer::Follow(const QString& from, const QString& to, bool replaced,
-                       const std::function<void()>& moved)
+bool CTransfer::Follows(const QString& from, const QString& to, bool replaced)
 {
     const QString name = GetFileName(to);
     const bool exists = GetFileFolder(to) == m_target ? TargetHas(name) : TargetBackupHas(name);
-    if (exists && (!replaced || SameFile(from, to)))
-        return;
-    if (!TransferFile(from, to, m_move, exists, m_errors, m_caption, m_unsynced))
-        return;
-    TargetAdded(to);
-    if (m_move)
-        moved();
+    return !exists || (replaced && !SameFile(from, to));
+}
+
+// The files of one unit across, the picture first: a move is journalled
+// before its first file goes, so that a kill halfway is completed or taken
+// back at the next start; should a file fail, those that went without
+// replacing a file go back (a copy is removed), so that the unit stays
+// whole where it was.
+bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
+{
+    if (m_move) {
+        std::vector<platform::UnitMove> steps;
+        for (const UnitStep& step : unit)
+            steps.push_back({step.from, step.to, step.replace});
+        if (!platform::NoteUnitMove(steps)) {
+            m_errors.push_back(
+                {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
+            return false;
+        }
+    }
+    std::size_t done = 0;
+    for (; done < unit.size(); ++done) {
+        const UnitStep& step = unit[done];
+        if (!TransferFile(step.from, step.to, m_move, step.replace, m_errors, m_caption,
+                          m_unsynced))
+            break;
+    }
+    if (done == unit.size()) {
+        for (const UnitStep& step : unit) {
+            TargetAdded(step.to);
+            step.went();
+        }
+        return true;
+    }
+    while (done-- > 0) {
+        const UnitStep& step = unit[done];
+        if (step.replace)
+            continue;
+        if (m_move)
+            platform::MoveFile(step.to, step.from, false);
+        else
+            ::unlink(platform::EncodePath(step.to).constData());
+    }
+    return false;
 }
 
 TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
@@ -282,28 +328,42 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             return TransferOutcome::Skipped;
         target = JoinFolderPath(m_target, title + ext);
     }
-    if (!TransferFile(source, target, m_move, replaced, m_errors, m_caption, m_unsynced))
-        return TransferOutcome::Failed;
-    TargetAdded(target);
-    if (m_move)
-        m_names.Remove(name);
-    if (finalPath)
-        *finalPath = target;
-
-    for (const QString& companion : companions)
-        Follow(m_names.PathOf(companion), JoinFolderPath(m_target, title + GetFileExt(companion)),
-               replaced, [&] { m_names.Remove(companion); });
+    // The unit: the picture, its companions and its backup copy, each with
+    // what the run's names are to learn once it went across.
+    std::vector<UnitStep> unit{{source, target, replaced, [&] {
+                                    if (m_move)
+                                        m_names.Remove(name);
+                                }}};
+    for (const QString& companion : companions) {
+        const QString to = JoinFolderPath(m_target, title + GetFileExt(companion));
+        if (Follows(m_names.PathOf(companion), to, replaced))
+            unit.push_back(
+                {m_names.PathOf(companion), to, TargetHas(GetFileName(to)), [&, companion] {
+                     if (m_move)
+                         m_names.Remove(companion);
+                 }});
+    }
     if (!backup.isEmpty()) {
         // The "PS" folder is made only for a picture that has a backup copy.
         const QString folder = JoinFolderPath(m_target, kBackupFolder);
         CFolderNames* backups = m_names.Backups();
         const QString from = backups->PathOf(backup);
         const QString to = JoinFolderPath(folder, GetFileName(target));
-        if (!TargetHas(kBackupFolder) && !platform::IsFolder(folder) && !platform::MakePath(folder))
+        if (!TargetHas(kBackupFolder) && !platform::IsFolder(folder) &&
+            !platform::MakePath(folder)) {
             m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
-        else
-            Follow(from, to, replaced, [&] { backups->Remove(backup); });
+            return TransferOutcome::Failed;
+        }
+        if (Follows(from, to, replaced))
+            unit.push_back({from, to, TargetBackupHas(GetFileName(to)), [&, backups, backup] {
+                                if (m_move)
+                                    backups->Remove(backup);
+                            }});
     }
+    if (!TransferUnit(unit))
+        return TransferOutcome::Failed;
+    if (finalPath)
+        *finalPath = target;
     return TransferOutcome::Done;
 }
 

@@ -291,6 +291,12 @@ void CFolderRenamer::RouteA()
     const int n = int(m_groups.size());
     if (m_progress)
         m_progress->SetRange(n * (tempPass ? 3 : 2));
+    if (tempPass && !JournalRunFolder(m_names.Folder(), &m_report.notice)) {
+        // Without a journal a kill would leave the pictures hidden: none moves.
+        for (const Group& g : m_groups)
+            m_report.failed += int(g.exts.size());
+        return;
+    }
     if (tempPass) {
         m_report.notice = QStringLiteral("所有图片将按照EXIF时间重新命名！");
         for (int i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -183,8 +184,55 @@ bool MoveTwice(const QString& from, const QString& to, QString& error)
 
 } // namespace
 
-int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
-                      QString& finalTitle, FileOpErrors* errors, CFolderNames* names)
+namespace {
+
+// The companions that follow a picture's renames, by name in its folder: its
+// camera thumbnail, and unless it is a camera RAW file, every other file of
+// its title that is not a picture itself (a.wav follows a.jpg, a.CR2 stays).
+QStringList FollowingCompanions(const QString& oldPath, const CFolderNames& names)
+{
+    QStringList companions;
+    QString thumbnail;
+    if (!GetCompanionPath(oldPath).isEmpty()) {
+        thumbnail = names.Find(GetFileName(GetCompanionPath(oldPath)));
+        if (!thumbnail.isEmpty())
+            companions << thumbnail;
+    }
+    const QString oldExt = GetFileExt(oldPath).mid(1);
+    if (IsRawExtension(oldExt))
+        return companions;
+    for (const QString& name : names.FilesWithTitle(GetFileTitle(oldPath))) {
+        const QString ext = GetFileExt(name).mid(1);
+        if (name != thumbnail && ext.compare(oldExt, Qt::CaseInsensitive) != 0 &&
+            !IsPictureOrRaw(ext))
+            companions << name;
+    }
+    return companions;
+}
+
+// One file of a unit that has moved, to be moved back should a later one fail.
+struct MovedFile
+{
+    QString from;
+    QString to;
+};
+
+// Moves the files already moved back, the last first: the unit stays whole
+// under its old names.
+void MoveBack(const std::vector<MovedFile>& moved)
+{
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        QString ignored;
+        MoveTwice(it->to, it->from, ignored);
+    }
+}
+
+// Renames a picture, its backup copy and the companions named, as one unit:
+// the new title is one free for every file of the unit, and should any file
+// fail to move, those moved already go back.
+int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+               QString& finalTitle, FileOpErrors* errors, CFolderNames* names,
+               const QStringList& companions)
 {
     const QString oldFolder = GetFileFolder(oldPath);
     const QString oldName = GetFileName(oldPath);
@@ -193,11 +241,6 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
     QString title = GetFileTitle(newPath);
     finalTitle = title;
 
-    std::unique_ptr<CFolderNames> own;
-    if (!names || names->Folder() != oldFolder) {
-        own = std::make_unique<CFolderNames>(oldFolder);
-        names = own.get();
-    }
     const bool sameFolder = newFolder == oldFolder;
     std::unique_ptr<CFolderNames> target;
     if (!sameFolder)
@@ -212,22 +255,40 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
         return newBackups &&
                newBackups->ContainsOther(name, sameFolder ? backupOldName : QString());
     };
-    // The old file itself is no clash: a change of case renames it in place.
-    const auto taken = [&](const QString& name) {
-        return newNames.ContainsOther(name, sameFolder ? oldName : QString()) ||
-               (hasBackup && backupTaken(name));
+    const auto companionName = [](const QString& companion, const QString& t) -> QString {
+        return t + QLatin1Char('.') + GetFileExt(companion).mid(1);
+    };
+    // Every name the unit would take is checked before the first file moves.
+    // The old files themselves are no clash: a change of case renames them in place.
+    const auto companionTaken = [&](const QString& t) {
+        return std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
+            return newNames.ContainsOther(companionName(companion, t),
+                                          sameFolder ? companion : QString());
+        });
+    };
+    const auto taken = [&](const QString& t) {
+        return newNames.ContainsOther(t + newExt, sameFolder ? oldName : QString()) ||
+               (hasBackup && backupTaken(t + newExt)) || companionTaken(t);
     };
 
-    if (taken(title + newExt)) {
+    if (taken(title)) {
         if (owner) {
-            const QString clashing = newNames.ContainsOther(title + newExt, oldName)
-                                         ? JoinName(newFolder, newNames.Find(title + newExt))
-                                         : newBackups->PathOf(newBackups->Find(title + newExt));
+            QString clashing = newNames.PathOf(newNames.Find(title + newExt));
+            if (!newNames.ContainsOther(title + newExt, sameFolder ? oldName : QString())) {
+                clashing = backupTaken(title + newExt)
+                               ? newBackups->PathOf(newBackups->Find(title + newExt))
+                               : QString();
+                for (const QString& companion : companions)
+                    if (clashing.isEmpty() &&
+                        newNames.ContainsOther(companionName(companion, title),
+                                               sameFolder ? companion : QString()))
+                        clashing = newNames.PathOf(newNames.Find(companionName(companion, title)));
+            }
             if (owner->AskConflict(oldPath, clashing, nullptr, true, nullptr) != kConflictRename)
                 return kRenameDeclined;
         }
         title = FindFreeTitle(GetFileTitle(oldPath), title, sameFolder,
-                              [&](const QString& t) { return !taken(t + newExt); });
+                              [&](const QString& t) { return !taken(t); });
         if (title.isEmpty())
             return kRenameFailed;
     }
@@ -236,22 +297,33 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
     // that interim title are to have (the old one, which the interim title
     // may be too short to keep whole; the new one) is journalled first, so
     // that they all get it should the run be killed before they have moved.
+    // A title that cannot be journalled is not taken.
     const QString oldTitle = GetFileTitle(oldPath);
+    bool noted = true;
     if (sameFolder && platform::IsOwnInterimOrTempName(title))
-        platform::NoteInterimTitle(title, oldTitle);
+        noted = platform::NoteInterimTitle(title, oldTitle);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
-        platform::NoteInterimTitle(oldTitle, title);
-    const QString newName = title + newExt;
-    const QString to = JoinName(newFolder, newName);
-    QString error;
-    if (!MoveTwice(oldPath, to, error)) {
-        Report(owner, errors, QStringLiteral("重命名失败！"), error);
+        noted = platform::NoteInterimTitle(oldTitle, title);
+    if (!noted) {
+        Report(owner, errors, QStringLiteral("重命名失败！"),
+               QStringLiteral("%1: %2").arg(platform::WriteJournalFolder(), LastErrorText()));
         return kRenameFailed;
     }
-    names->Remove(oldName);
-    newNames.Add(newName);
+
+    std::vector<MovedFile> moved;
+    QString error;
+    const auto fail = [&] {
+        MoveBack(moved);
+        Report(owner, errors, QStringLiteral("重命名失败！"), error);
+        return kRenameFailed;
+    };
+    const QString newName = title + newExt;
+    const QString to = JoinName(newFolder, newName);
+    if (!MoveTwice(oldPath, to, error))
+        return fail();
+    moved.push_back({oldPath, to});
+    QString backupTo;
     if (hasBackup) {
-        QString backupTo;
         if (newBackups) {
             backupTo = newBackups->PathOf(newName);
         } else {
@@ -259,22 +331,53 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
             platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
             backupTo = JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
         }
-        if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error)) {
-            // A picture apart from its backup would lose it: it goes back.
-            QString ignored;
-            if (MoveTwice(to, oldPath, ignored)) {
-                newNames.Remove(newName);
-                names->Add(oldName);
-            }
-            Report(owner, errors, QStringLiteral("重命名失败！"), error);
-            return kRenameFailed;
-        }
+        // A picture apart from its backup would lose it: it goes back.
+        if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error))
+            return fail();
+        moved.push_back({oldBackups->PathOf(backupOldName), backupTo});
+    }
+    for (const QString& companion : companions) {
+        const QString from = names->PathOf(companion);
+        const QString companionTo = JoinName(newFolder, companionName(companion, title));
+        if (!MoveTwice(from, companionTo, error))
+            return fail();
+        moved.push_back({from, companionTo});
+    }
+
+    names->Remove(oldName);
+    newNames.Add(newName);
+    if (hasBackup) {
         oldBackups->Remove(backupOldName);
         if (newBackups)
             newBackups->Add(newName);
     }
+    for (const QString& companion : companions) {
+        names->Remove(companion);
+        newNames.Add(companionName(companion, title));
+    }
     finalTitle = title;
     return kRenameDone;
+}
+
+// The folder's names: the snapshot given when it is the old path's, else one read now.
+CFolderNames* NamesOf(const QString& oldPath, CFolderNames* names,
+                      std::unique_ptr<CFolderNames>& own)
+{
+    const QString oldFolder = GetFileFolder(oldPath);
+    if (names && names->Folder() == oldFolder)
+        return names;
+    own = std::make_unique<CFolderNames>(oldFolder);
+    return own.get();
+}
+
+} // namespace
+
+int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+                      QString& finalTitle, FileOpErrors* errors, CFolderNames* names)
+{
+    std::unique_ptr<CFolderNames> own;
+    return RenameUnit(oldPath, newPath, owner, finalTitle, errors, NamesOf(oldPath, names, own),
+                      {});
 }
 
 int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
@@ -282,53 +385,27 @@ int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwne
 {
     if (oldPath == newPath)
         return kRenameDone;
-    const QString oldFolder = GetFileFolder(oldPath);
     std::unique_ptr<CFolderNames> own;
-    if (!names || names->Folder() != oldFolder) {
-        own = std::make_unique<CFolderNames>(oldFolder);
-        names = own.get();
-    }
+    names = NamesOf(oldPath, names, own);
     QString finalTitle;
-    const int result = RenameWithBackups(oldPath, newPath, owner, finalTitle, errors, names);
+    const int result = RenameUnit(oldPath, newPath, owner, finalTitle, errors, names,
+                                  FollowingCompanions(oldPath, *names));
     if (newTitle)
         *newTitle = finalTitle;
-    if (result != kRenameDone)
-        return result;
+    return result;
+}
 
-    const QString oldTitle = GetFileTitle(oldPath);
-    const QString oldExt = GetFileExt(oldPath).mid(1);
-    const QString newBase = JoinName(GetFileFolder(newPath), finalTitle);
-    const bool sameFolder = GetFileFolder(newPath) == oldFolder;
-    const auto follow = [&](const QString& name, const QString& caption) {
-        const QString to = newBase + QLatin1Char('.') + GetFileExt(name).mid(1);
-        QString error;
-        if (MoveTwice(names->PathOf(name), to, error)) {
-            if (sameFolder)
-                names->Rename(name, GetFileName(to));
-            else
-                names->Remove(name);
-        } else {
-            Report(owner, errors, caption + names->PathOf(name) + QStringLiteral("”重命名失败！"),
-                   error);
-        }
-    };
-
-    QString thumbnail;
-    if (!GetCompanionPath(oldPath).isEmpty()) {
-        thumbnail = names->Find(GetFileName(GetCompanionPath(oldPath)));
-        if (!thumbnail.isEmpty())
-            follow(thumbnail, QStringLiteral("缩略图“"));
-    }
-    if (!IsRawExtension(oldExt)) {
-        for (const QString& name : names->FilesWithTitle(oldTitle)) {
-            const QString ext = GetFileExt(name).mid(1);
-            if (name == thumbnail || ext.compare(oldExt, Qt::CaseInsensitive) == 0 ||
-                IsPictureOrRaw(ext))
-                continue;
-            follow(name, QStringLiteral("原始格式图片“"));
-        }
-    }
-    return kRenameDone;
+bool JournalRunFolder(const QString& folder, QString* message)
+{
+    const QString backups = JoinName(folder, QStringLiteral("PS"));
+    if (platform::NoteWriteFolder(folder) &&
+        (!platform::IsFolder(backups) || platform::NoteWriteFolder(backups)))
+        return true;
+    if (message)
+        *message =
+            QStringLiteral("无法写入操作记录（%1：%2），为免中断后图片无法恢复原名，操作未进行。")
+                .arg(platform::WriteJournalFolder(), LastErrorText());
+    return false;
 }
 
 namespace {

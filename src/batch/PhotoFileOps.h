@@ -62,12 +62,15 @@ constexpr int kRenameDone = 0;
 constexpr int kRenameFailed = 1;
 constexpr int kRenameDeclined = 2;
 
-// Renames a picture with its "PS" backup (RenameWithBackups), then its
+// Renames a picture with its "PS" backup (RenameWithBackups), its
 // thumbnail, and, unless it is a camera RAW file, every other file of its
-// title that is not itself a picture (a.wav follows a.jpg, a.CR2 stays).
+// title that is not itself a picture (a.wav follows a.jpg, a.CR2 stays), as
+// one unit: the new title is one that every file of the unit can take (a
+// companion's name taken is a clash as the picture's is), and should any
+// file fail to move, the unit goes back whole to its old names
+// (kRenameFailed, the failure added to errors and shown through the owner).
 // Equal paths do nothing; a change of case alone is a rename. newTitle
-// receives the title finally taken. Failures of companions are added to
-// errors and shown through the owner; they do not change the result.
+// receives the title finally taken.
 // names, when given, is the snapshot of the old path's folder, used and
 // kept up to date instead of reading the folder.
 int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
@@ -83,6 +86,12 @@ int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwne
 int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
                       QString& finalTitle, FileOpErrors* errors = nullptr,
                       CFolderNames* names = nullptr);
+
+// Journals folder and its "PS" folder of copies (platform::NoteWriteFolder)
+// before a run gives its pictures interim names. False, with the message
+// for the user in message, when the journal cannot be written: the run must
+// not start, as a kill would leave its interim names for good.
+bool JournalRunFolder(const QString& folder, QString* message);
 
 // Deletes a folder with everything in it (read-only files too); true when
 // the folder itself is gone. Failures of single files are not reported.

@@ -227,8 +227,10 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     // first, so that a kill before the file gets its name back is put right
     // at the next start.
     const QFileInfo targetInfo(target);
-    if (IsOwnInterimOrTempName(targetInfo.fileName()))
-        NoteWriteFolder(targetInfo.absolutePath());
+    // A name the journal does not cover is not made.
+    if (IsOwnInterimOrTempName(targetInfo.fileName()) &&
+        !NoteWriteFolder(targetInfo.absolutePath()))
+        return false;
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);
     // Onto a free name the rename itself refuses a name that is taken; only

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -83,25 +85,66 @@ qsizetype MarkOf(const QString& name)
     return -1;
 }
 
-// Gives an interim file of an ended process the title noted for its interim
-// title, else the one its name keeps; the next free "name-n" when another
-// file took that name meanwhile.
-void RestoreInterim(const QDir& dir, const QString& name, qsizetype mark,
-                    const QHash<QString, QString>& titles)
+// One file of an interim title: its folder (the picture's, or its "PS"
+// copies') and its name there.
+struct InterimFile
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot > mark + 1 ? name.mid(dot) : QString();
-    const auto noted = titles.find(name.left(name.size() - ext.size()));
+    QString folder;
+    QString name;
+    QString ext; // after the interim title, with its dot
+};
+
+// The interim files of writer in folder and in its "PS" folder of copies,
+// by interim title: a picture with its companions and its copy, one unit.
+std::map<QString, std::vector<InterimFile>> InterimUnits(const QString& folder, pid_t writer)
+{
+    std::map<QString, std::vector<InterimFile>> units;
+    const auto collect = [&](const QString& in, const QStringList& names) {
+        for (const QString& name : names) {
+            const qsizetype mark = MarkOf(name);
+            if (WriterOf(name) != writer || mark <= 0 || name[mark] != QLatin1Char('='))
+                continue;
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            const QString ext = dot > mark + 1 ? name.mid(dot) : QString();
+            units[name.left(name.size() - ext.size())].push_back({in, name, ext});
+        }
+    };
+    const QStringList names = FolderEntryNames(folder);
+    collect(folder, names);
+    for (const QString& name : names) {
+        const QString backups = QDir(folder).filePath(name);
+        if (name.compare(QLatin1String("PS"), Qt::CaseInsensitive) == 0 && IsFolder(backups))
+            collect(backups, FolderEntryNames(backups));
+    }
+    return units;
+}
+
+// Gives the files of an interim title of an ended process the title noted
+// for it, else the one its name keeps: all of them one title, the next free
+// "title-n" for all when another file took one of their names meanwhile, so
+// that a picture never parts from its companions and its copy.
+void RestoreInterimUnit(const QString& interimTitle, const std::vector<InterimFile>& files,
+                        const QHash<QString, QString>& titles)
+{
+    const auto noted = titles.find(interimTitle);
     const QString title =
-        noted != titles.end() ? *noted : name.mid(mark + 1, name.size() - ext.size() - mark - 1);
+        noted != titles.end() ? *noted : interimTitle.mid(MarkOf(interimTitle) + 1);
     if (title.isEmpty())
         return;
-    const QByteArray from = EncodePath(dir.filePath(name));
+    const auto targetOf = [&](const InterimFile& file, const QString& candidate) {
+        return EncodePath(QDir(file.folder).filePath(candidate + file.ext));
+    };
     for (int n = 0; n < 1000; ++n) {
-        const QString candidate =
-            n == 0 ? QString(title + ext) : QString(title + QStringLiteral("-%1").arg(n) + ext);
-        if (RenameNoReplace(from, EncodePath(dir.filePath(candidate))) || errno != EEXIST)
-            return;
+        const QString candidate = n == 0 ? title : QString(title + QStringLiteral("-%1").arg(n));
+        const bool free = std::none_of(files.begin(), files.end(), [&](const InterimFile& file) {
+            return ::access(targetOf(file, candidate).constData(), F_OK) == 0 || errno != ENOENT;
+        });
+        if (!free)
+            continue;
+        for (const InterimFile& file : files)
+            RenameNoReplace(EncodePath(QDir(file.folder).filePath(file.name)),
+                            targetOf(file, candidate));
+        return;
     }
 }
 
@@ -127,22 +170,34 @@ bool SweepDue(const QString& folder)
 }
 
 // Removes the temporary files whose writer has gone (they can never be
-// committed) and gives interim files of such a writer their names back.
-// Files of a running process, this one included, stay, unless its id is
-// endedWriter's.
-void SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
+// committed). Files of a running process, this one included, stay, unless
+// its id is endedWriter's. The interim names of endedWriter's runs (with its
+// "PS" copies) get their titles back; those of any other writer are left to
+// the recovery of that writer's journal, which alone knows their titles.
+// Returns how many of endedWriter's files are still there.
+int SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
 {
+    if (endedWriter != 0) {
+        for (const auto& [interimTitle, files] : InterimUnits(folder, endedWriter))
+            RestoreInterimUnit(interimTitle, files, titles);
+    }
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
         if (pid == 0 || (pid != endedWriter && (pid == ::getpid() || !ProcessEnded(pid))))
             continue;
         const qsizetype mark = MarkOf(name);
-        if (mark > 0 && name[mark] == QLatin1Char('='))
-            RestoreInterim(dir, name, mark, titles);
-        else if (mark > 0 || IsSafeFileTempName(name))
+        if ((mark > 0 && name[mark] == QLatin1Char('~')) || (mark < 0 && IsSafeFileTempName(name)))
             ::unlink(EncodePath(dir.filePath(name)).constData());
     }
+    if (endedWriter == 0)
+        return 0;
+    int left = 0;
+    for (const auto& [interimTitle, files] : InterimUnits(folder, endedWriter))
+        left += int(files.size());
+    for (const QString& name : FolderEntryNames(folder))
+        left += WriterOf(name) == endedWriter && IsSafeFileTempName(name) ? 1 : 0;
+    return left;
 }
 
 void RemoveStaleTempFiles(const QString& folder)
@@ -207,10 +262,9 @@ QString TempFilePath(const QString& folder, const QString& ending)
                                  unique + QLatin1Char('~') + ending);
 }
 
-void SweepStaleFiles(const QString& folder, pid_t endedWriter,
-                     const QHash<QString, QString>& titles)
+int SweepStaleFiles(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
 {
-    SweepFolder(folder, endedWriter, titles);
+    return SweepFolder(folder, endedWriter, titles);
 }
 
 bool LinkAside(const QByteArray& path, QByteArray* aside)

@@ -93,13 +93,19 @@ QString InterimTitle(const QString& title);
 // by the extension); the folder is journalled first, and a sweep deletes the
 // file once its process has ended.
 QString TempFilePath(const QString& folder, const QString& ending);
-// Sweeps the folder now: the temporary files of ended processes go, their
-// interim files get the title titles names for their interim title
-// (platform::NoteInterimTitle), else the one their name keeps. The files of endedWriter count as an
-// ended process's even when a process of that id runs (this one, started after it). (Opening a
-// CSafeFile sweeps its folder every few seconds at most.)
-void SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
-                     const QHash<QString, QString>& titles = {});
+// Sweeps the folder now: the temporary files of ended processes go. The
+// interim files of endedWriter (an ended process whose journal is being put
+// right; its files count as an ended process's even when a process of that
+// id runs, this one, started after it), in the folder and in its "PS"
+// folder of copies, get the title titles names for their interim title
+// (platform::NoteInterimTitle), else the one their name keeps: every file
+// of one interim title the same one, the next free "title-n" for all when
+// one of their names is taken. Interim files of any other writer are left
+// for the recovery of that writer's journal. Returns how many of
+// endedWriter's interim and temporary files could not be put right. (Opening
+// a CSafeFile sweeps its folder every few seconds at most.)
+int SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
+                    const QHash<QString, QString>& titles = {});
 
 // A second name for the file at path (a hard link), beside it under the
 // temporary prefix, so that a kill leaves nothing the next write does not

@@ -1,12 +1,18 @@
 #include "platform/WriteJournal.h"
 
 #include "platform/DesktopFiles.h"
+#include "platform/FileOps.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 #include "platform/TempFolder.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,21 +27,34 @@ namespace {
 const QByteArray kHeader = "orvanta-write-journal 1";
 const QString kJournalSuffix = QStringLiteral(".journal");
 const QString kTitlesSuffix = QStringLiteral(".titles");
+const QString kMovesSuffix = QStringLiteral(".moves");
 const QByteArray kPidKey = "pid ";
 const QByteArray kFolderKey = "folder ";
 const QByteArray kTitleKey = "title ";
+const QByteArray kMoveKey = "move ";
 const QByteArray kPathKeep = "/";
 // A journal names a few folders; anything far larger is not one of ours.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
-// Two lines for each picture renamed in this process's runs.
+// Two lines for each picture renamed in this process's runs; a line for
+// each file moved.
 constexpr qint64 kMaxTitlesBytes = 64 << 20;
+
+// A journalled folder: its path, and its device and inode when the line
+// gave them, by which it is found again should it be renamed before the
+// next start.
+struct JournalFolder
+{
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
 // What one journal says; valid is false when it names no process.
 struct JournalEntry
 {
     bool valid = false;
     pid_t pid = 0;
-    QStringList folders; // absolute paths only, each once
+    std::vector<JournalFolder> folders; // absolute paths only, each once
 };
 
 // The whole of a small file of /proc or of the journal folder, up to limit
@@ -101,8 +120,10 @@ QByteArray JournalBytes(const JournalEntry& entry)
 {
     QByteArray bytes = kHeader + '\n';
     bytes += kPidKey + QByteArray::number(entry.pid) + '\n';
-    for (const QString& folder : entry.folders)
-        bytes += kFolderKey + Encoded(folder) + '\n';
+    for (const JournalFolder& folder : entry.folders)
+        bytes += kFolderKey + Encoded(folder.path) + ' ' +
+                 QByteArray::number(quint64(folder.device)) + ' ' +
+                 QByteArray::number(quint64(folder.inode)) + '\n';
     return bytes;
 }
 
@@ -129,10 +150,16 @@ JournalEntry ParseJournal(const QByteArray& bytes, const QString& fileName)
         if (line.startsWith(kPidKey)) {
             entry.pid = PidOf(line.mid(kPidKey.size()));
         } else if (line.startsWith(kFolderKey)) {
-            const QString folder = Decoded(line.mid(kFolderKey.size()));
-            if (folder.startsWith(u'/') && !seen.contains(folder)) {
-                seen.insert(folder);
-                entry.folders << folder;
+            // The path's blanks are encoded: blanks part it from the device and inode.
+            const QList<QByteArray> parts = line.mid(kFolderKey.size()).split(' ');
+            JournalFolder folder{Decoded(parts[0])};
+            if (parts.size() == 3) {
+                folder.device = dev_t(parts[1].toULongLong());
+                folder.inode = ino_t(parts[2].toULongLong());
+            }
+            if (folder.path.startsWith(u'/') && !seen.contains(folder.path)) {
+                seen.insert(folder.path);
+                entry.folders.push_back(folder);
             }
         }
     }
@@ -162,6 +189,84 @@ QHash<QString, QString> ParseTitles(const QByteArray& bytes)
             titles.insert(Decoded(parts[0]), title);
     }
     return titles;
+}
+
+// The moves file: each unit's files, the picture first, by the unit's
+// number, in the order written. A line cut short by the kill is passed over
+// (a unit's lines are written at once: a unit is there whole or not at all).
+std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
+{
+    std::map<quint64, std::vector<UnitMove>> units;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith(kMoveKey))
+            continue;
+        const QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
+        bool ok = false;
+        const quint64 unit = parts.size() == 4 ? parts[0].toULongLong(&ok) : 0;
+        if (!ok)
+            continue;
+        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r"};
+        if (step.from.startsWith(u'/') && step.to.startsWith(u'/'))
+            units[unit].push_back(step);
+    }
+    return units;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(EncodePath(path).constData(), &st) == 0;
+}
+
+// Whether two files hold the same bytes (a copy across file systems whose
+// source was not deleted yet).
+bool SameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// Puts a unit a killed move left halfway right: when its picture reached
+// its new folder, the files still at their old place follow it; else those
+// that went go back. A file in both places with the same bytes (a copy
+// across file systems not yet deleted at its source) counts where the unit
+// lands. False when a file could not be put right.
+bool FinishUnitMove(const std::vector<UnitMove>& steps)
+{
+    const UnitMove& picture = steps.front();
+    const bool forward =
+        Exists(picture.to) &&
+        (!Exists(picture.from) || (!picture.replace && SameBytes(picture.from, picture.to)));
+    bool ok = true;
+    for (const UnitMove& step : steps) {
+        const QString& from = forward ? step.from : step.to;
+        const QString& to = forward ? step.to : step.from;
+        if (!Exists(from))
+            continue;
+        // Back, a file of the same bytes at both places is the copy the move made
+        // (a move that replaces is never taken back: the file it replaced is gone).
+        if (Exists(to)) {
+            if (!step.replace && SameBytes(from, to))
+                ok = ::unlink(EncodePath(from).constData()) == 0 && ok;
+            else if (forward && step.replace)
+                ok = MoveFile(from, to, true) && ok;
+            continue;
+        }
+        if (!forward && step.replace)
+            continue;
+        ok = MoveFile(from, to, false) && ok;
+    }
+    return ok;
 }
 
 // Syncs a folder's entries to disk (SyncFolder's own, which a test may make
@@ -219,40 +324,47 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         Follow();
-        if (m_entry.folders.contains(folder))
+        if (std::any_of(m_entry.folders.begin(), m_entry.folders.end(),
+                        [&](const JournalFolder& noted) { return noted.path == folder; }))
             return true;
-        if (!MakeJournalFolder())
+        struct stat st
+        {
+        };
+        if (::stat(EncodePath(folder).constData(), &st) != 0 || !MakeJournalFolder())
             return false;
-        m_entry.folders << folder;
+        m_entry.folders.push_back({folder, st.st_dev, st.st_ino});
         if (!WriteJournalFile(m_stem + kJournalSuffix, JournalBytes(m_entry))) {
-            m_entry.folders.removeLast();
+            m_entry.folders.pop_back();
             return false;
         }
         return true;
     }
 
-    void NoteTitle(const QString& interimTitle, const QString& title)
+    bool NoteTitle(const QString& interimTitle, const QString& title)
     {
         const std::lock_guard lock(m_mutex);
         Follow();
-        if (m_titles < 0 && MakeJournalFolder())
-            m_titles = ::open(EncodePath(m_stem + kTitlesSuffix).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (m_titles < 0)
-            return;
-        // One write, so that a kill leaves the line whole or not at all.
-        const QByteArray line = kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n';
-        ssize_t n = 0;
-        do
-            n = ::write(m_titles, line.constData(), std::size_t(line.size()));
-        while (n < 0 && errno == EINTR);
+        return AppendTo(m_titles, kTitlesSuffix,
+                        kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
+    }
+
+    bool NoteMove(const std::vector<UnitMove>& steps)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        const QByteArray unit = QByteArray::number(++m_units) + ' ';
+        QByteArray lines;
+        for (const UnitMove& step : steps)
+            lines += kMoveKey + unit + (step.replace ? "r " : "k ") + Encoded(step.from) + ' ' +
+                     Encoded(step.to) + '\n';
+        return AppendTo(m_moves, kMovesSuffix, lines);
     }
 
     // This process's journal file, or empty before its first note.
     QString Path()
     {
         const std::lock_guard lock(m_mutex);
-        return m_entry.folders.isEmpty() ? QString() : m_stem + kJournalSuffix;
+        return m_entry.folders.empty() ? QString() : m_stem + kJournalSuffix;
     }
 
     // The files go; a write after this starts a journal anew.
@@ -277,15 +389,44 @@ private:
         m_entry = JournalEntry{true, ::getpid(), {}};
     }
 
+    // Appends to this process's file of that ending, opened at its first line.
+    bool AppendTo(int& fd, const QString& suffix, const QByteArray& lines)
+    {
+        if (fd < 0 && MakeJournalFolder())
+            fd = ::open(EncodePath(m_stem + suffix).constData(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        return fd >= 0 && AppendWhole(fd, lines);
+    }
+
+    // One write, so that a kill leaves the lines whole or not at all.
+    static bool AppendWhole(int fd, const QByteArray& lines)
+    {
+        ssize_t n = 0;
+        do
+            n = ::write(fd, lines.constData(), std::size_t(lines.size()));
+        while (n < 0 && errno == EINTR);
+        if (n == lines.size())
+            return true;
+        // Lines written in part (a full disk) would join the next ones: they are taken back.
+        if (n > 0 && ::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - n) != 0)
+            return false;
+        if (n >= 0)
+            errno = ENOSPC;
+        return false;
+    }
+
     void Remove()
     {
-        if (m_titles >= 0)
-            ::close(m_titles);
-        m_titles = -1;
+        for (int* fd : {&m_titles, &m_moves}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
         if (m_stem.isEmpty())
             return;
         ::unlink(EncodePath(m_stem + kJournalSuffix).constData());
         ::unlink(EncodePath(m_stem + kTitlesSuffix).constData());
+        ::unlink(EncodePath(m_stem + kMovesSuffix).constData());
     }
 
     bool MakeJournalFolder()
@@ -304,6 +445,8 @@ private:
     QString m_stem;
     JournalEntry m_entry;
     int m_titles = -1;
+    int m_moves = -1;
+    quint64 m_units = 0;
 };
 
 // Never destroyed: a write at the end of the process, after the static
@@ -338,6 +481,51 @@ bool IsRegularFile(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The folder a journal line names: its path while that is the folder
+// journalled (or the line gave no inode), else the folder of that device and
+// inode near it (renamed or moved within the folder above it, or the one
+// above that); empty when it is nowhere to be found.
+QString LocateFolder(const JournalFolder& noted)
+{
+    const auto sameFolder = [&](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(EncodePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+               st.st_dev == noted.device && st.st_ino == noted.inode;
+    };
+    if (IsFolder(noted.path) && (noted.inode == 0 || sameFolder(noted.path)))
+        return noted.path;
+    if (noted.inode == 0)
+        return {};
+    // A bounded look, breadth first, from the nearest folder above that is still there.
+    QString base = noted.path;
+    for (int up = 0; up < 2 && base.lastIndexOf(u'/') > 0; ++up) {
+        base = base.left(base.lastIndexOf(u'/'));
+        if (IsFolder(base))
+            break;
+    }
+    QStringList level{base};
+    int looked = 0;
+    for (int depth = 0; depth < 3 && !level.isEmpty(); ++depth) {
+        QStringList next;
+        for (const QString& folder : level) {
+            for (const QString& name : FolderEntryNames(folder)) {
+                const QString path =
+                    folder == u'/' ? QString(u'/' + name) : QString(folder + u'/' + name);
+                if (++looked > 20000)
+                    return {};
+                if (sameFolder(path))
+                    return path;
+                if (IsFolder(path))
+                    next << path;
+            }
+        }
+        level = next;
+    }
+    return {};
+}
+
 } // namespace
 
 QString WriteJournalFolder()
@@ -352,9 +540,21 @@ bool NoteWriteFolder(const QString& folder)
     return OwnJournal().Note(folder);
 }
 
-void NoteInterimTitle(const QString& interimTitle, const QString& title)
+bool NoteInterimTitle(const QString& interimTitle, const QString& title)
 {
-    OwnJournal().NoteTitle(interimTitle, title);
+    return OwnJournal().NoteTitle(interimTitle, title);
+}
+
+bool NoteUnitMove(const std::vector<UnitMove>& steps)
+{
+    if (steps.empty())
+        return true;
+    // The journal names the picture's two folders, whose sweeps remove a copy cut short.
+    const UnitMove& picture = steps.front();
+    if (!NoteWriteFolder(picture.from.left(picture.from.lastIndexOf(u'/'))) ||
+        !NoteWriteFolder(picture.to.left(picture.to.lastIndexOf(u'/'))))
+        return false;
+    return OwnJournal().NoteMove(steps);
 }
 
 WriteRecovery RecoverEndedWrites()
@@ -379,22 +579,51 @@ WriteRecovery RecoverEndedWrites()
         const QHash<QString, QString> titles =
             IsRegularFile(titlesPath) ? ParseTitles(ReadSmallFile(titlesPath, kMaxTitlesBytes))
                                       : QHash<QString, QString>();
-        for (const QString& folder : entry.folders) {
-            if (!IsFolder(folder))
+        int left = 0;
+        const QByteArray movesPath = EncodePath(path.chopped(kJournalSuffix.size()) + kMovesSuffix);
+        if (IsRegularFile(movesPath)) {
+            for (const auto& [unit, steps] :
+                 ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
+                if (!FinishUnitMove(steps)) {
+                    recovery.unresolved
+                        << steps.front().from.left(steps.front().from.lastIndexOf(u'/'));
+                    ++left;
+                }
+            }
+        }
+        // A folder before its "PS" folder of copies, which goes with its pictures.
+        std::vector<JournalFolder> folders = entry.folders;
+        std::sort(folders.begin(), folders.end(),
+                  [](const JournalFolder& a, const JournalFolder& b) { return a.path < b.path; });
+        for (const JournalFolder& noted : folders) {
+            const QString folder = LocateFolder(noted);
+            if (folder.isEmpty())
                 continue;
-            SweepStaleFiles(folder, entry.pid, titles);
+            const int unresolved = SweepStaleFiles(folder, entry.pid, titles);
+            if (unresolved > 0) {
+                recovery.unresolved << folder;
+                left += unresolved;
+            }
             ++recovery.folders;
         }
+        // Until every name it covers is put right, the journal stays for the next start.
+        if (left > 0) {
+            ++recovery.kept;
+            continue;
+        }
+        ::unlink(movesPath.constData());
         ::unlink(titlesPath.constData());
         ::unlink(native.constData());
         ++recovery.journals;
     }
-    // A titles file whose journal is gone (never written, or removed above).
+    // A titles or moves file whose journal is gone (never written, or removed above).
     for (const QString& name : names) {
         const pid_t pid = PidOf(name.toLatin1());
-        if (name.endsWith(kTitlesSuffix) && pid != ::getpid() && ProcessEnded(pid) &&
-            !PathExists(journals + u'/' + name.chopped(kTitlesSuffix.size()) + kJournalSuffix))
-            ::unlink(EncodePath(journals + u'/' + name).constData());
+        for (const QString& suffix : {kTitlesSuffix, kMovesSuffix}) {
+            if (name.endsWith(suffix) && pid != ::getpid() && ProcessEnded(pid) &&
+                !PathExists(journals + u'/' + name.chopped(suffix.size()) + kJournalSuffix))
+                ::unlink(EncodePath(journals + u'/' + name).constData());
+        }
     }
     if (!names.isEmpty()) {
         // Leftovers of journal writes cut short, then the removals on disk.

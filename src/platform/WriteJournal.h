@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 // A process killed in a run leaves its temporary files and the interim names
 // of its renames in the folders it wrote into, and nothing else would ever
@@ -13,7 +16,7 @@
 //
 //   orvanta-write-journal 1
 //   pid <process id>
-//   folder <the folder's path bytes, percent-encoded but for "/">
+//   folder <the folder's path bytes, percent-encoded but for "/"> <device> <inode>
 //   ...
 //
 // <start> in the file's name is the process's start time in clock ticks
@@ -35,8 +38,9 @@ QString WriteJournalFolder();
 // file, synced and renamed into place) before it returns; at once when the
 // folder is recorded already. Called by whatever makes a temporary or an
 // interim name, before the name exists. False when the journal cannot be
-// written: the write goes on then, as the folder's own sweep still finds its
-// leftovers on a later write into it.
+// written (errno says why): a name of the kind the recovery puts right is
+// not made then. Its device and inode find the folder again should it be
+// renamed before the next start.
 bool NoteWriteFolder(const QString& folder);
 
 // Records the title the files of an interim title are to have: their old
@@ -45,19 +49,43 @@ bool NoteWriteFolder(const QString& folder);
 // all the files of that title (its companions, its backup copy, the twin of
 // a camera RAW file) have followed the picture, the next start sends them
 // after it. The line is appended without a sync: a kill keeps what was
-// written.
-void NoteInterimTitle(const QString& interimTitle, const QString& title);
+// written. False (errno set) when it could not be written whole: the
+// picture must not move then.
+bool NoteInterimTitle(const QString& interimTitle, const QString& title);
+
+// One file of a unit (a picture with its companions and its copy) that a
+// move takes to another folder; replace when it takes the place of a file of
+// that name.
+struct UnitMove
+{
+    QString from;
+    QString to;
+    bool replace = false;
+};
+
+// Records the files of one unit a move takes elsewhere, the picture first,
+// before the first of them moves (<pid>-<start>.moves, one line each,
+// written at once: "move <unit> <r|k> <from> <to>", paths percent-encoded).
+// Should the run be killed with the unit halfway, the next start completes
+// it when the picture has arrived, else takes back what went. False (errno
+// set) when it cannot be written: the unit must not move then.
+bool NoteUnitMove(const std::vector<UnitMove>& steps);
 
 struct WriteRecovery
 {
-    int journals = 0; // journals of ended processes put right and removed
-    int folders = 0;  // their folders that were there to sweep
-    int kept = 0;     // journals left for later (their process still runs)
+    int journals = 0;       // journals of ended processes put right and removed
+    int folders = 0;        // their folders that were there to sweep
+    int kept = 0;           // journals left for later (their process still runs, or
+                            // a name they cover could not be put right)
+    QStringList unresolved; // folders where names stay that could not be put right
 };
 
-// Puts right the folders of every journal whose process has ended: interim
-// names get the title noted for them (NoteInterimTitle), else the one they
-// keep, temporary files go; then the journal goes.
+// Puts right the folders of every journal whose process has ended (found by
+// device and inode when renamed meanwhile): interim names get the title
+// noted for them (NoteInterimTitle), else the one they keep, temporary files
+// go; then the journal goes, unless a name could not be put right (a folder
+// turned read-only): then it stays for the next start, and the folder is
+// named in unresolved.
 // A journal whose process still runs is left as it is, and so are the files
 // of every running process (a file's writer is named in its name). Also
 // sweeps the private temporary folder of every kind of file an ended

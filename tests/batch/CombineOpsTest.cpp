@@ -5,8 +5,11 @@
 #include "platform/OleDateTime.h"
 #include "support/CountingProgress.h"
 #include "support/PictureFolder.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -95,6 +98,54 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-003.thm"))), QByteArray("thumb"));
     EXPECT_EQ(f.list.GetFileName(1), QStringLiteral("x-001.jpg"));
     EXPECT_EQ(f.list.GetFileName(3), QStringLiteral("x-003.crw"));
+}
+
+// A sidecar left behind under a new name (x-1.xmp) is a clash for the
+// picture whose sidecar would take it: that picture and its sidecar take the
+// next free title together and are counted as not renamed; no file stays
+// hidden under an interim name, and the leftover keeps its bytes.
+TEST(CombineOps, SequentialRenameChecksEveryNameOfAPictureFirst)
+{
+    Folder f;
+    for (const char* title : {"img_1", "img_2", "img_3"}) {
+        f.Picture(QString::fromLatin1(title) + ".jpg", QSize(8, 8));
+        ASSERT_TRUE(WriteFile(f.Path(QString::fromLatin1(title) + ".xmp"), title));
+    }
+    ASSERT_TRUE(WriteFile(f.Path(QStringLiteral("x-2.xmp")), "left behind"));
+    ASSERT_TRUE(f.Load());
+    const SequentialRenameResult renamed = SequentialRename(f.list, QStringLiteral("x-"), 1, 0);
+    EXPECT_EQ(renamed.renamed, 2);
+    EXPECT_EQ(renamed.failed, 1);
+    EXPECT_EQ(renamed.failures, QStringList{f.Path(QStringLiteral("img_2.jpg"))});
+    EXPECT_EQ(f.Files(), (QStringList{"x-1.jpg", "x-1.xmp", "x-2-1.jpg", "x-2-1.xmp", "x-2.xmp",
+                                      "x-3.jpg", "x-3.xmp"}));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-2-1.xmp"))), QByteArray("img_2"));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-2.xmp"))), QByteArray("left behind"));
+    EXPECT_EQ(QDir(f.Path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+// With its journal on a full disk the run does not start: a kill would
+// leave interim names nothing could put right. It says why, nothing moves.
+TEST(CombineOps, SequentialRenameWithoutAJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ASSERT_TRUE(disk.Fill());
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(disk.Path()));
+    Folder f;
+    f.Picture(QStringLiteral("a.jpg"), QSize(8, 8));
+    ASSERT_TRUE(WriteFile(f.Path(QStringLiteral("a.xmp")), "a"));
+    ASSERT_TRUE(f.Load());
+    const SequentialRenameResult renamed = SequentialRename(f.list, QStringLiteral("x-"), 1, 0);
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(renamed.renamed, 0);
+    EXPECT_EQ(renamed.failed, 1);
+    EXPECT_TRUE(renamed.stopped.contains(QStringLiteral("操作未进行")))
+        << renamed.stopped.toStdString();
+    EXPECT_EQ(QDir(f.Path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.jpg", "a.xmp"}));
 }
 
 TEST(CombineOps, DeleteSmallPicturesKeepsTheLimitAndUndoBringsThemBack)

@@ -224,6 +224,42 @@ TEST(FaultTrials, KillsDuringSequentialNamingLoseNothing)
         });
 }
 
+// Old pictures 0001..0040 take the new names x-001..x-040 of the pictures
+// x-001..x-040, each with a sidecar and a "PS" copy: a picture whose old name
+// was taken when the run was killed gets a free one back with its companions.
+TEST(FaultTrials, KillsDuringANumberingOverOldNamesKeepEachPictureWithItsCompanions)
+{
+    KillTrials(
+        "rename",
+        [](const QString& folder) {
+            QDir().mkpath(folder + QStringLiteral("/PS"));
+            const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
+            for (int i = 1; i <= 40; ++i) {
+                const QString title = QStringLiteral("x-%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QByteArray tail = QByteArray::number(i);
+                WriteFile(folder + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+                          picture + "old" + tail);
+                WriteFile(folder + u'/' + title + ".jpg", picture + tail);
+                WriteFile(folder + u'/' + title + ".xmp", "<x:xmpmeta>" + tail);
+                WriteFile(folder + "/PS/" + title + ".jpg", picture + "ps" + tail);
+            }
+        },
+        false,
+        [](const QString& folder, const QString&, const auto& before) {
+            const auto after = FileHashes(folder);
+            EXPECT_EQ(after.size(), before.size());
+            for (int i = 1; i <= 40; ++i) {
+                const QString title = QStringLiteral("x-%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString now = PathOfHash(after, before.at(title + ".jpg")).chopped(4);
+                EXPECT_EQ(PathOfHash(after, before.at(title + ".xmp")), now + ".xmp") << i;
+                EXPECT_EQ(PathOfHash(after, before.at("PS/" + title + ".jpg")),
+                          "PS/" + now + ".jpg")
+                    << i;
+            }
+            return Missing(before, {after});
+        });
+}
+
 TEST(FaultTrials, KillsDuringAMoveLoseNothing)
 {
     KillTrials(
@@ -238,6 +274,17 @@ TEST(FaultTrials, KillsDuringAMoveLoseNothing)
             for (const auto* files : {&left, &moved})
                 for (const auto& [path, hash] : *files)
                     EXPECT_TRUE(known.count(hash)) << path.toStdString();
+            // Each picture wholly in one folder: its sidecar and "PS" copy beside it.
+            for (int i = 1; i <= 40; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const auto& files = left.count(title + ".jpg") ? left : moved;
+                EXPECT_EQ(PathOfHash(files, before.at(title + ".xmp")), title + ".xmp") << i;
+                if (i % 3 == 0) {
+                    EXPECT_EQ(PathOfHash(files, before.at("PS/" + title + ".jpg")),
+                              "PS/" + title + ".jpg")
+                        << i;
+                }
+            }
             return Missing(before, {left, moved});
         });
 }

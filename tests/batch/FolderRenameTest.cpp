@@ -2,6 +2,7 @@
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 #include "support/CountingProgress.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -241,6 +242,28 @@ TEST(FolderRename, FailedRenamesAreUndoneAndCounted)
     EXPECT_EQ(run.report.renamed, 998);
     EXPECT_EQ(run.report.failed, 2);
     EXPECT_GE(run.report.failures.size(), 2);
+}
+
+// With its journal on a full disk the naming does not start: a kill would
+// leave its interim names for good. The notice says why; nothing moves.
+TEST(FolderRename, ANamingThatCannotJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ASSERT_TRUE(disk.Fill());
+    RenameRun run;
+    LargeFolder(run, 20, 50);
+    run.Load();
+    const auto before = Snapshot(run.dir.Path());
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(disk.Path()));
+    run.Run(CRenameParams{});
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(Snapshot(run.dir.Path()), before);
+    EXPECT_EQ(run.report.renamed, 0);
+    EXPECT_EQ(run.report.failed, 20);
+    EXPECT_TRUE(run.report.notice.contains(U("操作未进行"))) << run.report.notice.toStdString();
 }
 
 TEST(FolderRename, TwoPicturesOfOneSecondTakeStepAndTwiceStep)

@@ -271,6 +271,38 @@ TEST(PhotoFileOps, PictureGoesBackWhenItsBackupCannotFollow)
     EXPECT_EQ(owner.shown, QStringList({U("重命名失败！")}));
 }
 
+// A picture and its companions are one unit: a companion's new name held by
+// another file (a sidecar left behind) moves the whole unit to the next free
+// title, before any file moves; a companion that cannot move takes the
+// files that went back, so that the unit stays whole under its old names.
+TEST(PhotoFileOps, RenameMovesAPictureAndItsCompanionsAsOneUnit)
+{
+    {
+        Folder f;
+        f.Make({"a.jpg", "a.xmp", "PS/a.jpg", "b.xmp", "PS/b-1.jpg"});
+        QString title;
+        EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, &title), kRenameDone);
+        EXPECT_EQ(title, U("b-2"));
+        EXPECT_EQ(f.Files(),
+                  QStringList({"b-2.jpg", "b-2.xmp", "b.xmp", "PS/b-1.jpg", "PS/b-2.jpg"}));
+        EXPECT_EQ(f.Bytes("b-2.xmp"), QByteArray("a.xmp"));
+        EXPECT_EQ(f.Bytes("b.xmp"), QByteArray("b.xmp"));
+    }
+    for (const char* failing : {"a.xmp", "a.wav"}) {
+        MoveFailureGuard guard;
+        Folder f;
+        f.Make({"a.jpg", "a.wav", "a.xmp", "PS/a.jpg"});
+        platform::FailMovesInvolving(f.Path(failing), EACCES);
+        FileOpErrors errors;
+        EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr, &errors),
+                  kRenameFailed)
+            << failing;
+        EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.wav", "a.xmp", "PS/a.jpg"})) << failing;
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].text.contains(U(failing))) << errors[0].text.toStdString();
+    }
+}
+
 TEST(PhotoFileOps, OwnerDecidesAClashInAutomaticRenameMode)
 {
     for (const ConflictAnswer answer : {kConflictSkip, kConflictRename}) {

@@ -12,6 +12,7 @@
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <iostream>
 #include <map>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -125,12 +127,6 @@ QStringList SameCount(const Hashes& before, const Hashes& after)
     return {QStringLiteral("%1 files where %2 were").arg(after.size()).arg(before.size())};
 }
 
-QString TitleOf(const QString& path)
-{
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    return name.left(name.lastIndexOf(u'.'));
-}
-
 void SayYes(OrvantaSession& s)
 {
     ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty()) << "no question before the run";
@@ -173,6 +169,21 @@ bool PictureAheadOfItsSidecar(const KillCase&, const Hashes&, const QStringList&
     return false;
 }
 
+// Empty when a picture's sidecar, and its "PS" copy where it had one, are
+// beside it under its title, found by their bytes; else where the three are.
+QString ApartFromItsCompanions(const Hashes& before, const Hashes& after, const QString& picture,
+                               const QString& sidecar, const QString& backup = {})
+{
+    const QString now = FindByHash(after, before.at(picture));
+    const QString sidecarNow = FindByHash(after, before.at(sidecar));
+    const QString backupNow = backup.isEmpty() ? QString() : FindByHash(after, before.at(backup));
+    const QString folder = now.left(now.lastIndexOf(u'/') + 1);
+    if (!now.isEmpty() && sidecarNow == now.chopped(4) + ".xmp" &&
+        (backup.isEmpty() || backupNow == folder + "PS/" + now.mid(folder.size())))
+        return {};
+    return QStringList{picture, now, sidecarNow, backupNow}.join(u' ');
+}
+
 // --- Naming by date (F2 → 是): a fourth of the pictures carry a caption. ---
 
 constexpr int kDated = 1000;
@@ -199,7 +210,7 @@ KillCase NamingByDate()
     return {
         "NamingByDate",
         &InterimAndRenamed,
-        [](OrvantaSession&, const QString& root) {
+        [](OrvantaSession&, const QString& root) -> QString {
             for (int i = 1; i <= kDated; ++i)
                 EXPECT_TRUE(WriteFile(root + u'/' + DatedOldName(i), Picture("JVC2.jpg", i)));
             return root + QStringLiteral("/img_0001.jpg");
@@ -226,6 +237,15 @@ KillCase NamingByDate()
     };
 }
 
+// An old name, or a name of the numbering: the folder's name is the prefix
+// of the new names (with "-n" after one whose name was taken).
+bool NumberedOrOld(const Hashes& before, const QString& path)
+{
+    static const QRegularExpression numbered(
+        QStringLiteral("^(PS/)?album-\\d+(-\\d+)?\\.(jpg|xmp)$"));
+    return before.count(path) || numbered.match(path).hasMatch();
+}
+
 // --- Numbering (Ctrl+E): sidecars, and a "PS" copy of every fifth. ---
 
 constexpr int kNumbered = 1500;
@@ -248,7 +268,7 @@ KillCase Numbering()
     return {
         "Numbering",
         &NumberingMidRun,
-        [](OrvantaSession& s, const QString& root) {
+        [](OrvantaSession& s, const QString& root) -> QString {
             s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
             EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/PS")));
             for (int i = 1; i <= kNumbered; ++i) {
@@ -264,24 +284,145 @@ KillCase Numbering()
             return root + QStringLiteral("/img_0001.jpg");
         },
         &OpenCombined,
-        [](const Hashes& before, const QString& path) {
-            // The folder's name is the prefix of the new names.
-            static const QRegularExpression numbered(
-                QStringLiteral("^(PS/)?album-\\d+\\.(jpg|xmp)$"));
-            return before.count(path) || numbered.match(path).hasMatch();
-        },
+        &NumberedOrOld,
         [](const QString&, const Hashes& before, const Hashes& after) {
             QStringList wrong = SameCount(before, after);
             for (int i = 1; i <= kNumbered; ++i) {
                 const QString title = Numbered("img_%1", i);
-                const QString picture = FindByHash(after, before.at(title + ".jpg"));
-                const QString now = TitleOf(picture);
-                const QString sidecar = FindByHash(after, before.at(title + ".xmp"));
-                const QString backup =
-                    i % 5 == 0 ? FindByHash(after, before.at("PS/" + title + ".jpg")) : QString();
-                if (picture.isEmpty() || sidecar != now + ".xmp" ||
-                    (i % 5 == 0 && backup != "PS/" + now + ".jpg"))
-                    wrong << QStringList{title, picture, sidecar, backup}.join(u' ');
+                const QString apart =
+                    ApartFromItsCompanions(before, after, title + ".jpg", title + ".xmp",
+                                           i % 5 == 0 ? "PS/" + title + ".jpg" : QString());
+                if (!apart.isEmpty())
+                    wrong << apart;
+            }
+            return wrong;
+        },
+    };
+}
+
+// --- Numbering (Ctrl+E) where old pictures hold the new names of others:
+// 0001..0300 without companions become album-1..300, the names of the
+// pictures album-1..300, each with its sidecar and its "PS" copy. Killed
+// when about 90 of them have their new names: a picture whose old name was
+// taken meanwhile gets a free one back, its companions with it. ---
+
+constexpr int kCrossed = 300;
+
+const QRegularExpression kAlbumPicture(QStringLiteral("^album-\\d+\\.jpg$"));
+
+bool CrossedMidRun(const KillCase& kind, const Hashes& before, const QStringList& files)
+{
+    const auto named = std::count_if(files.begin(), files.end(), [](const QString& path) {
+        return kAlbumPicture.match(path).hasMatch();
+    });
+    const bool oldLeft = std::any_of(files.begin(), files.end(), [](const QString& path) {
+        return path.size() == 8 && path.endsWith(QStringLiteral(".jpg")) && path[0].isDigit();
+    });
+    return !oldLeft && named >= 90 && Interim(kind, before, files);
+}
+
+KillCase NumberingOverCompanions()
+{
+    return {
+        "NumberingOverCompanions",
+        &CrossedMidRun,
+        [](OrvantaSession& s, const QString& root) -> QString {
+            s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+            EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/PS")));
+            for (int i = 1; i <= kCrossed; ++i) {
+                EXPECT_TRUE(WriteFile(root + u'/' + Numbered("%1.jpg", i), Picture("JVC2.jpg", i)));
+                const QString title = QStringLiteral("album-%1").arg(i);
+                EXPECT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", -i)));
+                EXPECT_TRUE(
+                    WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
+                EXPECT_TRUE(
+                    WriteFile(root + "/PS/" + title + ".jpg", Picture("JVC2.jpg", -i) + "ps"));
+            }
+            return root + QStringLiteral("/0001.jpg");
+        },
+        &OpenCombined,
+        &NumberedOrOld,
+        [](const QString&, const Hashes& before, const Hashes& after) {
+            QStringList wrong = SameCount(before, after);
+            for (int i = 1; i <= kCrossed; ++i) {
+                const QString title = QStringLiteral("album-%1").arg(i);
+                const QString apart = ApartFromItsCompanions(
+                    before, after, title + ".jpg", title + ".xmp", "PS/" + title + ".jpg");
+                if (!apart.isEmpty())
+                    wrong << apart;
+            }
+            return wrong;
+        },
+    };
+}
+
+// --- Move (Ctrl+M) of pictures with sidecars and "PS" copies, to a folder
+// on the same disk and to one on a disk of its own (a tmpfs, where mounting
+// is allowed): killed when some pictures have gone and others not, every
+// picture is afterwards wholly at the source or wholly at the target, each
+// with its own companions. ---
+
+constexpr int kMoved = 400;
+
+// Some files moved, some not: the run is under way.
+bool MovedMidRun(const KillCase&, const Hashes&, const QStringList& files)
+{
+    const auto moved = std::count_if(files.begin(), files.end(), [](const QString& path) {
+        return path.startsWith(QStringLiteral("dst/"));
+    });
+    return moved >= 30 && moved < kMoved;
+}
+
+KillCase Move(const char* name, bool ownDisk)
+{
+    return {
+        name,
+        &MovedMidRun,
+        [ownDisk](OrvantaSession& s, const QString& root) -> QString {
+            EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/src/PS")));
+            EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/dst")));
+            // The disk goes with the test's folder (UnmountUnder).
+            if (ownDisk) {
+                EXPECT_EQ(::mount("orvanta-test", QFile::encodeName(root + "/dst").constData(),
+                                  "tmpfs", MS_NOSUID | MS_NODEV, "size=64m"),
+                          0);
+            }
+            for (int i = 1; i <= kMoved; ++i) {
+                const QString title = Numbered("src/m%1", i);
+                EXPECT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", i)));
+                EXPECT_TRUE(
+                    WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
+                if (i % 3 == 0) {
+                    EXPECT_TRUE(WriteFile(root + Numbered("/src/PS/m%1.jpg", i),
+                                          Picture("JVC2.jpg", i) + "ps"));
+                }
+            }
+            s.SetProfileValue(QStringLiteral("CopyPhotoDir"),
+                              QString(root + QStringLiteral("/dst")));
+            return root + QStringLiteral("/src/m0001.jpg");
+        },
+        [](OrvantaSession& s) {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
+            ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty());
+            ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("Return")));
+        },
+        [](const Hashes& before, const QString& path) {
+            return before.count(path) > 0 ||
+                   (path.startsWith(QStringLiteral("dst/")) &&
+                    before.count(QStringLiteral("src/") + path.mid(4)) > 0);
+        },
+        [](const QString&, const Hashes& before, const Hashes& after) {
+            QStringList wrong = SameCount(before, after);
+            for (int i = 1; i <= kMoved; ++i) {
+                const QString title = Numbered("m%1", i);
+                const QString picture = FindByHash(after, before.at("src/" + title + ".jpg"));
+                const QString apart = ApartFromItsCompanions(
+                    before, after, "src/" + title + ".jpg", "src/" + title + ".xmp",
+                    i % 3 == 0 ? "src/PS/" + title + ".jpg" : QString());
+                // Under its own name, in one folder or the other.
+                if (!apart.isEmpty() || picture.mid(4) != title + ".jpg")
+                    wrong << apart + u' ' + picture;
             }
             return wrong;
         },
@@ -297,7 +438,7 @@ KillCase Conversion()
     return {
         "Conversion",
         &InterimAndRenamed,
-        [](OrvantaSession& s, const QString& root) {
+        [](OrvantaSession& s, const QString& root) -> QString {
             s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
             for (int i = 1; i <= kConverted; ++i)
                 EXPECT_TRUE(WriteFile(root + u'/' + Numbered("p%1.png", i), NoisyPng(quint32(i))));
@@ -335,7 +476,7 @@ KillCase Upright()
     return {
         "Upright",
         &Interim,
-        [](OrvantaSession&, const QString& root) {
+        [](OrvantaSession&, const QString& root) -> QString {
             for (int i = 1; i <= kTurned; ++i)
                 EXPECT_TRUE(WriteFile(root + u'/' + Numbered("t%1.jpg", i),
                                       Picture("orientation6.jpg", i)));
@@ -370,7 +511,7 @@ KillCase CopyOver()
     return {
         "CopyOver",
         &Interim,
-        [](OrvantaSession& s, const QString& root) {
+        [](OrvantaSession& s, const QString& root) -> QString {
             EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/src")));
             EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/dst")));
             for (int i = 1; i <= kCopied; ++i) {
@@ -489,6 +630,41 @@ QStringList LeftBy(const QString& folder, qint64 pid)
     return names;
 }
 
+// Makes the case's files under root, starts the program on them, starts the
+// run with the user's keys and kills it in its middle. before receives the
+// files' hashes; returns the killed process's id, 0 (the failure reported)
+// when a step failed.
+qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before)
+{
+    EXPECT_TRUE(QDir().mkpath(root));
+    const QString first = kind.prepare(s, root);
+    before = FileHashes(root);
+    QProcess& program = s.Start({first});
+    if (!program_windows::ViewerShowsAPicture(s)) {
+        ADD_FAILURE() << "the viewer showed no picture";
+        return 0;
+    }
+    kind.start(s);
+    if (testing::Test::HasFatalFailure())
+        return 0;
+    const qint64 killed = program.processId();
+    if (!KillMidRun(program, root, kind, before)) {
+        ADD_FAILURE() << "the run ended before it was seen in its middle";
+        return 0;
+    }
+    return killed;
+}
+
+// Unmounts the disks a case mounted below root, once the program is gone.
+void UnmountUnder(const QString& root)
+{
+    for (const QByteArray& line : ReadFile(QStringLiteral("/proc/self/mounts")).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 1 && fields[1].startsWith(QFile::encodeName(root + u'/')))
+            ::umount2(fields[1].constData(), MNT_DETACH);
+    }
+}
+
 class EndToEndKill : public testing::TestWithParam<KillCase>
 {
 };
@@ -502,22 +678,14 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString first = kind.prepare(s, root);
-    const Hashes before = FileHashes(root);
-
-    QProcess& program = s.Start({first});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    kind.start(s);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const qint64 killed = program.processId();
-    ASSERT_TRUE(KillMidRun(program, root, kind, before))
-        << "the run ended before a file was seen under an interim name";
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
+    // A move leaves no interim names: its files are halfway between two folders.
     const QStringList left = InterimNames(root, kind, before);
-    ASSERT_FALSE(left.isEmpty());
     std::cout << kind.name << ": killed with " << left.size()
-              << " files under interim or temporary names, e.g. " << left.front().toStdString()
-              << std::endl;
+              << " files under interim or temporary names, e.g. "
+              << left.value(0, QStringLiteral("none")).toStdString() << std::endl;
 
     // Started again on a picture of the folder that kept its name: by the
     // time the viewer lists the folder, every name is right, and the
@@ -552,14 +720,14 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
     program_windows::LeaveViewerAndQuit(s, again);
     EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), restarted)), "")
         << "a journal outlives its process's normal end";
+    UnmountUnder(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRunKind, EndToEndKill,
-                         testing::Values(NamingByDate(), Numbering(), Conversion(), Upright(),
-                                         CopyOver()),
-                         [](const testing::TestParamInfo<KillCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryRunKind, EndToEndKill,
+    testing::Values(NamingByDate(), Numbering(), NumberingOverCompanions(), Conversion(), Upright(),
+                    CopyOver(), Move("MoveOnOneDisk", false), Move("MoveToAnotherDisk", true)),
+    [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 // The command-line metadata viewer killed while it downloads the picture
 // of an address (a server that never answers): the next start removes the
@@ -587,6 +755,175 @@ TEST(EndToEndKilledDownload, TheNextStartRemovesItFromThePrivateFolder)
     QProcess& again = s.Start({});
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
     EXPECT_EQ(downloads(), QStringList());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+}
+
+// Numbering where sidecars left behind hold two of the new names: the two
+// pictures whose sidecars would take them keep their units whole under a
+// free name and are reported as not named; no sidecar is left hidden, by
+// the run or after the next start, and the report never says success.
+TEST(EndToEndCompanions, NumberingChecksEverySidecarsNewNameFirst)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (int i = 1; i <= 60; ++i) {
+        const QString title = Numbered("img_%1", i);
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", i)));
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
+    }
+    for (const char* leftover : {"album-3.xmp", "album-7.xmp"})
+        ASSERT_TRUE(WriteFile(root + u'/' + QString::fromLatin1(leftover), leftover));
+    const Hashes before = FileHashes(root);
+    const auto check = [&] {
+        const Hashes after = FileHashes(root);
+        QStringList wrong = SameCount(before, after);
+        for (const QString& path : FilesUnder(root))
+            if (path.startsWith(u'.'))
+                wrong << path;
+        for (const char* leftover : {"album-3.xmp", "album-7.xmp"})
+            if (!after.count(QString::fromLatin1(leftover)) ||
+                after.at(QString::fromLatin1(leftover)) != before.at(QString::fromLatin1(leftover)))
+                wrong << leftover;
+        for (int i = 1; i <= 60; ++i) {
+            const QString title = Numbered("img_%1", i);
+            const QString apart =
+                ApartFromItsCompanions(before, after, title + ".jpg", title + ".xmp");
+            if (!apart.isEmpty())
+                wrong << apart;
+        }
+        return wrong.join(u' ').toStdString();
+    };
+
+    QProcess& program = s.Start({root + QStringLiteral("/img_0001.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    OpenCombined(s);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return SaidSomething(s, QStringLiteral("待处理")); }))
+        << batch_dialogs::Messages(s).join(u'|').toStdString();
+    s.Shot(QStringLiteral("report"));
+    EXPECT_TRUE(SaidSomething(
+        s, QStringLiteral("待处理 60 张图片，58 张图片已顺序命名，2 张图片未能重命名")))
+        << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(s.WaitUntilGone(kCombine));
+    EXPECT_EQ(check(), "");
+    program_windows::LeaveViewerAndQuit(s, program);
+
+    QProcess& again = s.Start({root + QStringLiteral("/album-1.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    EXPECT_EQ(check(), "") << "after the next start";
+    program_windows::LeaveViewerAndQuit(s, again);
+}
+
+// The state folder on a full disk: a numbering could not journal its
+// interim names, so it does not start; the user reads why, and every file
+// keeps its name and its bytes.
+TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+    ASSERT_TRUE(QDir().mkpath(s.HomeFile(QStringLiteral("state"))));
+    ASSERT_TRUE(QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))));
+    ASSERT_TRUE(disk.Fill());
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (int i = 1; i <= 5; ++i) {
+        const QString title = Numbered("img_%1", i);
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", i)));
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
+    }
+    const Hashes before = FileHashes(root);
+
+    QProcess& program = s.Start({root + QStringLiteral("/img_0001.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    OpenCombined(s);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("操作未进行"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    s.Shot(QStringLiteral("refused"));
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("操作失败")));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(s.WaitUntilGone(kCombine));
+    EXPECT_EQ(FileHashes(root), before);
+    EXPECT_EQ(FilesUnder(root).filter(QStringLiteral(".~ov")), QStringList());
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
+// A numbering killed on a card that is read-only at the next start: no name
+// can be put right, so the start says so and keeps the journal; with the
+// card writable again, the start after puts every name right, each sidecar
+// and copy beside its own picture, and the journal goes.
+TEST(EndToEndCompanions, ARecoveryThatCannotWriteKeepsItsJournalAndSaysSo)
+{
+    testing_support::ScratchMount card(64 << 20);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.SkipReason().toStdString();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    const QString root = card.File(QStringLiteral("album"));
+    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
+    const QStringList left = InterimNames(root, kind, before);
+    ASSERT_FALSE(left.isEmpty());
+    ASSERT_TRUE(card.SetReadOnly(true));
+
+    QProcess& locked = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("未能恢复"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, root)) << "the folder is named";
+    s.Shot(QStringLiteral("read-only"));
+    EXPECT_EQ(InterimNames(root, kind, before), left);
+    EXPECT_FALSE(LeftBy(journals, killed).isEmpty()) << "the journal is kept";
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(locked), 0);
+
+    ASSERT_TRUE(card.SetReadOnly(false));
+    QProcess& writable = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_EQ(InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(LeftBy(journals, killed), QStringList());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(writable), 0);
+}
+
+// A numbering killed, and its folder renamed before the next start: the
+// start finds the folder by what it is, not by its old name, and puts every
+// name right there, each sidecar and copy beside its own picture.
+TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    Hashes before;
+    ASSERT_NE(StartAndKill(s, kind, root, before), 0);
+    ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
+    const QString renamed = dir.File(QStringLiteral("album 2019"));
+    ASSERT_TRUE(QDir().rename(root, renamed));
+
+    QProcess& again = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_EQ(InterimNames(renamed, kind, before).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(kind.check(renamed, before, FileHashes(renamed)).mid(0, 10).join(u' ').toStdString(),
+              "");
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
 }

@@ -136,10 +136,10 @@ TEST(SafeWrite, FailedCopySyncKeepsTheTargetAndAMoveItsSource)
     EXPECT_EQ(ReadFile(moved), QByteArray("new contents"));
 }
 
-// What a kill leaves in a folder, swept by the next run: interim names get
-// the picture's own name back (or the next free one, when another picture
-// took it meanwhile), temporary files of every ending go, and the files of
-// a process that still runs stay.
+// What a kill leaves in a folder, swept by the recovery of the killed
+// process's journal: interim names get the picture's own name back (or the
+// next free one, when another picture took it meanwhile), temporary files
+// of every ending go, and the files of a process that still runs stay.
 TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
 {
     TempDir dir;
@@ -160,7 +160,7 @@ TEST(SafeWrite, TheSweepPutsInterimNamesBackAndDeletesTemporaries)
     EXPECT_TRUE(
         TempFilePath(dir.Path(), QStringLiteral("a.jpg")).endsWith(QStringLiteral("~a.jpg")));
 
-    SweepStaleFiles(dir.Path());
+    EXPECT_EQ(SweepStaleFiles(dir.Path(), gone), 0);
     EXPECT_EQ(dir.Entries(),
               QStringList({mine, "notes.tmp", "p1.jpg", "p1.xmp", "p2-1.jpg", "p2.jpg"}));
     EXPECT_EQ(ReadFile(dir.File("p1.jpg")), restored.toUtf8());

@@ -9,6 +9,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/TempFolder.h"
 
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,17 @@ QStringList EntriesOf(const QString& folder)
     return names;
 }
 
+// A folder's journal line: its path, device and inode.
+QByteArray FolderLine(const QString& folder)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(EncodePath(folder).constData(), &st), 0);
+    return "folder " + QFile::encodeName(folder) + ' ' + QByteArray::number(quint64(st.st_dev)) +
+           ' ' + QByteArray::number(quint64(st.st_ino)) + '\n';
+}
+
 // A process that runs for the test's length.
 struct RunningProcess
 {
@@ -121,13 +133,13 @@ TEST(WriteJournal, AFolderIsJournalledBeforeItsFirstTemporaryOrInterimName)
     const QString journal = WriteJournalFolder() + u'/' + state.Journals().front();
     EXPECT_TRUE(state.Journals().front().startsWith(QString::number(::getpid()) + u'-'));
     const QByteArray first = "orvanta-write-journal 1\npid " + QByteArray::number(::getpid()) +
-                             "\nfolder " + QFile::encodeName(dir.Path()) + '\n';
+                             '\n' + FolderLine(dir.Path());
     EXPECT_EQ(ReadFile(journal), first);
 
     const QString interim = InterimTitle(QStringLiteral("a")) + QStringLiteral(".jpg");
     ASSERT_TRUE(MoveFile(dir.File("PS/a.jpg"), dir.File("PS/" + interim), false));
     ASSERT_TRUE(file.Write("x") && file.Commit(0644, true));
-    EXPECT_EQ(ReadFile(journal), first + "folder " + QFile::encodeName(dir.File("PS")) + '\n');
+    EXPECT_EQ(ReadFile(journal), first + FolderLine(dir.File("PS")));
     EXPECT_EQ(state.Journals().size(), 1u) << "one journal, no temporary file beside it";
 }
 
@@ -291,4 +303,169 @@ TEST(WriteJournal, ADamagedJournalIsHandledSafely)
     EXPECT_EQ(state.Journals(), QStringList{QStringLiteral("%1-7.journal").arg(ended)})
         << "the link is not read and not removed";
     EXPECT_TRUE(QFileInfo(journals + QStringLiteral("/%1-6.journal").arg(ended)).isDir());
+}
+
+// A picture killed under its interim name while another picture took its
+// old name: the picture, its sidecar and its "PS" copy take the next free
+// title together, never the sidecar the free old name and the picture
+// another.
+TEST(WriteJournal, APictureAndItsCompanionsGetOneTitleBack)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder + "/PS"));
+    const QString interim = QStringLiteral(".~ov%1-301=album-1").arg(ended);
+    ASSERT_TRUE(Put(folder + "/album-1.jpg", "the former 0001"));
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".xmp", "sidecar"));
+    ASSERT_TRUE(Put(folder + "/PS/" + interim + ".jpg", "copy"));
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    ASSERT_TRUE(NoteWriteFolder(folder + "/PS"));
+    ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("album-1")));
+    HandOverJournal(ended);
+
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder),
+              QStringList({"PS", "album-1-1.jpg", "album-1-1.xmp", "album-1.jpg"}));
+    EXPECT_EQ(EntriesOf(folder + "/PS"), QStringList({"album-1-1.jpg"}));
+    EXPECT_EQ(Get(folder + "/album-1-1.xmp"), "sidecar");
+    EXPECT_EQ(Get(folder + "/album-1.jpg"), "the former 0001");
+}
+
+// Interim names belong to the recovery of their writer's journal, which
+// alone knows their titles: a sweep of the folder by a later write leaves
+// them, and so does the recovery of another process's journal.
+TEST(WriteJournal, InterimNamesAreLeftToTheirOwnJournal)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString interim = QStringLiteral(".~ov%1-7=img_7.xmp").arg(ended);
+    ASSERT_TRUE(Put(dir.File(interim), "sidecar"));
+    ASSERT_TRUE(Put(dir.File(QStringLiteral(".~ov%1-q7.tmp").arg(ended)), "half"));
+    EXPECT_EQ(SweepStaleFiles(dir.Path()), 0);
+    EXPECT_EQ(SweepStaleFiles(dir.Path(), ended + 1), 0);
+    EXPECT_EQ(dir.Entries(), QStringList{interim});
+}
+
+// A folder renamed between the kill and the next start is found again by
+// its device and inode, and its names are put right there.
+TEST(WriteJournal, AFolderRenamedBeforeTheNextStartIsFoundAgain)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("trip");
+    ASSERT_TRUE(MakePath(folder));
+    const QString interim = QStringLiteral(".~ov%1-3=img_3").arg(ended);
+    ASSERT_TRUE(Put(folder + "/trip-1.jpg", "picture"));
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".xmp", "sidecar"));
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("trip-1")));
+    HandOverJournal(ended);
+    const QString renamed = dir.File("trip 2019");
+    ASSERT_EQ(::rename(EncodePath(folder).constData(), EncodePath(renamed).constData()), 0);
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(recovery.folders, 1);
+    EXPECT_EQ(EntriesOf(renamed), QStringList({"trip-1.jpg", "trip-1.xmp"}));
+}
+
+// A folder turned read-only before the next start: nothing can be put
+// right, so the journal stays and the folder is named; once it is writable
+// again the start after puts every name right and the journal goes.
+TEST(WriteJournal, AJournalStaysUntilEveryNameIsPutRight)
+{
+    testing_support::ScratchMount card(1 << 20);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.SkipReason().toStdString();
+    StateHome state;
+    const pid_t ended = GonePid();
+    const QString folder = card.File("album");
+    ASSERT_TRUE(MakePath(folder));
+    const QString interim = QStringLiteral(".~ov%1-2=img_2").arg(ended);
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".xmp", "sidecar"));
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    HandOverJournal(ended);
+    const QStringList journals = state.Journals();
+    ASSERT_TRUE(card.SetReadOnly(true));
+
+    const WriteRecovery locked = RecoverEndedWrites();
+    EXPECT_EQ(locked.unresolved, QStringList{folder});
+    EXPECT_EQ(state.Journals(), journals);
+    EXPECT_EQ(EntriesOf(folder), QStringList({interim + ".jpg", interim + ".xmp"}));
+
+    ASSERT_TRUE(card.SetReadOnly(false));
+    const WriteRecovery again = RecoverEndedWrites();
+    EXPECT_TRUE(again.unresolved.isEmpty());
+    EXPECT_EQ(EntriesOf(folder), QStringList({"img_2.jpg", "img_2.xmp"}));
+    for (const QString& name : state.Journals())
+        EXPECT_FALSE(name.startsWith(QString::number(ended) + u'-')) << name.toStdString();
+}
+
+// A move killed with a unit halfway: the next start completes the unit when
+// its picture has arrived (a copy across file systems whose source was not
+// deleted yet counts as arrived), else takes back what went.
+TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList atSource; // of a.jpg, a.xmp, PS/a.jpg
+        QStringList atTarget;
+        QStringList source; // afterwards
+        QStringList target;
+    };
+    const Case cases[] = {
+        {"picture arrived", {"a.xmp", "PS/a.jpg"}, {"a.jpg"}, {}, {"a.jpg", "a.xmp", "PS/a.jpg"}},
+        {"picture copied, not yet deleted",
+         {"a.jpg", "a.xmp", "PS/a.jpg"},
+         {"a.jpg"},
+         {},
+         {"a.jpg", "a.xmp", "PS/a.jpg"}},
+        {"sidecar went first",
+         {"a.jpg", "PS/a.jpg"},
+         {"a.xmp"},
+         {"a.jpg", "a.xmp", "PS/a.jpg"},
+         {}},
+        {"sidecar copied, not yet deleted",
+         {"a.jpg", "a.xmp", "PS/a.jpg"},
+         {"a.xmp"},
+         {"a.jpg", "a.xmp", "PS/a.jpg"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        const QString from = dir.File("from");
+        const QString to = dir.File("to");
+        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        for (const QString& name : c.atSource)
+            ASSERT_TRUE(Put(from + u'/' + name, name.toUtf8()));
+        for (const QString& name : c.atTarget)
+            ASSERT_TRUE(Put(to + u'/' + name, name.toUtf8()));
+        std::vector<UnitMove> unit;
+        for (const char* name : {"a.jpg", "a.xmp", "PS/a.jpg"})
+            unit.push_back({from + u'/' + name, to + u'/' + name});
+        ASSERT_TRUE(NoteUnitMove(unit));
+        HandOverJournal(ended);
+
+        RecoverEndedWrites();
+        const auto files = [](const QString& root) {
+            QStringList names = EntriesOf(root).filter(QStringLiteral("."));
+            for (const QString& name : EntriesOf(root + "/PS"))
+                names << "PS/" + name;
+            return names;
+        };
+        EXPECT_EQ(files(from), c.source) << c.name;
+        EXPECT_EQ(files(to), c.target) << c.name;
+        for (const QString& name : files(from) + files(to))
+            EXPECT_EQ(Get((files(from).contains(name) ? from : to) + u'/' + name), name.toUtf8())
+                << c.name;
+        EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty()) << c.name;
+    }
 }

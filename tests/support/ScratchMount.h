@@ -57,6 +57,17 @@ public:
         return m_mounted && ::mount("orvanta-test", Native(), "tmpfs", flags, nullptr) == 0;
     }
 
+    // Fills the disk to its last byte, as a disk that filled up.
+    bool Fill() const
+    {
+        QFile filler(File(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+        }
+        return true;
+    }
+
 private:
     QByteArray Native() const { return QFile::encodeName(m_dir.path()); }
 

@@ -309,6 +309,10 @@ void CCombineDlg::RunOperation(WorkFunc operation)
         const SequentialRenameResult result =
             SequentialRename(list, m_prefix->text(), m_step->value(), digits, &progress);
         refresh();
+        if (!result.stopped.isEmpty()) {
+            Report(result.stopped, 0, result.failed, {});
+            break;
+        }
         Report(QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
                    .arg(result.total)
                    .arg(result.renamed)

@@ -1,7 +1,9 @@
 #include "frame/ui/OrvantaApp.h"
 
 #include "base/CursorHider.h"
+#include "base/MessageBoxCodes.h"
 #include "base/TextTrace.h"
+#include "base/ui/MessageDlg.h"
 #include "base/ui/QtTranslations.h"
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
@@ -125,7 +127,7 @@ COrvantaApp::COrvantaApp(int argc, char** argv)
     // A run killed in a folder (renames, conversions, copies) left interim
     // names and temporary files there: they are put right before any folder
     // is read or shown.
-    platform::RecoverEndedWrites();
+    m_unrecovered = platform::RecoverEndedWrites().unresolved;
     m_commandLine = CommandLineOf(argc, argv);
     if (!QCoreApplication::instance()) {
         // The folder the program opens on is named while Qt starts; its list
@@ -242,6 +244,16 @@ void COrvantaApp::RunMainDialog()
                      [this] { OnSessionEnd(); });
     if (m_downloadReady)
         Downloader().Start();
+    if (!m_unrecovered.isEmpty()) {
+        // The journal stays for the next start; the user learns where names wait.
+        QTimer::singleShot(0, &dialog, [this, &dialog] {
+            ShowMessageDlg(&dialog,
+                           QStringLiteral("上次中断的操作留下的临时文件名未能恢复（文件夹只读？），"
+                                          "下次启动时将再次恢复：\n") +
+                               m_unrecovered.mid(0, 10).join(u'\n'),
+                           QStringLiteral("请注意！"), MB_OK | MB_ICONWARNING);
+        });
+    }
     m_mainResult = dialog.DoModal();
 
     m_sessionEnd.reset();

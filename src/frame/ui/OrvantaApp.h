@@ -4,6 +4,7 @@
 #include "platform/InstanceGuard.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <thread>
@@ -58,6 +59,8 @@ private:
     char* m_qtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> m_ownApp;
     QString m_commandLine;
+    // Folders where the start-up recovery left names it could not put right.
+    QStringList m_unrecovered;
     CInstanceGuard m_guard;
     COrvantaDlg* m_mainWnd = nullptr;
     std::thread m_startupThread;
