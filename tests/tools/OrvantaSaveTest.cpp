@@ -61,7 +61,7 @@ TEST(OrvantaSave, EachKindSavesInPlaceAndSaysWhatItDid)
         // Stored sideways: the turn upright swaps the sides.
         {{"upright"}, "orientation6.jpg", "\tupright\tdone\n", QSize(48, 64)},
         {{"upright"}, "DSCN0010.jpg", "\tupright\tupright already\n", QSize(640, 480)},
-        {{"filter", "增加对比度"}, "PNG.png", "\tfilter 增加对比度\tdone", QSize()},
+        {{"filter", "增加对比度"}, "palette-bkgd.png", "\tfilter 增加对比度\tdone", QSize()},
         {{"filter", "19"}, "ExifTool.tif", "\tfilter 灰度\tdone", QSize()},
     };
     for (const Case& c : cases) {
