@@ -322,7 +322,9 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
 // file: the new file's own pixel entries stand in their place.
 bool IsPixelStorageTag(std::uint32_t tag)
 {
-    if (tag == kTagIccProfile)
+    // What the picture is and how YCbCr would read hold for any coding.
+    if (tag == kTagIccProfile || tag == kTagNewSubfileType || tag == kTagSubfileType ||
+        tag == kTagYCbCrCoefficients || tag == kTagYCbCrPositioning)
         return false;
     if (IsLeftOut(tag) || (tag >= 0x0200 && tag <= 0x0209) || (tag >= 0x0211 && tag <= 0x0214) ||
         (tag >= 0x014C && tag <= 0x014E))
@@ -347,7 +349,9 @@ bool IsPixelStorageTag(std::uint32_t tag)
 // directory (in a file it would be a second page).
 // The pixels' strips placed in the block, and their entries with the
 // strips' offsets.
-std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
+// The sides keep the type the directory gave them (SHORT where it fits).
+std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels,
+                               const std::vector<PropertyItem>& before)
 {
     std::vector<Field> fields;
     std::vector<std::uint32_t> offsets;
@@ -357,6 +361,14 @@ std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
         if (entry.id == kTagStripOffsets) {
             for (std::size_t i = 0; i < offsets.size(); ++i)
                 PutU32(entry.value, 4 * i, offsets[i]);
+        }
+        const auto old = std::find_if(before.begin(), before.end(),
+                                      [&](const PropertyItem& b) { return b.id == entry.id; });
+        if ((entry.id == kTagImageWidth || entry.id == kTagImageLength) && entry.type == 4 &&
+            entry.count == 1 && old != before.end() && old->type == 3 && entry.value.size() == 4 &&
+            entry.value[2] == 0 && entry.value[3] == 0) {
+            entry.type = 3;
+            entry.value.truncate(2);
         }
         if (const auto field = ToField(entry, QSize()))
             fields.push_back(*field);
@@ -429,7 +441,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     if (notePinned)
         block.Pin(fileNote.at, noteBytes);
     if (pixels)
-        ifd0 = PlacePixels(block, *pixels);
+        ifd0 = PlacePixels(block, *pixels, items.Items());
     const std::vector<Field> pixelFields = ifd0;
     for (const PropertyItem& item : items.Items()) {
         // "No predictor" stays true of strips coded without one.
@@ -500,7 +512,7 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     // The further pages of a file, each directory linked from the one before.
     std::size_t chain = EntryValueAt(ifd0At, ifd0, 0);
     for (const TiffPage& page : laterPages) {
-        std::vector<Field> fields = PlacePixels(block, page.pixels);
+        std::vector<Field> fields = PlacePixels(block, page.pixels, page.entries);
         const std::vector<Field> own = fields;
         for (const PropertyItem& entry : page.entries) {
             if (IsPixelStorageTag(entry.id) || HasField(own, entry.id))
