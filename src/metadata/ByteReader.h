@@ -38,6 +38,14 @@ inline std::uint32_t TiffTypeSize(std::uint32_t type)
     return type < 13 ? kSizes[type] : 0;
 }
 
+// Bytes of one number of a TIFF type that a change of byte order turns about
+// (each half of a RATIONAL; an IFD pointer is a LONG); 1 for the byte types.
+inline std::uint32_t TiffSwapUnit(std::uint32_t type)
+{
+    constexpr std::uint8_t kUnits[14] = {1, 1, 1, 2, 4, 4, 1, 1, 2, 4, 4, 4, 8, 4};
+    return type < 14 ? kUnits[type] : 1;
+}
+
 // A window on bytes of a file with a byte order. Every read is checked here,
 // once, and a read outside the window gives nothing. A sub-reader covers part
 // of the window and counts its offsets from its own first byte, so a maker

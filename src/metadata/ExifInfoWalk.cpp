@@ -228,7 +228,8 @@ bool CExifInfo::ParseTiffFile(const ByteReader& bytes)
             if (const auto value = valueOf(entry); !value.empty())
                 ParseIptc(value);
         } else if (entry.tag == kTagExifIfd) {
-            const auto exif = walk.Enter(entry.field, 1);
+            const auto at = entry.Number(file);
+            const auto exif = at ? walk.Enter(*at, 1) : std::nullopt;
             if (!exif || exif->Count() >= kMaxExifEntries)
                 continue;
             for (const IfdEntry e : *exif) {

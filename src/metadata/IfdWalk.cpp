@@ -13,6 +13,21 @@ std::optional<ByteReader> IfdEntry::Value(const ByteReader& block, std::uint32_t
     return block.Sub(std::size_t(at), std::size_t(size));
 }
 
+std::optional<std::uint32_t> IfdEntry::Number(const ByteReader& block) const
+{
+    // An IFD value is a LONG by another name; the type table gives it no size.
+    if (type == 13)
+        return count ? block.U32(at + 8) : std::nullopt;
+    if (type != 3 && type != 4 && type != 9)
+        return std::nullopt;
+    const auto value = Value(block);
+    if (!value)
+        return std::nullopt;
+    if (type == 3)
+        return value->U16(0);
+    return value->U32(0);
+}
+
 std::optional<Ifd> Ifd::At(const ByteReader& block, std::uint64_t countAt)
 {
     if (!block.Has(countAt, 2))

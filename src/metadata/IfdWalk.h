@@ -42,6 +42,10 @@ struct IfdEntry
     std::optional<ByteReader> Value(const ByteReader& block, std::uint32_t correction = 0) const;
     // The 4-byte value field itself.
     ByteReader Field(const ByteReader& block) const { return block.Sub(at + 8, 4); }
+    // The first value of an entry of whole numbers as writers store counts,
+    // sizes and directory pointers: SHORT, LONG, SLONG or IFD (an SLONG as
+    // its 32 bits); nothing for another type or a value outside block.
+    std::optional<std::uint32_t> Number(const ByteReader& block) const;
 };
 
 // One directory: its entries from the first one on, as many as the count says

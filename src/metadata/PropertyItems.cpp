@@ -57,27 +57,6 @@ constexpr ThumbnailRow kThumbnailRows[] = {
 };
 
 // Bytes per unit that a value is stored in, for the swap to little-endian:
-// 2 for SHORT/SSHORT, 4 for LONG/SLONG/FLOAT and the halves of RATIONAL and
-// SRATIONAL, 8 for DOUBLE; 1 (no swap) for the byte types.
-std::uint32_t SwapUnit(std::uint16_t type)
-{
-    switch (type) {
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 5:
-    case 9:
-    case 10:
-    case 11:
-        return 4;
-    case 12:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
 // The entries of a directory whose values are readable. Entries beyond the
 // block's end, of unknown types or with values outside the block are left
 // out; nextIfd, when given, becomes the link to the next directory (0 when
@@ -91,9 +70,13 @@ std::vector<IfdEntry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& 
     if (!ifd)
         return entries;
     entries.reserve(ifd->Readable());
-    for (const IfdEntry read : *ifd)
-        if (read.Value(tiff))
+    for (const IfdEntry read : *ifd) {
+        // A directory pointer may be stored as an IFD, which the type table gives no size.
+        const bool pointer =
+            read.tag == kTagExifIfd || read.tag == kTagGpsIfd || read.tag == kTagInteropIfd;
+        if (read.Value(tiff) || (pointer && read.Number(tiff)))
             entries.push_back(read);
+    }
     if (nextIfd)
         *nextIfd = ifd->Next().value_or(0);
     return entries;
@@ -108,7 +91,7 @@ PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, std::uint16_t ty
     item.type = type;
     item.count = count;
     item.value = QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
-    const std::uint32_t unit = SwapUnit(type);
+    const std::uint32_t unit = TiffSwapUnit(type);
     if (unit > 1 && !tiff.IsLittleEndian()) {
         const std::span<char> bytes(item.value.data(), std::size_t(item.value.size()));
         for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
@@ -121,11 +104,7 @@ PropertyItem MakeItem(const ByteReader& tiff, std::uint32_t id, std::uint16_t ty
 
 std::uint32_t EntryNumber(const ByteReader& tiff, const IfdEntry& e)
 {
-    if (e.type == 3)
-        return *tiff.U16(e.ValueAt());
-    if (e.type == 4)
-        return *tiff.U32(e.ValueAt());
-    return 0;
+    return e.Number(tiff).value_or(0);
 }
 
 } // namespace
@@ -311,7 +290,7 @@ void CPropertyItems::ReadTiff(std::span<const std::byte> bytes, bool wholeFile)
                 m_makerNoteOffset = std::uint32_t(e.ValueAt());
         }
     }
-    if (interopOffset && !wholeFile) {
+    if (interopOffset) {
         for (const IfdEntry& e : ReadIfd(tiff, walk.Enter(interopOffset, 1), nullptr))
             m_interop.push_back(PropertyItemOf(tiff, e.tag, e));
     }

@@ -86,11 +86,11 @@ std::unique_ptr<CLibTiff> CLibTiff::OpenRead(const QByteArray& bytes, Strips str
     return file;
 }
 
-std::unique_ptr<CLibTiff> CLibTiff::OpenWrite()
+std::unique_ptr<CLibTiff> CLibTiff::OpenWrite(bool bigEndian)
 {
     std::unique_ptr<CLibTiff> file(new CLibTiff);
     file->m_writing = true;
-    if (!file->Open("wl"))
+    if (!file->Open(bigEndian ? "wb" : "wl"))
         return nullptr;
     return file;
 }

@@ -22,7 +22,7 @@ public:
     };
     // Nothing when libtiff does not take the bytes for a TIFF file.
     static std::unique_ptr<CLibTiff> OpenRead(const QByteArray& bytes, Strips strips = CutStrips);
-    static std::unique_ptr<CLibTiff> OpenWrite();
+    static std::unique_ptr<CLibTiff> OpenWrite(bool bigEndian = false);
     ~CLibTiff();
     CLibTiff(const CLibTiff&) = delete;
     CLibTiff& operator=(const CLibTiff&) = delete;

@@ -1,5 +1,6 @@
 #include "picture/MetadataWriteBack.h"
 
+#include "makernotes/MakerNoteReach.h"
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
 #include "metadata/IfdWalk.h"
@@ -19,12 +20,14 @@
 #include "platform/SafeWrite.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -113,16 +116,33 @@ Field NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, QByte
     return f;
 }
 
-void PutU16(QByteArray& b, std::size_t at, std::uint32_t v)
+void PutNumber(QByteArray& b, std::size_t at, std::uint32_t v, int size, std::uint16_t order)
 {
-    b[qsizetype(at)] = char(v & 0xFF);
-    b[qsizetype(at + 1)] = char((v >> 8) & 0xFF);
+    for (int i = 0; i < size; ++i) {
+        const int shift = 8 * (order == kByteOrderMotorola ? size - 1 - i : i);
+        b[qsizetype(at) + i] = char((v >> shift) & 0xFF);
+    }
 }
 
-void PutU32(QByteArray& b, std::size_t at, std::uint32_t v)
+void PutU16(QByteArray& b, std::size_t at, std::uint32_t v, std::uint16_t order = kByteOrderIntel)
 {
-    for (int i = 0; i < 4; ++i)
-        b[qsizetype(at + i)] = char((v >> (8 * i)) & 0xFF);
+    PutNumber(b, at, v, 2, order);
+}
+
+void PutU32(QByteArray& b, std::size_t at, std::uint32_t v, std::uint16_t order = kByteOrderIntel)
+{
+    PutNumber(b, at, v, 4, order);
+}
+
+// A value of the items (numbers little-endian) in a block's byte order.
+QByteArray InOrder(QByteArray value, std::uint16_t type, std::uint16_t order)
+{
+    const std::uint32_t unit = TiffSwapUnit(type);
+    if (unit == 1 || order != kByteOrderMotorola)
+        return value;
+    for (qsizetype at = 0; at + qsizetype(unit) <= value.size(); at += unit)
+        std::reverse(value.begin() + at, value.begin() + at + unit);
+    return value;
 }
 
 QByteArray LittleEndian(std::uint32_t v, int bytes)
@@ -140,7 +160,15 @@ QByteArray LittleEndian(std::uint32_t v, int bytes)
 class TiffBlock
 {
 public:
-    TiffBlock() : m_bytes("II\x2A\0\x08\0\0\0", 8) {}
+    explicit TiffBlock(std::uint16_t order = kByteOrderIntel)
+        : m_bytes(order == kByteOrderMotorola ? QByteArray("MM\0\x2A\0\0\0\x08", 8)
+                                              : QByteArray("II\x2A\0\x08\0\0\0", 8)),
+          m_order(order == kByteOrderMotorola ? kByteOrderMotorola : kByteOrderIntel)
+    {}
+
+    std::uint16_t Order() const { return m_order; }
+    void PutU16(std::size_t at, std::uint32_t v) { ::PutU16(m_bytes, at, v, m_order); }
+    void PutU32(std::size_t at, std::uint32_t v) { ::PutU32(m_bytes, at, v, m_order); }
 
     void Pin(std::size_t at, const QByteArray& value)
     {
@@ -189,6 +217,7 @@ private:
     }
 
     QByteArray m_bytes;
+    std::uint16_t m_order;
     QByteArray m_pinned;
     std::size_t m_pinAt = 0;
     bool m_hasPin = false;
@@ -201,20 +230,20 @@ std::size_t AppendDirectory(TiffBlock& block, const std::vector<Field>& fields)
 {
     const std::size_t entries = fields.size();
     const std::size_t at = block.Allocate(2 + 12 * entries + 4);
-    PutU16(block.Bytes(), at, std::uint32_t(entries));
+    block.PutU16(at, std::uint32_t(entries));
     for (std::size_t i = 0; i < entries; ++i) {
         const Field& f = fields[i];
         const std::size_t e = at + 2 + 12 * i;
-        PutU16(block.Bytes(), e, f.tag);
-        PutU16(block.Bytes(), e + 2, f.type);
-        PutU32(block.Bytes(), e + 4, f.count);
+        block.PutU16(e, f.tag);
+        block.PutU16(e + 2, f.type);
+        block.PutU32(e + 4, f.count);
+        const QByteArray value = InOrder(f.value, f.type, block.Order());
         if (f.pinned) {
-            PutU32(block.Bytes(), e + 8, std::uint32_t(block.PinnedAt()));
-        } else if (f.value.size() <= 4) {
-            block.Bytes().replace(qsizetype(e + 8), f.value.size(), f.value);
+            block.PutU32(e + 8, std::uint32_t(block.PinnedAt()));
+        } else if (value.size() <= 4) {
+            block.Bytes().replace(qsizetype(e + 8), value.size(), value);
         } else {
-            const std::size_t value = block.Append(f.value);
-            PutU32(block.Bytes(), e + 8, std::uint32_t(value));
+            block.PutU32(e + 8, std::uint32_t(block.Append(value)));
         }
     }
     return at;
@@ -293,7 +322,9 @@ std::vector<Field> ThumbnailFields(const CPropertyItems& items)
 // file: the new file's own pixel entries stand in their place.
 bool IsPixelStorageTag(std::uint32_t tag)
 {
-    if (tag == kTagIccProfile)
+    // What the picture is and how YCbCr would read hold for any coding.
+    if (tag == kTagIccProfile || tag == kTagNewSubfileType || tag == kTagSubfileType ||
+        tag == kTagYCbCrCoefficients || tag == kTagYCbCrPositioning)
         return false;
     if (IsLeftOut(tag) || (tag >= 0x0200 && tag <= 0x0209) || (tag >= 0x0211 && tag <= 0x0214) ||
         (tag >= 0x014C && tag <= 0x014E))
@@ -313,31 +344,14 @@ bool IsPixelStorageTag(std::uint32_t tag)
     }
 }
 
-// Blocks that other readers take as bytes whatever type the entry names
-// (IPTC often stands as LONG): the items hold their numbers turned to
-// little-endian, which for a big-endian file turned their bytes about.
-bool IsByteBlockTag(std::uint32_t tag)
-{
-    return tag == kTagXmp || tag == kTagIptc || tag == kTagPhotoshop || tag == kTagIccProfile;
-}
-
-void RestoreBlockBytes(Field& field, std::uint16_t sourceOrder)
-{
-    const std::uint32_t unit = field.type == 3 || field.type == 8   ? 2
-                               : field.type == 4 || field.type == 9 ? 4
-                                                                    : 1;
-    if (unit == 1 || sourceOrder != kByteOrderMotorola)
-        return;
-    for (qsizetype at = 0; at + qsizetype(unit) <= field.value.size(); at += unit)
-        std::reverse(field.value.begin() + at, field.value.begin() + at + unit);
-}
-
 // A TIFF block ("II"), or with pixels a whole TIFF file: its strips first,
 // then IFD0 with the pixels' entries among the items' tags, and no thumbnail
 // directory (in a file it would be a second page).
 // The pixels' strips placed in the block, and their entries with the
 // strips' offsets.
-std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
+// The sides keep the type the directory gave them (SHORT where it fits).
+std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels,
+                               const std::vector<PropertyItem>& before)
 {
     std::vector<Field> fields;
     std::vector<std::uint32_t> offsets;
@@ -347,6 +361,14 @@ std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels)
         if (entry.id == kTagStripOffsets) {
             for (std::size_t i = 0; i < offsets.size(); ++i)
                 PutU32(entry.value, 4 * i, offsets[i]);
+        }
+        const auto old = std::find_if(before.begin(), before.end(),
+                                      [&](const PropertyItem& b) { return b.id == entry.id; });
+        if ((entry.id == kTagImageWidth || entry.id == kTagImageLength) && entry.type == 4 &&
+            entry.count == 1 && old != before.end() && old->type == 3 && entry.value.size() == 4 &&
+            entry.value[2] == 0 && entry.value[3] == 0) {
+            entry.type = 3;
+            entry.value.truncate(2);
         }
         if (const auto field = ToField(entry, QSize()))
             fields.push_back(*field);
@@ -361,29 +383,83 @@ bool HasField(const std::vector<Field>& fields, std::uint32_t tag)
                        [tag](const Field& f) { return f.tag == tag; });
 }
 
+// Where the maker note of a TIFF file stands and how many bytes it spans:
+// its counted bytes, or further where its own directories reach past them.
+struct FileMakerNote
+{
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+};
+
+// Nothing (at 0) when the file has no maker note.
+FileMakerNote FindFileMakerNote(const QByteArray& file)
+{
+    ByteReader tiff(file.constData(), std::size_t(file.size()));
+    const auto order = tiff.U16BE(0);
+    if (order != kByteOrderIntel && order != kByteOrderMotorola)
+        return {};
+    tiff.SetOrder(*order);
+    IfdWalk walk(tiff, 1, 2);
+    const auto ifd0 = walk.Enter(tiff.U32(4).value_or(0));
+    if (!ifd0)
+        return {};
+    for (const IfdEntry& e : *ifd0) {
+        if (e.tag != kTagExifIfd)
+            continue;
+        const auto exifAt = e.Number(tiff);
+        const auto exif = exifAt ? walk.Enter(*exifAt, 1) : std::nullopt;
+        if (!exif)
+            return {};
+        for (const IfdEntry& note : *exif) {
+            if (note.tag != kTagMakerNote || note.InLine() || !note.Value(tiff))
+                continue;
+            const std::uint64_t at = note.ValueAt();
+            const std::size_t reach =
+                MakerNoteReach(tiff.Sub(std::size_t(at)), std::size_t(note.Size()));
+            return FileMakerNote{std::uint32_t(at), std::uint32_t(reach)};
+        }
+    }
+    return {};
+}
+
 QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout,
-                     const TiffPixels* pixels = nullptr, std::uint16_t sourceOrder = 0,
+                     const TiffPixels* pixels = nullptr, const QByteArray& source = {},
                      const std::vector<TiffPage>& laterPages = {})
 {
     const bool small = layout == ExifLayout::Small;
     std::vector<Field> ifd0, exif, gps, interop, ifd1;
-    TiffBlock block;
+    // A TIFF file keeps its byte order, so that a maker note that reads in
+    // it (Canon, Olympus, Nikon's plain notes) still reads.
+    TiffBlock block(pixels && source.startsWith("MM") ? kByteOrderMotorola : kByteOrderIntel);
+    // Its maker note stays where it stood, byte for byte with whatever its
+    // directories reach past its counted bytes: offsets into it count from
+    // the file's first byte, or from the note's own header.
+    const FileMakerNote fileNote = pixels ? FindFileMakerNote(source) : FileMakerNote();
+    const QByteArray noteBytes = source.mid(fileNote.at, fileNote.size);
+    const PropertyItem* note = items.Find(kTagMakerNote);
+    const bool notePinned = fileNote.at >= 8 && note && noteBytes.startsWith(note->value);
+    if (notePinned)
+        block.Pin(fileNote.at, noteBytes);
     if (pixels)
-        ifd0 = PlacePixels(block, *pixels);
+        ifd0 = PlacePixels(block, *pixels, items.Items());
     const std::vector<Field> pixelFields = ifd0;
     for (const PropertyItem& item : items.Items()) {
-        if (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
-                   : IsLeftOut(item.id))
+        // "No predictor" stays true of strips coded without one.
+        const bool noPredictor = pixels && item.id == kTagPredictor && item.value.size() >= 2 &&
+                                 item.value[0] == 1 && item.value[1] == 0 &&
+                                 !HasField(pixelFields, kTagPredictor);
+        if (!noPredictor && (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
+                                    : IsLeftOut(item.id)))
             continue;
         if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
         auto field = ToField(item, imageSize);
         if (!field)
             continue;
-        if (pixels && IsByteBlockTag(item.id))
-            RestoreBlockBytes(*field, sourceOrder);
-        if (item.id == kTagMakerNote && layout == ExifLayout::MakerNoteInPlace &&
-            items.MakerNoteOffset() >= 8) {
+        if (item.id == kTagMakerNote && notePinned) {
+            field->pinned = true;
+        } else if (item.id == kTagMakerNote && layout == ExifLayout::MakerNoteInPlace &&
+                   items.MakerNoteOffset() >= 8) {
             field->pinned = true;
             block.Pin(items.MakerNoteOffset(), field->value);
         }
@@ -414,16 +490,14 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     for (auto* list : {&ifd0, &exif, &gps, &interop, &ifd1})
         std::stable_sort(list->begin(), list->end(), byTag);
 
-    QByteArray& bytes = block.Bytes();
     const std::size_t ifd0At = AppendDirectory(block, ifd0);
-    PutU32(bytes, 4, std::uint32_t(ifd0At));
+    block.PutU32(4, std::uint32_t(ifd0At));
     auto link = [&](std::size_t from, const std::vector<Field>& to) {
-        PutU32(block.Bytes(), from, std::uint32_t(AppendDirectory(block, to)));
+        block.PutU32(from, std::uint32_t(AppendDirectory(block, to)));
     };
     if (!exif.empty()) {
         const std::size_t exifAt = AppendDirectory(block, exif);
-        PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, std::uint16_t(kTagExifIfd)),
-               std::uint32_t(exifAt));
+        block.PutU32(EntryValueAt(ifd0At, ifd0, std::uint16_t(kTagExifIfd)), std::uint32_t(exifAt));
         if (!interop.empty())
             link(EntryValueAt(exifAt, exif, std::uint16_t(kTagInteropIfd)), interop);
     }
@@ -431,14 +505,14 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         link(EntryValueAt(ifd0At, ifd0, std::uint16_t(kTagGpsIfd)), gps);
     if (!ifd1.empty()) {
         const std::size_t ifd1At = AppendDirectory(block, ifd1);
-        PutU32(block.Bytes(), EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
+        block.PutU32(EntryValueAt(ifd0At, ifd0, 0), std::uint32_t(ifd1At));
         const std::size_t thumbnail = block.Append(items.Find(kItemThumbnailData)->value);
-        PutU32(block.Bytes(), EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
+        block.PutU32(EntryValueAt(ifd1At, ifd1, kTagJpegOffset), std::uint32_t(thumbnail));
     }
     // The further pages of a file, each directory linked from the one before.
     std::size_t chain = EntryValueAt(ifd0At, ifd0, 0);
     for (const TiffPage& page : laterPages) {
-        std::vector<Field> fields = PlacePixels(block, page.pixels);
+        std::vector<Field> fields = PlacePixels(block, page.pixels, page.entries);
         const std::vector<Field> own = fields;
         for (const PropertyItem& entry : page.entries) {
             if (IsPixelStorageTag(entry.id) || HasField(own, entry.id))
@@ -446,13 +520,11 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
             auto field = ToField(entry, QSize());
             if (!field)
                 continue;
-            if (IsByteBlockTag(entry.id))
-                RestoreBlockBytes(*field, sourceOrder);
             fields.push_back(*field);
         }
         std::stable_sort(fields.begin(), fields.end(), byTag);
         const std::size_t at = AppendDirectory(block, fields);
-        PutU32(block.Bytes(), chain, std::uint32_t(at));
+        block.PutU32(chain, std::uint32_t(at));
         chain = EntryValueAt(at, fields, 0);
     }
     return block.Finish();
@@ -874,10 +946,10 @@ QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
 }
 
 QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
-                         const QSize& imageSize, std::uint16_t sourceOrder,
+                         const QSize& imageSize, const QByteArray& source,
                          const std::vector<TiffPage>& laterPages)
 {
-    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, sourceOrder, laterPages);
+    return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, source, laterPages);
 }
 
 namespace {
@@ -895,11 +967,141 @@ bool IsPngColourChunk(std::uint32_t type)
            || type == 0x634C4C69u; // cLLi
 }
 
+constexpr std::uint32_t kPngBkgd = 0x624B4744u;
+constexpr std::uint32_t kPngTime = 0x74494D45u;
+constexpr std::uint32_t kPngTrns = 0x74524E53u;
+
+std::uint32_t Crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray PngChunkOf(std::uint32_t type, const QByteArray& data)
+{
+    QByteArray chunk(8, '\0');
+    PutNumber(chunk, 0, std::uint32_t(data.size()), 4, kByteOrderMotorola);
+    PutNumber(chunk, 4, type, 4, kByteOrderMotorola);
+    chunk += data;
+    QByteArray crc(4, '\0');
+    PutNumber(crc, 0, Crc32(chunk.mid(4)), 4, kByteOrderMotorola);
+    return chunk + crc;
+}
+
+// A PNG file's header and palette, as far as a background colour needs them.
+struct PngColours
+{
+    int depth = 0;
+    int colourType = -1;
+    QByteArray palette; // PLTE's RGB triples
+};
+
+PngColours PngColoursOf(const QByteArray& png)
+{
+    PngColours c;
+    PngChunkWalker walker(png);
+    while (const auto chunk = walker.Next()) {
+        if (chunk->cut || chunk->type == kPngIdat)
+            break;
+        const QByteArray data =
+            png.mid(qsizetype(chunk->DataOffset()), qsizetype(chunk->available));
+        if (chunk->type == kPngIhdr && data.size() >= 10) {
+            c.depth = std::uint8_t(data[8]);
+            c.colourType = std::uint8_t(data[9]);
+        } else if (chunk->type == kPngPlte) {
+            c.palette = data;
+        }
+    }
+    return c;
+}
+
+// A sample of a depth as 16 bits, and back.
+std::uint16_t To16(std::uint32_t v, int depth)
+{
+    const std::uint32_t top = depth >= 16 ? 0xFFFF : (1u << depth) - 1;
+    return top ? std::uint16_t(std::min<std::uint32_t>(v, top) * 0xFFFFu / top) : 0;
+}
+
+std::uint16_t From16(std::uint16_t v, int depth)
+{
+    const std::uint32_t top = depth >= 16 ? 0xFFFF : (1u << depth) - 1;
+    return std::uint16_t((std::uint32_t(v) * top + 0x7FFF) / 0xFFFF);
+}
+
+// A bKGD chunk's colour as 16-bit red, green and blue.
+std::optional<QRgba64> BackgroundOf(const QByteArray& data, const PngColours& c)
+{
+    const ByteReader r(data.constData(), std::size_t(data.size()));
+    if (c.colourType == 3) {
+        const auto index = r.U8(0);
+        if (!index || qsizetype(*index) * 3 + 3 > c.palette.size())
+            return std::nullopt;
+        const auto at = qsizetype(*index) * 3;
+        return QRgba64::fromRgba(std::uint8_t(c.palette[at]), std::uint8_t(c.palette[at + 1]),
+                                 std::uint8_t(c.palette[at + 2]), 255);
+    }
+    if (c.colourType == 0 || c.colourType == 4) {
+        const auto grey = r.U16BE(0);
+        if (!grey)
+            return std::nullopt;
+        const std::uint16_t v = To16(*grey, c.depth);
+        return QRgba64::fromRgba64(v, v, v, 0xFFFF);
+    }
+    const auto red = r.U16BE(0), green = r.U16BE(2), blue = r.U16BE(4);
+    if (!red || !green || !blue)
+        return std::nullopt;
+    return QRgba64::fromRgba64(To16(*red, c.depth), To16(*green, c.depth), To16(*blue, c.depth),
+                               0xFFFF);
+}
+
+// The bKGD chunk of a colour for a file of these colours: the nearest
+// palette entry of a palette picture, the grey of a grey one.
+QByteArray BackgroundChunk(QRgba64 colour, const PngColours& c)
+{
+    QByteArray data;
+    auto put16 = [&data](std::uint16_t v) {
+        data.append(char(v >> 8));
+        data.append(char(v & 0xFF));
+    };
+    if (c.colourType == 3) {
+        int best = -1;
+        int bestDistance = INT_MAX;
+        for (int i = 0; i * 3 + 3 <= c.palette.size(); ++i) {
+            const int dr = std::uint8_t(c.palette[i * 3]) - colour.red8();
+            const int dg = std::uint8_t(c.palette[i * 3 + 1]) - colour.green8();
+            const int db = std::uint8_t(c.palette[i * 3 + 2]) - colour.blue8();
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        if (best < 0)
+            return {};
+        data.append(char(best));
+    } else if (c.colourType == 0 || c.colourType == 4) {
+        put16(From16(std::uint16_t((colour.red() + colour.green() + colour.blue()) / 3), c.depth));
+    } else if (c.colourType == 2 || c.colourType == 6) {
+        put16(From16(colour.red(), c.depth));
+        put16(From16(colour.green(), c.depth));
+        put16(From16(colour.blue(), c.depth));
+    } else {
+        return {};
+    }
+    return PngChunkOf(kPngBkgd, data);
+}
+
 } // namespace
 
 PngMetadata PngMetadataOf(const QByteArray& png)
 {
     PngMetadata metadata;
+    const PngColours colours = PngColoursOf(png);
     bool pixelsSeen = false;
     PngChunkWalker walker(png);
     while (const auto chunk = walker.Next()) {
@@ -907,12 +1109,136 @@ PngMetadata PngMetadataOf(const QByteArray& png)
             break;
         if (chunk->type == kPngIdat)
             pixelsSeen = true;
-        if (!chunk->IsAncillary() || !(chunk->IsSafeToCopy() || IsPngColourChunk(chunk->type)))
+        // The background is written again in the new file's colours.
+        if (chunk->type == kPngBkgd) {
+            metadata.background = BackgroundOf(
+                png.mid(qsizetype(chunk->DataOffset()), qsizetype(chunk->available)), colours);
+            continue;
+        }
+        // The time of the last change is the picture's, whatever its coding.
+        if (!chunk->IsAncillary() ||
+            !(chunk->IsSafeToCopy() || IsPngColourChunk(chunk->type) || chunk->type == kPngTime))
             continue;
         (pixelsSeen ? metadata.back : metadata.front)
             .append(png.constData() + chunk->offset, qsizetype(chunk->Size()));
     }
     return metadata;
+}
+
+namespace {
+
+// The smallest PNG depth (1, 2, 4 or 8 bits) that holds n levels or entries,
+// and not below the file's own.
+int DepthFor(int n, int depth)
+{
+    int d = std::clamp(depth, 1, 8);
+    while (d < 8 && n > (1 << d))
+        d *= 2;
+    return d;
+}
+
+// Grey levels or palette indices, d bits each, most significant bits first,
+// each row behind its filter byte (0: none).
+QByteArray PackRows(const QImage& image, int d, const std::function<int(QRgb)>& sample)
+{
+    QByteArray raw;
+    const qsizetype rowBytes = (qsizetype(image.width()) * d + 7) / 8;
+    raw.reserve((rowBytes + 1) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        QByteArray row(rowBytes + 1, '\0');
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const qint64 bit = qint64(x) * d;
+            const int shift = 8 - d - int(bit % 8);
+            row[qsizetype(1 + bit / 8)] =
+                char(std::uint8_t(row[qsizetype(1 + bit / 8)]) | (sample(pixels[x]) << shift));
+        }
+        raw += row;
+    }
+    return raw;
+}
+
+QByteArray PngOf(const QImage& image, int depth, int colourType, const QByteArray& palette,
+                 const QByteArray& alphas, const QByteArray& raw)
+{
+    QByteArray header(13, '\0');
+    PutNumber(header, 0, std::uint32_t(image.width()), 4, kByteOrderMotorola);
+    PutNumber(header, 4, std::uint32_t(image.height()), 4, kByteOrderMotorola);
+    header[8] = char(depth);
+    header[9] = char(colourType);
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png += PngChunkOf(kPngIhdr, header);
+    if (!palette.isEmpty())
+        png += PngChunkOf(kPngPlte, palette);
+    if (!alphas.isEmpty())
+        png += PngChunkOf(kPngTrns, alphas);
+    // qCompress puts the length in front of the zlib stream IDAT holds.
+    png += PngChunkOf(kPngIdat, qCompress(raw, 9).mid(4));
+    png += PngChunkOf(kPngIend, {});
+    return png;
+}
+
+} // namespace
+
+QByteArray EncodePngLike(const QImage& image, const QByteArray& png)
+{
+    const PngColours c = PngColoursOf(png);
+    if (image.isNull() || (c.colourType != 0 && c.colourType != 3) || c.depth > 8)
+        return {};
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (c.colourType == 0) {
+        // Grey as long as every pixel is an opaque grey; as few bits as its levels allow.
+        int depth = std::max(1, c.depth);
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x) {
+                const QRgb p = row[x];
+                if (qAlpha(p) != 255 || qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                    return {};
+                while (depth < 8 && qRed(p) % (255 / ((1 << depth) - 1)) != 0)
+                    depth *= 2;
+            }
+        }
+        const int top = (1 << depth) - 1;
+        return PngOf(argb, depth, 0, {}, {},
+                     PackRows(argb, depth, [top](QRgb p) { return qRed(p) * top / 255; }));
+    }
+    // The file's palette first, so that colours the edit kept keep their entries.
+    QList<QRgb> table;
+    QHash<QRgb, int> index;
+    for (qsizetype at = 0; at + 3 <= c.palette.size() && table.size() < 256; at += 3) {
+        const QRgb colour = qRgb(std::uint8_t(c.palette[at]), std::uint8_t(c.palette[at + 1]),
+                                 std::uint8_t(c.palette[at + 2]));
+        if (!index.contains(colour))
+            index.insert(colour, int(table.size()));
+        table.push_back(colour);
+    }
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (index.contains(row[x]))
+                continue;
+            // More colours than a palette holds: the edit needs RGB.
+            if (table.size() >= 256)
+                return {};
+            index.insert(row[x], int(table.size()));
+            table.push_back(row[x]);
+        }
+    }
+    QByteArray palette, alphas;
+    int lastTranslucent = -1;
+    for (int i = 0; i < table.size(); ++i) {
+        palette += char(qRed(table[i]));
+        palette += char(qGreen(table[i]));
+        palette += char(qBlue(table[i]));
+        if (qAlpha(table[i]) != 255)
+            lastTranslucent = i;
+    }
+    for (int i = 0; i <= lastTranslucent; ++i)
+        alphas += char(qAlpha(table[i]));
+    const int depth = DepthFor(int(table.size()), c.depth);
+    return PngOf(argb, depth, 3, palette, alphas,
+                 PackRows(argb, depth, [&index](QRgb p) { return index.value(p); }));
 }
 
 QByteArray BuildPngFile(const QByteArray& encoded, const PngMetadata& metadata)
@@ -922,11 +1248,19 @@ QByteArray BuildPngFile(const QByteArray& encoded, const PngMetadata& metadata)
         return {};
     QByteArray out = encoded.left(8);
     out.reserve(encoded.size() + metadata.front.size() + metadata.back.size());
+    // The background goes behind the palette, in front of the pixels.
+    QByteArray background = metadata.background
+                                ? BackgroundChunk(*metadata.background, PngColoursOf(encoded))
+                                : QByteArray();
     while (const auto chunk = walker.Next()) {
         if (chunk->cut)
             return {};
         const bool own = chunk->type == kPngIhdr || chunk->type == kPngPlte ||
-                         chunk->type == kPngIdat || chunk->type == 0x74524E53u; // tRNS
+                         chunk->type == kPngIdat || chunk->type == kPngTrns;
+        if (chunk->type == kPngIdat) {
+            out += background;
+            background.clear();
+        }
         if (chunk->type == kPngIend)
             out += metadata.back;
         if (own || chunk->type == kPngIend)
@@ -1044,14 +1378,6 @@ std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff
     return std::nullopt;
 }
 
-void PutOrdered(QByteArray& bytes, std::size_t at, std::uint32_t v, int size, std::uint16_t order)
-{
-    for (int i = 0; i < size; ++i) {
-        const int shift = 8 * (order == kByteOrderIntel ? i : size - 1 - i);
-        bytes[qsizetype(at) + i] = char((v >> shift) & 0xFF);
-    }
-}
-
 // Sets IFD0's orientation (a SHORT) to 1 inside an EXIF APP1 segment; other
 // bytes stay where they are.
 void ResetOrientationInPlace(QByteArray& segment)
@@ -1130,13 +1456,13 @@ bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std
         return false;
     for (std::size_t e = at; e < at + entries->entry.count; e += kEntrySize) {
         if (e == at) {
-            PutOrdered(jpeg, e + 4, firstSize, 4, entries->order);
+            PutNumber(jpeg, e + 4, firstSize, 4, entries->order);
             continue;
         }
         const std::uint32_t offset = *r.U32(e + 8);
         const std::int64_t moved = std::int64_t(offset) + delta;
         if (offset != 0 && offset >= from && moved > 0 && moved <= INT32_MAX)
-            PutOrdered(jpeg, e + 8, std::uint32_t(moved), 4, entries->order);
+            PutNumber(jpeg, e + 8, std::uint32_t(moved), 4, entries->order);
     }
     return true;
 }

@@ -4,17 +4,19 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRgba64>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 class COleDateTimeSpan;
+class QImage;
 class CPropertyItems;
 class CRawInfo;
-class QImage;
 
 // Metadata of a saved picture travels as the property items of the image that
 // is encoded: copied, stripped, set and stamped before encoding, then written
@@ -106,16 +108,16 @@ bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std
 // the EXIF directory and the GPS directory; empty when no item is written.
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize);
 
-// A whole TIFF file ("II" order): the pixels' strips, then IFD0 with the
-// pixels' entries and every item of the picture's file but those that
-// described its old pixel storage, and the EXIF and GPS directories.
-// sourceOrder is the byte order of the file the items were read from: the
-// blocks other readers take as bytes (XMP, IPTC, Photoshop, ICC) keep the
-// bytes they had there.
+// A whole TIFF file in the byte order of source, the file the items were
+// read from: the pixels' strips, then IFD0 with the pixels' entries and
+// every item of the picture's file but those that described its old pixel
+// storage, and the EXIF, GPS and Interoperability directories. The maker
+// note keeps its place in the file and every byte its directories reach,
+// so that its offsets still hold.
 // Later pages follow it, each with its own pixels and the entries of its
 // directory but those that described its old pixel storage.
 QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
-                         const QSize& imageSize, std::uint16_t sourceOrder,
+                         const QSize& imageSize, const QByteArray& source,
                          const std::vector<TiffPage>& laterPages = {});
 
 // The chunks of a PNG file that a save of its picture writes again: those
@@ -127,8 +129,17 @@ struct PngMetadata
 {
     QByteArray front;
     QByteArray back;
+    // The background colour (bKGD), written again in the new file's colours.
+    std::optional<QRgba64> background;
 };
 PngMetadata PngMetadataOf(const QByteArray& png);
+
+// The picture coded as a PNG in the colours of the PNG file it was read
+// from, where they still hold it: a palette picture whose colours fit a
+// palette (the file's own entries first), a grey one as grey, each in the
+// file's bits per sample or as few more as its colours need. Empty when the
+// file was neither, or the picture no longer fits: the encoder's RGB then.
+QByteArray EncodePngLike(const QImage& image, const QByteArray& png);
 
 // The PNG file to write from the encoder's output: its header, palette,
 // transparency and pixel data with the metadata chunks of the picture's

@@ -797,25 +797,29 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
         // The file's own coding and every tag it held (the items, stamped).
         CPropertyItems file;
         file.Load(m_data);
-        const std::uint16_t order = file.ByteOrder();
         if (m_tiffPages && m_tiffPagesKey == m_image.cacheKey()) {
             // Every page, each in its own coding, read back before it counts.
             if (m_tiffPages->PageSize(0) != savedSize)
                 return StatusGenericError;
-            out.body = m_tiffPages->Write(m_items, order);
+            out.body = m_tiffPages->Write(m_items, m_data);
             out.tiffPages = true;
         } else {
             out.body = BuildTiffFile(m_items, EncodeTiffPixels(m_image, TiffPixelCodingOf(file)),
-                                     savedSize, order);
+                                     savedSize, m_data);
         }
     } else {
+        // A PNG keeps its palette or grey levels unless the edit needs more.
+        if (format == "png")
+            out.body = EncodePngLike(m_image, m_data);
         QBuffer buffer(&out.body);
-        if (!buffer.open(QIODevice::WriteOnly))
-            return StatusGenericError;
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(m_image))
-            return StatusGenericError;
-        buffer.close();
+        if (out.body.isEmpty()) {
+            if (!buffer.open(QIODevice::WriteOnly))
+                return StatusGenericError;
+            QImageWriter writer(&buffer, format);
+            if (!writer.write(m_image))
+                return StatusGenericError;
+            buffer.close();
+        }
         // A PNG keeps the chunks that describe its picture.
         if (format == "png")
             out.body =

@@ -568,9 +568,11 @@ bool TakesPredictor(std::uint16_t compression)
            compression == 50000;
 }
 
-// The page coded by libtiff with its own coding: the coded strips, and the
-// entries that describe them. No strips when libtiff could not code it.
-TiffPixels EncodePage(const Page& page)
+// The page coded by libtiff with its own coding, in the byte order of the
+// file it goes into (samples of more than 8 bits follow it): the coded
+// strips, and the entries that describe them. No strips when libtiff could
+// not code it.
+TiffPixels EncodePage(const Page& page, bool bigEndian)
 {
     TiffPixels out;
     const qsizetype rowBytes = page.RowBytes();
@@ -579,7 +581,7 @@ TiffPixels EncodePage(const Page& page)
     const std::uint32_t perPlane = (page.height + perStrip - 1) / perStrip;
     QByteArray file;
     {
-        const std::unique_ptr<CLibTiff> writer = CLibTiff::OpenWrite();
+        const std::unique_ptr<CLibTiff> writer = CLibTiff::OpenWrite(bigEndian);
         if (!writer)
             return out;
         TIFF* tif = writer->Handle();
@@ -802,20 +804,20 @@ bool CTiffPages::ApplyEffect(int effect)
     return true;
 }
 
-QByteArray CTiffPages::Write(const CPropertyItems& items, std::uint16_t sourceOrder) const
+QByteArray CTiffPages::Write(const CPropertyItems& items, const QByteArray& source) const
 {
     if (m_pages.empty())
         return {};
     std::vector<TiffPixels> coded;
     for (const Page& page : m_pages) {
-        coded.push_back(EncodePage(page));
+        coded.push_back(EncodePage(page, source.startsWith("MM")));
         if (coded.back().strips.empty())
             return {};
     }
     std::vector<TiffPage> later;
     for (std::size_t i = 1; i < m_pages.size(); ++i)
         later.push_back({std::move(coded[i]), m_pages[i].entries});
-    const QByteArray file = BuildTiffFile(items, coded[0], PageSize(0), sourceOrder, later);
+    const QByteArray file = BuildTiffFile(items, coded[0], PageSize(0), source, later);
     // The file stands only when libtiff reads these very pages from it.
     CTiffPages written;
     if (!written.Read(file) || written.Count() != Count())

@@ -44,11 +44,11 @@ public:
     bool ApplyEffect(int effect);
 
     // The file of these pages: the first page's directory holds the items
-    // (the picture's tags and metadata as a save stamped them; sourceOrder is
-    // the byte order they were read in), every later page's its own entries.
+    // (the picture's tags and metadata as a save stamped them; source is the
+    // file they were read from), every later page's its own entries.
     // Empty when a page cannot be coded, or when the file does not read back
     // as these very pages.
-    QByteArray Write(const CPropertyItems& items, std::uint16_t sourceOrder) const;
+    QByteArray Write(const CPropertyItems& items, const QByteArray& source) const;
 
     // One page: its coding, samples and entries (only this class's own code
     // knows it).

@@ -1,5 +1,6 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/ByteReader.h"
+#include "metadata/TiffTags.h"
 
 #include "support/TestSupport.h"
 
@@ -167,3 +168,34 @@ TEST(PropertyItems, DamagedDirectoriesGiveWhatCanBeRead)
 }
 
 } // namespace
+
+TEST(PropertyItems, DirectoryPointersOfEveryIntegerTypeAreFollowed)
+{
+    // The fixture's GPS pointer is an SLONG; its type field (file offset 192,
+    // an "II" file) is set to each type writers use for a pointer.
+    const QByteArray slong = ReadFile(DataPath(QStringLiteral("gps-slong.jpg")));
+    ASSERT_EQ(slong[192], char(9));
+    struct Case
+    {
+        std::uint8_t type;
+        const char* name;
+    };
+    for (const Case c : {Case{3, "SHORT"}, Case{4, "LONG"}, Case{9, "SLONG"}, Case{13, "IFD"}}) {
+        QByteArray bytes = slong;
+        bytes[192] = char(c.type);
+        CPropertyItems items;
+        ASSERT_TRUE(items.Load(bytes)) << c.name;
+        const PropertyItem* latitude = items.Find(kTagGpsLatitude);
+        ASSERT_NE(latitude, nullptr) << c.name;
+        // 54 deg 59' 22.80": three RATIONALs, the first 54/1.
+        EXPECT_EQ(latitude->count, 3u) << c.name;
+        EXPECT_EQ(U32LE(*latitude, 0), 54u) << c.name;
+        EXPECT_EQ(U32LE(*latitude, 4), 1u) << c.name;
+    }
+    // Another type is no pointer: no GPS directory is read.
+    QByteArray ascii = slong;
+    ascii[192] = char(2);
+    CPropertyItems items;
+    ASSERT_TRUE(items.Load(ascii));
+    EXPECT_EQ(items.Find(kTagGpsLatitude), nullptr);
+}

@@ -533,6 +533,8 @@ TEST(PictureSave, ATiffKeepsItsCompressionAndEveryPixel)
         if (predictor == u"2" && row.compression != std::string_view("PackBits") &&
             row.name != std::string_view("JPEG"))
             expected << QStringLiteral("Horizontal differencing");
+        else if (predictor == u"1")
+            expected << QStringLiteral("None");
         expected << QString::fromLatin1(row.photometric);
         EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed().split(u'\n'), expected)
             << row.name;

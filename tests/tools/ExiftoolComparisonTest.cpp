@@ -71,6 +71,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"FujiFilm.raf", "picture size", "RAW: no pixels decoded by the dump; exiftool gives the sensor size"},
     {"FujiFilm.raf", "lens", "exiftool names no lens; the program builds one from the maker note's focal lengths and apertures, a constant-aperture zoom (28-70mm F2.8) by its short focal length alone"},
     {"GPS.jpg", "focal length", "0 stands for unknown: the program shows no value"},
+    {"gps-slong.jpg", "focal length", "0 stands for unknown: the program shows no value"},
     {"Kodak.jpg", "iso", "the ISO speed is only in the Kodak maker note, a maker outside the decoded list"},
     {"KyoceraRaw.raw", "make", "RAW: make and model are the RAW decoder's names from its own camera table"},
     {"KyoceraRaw.raw", "model", "RAW: make and model are the RAW decoder's names from its own camera table"},

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the fixtures of the metadata a save must carry, beside this script,
+from test pictures already here:
+
+gps-slong.jpg: GPS.jpg with its GPS directory pointer stored as an SLONG, as
+  some cameras and tools write it.
+olympus-note.tif: a 16 x 12 RGB TIFF holding the EXIF of Olympus.jpg, whose
+  Olympus maker note ("OLYMP\0\1") counts its offsets from the TIFF header
+  (camera type and id).
+minolta-note-mm.tif: a 16 x 12 RGB TIFF (big-endian) holding the EXIF of
+  Minolta.jpg, whose Minolta maker note reads in the file's byte order and
+  counts its offsets from the TIFF header.
+nikon-preview-outside.tif: a 16 x 12 RGB TIFF (big-endian) holding the EXIF of
+  NikonD70.jpg, the maker note's byte count cut so that its preview directory
+  and preview picture lie past the counted bytes, as Coolpix cameras write it.
+
+palette-bkgd.png: a 16 x 12 PNG of a 4-colour palette (8 bits an entry) with
+  a background colour (bKGD), the time of its last change (tIME) and a text.
+
+The TIFF files keep the EXIF block's bytes where they stood (offset 0 of the
+block is the file's header), so that every offset in it still holds, and add a
+new first directory with the pixel entries at the end.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WIDTH, HEIGHT = 16, 12
+TAG_EXIF, TAG_MAKERNOTE = 0x8769, 0x927C
+TYPE_SIZES = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 6: 1, 7: 1, 8: 2, 9: 4, 10: 8, 11: 4, 12: 8}
+
+
+def read(name):
+    with open(os.path.join(HERE, name), "rb") as f:
+        return f.read()
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def exif_block(jpeg):
+    """The TIFF block of the EXIF APP1 segment and where it starts."""
+    at = jpeg.index(b"Exif\0\0") + 6
+    length = struct.unpack(">H", jpeg[at - 8:at - 6])[0]
+    return at, jpeg[at:at - 8 + length]
+
+
+def entries(block, e, ifd):
+    n = struct.unpack(e + "H", block[ifd:ifd + 2])[0]
+    return [(ifd + 2 + 12 * i,) + struct.unpack(e + "HHI", block[ifd + 2 + 12 * i:ifd + 10 + 12 * i])
+            for i in range(n)]
+
+
+def gps_slong():
+    jpeg = bytearray(read("GPS.jpg"))
+    at, block = exif_block(jpeg)
+    e = "<" if block[:2] == b"II" else ">"
+    for entry, tag, _, _ in entries(block, e, struct.unpack(e + "I", block[4:8])[0]):
+        if tag == 0x8825:
+            jpeg[at + entry + 2:at + entry + 4] = struct.pack(e + "H", 9)
+    write("gps-slong.jpg", bytes(jpeg))
+
+
+def pixels():
+    rows = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            rows.append(bytes((x * 16, y * 20, 255 if x < WIDTH // 2 else 0)))
+    return b"".join(rows)
+
+
+def tiff_from_exif(block, note_count=None):
+    out = bytearray(block)
+    e = "<" if block[:2] == b"II" else ">"
+    ifd0 = struct.unpack(e + "I", block[4:8])[0]
+    kept = []
+    for entry, tag, typ, count in entries(block, e, ifd0):
+        if tag in (0x100, 0x101, 0x102, 0x103, 0x106, 0x111, 0x115, 0x116, 0x117, 0x11C,
+                   0x201, 0x202):
+            continue
+        kept.append(bytes(block[entry:entry + 12]))
+        if tag == TAG_EXIF and note_count is not None:
+            exif = struct.unpack(e + "I", block[entry + 8:entry + 12])[0]
+            for sub, t, _, _ in entries(block, e, exif):
+                if t == TAG_MAKERNOTE:
+                    out[sub + 4:sub + 8] = struct.pack(e + "I", note_count)
+    if len(out) % 2:
+        out += b"\0"
+    bits_at = len(out)
+    out += struct.pack(e + "HHH", 8, 8, 8)
+    strip_at = len(out)
+    out += pixels()
+    if len(out) % 2:
+        out += b"\0"
+
+    def entry(tag, typ, count, value):
+        if typ == 3 and count == 1:
+            return struct.pack(e + "HHIHH", tag, typ, count, value, 0)
+        return struct.pack(e + "HHII", tag, typ, count, value)
+
+    new = [entry(0x100, 3, 1, WIDTH), entry(0x101, 3, 1, HEIGHT), entry(0x102, 3, 3, bits_at),
+           entry(0x103, 3, 1, 1), entry(0x106, 3, 1, 2), entry(0x111, 4, 1, strip_at),
+           entry(0x115, 3, 1, 3), entry(0x116, 3, 1, HEIGHT),
+           entry(0x117, 4, 1, WIDTH * HEIGHT * 3), entry(0x11C, 3, 1, 1)]
+    table = sorted(kept + new, key=lambda b: struct.unpack(e + "H", b[:2])[0])
+    ifd_at = len(out)
+    out += struct.pack(e + "H", len(table)) + b"".join(table) + struct.pack(e + "I", 0)
+    out[4:8] = struct.pack(e + "I", ifd_at)
+    return bytes(out)
+
+
+def nikon_note_count(block):
+    """The Nikon note's bytes up to its preview directory."""
+    e = "<" if block[:2] == b"II" else ">"
+    ifd0 = struct.unpack(e + "I", block[4:8])[0]
+    exif = [struct.unpack(e + "I", block[x + 8:x + 12])[0]
+            for x, t, _, _ in entries(block, e, ifd0) if t == TAG_EXIF][0]
+    note = [struct.unpack(e + "I", block[x + 8:x + 12])[0]
+            for x, t, _, _ in entries(block, e, exif) if t == TAG_MAKERNOTE][0]
+    base = note + 10
+    ne = "<" if block[base:base + 2] == b"II" else ">"
+    main = struct.unpack(ne + "I", block[base + 4:base + 8])[0]
+    for x, t, _, _ in entries(block, ne, base + main):
+        if t == 0x11:
+            return 10 + struct.unpack(ne + "I", block[x + 8:x + 12])[0]
+    raise SystemExit("no preview directory in the Nikon note")
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def palette_png():
+    palette = bytes((255, 0, 0, 0, 128, 0, 0, 0, 255, 250, 250, 210))
+    rows = b"".join(b"\0" + bytes(((x // 4 + y // 6) % 4 for x in range(WIDTH)))
+                    for y in range(HEIGHT))
+    data = (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 3, 0, 0, 0))
+            + png_chunk(b"tIME", struct.pack(">HBBBBB", 2019, 5, 4, 3, 2, 1))
+            + png_chunk(b"PLTE", palette)
+            + png_chunk(b"bKGD", bytes((3,)))
+            + png_chunk(b"IDAT", zlib.compress(rows, 9))
+            + png_chunk(b"tEXt", b"Comment\0palette with a background")
+            + png_chunk(b"IEND", b""))
+    write("palette-bkgd.png", data)
+
+
+def main():
+    palette_png()
+    gps_slong()
+    write("olympus-note.tif", tiff_from_exif(exif_block(read("Olympus.jpg"))[1]))
+    write("minolta-note-mm.tif", tiff_from_exif(exif_block(read("Minolta.jpg"))[1]))
+    nikon = exif_block(read("NikonD70.jpg"))[1]
+    write("nikon-preview-outside.tif", tiff_from_exif(nikon, nikon_note_count(nikon)))
+
+
+if __name__ == "__main__":
+    main()
