@@ -8,6 +8,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/Clipboard.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
