@@ -390,8 +390,13 @@ bool BuildHead(const QByteArray& source, const QByteArray& coded, const ExifRefr
         !newCoding || iccSpace.isEmpty() || iccSpace == ColourSpaceOfCoding(components);
     const std::uint8_t transform = AdobeTransform(*own, components);
 
+    // A block continued in a second segment is carried as it is: a patch of
+    // the first would cut it.
+    const auto exifSegments = std::count_if(kept->begin(), kept->end(), [](const JpegSegment& s) {
+        return s.Is(kMarkerApp1, kExifSignature);
+    });
     QByteArray out("\xFF\xD8", 2);
-    bool exif = false, adobe = false;
+    bool exif = exifSegments > 1, adobe = false;
     for (const JpegSegment& s : *kept) {
         if (!IsJpegMetadataMarker(s.marker))
             continue;

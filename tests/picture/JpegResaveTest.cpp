@@ -87,6 +87,8 @@ const QStringList kRefreshedTags = {
     QStringLiteral("[IFD1] ImageWidth"),
     QStringLiteral("[IFD1] ImageHeight"),
     QStringLiteral("[IFD1] RowsPerStrip"),
+    QStringLiteral("[IFD1] Orientation"),
+    QStringLiteral("Exif.Thumbnail.Orientation"),
     QStringLiteral("Exif.Image.Orientation"),
     QStringLiteral("Exif.Image.Software"),
     QStringLiteral("Exif.Image.DateTime"),
@@ -186,7 +188,8 @@ TEST(JpegResave, ANewEncodingCarriesEverySegmentAndEveryTag)
     for (const char* name :
          {"Minolta.jpg", "Konica_Minolta_DiMAGE_Z3.jpg", "Casio.jpg", "Pentax.jpg", "Sigma.jpg",
           "Panasonic.jpg", "ExifTool.jpg", "ExtendedXMP.jpg", "Kodak.jpg", "IPTC.jpg",
-          "resave-segments.jpg", "Sony_alpha_a58.JPG", "canon-ixus.jpg"}) {
+          "resave-segments.jpg", "Sony_alpha_a58.JPG", "canon-ixus.jpg", "jfif_unit_cm.jpg",
+          "Panasonic_DMC-FZ30.jpg"}) {
         for (const SaveKind kind : {SaveKind::Filter, SaveKind::ReEncodedTurn}) {
             const std::string label =
                 std::string(name) + (kind == SaveKind::Filter ? " filtered" : " turned");
