@@ -104,3 +104,15 @@ QByteArray TrailerBehind(QByteArray& head, std::size_t pictureEnd, const QByteAr
     }
     return source.sliced(qsizetype(*oldEnd));
 }
+
+bool RemoveMpfIndex(QByteArray& head)
+{
+    JpegSegmentWalker walker(SpanOf(head));
+    while (const auto segment = walker.Next()) {
+        if (segment->Is(kMarkerApp2, kMpfSignature)) {
+            head.remove(qsizetype(segment->offset), qsizetype(segment->size));
+            return true;
+        }
+    }
+    return false;
+}

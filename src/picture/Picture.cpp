@@ -886,9 +886,14 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (status != StatusOk)
         return status;
     // What the file held behind its picture (a motion photo's video) stays
-    // with the picture saved over it.
-    if (inPlace && format == "jpeg" && !lossless && IsJpegData(m_data))
-        bytes.tail = TrailerBehind(bytes.head, std::size_t(bytes.Size()), m_data);
+    // with the picture saved over it; a copy elsewhere goes without it, and
+    // without an index of further pictures.
+    if (format == "jpeg" && !lossless && IsJpegData(m_data)) {
+        if (inPlace)
+            bytes.tail = TrailerBehind(bytes.head, std::size_t(bytes.Size()), m_data);
+        else if (const auto end = JpegPictureEnd(m_data); end && *end < std::size_t(m_data.size()))
+            RemoveMpfIndex(bytes.head);
+    }
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
     if (m_saveLimit != 0 && bytes.Size() > qint64(m_saveLimit))
         return StatusTooLarge;
