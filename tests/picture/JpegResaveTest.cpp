@@ -213,6 +213,30 @@ TEST(JpegResave, ANewEncodingCarriesEverySegmentAndEveryTag)
     }
 }
 
+// Minimise (Alt+Space) writes the picture smaller through a new bitmap with
+// the old items: the file's segments come with it all the same.
+TEST(JpegResave, AMinimisedPictureCarriesItsSegments)
+{
+    InitMetadataDictionaries();
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("DSCN0010.jpg")));
+    const QByteArray original = ReadFile(path);
+    const QStringList tagsBefore = ExifToolDump(path);
+    QStringList warningsBefore, warningsAfter;
+    const QStringList keysBefore = Exiv2Dump(path, &warningsBefore);
+    CPicture picture(path);
+    const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    std::uint32_t before = 0, after = 0;
+    ASSERT_EQ(picture.Recompress(0, info.get(), &before, &after, {}, {}), StatusOk);
+    ASSERT_LT(after, before) << "not written smaller";
+    const QByteArray saved = ReadFile(path);
+    EXPECT_LT(saved.size(), original.size());
+    EXPECT_TRUE(MetadataSegments(saved) == MetadataSegments(original));
+    ExpectSameDump(tagsBefore, ExifToolDump(path), "exiftool");
+    ExpectSameDump(keysBefore, Exiv2Dump(path, &warningsAfter), "exiv2");
+    EXPECT_EQ(warningsAfter, warningsBefore);
+}
+
 // The EXIF block says what the new picture is: its size, its stamp, and a
 // thumbnail made from its pixels, in the block's own byte order.
 TEST(JpegResave, ANewEncodingRefreshesTheSizeStampAndThumbnail)
