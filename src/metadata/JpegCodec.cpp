@@ -115,17 +115,18 @@ QByteArray EncodeCmyk(const QImage& image, int quality)
     // black takes the brightest channel, each ink the rest.
     const int w = rgb.width(), h = rgb.height();
     QByteArray inks(qsizetype(w) * h * 4, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(inks.data());
+    qsizetype at = 0;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < w; ++x, out += 4) {
-            const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+        const std::span<const QRgb> row(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)),
+                                        std::size_t(w));
+        for (const QRgb pixel : row) {
+            const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
             const int k = std::max({r, g, b});
-            const auto ink = [k](int v) { return k == 0 ? 0 : (v * 255 + k / 2) / k; };
-            out[0] = static_cast<unsigned char>(ink(r));
-            out[1] = static_cast<unsigned char>(ink(g));
-            out[2] = static_cast<unsigned char>(ink(b));
-            out[3] = static_cast<unsigned char>(k);
+            const auto ink = [k](int v) { return char(k == 0 ? 0 : (v * 255 + k / 2) / k); };
+            inks[at++] = ink(r);
+            inks[at++] = ink(g);
+            inks[at++] = ink(b);
+            inks[at++] = char(k);
         }
     }
     Handle handle(tjInitCompress());
