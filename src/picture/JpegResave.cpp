@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int kThumbnailQuality = 75;
+// The largest side of a thumbnail made or turned: a header claiming more is
+// damage, not a thumbnail.
+constexpr int kMaxThumbnailSide = 1024;
 constexpr std::string_view kAdobeSignature{"Adobe", 5};
 // Adobe's marker: signature, version, two flag words, then the colour transform.
 constexpr std::size_t kAdobeTransformAt = 11;
@@ -200,7 +203,7 @@ NewEntry AsciiEntry(std::uint16_t tag, const QByteArray& text)
 // stands the other way.
 QSize ThumbnailBox(QSize old, const QSize& picture)
 {
-    if (old.isEmpty())
+    if (old.isEmpty() || old.width() > kMaxThumbnailSide || old.height() > kMaxThumbnailSide)
         old = QSize(160, 120);
     if ((old.width() > old.height()) != (picture.width() > picture.height()))
         old.transpose();
@@ -209,6 +212,9 @@ QSize ThumbnailBox(QSize old, const QSize& picture)
 
 QByteArray TurnedJpegThumbnail(const QByteArray& old, int angle)
 {
+    const QSize size = jpeg_codec::ImageSize(old);
+    if (size.isEmpty() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
+        return {};
     const QByteArray lossless = jpeg_codec::RotateLossless(old, angle);
     if (!lossless.isEmpty())
         return lossless;

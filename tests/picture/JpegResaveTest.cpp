@@ -423,3 +423,33 @@ TEST(JpegResave, APatchLeavesEveryOtherByteWhereItWas)
         EXPECT_EQ(warnings, warningsBefore) << name;
     }
 }
+
+// A thumbnail whose header claims a huge picture is damage: a turn leaves its
+// bytes, and one made anew takes the usual box, not the claimed one.
+TEST(JpegResave, AThumbnailClaimingAHugeSizeIsNotFollowed)
+{
+    QByteArray exif;
+    for (const QByteArray& s : MetadataSegments(ReadFile(DataPath("canon-ixus.jpg")), true))
+        if (IsExifSegment(s) && exif.isEmpty())
+            exif = s.mid(10);
+    CPropertyItems items;
+    ASSERT_TRUE(items.Load(ReadFile(DataPath("canon-ixus.jpg"))));
+    const QByteArray thumbnail = items.Thumbnail();
+    const qsizetype at = exif.indexOf(thumbnail);
+    const qsizetype frame = thumbnail.indexOf("\xFF\xC0");
+    ASSERT_TRUE(at > 0 && frame > 0);
+    exif.replace(at + frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4)); // 60000 x 60000
+
+    ExifRefresh turn;
+    turn.thumbnailTurn = 90;
+    EXPECT_EQ(RefreshExifTiff(exif, turn), exif);
+
+    ExifRefresh made;
+    made.thumbnailFrom = QImage(640, 480, QImage::Format_RGB32);
+    made.thumbnailFrom.fill(qRgb(90, 90, 90));
+    const QByteArray patched = RefreshExifTiff(exif, made);
+    ASSERT_NE(patched, exif);
+    const qsizetype start = patched.indexOf("\xFF\xD8\xFF", 8);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(jpeg_codec::ImageSize(patched.mid(start)), QSize(160, 120));
+}
