@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the picture decoders: CPicture over a memory block
 // (every format Qt's readers know, JPEG through libjpeg-turbo, the WMF player),
-// frame stepping, a thumbnail decode, and the JPEG segment walk of the save
-// path. Inputs are at most 16 KB and each decode may take 16 MB: a mutation
-// that claims a large picture costs no more than the budget lets it, so the
-// fuzzer stays fast and finds what costs more than that.
+// frame stepping, a thumbnail decode, the JPEG segment walk of the save path
+// and the patch of a file's EXIF block that a turn carries. Inputs are at most
+// 16 KB and each decode may take 16 MB: a mutation that claims a large picture
+// costs no more than the budget lets it, so the fuzzer stays fast and finds
+// what costs more than that.
 
 #include "PictureFuzzing.h"
 #include "metadata/JpegCodec.h"
+#include "picture/JpegResave.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/WmfPlayer.h"
@@ -43,5 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray head;
     qsizetype scan = 0;
     BuildJpegHead(bytes, nullptr, QSize(1, 1), &head, &scan);
+    BuildTurnedJpegHead(bytes, bytes, 90, &head, &scan);
+    ExifRefresh refresh;
+    refresh.orientation = 6;
+    refresh.pixelSize = QSize(8, 8);
+    refresh.software = QByteArray("Orvanta\0", 8);
+    refresh.thumbnailTurn = 270;
+    RefreshExifTiff(bytes, refresh);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -97,6 +98,48 @@ QByteArray Encode(const QImage& image, int quality)
     unsigned long size = bound;
     if (tjCompress2(handle.get(), source.constBits(), source.width(), int(source.bytesPerLine()),
                     source.height(), pixelFormat, &out, &size, subsampling, quality,
+                    TJFLAG_NOREALLOC) != 0)
+        return {};
+    result.truncate(qsizetype(size));
+    return result;
+}
+
+QByteArray EncodeCmyk(const QImage& image, int quality)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        return {};
+    if (quality < 1 || quality > 100)
+        quality = kDefaultQuality;
+    // A decoder shows an inverted ink c with the inverted black k as c * k / 255:
+    // black takes the brightest channel, each ink the rest.
+    const int w = rgb.width(), h = rgb.height();
+    QByteArray inks(qsizetype(w) * h * 4, Qt::Uninitialized);
+    qsizetype at = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::span<const QRgb> row(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)),
+                                        std::size_t(w));
+        for (const QRgb pixel : row) {
+            const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+            const int k = std::max({r, g, b});
+            const auto ink = [k](int v) { return char(k == 0 ? 0 : (v * 255 + k / 2) / k); };
+            inks[at++] = ink(r);
+            inks[at++] = ink(g);
+            inks[at++] = ink(b);
+            inks[at++] = char(k);
+        }
+    }
+    Handle handle(tjInitCompress());
+    if (!handle)
+        return {};
+    const unsigned long bound = tjBufSize(w, h, TJSAMP_444);
+    if (bound == static_cast<unsigned long>(-1) || bound > static_cast<unsigned long>(INT_MAX))
+        return {};
+    QByteArray result(qsizetype(bound), Qt::Uninitialized);
+    auto* encoded = reinterpret_cast<unsigned char*>(result.data());
+    unsigned long size = bound;
+    if (tjCompress2(handle.get(), reinterpret_cast<const unsigned char*>(inks.constData()), w,
+                    w * 4, h, TJPF_CMYK, &encoded, &size, TJSAMP_444, quality,
                     TJFLAG_NOREALLOC) != 0)
         return {};
     result.truncate(qsizetype(size));

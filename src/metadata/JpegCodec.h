@@ -16,6 +16,11 @@ constexpr int kDefaultQuality = 75;
 // kDefaultQuality when quality is 0 or out of range. Empty on failure.
 QByteArray Encode(const QImage& image, int quality);
 
+// Encodes the picture in CMYK (YCCK with the Adobe marker) at quality 1..100,
+// each ink stored inverted as Adobe writes it, so that a decoder that turns
+// CMYK into RGB shows the picture's colours again. Empty on failure.
+QByteArray EncodeCmyk(const QImage& image, int quality);
+
 // Turns a JPEG by 90, 180 or 270 degrees clockwise without decoding it, when the
 // picture's size is a whole number of MCU blocks in the turned directions so
 // that no pixel is lost. The extra markers (APPn, COM) are not copied. Empty

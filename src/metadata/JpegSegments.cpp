@@ -66,6 +66,20 @@ std::optional<JpegSegment> JpegSegmentWalker::Next()
     return std::nullopt;
 }
 
+std::optional<std::vector<JpegSegment>> JpegHeaderSegments(std::span<const std::byte> jpeg,
+                                                           std::size_t* headerEnd)
+{
+    JpegSegmentWalker walker(jpeg);
+    std::vector<JpegSegment> segments;
+    while (const auto segment = walker.Next())
+        segments.push_back(*segment);
+    if (!walker.ReachedHeaderEnd())
+        return std::nullopt;
+    if (headerEnd)
+        *headerEnd = walker.HeaderEnd();
+    return segments;
+}
+
 std::optional<std::size_t> FindJpegInsertPoint(std::span<const std::byte> jpeg, std::uint32_t count)
 {
     JpegSegmentWalker walker(jpeg);

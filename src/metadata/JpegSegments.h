@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // The segment level of a JPEG file: the one walk every reader and writer of
 // the program steps with, and the signatures of the APP segments it knows.
@@ -107,6 +108,17 @@ private:
     bool m_jpeg = false;
     State m_state = State::Walking;
 };
+
+// The segments of a JPEG header, with where its scan (SOS) or end (EOI)
+// begins; nothing when the header is damaged before it.
+std::optional<std::vector<JpegSegment>> JpegHeaderSegments(std::span<const std::byte> jpeg,
+                                                           std::size_t* headerEnd);
+
+// APPn and COM: the segments that describe a picture rather than code it.
+inline bool IsJpegMetadataMarker(std::uint8_t marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+}
 
 // Where a new segment goes so that `count` + 1 segments stand in front of it:
 // the position after that many segments, counted from SOI. When the file's

@@ -86,16 +86,33 @@ QByteArray JpegTrailer(const QByteArray& jpeg)
 
 QByteArray TrailerForTurned(QByteArray& turned, const QByteArray& source)
 {
+    return TrailerBehind(turned, std::size_t(turned.size()), source);
+}
+
+QByteArray TrailerBehind(QByteArray& head, std::size_t pictureEnd, const QByteArray& source)
+{
     const std::optional<std::size_t> oldEnd = JpegPictureEnd(source);
     if (!oldEnd || *oldEnd >= std::size_t(source.size()))
         return {};
-    const std::size_t newEnd = std::size_t(turned.size());
+    const std::size_t newEnd = pictureEnd;
     const std::optional<std::size_t> oldHeader = MpfHeader(source);
-    const std::optional<std::size_t> newHeader = MpfHeader(turned);
+    const std::optional<std::size_t> newHeader = MpfHeader(head);
     if (oldHeader && newHeader && *oldHeader < *oldEnd && *newHeader < newEnd) {
         const std::size_t from = *oldEnd - *oldHeader;
         const std::int64_t delta = std::int64_t(newEnd - *newHeader) - std::int64_t(from);
-        MoveMpfPictures(turned, *newHeader, from, delta, std::uint32_t(newEnd));
+        MoveMpfPictures(head, *newHeader, from, delta, std::uint32_t(newEnd));
     }
     return source.sliced(qsizetype(*oldEnd));
+}
+
+bool RemoveMpfIndex(QByteArray& head)
+{
+    JpegSegmentWalker walker(SpanOf(head));
+    while (const auto segment = walker.Next()) {
+        if (segment->Is(kMarkerApp2, kMpfSignature)) {
+            head.remove(qsizetype(segment->offset), qsizetype(segment->size));
+            return true;
+        }
+    }
+    return false;
 }

@@ -25,3 +25,12 @@ QByteArray JpegTrailer(const QByteArray& jpeg);
 // front of them grew or shrank, and the first picture's size becomes the new
 // one.
 QByteArray TrailerForTurned(QByteArray& turned, const QByteArray& source);
+
+// The same behind a new picture whose head (its segments, with the MPF index
+// the save kept) is head and which ends pictureEnd bytes into the new file.
+QByteArray TrailerBehind(QByteArray& head, std::size_t pictureEnd, const QByteArray& source);
+
+// Takes the multi-picture index out of a head whose picture goes without the
+// pictures behind it (a copy elsewhere): it would point past the file's end.
+// False when there is none.
+bool RemoveMpfIndex(QByteArray& head);

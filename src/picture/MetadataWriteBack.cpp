@@ -11,6 +11,7 @@
 #include "metadata/TagDictionaries.h"
 #include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
+#include "picture/JpegResave.h"
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
 #include "picture/TiffEncoder.h"
@@ -790,17 +791,10 @@ void WriteRawShootingData(CPropertyItems* image, CRawInfo* raw, bool bFixedOnly)
 
 void RemakeThumbnail(CPropertyItems* items, const QImage& image)
 {
-    constexpr int kThumbnailQuality = 75;
     const PropertyItem* old = items ? items->Find(kItemThumbnailData) : nullptr;
     if (!old || image.isNull())
         return;
-    QSize box = jpeg_codec::ImageSize(old->value);
-    if (box.isEmpty())
-        box = QSize(160, 120);
-    if ((box.width() > box.height()) != (image.width() > image.height()))
-        box.transpose();
-    const QImage small = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QByteArray jpeg = jpeg_codec::Encode(small, kThumbnailQuality);
+    const QByteArray jpeg = MakeThumbnailJpeg(image, jpeg_codec::ImageSize(old->value));
     if (jpeg.isEmpty()) {
         items->Remove(kItemThumbnailData);
         return;
@@ -1279,18 +1273,9 @@ std::span<const std::byte> SpanOf(const QByteArray& bytes)
     return std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size())));
 }
 
-// The segments of a JPEG header and where its scan begins; nothing when the
-// header is damaged before SOS or EOI.
 std::optional<std::vector<JpegSegment>> HeaderSegments(const QByteArray& jpeg, std::size_t* scan)
 {
-    JpegSegmentWalker walker(SpanOf(jpeg));
-    std::vector<JpegSegment> segments;
-    while (const auto segment = walker.Next())
-        segments.push_back(*segment);
-    if (!walker.ReachedHeaderEnd())
-        return std::nullopt;
-    *scan = walker.HeaderEnd();
-    return segments;
+    return JpegHeaderSegments(SpanOf(jpeg), scan);
 }
 
 QByteArray Bytes(const QByteArray& jpeg, const JpegSegment& s)
@@ -1342,11 +1327,6 @@ bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const
 
 namespace {
 
-bool IsMetadataSegment(std::uint8_t marker)
-{
-    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-}
-
 // An entry of the first directory of a TIFF block inside bytes, with where
 // its value (or the value's offset) stands in those bytes and the block's
 // byte order.
@@ -1378,62 +1358,7 @@ std::optional<Ifd0Entry> FindIfd0Entry(const QByteArray& bytes, std::size_t tiff
     return std::nullopt;
 }
 
-// Sets IFD0's orientation (a SHORT) to 1 inside an EXIF APP1 segment; other
-// bytes stay where they are.
-void ResetOrientationInPlace(QByteArray& segment)
-{
-    constexpr std::size_t kTiff = 4 + kExifSignature.size(); // marker, length, signature
-    const ByteReader r(segment.constData(), std::size_t(segment.size()));
-    if (!r.Matches(4, kExifSignature.data(), kExifSignature.size()))
-        return;
-    const auto order = r.U16BE(kTiff);
-    if (order != kByteOrderIntel && order != kByteOrderMotorola)
-        return;
-    ByteReader t = r.Sub(kTiff);
-    t.SetOrder(*order);
-    const auto ifd0At = t.U32(4);
-    const auto ifd0 = ifd0At ? Ifd::At(t, *ifd0At) : std::nullopt;
-    if (!ifd0)
-        return;
-    for (const IfdEntry& entry : *ifd0) {
-        if (entry.tag != kTagOrientation || entry.type != 3 || entry.count != 1)
-            continue;
-        const std::size_t at = kTiff + entry.at + 8;
-        segment[qsizetype(at)] = char(*order == kByteOrderIntel ? 1 : 0);
-        segment[qsizetype(at + 1)] = char(*order == kByteOrderIntel ? 0 : 1);
-        return;
-    }
-}
-
 } // namespace
-
-bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QByteArray* head,
-                         qsizetype* scanStart)
-{
-    std::size_t sourceScan = 0, turnedScan = 0;
-    const auto kept = HeaderSegments(source, &sourceScan);
-    const auto tables = HeaderSegments(turned, &turnedScan);
-    if (!kept || !tables)
-        return false;
-    QByteArray out("\xFF\xD8", 2);
-    for (const JpegSegment& s : *kept) {
-        if (!IsMetadataSegment(s.marker))
-            continue;
-        QByteArray segment = Bytes(source, s);
-        if (s.marker == kMarkerApp1)
-            ResetOrientationInPlace(segment);
-        out += segment;
-    }
-    // The turned file's own JFIF and the like give way to the source's.
-    for (const JpegSegment& s : *tables)
-        if (!IsMetadataSegment(s.marker))
-            out += Bytes(turned, s);
-    if (head)
-        *head = std::move(out);
-    if (scanStart)
-        *scanStart = qsizetype(turnedScan);
-    return true;
-}
 
 bool MoveMpfPictures(QByteArray& jpeg, std::size_t header, std::size_t from, std::int64_t delta,
                      std::uint32_t firstSize)

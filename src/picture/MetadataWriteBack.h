@@ -88,14 +88,6 @@ QByteArray BuildJpegFile(const QByteArray& encoded, const CPropertyItems* items,
 bool BuildJpegHead(const QByteArray& encoded, const CPropertyItems* items, const QSize& imageSize,
                    QByteArray* head, qsizetype* scanStart);
 
-// The head of a losslessly turned JPEG file: SOI, every metadata segment of
-// the source file (APPn and COM, in their order and byte for byte but for the
-// EXIF orientation, set to 1 in place, so that maker-note offsets still hold),
-// then the turned file's own tables and frame; the scan follows from
-// scanStart of the turned bytes. False when either is no JPEG header.
-bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, QByteArray* head,
-                         qsizetype* scanStart);
-
 // The multi-picture index (MPF) whose header (its byte-order mark) stands at
 // header in a JPEG file: the offsets of its further pictures at or past from
 // (counted, as the index counts them, from its header) move by delta, and the

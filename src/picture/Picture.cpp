@@ -10,6 +10,7 @@
 #include "picture/DecodeBudget.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
+#include "picture/JpegResave.h"
 #include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/PictureLoader.h"
@@ -726,11 +727,12 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
     QSize savedSize = GetFullSize();
     if (format == "jpeg") {
         QByteArray encoded;
+        int angle = 0;
         if (pParams && pParams->transform != 0) {
-            const int angle = pParams->transform == EncoderValueTransformRotate90    ? 90
-                              : pParams->transform == EncoderValueTransformRotate180 ? 180
-                              : pParams->transform == EncoderValueTransformRotate270 ? 270
-                                                                                     : 0;
+            angle = pParams->transform == EncoderValueTransformRotate90    ? 90
+                    : pParams->transform == EncoderValueTransformRotate180 ? 180
+                    : pParams->transform == EncoderValueTransformRotate270 ? 270
+                                                                           : 0;
             // Only the file's own DCT data can be turned losslessly, and only
             // when the image still stands for it: an effect that wrote into
             // the pixels without telling the picture shows in the image's key.
@@ -750,7 +752,7 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             if ((angle + shownTurn) % 180 != 0)
                 savedSize.transpose();
         } else {
-            encoded = jpeg_codec::Encode(m_image, quality);
+            encoded = EncodeInModelOf(m_data, m_image, quality);
             if (encoded.isEmpty())
                 return StatusGenericError;
         }
@@ -758,11 +760,11 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             return StatusGenericError;
         if (pParams && pParams->transform != 0) {
             // A lossless turn keeps every metadata segment of the file as it
-            // is (maker-note offsets, thumbnail, Photoshop resources and all);
-            // only the orientation changes, in place.
+            // is (maker-note offsets, Photoshop resources and all); only the
+            // orientation, the pixel size and the thumbnail turn, in place.
             QByteArray head;
             qsizetype scan = 0;
-            if (!BuildTurnedJpegHead(m_data, encoded, &head, &scan))
+            if (!BuildTurnedJpegHead(m_data, encoded, angle, &head, &scan))
                 return StatusGenericError;
             // The file in one piece, its scan not copied: the head goes into
             // the room left in front of it. What the file held behind its
@@ -772,6 +774,19 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             out.tail = TrailerForTurned(encoded, m_data);
             out.body = std::move(encoded);
             return StatusOk;
+        }
+        // With its XMP and IPTC kept, a JPEG keeps every metadata segment of
+        // its file, refreshed, unless the items were edited beyond that.
+        if (pMetadata && !m_bMetadataDropped && IsJpegData(m_data)) {
+            CPropertyItems file;
+            file.Load(m_data);
+            if (ItemsMatchTheFile(m_items, file)) {
+                if (!BuildCarriedJpegHead(m_data, encoded, RefreshForReencoding(m_items, m_image),
+                                          &out.head, &out.bodyFrom))
+                    return StatusGenericError;
+                out.body = std::move(encoded);
+                return StatusOk;
+            }
         }
         // The thumbnail shows what is saved, not the pixels before the edit.
         CPropertyItems items = m_items;
@@ -875,9 +890,14 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (status != StatusOk)
         return status;
     // What the file held behind its picture (a motion photo's video) stays
-    // with the picture saved over it.
-    if (inPlace && format == "jpeg" && !lossless && IsJpegData(m_data))
-        bytes.tail = JpegTrailer(m_data);
+    // with the picture saved over it; a copy elsewhere goes without it, and
+    // without an index of further pictures.
+    if (format == "jpeg" && !lossless && IsJpegData(m_data)) {
+        if (inPlace)
+            bytes.tail = TrailerBehind(bytes.head, std::size_t(bytes.Size()), m_data);
+        else if (const auto end = JpegPictureEnd(m_data); end && *end < std::size_t(m_data.size()))
+            RemoveMpfIndex(bytes.head);
+    }
     const std::uint32_t newSize = static_cast<std::uint32_t>(bytes.Size());
     if (m_saveLimit != 0 && bytes.Size() > qint64(m_saveLimit))
         return StatusTooLarge;

@@ -5,6 +5,7 @@
 #include "metadata/PropertyItems.h"
 #include "metadata/RawMetadataCapture.h"
 #include "metadata/RawMetadataWalk.h"
+#include "picture/JpegResave.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/TiffBuilder.h"
 #include "platform/SafeWrite.h"
@@ -232,7 +233,8 @@ TEST_F(JpegSegmentsTest, EveryReaderStepsByTheSameRule)
 
         QByteArray head;
         qsizetype scanStart = 0;
-        EXPECT_EQ(BuildTurnedJpegHead(file, file, &head, &scanStart), row.complete) << row.what;
+        EXPECT_EQ(BuildTurnedJpegHead(file, file, 180, &head, &scanStart), row.complete)
+            << row.what;
         if (row.complete) {
             EXPECT_EQ(head.contains(exif), row.found) << row.what;
             EXPECT_EQ(std::size_t(scanStart), walker.HeaderEnd()) << row.what;

@@ -289,8 +289,15 @@ TEST(PictureSave, LosslessTurnKeepsEveryTagButTheOrientation)
         if (before.count("IFD0:Orientation")) {
             EXPECT_EQ(after["IFD0:Orientation"], QStringLiteral("Horizontal (normal)")) << name;
         }
-        before.erase("IFD0:Orientation");
-        after.erase("IFD0:Orientation");
+        // The pixel size changes places; the thumbnail turns with the picture.
+        EXPECT_EQ(after["ExifIFD:ExifImageWidth"], before["ExifIFD:ExifImageHeight"]) << name;
+        EXPECT_EQ(after["ExifIFD:ExifImageHeight"], before["ExifIFD:ExifImageWidth"]) << name;
+        for (const char* turned :
+             {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight",
+              "IFD1:ThumbnailImage", "IFD1:ThumbnailLength", "IFD1:ThumbnailOffset"}) {
+            before.erase(turned);
+            after.erase(turned);
+        }
         for (const auto& [tag, value] : before) {
             const auto it = after.find(tag);
             EXPECT_TRUE(it != after.end() && it->second == value)
@@ -319,8 +326,6 @@ constexpr AllowedChange kReEncodeChanges[] = {
     {"IFD1:ThumbnailOffset", "the thumbnail is made again from the new pixels"},
     {"IFD1:ThumbnailLength", "the thumbnail is made again from the new pixels"},
     {"IFD1:ThumbnailImage", "the thumbnail is made again from the new pixels"},
-    {"JFIF:", "the file starts with its EXIF block; JFIF described the old encoding"},
-    {"Adobe:", "APP14 describes the colour transform of the old encoding"},
 };
 
 const char* ReEncodeReason(const QString& tag)
@@ -837,14 +842,14 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
         ASSERT_FALSE(original.isEmpty()) << tag;
         EXPECT_EQ(ExifTool(with, QString::fromLatin1(tag)), original) << tag;
     }
-    // XMP goes behind as many segments as stood in front of it, plus one.
+    // XMP stays where it stood: behind as many segments as in the source.
     {
         CPicture source(DataPath(QStringLiteral("BlueSquare.jpg")));
         const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&source);
         const QByteArray saved = ReadFile(with);
         const auto xmp = FindXmpSegment(std::as_bytes(std::span(saved.constData(), saved.size())));
         ASSERT_TRUE(xmp);
-        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->XmpSegment()) + 1);
+        EXPECT_EQ(SegmentsBefore(saved, qsizetype(xmp->first)), int(info->XmpSegment()));
     }
     EXPECT_TRUE(ExifTool(without, QStringLiteral("XMP-dc:Title")).isEmpty());
     EXPECT_TRUE(ExifTool(without, QStringLiteral("IPTC:Keywords")).isEmpty());

@@ -1,16 +1,19 @@
 // What a JPEG file holds behind its picture (a motion photo's video, the
 // further pictures of a multi-picture file) stays behind the picture that is
 // saved over it.
+#include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegTrailer.h"
 #include "picture/Picture.h"
+#include "picture/PictureLoader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <QDir>
 #include <QProcess>
 #include <QtEndian>
 
@@ -183,4 +186,33 @@ TEST(JpegTrailer, ALosslessTurnKeepsTheMultiPictureIndexRight)
     ASSERT_GT(entries, 0);
     EXPECT_EQ(qFromLittleEndian<quint32>(turned.constData() + entries + 4),
               quint32(turned.size() - second.size()));
+}
+
+// A new encoding carries the index with the file's other segments: in place
+// it counts the new picture and finds the second behind it; a copy into
+// another folder, which goes without the second, has none.
+TEST(JpegTrailer, ANewEncodingKeepsTheMultiPictureIndexRight)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("mpf.jpg"));
+    const QByteArray second = jpeg_codec::Encode(Stripes(32, 24), 80);
+    const QByteArray file = MultiPicture(jpeg_codec::Encode(Stripes(64, 48), 90), second);
+    ASSERT_TRUE(WriteFile(path, file));
+    const QString out = dir.File(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+
+    CPicture picture(path);
+    ASSERT_TRUE(CImageFilter(picture.GetImage()).Apply(CImageFilter::Grey, false));
+    const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+    ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, out, info.get()), StatusOk);
+    const QByteArray copy = ReadFile(out + QStringLiteral("/mpf.jpg"));
+    EXPECT_FALSE(copy.contains(QByteArray("MPF\0", 4)));
+    EXPECT_TRUE(JpegTrailer(copy).isEmpty());
+
+    ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, {}, info.get()), StatusOk);
+    const QByteArray saved = ReadFile(path);
+    ASSERT_NE(saved, file);
+    EXPECT_TRUE(saved.contains(QByteArray("MPF\0", 4)));
+    EXPECT_EQ(JpegTrailer(saved), second);
+    EXPECT_EQ(SecondPicture(path), second);
 }
