@@ -33,6 +33,7 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
     ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("sub/beach.jpg")), "x"));
 
     for (const char* given : {"beach.jpg", "beach"}) {
+        SCOPED_TRACE(given);
         CovFileDialog dialog(true, QStringLiteral("jpg"), dir.File(QString::fromLatin1(given)),
                              QStringLiteral("图片|*.jpg;*.png|所有文件|*.*||"), nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 打开图片"));
