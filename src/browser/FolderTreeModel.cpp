@@ -1,5 +1,6 @@
 #include "browser/FolderTreeModel.h"
 
+#include "base/TextTrace.h"
 #include "base/ThemeIcons.h"
 
 #include "browser/FolderEntries.h"
@@ -247,6 +248,8 @@ void CFolderTreeModel::OnFolderChanged(const QString& folder)
     // follow it alike; neither holds the other.
     for (Node* node : shown)
         UpdateNode(node);
+    // For tests that drive the program from outside: the notice has been taken.
+    TraceText(QStringLiteral("folder tree ") + folder);
 }
 
 void CFolderTreeModel::UpdateNode(Node* node)

@@ -4,6 +4,7 @@
 #include "browser/PhotoList.h"
 
 #include "platform/NativePath.h"
+#include "support/EventWait.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,7 @@ TEST(FolderTreeModel, TakesTheSubfoldersTheLastListingMetWhileTheFolderIsUnchang
     ASSERT_TRUE(exact);
     folder_read_ahead::Start(dir.Path(), {QStringLiteral("jpg")});
     atStart.Fill(folder);
-    QTRY_COMPARE(atStart.rowCount(folder), 4);
+    ASSERT_EQ_WITHIN(5000, atStart.rowCount(folder), 4);
     EXPECT_TRUE(atStart.hasChildren(folder));
     ASSERT_TRUE(listed_subfolders::Find(dir.Path(), listed));
     EXPECT_EQ(listed.size(), 5);

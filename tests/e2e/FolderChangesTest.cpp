@@ -96,17 +96,32 @@ TEST(EndToEndFolderChanges, TheFolderTreeShowsNewFoldersInOrderWithTheirArrows)
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
     const QRect dialog = s.WindowGeometry(kMain);
     const QRect tree(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height()));
-    // At first the folder shows its one sub-folder, without an arrow.
+    // At first the folder shows its one sub-folder, without an arrow: both
+    // are watched from then on.
+    std::vector<TreeRow> rows;
     s.ShotUntil(QStringLiteral("before"), [&](const QImage& shot) {
-        const std::vector<TreeRow> rows = RowsBelowSelection(shot, tree);
+        rows = RowsBelowSelection(shot, tree);
         return rows.size() == 1 && !rows[0].arrow;
     });
+    ASSERT_EQ(rows.size(), 1u) << "the folder does not show its one sub-folder";
+    ASSERT_FALSE(rows[0].arrow) << "an empty folder has an expand arrow";
 
     // Names whose lengths tell them apart on the screen: in the tree's order
     // each is longer than the one before.
     for (const char* name : {"cccccccccc", "a", "bbbb/inner"})
         ASSERT_TRUE(QDir().mkdir(folder + u'/' + QString::fromLatin1(name))) << name;
-    std::vector<TreeRow> rows;
+    // The notices come in the order of the changes, bbbb's last: once the
+    // tree took it, it took the folder's too, and only drawing is left.
+    ASSERT_TRUE(OrvantaSession::WaitFor(
+        [&] {
+            const QStringList trace = s.Trace();
+            return trace.contains(QStringLiteral("folder tree ") + folder) &&
+                   trace.contains(QStringLiteral("folder tree ") + folder +
+                                  QStringLiteral("/bbbb"));
+        },
+        3 * OrvantaSession::kDeadlineMs))
+        << "the tree took no notice of the new folders; trace: "
+        << s.Trace().join(u'|').toStdString();
     s.ShotUntil(QStringLiteral("made-elsewhere"), [&](const QImage& shot) {
         rows = RowsBelowSelection(shot, tree);
         return rows.size() == 3 && rows[1].arrow;

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // The tools the tests drive the program with, and the Debian packages that bring them.
@@ -44,6 +46,27 @@ bool FinishTool(QProcess& tool, QString* output)
     if (output)
         *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// How a process ended, for a failure message.
+QString DescribeEnd(const QProcess& process)
+{
+    if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("not started (%1)").arg(process.errorString());
+    if (process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("ended by a signal");
+    return QStringLiteral("ended with %1").arg(process.exitCode());
+}
+
+// The end of a log, trimmed, for a failure message.
+QString FileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 kTail = 1500;
+    file.seek(std::max<qint64>(0, file.size() - kTail));
+    return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
 QString CurrentTestName()
@@ -83,11 +106,16 @@ OrvantaSession::OrvantaSession(WindowManager windowManager)
     QDir().mkpath(m_shots);
 
     // The server picks a free display itself and writes its number to stdout.
-    m_xServer.setStandardErrorFile(QProcess::nullDevice());
+    // It never resets: by default a server resets whenever its last client
+    // leaves (an xprop or xdotool before the window manager or the program
+    // is there, compiling its keymap anew each time), and a client that
+    // connects meanwhile is turned away, as openbox then is.
+    m_xServer.setStandardErrorFile(m_home.filePath(QStringLiteral("xvfb.log")));
     m_xServer.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     QStringLiteral("-noreset")});
     QByteArray number;
     // As patient as the window manager's start below: a busy machine is slow to start both.
     const int serverDeadlineMs = 6 * kDeadlineMs;
@@ -116,20 +144,27 @@ void OrvantaSession::StartWindowManager()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    // What it says is kept for the failure message.
+    const QString log = m_home.filePath(QStringLiteral("openbox.log"));
+    m_windowManager.setStandardOutputFile(log, QIODevice::Append);
+    m_windowManager.setStandardErrorFile(log, QIODevice::Append);
     const QStringList arguments = {QStringLiteral("--config-file"),
                                    QStringLiteral(ORVANTA_SOURCE_DIR "/tests/e2e/openbox-rc.xml"),
                                    QStringLiteral("--sm-disable")};
     // The window manager is in charge once it named its check window on the
-    // root. On a machine busy with a build it may take long, or give up before
-    // the server answers it: it is started again until the longer deadline
-    // (seen to take more than 30 s with two test runs and a build at once).
+    // root. One that ends before is started again; the failure tells its last end.
     const int deadlineMs = 6 * kDeadlineMs;
+    int starts = 0;
+    QString lastEnd;
     QString answer;
     const bool managing = WaitFor(
         [&] {
-            if (m_windowManager.state() == QProcess::NotRunning) {
+            // Without an event loop here, the end of a started process is
+            // seen only when asked for.
+            if (m_windowManager.state() == QProcess::NotRunning ||
+                m_windowManager.waitForFinished(0)) {
+                if (starts++ > 0)
+                    lastEnd = DescribeEnd(m_windowManager);
                 m_windowManager.start(QStringLiteral("openbox"), arguments);
                 m_windowManager.waitForStarted(kDeadlineMs);
             }
@@ -140,8 +175,34 @@ void OrvantaSession::StartWindowManager()
                    answer.contains(QLatin1String("window id"));
         },
         deadlineMs);
-    if (!managing)
-        m_error = QStringLiteral("openbox did not take the display within %1 ms").arg(deadlineMs);
+    if (managing)
+        return;
+    // What xprop sees now, its complaints included.
+    QProcess xprop;
+    QProcessEnvironment xpropEnvironment = QProcessEnvironment::systemEnvironment();
+    xpropEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
+    xprop.setProcessEnvironment(xpropEnvironment);
+    xprop.setProcessChannelMode(QProcess::MergedChannels);
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    QString xpropSays;
+    FinishTool(xprop, &xpropSays);
+    m_windowManager.waitForFinished(0);
+    m_xServer.waitForFinished(0);
+    m_error =
+        QStringLiteral("openbox did not take the display %1 within %2 ms; it ended %3 time(s)%4; "
+                       "it is %5; the X server is %6; xprop says \"%7\"; openbox said \"%8\"")
+            .arg(m_display)
+            .arg(deadlineMs)
+            .arg(starts - 1)
+            .arg(lastEnd.isEmpty() ? QString() : QStringLiteral(", the last time ") + lastEnd)
+            .arg(m_windowManager.state() == QProcess::Running ? QStringLiteral("running")
+                                                              : DescribeEnd(m_windowManager))
+            .arg(m_xServer.state() == QProcess::Running ? QStringLiteral("running")
+                                                        : DescribeEnd(m_xServer))
+            .arg(xpropSays, FileText(log)) +
+        QStringLiteral("; the X server said \"%1\"")
+            .arg(FileText(m_home.filePath(QStringLiteral("xvfb.log"))));
 }
 
 OrvantaSession::~OrvantaSession()

@@ -1,6 +1,7 @@
 #include "viewer/ShownFileWatch.h"
 
 #include "platform/FileOps.h"
+#include "support/EventWait.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,11 @@ TEST(ShownFileWatch, ReportsAnotherProgramsWriteOncePerNewTime)
     EXPECT_EQ(w.ReportsAfterTicks(), 0);
 
     Touch(path, 10);
-    QTRY_COMPARE_WITH_TIMEOUT(w.reports.load(), 1, 5000);
+    ASSERT_EQ_WITHIN(5000, w.reports.load(), 1);
     // The viewer has not opened it again yet: the same new time once only.
     EXPECT_EQ(w.ReportsAfterTicks(), 1);
     Touch(path, 20);
-    QTRY_COMPARE_WITH_TIMEOUT(w.reports.load(), 2, 5000);
+    ASSERT_EQ_WITHIN(5000, w.reports.load(), 2);
 
     // Opened again at its new time: quiet.
     w.watch.SetFile(path, TimeOf(path));
@@ -87,7 +88,7 @@ TEST(ShownFileWatch, QuietWhileSuspendedOrTheFileIsGone)
     EXPECT_EQ(w.ReportsAfterTicks(), 0);
     // It wrote nothing after all: the write found later is another's.
     w.watch.Resume(shown);
-    QTRY_COMPARE_WITH_TIMEOUT(w.reports.load(), 1, 5000);
+    ASSERT_EQ_WITHIN(5000, w.reports.load(), 1);
 
     const QString gone = dir.File(QStringLiteral("b.jpg"));
     ASSERT_TRUE(WriteFile(gone, "two"));

@@ -121,13 +121,15 @@ void CovFileDialog::OnFirstFolder(const QString& folder)
             text.compare(initial.completeBaseName(), Qt::CaseInsensitive) == 0 ||
             QFileInfo(text).completeBaseName().compare(initial.fileName(), Qt::CaseInsensitive) ==
                 0) {
-            m_dialog->selectFile(text);
-            m_firstSelection = text;
+            // The list takes the keys first: QFileDialog leaves a name field
+            // that has the focus as it is, and the name would go unselected.
             const QString view = m_dialog->viewMode() == QFileDialog::Detail
                                      ? QStringLiteral("treeView")
                                      : QStringLiteral("listView");
             if (auto* list = m_dialog->findChild<QAbstractItemView*>(view))
                 list->setFocus();
+            m_dialog->selectFile(text);
+            m_firstSelection = text;
             return;
         }
     }

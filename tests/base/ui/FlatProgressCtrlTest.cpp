@@ -1,4 +1,5 @@
 #include "base/ui/FlatProgressCtrl.h"
+#include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,14 @@ TEST(FlatProgressCtrl, RepaintsOnlyWhenTheBarGrowsByAPixel)
     EXPECT_EQ(bar.GetPos(), 9);
 
     bar.SetPos(10); // 1 pixel
-    QTRY_COMPARE(bar.paints, afterFirst + 1);
+    ASSERT_EQ_WITHIN(5000, bar.paints, afterFirst + 1);
 
     // A new size forces the next position to repaint even at the same width.
     bar.resize(120, 24);
     QApplication::processEvents();
     const int afterResize = bar.paints;
     bar.SetPos(10);
-    QTRY_COMPARE(bar.paints, afterResize + 1);
+    ASSERT_EQ_WITHIN(5000, bar.paints, afterResize + 1);
 }
 
 TEST(FlatProgressCtrl, EqualBoundsPaintNothing)

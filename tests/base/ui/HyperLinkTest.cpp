@@ -1,5 +1,6 @@
 #include "base/ui/HyperLink.h"
 #include "platform/Beep.h"
+#include "support/EventWait.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 
@@ -40,7 +41,9 @@ protected:
     // What the desktop's xdg-open was asked to open, once it was.
     QStringList Opened(qsizetype count = 1) const
     {
-        QTest::qWaitFor([&] { return browser.Arguments().size() >= count; }, 5000);
+        // The caller checks what came.
+        testing_support::ProcessEventsUntil([&] { return browser.Arguments().size() >= count; },
+                                            5000);
         return browser.Arguments();
     }
 

@@ -1,6 +1,7 @@
 #include "base/ui/MessageDlg.h"
 #include "base/MessageBoxCodes.h"
 #include "base/MetadataViewerFlag.h"
+#include "support/EventWait.h"
 #include "support/ModalHelper.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST(MessageDlg, AWorkerThreadWaitsForTheAnswer)
     WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
     std::thread worker(
         [&] { answer = ShowNotice(nullptr, QStringLiteral("重命名失败！"), MB_OKCANCEL); });
-    QTRY_VERIFY_WITH_TIMEOUT(answer != 0, 10000);
+    EXPECT_TRUE_WITHIN(10000, answer != 0);
     worker.join();
     EXPECT_EQ(answer, IDCANCEL);
 }

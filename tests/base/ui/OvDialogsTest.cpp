@@ -2,6 +2,7 @@
 #include "base/ui/OvFileDialog.h"
 #include "base/ui/OvFontDialog.h"
 #include "base/ui/QtTranslations.h"
+#include "support/EventWait.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +33,7 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
     ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("sub/beach.jpg")), "x"));
 
     for (const char* given : {"beach.jpg", "beach"}) {
+        SCOPED_TRACE(given);
         CovFileDialog dialog(true, QStringLiteral("jpg"), dir.File(QString::fromLatin1(given)),
                              QStringLiteral("图片|*.jpg;*.png|所有文件|*.*||"), nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvanta 打开图片"));
@@ -40,8 +42,8 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
             const QStringList files = dialog.GetFileDialog()->selectedFiles();
             return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(selected(), QStringLiteral("Beach.JPG"), 5000);
+        ASSERT_EQ_WITHIN(5000, dialog.GetFirstSelection(), QStringLiteral("Beach.JPG"));
+        ASSERT_EQ_WITHIN(5000, selected(), QStringLiteral("Beach.JPG"));
         // The working folder was never listed: its list would come first and
         // hold the initial folder's back (seconds in a large folder).
         auto* model = dialog.GetFileDialog()->findChild<QFileSystemModel*>();

@@ -3,6 +3,7 @@
 #include "base/MessageBoxCodes.h"
 #include "base/SideBanner.h"
 #include "base/ui/DlgItem.h"
+#include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(SkinDialog, ScopeKeysCheckTheRadiosAndRangeTheBar)
 
     // The radio handlers run afterwards, as for a click.
     EXPECT_TRUE(dlg.clicked.isEmpty());
-    QTRY_COMPARE(dlg.clicked, QList<int>({kIdScopeAll, kIdScopeCurrent}));
+    ASSERT_EQ_WITHIN(5000, dlg.clicked, QList<int>({kIdScopeAll, kIdScopeCurrent}));
 }
 
 // In a text field Ctrl+A selects the text: a user who meant the text never
@@ -223,7 +224,7 @@ TEST(SkinDialog, BannerGradientFollowsActivation)
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(&dlg, &deactivate);
     EXPECT_EQ(dlg.GetBannerColor(), kBannerInactive);
-    QTRY_VERIFY(!dlg.painted.isEmpty());
+    ASSERT_TRUE_WITHIN(5000, !dlg.painted.isEmpty());
     for (const QRect& r : dlg.painted)
         EXPECT_TRUE(QRect(0, 0, kBannerWidth, h).contains(r)) << r.x() << "," << r.width();
     shot = dlg.grab().toImage();
@@ -241,7 +242,7 @@ TEST(SkinDialog, DoubleClickOnTheIconClosesOnlyThere)
     QApplication::processEvents();
     EXPECT_TRUE(dlg.isVisible());
     QTest::mouseDClick(&dlg, Qt::LeftButton, {}, icon.center());
-    QTRY_VERIFY(!dlg.isVisible());
+    ASSERT_TRUE_WITHIN(5000, !dlg.isVisible());
     EXPECT_EQ(dlg.result(), IDCANCEL);
 }
 
@@ -263,18 +264,18 @@ TEST(SkinDialog, AClosedDialogGivesTheActivationBackToTheWindowItWasOpenedOver)
     ShowActive(&owner);
     auto* child = new CJobDlg(false, &owner);
     ShowActive(child);
-    QTRY_COMPARE(QApplication::activeWindow(), child);
+    ASSERT_EQ_WITHIN(5000, QApplication::activeWindow(), child);
     EXPECT_EQ(owner.GetBannerColor(), kBannerInactive);
     child->reject();
-    QTRY_COMPARE(QApplication::activeWindow(), &owner);
+    ASSERT_EQ_WITHIN(5000, QApplication::activeWindow(), &owner);
     EXPECT_EQ(owner.GetBannerColor(), kBannerActive);
 
     // Hidden while another window of the program took over: that one stays active.
     CJobDlg other;
     ShowActive(child);
-    QTRY_COMPARE(QApplication::activeWindow(), child);
+    ASSERT_EQ_WITHIN(5000, QApplication::activeWindow(), child);
     ShowActive(&other);
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    ASSERT_EQ_WITHIN(5000, QApplication::activeWindow(), &other);
     child->hide();
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &other);

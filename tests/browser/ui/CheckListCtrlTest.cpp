@@ -1,6 +1,7 @@
 #include "browser/ui/CheckListCtrl.h"
 
 #include "base/ui/MessageDlg.h"
+#include "support/EventWait.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
 
@@ -43,7 +44,7 @@ QStringList Column(const CCheckListCtrl& list, int column)
 
 void WaitFilled(const CCheckListCtrl& list)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!list.IsBusy(), 10000);
+    ASSERT_TRUE_WITHIN(10000, !list.IsBusy());
 }
 
 // A notice the code under test is about to show: its text, then closed.

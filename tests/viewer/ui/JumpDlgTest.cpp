@@ -5,6 +5,7 @@
 #include "base/ui/ElidedLabel.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/ui/CheckListCtrl.h"
+#include "support/EventWait.h"
 #include "support/ExifJpeg.h"
 #include "support/ModalHelper.h"
 #include "support/TestSupport.h"
@@ -54,7 +55,7 @@ QString NoticeText(QWidget* modal)
 
 void WaitFilled(const CJumpDlg& dialog)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.IsFilled(), 10000);
+    ASSERT_TRUE_WITHIN(10000, dialog.IsFilled());
 }
 
 } // namespace
@@ -124,11 +125,11 @@ TEST(JumpDlg, ThePreviewEndsOnTheLastSelectedPicture)
     CJumpDlg dialog(nullptr, p.dir.Path(), p.names, p.exts, 1, nullptr, false);
     dialog.show();
     WaitFilled(dialog);
-    QTRY_COMPARE(dialog.GetShownIndex(), 1);
+    ASSERT_EQ_WITHIN(5000, dialog.GetShownIndex(), 1);
     // Running down the list faster than the preview decodes.
     for (int i = 2; i <= 12; ++i)
         dialog.GetList()->SelectRow(i);
-    QTRY_COMPARE(dialog.GetShownIndex(), 12);
+    ASSERT_EQ_WITHIN(5000, dialog.GetShownIndex(), 12);
     QTest::qWait(100);
     EXPECT_EQ(dialog.GetShownIndex(), 12);
     EXPECT_TRUE(dialog.GetPreview()->HasPicture());
@@ -157,7 +158,7 @@ TEST(JumpDlg, TheStatusLineShortensALongNameInsideTheDialog)
     dialog.GetList()->SelectRow(2);
     auto* status = qobject_cast<CElidedLabel*>(FindDlgItem(&dialog, CJumpDlg::IDC_STATUS));
     ASSERT_NE(status, nullptr) << "the status line is a plain label, cut at the dialog's edge";
-    QTRY_VERIFY(status->text().contains(longName));
+    ASSERT_TRUE_WITHIN(5000, status->text().contains(longName));
     EXPECT_LE(status->geometry().right(), dialog.rect().right());
     const QString shown = status->ShownText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("总共2张"))) << shown.toStdString();
@@ -165,6 +166,6 @@ TEST(JumpDlg, TheStatusLineShortensALongNameInsideTheDialog)
     EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
     EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
     // The whole line is the tooltip once the line is drawn shortened.
-    QTRY_COMPARE(status->toolTip(), status->text());
+    ASSERT_EQ_WITHIN(5000, status->toolTip(), status->text());
     dialog.OnCancel();
 }

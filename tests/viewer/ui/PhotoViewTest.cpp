@@ -14,6 +14,7 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/EventWait.h"
 #include "support/FakeViewerHost.h"
 #include "support/KeyNames.h"
 #include "support/ModalHelper.h"
@@ -983,7 +984,7 @@ TEST(PhotoView, AGrownWindowGetsTheWholePictureAfterItsPaint)
 
     f.view->setGeometry(QRect(0, 0, 1920, 1080));
     f.view->repaint();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.view->GetPicture()->IsReduced(), 10000);
+    ASSERT_TRUE_WITHIN(10000, !f.view->GetPicture()->IsReduced());
     EXPECT_EQ(f.view->GetPicture()->GetSize(), QSize(2400, 1800));
 }
 
