@@ -190,7 +190,7 @@ public:
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
                          QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QByteArray number;
         QDeadlineTimer deadline(10000);
         while (!number.contains('\n') && !deadline.hasExpired() &&
