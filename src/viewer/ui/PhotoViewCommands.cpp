@@ -248,7 +248,7 @@ bool CPhotoView::PassesGuards(unsigned guards)
         return false;
     if ((guards & viewer_guard::kFile) && !EnsureCurrentFileExists())
         return false;
-    if ((guards & (viewer_guard::kModify | viewer_guard::kFile)) && !IsShownFileIntact())
+    if ((guards & viewer_guard::kShown) && !IsShownFileIntact())
         return false;
     return true;
 }
@@ -261,6 +261,10 @@ bool CPhotoView::MakeShownFileCurrent()
     if (!IsSameFolder(list.GetFolder(), m_shown.folder))
         return false;
     if (list.FindEntry(m_shown.name, m_shown.ext))
+        return true;
+    // A list read before the file came there, its change not noticed yet, is
+    // read again.
+    if (m_shown.IsStillOnDisk() && list.Load() && list.FindEntry(m_shown.name, m_shown.ext))
         return true;
     const int renamed = FindRenamedEntry(list, m_shown);
     if (renamed == 0)
@@ -285,10 +289,10 @@ bool CPhotoView::FollowShownFile()
         IsSameFolder(list.GetFolder(), m_shown.folder) &&
         list.GetCurrentFileName() == m_shown.FileName())
         return true;
-    if (list.GetCurrent() == 0) {
-        OnRefresh();
-        return false;
-    }
+    // An empty list has nothing else to show: the command's own guards tell
+    // the user that the file went.
+    if (list.GetCurrent() == 0)
+        return true;
     OpenPicture(list.GetFolder(), list.GetCurrentBaseName(), list.GetCurrentExt(), false);
     update();
     return false;
@@ -1147,7 +1151,7 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_REPEAT_RENAME, "重命名", "重复命名", "Alt+R", {{'R', A}}, kChange, [](V& v) { OnRepeatRename(v); }},
         {ID_NEXT_UNFORMATTED, "重命名", "下一张未格式化图片", "F3", {F(3)}, kNone, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.GetMetadata())); }},
         // Edit.
-        {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit, [](V& v) { RunResizeCommand(v); }},
+        {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit | kShown, [](V& v) { RunResizeCommand(v); }},
         {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kEdit, [](V& v) { v.OnCrop(); }},
         {ID_COPY, "编辑", "拷贝至剪贴板", "Ctrl+C", {{'C', C}}, kNone, [](V& v) { v.OnCopy(); }},
         {ID_COPY_NAME, nullptr, "拷贝文件名", "Ctrl+Shift+C", {{'C', C | S}}, kNone, [](V& v) { v.OnCopyName(); }},
@@ -1155,11 +1159,11 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_MINIMIZE, "编辑", "图片尺寸最小化", "Alt+SPACE", {{vk::kSpace, A}}, kRaw | kModify, [](V& v) { MinimizeFileSize(v); }},
         {ID_UNDO, "编辑", "撤销", "Ctrl+Z", {{'Z', C}}, kModify, [](V& v) { UndoOrRedo(v, false); }},
         {ID_REDO, "编辑", "重做", "Ctrl+Y", {{'Y', C}}, kModify, [](V& v) { UndoOrRedo(v, true); }},
-        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kChange, [](V& v) { EditRawFile(v); }},
-        {ID_EDITOR1, "编辑", "edit1", "Alt+1", {}, kChange, [](V& v) { v.OnEditor(1); }},
-        {ID_EDITOR2, "编辑", "edit2", "Alt+2", {}, kChange, [](V& v) { v.OnEditor(2); }},
-        {ID_EDITOR3, "编辑", "edit3", "Alt+3", {}, kChange, [](V& v) { v.OnEditor(3); }},
-        {ID_EDITOR4, "编辑", "edit4", "Alt+4", {}, kChange, [](V& v) { v.OnEditor(4); }},
+        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kModify | kFile, [](V& v) { EditRawFile(v); }},
+        {ID_EDITOR1, "编辑", "edit1", "Alt+1", {}, kModify | kFile, [](V& v) { v.OnEditor(1); }},
+        {ID_EDITOR2, "编辑", "edit2", "Alt+2", {}, kModify | kFile, [](V& v) { v.OnEditor(2); }},
+        {ID_EDITOR3, "编辑", "edit3", "Alt+3", {}, kModify | kFile, [](V& v) { v.OnEditor(3); }},
+        {ID_EDITOR4, "编辑", "edit4", "Alt+4", {}, kModify | kFile, [](V& v) { v.OnEditor(4); }},
         // Rotate: the angles are clockwise.
         {ID_ROTATE90, "旋转", "90°", "Shift+Right", {}, kEdit, &Rotate<90>},
         {ID_ROTATE180, "旋转", "180°", "Shift+UP", {}, kEdit, &Rotate<180>, "Shift+Up"},
@@ -1192,13 +1196,13 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_WALLPAPER_TILE, "设为桌面", "平铺", "", {}, kModify, &Wallpaper<1>},
         {ID_WALLPAPER_STRETCH, "设为桌面", "拉伸", "", {}, kModify, &Wallpaper<2>},
         // File.
-        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kModify, [](V& v) { CopyOrMove(v); }},
+        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kModify | kShown, [](V& v) { CopyOrMove(v); }},
         {ID_DELETE, "文件", "删除...", "Del", {{vk::kDelete}, {vk::kDelete, S}}, kChange, [](V& v) { OnDelete(v); }, "DEL"},
         // The help page and the options' hint name Ctrl+Del for it.
         {ID_DELETE_COMPANIONS, "文件", "删除原始图片", "Alt+Del", {{vk::kDelete, A}, {vk::kDelete, C}}, kChange, [](V& v) { DeleteCompanionFiles(v); }, "Ctrl+DEL"},
         {ID_UNDO_DELETE, "文件", "撤销最后一次删除", "Alt+Z", {{'Z', A}}, kModify, [](V& v) { UndoDelete(v); }},
         {ID_DUPLICATE, "文件", "复制图片", "Alt+D", {{'D', A}}, kChange, [](V& v) { DuplicatePicture(v); }},
-        {ID_REPLACE, "文件", "选择图片替换...", "Ctrl+W", {{'W', C}}, kModify, [](V& v) { ReplaceOrInsertPicture(v, true); }},
+        {ID_REPLACE, "文件", "选择图片替换...", "Ctrl+W", {{'W', C}}, kModify | kShown, [](V& v) { ReplaceOrInsertPicture(v, true); }},
         {ID_INSERT, "文件", "选择图片插入...", "Ins", {{vk::kInsert}}, kModify, [](V& v) { ReplaceOrInsertPicture(v, false); }},
         // Frame commands at the end of the menu.
         {ID_SHOW_MAIN, "", "显示主界面", "Enter", {{vk::kReturn}}, kNone, [](V& v) { v.OnShowMain(); }, "Enter "},
