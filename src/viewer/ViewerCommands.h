@@ -147,6 +147,9 @@ constexpr unsigned kNone = 0;
 constexpr unsigned kRaw = 1;    // not a camera RAW picture (IsEditablePicture)
 constexpr unsigned kModify = 2; // the options allow changes, no backup shown (CanModifyPicture)
 constexpr unsigned kFile = 4;   // the file is still there (EnsureCurrentFileExists)
+// The file at the shown path is still the one decoded (IsShownFileIntact):
+// a command that deletes, moves, renames or writes over it by name.
+constexpr unsigned kShown = 8;
 constexpr unsigned kEdit = kRaw | kModify | kFile;
-constexpr unsigned kChange = kModify | kFile;
+constexpr unsigned kChange = kModify | kFile | kShown;
 } // namespace viewer_guard

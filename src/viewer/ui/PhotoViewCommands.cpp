@@ -160,13 +160,16 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         CloseProgram();
         return true;
     case ViewerKeyAction::StepPictures:
-        StepPictures(d.value, d.backward);
+        if (FollowShownFile())
+            StepPictures(d.value, d.backward);
         return true;
     case ViewerKeyAction::PagePictures:
-        Navigate(d.backward ? list.PagePrev() : list.PageNext(), d.backward ? 1 : 2, true);
+        if (FollowShownFile())
+            Navigate(d.backward ? list.PagePrev() : list.PageNext(), d.backward ? 1 : 2, true);
         return true;
     case ViewerKeyAction::JumpInitial:
-        JumpByInitial(static_cast<char>(d.value));
+        if (FollowShownFile())
+            JumpByInitial(static_cast<char>(d.value));
         return true;
     case ViewerKeyAction::MoveCrop:
         m_crop.MoveRect(d.dx, d.dy);
@@ -226,7 +229,10 @@ void CPhotoView::OnCommand(int id)
         ShowNotBuiltNotice();
         return;
     }
-    if (!PassesGuards(row->guards))
+    // Leaving the viewer, the main dialog, help and the options act on no picture.
+    const bool framing =
+        id == ID_EXIT_VIEW || id == ID_SHOW_MAIN || id == ID_HELP || id == ID_OPTIONS;
+    if (!framing && !PassesGuards(row->guards))
         return;
     m_lastCommand = id;
     row->run(*this);
@@ -234,13 +240,76 @@ void CPhotoView::OnCommand(int id)
 
 bool CPhotoView::PassesGuards(unsigned guards)
 {
+    if (!FollowShownFile())
+        return false;
     if ((guards & viewer_guard::kRaw) && !IsEditablePicture(true))
         return false;
     if ((guards & viewer_guard::kModify) && !CanModifyPicture(true))
         return false;
     if ((guards & viewer_guard::kFile) && !EnsureCurrentFileExists())
         return false;
+    if ((guards & viewer_guard::kShown) && !IsShownFileIntact())
+        return false;
     return true;
+}
+
+bool CPhotoView::MakeShownFileCurrent()
+{
+    if (!m_main || m_shown.IsEmpty() || m_showingBackup)
+        return false;
+    CPhotoList& list = List();
+    if (!IsSameFolder(list.GetFolder(), m_shown.folder))
+        return false;
+    if (list.FindEntry(m_shown.name, m_shown.ext))
+        return true;
+    // A list read before the file came there, its change not noticed yet, is
+    // read again.
+    if (m_shown.IsStillOnDisk() && list.Load() && list.FindEntry(m_shown.name, m_shown.ext))
+        return true;
+    const int renamed = FindRenamedEntry(list, m_shown);
+    if (renamed == 0)
+        return false;
+    list.SetCurrent(renamed);
+    OnFileRenamed(list.GetBaseName(renamed));
+    return true;
+}
+
+bool CPhotoView::FollowShownFile()
+{
+    if (m_shown.IsEmpty() || m_showingBackup)
+        return true;
+    CPhotoList& list = List();
+    if (MakeShownFileCurrent())
+        return true;
+    // The main dialog went to another folder and the picture is still there:
+    // the list goes back to it.
+    if (!IsSameFolder(list.GetFolder(), m_shown.folder) &&
+        platform::IsRegularFile(m_shown.Path()) &&
+        m_main->OpenFolder(m_shown.folder, m_shown.name, m_shown.ext, CViewerHost::kOpenAsIs) &&
+        IsSameFolder(list.GetFolder(), m_shown.folder) &&
+        list.GetCurrentFileName() == m_shown.FileName())
+        return true;
+    // An empty list has nothing else to show: the command's own guards tell
+    // the user that the file went.
+    if (list.GetCurrent() == 0)
+        return true;
+    OpenPicture(list.GetFolder(), list.GetCurrentBaseName(), list.GetCurrentExt(), false);
+    update();
+    return false;
+}
+
+bool CPhotoView::IsShownFileIntact()
+{
+    if (m_shown.IsEmpty() || m_shown.IsStillOnDisk())
+        return true;
+    platform::Beep();
+    const QString name = platform::DisplayName(m_shown.FileName());
+    // What the path holds now is shown, with its own identity; the message
+    // after it, as opening a picture clears it.
+    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
+    ShowTransientMessage(QStringLiteral("%1 已被其他程序更改，未执行任何操作").arg(name),
+                         kMessageMs, kRed);
+    return false;
 }
 
 void CPhotoView::ShowNotBuiltNotice()
@@ -478,25 +547,29 @@ void CPhotoView::InvertMarks()
 
 void CPhotoView::OnRangeStart()
 {
-    m_rangeStart = List().GetCurrent();
+    m_rangeFolder = m_shown.folder;
+    m_rangeFile = m_shown.FileName();
     ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
 }
 
 void CPhotoView::OnRangeEnd()
 {
-    if (m_rangeStart == 0) {
+    CPhotoList& list = m_main->GetPhotoList();
+    // The start belongs to its folder and is found again by name after a re-read.
+    const int start =
+        IsSameFolder(m_rangeFolder, list.GetFolder()) ? list.FindIndex(m_rangeFile) : 0;
+    if (start == 0) {
         ShowTransientMessage(QStringLiteral("请先设置首张快速选中图片"), kMessageMs, kRed);
         return;
     }
-    CPhotoList& list = m_main->GetPhotoList();
     const int current = list.GetCurrent();
     list.SetAllMarks(0);
-    for (int i = std::min(m_rangeStart, current); i <= std::max(m_rangeStart, current); ++i)
+    for (int i = std::min(start, current); i <= std::max(start, current); ++i)
         list.SetMark(i, 1);
     update(QRect(width() - 200, 0, 200, 60));
     ShowTransientMessage(QStringLiteral("已选择%1张图片").arg(list.GetSelectedCount()), kMessageMs,
                          kRed);
-    m_rangeStart = 0;
+    m_rangeFile.clear();
 }
 
 void CPhotoView::OnExportNames()
@@ -645,7 +718,7 @@ bool CPhotoView::IsEditablePicture(bool showMessage)
 
 bool CPhotoView::EnsureCurrentFileExists()
 {
-    if (FileExists(m_main->GetPhotoList().GetCurrentPath()))
+    if (FileExists(GetFullPath()))
         return true;
     if (ShowMessageDlg(
             this,
@@ -836,12 +909,12 @@ void CPhotoView::changeEvent(QEvent* event)
     }
     const bool wasInactive = m_inactive;
     m_inactive = false;
-    if (!wasInactive || !FileExists(GetFullPath()))
+    if (!wasInactive)
         return;
-    // Back from elsewhere: the main dialog may have gone to another folder.
-    if (!m_showingBackup && m_main->GetPhotoList().GetFolder() != GetShownFolder())
-        m_main->OpenFolder(GetShownFolder(), GetName(), GetExt(), CViewerHost::kOpenAsIs);
-    else if (m_main->GetShowState() != CViewerHost::SW_HIDE)
+    // Back from elsewhere: the main dialog may have gone to another folder
+    // or read the shown one again.
+    FollowShownFile();
+    if (m_main && m_main->GetShowState() != CViewerHost::SW_HIDE)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
 }
 
@@ -1078,7 +1151,7 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_REPEAT_RENAME, "重命名", "重复命名", "Alt+R", {{'R', A}}, kChange, [](V& v) { OnRepeatRename(v); }},
         {ID_NEXT_UNFORMATTED, "重命名", "下一张未格式化图片", "F3", {F(3)}, kNone, [](V& v) { v.Jump(v.List().GoNextUnformatted(v.GetMetadata())); }},
         // Edit.
-        {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit, [](V& v) { RunResizeCommand(v); }},
+        {ID_RESIZE, "编辑", "缩放...", "Ctrl+R", {{'R', C}}, kEdit | kShown, [](V& v) { RunResizeCommand(v); }},
         {ID_CROP, "编辑", "截图", "Ctrl+T", {{'T', C}}, kEdit, [](V& v) { v.OnCrop(); }},
         {ID_COPY, "编辑", "拷贝至剪贴板", "Ctrl+C", {{'C', C}}, kNone, [](V& v) { v.OnCopy(); }},
         {ID_COPY_NAME, nullptr, "拷贝文件名", "Ctrl+Shift+C", {{'C', C | S}}, kNone, [](V& v) { v.OnCopyName(); }},
@@ -1086,11 +1159,11 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_MINIMIZE, "编辑", "图片尺寸最小化", "Alt+SPACE", {{vk::kSpace, A}}, kRaw | kModify, [](V& v) { MinimizeFileSize(v); }},
         {ID_UNDO, "编辑", "撤销", "Ctrl+Z", {{'Z', C}}, kModify, [](V& v) { UndoOrRedo(v, false); }},
         {ID_REDO, "编辑", "重做", "Ctrl+Y", {{'Y', C}}, kModify, [](V& v) { UndoOrRedo(v, true); }},
-        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kChange, [](V& v) { EditRawFile(v); }},
-        {ID_EDITOR1, "编辑", "edit1", "Alt+1", {}, kChange, [](V& v) { v.OnEditor(1); }},
-        {ID_EDITOR2, "编辑", "edit2", "Alt+2", {}, kChange, [](V& v) { v.OnEditor(2); }},
-        {ID_EDITOR3, "编辑", "edit3", "Alt+3", {}, kChange, [](V& v) { v.OnEditor(3); }},
-        {ID_EDITOR4, "编辑", "edit4", "Alt+4", {}, kChange, [](V& v) { v.OnEditor(4); }},
+        {ID_EDIT_RAW, "编辑", "编辑原始图片", "Alt+E", {{'E', A}}, kModify | kFile, [](V& v) { EditRawFile(v); }},
+        {ID_EDITOR1, "编辑", "edit1", "Alt+1", {}, kModify | kFile, [](V& v) { v.OnEditor(1); }},
+        {ID_EDITOR2, "编辑", "edit2", "Alt+2", {}, kModify | kFile, [](V& v) { v.OnEditor(2); }},
+        {ID_EDITOR3, "编辑", "edit3", "Alt+3", {}, kModify | kFile, [](V& v) { v.OnEditor(3); }},
+        {ID_EDITOR4, "编辑", "edit4", "Alt+4", {}, kModify | kFile, [](V& v) { v.OnEditor(4); }},
         // Rotate: the angles are clockwise.
         {ID_ROTATE90, "旋转", "90°", "Shift+Right", {}, kEdit, &Rotate<90>},
         {ID_ROTATE180, "旋转", "180°", "Shift+UP", {}, kEdit, &Rotate<180>, "Shift+Up"},
@@ -1123,13 +1196,13 @@ std::span<const ViewerCommandRow> CPhotoView::CommandRows()
         {ID_WALLPAPER_TILE, "设为桌面", "平铺", "", {}, kModify, &Wallpaper<1>},
         {ID_WALLPAPER_STRETCH, "设为桌面", "拉伸", "", {}, kModify, &Wallpaper<2>},
         // File.
-        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kModify, [](V& v) { CopyOrMove(v); }},
+        {ID_COPY_MOVE, "文件", "拷贝转移...", "Ctrl+M", {{'M', C}}, kModify | kShown, [](V& v) { CopyOrMove(v); }},
         {ID_DELETE, "文件", "删除...", "Del", {{vk::kDelete}, {vk::kDelete, S}}, kChange, [](V& v) { OnDelete(v); }, "DEL"},
         // The help page and the options' hint name Ctrl+Del for it.
         {ID_DELETE_COMPANIONS, "文件", "删除原始图片", "Alt+Del", {{vk::kDelete, A}, {vk::kDelete, C}}, kChange, [](V& v) { DeleteCompanionFiles(v); }, "Ctrl+DEL"},
         {ID_UNDO_DELETE, "文件", "撤销最后一次删除", "Alt+Z", {{'Z', A}}, kModify, [](V& v) { UndoDelete(v); }},
         {ID_DUPLICATE, "文件", "复制图片", "Alt+D", {{'D', A}}, kChange, [](V& v) { DuplicatePicture(v); }},
-        {ID_REPLACE, "文件", "选择图片替换...", "Ctrl+W", {{'W', C}}, kModify, [](V& v) { ReplaceOrInsertPicture(v, true); }},
+        {ID_REPLACE, "文件", "选择图片替换...", "Ctrl+W", {{'W', C}}, kModify | kShown, [](V& v) { ReplaceOrInsertPicture(v, true); }},
         {ID_INSERT, "文件", "选择图片插入...", "Ins", {{vk::kInsert}}, kModify, [](V& v) { ReplaceOrInsertPicture(v, false); }},
         // Frame commands at the end of the menu.
         {ID_SHOW_MAIN, "", "显示主界面", "Enter", {{vk::kReturn}}, kNone, [](V& v) { v.OnShowMain(); }, "Enter "},

@@ -317,13 +317,14 @@ TEST(FileCommands, RunOverAStandInContextWithoutTheViewer)
     EXPECT_EQ(ReadFile(dir.File(QStringLiteral("IMG_1-1.jpg"))), picture);
     EXPECT_EQ(host.GetPhotoList().GetCurrentPath(), dir.File(QStringLiteral("IMG_1-1.jpg")));
 
-    // The list's picture gone from the disk: nothing is copied.
+    // The shown picture gone from the disk: nothing is copied.
     ASSERT_TRUE(host.OpenFolder(folder, QStringLiteral("IMG_2"), QStringLiteral("jpg"),
                                 CViewerHost::kOpenAsIs));
+    testing_support::CFakeViewerContext gone(&host, dir.File(QStringLiteral("IMG_2.jpg")));
     ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("IMG_2.jpg"))));
     const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
-    EXPECT_FALSE(DuplicatePicture(context));
-    EXPECT_EQ(context.Message(), QStringLiteral("操作失败"));
+    EXPECT_FALSE(DuplicatePicture(gone));
+    EXPECT_EQ(gone.Message(), QStringLiteral("操作失败"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), before);
     EXPECT_EQ(host.GetPhotoList().GetCurrentPath(), dir.File(QStringLiteral("IMG_2.jpg")));
     EXPECT_EQ(context.panelsHidden, 0);
