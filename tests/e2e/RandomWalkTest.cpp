@@ -40,6 +40,7 @@ using testing_support::FileHashes;
 
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
+const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
@@ -125,11 +126,13 @@ class Walk
 public:
     // leftOut names roads the walk does not take: "twins" (names that
     // differ only in case), "same-time" (a file replaced under its
-    // modification time).
+    // modification time), "dialog-handover" (a second start while the
+    // delete dialog is open).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
           m_twins(!leftOut.contains(QStringLiteral("twins"))),
-          m_sameTime(!leftOut.contains(QStringLiteral("same-time")))
+          m_sameTime(!leftOut.contains(QStringLiteral("same-time"))),
+          m_dialogHandOver(!leftOut.contains(QStringLiteral("dialog-handover")))
     {
         for (const QString& name : kNamePool) {
             if (m_twins || name == name.toLower())
@@ -164,6 +167,8 @@ private:
     void DeleteWithDialog();
     void MoveAway();
     void Slideshow();
+    void JumpDialog();
+    void StartOn(const QString& path);
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -202,6 +207,8 @@ private:
     bool m_twins;
     // Whether another program replaces a file keeping its modification time.
     bool m_sameTime;
+    // Whether a second start hands a picture over while the delete dialog is open.
+    bool m_dialogHandOver;
     QStringList m_pool;
     // Slideshows of this walk go in random order (odd seeds).
     bool m_randomOrder = m_seed % 2 == 1;
@@ -212,6 +219,7 @@ private:
     QStringList m_log;
     bool m_failed = false;
     std::optional<Shown> m_shown;
+    QProcess* m_program = nullptr;
     std::optional<Shown> m_rangeStart;
     // The last step read the shown folder again (F5 in the viewer).
     bool m_reread = false;
@@ -366,6 +374,26 @@ std::optional<Shown> Walk::Settle(const QString& label)
     return last;
 }
 
+// Starts the program on the picture and waits for its band: a new process
+// with no marks, which reads its folders afresh.
+void Walk::StartOn(const QString& path)
+{
+    // A process writes the whole trace file anew with its own lines: the
+    // trace starts empty for the new one.
+    QFile::remove(m_s.HomeFile(QStringLiteral("trace.txt")));
+    const int from = 0;
+    m_program = &m_s.Start({path});
+    ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the viewer did not show";
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
+    })) << "the viewer showed no band";
+    m_marks.clear();
+    m_maybeMarks.clear();
+    m_rangeStart.reset();
+    Forget(m_w);
+    Forget(m_x);
+}
+
 void Walk::Browse()
 {
     const QStringList keys = {QStringLiteral("Next"), QStringLiteral("Prior"),
@@ -401,9 +429,24 @@ void Walk::MainDialog()
         Log(QStringLiteral("  in the main dialog: ") + move);
         ASSERT_TRUE(m_s.Key(kMain, move));
     }
-    if (Pick(2) == 0) {
+    const int way = Pick(5);
+    if (way < 2) {
         Log(QStringLiteral("  Escape"));
         ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("Escape")));
+    } else if (way == 2) {
+        // The window manager's close (openbox's Alt+F4) ends the program;
+        // it starts again on the picture it showed.
+        Log(QStringLiteral("  the window manager closes it: the program ends"));
+        ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("alt+F4")));
+        ASSERT_EQ(OrvantaSession::WaitForExit(*m_program), 0) << "the program did not end";
+        QString path =
+            m_shown ? m_shown->folder + u'/' + m_shown->name + QStringLiteral(".jpg") : QString();
+        if (!QFileInfo::exists(path))
+            path = m_w + u'/' + Titles(m_w).value(0) + QStringLiteral(".jpg");
+        Log(QStringLiteral("start again on %1/%2")
+                .arg(QFileInfo(QFileInfo(path).path()).fileName(), QFileInfo(path).fileName()));
+        StartOn(path);
+        return;
     } else {
         // Left of the dialog, on the viewer's black background.
         Log(QStringLiteral("  click on the viewer"));
@@ -764,7 +807,7 @@ void Walk::DeleteWithDialog()
     CheckNamed(from, shown.name, QStringLiteral("the delete dialog"));
     if (Failed())
         return;
-    if (Pick(2) == 0) {
+    if (Pick(2) == 0 && m_dialogHandOver) {
         const QString folder = Pick(2) ? m_w : m_x;
         const QStringList titles = Titles(folder);
         const QString path = folder + u'/' + PickOf(titles) + QStringLiteral(".jpg");
@@ -843,14 +886,30 @@ void Walk::MoveAway()
     Remember(shown.folder);
 }
 
+// Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
+// or is left with Escape.
+void Walk::JumpDialog()
+{
+    const bool cancel = Pick(4) == 0;
+    const QString letter = PickOf(kLetters);
+    Log(cancel ? QStringLiteral("Ctrl+G, %1, Escape").arg(letter)
+               : QStringLiteral("Ctrl+G, %1, Return").arg(letter));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+g")));
+    ASSERT_FALSE(m_s.WaitForWindow(kJump).isEmpty()) << "Ctrl+G opened no jump dialog";
+    ASSERT_TRUE(m_s.Key(kJump, letter));
+    ASSERT_TRUE(m_s.Key(kJump, cancel ? QStringLiteral("Escape") : QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
+}
+
 void Walk::Run(int steps)
 {
     MakeFolders();
     if (testing::Test::HasFatalFailure())
         return;
-    QProcess& program = m_s.Start({m_w + QStringLiteral("/a.jpg")});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(m_s));
     Log(QStringLiteral("start on w/a.jpg"));
+    StartOn(m_w + QStringLiteral("/a.jpg"));
+    if (testing::Test::HasFatalFailure())
+        return;
     if (!Settle(QStringLiteral("start")))
         return;
 
@@ -866,6 +925,7 @@ void Walk::Run(int steps)
         {4, &Walk::SecondStart},   {3, &Walk::Turn},
         {5, &Walk::DeleteAtOnce},  {3, &Walk::DeleteWithDialog},
         {3, &Walk::MoveAway},      {3, &Walk::Slideshow},
+        {3, &Walk::JumpDialog},
     };
     int total = 0;
     for (const Kind& kind : kinds)
@@ -889,7 +949,7 @@ void Walk::Run(int steps)
             Forget(m_shown->folder);
         m_reread = false;
     }
-    program_windows::LeaveViewerAndQuit(m_s, program);
+    program_windows::LeaveViewerAndQuit(m_s, *m_program);
 }
 
 int EnvironmentNumber(const char* name, int fallback)
@@ -911,7 +971,7 @@ TEST_P(EndToEndRandomWalk, TheBandAndTheScreenShowTheFileTheCommandsActOn)
     s.SetUpReturningUser();
     const quint32 seed = quint32(EnvironmentNumber("ORVANTA_WALK_SEED", int(GetParam())));
     const int steps = EnvironmentNumber("ORVANTA_WALK_STEPS", 200);
-    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time) let the walk
+    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover) let the walk
     // reach the ones behind a road that still fails.
     const QStringList leftOut =
         qEnvironmentVariable("ORVANTA_WALK_LEAVE_OUT").split(u',', Qt::SkipEmptyParts);
