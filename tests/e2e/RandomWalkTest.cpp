@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -41,6 +42,7 @@ using testing_support::FileHashes;
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kJump = QStringLiteral("Orvanta 转到");
+const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
@@ -99,8 +101,19 @@ std::optional<Band> ParseBand(const QString& text)
 struct Shown
 {
     QString folder;
-    QString name;
+    QString listed; // its name in the list the band counts in
+    QString name;   // the file that holds its bytes now; empty when none does
     int id = 0;
+    // For the step's log.
+    QString Describe() const
+    {
+        const QString where = QFileInfo(folder).fileName() + u'/';
+        if (name == listed)
+            return where + name;
+        return where + listed +
+               (name.isEmpty() ? QStringLiteral(", its file gone")
+                               : QStringLiteral(", now ") + name);
+    }
 };
 
 QString Describe(const std::map<QString, QByteArray>& before,
@@ -127,7 +140,7 @@ public:
     // leftOut names roads the walk does not take: "twins" (names that
     // differ only in case), "same-time" (a file replaced under its
     // modification time), "dialog-handover" (a second start while the
-    // delete dialog is open).
+    // delete dialog is open), "random-order" (slideshows in random order).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
           m_twins(!leftOut.contains(QStringLiteral("twins"))),
@@ -153,6 +166,14 @@ private:
     std::optional<Shown> Settle(const QString& label);
     void Remember(const QString& folder) { m_listings[folder].push_back(ReadListing(folder)); }
     void Forget(const QString& folder) { m_listings[folder] = {ReadListing(folder)}; }
+    // A command of the program that changed files reads the folder again.
+    void ReadAfter(const QString& folder, bool changed)
+    {
+        if (changed)
+            Forget(folder);
+        else
+            Remember(folder);
+    }
 
     // The steps --------------------------------------------------------------
     void Browse();
@@ -169,6 +190,7 @@ private:
     void Slideshow();
     void JumpDialog();
     void StartOn(const QString& path);
+    void Rename();
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -184,8 +206,12 @@ private:
     }
     void Fail(const QString& what);
     bool Failed() const { return m_failed; }
-    std::set<QString> Allowed(const QString& folder, const QString& shown) const;
-    void CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
+    // The pictures a command may touch: the shown one and, for commands over
+    // the marked pictures, those marked.
+    std::set<QString> Allowed(const QString& folder, const QString& shown,
+                              bool marked = true) const;
+    // Whether anything changed.
+    bool CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
                       const std::set<QString>& names, const QString& what);
     void CheckNamed(int from, const QString& name, const QString& dialog);
     void CheckGone(int from, const Shown& shown, const QString& what);
@@ -211,7 +237,7 @@ private:
     bool m_dialogHandOver;
     QStringList m_pool;
     // Slideshows of this walk go in random order (odd seeds).
-    bool m_randomOrder = m_seed % 2 == 1;
+    bool m_randomOrder = m_seed % 2 == 1 && !m_leftOut.contains(QStringLiteral("random-order"));
     int m_lastId = 0;
     QString m_w;      // the folder the walk starts in
     QString m_x;      // the folder beside it
@@ -313,6 +339,8 @@ void Walk::MakeFolders()
     m_s.SetProfileValue(QStringLiteral("SlideRandom"), m_randomOrder ? 1 : 0);
     m_s.SetProfileValue(QStringLiteral("SlideWaitTime"), 1);
     m_s.SetProfileValue(QStringLiteral("SlideLoop"), 0);
+    // The rename dialog takes the name as typed, not a dated one.
+    m_s.SetProfileValue(QStringLiteral("EditFormat"), 0);
     // Camera RAW files are companions of their JPEG, not pictures of their own.
     m_s.SetProfileValue(QStringLiteral("FileTypeSupport"), 125);
     Forget(m_w);
@@ -342,7 +370,7 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
                 continue;
             const Entry& entry = (*listing)[size_t(band->index - 1)];
             if (entry.label.id == label->id && entry.label.size == band->size)
-                return Shown{folder, entry.name, label->id};
+                return Shown{folder, entry.name, entry.name, label->id};
         }
     }
     *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4")
@@ -361,7 +389,7 @@ std::optional<Shown> Walk::Settle(const QString& label)
     std::optional<Shown> last;
     m_s.ShotUntil(label, [&](const QImage& shot) {
         const auto shown = Agreeing(shot, &why);
-        const bool same = shown && last && shown->id == last->id && shown->name == last->name &&
+        const bool same = shown && last && shown->id == last->id && shown->listed == last->listed &&
                           shown->folder == last->folder;
         last = shown;
         return same;
@@ -369,6 +397,13 @@ std::optional<Shown> Walk::Settle(const QString& label)
     if (!last) {
         Fail(QStringLiteral("the band and the screen do not show the same file: ") + why);
         return std::nullopt;
+    }
+    // The name its bytes have now: another program may have renamed or
+    // replaced the file since the list was read.
+    last->name.clear();
+    for (const Entry& entry : ReadListing(last->folder)) {
+        if (entry.label.id == last->id)
+            last->name = entry.name;
     }
     m_shown = last;
     return last;
@@ -546,6 +581,14 @@ void Walk::Mark()
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("space")));
     if (!m_shown)
         return;
+    if (m_shown->name != m_shown->listed) {
+        // Marked by the list's name or by the file's: either may be marked now.
+        for (const QString& name : {m_shown->listed, m_shown->name}) {
+            if (!name.isEmpty())
+                m_maybeMarks[m_shown->folder].insert(name);
+        }
+        return;
+    }
     auto& marks = m_marks[m_shown->folder];
     if (!marks.erase(m_shown->name))
         marks.insert(m_shown->name);
@@ -633,9 +676,13 @@ bool Walk::LeavesPictures(const Shown& shown) const
     return Titles(shown.folder).size() > qsizetype(Allowed(shown.folder, shown.name).size()) + 1;
 }
 
-std::set<QString> Walk::Allowed(const QString& folder, const QString& shown) const
+std::set<QString> Walk::Allowed(const QString& folder, const QString& shown, bool marked) const
 {
-    std::set<QString> names{shown};
+    std::set<QString> names;
+    if (!shown.isEmpty())
+        names.insert(shown);
+    if (!marked)
+        return names;
     for (const auto* marks : {&m_marks, &m_maybeMarks}) {
         const auto found = marks->find(folder);
         if (found != marks->end())
@@ -647,7 +694,7 @@ std::set<QString> Walk::Allowed(const QString& folder, const QString& shown) con
 // Files that changed anywhere under the photos folder belong to the named
 // pictures of that folder: the picture, its companions by exact title, its
 // PS copy.
-void Walk::CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
+bool Walk::CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
                         const std::set<QString>& names, const QString& what)
 {
     const auto after = FileHashes(Folder(QString()));
@@ -676,6 +723,7 @@ void Walk::CheckChanges(const std::map<QString, QByteArray>& before, const QStri
                  .arg(what, sub, allowed.join(u','), wrong.join(QStringLiteral(", ")),
                       Describe(before, after)));
     }
+    return after != before;
 }
 
 void Walk::Turn()
@@ -683,8 +731,7 @@ void Walk::Turn()
     if (!m_shown)
         return;
     const Shown shown = *m_shown;
-    Log(QStringLiteral("Shift+Right (turn %1/%2)")
-            .arg(QFileInfo(shown.folder).fileName(), shown.name));
+    Log(QStringLiteral("Shift+Right (turn %1)").arg(shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Right")));
@@ -695,7 +742,9 @@ void Walk::Turn()
         return testing_support::FileHash(path) != hash ||
                TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
     });
-    CheckChanges(before, shown.folder, {shown.name}, QStringLiteral("the turn"));
+    CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name, false),
+                 QStringLiteral("the turn"));
+    // A turn changes no names: the list stays as the program read it.
     Remember(shown.folder);
 }
 
@@ -706,8 +755,7 @@ void Walk::DeleteAtOnce()
     const Shown shown = *m_shown;
     if (!LeavesPictures(shown))
         return;
-    Log(QStringLiteral("Shift+Del (shown: %1/%2)")
-            .arg(QFileInfo(shown.folder).fileName(), shown.name));
+    Log(QStringLiteral("Shift+Del (shown: %1)").arg(shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Delete")));
@@ -727,15 +775,15 @@ void Walk::DeleteAtOnce()
             return TraceSince(answered, [](const QString& line) { return line == kDeleted; });
         })) << "the marked pictures were not deleted";
     }
-    CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
-                 QStringLiteral("Shift+Del"));
+    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
+                                      QStringLiteral("Shift+Del"));
     CheckGone(from, shown, QStringLiteral("Shift+Del"));
     if (asked) {
         m_marks[shown.folder].clear();
         m_maybeMarks[shown.folder].clear();
     }
     DropMarks();
-    Remember(shown.folder);
+    ReadAfter(shown.folder, changed);
 }
 
 // The dialog names the shown picture as the one it acts on.
@@ -751,7 +799,8 @@ void Walk::CheckNamed(int from, const QString& name, const QString& dialog)
             said = line;
         return false;
     });
-    if (said != kNamedPrefix + name + QStringLiteral(".jpg (&C)"))
+    // With its file gone the dialog may name what the list holds or refuse.
+    if (!name.isEmpty() && said != kNamedPrefix + name + QStringLiteral(".jpg (&C)"))
         Fail(QStringLiteral("%1 names \"%2\" over the shown %3.jpg").arg(dialog, said, name));
 }
 
@@ -783,7 +832,7 @@ void Walk::CheckGone(int from, const Shown& shown, const QString& what)
 {
     const QString path = shown.folder + u'/' + shown.name + QStringLiteral(".jpg");
     const auto label = walk_pictures::ReadFileLabel(path);
-    if (!Failed() && label && label->id == shown.id &&
+    if (!Failed() && !shown.name.isEmpty() && label && label->id == shown.id &&
         TraceSince(from, [](const QString& line) { return line == kDeleted; }))
         Fail(QStringLiteral("%1 said it deleted but left the shown picture %2 in place")
                  .arg(what, shown.name));
@@ -799,7 +848,7 @@ void Walk::DeleteWithDialog()
     const Shown shown = *m_shown;
     if (!LeavesPictures(shown))
         return;
-    Log(QStringLiteral("Del (shown: %1/%2)").arg(QFileInfo(shown.folder).fileName(), shown.name));
+    Log(QStringLiteral("Del (shown: %1)").arg(shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Delete")));
@@ -821,11 +870,11 @@ void Walk::DeleteWithDialog()
     EndDialog(from, kDeleteDialog);
     OrvantaSession::WaitFor(
         [&] { return TraceSince(from, [](const QString& line) { return line == kDeleted; }); });
-    CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
-                 QStringLiteral("Del with the dialog"));
+    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
+                                      QStringLiteral("Del with the dialog"));
     CheckGone(from, shown, QStringLiteral("Del with the dialog"));
     DropMarks();
-    Remember(shown.folder);
+    ReadAfter(shown.folder, changed);
 }
 
 // A slideshow started and stopped after its first step, or run to its end.
@@ -862,8 +911,7 @@ void Walk::MoveAway()
     const Shown shown = *m_shown;
     if (Titles(shown.folder).size() <= 2)
         return;
-    Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1/%2)")
-            .arg(QFileInfo(shown.folder).fileName(), shown.name));
+    Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+m")));
@@ -875,15 +923,58 @@ void Walk::MoveAway()
     EndDialog(from, kCopyMove);
     const QString moved = m_target + u'/' + shown.name + QStringLiteral(".jpg");
     OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
-    CheckChanges(before, shown.folder, {shown.name}, QStringLiteral("Ctrl+M"));
+    const bool changed = CheckChanges(
+        before, shown.folder, Allowed(shown.folder, shown.name, false), QStringLiteral("Ctrl+M"));
     const auto label = walk_pictures::ReadFileLabel(moved);
-    if (!Failed() && (!label || label->id != shown.id))
+    if (!Failed() && !shown.name.isEmpty() && (!label || label->id != shown.id))
         Fail(QStringLiteral("Ctrl+M did not move the shown picture %1").arg(shown.name));
     // The target is emptied for the next move.
     QDir target(m_target);
     target.removeRecursively();
     QDir().mkpath(m_target);
-    Remember(shown.folder);
+    ReadAfter(shown.folder, changed);
+}
+
+// F2 over the shown picture: a free name typed into the dialog's "详细" box,
+// which takes the new name when names are not formatted, and Return. The
+// picture and its companions take the new name; nothing else changes.
+void Walk::Rename()
+{
+    if (!m_shown)
+        return;
+    const Shown shown = *m_shown;
+    const QStringList titles = Titles(shown.folder);
+    QStringList free;
+    for (const QString& name : m_pool) {
+        if (!titles.contains(name))
+            free << name;
+    }
+    if (free.isEmpty())
+        return;
+    const QString name = PickOf(free);
+    Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(m_s.WaitForWindow(kRename).isEmpty()) << "F2 opened no dialog";
+    CheckNamed(from, shown.name, QStringLiteral("the rename dialog"));
+    if (Failed())
+        return;
+    ASSERT_TRUE(m_s.Click(kRename, 300, 123));
+    QStringList keys;
+    for (const QChar c : name)
+        keys << QString(c);
+    ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
+    EndDialog(from, kRename);
+    OrvantaSession::WaitFor(
+        [&] { return QFileInfo::exists(shown.folder + u'/' + name + QStringLiteral(".jpg")); });
+    std::set<QString> names = Allowed(shown.folder, shown.name, false);
+    names.insert(name);
+    const bool changed = CheckChanges(before, shown.folder, names, QStringLiteral("F2"));
+    // Marks by name: the renamed picture's may follow it or not.
+    if (m_marks[shown.folder].erase(shown.name))
+        m_maybeMarks[shown.folder].insert(name);
+    ReadAfter(shown.folder, changed);
 }
 
 // Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
@@ -925,7 +1016,7 @@ void Walk::Run(int steps)
         {4, &Walk::SecondStart},   {3, &Walk::Turn},
         {5, &Walk::DeleteAtOnce},  {3, &Walk::DeleteWithDialog},
         {3, &Walk::MoveAway},      {3, &Walk::Slideshow},
-        {3, &Walk::JumpDialog},
+        {3, &Walk::JumpDialog},    {3, &Walk::Rename},
     };
     int total = 0;
     for (const Kind& kind : kinds)
@@ -949,6 +1040,9 @@ void Walk::Run(int steps)
             Forget(m_shown->folder);
         m_reread = false;
     }
+    // A run by hand tells the road it took.
+    if (qEnvironmentVariableIsSet("ORVANTA_WALK_STEPS"))
+        std::cout << "walk of seed " << m_seed << ":\n" << m_log.join(u'\n').toStdString() << '\n';
     program_windows::LeaveViewerAndQuit(m_s, *m_program);
 }
 
@@ -971,8 +1065,8 @@ TEST_P(EndToEndRandomWalk, TheBandAndTheScreenShowTheFileTheCommandsActOn)
     s.SetUpReturningUser();
     const quint32 seed = quint32(EnvironmentNumber("ORVANTA_WALK_SEED", int(GetParam())));
     const int steps = EnvironmentNumber("ORVANTA_WALK_STEPS", 200);
-    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover) let the walk
-    // reach the ones behind a road that still fails.
+    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover,random-order) let the
+    // walk reach the ones behind a road that still fails.
     const QStringList leftOut =
         qEnvironmentVariable("ORVANTA_WALK_LEAVE_OUT").split(u',', Qt::SkipEmptyParts);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
