@@ -92,7 +92,10 @@ QStringList CFolderNames::FilesWithTitle(const QString& title) const
     for (auto it = m_entries.lower_bound(folded);
          it != m_entries.end() && it->first.startsWith(folded); ++it) {
         // "a.b.wav" has the title "a.b", not "a".
-        if (!it->second.folder && it->first.indexOf(QLatin1Char('.'), folded.size()) < 0)
+        // The title by its exact bytes ("A.xmp" is no file of "a.jpg"); the
+        // extension in any case.
+        if (!it->second.folder && it->first.indexOf(QLatin1Char('.'), folded.size()) < 0 &&
+            it->second.name.startsWith(title + QLatin1Char('.')))
             names << it->second.name;
     }
     return names;

@@ -751,11 +751,14 @@ void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> 
 bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen when)
 {
     m_current = 0;
+    // Marks belong to their folder: a re-read keeps them by exact name,
+    // another folder starts with none.
     QSet<QString> marked;
-    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+    for (size_t i = 0; i < m_baseNames.size() && m_listedFolder == m_folder; ++i) {
         if (m_marks[i])
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
+    m_listedFolder = m_folder;
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
@@ -809,21 +812,29 @@ bool CPhotoList::FindEntry(const QString& baseName, const QString& ext)
 
 bool CPhotoList::FindEntryLocked(const QString& baseName, const QString& ext)
 {
-    // Names that differ only in case are different files here: the exact one wins.
-    int caseless = 0;
-    for (size_t i = 0; i < m_baseNames.size(); ++i) {
-        if (m_baseNames[i] == baseName && m_exts[i] == ext) {
-            m_current = static_cast<int>(i) + 1;
-            return true;
-        }
-        if (caseless == 0 && m_baseNames[i].compare(baseName, Qt::CaseInsensitive) == 0 &&
-            m_exts[i].compare(ext, Qt::CaseInsensitive) == 0)
-            caseless = static_cast<int>(i) + 1;
-    }
-    if (caseless == 0)
+    // Names that differ only in case are different files here: only the
+    // exact name is this picture.
+    const int found = IndexOfLocked(baseName, ext);
+    if (found == 0)
         return false;
-    m_current = caseless;
+    m_current = found;
     return true;
+}
+
+int CPhotoList::IndexOfLocked(const QString& baseName, const QString& ext) const
+{
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        if (m_baseNames[i] == baseName && m_exts[i] == ext)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+int CPhotoList::FindIndex(const QString& fileName) const
+{
+    std::lock_guard lock(m_lock);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? 0 : IndexOfLocked(fileName.left(dot), fileName.mid(dot + 1));
 }
 
 bool CPhotoList::EntryFileExists(int index) const
@@ -926,6 +937,7 @@ int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QS
         }
     }
     map.clear();
+    m_listedFolder = m_folder;
     m_current = m_baseNames.empty() ? 0 : 1;
     return m_current;
 }
@@ -940,6 +952,7 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
     auto list = std::make_unique<CPhotoList>();
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);
     list->SetExtensionFilter(m_filter);
+    list->m_listedFolder = list->m_folder;
     const auto copyTo = [&](int index) {
         if (destination.isEmpty())
             return true;
@@ -977,7 +990,7 @@ int CPhotoList::GetPageStep() const
 // A step that ends on the picture it began from beeps.
 int CPhotoList::MoveResult(const QString& before) const
 {
-    if (PathOf(m_current).compare(before, Qt::CaseInsensitive) == 0) {
+    if (PathOf(m_current) == before) {
         platform::Beep();
         return kNoMove;
     }

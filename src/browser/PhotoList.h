@@ -136,6 +136,8 @@ public:
     // An index outside 1..count makes the last entry current (0 when empty).
     bool SetCurrent(int index);
     int GetSelectedCount() const;
+    // The entry of that exact file name (base name + "." + extension); 0 when none.
+    int FindIndex(const QString& fileName) const;
     // What the scope radios of a batch dialog show of this list.
     ScopeState GetScopeState();
     // The current picture's mark, remembered for later; with no current
@@ -182,8 +184,8 @@ public:
     // Reload and return to the same file: 1 found again, 2 gone (entry 1
     // current), 0 the folder is now empty.
     int Refresh();
-    // Makes the entry current; an exact match wins over one that differs only
-    // in letter case. False when none.
+    // Makes the entry of that exact name current (names that differ only in
+    // letter case are other pictures). False when none.
     bool FindEntry(const QString& baseName, const QString& ext);
     bool SelectByName(const QString& baseName, const QString& ext)
     {
@@ -248,6 +250,7 @@ private:
     bool LoadLocked(QStringList* fontFiles,
                     folder_read_ahead::TakeWhen when = folder_read_ahead::TakeWhen::Now);
     bool FindEntryLocked(const QString& baseName, const QString& ext);
+    int IndexOfLocked(const QString& baseName, const QString& ext) const;
     int RefreshLocked();
     bool EntryFileExists(int index) const;
     QString PathOf(int index) const;
@@ -269,6 +272,8 @@ private:
     std::function<void()> m_changeHandler;
     std::map<QString, int> m_declineCounts;
     QString m_folder;
+    // The folder the entries and their marks were read from.
+    QString m_listedFolder;
     QString m_currentBaseName;
     QString m_currentExt;
     unsigned m_rememberedMark = 0;

@@ -17,9 +17,10 @@
 
 namespace {
 
+// Byte for byte, as the file system names files: "A.jpg" is not "a.jpg".
 bool SamePath(const QString& a, const QString& b)
 {
-    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return !a.isEmpty() && a == b;
 }
 
 QDateTime FileWriteTime(const QString& path)
@@ -463,6 +464,9 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
                                                      bool bShowOnly, const QString& following)
 {
     const QDateTime writeTime = FileWriteTime(path);
+    // Another file moved under the name within the same second is another
+    // picture: its inode and size tell it.
+    const platform::CFileStamp stamp = platform::CFileStamp::Of(path);
 
     std::unique_ptr<CPicture> cached;
     bool workerStarted = false;
@@ -492,7 +496,9 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
         if (index >= 0) {
             cached = std::move(m_pictures[index].object);
             m_pictures[index].path.clear();
-            const bool sameFile = cached && cached->GetLastWriteTime() == writeTime;
+            const bool sameFile =
+                cached && cached->GetLastWriteTime() == writeTime &&
+                (!cached->GetFileStamp().exists || cached->GetFileStamp() == stamp);
             // A picture decoded small for the screen never stands in for the
             // full one, nor for a larger view than it was decoded for.
             const bool fit =

@@ -16,6 +16,13 @@ void CShownFileWatch::SetFile(const QString& path, platform::FileTime time)
     std::lock_guard lock(m_mutex);
     m_path = path;
     m_time = time;
+    m_stamp = {};
+}
+
+void CShownFileWatch::SetStamp(const platform::CFileStamp& stamp)
+{
+    std::lock_guard lock(m_mutex);
+    m_stamp = stamp;
 }
 
 platform::FileTime CShownFileWatch::GetTime() const
@@ -66,14 +73,20 @@ void CShownFileWatch::Run()
         lock.unlock();
         platform::FileAttributeData data;
         const bool exists = platform::GetFileAttributesEx(path, &data);
+        const platform::CFileStamp now = platform::CFileStamp::Of(path);
         lock.lock();
         // The viewer opens a changed file again, which gives the watch the
         // new time; one report per new time is enough. A file that went is
         // left to the band, which says so.
-        if (!exists || m_stop || path != m_path || m_time.ticks == 0 ||
-            data.lastWriteTime == m_time || data.lastWriteTime == m_notified)
+        if (!exists || m_stop || path != m_path || m_time.ticks == 0)
+            continue;
+        // Another file under the name with the time of the one shown.
+        const bool replaced = data.lastWriteTime == m_time && m_stamp.exists && now.exists &&
+                              !(now == m_stamp) && !(now == m_notifiedStamp);
+        if (!replaced && (data.lastWriteTime == m_time || data.lastWriteTime == m_notified))
             continue;
         m_notified = data.lastWriteTime;
+        m_notifiedStamp = now;
         const ChangedHandler changed = m_changed;
         lock.unlock();
         if (changed)

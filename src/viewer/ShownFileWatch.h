@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileOps.h"
+#include "platform/FileStamp.h"
 
 #include <QString>
 
@@ -14,7 +15,8 @@
 // file's last-write time every tick and, when another program wrote the
 // file, reports it once per new time. The viewer then opens the picture
 // again. A time of 0 is never compared: while an edit of the viewer's own
-// writes the file, the watch is suspended.
+// writes the file, the watch is suspended. Given the stamp of the bytes
+// shown, it also reports another file put under the name at the same time.
 class CShownFileWatch
 {
 public:
@@ -31,6 +33,8 @@ public:
 
     // The file shown now, with the last-write time it had when it was read.
     void SetFile(const QString& path, platform::FileTime time);
+    // The identity of the bytes shown from that file (SetFile forgets it).
+    void SetStamp(const platform::CFileStamp& stamp);
     platform::FileTime GetTime() const;
     // While the viewer writes the file itself: the time shown before, to
     // resume with when nothing was written (SetFile resumes as well).
@@ -51,5 +55,7 @@ private:
     QString m_path;
     platform::FileTime m_time;
     platform::FileTime m_notified;
+    platform::CFileStamp m_stamp;
+    platform::CFileStamp m_notifiedStamp;
     std::thread m_thread;
 };

@@ -192,15 +192,17 @@ TEST(DeleteRun, APictureWithoutItsUndoCopyStaysAndIsReported)
 
 TEST(CompanionFiles, KnownTypesGoOthersAreTheUsers)
 {
-    Folder f({"IMG_1.jpg", "IMG_1.CR2", "img_1.xmp", "IMG_1.WAV", "IMG_1.THM", "IMG_1.psd",
-              "IMG_1.mov", "IMG_1.txt", "IMG_1.JPG.bak", "IMG_12.CR2", "IMG_1.b.jpg"});
+    // img_1.* is another picture's title: only the extension's case is blind.
+    Folder f({"IMG_1.jpg", "IMG_1.CR2", "IMG_1.xmp", "IMG_1.WAV", "IMG_1.THM", "IMG_1.psd",
+              "IMG_1.mov", "IMG_1.txt", "IMG_1.JPG.bak", "IMG_12.CR2", "IMG_1.b.jpg", "img_1.xmp",
+              "img_1.CR2", "Img_1.txt"});
     QDir().mkpath(f.Path(QStringLiteral("IMG_1.dir")));
     const CompanionFiles found = FindCompanionFiles(f.Path(QStringLiteral("IMG_1.jpg")));
     QStringList known = found.known;
     QStringList others = found.others;
     known.sort();
     others.sort();
-    EXPECT_EQ(known, QStringList({"IMG_1.CR2", "IMG_1.THM", "IMG_1.WAV", "img_1.xmp"}));
+    EXPECT_EQ(known, QStringList({"IMG_1.CR2", "IMG_1.THM", "IMG_1.WAV", "IMG_1.xmp"}));
     EXPECT_EQ(others, QStringList({"IMG_1.mov", "IMG_1.psd", "IMG_1.txt"}));
 
     // The delete dialog's "same title" action keeps the user's own files too.
@@ -210,7 +212,9 @@ TEST(CompanionFiles, KnownTypesGoOthersAreTheUsers)
     CFileUndoStore undo;
     DeletePictureFiles(f.list, f.list.GetCurrent(), sameTitle, &undo, nullptr);
     EXPECT_FALSE(f.Has("IMG_1.CR2"));
-    EXPECT_FALSE(f.Has("img_1.xmp"));
+    EXPECT_FALSE(f.Has("IMG_1.xmp"));
+    EXPECT_TRUE(f.Has("img_1.xmp"));
+    EXPECT_TRUE(f.Has("img_1.CR2"));
     EXPECT_TRUE(f.Has("IMG_1.psd"));
     EXPECT_TRUE(f.Has("IMG_1.mov"));
     EXPECT_TRUE(f.Has("IMG_1.txt"));

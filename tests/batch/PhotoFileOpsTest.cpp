@@ -242,13 +242,15 @@ TEST(PhotoFileOps, RenameTakesTheNextFreeName)
 TEST(PhotoFileOps, RenameCarriesCompanionsButNotOtherPictures)
 {
     Folder f;
-    f.Make({"a.jpg", "a.wav", "A.XMP", "a.CR2", "a.png", "PS/a.jpg", "ab.wav", "a.b.wav",
+    // A.XMP belongs to another title: only extensions match without case.
+    f.Make({"a.jpg", "a.wav", "a.XMP", "A.XMP", "a.CR2", "a.png", "PS/a.jpg", "ab.wav", "a.b.wav",
             "IMG_0001.CR2", "IMG_0001.thm", "IMG_0001.wav"});
     EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr), kRenameDone);
     EXPECT_EQ(RenamePhotoFile(f.Path("IMG_0001.CR2"), f.Path("x.CR2"), nullptr, nullptr),
               kRenameDone);
-    EXPECT_EQ(f.Files(), QStringList({"IMG_0001.wav", "a.CR2", "a.b.wav", "a.png", "ab.wav",
-                                      "b.XMP", "b.jpg", "b.wav", "x.CR2", "x.thm", "PS/b.jpg"}));
+    EXPECT_EQ(f.Files(),
+              QStringList({"A.XMP", "IMG_0001.wav", "a.CR2", "a.b.wav", "a.png", "ab.wav", "b.XMP",
+                           "b.jpg", "b.wav", "x.CR2", "x.thm", "PS/b.jpg"}));
     EXPECT_EQ(f.Bytes("b.wav"), QByteArray("a.wav"));
     EXPECT_EQ(f.Bytes("PS/b.jpg"), QByteArray("PS/a.jpg"));
 }

@@ -100,6 +100,31 @@ TEST(PhotoList, MarksSurviveReloadByFileName)
     EXPECT_EQ(list.GetSelectedCount(), 0);
 }
 
+TEST(PhotoList, MarksBelongToTheirFolder)
+{
+    TempDir first;
+    TempDir second;
+    for (const TempDir* dir : {&first, &second}) {
+        for (const char* name : {"auto-1.jpg", "auto-2.jpg", "auto-3.jpg"})
+            Touch(dir->File(QString::fromLatin1(name)));
+    }
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(first.Path());
+    ASSERT_TRUE(list.Load());
+    list.SetMark(2, 1);
+    list.SetMark(3, 1);
+    // Another folder with the same names starts with none marked.
+    list.WatchFolder(second.Path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+    list.SetMark(1, 1);
+    // Back in the first folder: its own marks were not carried there either.
+    list.WatchFolder(first.Path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+}
+
 TEST(PhotoList, RefreshFindsTheSameFileOrReportsWhatHappened)
 {
     TempDir dir;
@@ -245,11 +270,12 @@ TEST(PhotoList, RemovingTheCurrentEntryMovesToAnExistingNeighbour)
     EXPECT_EQ(platform::BeepCount(), 1);
 }
 
-TEST(PhotoList, FindEntryPrefersTheExactCase)
+TEST(PhotoList, NamesThatDifferInCaseAreTwoPicturesBothReachable)
 {
     TempDir dir;
     Touch(dir.File("IMG.jpg"));
     Touch(dir.File("img.jpg"));
+    Touch(dir.File("z.jpg"));
     CPhotoList list;
     list.SetPictureFilter();
     list.WatchFolder(dir.Path());
@@ -258,8 +284,19 @@ TEST(PhotoList, FindEntryPrefersTheExactCase)
     EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("img.jpg"));
     ASSERT_TRUE(list.FindEntry("IMG", "jpg"));
     EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("IMG.jpg"));
-    ASSERT_TRUE(list.FindEntry("Img", "JPG"));
-    EXPECT_FALSE(list.FindEntry("other", "jpg"));
+    // Only the exact name is the picture: no other spelling stands in for it.
+    EXPECT_FALSE(list.FindEntry("Img", "jpg"));
+    EXPECT_FALSE(list.FindEntry("img", "JPG"));
+    EXPECT_EQ(list.GetCurrentFileName(), QStringLiteral("IMG.jpg"));
+    EXPECT_EQ(list.FindIndex(QStringLiteral("img.jpg")), list.GetCurrent() == 1 ? 2 : 1);
+    EXPECT_EQ(list.FindIndex(QStringLiteral("Img.jpg")), 0);
+    // Side by side in the order, each is a step of its own.
+    ASSERT_TRUE(list.FindEntry("z", "jpg"));
+    QStringList visited{list.GetCurrentFileName()};
+    while (list.GoPrev() == CPhotoList::kMoved)
+        visited << list.GetCurrentFileName();
+    EXPECT_EQ(visited.size(), 3) << visited.join(u' ').toStdString();
+    EXPECT_TRUE(visited.contains("IMG.jpg") && visited.contains("img.jpg"));
 }
 
 TEST(PhotoList, MarkedNavigationAnswersByTheCurrentMark)

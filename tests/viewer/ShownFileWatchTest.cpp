@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
@@ -109,4 +110,36 @@ TEST(ShownFileWatch, StopsAtOnceAndForGood)
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(reports.load(), 0);
+}
+
+TEST(ShownFileWatch, ReportsAnotherFileMovedUnderTheNameAtTheSameTime)
+{
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("a.jpg"));
+    const QString other = dir.File(QStringLiteral("b.jpg"));
+    ASSERT_TRUE(WriteFile(path, "one"));
+    ASSERT_TRUE(WriteFile(other, "two"));
+    const QDateTime time = QDateTime::currentDateTimeUtc().addSecs(-100);
+    for (const QString& file : {path, other}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(TimeOf(path), TimeOf(other));
+    Watch w;
+    w.watch.SetFile(path, TimeOf(path));
+    w.watch.SetStamp(platform::CFileStamp::Of(path));
+    EXPECT_EQ(w.ReportsAfterTicks(), 0);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    QDeadlineTimer deadline(10000);
+    while (w.reports.load() == 0 && !deadline.hasExpired())
+        QTest::qWait(10);
+    ASSERT_EQ(w.reports.load(), 1);
+    // Once for that file, until the viewer opens it again.
+    EXPECT_EQ(w.ReportsAfterTicks(), 1);
+    w.watch.SetFile(path, TimeOf(path));
+    w.watch.SetStamp(platform::CFileStamp::Of(path));
+    EXPECT_EQ(w.ReportsAfterTicks(), 1);
 }

@@ -249,6 +249,8 @@ private:
     CFontFolder m_fontFolder;
     std::atomic<bool> m_folderHasFonts{false};
     QPointer<CFontView> m_fontView;
+    // The modal dialog a second start's hand-off waits for.
+    QPointer<QWidget> m_handOffWait;
     CFolderHistory m_folderHistory;
     CImageButton* m_backButton = nullptr;
     CImageButton* m_forwardButton = nullptr;

@@ -28,6 +28,7 @@
 #include "viewer/ui/PictureBox.h"
 #include "viewer/ui/ViewerWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -659,7 +660,11 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
             m_photoView->RequestClose();
         return;
     }
-    if (result == 1) {
+    // The list follows the picture on screen: found by its name, or under
+    // the new name a rename gave it.
+    const bool follows =
+        m_photoView->IsShowingBackup() ? result == 1 : m_photoView->MakeShownFileCurrent();
+    if (follows) {
         if (again == 1)
             m_photoView->OpenPicture(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
                                      m_photoList.GetCurrentExt(), true);
@@ -675,6 +680,17 @@ void COrvantaDlg::OnViewRefresh(qintptr again, qintptr index)
 
 void COrvantaDlg::OnMainShow()
 {
+    // A dialog open over the viewer acts on the picture it named: what a
+    // second start hands over waits until the dialog has gone.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this) {
+        if (m_handOffWait != modal) {
+            m_handOffWait = modal;
+            connect(modal, &QObject::destroyed, this,
+                    [this] { PostRegisteredMessage(this, WM_MAIN_SHOW); });
+        }
+        return;
+    }
     // The other instance wrote the value in its own process.
     CProfile::Sync();
     // The other instance made it absolute: quotes in it are the name's own.

@@ -110,7 +110,7 @@ bool IsDatedName(const QString& title)
 bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
-    const QString oldPath = list.GetCurrentPath();
+    const QString oldPath = view.GetFullPath();
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
     int result = 0;
@@ -162,7 +162,7 @@ bool OnDelete(CViewerContext& view)
 
 bool DeleteCompanionFiles(CViewerContext& view)
 {
-    const QString path = ListOf(view).GetCurrentPath();
+    const QString path = view.GetFullPath();
     const QString folder = GetFileFolder(path);
     const CompanionFiles companions = FindCompanionFiles(path);
     QStringList names = companions.known;
@@ -229,7 +229,7 @@ bool UndoDelete(CViewerContext& view)
 
 bool DuplicatePicture(CViewerContext& view)
 {
-    const QString path = ListOf(view).GetCurrentPath();
+    const QString path = view.GetFullPath();
     const QString target = DuplicateTarget(path);
     if (!platform::CopyFile(path, target, true)) {
         Say(view, QStringLiteral("操作失败"));
@@ -253,7 +253,7 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
                       platform::DisplayName(GetFileName(chosen)));
         return false;
     }
-    const QString path = ListOf(view).GetCurrentPath();
+    const QString path = view.GetFullPath();
     const QString folder = view.GetFolder();
     QString target;
     bool snapshot = false;
@@ -301,8 +301,8 @@ bool OnRepeatRename(CViewerContext& view)
     const int current = list.GetCurrent();
     const bool batch = list.GetMark(current) != 0 && list.GetSelectedCount() >= 2;
     if (!batch) {
-        const QString path = list.GetCurrentPath();
-        if (!IsDatedName(list.GetCurrentBaseName())) {
+        const QString path = view.GetFullPath();
+        if (!IsDatedName(GetFileTitle(path))) {
             Say(view, QStringLiteral("操作对未格式化命名图片无效"));
             return false;
         }
@@ -376,13 +376,13 @@ bool OnRename(CViewerContext& view)
         }
         list.MarkFolderDeclined();
     }
-    const QString oldPath = list.GetCurrentPath();
+    const QString oldPath = view.GetFullPath();
     bool renamed = false;
     {
         PanelsHidden hidden(view);
         renamed = RunRenameDialog(view, editFormat != 0);
     }
-    const QString newPath = list.GetCurrentPath();
+    const QString newPath = view.GetFullPath();
     if (newPath != oldPath) {
         view.GetUndoManager().Rename(oldPath, newPath);
         view.Window()->update();
@@ -405,7 +405,7 @@ bool SetWallpaper(CViewerContext& view, int style)
     }
     if (answer != IDYES)
         return false;
-    SetDesktopWallpaperAndTell(view.Window(), ListOf(view).GetCurrentPath(), style);
+    SetDesktopWallpaperAndTell(view.Window(), view.GetFullPath(), style);
     return true;
 }
 

@@ -127,6 +127,20 @@ QString CPhotoView::GetFullPath() const
     return JoinFolderPath(GetShownFolder(), GetName() + u'.' + GetExt());
 }
 
+void CPhotoView::RememberShownFile()
+{
+    m_shown.folder = GetShownFolder();
+    m_shown.name = GetName();
+    m_shown.ext = GetExt();
+    // The bytes decoded, not the file as it is now: a file replaced between
+    // the decode and this line is not taken for the one shown.
+    const CPicture* picture = GetPicture();
+    m_shown.stamp = picture && picture->GetFileStamp().exists
+                        ? picture->GetFileStamp()
+                        : platform::CFileStamp::Of(m_shown.Path());
+    m_watch->SetStamp(m_shown.stamp);
+}
+
 float CPhotoView::OpeningZoom() const
 {
     return GetSlideFullScreenSetting() ? zoom_mode::kFitEnlarge : zoom_mode::kBestFit;
@@ -155,14 +169,16 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     const CPhotoFile file(path);
     m_showingBackup = false;
     bool changed = true;
-    if (GetShownFolder().compare(folder, Qt::CaseInsensitive) != 0) {
+    if (!IsSameFolder(GetShownFolder(), folder)) {
         if (m_main && !GetShownFolder().isEmpty())
             m_main->GetPhotoHistory().Remember(GetShownFolder(), GetName(), GetExt());
         Layout().SetZoom(OpeningZoom());
     } else if (name != GetName() || ext != GetExt()) {
         Layout().SetZoom(OpeningZoom());
     } else {
-        if (file.GetAttributeData().lastWriteTime != m_watch->GetTime())
+        // Another file under the shown name, even one of the same time, is
+        // decoded again: the pixels shown are always the file's.
+        if (!m_shown.IsStillOnDisk())
             force = true;
         else if (!force)
             changed = false;
@@ -185,6 +201,7 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
     }
 
     const bool shown = ShowFile(folder, name, ext, force, nullptr, AutoUpright());
+    RememberShownFile();
     if (changed)
         ComputeFileTags();
     update();
@@ -253,6 +270,7 @@ void CPhotoView::ShowTurnedInPlace()
     const QString path = GetFullPath();
     // The file's new time is the shown one: the watch does not open it again.
     m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    RememberShownFile();
     // The shooting information reads the orientation anew.
     if (m_metadata) {
         if (CPictureLoader* loader = SharedLoader())
@@ -375,6 +393,7 @@ void CPhotoView::OnFileRenamed(const QString& newName)
     if (GetPicture())
         GetPicture()->SetPath(path);
     m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
+    RememberShownFile();
     update();
     PreloadNeighbour(0);
 }

@@ -4,6 +4,7 @@
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "viewer/InfoText.h"
+#include "viewer/ShownFile.h"
 #include "viewer/ShownFileWatch.h"
 #include "viewer/ViewerKeyMap.h"
 #include "viewer/ui/CropMode.h"
@@ -119,6 +120,7 @@ private:
     CUndoManager& GetUndoManager() override { return m_undo; }
     void OnHistogram() override;
     void RequestClose() override;
+    bool MakeShownFileCurrent() override;
 
     // CViewerContext.
     CViewerHost* GetHost() const override { return m_main; }
@@ -161,6 +163,18 @@ private:
     // refused, having said why. The guards of the picture commands each
     // show their own message.
     bool PassesGuards(unsigned guards);
+    // Finds the shown file's entry in the photo list by its exact name, the
+    // list taken back to the shown folder where the main dialog left it on
+    // another. False when the shown file is no longer listed: the viewer
+    // then shows the list's current picture, and the key or command that
+    // asked acts on nothing this time.
+    bool FollowShownFile();
+    // Before a command writes, moves or deletes: false, having said so and
+    // shown the file as it is now, when the file at the shown path is no
+    // longer the one decoded.
+    bool IsShownFileIntact();
+    // The shown file's identity, taken from what was decoded.
+    void RememberShownFile();
     bool CanModifyPicture(bool showMessage);
     bool IsEditablePicture(bool showMessage);
     bool EnsureCurrentFileExists();
@@ -251,7 +265,10 @@ private:
     QPoint m_lastMove;
     bool m_panning = false;
     bool m_backwards = false;
-    int m_rangeStart = 0;
+    // The range start of Ctrl+, by its folder and exact file name.
+    QString m_rangeFolder;
+    QString m_rangeFile;
+    CShownFile m_shown;
     // Name line and tags, kept while the viewer is inactive.
     QString m_nameSummary;
     QString m_nameDetail;

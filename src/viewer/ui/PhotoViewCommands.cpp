@@ -160,13 +160,16 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
         CloseProgram();
         return true;
     case ViewerKeyAction::StepPictures:
-        StepPictures(d.value, d.backward);
+        if (FollowShownFile())
+            StepPictures(d.value, d.backward);
         return true;
     case ViewerKeyAction::PagePictures:
-        Navigate(d.backward ? list.PagePrev() : list.PageNext(), d.backward ? 1 : 2, true);
+        if (FollowShownFile())
+            Navigate(d.backward ? list.PagePrev() : list.PageNext(), d.backward ? 1 : 2, true);
         return true;
     case ViewerKeyAction::JumpInitial:
-        JumpByInitial(static_cast<char>(d.value));
+        if (FollowShownFile())
+            JumpByInitial(static_cast<char>(d.value));
         return true;
     case ViewerKeyAction::MoveCrop:
         m_crop.MoveRect(d.dx, d.dy);
@@ -226,7 +229,10 @@ void CPhotoView::OnCommand(int id)
         ShowNotBuiltNotice();
         return;
     }
-    if (!PassesGuards(row->guards))
+    // Leaving the viewer, the main dialog, help and the options act on no picture.
+    const bool framing =
+        id == ID_EXIT_VIEW || id == ID_SHOW_MAIN || id == ID_HELP || id == ID_OPTIONS;
+    if (!framing && !PassesGuards(row->guards))
         return;
     m_lastCommand = id;
     row->run(*this);
@@ -234,13 +240,72 @@ void CPhotoView::OnCommand(int id)
 
 bool CPhotoView::PassesGuards(unsigned guards)
 {
+    if (!FollowShownFile())
+        return false;
     if ((guards & viewer_guard::kRaw) && !IsEditablePicture(true))
         return false;
     if ((guards & viewer_guard::kModify) && !CanModifyPicture(true))
         return false;
     if ((guards & viewer_guard::kFile) && !EnsureCurrentFileExists())
         return false;
+    if ((guards & (viewer_guard::kModify | viewer_guard::kFile)) && !IsShownFileIntact())
+        return false;
     return true;
+}
+
+bool CPhotoView::MakeShownFileCurrent()
+{
+    if (!m_main || m_shown.IsEmpty() || m_showingBackup)
+        return false;
+    CPhotoList& list = List();
+    if (!IsSameFolder(list.GetFolder(), m_shown.folder))
+        return false;
+    if (list.FindEntry(m_shown.name, m_shown.ext))
+        return true;
+    const int renamed = FindRenamedEntry(list, m_shown);
+    if (renamed == 0)
+        return false;
+    list.SetCurrent(renamed);
+    OnFileRenamed(list.GetBaseName(renamed));
+    return true;
+}
+
+bool CPhotoView::FollowShownFile()
+{
+    if (m_shown.IsEmpty() || m_showingBackup)
+        return true;
+    CPhotoList& list = List();
+    if (MakeShownFileCurrent())
+        return true;
+    // The main dialog went to another folder and the picture is still there:
+    // the list goes back to it.
+    if (!IsSameFolder(list.GetFolder(), m_shown.folder) &&
+        platform::IsRegularFile(m_shown.Path()) &&
+        m_main->OpenFolder(m_shown.folder, m_shown.name, m_shown.ext, CViewerHost::kOpenAsIs) &&
+        IsSameFolder(list.GetFolder(), m_shown.folder) &&
+        list.GetCurrentFileName() == m_shown.FileName())
+        return true;
+    if (list.GetCurrent() == 0) {
+        OnRefresh();
+        return false;
+    }
+    OpenPicture(list.GetFolder(), list.GetCurrentBaseName(), list.GetCurrentExt(), false);
+    update();
+    return false;
+}
+
+bool CPhotoView::IsShownFileIntact()
+{
+    if (m_shown.IsEmpty() || m_shown.IsStillOnDisk())
+        return true;
+    platform::Beep();
+    const QString name = platform::DisplayName(m_shown.FileName());
+    // What the path holds now is shown, with its own identity; the message
+    // after it, as opening a picture clears it.
+    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
+    ShowTransientMessage(QStringLiteral("%1 已被其他程序更改，未执行任何操作").arg(name),
+                         kMessageMs, kRed);
+    return false;
 }
 
 void CPhotoView::ShowNotBuiltNotice()
@@ -478,25 +543,29 @@ void CPhotoView::InvertMarks()
 
 void CPhotoView::OnRangeStart()
 {
-    m_rangeStart = List().GetCurrent();
+    m_rangeFolder = m_shown.folder;
+    m_rangeFile = m_shown.FileName();
     ShowTransientMessage(QStringLiteral("已设置首张快速选中图片"), kMessageMs, kRed);
 }
 
 void CPhotoView::OnRangeEnd()
 {
-    if (m_rangeStart == 0) {
+    CPhotoList& list = m_main->GetPhotoList();
+    // The start belongs to its folder and is found again by name after a re-read.
+    const int start =
+        IsSameFolder(m_rangeFolder, list.GetFolder()) ? list.FindIndex(m_rangeFile) : 0;
+    if (start == 0) {
         ShowTransientMessage(QStringLiteral("请先设置首张快速选中图片"), kMessageMs, kRed);
         return;
     }
-    CPhotoList& list = m_main->GetPhotoList();
     const int current = list.GetCurrent();
     list.SetAllMarks(0);
-    for (int i = std::min(m_rangeStart, current); i <= std::max(m_rangeStart, current); ++i)
+    for (int i = std::min(start, current); i <= std::max(start, current); ++i)
         list.SetMark(i, 1);
     update(QRect(width() - 200, 0, 200, 60));
     ShowTransientMessage(QStringLiteral("已选择%1张图片").arg(list.GetSelectedCount()), kMessageMs,
                          kRed);
-    m_rangeStart = 0;
+    m_rangeFile.clear();
 }
 
 void CPhotoView::OnExportNames()
@@ -645,7 +714,7 @@ bool CPhotoView::IsEditablePicture(bool showMessage)
 
 bool CPhotoView::EnsureCurrentFileExists()
 {
-    if (FileExists(m_main->GetPhotoList().GetCurrentPath()))
+    if (FileExists(GetFullPath()))
         return true;
     if (ShowMessageDlg(
             this,
@@ -836,12 +905,12 @@ void CPhotoView::changeEvent(QEvent* event)
     }
     const bool wasInactive = m_inactive;
     m_inactive = false;
-    if (!wasInactive || !FileExists(GetFullPath()))
+    if (!wasInactive)
         return;
-    // Back from elsewhere: the main dialog may have gone to another folder.
-    if (!m_showingBackup && m_main->GetPhotoList().GetFolder() != GetShownFolder())
-        m_main->OpenFolder(GetShownFolder(), GetName(), GetExt(), CViewerHost::kOpenAsIs);
-    else if (m_main->GetShowState() != CViewerHost::SW_HIDE)
+    // Back from elsewhere: the main dialog may have gone to another folder
+    // or read the shown one again.
+    FollowShownFile();
+    if (m_main && m_main->GetShowState() != CViewerHost::SW_HIDE)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
 }
 

@@ -100,9 +100,8 @@ bool CPictureBox::ShowFile(const QString& folder, const QString& name, const QSt
                            bool force, const QSize* thumbSize, bool autoRotate)
 {
     RefreshClientRect();
-    if (!force && m_folder.compare(folder, Qt::CaseInsensitive) == 0 &&
-        m_name.compare(name, Qt::CaseInsensitive) == 0 &&
-        m_ext.compare(ext, Qt::CaseInsensitive) == 0) {
+    // Names that differ only in case are other files.
+    if (!force && m_folder == folder && m_name == name && m_ext == ext) {
         const bool wasValid = m_valid;
         m_valid = true;
         return !wasValid;

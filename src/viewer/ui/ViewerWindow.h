@@ -37,6 +37,10 @@ public:
     virtual void OnHistogram() = 0;
     // Leaves the viewer whatever mode it is in: the host closes it.
     virtual void RequestClose() = 0;
+    // Makes the host list's current entry the shown file, found by its exact
+    // name or, where a rename gave it another, as the same file under its new
+    // name (which the viewer takes). False when the list no longer holds it.
+    virtual bool MakeShownFileCurrent() = 0;
 };
 
 // A new viewer over the host's photo list, not yet shown.
