@@ -43,6 +43,7 @@ const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kRename = QStringLiteral("Orvanta 重命名");
+const QString kOverwrite = QStringLiteral("图片覆盖");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
@@ -965,6 +966,15 @@ void Walk::Rename()
     for (const QChar c : name)
         keys << QString(c);
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
+    // No file has the new name byte for byte: nothing may be overwritten.
+    OrvantaSession::WaitFor([&] {
+        return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
+    });
+    if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
+        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %1.jpg")
+                 .arg(name));
+        return;
+    }
     EndDialog(from, kRename);
     OrvantaSession::WaitFor(
         [&] { return QFileInfo::exists(shown.folder + u'/' + name + QStringLiteral(".jpg")); });
