@@ -47,6 +47,7 @@ const QString kOverwrite = QStringLiteral("图片覆盖");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
+const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
 
 // Names that differ only in case sit side by side; the letters reach them.
 const QStringList kNamePool = {QStringLiteral("a"),  QStringLiteral("A"),  QStringLiteral("b"),
@@ -141,7 +142,8 @@ public:
     // leftOut names roads the walk does not take: "twins" (names that
     // differ only in case), "same-time" (a file replaced under its
     // modification time), "dialog-handover" (a second start while the
-    // delete dialog is open), "random-order" (slideshows in random order).
+    // delete dialog is open), "random-order" (slideshows in random order),
+    // "rename" (F2).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
           m_twins(!leftOut.contains(QStringLiteral("twins"))),
@@ -889,19 +891,21 @@ void Walk::Slideshow()
     if (toTheEnd) {
         ASSERT_TRUE(OrvantaSession::WaitFor(
             [&] {
-                return TraceSince(from, [](const QString& line) {
-                    return line == QStringLiteral("幻灯片放映结束");
-                });
+                return TraceSince(from,
+                                  [](const QString& line) { return line == kSlideshowEnded; });
             },
             3 * OrvantaSession::kDeadlineMs))
             << "the slideshow did not end";
         return;
     }
-    // A step shows another band; S stops the slideshow (and is no key of
-    // the walk's names when the slideshow has already ended).
+    // A step shows another band; S stops the slideshow, unless it has ended
+    // by itself: then the band is what it left (S is no key of the walk's
+    // names, should the end come just after the check).
     OrvantaSession::WaitFor([&] {
         return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
     });
+    if (TraceSince(from, [](const QString& line) { return line == kSlideshowEnded; }))
+        return;
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("s")));
 }
 
@@ -941,7 +945,7 @@ void Walk::MoveAway()
 // picture and its companions take the new name; nothing else changes.
 void Walk::Rename()
 {
-    if (!m_shown)
+    if (!m_shown || m_leftOut.contains(QStringLiteral("rename")))
         return;
     const Shown shown = *m_shown;
     const QStringList titles = Titles(shown.folder);
