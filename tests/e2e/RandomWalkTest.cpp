@@ -859,6 +859,7 @@ void Walk::DeleteWithDialog()
     CheckNamed(from, shown.name, QStringLiteral("the delete dialog"));
     if (Failed())
         return;
+    QString handedOver;
     if (Pick(2) == 0 && m_dialogHandOver) {
         const QString folder = Pick(2) ? m_w : m_x;
         const QStringList titles = Titles(folder);
@@ -867,12 +868,21 @@ void Walk::DeleteWithDialog()
                 .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
         QProcess& second = m_s.Start({path});
         ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
+        handedOver = path;
     }
     Log(QStringLiteral("  tick 删除当前图片文件, Return"));
     ASSERT_TRUE(m_s.Key(kDeleteDialog, QStringLiteral("ctrl+f Return")));
     EndDialog(from, kDeleteDialog);
     OrvantaSession::WaitFor(
         [&] { return TraceSince(from, [](const QString& line) { return line == kDeleted; }); });
+    // A picture handed over that the deletion took is shown by no viewer:
+    // the main dialog comes instead, and Escape goes back.
+    if (!handedOver.isEmpty() && !QFileInfo::exists(handedOver) &&
+        !m_s.WaitForWindow(kMain).isEmpty()) {
+        Log(QStringLiteral("  the main dialog shows: Escape"));
+        ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("Escape")));
+        ASSERT_TRUE(m_s.WaitUntilGone(kMain)) << "the main dialog stayed";
+    }
     const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
                                       QStringLiteral("Del with the dialog"));
     CheckGone(from, shown, QStringLiteral("Del with the dialog"));
