@@ -1,0 +1,1101 @@
+// A seeded random walk through the real program: keys, the main dialog,
+// other programs changing the folder, marks, second starts, turns and
+// destructive commands, in any order. After every step the walk checks that
+// the band and the screen show the same file, and after a step that writes,
+// moves or deletes, that exactly the files shown or marked changed and
+// nothing else. Every picture carries its own number in its pixels (a grid
+// of large colour blocks), so the walk reads what is on screen.
+//
+// ORVANTA_WALK_SEED and ORVANTA_WALK_STEPS run any seed and count,
+// ORVANTA_WALK_LEAVE_OUT leaves roads out; a failure prints its seed and the
+// steps so far.
+#include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
+#include "e2e/WalkPictures.h"
+#include "support/TestSupport.h"
+
+#include "base/NaturalSort.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+using program_windows::kMain;
+using program_windows::kViewer;
+using testing_support::FileHashes;
+
+const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
+const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
+const QString kJump = QStringLiteral("Orvanta 转到");
+const QString kRename = QStringLiteral("Orvanta 重命名");
+const QString kOverwrite = QStringLiteral("图片覆盖");
+const QString kNamedPrefix = QStringLiteral("当前图片：");
+const QString kMessageBox = QStringLiteral("消息框：");
+const QString kDeleted = QStringLiteral("已删除，正在刷新……");
+const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
+
+// Names that differ only in case sit side by side; the letters reach them.
+const QStringList kNamePool = {QStringLiteral("a"),  QStringLiteral("A"),  QStringLiteral("b"),
+                               QStringLiteral("B"),  QStringLiteral("c"),  QStringLiteral("m2"),
+                               QStringLiteral("m3"), QStringLiteral("M3"), QStringLiteral("x"),
+                               QStringLiteral("y")};
+const QStringList kLetters = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                              QStringLiteral("m"), QStringLiteral("x"), QStringLiteral("y")};
+
+// One picture of a folder as the program would list it.
+struct Entry
+{
+    QString name; // the title; every picture of the walk is a ".jpg"
+    walk_pictures::Label label;
+};
+using Listing = std::vector<Entry>;
+
+// The pictures of a folder on disk now, in the photo list's order.
+Listing ReadListing(const QString& folder)
+{
+    Listing listing;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    for (const QString& file : files) {
+        const auto label = walk_pictures::ReadFileLabel(folder + u'/' + file);
+        listing.push_back(
+            {QFileInfo(file).completeBaseName(), label.value_or(walk_pictures::Label{})});
+    }
+    std::sort(listing.begin(), listing.end(),
+              [](const Entry& a, const Entry& b) { return NaturalLess(a.name, b.name); });
+    return listing;
+}
+
+// What the band says: the place in the list and the size of the picture.
+struct Band
+{
+    int index = 0;
+    int count = 0;
+    QSize size;
+};
+
+std::optional<Band> ParseBand(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\[(\\d+)/(\\d+)[ \\]][^:]*:(\\d+)×(\\d+)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Band{match.captured(1).toInt(), match.captured(2).toInt(),
+                QSize(match.captured(3).toInt(), match.captured(4).toInt())};
+}
+
+// The file the viewer shows, as the band and the screen agree on it.
+struct Shown
+{
+    QString folder;
+    QString listed; // its name in the list the band counts in
+    QString name;   // the file that holds its bytes now; empty when none does
+    int id = 0;
+    // For the step's log.
+    QString Describe() const
+    {
+        const QString where = QFileInfo(folder).fileName() + u'/';
+        if (name == listed)
+            return where + name;
+        return where + listed +
+               (name.isEmpty() ? QStringLiteral(", its file gone")
+                               : QStringLiteral(", now ") + name);
+    }
+};
+
+QString Describe(const std::map<QString, QByteArray>& before,
+                 const std::map<QString, QByteArray>& after)
+{
+    QStringList lines;
+    for (const auto& [path, hash] : before) {
+        const auto found = after.find(path);
+        if (found == after.end())
+            lines << QStringLiteral("removed ") + path;
+        else if (found->second != hash)
+            lines << QStringLiteral("changed ") + path;
+    }
+    for (const auto& [path, hash] : after) {
+        if (!before.count(path))
+            lines << QStringLiteral("added ") + path;
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+class Walk
+{
+public:
+    // leftOut names roads the walk does not take: "twins" (names that
+    // differ only in case), "same-time" (a file replaced under its
+    // modification time), "dialog-handover" (a second start while the
+    // delete dialog is open), "random-order" (slideshows in random order),
+    // "rename" (F2).
+    Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
+        : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
+          m_twins(!leftOut.contains(QStringLiteral("twins"))),
+          m_sameTime(!leftOut.contains(QStringLiteral("same-time"))),
+          m_dialogHandOver(!leftOut.contains(QStringLiteral("dialog-handover")))
+    {
+        for (const QString& name : kNamePool) {
+            if (m_twins || name == name.toLower())
+                m_pool << name;
+        }
+    }
+
+    void Run(int steps);
+
+private:
+    // Set-up -------------------------------------------------------------------
+    void MakeFolders();
+    bool WritePicture(const QString& folder, const QString& name, bool companions);
+    int NewId() { return ++m_lastId; }
+
+    // The check after every step ----------------------------------------------
+    std::optional<Shown> Agreeing(const QImage& shot, QString* why) const;
+    std::optional<Shown> Settle(const QString& label);
+    void Remember(const QString& folder) { m_listings[folder].push_back(ReadListing(folder)); }
+    void Forget(const QString& folder) { m_listings[folder] = {ReadListing(folder)}; }
+    // A command of the program that changed files reads the folder again.
+    void ReadAfter(const QString& folder, bool changed)
+    {
+        if (changed)
+            Forget(folder);
+        else
+            Remember(folder);
+    }
+
+    // The steps --------------------------------------------------------------
+    void Browse();
+    void MainDialog();
+    void OtherProgram();
+    void Mark();
+    void Range();
+    void SiblingFolder();
+    void SecondStart();
+    void Turn();
+    void DeleteAtOnce();
+    void DeleteWithDialog();
+    void MoveAway();
+    void Slideshow();
+    void JumpDialog();
+    void StartOn(const QString& path);
+    void Rename();
+
+    // Helpers ----------------------------------------------------------------
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    template <typename T> const T& PickOf(const std::vector<T>& items)
+    {
+        return items[size_t(Pick(int(items.size())))];
+    }
+    QString PickOf(const QStringList& items) { return items[Pick(int(items.size()))]; }
+    QStringList Titles(const QString& folder) const;
+    void Log(const QString& step)
+    {
+        m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step);
+    }
+    void Fail(const QString& what);
+    bool Failed() const { return m_failed; }
+    // The pictures a command may touch: the shown one and, for commands over
+    // the marked pictures, those marked.
+    std::set<QString> Allowed(const QString& folder, const QString& shown,
+                              bool marked = true) const;
+    // Whether anything changed.
+    bool CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
+                      const std::set<QString>& names, const QString& what);
+    void CheckNamed(int from, const QString& name, const QString& dialog);
+    void CheckGone(int from, const Shown& shown, const QString& what);
+    void EndDialog(int from, const QString& dialog);
+    void DropMarks();
+    bool LeavesPictures(const Shown& shown) const;
+    QString Folder(const QString& name) const
+    {
+        return m_s.HomeFile(QStringLiteral("photos/") + name);
+    }
+    int TraceSize() const { return int(m_s.Trace().size()); }
+    bool TraceSince(int from, const std::function<bool(const QString&)>& test) const;
+
+    OrvantaSession& m_s;
+    quint32 m_seed;
+    std::mt19937 m_random;
+    QStringList m_leftOut;
+    // Whether names that differ only in case are among the pictures.
+    bool m_twins;
+    // Whether another program replaces a file keeping its modification time.
+    bool m_sameTime;
+    // Whether a second start hands a picture over while the delete dialog is open.
+    bool m_dialogHandOver;
+    QStringList m_pool;
+    // Slideshows of this walk go in random order (odd seeds).
+    bool m_randomOrder = m_seed % 2 == 1 && !m_leftOut.contains(QStringLiteral("random-order"));
+    int m_lastId = 0;
+    QString m_w;      // the folder the walk starts in
+    QString m_x;      // the folder beside it
+    QString m_target; // where Ctrl+M moves to
+    QStringList m_log;
+    bool m_failed = false;
+    std::optional<Shown> m_shown;
+    QProcess* m_program = nullptr;
+    std::optional<Shown> m_rangeStart;
+    // The last step read the shown folder again (F5 in the viewer).
+    bool m_reread = false;
+    // Where the trace stood when the step began.
+    int m_stepFrom = 0;
+    // Each folder's listings since the program surely read it last: a list
+    // the program read before a change that it has not yet seen is one of them.
+    std::map<QString, std::vector<Listing>> m_listings;
+    // Marks by folder and exact name: those surely set, and those a refresh
+    // or a folder change may or may not have kept.
+    std::map<QString, std::set<QString>> m_marks;
+    std::map<QString, std::set<QString>> m_maybeMarks;
+};
+
+QStringList Walk::Titles(const QString& folder) const
+{
+    QStringList titles;
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        titles << QFileInfo(file).completeBaseName();
+    return titles;
+}
+
+void Walk::Fail(const QString& what)
+{
+    m_failed = true;
+    const QString leftOut = m_leftOut.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" ORVANTA_WALK_LEAVE_OUT=") + m_leftOut.join(u',');
+    ADD_FAILURE() << "seed " << m_seed << leftOut.toStdString() << ", step " << m_log.size() << ": "
+                  << what.toStdString()
+                  << "\nsteps so far (run again with ORVANTA_WALK_SEED=" << m_seed
+                  << " ORVANTA_WALK_STEPS=" << m_log.size() << leftOut.toStdString() << "):\n"
+                  << m_log.join(u'\n').toStdString() << "\nthe program's texts in this step:\n"
+                  << m_s.Trace().mid(m_stepFrom).join(u'\n').toStdString()
+                  << "\nlast band: " << m_s.LastBand().toStdString();
+}
+
+bool Walk::TraceSince(int from, const std::function<bool(const QString&)>& test) const
+{
+    const QStringList lines = m_s.Trace();
+    for (int i = from; i < lines.size(); ++i) {
+        if (test(lines[i]))
+            return true;
+    }
+    return false;
+}
+
+bool Walk::WritePicture(const QString& folder, const QString& name, bool companions)
+{
+    const int id = NewId();
+    if (!walk_pictures::WriteLabelled(folder + u'/' + name + QStringLiteral(".jpg"), id))
+        return false;
+    if (!companions)
+        return true;
+    const QByteArray side = "<x:xmpmeta>" + QByteArray::number(id) + "</x:xmpmeta>";
+    return testing_support::WriteFile(folder + u'/' + name + QStringLiteral(".xmp"), side) &&
+           testing_support::WriteFile(folder + u'/' + name + QStringLiteral(".cr2"),
+                                      "raw " + QByteArray::number(id)) &&
+           QDir().mkpath(folder + QStringLiteral("/PS")) &&
+           walk_pictures::WriteLabelled(
+               folder + QStringLiteral("/PS/") + name + QStringLiteral(".jpg"), NewId());
+}
+
+void Walk::MakeFolders()
+{
+    m_w = Folder(QStringLiteral("w"));
+    m_x = Folder(QStringLiteral("x"));
+    m_target = m_s.HomeFile(QStringLiteral("kept"));
+    for (const QString& folder : {m_w, m_x, m_target})
+        QDir().mkpath(folder);
+    // The folder the walk starts in: a picture and its twin in another case,
+    // the twin with every companion, and names a rename can mix up.
+    const QString w = m_twins ? QStringLiteral("A") : QStringLiteral("b");
+    for (const QString& name : QStringList{"a", "b", "c", "m2", "m3"}) {
+        if (name != w) {
+            ASSERT_TRUE(WritePicture(m_w, name, false));
+        }
+    }
+    ASSERT_TRUE(WritePicture(m_w, w, true));
+    const QString x = m_twins ? QStringLiteral("B") : QStringLiteral("b");
+    for (const QString& name : QStringList{"a", "b", m_twins ? "C" : "c"}) {
+        if (name != x) {
+            ASSERT_TRUE(WritePicture(m_x, name, false));
+        }
+    }
+    ASSERT_TRUE(WritePicture(m_x, x, true));
+    m_s.SetProfileValue(QStringLiteral("HistroyTree0"), m_w);
+    m_s.SetProfileValue(QStringLiteral("HistroyTree1"), m_x);
+    m_s.SetProfileValue(QStringLiteral("ShowTree"), 0);
+    m_s.SetProfileValue(QStringLiteral("CopyPhotoDir"), m_target);
+    m_s.SetProfileValue(QStringLiteral("SlideRandom"), m_randomOrder ? 1 : 0);
+    m_s.SetProfileValue(QStringLiteral("SlideWaitTime"), 1);
+    m_s.SetProfileValue(QStringLiteral("SlideLoop"), 0);
+    // The rename dialog takes the name as typed, not a dated one.
+    m_s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+    // Camera RAW files are companions of their JPEG, not pictures of their own.
+    m_s.SetProfileValue(QStringLiteral("FileTypeSupport"), 125);
+    Forget(m_w);
+    Forget(m_x);
+}
+
+// The band and the screen agree on one file of a listing the program may
+// hold: the screen's label is the entry at the band's place, and the band's
+// size is that picture's.
+std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
+{
+    const auto label = walk_pictures::ReadScreenLabel(shot);
+    if (!label) {
+        *why = QStringLiteral("the screen shows no labelled picture");
+        return std::nullopt;
+    }
+    const QString bandText = m_s.LastBand();
+    const auto band = ParseBand(bandText);
+    if (!band) {
+        *why = QStringLiteral("the band reads no place: ") + bandText;
+        return std::nullopt;
+    }
+    // The latest listing first: its name is the picture's name now.
+    for (const auto& [folder, listings] : m_listings) {
+        for (auto listing = listings.crbegin(); listing != listings.crend(); ++listing) {
+            if (int(listing->size()) != band->count || band->index < 1 || band->index > band->count)
+                continue;
+            const Entry& entry = (*listing)[size_t(band->index - 1)];
+            if (entry.label.id == label->id && entry.label.size == band->size)
+                return Shown{folder, entry.name, entry.name, label->id};
+        }
+    }
+    *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4")
+               .arg(label->id)
+               .arg(label->size.width())
+               .arg(label->size.height())
+               .arg(bandText);
+    return std::nullopt;
+}
+
+// Waits until the screen and the band agree, and again on a second look, so
+// that a step still under way is not taken for its end.
+std::optional<Shown> Walk::Settle(const QString& label)
+{
+    QString why;
+    std::optional<Shown> last;
+    m_s.ShotUntil(label, [&](const QImage& shot) {
+        const auto shown = Agreeing(shot, &why);
+        const bool same = shown && last && shown->id == last->id && shown->listed == last->listed &&
+                          shown->folder == last->folder;
+        last = shown;
+        return same;
+    });
+    if (!last) {
+        Fail(QStringLiteral("the band and the screen do not show the same file: ") + why);
+        return std::nullopt;
+    }
+    // The name its bytes have now: another program may have renamed or
+    // replaced the file since the list was read.
+    last->name.clear();
+    for (const Entry& entry : ReadListing(last->folder)) {
+        if (entry.label.id == last->id)
+            last->name = entry.name;
+    }
+    m_shown = last;
+    return last;
+}
+
+// Starts the program on the picture and waits for its band: a new process
+// with no marks, which reads its folders afresh.
+void Walk::StartOn(const QString& path)
+{
+    // A process writes the whole trace file anew with its own lines: the
+    // trace starts empty for the new one.
+    QFile::remove(m_s.HomeFile(QStringLiteral("trace.txt")));
+    const int from = 0;
+    m_program = &m_s.Start({path});
+    ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the viewer did not show";
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
+    })) << "the viewer showed no band";
+    m_marks.clear();
+    m_maybeMarks.clear();
+    m_rangeStart.reset();
+    Forget(m_w);
+    Forget(m_x);
+}
+
+void Walk::Browse()
+{
+    const QStringList keys = {QStringLiteral("Next"), QStringLiteral("Prior"),
+                              QStringLiteral("Home"), QStringLiteral("End"),
+                              QStringLiteral("F5"),   QStringLiteral("letter")};
+    QString key = PickOf(keys);
+    if (key == QLatin1String("letter"))
+        key = PickOf(kLetters);
+    Log(QStringLiteral("key ") + key);
+    ASSERT_TRUE(m_s.Key(kViewer, key));
+    m_reread = key == QLatin1String("F5");
+    if (m_reread && m_shown) {
+        // F5 reads the shown folder again: its marks may or may not stay.
+        m_maybeMarks[m_shown->folder].merge(m_marks[m_shown->folder]);
+        m_marks[m_shown->folder].clear();
+    }
+}
+
+void Walk::MainDialog()
+{
+    Log(QStringLiteral("Return (main dialog)"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Return")));
+    const QString dialog = m_s.WaitForWindow(kMain);
+    ASSERT_FALSE(dialog.isEmpty()) << "Return showed no main dialog";
+    // A click on the viewer hides the dialog once the dialog has the keys.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return m_s.FocusedWindow() == dialog; }))
+        << "the main dialog did not take the keys";
+    // In the history tree the walk's folder is above the one beside it.
+    const QStringList moves = {QString(), QStringLiteral("Down"), QStringLiteral("Down Up"),
+                               QStringLiteral("F5"), QStringLiteral("Up")};
+    const QString move = PickOf(moves);
+    if (!move.isEmpty()) {
+        Log(QStringLiteral("  in the main dialog: ") + move);
+        ASSERT_TRUE(m_s.Key(kMain, move));
+    }
+    const int way = Pick(5);
+    if (way < 2) {
+        Log(QStringLiteral("  Escape"));
+        ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("Escape")));
+    } else if (way == 2) {
+        // The window manager's close (openbox's Alt+F4) ends the program;
+        // it starts again on the picture it showed.
+        Log(QStringLiteral("  the window manager closes it: the program ends"));
+        ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("alt+F4")));
+        ASSERT_EQ(OrvantaSession::WaitForExit(*m_program), 0) << "the program did not end";
+        QString path =
+            m_shown ? m_shown->folder + u'/' + m_shown->name + QStringLiteral(".jpg") : QString();
+        if (!QFileInfo::exists(path))
+            path = m_w + u'/' + Titles(m_w).value(0) + QStringLiteral(".jpg");
+        Log(QStringLiteral("start again on %1/%2")
+                .arg(QFileInfo(QFileInfo(path).path()).fileName(), QFileInfo(path).fileName()));
+        StartOn(path);
+        return;
+    } else {
+        // Left of the dialog, on the viewer's black background.
+        Log(QStringLiteral("  click on the viewer"));
+        const QRect area = m_s.WindowGeometry(kMain);
+        ASSERT_GT(area.left(), 8) << "the main dialog covers the viewer's left";
+        ASSERT_TRUE(m_s.Click(kViewer, area.left() / 2, area.center().y()));
+    }
+    if (!m_s.WaitUntilGone(kMain)) {
+        Fail(QStringLiteral("the main dialog stayed"));
+        return;
+    }
+    // A re-read in the main dialog keeps marks or drops them.
+    DropMarks();
+}
+
+void Walk::OtherProgram()
+{
+    // Mostly the shown folder, where it matters.
+    const QString folder = m_shown && Pick(4) != 0 ? m_shown->folder : (Pick(2) ? m_w : m_x);
+    const QString where = QFileInfo(folder).fileName();
+    const QStringList titles = Titles(folder);
+    QStringList free;
+    for (const QString& name : m_pool) {
+        if (!titles.contains(name))
+            free << name;
+    }
+    // A folder keeps enough pictures that no deletion empties it.
+    int what = Pick(5);
+    if (titles.size() <= 3 && (what == 1 || what == 2))
+        what = 0;
+    if (free.isEmpty() && (what == 0 || what == 2))
+        what = 3;
+    const QString victim = titles.isEmpty() ? QString() : PickOf(titles);
+    const QString path = folder + u'/' + victim + QStringLiteral(".jpg");
+    switch (what) {
+    case 0: {
+        const QString name = PickOf(free);
+        Log(QStringLiteral("another program adds %1/%2.jpg").arg(where, name));
+        ASSERT_TRUE(WritePicture(folder, name, Pick(3) == 0));
+        break;
+    }
+    case 1:
+        Log(QStringLiteral("another program removes %1/%2").arg(where, QFileInfo(path).fileName()));
+        ASSERT_TRUE(QFile::remove(path));
+        m_marks[folder].erase(QFileInfo(path).completeBaseName());
+        break;
+    case 2: {
+        const QString name = PickOf(free);
+        Log(QStringLiteral("another program renames %1/%2 to %3.jpg")
+                .arg(where, QFileInfo(path).fileName(), name));
+        ASSERT_TRUE(QFile::rename(path, folder + u'/' + name + ".jpg"));
+        m_marks[folder].erase(QFileInfo(path).completeBaseName());
+        m_maybeMarks[folder].insert(QFileInfo(path).completeBaseName());
+        break;
+    }
+    case 3: {
+        // The same modification time as the bytes it replaces, or a new one.
+        const bool sameTime = Pick(2) == 0 && m_sameTime;
+        Log(QStringLiteral("another program replaces %1/%2%3")
+                .arg(where, QFileInfo(path).fileName(),
+                     sameTime ? QStringLiteral(" keeping its time") : QString()));
+        const QDateTime time = QFileInfo(path).lastModified();
+        const QString temporary = folder + QStringLiteral("/.walk-new");
+        ASSERT_TRUE(walk_pictures::WriteLabelled(temporary, NewId()));
+        if (sameTime) {
+            QFile file(temporary);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(),
+                              QFile::encodeName(path).constData()),
+                  0);
+        break;
+    }
+    default: {
+        Log(QStringLiteral("another program touches %1/%2").arg(where, QFileInfo(path).fileName()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(Pick(100) - 50),
+                                     QFileDevice::FileModificationTime));
+        break;
+    }
+    }
+    Remember(folder);
+}
+
+void Walk::Mark()
+{
+    if (m_shown && Pick(5) == 0) {
+        Log(QStringLiteral("Ctrl+Shift+A (no marks)"));
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
+        m_marks[m_shown->folder].clear();
+        m_maybeMarks[m_shown->folder].clear();
+        return;
+    }
+    Log(QStringLiteral("Space (mark)"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("space")));
+    if (!m_shown)
+        return;
+    if (m_shown->name != m_shown->listed) {
+        // Marked by the list's name or by the file's: either may be marked now.
+        for (const QString& name : {m_shown->listed, m_shown->name}) {
+            if (!name.isEmpty())
+                m_maybeMarks[m_shown->folder].insert(name);
+        }
+        return;
+    }
+    auto& marks = m_marks[m_shown->folder];
+    if (!marks.erase(m_shown->name))
+        marks.insert(m_shown->name);
+    // Unmarked by hand: surely not marked.
+    else
+        m_maybeMarks[m_shown->folder].erase(m_shown->name);
+}
+
+void Walk::Range()
+{
+    const bool start = !m_rangeStart || Pick(3) == 0;
+    Log(start ? QStringLiteral("Ctrl+, (range start)")
+              : QStringLiteral("Ctrl+Shift+, (range end)"));
+    ASSERT_TRUE(m_s.Key(kViewer,
+                        start ? QStringLiteral("ctrl+comma") : QStringLiteral("ctrl+shift+comma")));
+    if (!m_shown)
+        return;
+    if (start) {
+        m_rangeStart = *m_shown;
+        return;
+    }
+    // The pictures from the start to the shown one, by the names in the
+    // folder now: marked, though a change since may have moved the ends.
+    if (m_rangeStart->folder == m_shown->folder) {
+        const Listing listing = ReadListing(m_shown->folder);
+        bool inside = false;
+        for (const Entry& entry : listing) {
+            const bool end = entry.name == m_rangeStart->name || entry.name == m_shown->name;
+            if (end || inside)
+                m_maybeMarks[m_shown->folder].insert(entry.name);
+            if (end && m_rangeStart->name != m_shown->name)
+                inside = !inside;
+        }
+    }
+    m_rangeStart.reset();
+}
+
+void Walk::SiblingFolder()
+{
+    const bool next = Pick(2) == 0;
+    Log(next ? QStringLiteral("Shift+PgDn (next folder)")
+             : QStringLiteral("Shift+PgUp (folder before)"));
+    ASSERT_TRUE(
+        m_s.Key(kViewer, next ? QStringLiteral("shift+Next") : QStringLiteral("shift+Prior")));
+    DropMarks();
+}
+
+void Walk::SecondStart()
+{
+    const QString folder = Pick(3) == 0 ? m_x : m_w;
+    const QStringList titles = Titles(folder);
+    if (titles.isEmpty())
+        return;
+    const QString path = folder + u'/' + PickOf(titles) + QStringLiteral(".jpg");
+    const auto label = walk_pictures::ReadFileLabel(path);
+    ASSERT_TRUE(label);
+    Log(QStringLiteral("second start: orvanta %1/%2")
+            .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
+    QProcess& second = m_s.Start({path});
+    ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
+    // The picture handed over is the one shown.
+    m_s.ShotUntil(QStringLiteral("handed-over"), [&](const QImage& shot) {
+        const auto shown = walk_pictures::ReadScreenLabel(shot);
+        return shown && shown->id == label->id;
+    });
+    const auto shown = walk_pictures::ReadScreenLabel(m_s.Shot(QStringLiteral("after-hand-over")));
+    if (!shown || shown->id != label->id)
+        Fail(QStringLiteral("the picture handed over is not shown"));
+    DropMarks();
+}
+
+// Marks that a step may or may not have kept.
+void Walk::DropMarks()
+{
+    for (auto& [folder, marks] : m_marks) {
+        m_maybeMarks[folder].merge(marks);
+        marks.clear();
+    }
+}
+
+// A deletion of the shown and marked pictures leaves some in the folder: a
+// folder without pictures would close the viewer and end the walk.
+bool Walk::LeavesPictures(const Shown& shown) const
+{
+    return Titles(shown.folder).size() > qsizetype(Allowed(shown.folder, shown.name).size()) + 1;
+}
+
+std::set<QString> Walk::Allowed(const QString& folder, const QString& shown, bool marked) const
+{
+    std::set<QString> names;
+    if (!shown.isEmpty())
+        names.insert(shown);
+    if (!marked)
+        return names;
+    for (const auto* marks : {&m_marks, &m_maybeMarks}) {
+        const auto found = marks->find(folder);
+        if (found != marks->end())
+            names.insert(found->second.begin(), found->second.end());
+    }
+    return names;
+}
+
+// Files that changed anywhere under the photos folder belong to the named
+// pictures of that folder: the picture, its companions by exact title, its
+// PS copy.
+bool Walk::CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
+                        const std::set<QString>& names, const QString& what)
+{
+    const auto after = FileHashes(Folder(QString()));
+    const QString sub = QFileInfo(folder).fileName();
+    auto belongs = [&](const QString& path) {
+        const QFileInfo file(path);
+        const QString dir = file.path();
+        return (dir == sub || dir == sub + QStringLiteral("/PS")) &&
+               names.count(file.completeBaseName()) != 0;
+    };
+    QStringList wrong;
+    for (const auto& [path, hash] : before) {
+        const auto found = after.find(path);
+        if ((found == after.end() || found->second != hash) && !belongs(path))
+            wrong << path;
+    }
+    for (const auto& [path, hash] : after) {
+        if (!before.count(path) && !belongs(path))
+            wrong << path;
+    }
+    if (!wrong.isEmpty()) {
+        QStringList allowed(names.begin(), names.end());
+        Fail(QStringLiteral(
+                 "%1 touched files of pictures neither shown nor marked (%2/{%3}): %4; all "
+                 "changes: %5")
+                 .arg(what, sub, allowed.join(u','), wrong.join(QStringLiteral(", ")),
+                      Describe(before, after)));
+    }
+    return after != before;
+}
+
+void Walk::Turn()
+{
+    if (!m_shown)
+        return;
+    const Shown shown = *m_shown;
+    Log(QStringLiteral("Shift+Right (turn %1)").arg(shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Right")));
+    // The turn writes the shown picture; or the program says why it did not.
+    const QString path = shown.folder + u'/' + shown.name + QStringLiteral(".jpg");
+    const QByteArray hash = testing_support::FileHash(path);
+    OrvantaSession::WaitFor([&] {
+        return testing_support::FileHash(path) != hash ||
+               TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
+    });
+    CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name, false),
+                 QStringLiteral("the turn"));
+    // A turn changes no names: the list stays as the program read it.
+    Remember(shown.folder);
+}
+
+void Walk::DeleteAtOnce()
+{
+    if (!m_shown)
+        return;
+    const Shown shown = *m_shown;
+    if (!LeavesPictures(shown))
+        return;
+    Log(QStringLiteral("Shift+Del (shown: %1)").arg(shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Delete")));
+    // Deleted and refreshed, a question about the marked pictures, or a
+    // refusal: each says so.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
+    })) << "Shift+Del said nothing";
+    const bool asked =
+        TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
+    if (asked) {
+        Log(QStringLiteral("  a question about the marked pictures: Return"));
+        // The dialog names how many are marked; it then deletes them after a moment.
+        const int answered = TraceSize();
+        ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+            return TraceSince(answered, [](const QString& line) { return line == kDeleted; });
+        })) << "the marked pictures were not deleted";
+    }
+    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
+                                      QStringLiteral("Shift+Del"));
+    CheckGone(from, shown, QStringLiteral("Shift+Del"));
+    if (asked) {
+        m_marks[shown.folder].clear();
+        m_maybeMarks[shown.folder].clear();
+    }
+    DropMarks();
+    ReadAfter(shown.folder, changed);
+}
+
+// The dialog names the shown picture as the one it acts on.
+void Walk::CheckNamed(int from, const QString& name, const QString& dialog)
+{
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(kNamedPrefix); });
+    })) << dialog.toStdString()
+        << " named no current picture";
+    QString said;
+    TraceSince(from, [&](const QString& line) {
+        if (line.startsWith(kNamedPrefix))
+            said = line;
+        return false;
+    });
+    // With its file gone the dialog may name what the list holds or refuse.
+    if (!name.isEmpty() && said != kNamedPrefix + name + QStringLiteral(".jpg (&C)"))
+        Fail(QStringLiteral("%1 names \"%2\" over the shown %3.jpg").arg(dialog, said, name));
+}
+
+// The dialog ends after its Return, or a message box says why it cannot act
+// (a refusal is a road of its own): the box is answered and the dialog left.
+void Walk::EndDialog(int from, const QString& dialog)
+{
+    auto said = [&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
+    };
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return m_s.VisibleWindow(dialog).isEmpty() || said();
+    })) << dialog.toStdString()
+        << " stayed";
+    if (!said())
+        return;
+    Log(QStringLiteral("  a message box: ") + m_s.Trace().filter(kMessageBox).last());
+    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+    if (!m_s.VisibleWindow(dialog).isEmpty()) {
+        Log(QStringLiteral("  Escape"));
+        ASSERT_TRUE(m_s.Key(dialog, QStringLiteral("Escape")));
+        ASSERT_TRUE(m_s.WaitUntilGone(dialog)) << dialog.toStdString() << " stayed";
+    }
+}
+
+// A deletion that said nothing against it removed the shown picture.
+void Walk::CheckGone(int from, const Shown& shown, const QString& what)
+{
+    const QString path = shown.folder + u'/' + shown.name + QStringLiteral(".jpg");
+    const auto label = walk_pictures::ReadFileLabel(path);
+    if (!Failed() && !shown.name.isEmpty() && label && label->id == shown.id &&
+        TraceSince(from, [](const QString& line) { return line == kDeleted; }))
+        Fail(QStringLiteral("%1 said it deleted but left the shown picture %2 in place")
+                 .arg(what, shown.name));
+}
+
+// Del opens the dialog, which names the shown picture; at times a second
+// start hands another picture over while it is open; the file is ticked
+// and deleted.
+void Walk::DeleteWithDialog()
+{
+    if (!m_shown)
+        return;
+    const Shown shown = *m_shown;
+    if (!LeavesPictures(shown))
+        return;
+    Log(QStringLiteral("Del (shown: %1)").arg(shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Delete")));
+    ASSERT_FALSE(m_s.WaitForWindow(kDeleteDialog).isEmpty()) << "Del opened no dialog";
+    CheckNamed(from, shown.name, QStringLiteral("the delete dialog"));
+    if (Failed())
+        return;
+    QString handedOver;
+    if (Pick(2) == 0 && m_dialogHandOver) {
+        const QString folder = Pick(2) ? m_w : m_x;
+        const QStringList titles = Titles(folder);
+        const QString path = folder + u'/' + PickOf(titles) + QStringLiteral(".jpg");
+        Log(QStringLiteral("  second start while the dialog is open: orvanta %1/%2")
+                .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
+        QProcess& second = m_s.Start({path});
+        ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
+        handedOver = path;
+    }
+    Log(QStringLiteral("  tick 删除当前图片文件, Return"));
+    ASSERT_TRUE(m_s.Key(kDeleteDialog, QStringLiteral("ctrl+f Return")));
+    EndDialog(from, kDeleteDialog);
+    OrvantaSession::WaitFor(
+        [&] { return TraceSince(from, [](const QString& line) { return line == kDeleted; }); });
+    // A picture handed over that the deletion took is shown by no viewer:
+    // the main dialog comes instead, and Escape goes back.
+    if (!handedOver.isEmpty() && !QFileInfo::exists(handedOver) &&
+        !m_s.WaitForWindow(kMain).isEmpty()) {
+        Log(QStringLiteral("  the main dialog shows: Escape"));
+        ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("Escape")));
+        ASSERT_TRUE(m_s.WaitUntilGone(kMain)) << "the main dialog stayed";
+    }
+    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
+                                      QStringLiteral("Del with the dialog"));
+    CheckGone(from, shown, QStringLiteral("Del with the dialog"));
+    DropMarks();
+    ReadAfter(shown.folder, changed);
+}
+
+// A slideshow started and stopped after its first step, or run to its end.
+void Walk::Slideshow()
+{
+    const int from = TraceSize();
+    const bool toTheEnd = !m_randomOrder && Pick(2) == 0;
+    Log(toTheEnd ? QStringLiteral("Ctrl+P (slideshow), to its end")
+                 : QStringLiteral("Ctrl+P (slideshow), S after its first step"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+p")));
+    if (toTheEnd) {
+        ASSERT_TRUE(OrvantaSession::WaitFor(
+            [&] {
+                return TraceSince(from,
+                                  [](const QString& line) { return line == kSlideshowEnded; });
+            },
+            3 * OrvantaSession::kDeadlineMs))
+            << "the slideshow did not end";
+        return;
+    }
+    // A step shows another band; S stops the slideshow, unless it has ended
+    // by itself: then the band is what it left (S is no key of the walk's
+    // names, should the end come just after the check).
+    OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
+    });
+    if (TraceSince(from, [](const QString& line) { return line == kSlideshowEnded; }))
+        return;
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("s")));
+}
+
+void Walk::MoveAway()
+{
+    if (!m_shown)
+        return;
+    const Shown shown = *m_shown;
+    if (Titles(shown.folder).size() <= 2)
+        return;
+    Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+m")));
+    ASSERT_FALSE(m_s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
+    CheckNamed(from, shown.name, QStringLiteral("the move dialog"));
+    if (Failed())
+        return;
+    ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
+    EndDialog(from, kCopyMove);
+    const QString moved = m_target + u'/' + shown.name + QStringLiteral(".jpg");
+    OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
+    const bool changed = CheckChanges(
+        before, shown.folder, Allowed(shown.folder, shown.name, false), QStringLiteral("Ctrl+M"));
+    const auto label = walk_pictures::ReadFileLabel(moved);
+    if (!Failed() && !shown.name.isEmpty() && (!label || label->id != shown.id))
+        Fail(QStringLiteral("Ctrl+M did not move the shown picture %1").arg(shown.name));
+    // The target is emptied for the next move.
+    QDir target(m_target);
+    target.removeRecursively();
+    QDir().mkpath(m_target);
+    ReadAfter(shown.folder, changed);
+}
+
+// F2 over the shown picture: a free name typed into the dialog's "详细" box,
+// which takes the new name when names are not formatted, and Return. The
+// picture and its companions take the new name; nothing else changes.
+void Walk::Rename()
+{
+    if (!m_shown || m_leftOut.contains(QStringLiteral("rename")))
+        return;
+    const Shown shown = *m_shown;
+    const QStringList titles = Titles(shown.folder);
+    QStringList free;
+    for (const QString& name : m_pool) {
+        if (!titles.contains(name))
+            free << name;
+    }
+    if (free.isEmpty())
+        return;
+    const QString name = PickOf(free);
+    Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
+    const auto before = FileHashes(Folder(QString()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(m_s.WaitForWindow(kRename).isEmpty()) << "F2 opened no dialog";
+    CheckNamed(from, shown.name, QStringLiteral("the rename dialog"));
+    if (Failed())
+        return;
+    ASSERT_TRUE(m_s.Click(kRename, 300, 123));
+    QStringList keys;
+    for (const QChar c : name)
+        keys << QString(c);
+    ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
+    // No file has the new name byte for byte: nothing may be overwritten.
+    OrvantaSession::WaitFor([&] {
+        return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
+    });
+    if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
+        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %1.jpg")
+                 .arg(name));
+        return;
+    }
+    EndDialog(from, kRename);
+    OrvantaSession::WaitFor(
+        [&] { return QFileInfo::exists(shown.folder + u'/' + name + QStringLiteral(".jpg")); });
+    std::set<QString> names = Allowed(shown.folder, shown.name, false);
+    names.insert(name);
+    const bool changed = CheckChanges(before, shown.folder, names, QStringLiteral("F2"));
+    // Marks by name: the renamed picture's may follow it or not.
+    if (m_marks[shown.folder].erase(shown.name))
+        m_maybeMarks[shown.folder].insert(name);
+    ReadAfter(shown.folder, changed);
+}
+
+// Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
+// or is left with Escape.
+void Walk::JumpDialog()
+{
+    const bool cancel = Pick(4) == 0;
+    const QString letter = PickOf(kLetters);
+    Log(cancel ? QStringLiteral("Ctrl+G, %1, Escape").arg(letter)
+               : QStringLiteral("Ctrl+G, %1, Return").arg(letter));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+g")));
+    ASSERT_FALSE(m_s.WaitForWindow(kJump).isEmpty()) << "Ctrl+G opened no jump dialog";
+    ASSERT_TRUE(m_s.Key(kJump, letter));
+    ASSERT_TRUE(m_s.Key(kJump, cancel ? QStringLiteral("Escape") : QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
+}
+
+void Walk::Run(int steps)
+{
+    MakeFolders();
+    if (testing::Test::HasFatalFailure())
+        return;
+    Log(QStringLiteral("start on w/a.jpg"));
+    StartOn(m_w + QStringLiteral("/a.jpg"));
+    if (testing::Test::HasFatalFailure())
+        return;
+    if (!Settle(QStringLiteral("start")))
+        return;
+
+    struct Kind
+    {
+        int weight;
+        void (Walk::*step)();
+    };
+    const Kind kinds[] = {
+        {30, &Walk::Browse},       {8, &Walk::MainDialog},
+        {14, &Walk::OtherProgram}, {8, &Walk::Mark},
+        {3, &Walk::Range},         {3, &Walk::SiblingFolder},
+        {4, &Walk::SecondStart},   {3, &Walk::Turn},
+        {5, &Walk::DeleteAtOnce},  {3, &Walk::DeleteWithDialog},
+        {3, &Walk::MoveAway},      {3, &Walk::Slideshow},
+        {3, &Walk::JumpDialog},    {3, &Walk::Rename},
+    };
+    int total = 0;
+    for (const Kind& kind : kinds)
+        total += kind.weight;
+    for (int step = 0; step < steps && !Failed(); ++step) {
+        int pick = Pick(total);
+        const Kind* kind = kinds;
+        while (pick >= kind->weight)
+            pick -= (kind++)->weight;
+        m_stepFrom = TraceSize();
+        (this->*kind->step)();
+        if (testing::Test::HasFatalFailure()) {
+            Fail(QStringLiteral("the step could not be taken"));
+            return;
+        }
+        if (Failed())
+            return;
+        if (!Settle(QStringLiteral("step")))
+            return;
+        if (m_reread)
+            Forget(m_shown->folder);
+        m_reread = false;
+    }
+    // A run by hand tells the road it took.
+    if (qEnvironmentVariableIsSet("ORVANTA_WALK_STEPS"))
+        std::cout << "walk of seed " << m_seed << ":\n" << m_log.join(u'\n').toStdString() << '\n';
+    program_windows::LeaveViewerAndQuit(m_s, *m_program);
+}
+
+int EnvironmentNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+class EndToEndRandomWalk : public testing::TestWithParam<quint32>
+{
+};
+
+} // namespace
+
+TEST_P(EndToEndRandomWalk, TheBandAndTheScreenShowTheFileTheCommandsActOn)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const quint32 seed = quint32(EnvironmentNumber("ORVANTA_WALK_SEED", int(GetParam())));
+    const int steps = EnvironmentNumber("ORVANTA_WALK_STEPS", 200);
+    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover,random-order) let the
+    // walk reach the ones behind a road that still fails.
+    const QStringList leftOut =
+        qEnvironmentVariable("ORVANTA_WALK_LEAVE_OUT").split(u',', Qt::SkipEmptyParts);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Walk(s, seed, leftOut).Run(steps);
+}
+
+// Slideshows in random order (odd seeds) and in the list's order.
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, EndToEndRandomWalk, testing::Values(1u, 2u));
