@@ -105,7 +105,7 @@ public:
             return false;
         if (entry.type == 3 && v <= 0xFFFF)
             Put(entry.at + 8, Ordered(v, 2, m_order));
-        else if (entry.type == 4 || entry.type == 13)
+        else if (entry.type == 4 || entry.type == 13 || (entry.type == 9 && v <= INT32_MAX))
             Put(entry.at + 8, Ordered(v, 4, m_order));
         else
             return false;
@@ -530,9 +530,14 @@ QByteArray RefreshExifTiff(const QByteArray& block, const ExifRefresh& refresh)
     }
 
     std::vector<NewEntry> values;
-    // An orientation of 1 is what a picture without one has.
-    if (refresh.orientation && (*refresh.orientation != 1 || tiff.Find(*ifd0At, kTagOrientation)))
-        values.push_back({kTagOrientation, 3, 1, Ordered(*refresh.orientation, 2, tiff.Order())});
+    // An orientation of 1 is what a picture without one has; one already there
+    // keeps its type (some cameras write it as a SLONG).
+    if (refresh.orientation) {
+        const auto entry = tiff.Find(*ifd0At, kTagOrientation);
+        if (entry ? !tiff.SetInteger(*entry, *refresh.orientation) : *refresh.orientation != 1)
+            values.push_back(
+                {kTagOrientation, 3, 1, Ordered(*refresh.orientation, 2, tiff.Order())});
+    }
     if (!refresh.software.isEmpty())
         values.push_back(AsciiEntry(kTagSoftware, refresh.software));
     if (!refresh.dateTime.isEmpty())

@@ -46,7 +46,7 @@ const SaveKind kKinds[] = {
 };
 
 // What a save kind makes true, by the tag's name in either tool's dump
-// (exiftool's tag name, the last part of exiv2's key).
+// (exiftool's tag name, the last part of exiv2's key) or by the whole key.
 struct MadeTrue
 {
     const char* tag;
@@ -74,6 +74,10 @@ constexpr MadeTrue kMadeTrue[] = {
     {"GPSTag", kNewPixels, "sizes: where a directory stands in a file written anew"},
     {"InteroperabilityTag", kNewPixels, "sizes: where a directory stands in a file written anew"},
     {"ThumbnailImage", kNewPixels, "thumbnail: made from the new pixels"},
+    {"[IFD1] Orientation", kNewPixels, "thumbnail: made from the new pixels, it stands as they do"},
+    {"Exif.Thumbnail.Orientation", kNewPixels, "thumbnail: made from the new pixels, it stands as they do"},
+    {"MPImageLength", kNewPixels, "sizes: the new coding's length in the multi-picture index"},
+    {"MPImageStart", kNewPixels, "sizes: where the later pictures stand behind the new coding"},
     {"ThumbnailOffset", kNewPixels, "thumbnail: made from the new pixels"},
     {"ThumbnailLength", kNewPixels, "thumbnail: made from the new pixels"},
     {"JPEGInterchangeFormat", kNewPixels, "thumbnail: made from the new pixels"},
@@ -91,10 +95,20 @@ constexpr MadeTrue kMadeTrue[] = {
 // metadata it holds: name, size, times, the JPEG's coding, composites.
 const char* const kFileGroups[] = {"ExifTool", "System", "File", "Composite"};
 
-bool MadeTrueBy(const QString& tag, Kind kind)
+// The tag's name in a key: after "] " for exiftool, the last part for exiv2.
+QString TagOf(const QString& key)
 {
+    const qsizetype bracket = key.indexOf(QLatin1String("] "));
+    if (bracket >= 0)
+        return key.mid(bracket + 2);
+    return key.mid(key.lastIndexOf(u'.') + 1);
+}
+
+bool MadeTrueBy(const QString& key, Kind kind)
+{
+    const QString tag = TagOf(key);
     return std::any_of(std::begin(kMadeTrue), std::end(kMadeTrue), [&](const MadeTrue& m) {
-        return (m.kinds & kind) && tag == QLatin1String(m.tag);
+        return (m.kinds & kind) && (tag == QLatin1String(m.tag) || key == QLatin1String(m.tag));
     });
 }
 
@@ -165,21 +179,12 @@ Dumps Exiv2Dumps(const QStringList& paths)
     return out;
 }
 
-// The tag's name in a key: after "] " for exiftool, the last part for exiv2.
-QString TagOf(const QString& key)
-{
-    const qsizetype bracket = key.indexOf(QLatin1String("] "));
-    if (bracket >= 0)
-        return key.mid(bracket + 2);
-    return key.mid(key.lastIndexOf(u'.') + 1);
-}
-
 // The keys whose values a save lost or changed (not those it made true).
 QStringList Lost(const Dump& before, const Dump& after, Kind kind)
 {
     QStringList lost;
     for (const auto& [key, values] : before) {
-        if (MadeTrueBy(TagOf(key), kind))
+        if (MadeTrueBy(key, kind))
             continue;
         const auto it = after.find(key);
         QStringList left = it == after.end() ? QStringList() : it->second;
