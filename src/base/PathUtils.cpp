@@ -120,14 +120,17 @@ QString FindBackupFile(const QString& path)
     if (ps.isEmpty())
         return {};
     const QString psFolder = JoinPath(folder, ps);
-    const QString name = platform::FindNameNoCase(psFolder, GetFileName(path));
+    const QString name = platform::FindNameExtNoCase(psFolder, GetFileName(path));
     return name.isEmpty() ? QString() : JoinPath(psFolder, name);
 }
 
 QString FindCompanionFile(const QString& path)
 {
     const QString companion = GetCompanionPath(path);
-    return companion.isEmpty() ? QString() : platform::FindPathNoCase(companion);
+    if (companion.isEmpty())
+        return {};
+    const QString name = platform::FindNameExtNoCase(GetFileFolder(path), GetFileName(companion));
+    return name.isEmpty() ? QString() : JoinPath(GetFileFolder(path), name);
 }
 
 bool SplitFolderAndName(const QString& path, QString& folder, QString& name)

@@ -1,5 +1,6 @@
 #include "batch/FolderNames.h"
 
+#include "platform/FileOps.h"
 #include "platform/NativePath.h"
 
 #include <QFile>
@@ -49,20 +50,21 @@ QString CFolderNames::PathOf(const QString& name) const
 QString CFolderNames::Find(const QString& name) const
 {
     const auto [first, last] = m_entries.equal_range(FoldName(name));
-    if (first == last)
-        return {};
+    QString found;
     for (auto it = first; it != last; ++it) {
         if (it->second.name == name)
             return name;
+        if (found.isEmpty() && platform::SameNameExtNoCase(it->second.name, name))
+            found = it->second.name;
     }
-    return first->second.name;
+    return found;
 }
 
 bool CFolderNames::ContainsOther(const QString& name, const QString& except) const
 {
     const auto [first, last] = m_entries.equal_range(FoldName(name));
     for (auto it = first; it != last; ++it) {
-        if (it->second.name != except)
+        if (it->second.name != except && platform::SameNameExtNoCase(it->second.name, name))
             return true;
     }
     return false;
@@ -115,9 +117,13 @@ CFolderNames* CFolderNames::Backups()
 {
     if (!m_backupsRead) {
         m_backupsRead = true;
-        const QString ps = Find(QStringLiteral("PS"));
-        if (!ps.isEmpty() && IsFolder(ps))
-            m_backups = std::make_unique<CFolderNames>(PathOf(ps));
+        // The folder's own name is found without case; the copies in it by
+        // their names.
+        const auto [first, last] = m_entries.equal_range(FoldName(QStringLiteral("PS")));
+        for (auto it = first; it != last && !m_backups; ++it) {
+            if (it->second.folder)
+                m_backups = std::make_unique<CFolderNames>(PathOf(it->second.name));
+        }
     }
     return m_backups.get();
 }

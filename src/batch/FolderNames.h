@@ -8,11 +8,11 @@
 
 // The entries of one folder, read once and kept up to date by the renames a
 // job makes through it, so that a job over a thousand pictures reads the
-// folder once instead of once for every name it probes. Lookups ignore
-// case: a picture's companions are found that way, and two names that differ
-// only in case are taken for one so that a folder stays usable on a file
-// system that ignores case. The disk is still the judge: every rename
-// refuses to replace a file that appeared meanwhile.
+// folder once instead of once for every name it probes. Names are found by
+// their title's exact bytes and their extension without regard to case, as a
+// picture's companions are: "B.jpg" and "b.jpg" are two files. The disk is
+// still the judge: every rename refuses to replace a file that appeared
+// meanwhile.
 class CFolderNames
 {
 public:
@@ -25,11 +25,11 @@ public:
     const QString& Folder() const { return m_folder; }
     QString PathOf(const QString& name) const;
 
-    // The entry's name as it is on disk, found without regard to case; the
-    // exact name wins over one that differs in case. Empty when none.
+    // The entry's name as it is on disk: the exact name, else one whose
+    // extension differs in case. Empty when none.
     QString Find(const QString& name) const;
     bool Contains(const QString& name) const { return !Find(name).isEmpty(); }
-    // Whether some entry other than except (exact name) equals name without case.
+    // Whether some entry other than except (exact name) is found for name.
     bool ContainsOther(const QString& name, const QString& except) const;
     bool IsFolder(const QString& name) const;
     // Whether some entry's name begins with prefix, without regard to case.

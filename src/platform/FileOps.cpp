@@ -324,7 +324,12 @@ bool MakeWritable(const QString& path)
     return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-QString FindNameNoCase(const QString& folder, const QString& name)
+namespace {
+
+// name as written when it exists, else the first entry in name order that
+// same takes for it.
+QString FindEntry(const QString& folder, const QString& name,
+                  bool (*same)(const QString& entry, const QString& name))
 {
     if (name.isEmpty())
         return {};
@@ -334,10 +339,38 @@ QString FindNameNoCase(const QString& folder, const QString& name)
     QStringList entries = FolderEntryNames(dir);
     std::sort(entries.begin(), entries.end());
     for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+        if (same(entry, name))
             return entry;
     }
     return {};
+}
+
+bool SameNameNoCase(const QString& entry, const QString& name)
+{
+    return entry.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString FindNameNoCase(const QString& folder, const QString& name)
+{
+    return FindEntry(folder, name, SameNameNoCase);
+}
+
+bool SameNameExtNoCase(const QString& entry, const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return entry == name;
+    return entry.size() == name.size() && entry.lastIndexOf(u'.') == dot &&
+           QStringView(entry).left(dot) == QStringView(name).left(dot) &&
+           QStringView(entry).mid(dot).compare(QStringView(name).mid(dot), Qt::CaseInsensitive) ==
+               0;
+}
+
+QString FindNameExtNoCase(const QString& folder, const QString& name)
+{
+    return FindEntry(folder, name, SameNameExtNoCase);
 }
 
 QString FindPathNoCase(const QString& path)

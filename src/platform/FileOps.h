@@ -86,4 +86,13 @@ QString FindNameNoCase(const QString& folder, const QString& name);
 // without regard to case; empty when there is none.
 QString FindPathNoCase(const QString& path);
 
+// Whether entry names the same file as name for a picture's companions: the
+// title by its exact bytes, only the extension without regard to case.
+bool SameNameExtNoCase(const QString& entry, const QString& name);
+
+// The name of an entry of folder that SameNameExtNoCase finds for name: name
+// itself when it exists as written, else the first such entry in name order;
+// empty when there is none.
+QString FindNameExtNoCase(const QString& folder, const QString& name);
+
 } // namespace platform

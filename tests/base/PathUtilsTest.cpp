@@ -71,19 +71,26 @@ TEST(PathUtils, BackupAndCompanionPaths)
     EXPECT_EQ(GetCompanionPath("/a/cr2"), "");
 }
 
-TEST(PathUtils, FindsCompanionAndBackupWithoutRegardToCase)
+TEST(PathUtils, FindsCompanionAndBackupByTitleWithExtensionInAnyCase)
 {
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir.File("IMG_0001.CR2"), "raw"));
     ASSERT_TRUE(WriteFile(dir.File("IMG_0001.THM"), "thumb"));
     ASSERT_TRUE(WriteFile(dir.File("IMG_0002.CR2"), "raw"));
+    ASSERT_TRUE(WriteFile(dir.File("img_0002.thm"), "another picture's thumb"));
     ASSERT_TRUE(QDir(dir.Path()).mkpath("ps"));
-    ASSERT_TRUE(WriteFile(dir.File("ps/img_0001.cr2"), "backup"));
+    ASSERT_TRUE(WriteFile(dir.File("ps/IMG_0001.cr2"), "backup"));
+    ASSERT_TRUE(WriteFile(dir.File("ps/img_0002.CR2"), "another picture's backup"));
+    ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "a"));
+    ASSERT_TRUE(WriteFile(dir.File("A.jpg"), "A"));
+    ASSERT_TRUE(WriteFile(dir.File("ps/A.jpg"), "A's backup"));
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0001.CR2")), dir.File("IMG_0001.THM"));
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0002.CR2")), "");
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0001.jpg")), "");
-    EXPECT_EQ(FindBackupFile(dir.File("IMG_0001.CR2")), dir.File("ps/img_0001.cr2"));
+    EXPECT_EQ(FindBackupFile(dir.File("IMG_0001.CR2")), dir.File("ps/IMG_0001.cr2"));
     EXPECT_EQ(FindBackupFile(dir.File("IMG_0002.CR2")), "");
+    EXPECT_EQ(FindBackupFile(dir.File("a.jpg")), "");
+    EXPECT_EQ(FindBackupFile(dir.File("A.jpg")), dir.File("ps/A.jpg"));
 }
 
 TEST(PathUtils, ViewablePaths)

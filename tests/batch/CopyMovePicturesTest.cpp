@@ -136,6 +136,22 @@ TEST(CopyMovePictures, MovingTheWholeFolderTakesCompanionsAndSetsAllMoved)
     EXPECT_TRUE(owner.asked.isEmpty());
 }
 
+// "A.jpg" is another picture than "a.jpg": its "PS" copy and sidecar stay,
+// and its namesake in the target is no clash.
+TEST(CopyMovePictures, ANameInAnotherCaseIsAnotherPicture)
+{
+    Folders f;
+    f.Source({"a.jpg", "A.jpg", "A.xmp", "PS/A.jpg"});
+    Folders::Make(f.target, QStringLiteral("A.jpg"), "theirs");
+    ScriptedOwner owner;
+    const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, true, &owner);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_TRUE(owner.asked.isEmpty());
+    EXPECT_EQ(Folders::Files(f.source), (QStringList{"A.jpg", "A.xmp", "PS/A.jpg"}));
+    EXPECT_EQ(Folders::Files(f.target), (QStringList{"A.jpg", "a.jpg"}));
+    EXPECT_EQ(Folders::Bytes(f.target, "A.jpg"), QByteArray("theirs"));
+}
+
 TEST(CopyMovePictures, CopyingLeavesTheSourceAndMakesNoEmptyBackupFolder)
 {
     Folders f;

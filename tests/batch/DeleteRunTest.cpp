@@ -147,6 +147,24 @@ TEST(DeleteRun, BackupFolderGoesOnlyWhenEmpty)
     }
 }
 
+// "PS/A.jpg" is the copy of "A.jpg", not of "a.jpg": deleting "a.jpg" never
+// takes it, nor puts it in the deleted picture's place.
+TEST(DeleteRun, AnotherCasesBackupStays)
+{
+    DeleteChoices both = PictureOnly();
+    both.deleteBackup = true;
+    for (const DeleteChoices& choices : {PictureOnly(), both}) {
+        Folder f({"a.jpg", "A.jpg", "PS/A.jpg"});
+        const auto before = f.Contents();
+        f.Current("a", "jpg");
+        const DeleteRunResult run = RunDeletion(f.list, 1, choices, nullptr, nullptr);
+        EXPECT_TRUE(run.failed.isEmpty());
+        auto expected = before;
+        expected.erase(QStringLiteral("a.jpg"));
+        EXPECT_EQ(f.Contents(), expected) << choices.deleteBackup;
+    }
+}
+
 // A kept "PS" copy rightly takes the deleted picture's place: the picture's
 // name is there afterwards and that is no failure; a copy that could not
 // move into the place is one.

@@ -207,8 +207,10 @@ TEST(PhotoFileOps, RenameTakesTheNextFreeName)
          "2008-05-01+0005（x：y）"},
         {{"def.jpg"}, "abc.jpg", "def.jpg", "def-1"},
         {{"def.jpg", "def-1.jpg"}, "abc.jpg", "def.jpg", "def-2"},
-        // A name taken in another case is taken.
-        {{"DEF.jpg"}, "abc.jpg", "def.jpg", "def-1"},
+        // A name in another case is another file's name: it does not clash.
+        {{"DEF.jpg", "PS/DEF.jpg"}, "abc.jpg", "def.jpg", "def", true},
+        // Another case of the extension is the same name.
+        {{"def.JPG"}, "abc.jpg", "def.jpg", "def-1"},
         // A formatted name to an unformatted one counts "-n".
         {{"def.jpg"}, "2008+0001.jpg", "def.jpg", "def-1"},
         // The backup's new name is taken in "PS".
@@ -242,17 +244,19 @@ TEST(PhotoFileOps, RenameTakesTheNextFreeName)
 TEST(PhotoFileOps, RenameCarriesCompanionsButNotOtherPictures)
 {
     Folder f;
-    // A.XMP belongs to another title: only extensions match without case.
-    f.Make({"a.jpg", "a.wav", "a.XMP", "A.XMP", "a.CR2", "a.png", "PS/a.jpg", "ab.wav", "a.b.wav",
-            "IMG_0001.CR2", "IMG_0001.thm", "IMG_0001.wav"});
+    // A.XMP and PS/A.jpg belong to another title: only extensions match
+    // without case.
+    f.Make({"a.jpg", "a.wav", "a.XMP", "A.XMP", "a.CR2", "a.png", "PS/a.jpg", "PS/A.jpg", "ab.wav",
+            "a.b.wav", "IMG_0001.CR2", "IMG_0001.thm", "IMG_0001.wav"});
     EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr), kRenameDone);
     EXPECT_EQ(RenamePhotoFile(f.Path("IMG_0001.CR2"), f.Path("x.CR2"), nullptr, nullptr),
               kRenameDone);
     EXPECT_EQ(f.Files(),
               QStringList({"A.XMP", "IMG_0001.wav", "a.CR2", "a.b.wav", "a.png", "ab.wav", "b.XMP",
-                           "b.jpg", "b.wav", "x.CR2", "x.thm", "PS/b.jpg"}));
+                           "b.jpg", "b.wav", "x.CR2", "x.thm", "PS/A.jpg", "PS/b.jpg"}));
     EXPECT_EQ(f.Bytes("b.wav"), QByteArray("a.wav"));
     EXPECT_EQ(f.Bytes("PS/b.jpg"), QByteArray("PS/a.jpg"));
+    EXPECT_EQ(f.Bytes("PS/A.jpg"), QByteArray("PS/A.jpg"));
 }
 
 TEST(PhotoFileOps, PictureGoesBackWhenItsBackupCannotFollow)

@@ -157,6 +157,38 @@ TEST(FileOps, FindsNamesWithoutRegardToCase)
     EXPECT_EQ(FindNameNoCase(dir.Path(), "img_0001.thm"), QStringLiteral("img_0001.thm"));
 }
 
+// A companion's title is its exact bytes; only its extension's case is free.
+TEST(FileOps, FindsCompanionNamesByTitleAndExtensionWithoutCase)
+{
+    const struct
+    {
+        const char* entry;
+        const char* name;
+        bool same;
+    } cases[] = {
+        {"IMG_1.THM", "IMG_1.thm", true},
+        {"img_1.thm", "IMG_1.thm", false},
+        {"a.b.JPG", "a.b.jpg", true},
+        {"A.b.jpg", "a.b.jpg", false},
+        {"a.jpg", "a.jpeg", false},
+        {"a", "a", true},
+        {"A", "a", false},
+        {"a.jpg", "a", false},
+        {"ab.jpg", "a.bjpg", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameNameExtNoCase(QString::fromUtf8(c.entry), QString::fromUtf8(c.name)), c.same)
+            << c.entry << " / " << c.name;
+    }
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("A.jpg"), "A"));
+    ASSERT_TRUE(WriteFile(dir.File("b.JPG"), "b"));
+    EXPECT_TRUE(FindNameExtNoCase(dir.Path(), "a.jpg").isEmpty());
+    EXPECT_EQ(FindNameExtNoCase(dir.Path(), "A.jpg"), QStringLiteral("A.jpg"));
+    EXPECT_EQ(FindNameExtNoCase(dir.Path(), "b.jpg"), QStringLiteral("b.JPG"));
+    EXPECT_TRUE(FindNameExtNoCase(dir.Path(), "B.jpg").isEmpty());
+}
+
 TEST(FileOps, AttributesTimesAndSizes)
 {
     TempDir dir;

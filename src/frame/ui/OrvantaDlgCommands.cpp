@@ -111,6 +111,11 @@ void COrvantaDlg::OnSlideTimer()
         openCurrent();
         return;
     }
+    // A random pick that found no next picture left the list on one the
+    // slideshow never showed: the list goes back to the picture on screen.
+    if (!m_photoView->MakeShownFileCurrent())
+        openCurrent();
+    m_photoView->Window()->update();
     m_photoView->ShowTransientMessage(QStringLiteral("幻灯片放映结束"), kMessageMs, kMessageColour);
     StopSlideshow();
 }

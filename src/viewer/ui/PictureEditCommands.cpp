@@ -433,7 +433,7 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
             Say(view, QStringLiteral("不能创建备份原图片的文件夹！"));
             return false;
         }
-        const QString found = platform::FindNameNoCase(folder, GetFileName(path));
+        const QString found = platform::FindNameExtNoCase(folder, GetFileName(path));
         if (found.isEmpty()) {
             if (!platform::CopyFile(path, JoinFolderPath(folder, GetFileName(path)), true)) {
                 snapshot.Drop();

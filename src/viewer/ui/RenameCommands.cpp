@@ -35,10 +35,11 @@ QObject* MainWindow(const CViewerContext& view)
     return view.GetHost() ? view.GetHost()->GetHostWindow() : nullptr;
 }
 
-void TellMainToReload(const CViewerContext& view)
+// reopen: the shown picture is read again too.
+void TellMainToReload(const CViewerContext& view, bool reopen = true)
 {
     if (QObject* main = MainWindow(view))
-        SendRegisteredMessage(main, WM_VIEW_REFRESH, 1, 0);
+        SendRegisteredMessage(main, WM_VIEW_REFRESH, reopen ? 1 : 0, 0);
 }
 
 } // namespace
@@ -58,8 +59,13 @@ bool RunRenameDialog(CViewerContext& view, bool formatted)
         CRenameDlg dialog(view.Window(), &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
                           GetFileExt(oldPath).mid(1), ShootingTimeOf(view));
         dialog.SetRenamedHandler([guard, &view](const QString& newTitle) {
-            if (guard)
-                view.OnFileRenamed(newTitle);
+            if (!guard)
+                return;
+            view.OnFileRenamed(newTitle);
+            // The new name sorts elsewhere, and other programs may have
+            // changed the folder: the list is read again and finds the shown
+            // file by its new name, so the band tells its place.
+            TellMainToReload(view, false);
         });
         dialog.SetRefreshHandler([guard, &view] {
             if (guard)
