@@ -219,6 +219,7 @@ private:
     void CheckNamed(int from, const QString& name, const QString& dialog);
     void CheckGone(int from, const Shown& shown, const QString& what);
     void EndDialog(int from, const QString& dialog);
+    bool AnsweredInsteadOf(int from, const QString& dialog);
     void DropMarks();
     bool LeavesPictures(const Shown& shown) const;
     QString Folder(const QString& name) const
@@ -807,6 +808,26 @@ void Walk::CheckNamed(int from, const QString& name, const QString& dialog)
         Fail(QStringLiteral("%1 names \"%2\" over the shown %3.jpg").arg(dialog, said, name));
 }
 
+// With the shown picture's file gone, a command may ask whether to refresh the
+// view in place of opening its dialog: the question is answered, and the
+// caller checks that nothing changed.
+bool Walk::AnsweredInsteadOf(int from, const QString& dialog)
+{
+    auto asked = [&] {
+        return TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
+    };
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return !m_s.VisibleWindow(dialog).isEmpty() || asked();
+    })) << dialog.toStdString()
+        << " neither opened nor was refused";
+    if (!asked())
+        return false;
+    Log(QStringLiteral("  a message box: ") + m_s.Trace().filter(kMessageBox).last());
+    EXPECT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    EXPECT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+    return true;
+}
+
 // The dialog ends after its Return, or a message box says why it cannot act
 // (a refusal is a road of its own): the box is answered and the dialog left.
 void Walk::EndDialog(int from, const QString& dialog)
@@ -971,6 +992,10 @@ void Walk::Rename()
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("F2")));
+    if (shown.name.isEmpty() && AnsweredInsteadOf(from, kRename)) {
+        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("F2")));
+        return;
+    }
     ASSERT_FALSE(m_s.WaitForWindow(kRename).isEmpty()) << "F2 opened no dialog";
     CheckNamed(from, shown.name, QStringLiteral("the rename dialog"));
     if (Failed())
