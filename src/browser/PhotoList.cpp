@@ -350,8 +350,10 @@ struct ReadAhead
     }
 };
 
-// The longest the read waits for the interface.
+// The longest the read waits for the interface: the main dialog, or the
+// viewer's picture of a start on a picture.
 constexpr std::chrono::milliseconds kHold{250};
+constexpr std::chrono::milliseconds kPictureHold{2000};
 
 ReadAhead& TheReadAhead()
 {
@@ -361,7 +363,7 @@ ReadAhead& TheReadAhead()
 
 } // namespace
 
-void Start(const QString& folder, const CExtensionSet& filter)
+void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
 {
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
@@ -372,7 +374,8 @@ void Start(const QString& folder, const CExtensionSet& filter)
     r.filter = filter;
     // The folder tree asks for the start folder's sub-folders while this runs.
     listed_subfolders::Expect(folder);
-    r.thread = std::thread([&r, folder, filter] {
+    const auto hold = forPicture ? kPictureHold : kHold;
+    r.thread = std::thread([&r, folder, filter, hold] {
         FolderStamp before;
         if (!StampFolder(folder, before) || ChangedTooRecently(before)) {
             listed_subfolders::Publish(folder, nullptr, {});
@@ -381,7 +384,7 @@ void Start(const QString& folder, const CExtensionSet& filter)
         }
         {
             std::unique_lock lock(r.gateMutex);
-            r.gate.wait_for(lock, kHold, [&r] { return r.gateOpen; });
+            r.gate.wait_for(lock, hold, [&r] { return r.gateOpen; });
         }
         CScanBytes bytes;
         QStringList subfolders;

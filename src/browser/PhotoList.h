@@ -62,8 +62,9 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
 namespace folder_read_ahead {
 // Starts the read of the folder (the pictures the filter accepts, in the
 // photo list's order, and the font files); a read begun before is dropped
-// first.
-void Start(const QString& folder, const CExtensionSet& filter);
+// first. For a start on a picture, the read waits for that picture on
+// screen (Go), which comes later than a dialog's show, a longer while.
+void Start(const QString& folder, const CExtensionSet& filter, bool forPicture = false);
 // Whether the one who takes the read needs it now, or lets the interface
 // show first.
 enum class TakeWhen

@@ -1,5 +1,7 @@
 #include "viewer/InfoText.h"
 
+#include <QStringList>
+
 QString BuildInfoText(const InfoTextInput& in)
 {
     if (!in.fileExists)
@@ -8,22 +10,26 @@ QString BuildInfoText(const InfoTextInput& in)
     const QString size = failed ? in.failure
                                 : QString::number(in.pictureSize.width()) + u'×' +
                                       QString::number(in.pictureSize.height());
+    const QString place = QString::number(in.index) + u'/' + QString::number(in.count);
     if (in.inDownloadFolder)
-        return QStringLiteral("%1 (%2/%3) :%4, %5")
-            .arg(in.nameSummary.trimmed())
-            .arg(in.index)
-            .arg(in.count)
-            .arg(size, in.sizeText);
+        return in.nameSummary.trimmed() +
+               (in.placeKnown ? QStringLiteral(" (") + place + u')' : QString()) +
+               QStringLiteral(" :") + size + QStringLiteral(", ") + in.sizeText;
 
     // The quality belongs to pixels that were shown.
     const QString quality = failed ? QString() : in.quality.trimmed();
     QString zoom = QStringLiteral("缩放") + QString::number(in.zoomPercent, 'f', 0) + u'%';
     if (in.rotated)
         zoom += QStringLiteral(",自动翻转");
-    QString text = u'[' + QString::number(in.index) + u'/' + QString::number(in.count) +
-                   (failed ? QString() : u' ' + zoom) + QStringLiteral("] ") + in.ext + u':' +
-                   size + (quality.isEmpty() ? QString() : u'(' + quality + u')') +
-                   QStringLiteral("；") + in.sizeText;
+    QStringList bracketed;
+    if (in.placeKnown)
+        bracketed << place;
+    if (!failed)
+        bracketed << zoom;
+    QString text =
+        (bracketed.isEmpty() ? QString() : u'[' + bracketed.join(u' ') + QStringLiteral("] ")) +
+        in.ext + u':' + size + (quality.isEmpty() ? QString() : u'(' + quality + u')') +
+        QStringLiteral("；") + in.sizeText;
     if (in.hasShootingInfo)
         return text + in.shootingSummary;
     return text + QStringLiteral("；创建：") + in.creationText + QStringLiteral("；修改：") +

@@ -12,6 +12,9 @@ struct InfoTextInput
     QString nameSummary; // the short form's summary from the picture's name
     int index = 0;       // 1-based position in the folder
     int count = 0;
+    // False while the folder's list is still being read: the band tells no
+    // place rather than one it does not know.
+    bool placeKnown = true;
     QSize pictureSize;
     // Why the picture could not be decoded (the words the viewer shows on
     // black); it stands for the size, and there is no zoom to tell.
@@ -30,5 +33,7 @@ struct InfoTextInput
 // The band's text: "[i/n 缩放x%] ext:w×h(q)；size；summary" with shooting
 // information, the file's creation and modification times without, a short
 // form in the download folder, and a notice when the file is gone. A picture
-// that could not be decoded reads "[i/n] ext:failure；size；…".
+// that could not be decoded reads "[i/n] ext:failure；size；…". Without a
+// known place "i/n" is left out, and the brackets with it when nothing
+// else is in them.
 QString BuildInfoText(const InfoTextInput& input);

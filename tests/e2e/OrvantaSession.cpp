@@ -533,10 +533,15 @@ QString OrvantaSession::LastBand() const
 {
     const QStringList lines = Trace();
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (line->startsWith(u'['))
+        if (TellsPlace(*line))
             return *line;
     }
     return {};
+}
+
+bool OrvantaSession::TellsPlace(const QString& band)
+{
+    return band.size() > 1 && band[0] == u'[' && band[1].isDigit();
 }
 
 bool OrvantaSession::WaitFor(const std::function<bool()>& done, int ms)

@@ -113,8 +113,11 @@ public:
 
     // The band and notice texts the viewer showed, one per line, oldest first.
     QStringList Trace() const;
-    // The last band text (it starts with "[" followed by the position).
+    // The last band text that tells the picture's place.
     QString LastBand() const;
+    // A band text that tells the picture's place: "[" followed by the
+    // position. A band shown while the list is still read tells none.
+    static bool TellsPlace(const QString& band);
 
     static bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs);
     static int DistinctColours(const QImage& image, int enough = 256);

@@ -106,8 +106,8 @@ TEST(EndToEnd, ALargeFolderShowsItsFirstPictureWithTheWholeList)
 }
 
 // Started on a picture of a large folder, the program shows that picture
-// first, at its place in the whole list: no other picture of the folder is
-// shown, and no other place told, on the way.
+// first, and its place in the whole list once the list is read: no other
+// picture of the folder is shown, and no other place told, on the way.
 TEST(EndToEnd, AStartOnAPictureOfALargeFolderShowsItFirstAtItsPlace)
 {
     ORVANTA_START_SESSION(s);
@@ -130,7 +130,8 @@ TEST(EndToEnd, AStartOnAPictureOfALargeFolderShowsItFirstAtItsPlace)
     const QStringList trace = s.Trace();
     EXPECT_EQ(painted().first(), QStringLiteral("painted ") + named);
     for (const QString& line : trace)
-        EXPECT_FALSE(line.startsWith(u'[') && !line.startsWith(place)) << line.toStdString();
+        EXPECT_FALSE(OrvantaSession::TellsPlace(line) && !line.startsWith(place))
+            << line.toStdString();
     s.Shot(QStringLiteral("named-in-many"));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
@@ -141,4 +142,75 @@ TEST(EndToEnd, AStartOnAPictureOfALargeFolderShowsItFirstAtItsPlace)
         return s.Trace().contains(QStringLiteral("painted ") + folder + QStringLiteral("/p4.jpg"));
     }));
     LeaveViewerAndQuit(s, program);
+}
+
+// Del and F2 pressed as soon as the viewer shows, after a start on a picture
+// of a large folder whose list may still be read: each command names the
+// picture on screen and acts on its file alone, and the band then tells the
+// place the list gives.
+TEST(EndToEnd, DeleteAndRenameAtOnceAfterAStartActOnThePictureShown)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    // The rename dialog takes the name as typed, not a dated one.
+    s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+    const QString folder = LargePictureFolder(s);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString deleteDialog = QStringLiteral("Orvanta 图片删除");
+    const QString renameDialog = QStringLiteral("Orvanta 重命名");
+    struct Row
+    {
+        const char* title;
+        const char* key;
+        const QString& dialog;
+        // The keys typed into the dialog and the file the picture then is
+        // (none when deleted).
+        const char* answer;
+        const char* renamed;
+        int placeAfter;
+        int countAfter;
+    };
+    const Row rows[] = {
+        {"p3", "Delete", deleteDialog, "ctrl+f Return", nullptr, 3, kMore + 4},
+        // p2x sorts where p2 did.
+        {"p2", "F2", renameDialog, "p 2 x Return", "p2x", 2, kMore + 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const QString title = QString::fromLatin1(row.title);
+        const QString picture = folder + u'/' + title + QStringLiteral(".jpg");
+        const QByteArray bytes = testing_support::ReadFile(picture);
+        auto before = testing_support::FileHashes(folder);
+        QProcess& program = s.Start({picture});
+        ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+        ASSERT_TRUE(s.Key(kViewer, QString::fromLatin1(row.key)));
+        ASSERT_FALSE(s.WaitForWindow(row.dialog).isEmpty()) << "no dialog";
+        const QString named =
+            QStringLiteral("当前图片：%1 (&C)").arg(title + QStringLiteral(".jpg"));
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.Trace().contains(named); }))
+            << s.Trace().join(u'|').toStdString();
+        if (row.renamed) {
+            // Into the "详细" box, which takes the new name when names are not formatted.
+            ASSERT_TRUE(s.Click(row.dialog, 300, 123));
+        }
+        ASSERT_TRUE(s.Key(row.dialog, QString::fromLatin1(row.answer)));
+        EXPECT_TRUE(s.WaitUntilGone(row.dialog));
+        const QString now =
+            row.renamed ? folder + u'/' + QString::fromLatin1(row.renamed) + QStringLiteral(".jpg")
+                        : QString();
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+            return !QFile::exists(picture) &&
+                   (now.isEmpty() || testing_support::ReadFile(now) == bytes);
+        })) << picture.toStdString();
+        const QString place = QStringLiteral("[%1/%2").arg(row.placeAfter).arg(row.countAfter);
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(place); }))
+            << s.LastBand().toStdString();
+        // Every other file as it was.
+        auto after = testing_support::FileHashes(folder);
+        before.erase(title + QStringLiteral(".jpg"));
+        if (row.renamed)
+            after.erase(QString::fromLatin1(row.renamed) + QStringLiteral(".jpg"));
+        EXPECT_TRUE(before == after);
+        LeaveViewerAndQuit(s, program);
+    }
 }

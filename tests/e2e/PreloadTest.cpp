@@ -137,7 +137,7 @@ TEST(EndToEndPreload, FastPagingShowsEachPictureWithItsOwnSize)
         << s.LastBand().toStdString();
     s.Shot(QStringLiteral("p5"));
     for (const QString& band : s.Trace()) {
-        if (!band.startsWith(u'['))
+        if (!OrvantaSession::TellsPlace(band))
             continue;
         const int place = band.mid(1, band.indexOf(u'/') - 1).toInt();
         EXPECT_TRUE(band.contains(QStringLiteral(":%1×3000").arg(3999 + place)))

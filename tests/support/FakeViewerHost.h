@@ -42,6 +42,8 @@ public:
     // Off: opening a folder only browses its list, and no viewer is made
     // (for commands run over a stand-in context).
     void SetOpensViewer(bool on) { m_opensViewer = on; }
+    // On: the viewer is told that the list is still being read.
+    void SetListBeingRead(bool on) { m_listBeingRead = on; }
 
     QWidget* GetHostWindow() override { return this; }
     CPhotoList& GetPhotoList() override { return m_list; }
@@ -55,6 +57,7 @@ public:
                     int flags) override;
     int ShowNavigationResult(int result, int end, bool notice) override;
     bool OpenDroppedFiles(const QStringList&) override { return false; }
+    bool IsListBeingRead() const override { return m_listBeingRead; }
 
 protected:
     bool event(QEvent* event) override;
@@ -69,6 +72,7 @@ private:
     QSize m_windowSize = QSize(1024, 768);
     bool m_slideshow = false;
     bool m_opensViewer = true;
+    bool m_listBeingRead = false;
     int m_showState = SW_SHOW;
 };
 

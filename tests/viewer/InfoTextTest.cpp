@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 void PrintTo(const QString& text, std::ostream* out)
 {
     *out << text.toStdString();
@@ -73,4 +75,40 @@ TEST(InfoText, APictureThatCouldNotBeDecodedSaysSo)
                                                 "创建：03/01/2009 10:15；修改：03/02/2009 08:00"));
     in.inDownloadFolder = true;
     EXPECT_EQ(BuildInfoText(in), QStringLiteral(" (2/3) :不支持的格式或图片被破坏, 125.0K"));
+}
+
+// While the folder's list is still being read the band tells no place, and
+// every other part keeps its form.
+TEST(InfoText, WithoutAKnownPlaceNoPlaceIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(InfoTextInput&)> set;
+        QString band;
+    };
+    const Case cases[] = {
+        {"shown", [](InfoTextInput&) {},
+         QStringLiteral("[缩放50%] jpg:640×480；125.0K；创建：03/01/2009 10:15；"
+                        "修改：03/02/2009 08:00")},
+        {"not decoded",
+         [](InfoTextInput& in) {
+             in.failure = QStringLiteral("无法读取此文件");
+             in.hasShootingInfo = true;
+             in.shootingSummary = QStringLiteral("；Canon EOS 350D DIGITAL");
+         },
+         QStringLiteral("jpg:无法读取此文件；125.0K；Canon EOS 350D DIGITAL")},
+        {"download folder",
+         [](InfoTextInput& in) {
+             in.inDownloadFolder = true;
+             in.nameSummary = QStringLiteral("湖光山色");
+         },
+         QStringLiteral("湖光山色 :640×480, 125.0K")},
+    };
+    for (const Case& c : cases) {
+        InfoTextInput in = Picture();
+        in.placeKnown = false;
+        c.set(in);
+        EXPECT_EQ(BuildInfoText(in), c.band) << c.what;
+    }
 }

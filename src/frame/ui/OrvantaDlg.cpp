@@ -229,12 +229,13 @@ void COrvantaDlg::ReadOpeningFolderAhead(const QString& commandLine)
     QString folder;
     if (!commandLine.isEmpty() && ResolveOpenTarget(CommandLinePath(commandLine), filter, target))
         folder = target.folder;
+    const bool picture = !folder.isEmpty() && !target.name.isEmpty();
     if (folder.isEmpty()) {
         folder = TrimFolder(CProfile::GetString(QStringLiteral("DirSelected")));
         if (folder.isEmpty() || !platform::IsFolder(folder))
             folder = DefaultFolder();
     }
-    folder_read_ahead::Start(folder, filter);
+    folder_read_ahead::Start(folder, filter, picture);
 }
 
 void COrvantaDlg::OnInitDialog()
@@ -280,6 +281,7 @@ void COrvantaDlg::OnInitDialog()
         if (ResolveOpenTarget(path, m_pictureFilter, target)) {
             if (!target.name.isEmpty()) {
                 pictureOpened =
+                    OpenPictureFirst(target.folder, target.name, target.ext) ||
                     OpenFolder(target.folder, target.name, target.ext, kOpenAdmitExtension);
                 if (pictureOpened) {
                     PostRegisteredMessage(this, WM_MAIN_HIDE);
@@ -292,8 +294,9 @@ void COrvantaDlg::OnInitDialog()
             }
         }
     }
-    // The viewer's picture came with its folder's list: loading the folder
-    // again would make the first picture current under the one shown.
+    // The viewer's picture brings its folder's list, read after it shows:
+    // loading the folder again would make the first picture current under
+    // the one shown.
     // The dialog itself needs no list to show: a folder of 100,000 pictures
     // is read while it shows, and a command that needs the list waits.
     if (!pictureOpened)

@@ -124,6 +124,7 @@ public:
     bool LoadCurrentFolder(bool force);
     // The current folder's list read on a thread; the list waits for it.
     void LoadCurrentFolderInBackground();
+    bool IsListBeingRead() const override { return m_listBeingRead; }
     void PreloadFirstPicture();
     int ShowNavigationResult(int result, int end, bool notice);
     bool PushHistory(const QString& folder, bool replace);
@@ -193,6 +194,20 @@ private:
     void OpenHistoryFolder(const QString& folder, bool fromViewer);
     // Both trees select the folder, without their selection notices.
     void SelectInTrees(const QString& folder);
+    // The list watches the folder, its filter rebuilt or the picture's
+    // extension admitted as the OpenFolder flags say.
+    void WatchFolderFor(const QString& folder, const QString& ext, int flags);
+    // The start on a picture: the viewer shows it at once and the list is
+    // read after, on a thread of its own. False, with nothing done, for a
+    // file that is no picture of the list (a font, a folder named like a
+    // picture), which the ordinary way opens.
+    bool OpenPictureFirst(const QString& folder, const QString& name, const QString& ext);
+    // The viewer shows that picture of the list's folder.
+    void ShowInViewer(const QString& folder, const QString& name, const QString& ext);
+    // Reads the watched folder's list on a thread of its own; the picture
+    // named, when there is one, is made current before the list is let go,
+    // and the viewer learns that the list is there.
+    void ReadListInBackground(const QString& shownName = {}, const QString& shownExt = {});
     void ShowContextMenu(const QPoint& position);
     QWidget* VisibleTree() const;
     bool IsTreeEditing() const;
@@ -244,6 +259,8 @@ private:
     std::unique_ptr<CViewerWindow> m_photoView;
     int m_slideTimer = 0;
     bool m_startHidden = false;
+    // The viewer shows the start's picture while its list is read.
+    bool m_listBeingRead = false;
     // The screen saver waits while a slideshow runs.
     platform::CScreenSaverInhibit m_screenSaver;
     CFontFolder m_fontFolder;

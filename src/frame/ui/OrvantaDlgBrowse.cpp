@@ -41,6 +41,9 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QString kNothingToShow =
@@ -61,6 +64,34 @@ QString UpdateText()
     CAppState* app = CAppState::Current();
     return app ? app->GetUpdateText() : QString();
 }
+
+// Runs its task once the watched window's first paint is done, then goes.
+class CAfterFirstPaint : public QObject
+{
+public:
+    CAfterFirstPaint(QObject* window, std::function<void()> task)
+        : QObject(window), m_task(std::move(task))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_task();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_task;
+};
 
 // One folder however its path was spelt (a trailing slash, a "." step).
 bool SameFolder(const QString& a, const QString& b)
@@ -161,21 +192,35 @@ CFontFolder& COrvantaDlg::CurrentFontFolder()
 
 void COrvantaDlg::LoadCurrentFolderInBackground()
 {
-    const QString folder = GetCurrentFolder();
-    m_photoList.WatchFolder(folder);
+    m_photoList.WatchFolder(GetCurrentFolder());
     RebuildPictureFilter();
+    ReadListInBackground();
+}
+
+void COrvantaDlg::ReadListInBackground(const QString& shownName, const QString& shownExt)
+{
+    const QString folder = m_photoList.GetFolder();
     // The font model belongs to this thread: the list read on the other one
     // is handed back here.
-    m_photoList.LoadInBackground([this, folder](bool, const QStringList& fonts) {
-        m_folderHasFonts = !fonts.isEmpty();
-        QMetaObject::invokeMethod(
-            this,
-            [this, folder, fonts] {
-                if (GetCurrentFolder() == folder && m_fontFolder.GetFolder() != folder)
-                    LoadFontModel(folder, fonts);
-            },
-            Qt::QueuedConnection);
-    });
+    m_photoList.LoadInBackground(
+        [this, folder, shownName, shownExt](bool, const QStringList& fonts) {
+            // Still held by this thread: no one sees the first picture current.
+            if (!shownName.isEmpty())
+                m_photoList.FindEntry(shownName, shownExt);
+            m_folderHasFonts = !fonts.isEmpty();
+            QMetaObject::invokeMethod(
+                this,
+                [this, folder, fonts, shown = !shownName.isEmpty()] {
+                    if (GetCurrentFolder() == folder && m_fontFolder.GetFolder() != folder)
+                        LoadFontModel(folder, fonts);
+                    if (shown) {
+                        m_listBeingRead = false;
+                        if (m_photoView)
+                            m_photoView->OnListRead();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void COrvantaDlg::PreloadFirstPicture()
@@ -247,16 +292,7 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
         RefreshBackForward();
         return OpenCurrentFolder(false);
     }
-    m_photoList.WatchFolder(folder);
-    m_photoList.StartWatching();
-    if (flags == kOpenRebuildFilter) {
-        RebuildPictureFilter();
-    } else if (flags == kOpenAdmitExtension) {
-        RebuildPictureFilter();
-        // A picture named on purpose is shown even when the options hide its type.
-        if (!m_pictureFilter.count(ext.toLower()) && !IsFontExtension(ext))
-            m_photoList.AddExtension(ext);
-    }
+    WatchFolderFor(folder, ext, flags);
     const bool found = m_photoList.Load() && m_photoList.FindEntry(name, ext);
     // The trees show the folder in use however the picture came (a second
     // start, a drop, the viewer's open command): a tree left on the folder
@@ -278,6 +314,39 @@ bool COrvantaDlg::OpenFolder(const QString& folder, const QString& name, const Q
     return false;
 }
 
+void COrvantaDlg::WatchFolderFor(const QString& folder, const QString& ext, int flags)
+{
+    m_photoList.WatchFolder(folder);
+    m_photoList.StartWatching();
+    if (flags == kOpenRebuildFilter) {
+        RebuildPictureFilter();
+    } else if (flags == kOpenAdmitExtension) {
+        RebuildPictureFilter();
+        // A picture named on purpose is shown even when the options hide its type.
+        if (!m_pictureFilter.count(ext.toLower()) && !IsFontExtension(ext))
+            m_photoList.AddExtension(ext);
+    }
+}
+
+bool COrvantaDlg::OpenPictureFirst(const QString& folder, const QString& name, const QString& ext)
+{
+    if (IsFontExtension(ext) || !platform::IsRegularFile(JoinFolderPath(folder, name + u'.' + ext)))
+        return false;
+    SetCurrentFolderValue(folder);
+    PushHistory(folder, false);
+    m_historyTree->AddFolder(folder, false);
+    WatchFolderFor(folder, ext, kOpenAdmitExtension);
+    SelectInTrees(folder);
+    m_listBeingRead = true;
+    ShowInViewer(folder, name, ext);
+    ShowDialog(SW_HIDE);
+    ReadListInBackground(name, ext);
+    // The folder read ahead for the list waits for the picture on screen.
+    m_photoView->Window()->installEventFilter(
+        new CAfterFirstPaint(m_photoView->Window(), [] { folder_read_ahead::Go(); }));
+    return true;
+}
+
 bool COrvantaDlg::OpenPath(const QString& path, int flags)
 {
     QString folder;
@@ -289,21 +358,24 @@ bool COrvantaDlg::OpenPath(const QString& path, int flags)
 
 void COrvantaDlg::OpenPhotoView()
 {
+    ShowInViewer(m_photoList.GetFolder(), m_photoList.GetCurrentBaseName(),
+                 m_photoList.GetCurrentExt());
+}
+
+void COrvantaDlg::ShowInViewer(const QString& folder, const QString& name, const QString& ext)
+{
     DropFontView();
-    const QString folder = m_photoList.GetFolder();
     if (!m_photoView) {
         m_photoView = CreatePhotoView(this);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             m_photoView->Window()->setGeometry(screen->geometry());
         m_photoView->Window()->setWindowTitle(QStringLiteral("图片浏览"));
         m_photoView->SetInfoMode(ReadOptionInt("ShowFileInfo"));
-        m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
-                                 m_photoList.GetCurrentExt(), false);
+        m_photoView->OpenPicture(folder, name, ext, false);
         if (GetShowHistogramSetting())
             m_photoView->OnHistogram();
     } else {
-        m_photoView->OpenPicture(folder, m_photoList.GetCurrentBaseName(),
-                                 m_photoList.GetCurrentExt(), false);
+        m_photoView->OpenPicture(folder, name, ext, false);
     }
     m_photoList.StartWatching();
     m_photoView->Window()->show();

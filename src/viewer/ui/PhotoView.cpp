@@ -7,7 +7,6 @@
 #include "base/PhotoFile.h"
 #include "base/ui/ResourceIcon.h"
 #include "base/ui/UiUtils.h"
-#include "browser/FolderEntries.h"
 #include "browser/FolderHistory.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoHistory.h"
@@ -400,9 +399,26 @@ void CPhotoView::OnFileRenamed(const QString& newName)
 
 // Pre-loading ------------------------------------------------------------
 
+bool CPhotoView::IsListReady() const
+{
+    return m_main && !m_main->IsListBeingRead();
+}
+
+void CPhotoView::OnListRead()
+{
+    // A shown file that went while the list was read leaves the list's own
+    // current picture to be shown, as any file that goes does.
+    if (!m_showingBackup && !MakeShownFileCurrent())
+        PostRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
+    // The paint tells the place and asks for the next picture.
+    ComputeFileTags();
+    m_overlay->RequestRebuild();
+    update();
+}
+
 QString CPhotoView::NeighbourPath(int direction)
 {
-    if (!m_main)
+    if (!IsListReady())
         return {};
     CPhotoList& list = m_main->GetPhotoList();
     const int current = list.GetCurrent();
@@ -460,24 +476,20 @@ void CPhotoView::resizeEvent(QResizeEvent* event)
 
 void CPhotoView::ComputeFileTags()
 {
+    m_fileTags.clear();
+    // The folder is not listed beside the list's own read at the start: the
+    // tags follow the list.
+    if (m_main && !IsListReady())
+        return;
+    const QString folder = GetShownFolder();
     QStringList tags;
-    const QString path = GetFullPath();
     if (!IsRawFileName(GetExt())) {
-        // A companion of the same name that is not a picture (a RAW file),
-        // found by the names' bytes, which a name that is not UTF-8 needs.
-        const QString prefix = GetName() + u'.';
-        ForEachFolderEntry(GetShownFolder(), [&](const QString& name, const CFolderEntry& entry) {
-            if (!name.startsWith(prefix))
-                return true;
-            const QString ext = name.mid(prefix.size());
-            if (ext.isEmpty() || ext.contains(u'.') || IsPictureExtension(ext) ||
-                !entry.IsRegularFile())
-                return true;
-            tags << ext;
-            return false;
-        });
+        // A companion of the same name that is not a picture (a RAW file).
+        const QString companion = m_companions.CompanionExt(folder, GetName());
+        if (!companion.isEmpty())
+            tags << companion;
     }
-    if (!FindBackupFile(path).isEmpty())
+    if (m_companions.MayHoldBackups(folder) && !FindBackupFile(GetFullPath()).isEmpty())
         tags << QStringLiteral("PS");
     m_fileTags = tags.join(u',');
 }
@@ -549,7 +561,7 @@ void CPhotoView::PaintTags(QPainter& painter)
         } else {
             if (!m_fileTags.isEmpty())
                 tags << m_fileTags;
-            if (m_main) {
+            if (IsListReady()) {
                 CPhotoList& list = m_main->GetPhotoList();
                 if (list.GetMark(list.GetCurrent()) != 0)
                     tags << QStringLiteral("SEL");
@@ -587,7 +599,7 @@ void CPhotoView::paintEvent(QPaintEvent* event)
     // The band tells the picture's place in the list: a list read again (a
     // rename sorted it anew, a picture went) asks for the band anew, even
     // when the picture shown stays.
-    if (m_main) {
+    if (IsListReady()) {
         const CPhotoList& list = m_main->GetPhotoList();
         const QPoint place(list.GetCurrent(), list.GetCount());
         if (place != m_bandPlace) {
@@ -663,9 +675,12 @@ InfoTextInput CPhotoView::GetInfoTextInput() const
         GetNameInfo(nullptr, GetName(), in.nameSummary, detail);
     }
     if (m_main) {
-        const CPhotoList& list = m_main->GetPhotoList();
-        in.index = list.GetCurrent();
-        in.count = list.GetCount();
+        in.placeKnown = IsListReady();
+        if (in.placeKnown) {
+            const CPhotoList& list = m_main->GetPhotoList();
+            in.index = list.GetCurrent();
+            in.count = list.GetCount();
+        }
     }
     in.pictureSize = Layout().GetPictureSize();
     in.failure = GetFailureReason();

@@ -3,6 +3,7 @@
 #include "batch/FileUndoStore.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
+#include "viewer/FolderCompanions.h"
 #include "viewer/InfoText.h"
 #include "viewer/ShownFile.h"
 #include "viewer/ShownFileWatch.h"
@@ -121,6 +122,7 @@ private:
     void OnHistogram() override;
     void RequestClose() override;
     bool MakeShownFileCurrent() override;
+    void OnListRead() override;
 
     // CViewerContext.
     CViewerHost* GetHost() const override { return m_main; }
@@ -181,6 +183,9 @@ private:
     void RefuseDuringSlideshow();
     void ShowNotBuiltNotice();
     CPhotoList& List() const;
+    // The host's list is there to read without waiting: its place of the
+    // shown file can be told.
+    bool IsListReady() const;
     // Asks the pre-loader for the picture after (1), before (2) the current
     // one, or for the next marked one (3); 0 is taken as 1.
     void PreloadNeighbour(int direction);
@@ -273,6 +278,7 @@ private:
     QString m_nameSummary;
     QString m_nameDetail;
     QString m_fileTags;
+    CFolderCompanions m_companions;
     QString m_tagText;
     int m_paintCount = 0;
     QRegion m_painted;

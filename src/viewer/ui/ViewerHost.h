@@ -38,6 +38,10 @@ public:
     // A tool of the viewer wrote pictures into that folder: it goes into the
     // folder history and the recent folders.
     virtual void RecordOutputFolder(const QString& folder) { Q_UNUSED(folder); }
+    // The list is still being read for the picture the program started on,
+    // which shows meanwhile: its place is not known yet, and whoever uses
+    // the list waits for it.
+    virtual bool IsListBeingRead() const { return false; }
 
 protected:
     ~CViewerHost() = default;

@@ -41,6 +41,10 @@ public:
     // name or, where a rename gave it another, as the same file under its new
     // name (which the viewer takes). False when the list no longer holds it.
     virtual bool MakeShownFileCurrent() = 0;
+    // The list the host read after the picture showed is there: the shown
+    // file takes its place in it, and the band's place, the tags and the
+    // pre-loading, which waited for the list, follow.
+    virtual void OnListRead() = 0;
 };
 
 // A new viewer over the host's photo list, not yet shown.

@@ -11,6 +11,7 @@
 #include "platform/Beep.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/EventWait.h"
 #include "support/FakeViewerHost.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalHelper.h"
@@ -345,7 +346,9 @@ TEST(OrvantaDlg, PictureOnTheCommandLineStaysCurrentInItsFolder)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p5.jpg");
     EXPECT_EQ(dialog.GetPhotoList().GetCurrent(), 5);
-    EXPECT_EQ(AsContext(view).GetInfoTextInput().index, 5);
+    // The picture shows before its folder's list is read: the band tells its
+    // place once the list is there.
+    EXPECT_EQ_WITHIN(5000, AsContext(view).GetInfoTextInput().index, 5);
     QTest::keyClick(view, Qt::Key_PageUp);
     EXPECT_EQ(AsContext(view).GetFullPath(), folder + "/p4.jpg");
     EXPECT_NE(view->GetTransientMessage(), QStringLiteral("第一张"));

@@ -1010,3 +1010,30 @@ TEST(PhotoView, ACompanionRawFileIsTaggedWhateverTheNamesBytes)
     EXPECT_EQ(f.view->GetTagText(), QString());
     RemoveRawContents(f.folder); // names the temporary folder's own removal cannot take
 }
+
+// While the host still reads the list, the band tells no place and the tags
+// wait, whatever the list holds current meanwhile; once the list is there,
+// the shown file takes its place in it and both follow.
+TEST(PhotoView, WhileTheListIsReadNoPlaceIsToldThenTheShownFileTakesItsPlace)
+{
+    ViewerFixture f(ViewerFolder().Others({QStringLiteral("banana.xmp")}));
+    AsContext(f.view).SetInfoMode(1);
+    f.host.SetListBeingRead(true);
+    ASSERT_TRUE(AsContext(f.view).OpenPicture(f.folder, QStringLiteral("banana"),
+                                              QStringLiteral("jpg"), false));
+    f.List().SetCurrent(3);
+    f.view->repaint();
+    const CInfoOverlayWnd* band = f.view->GetOverlay();
+    EXPECT_FALSE(AsContext(f.view).GetInfoTextInput().placeKnown);
+    EXPECT_TRUE(band->GetShownText().startsWith(QStringLiteral("[缩放")))
+        << band->GetShownText().toStdString();
+    EXPECT_EQ(f.view->GetTagText(), QString());
+
+    f.host.SetListBeingRead(false);
+    AsWindow(f.view).OnListRead();
+    f.view->repaint();
+    EXPECT_EQ(f.List().GetCurrent(), 2);
+    EXPECT_TRUE(band->GetShownText().startsWith(QStringLiteral("[2/3 ")))
+        << band->GetShownText().toStdString();
+    EXPECT_EQ(f.view->GetTagText(), QStringLiteral("[xmp]"));
+}

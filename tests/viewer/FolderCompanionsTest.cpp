@@ -1,0 +1,69 @@
+#include "viewer/FolderCompanions.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using testing_support::AgeFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+bool Touch(const TempDir& dir, const char* name)
+{
+    return WriteFile(dir.File(QString::fromUtf8(name)), "x");
+}
+
+} // namespace
+
+// A companion is a file of the title whose extension is no picture's, found
+// by the exact title; pictures, longer titles and folders are none.
+TEST(FolderCompanions, ACompanionIsAFileOfTheTitleThatIsNoPicture)
+{
+    TempDir dir;
+    for (const char* name :
+         {"a.jpg", "a.CR2", "A.xmp", "a.x.CR2", "b.jpg", "b.png", "c.jpg", "d.jpg", "d.tif.xmp"})
+        ASSERT_TRUE(Touch(dir, name));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("c.xmp")));
+    const struct
+    {
+        const char* title;
+        const char* companion;
+    } cases[] = {{"a", "CR2"}, {"A", "xmp"}, {"a.x", "CR2"},   {"b", ""},
+                 {"c", ""},    {"d", ""},    {"d.tif", "xmp"}, {"e", ""}};
+    CFolderCompanions companions;
+    for (const auto& c : cases)
+        EXPECT_EQ(companions.CompanionExt(dir.Path(), QString::fromUtf8(c.title)),
+                  QString::fromUtf8(c.companion))
+            << c.title;
+    EXPECT_FALSE(companions.MayHoldBackups(dir.Path()));
+}
+
+// One listing serves while the folder stays as it was listed; a name added
+// or removed since is seen, also in a folder last changed long ago.
+TEST(FolderCompanions, ALaterChangeOfTheFolderIsSeen)
+{
+    TempDir dir;
+    ASSERT_TRUE(Touch(dir, "a.jpg"));
+    ASSERT_TRUE(AgeFile(dir.Path(), 60));
+    CFolderCompanions companions;
+    EXPECT_EQ(companions.CompanionExt(dir.Path(), QStringLiteral("a")), QString());
+    EXPECT_FALSE(companions.MayHoldBackups(dir.Path()));
+
+    ASSERT_TRUE(Touch(dir, "a.NEF"));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("ps")));
+    EXPECT_EQ(companions.CompanionExt(dir.Path(), QStringLiteral("a")), QStringLiteral("NEF"));
+    EXPECT_TRUE(companions.MayHoldBackups(dir.Path()));
+
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("a.NEF"))));
+    EXPECT_EQ(companions.CompanionExt(dir.Path(), QStringLiteral("a")), QString());
+
+    // Another folder is listed for itself.
+    TempDir other;
+    ASSERT_TRUE(Touch(other, "a.xmp"));
+    EXPECT_EQ(companions.CompanionExt(other.Path(), QStringLiteral("a")), QStringLiteral("xmp"));
+    EXPECT_FALSE(companions.MayHoldBackups(other.Path()));
+}
