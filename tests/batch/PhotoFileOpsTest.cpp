@@ -309,6 +309,30 @@ TEST(PhotoFileOps, RenameMovesAPictureAndItsCompanionsAsOneUnit)
     }
 }
 
+// A unit of several files is journalled before its first file moves, so
+// that a kill halfway is put right at the next start: when the journal
+// cannot be written, the unit stays whole under its old names and the
+// failure names the journal's folder. A picture alone needs no journal.
+TEST(PhotoFileOps, ARenameThatCannotJournalItsUnitMovesNothing)
+{
+    Folder f;
+    f.Make({"a.jpg", "a.xmp", "PS/a.jpg", "c.jpg"});
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    // A folder below a file cannot be made.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(f.Path("c.jpg") + QStringLiteral("/state")));
+    FileOpErrors errors;
+    const int unit = RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr, &errors);
+    const int alone = RenamePhotoFile(f.Path("c.jpg"), f.Path("d.jpg"), nullptr, nullptr);
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(unit, kRenameFailed);
+    EXPECT_EQ(alone, kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "d.jpg", "PS/a.jpg"}));
+    EXPECT_EQ(f.Bytes("a.xmp"), QByteArray("a.xmp"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("c.jpg/state")))
+        << errors[0].text.toStdString();
+}
+
 TEST(PhotoFileOps, OwnerDecidesAClashInAutomaticRenameMode)
 {
     for (const ConflictAnswer answer : {kConflictSkip, kConflictRename}) {
