@@ -56,6 +56,7 @@ using Hashes = std::map<QString, QByteArray>;
 const QString kCombine = QStringLiteral("Orvanta 综合处理");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kMessage = QStringLiteral("Orvanta");
+const QString kRename = QStringLiteral("Orvanta 重命名");
 
 // One kind of run: the pictures it runs over (made under root; the picture
 // the viewer starts on is returned), the user's keys that start it from the
@@ -900,6 +901,17 @@ TEST(EndToEndCompanions, NumberingChecksEverySidecarsNewNameFirst)
     program_windows::LeaveViewerAndQuit(s, again);
 }
 
+namespace {
+
+// Puts the program's state folder, where its journals go, on the disk, filled up.
+bool StateOnAFullDisk(OrvantaSession& s, const testing_support::ScratchMount& disk)
+{
+    return QDir().mkpath(s.HomeFile(QStringLiteral("state"))) &&
+           QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))) && disk.Fill();
+}
+
+} // namespace
+
 // The state folder on a full disk: a numbering could not journal its
 // interim names, so it does not start; the user reads why, and every file
 // keeps its name and its bytes.
@@ -911,9 +923,7 @@ TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
-    ASSERT_TRUE(QDir().mkpath(s.HomeFile(QStringLiteral("state"))));
-    ASSERT_TRUE(QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))));
-    ASSERT_TRUE(disk.Fill());
+    ASSERT_TRUE(StateOnAFullDisk(s, disk));
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
     ASSERT_TRUE(QDir().mkpath(root));
@@ -936,6 +946,46 @@ TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
     ASSERT_TRUE(s.WaitUntilGone(kCombine));
     EXPECT_EQ(FileHashes(root), before);
     EXPECT_EQ(FilesUnder(root).filter(QStringLiteral(".~ov")), QStringList());
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
+// F2 on a picture with a sidecar while the state folder is on a full disk:
+// the unit's rename cannot be journalled, so nothing moves, the user reads
+// why, and the rename dialog stays for another try.
+TEST(EndToEndCompanions, AnF2RenameThatCannotJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    ASSERT_TRUE(StateOnAFullDisk(s, disk));
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/DSCN0010.jpg"),
+                          ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")))));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/DSCN0010.xmp"), "<x:xmpmeta>"));
+    // A picture without a shooting time keeps the automatic naming from being offered.
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/sky.jpg"),
+                          ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")))));
+    const Hashes before = FileHashes(root);
+
+    QProcess& program = s.Start({root + QStringLiteral("/DSCN0010.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
+    ASSERT_TRUE(s.Key(kRename, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("重命名失败"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    s.Shot(QStringLiteral("refused"));
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("Orvanta/journal"))) << "the journal is named";
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(FileHashes(root), before);
+    ASSERT_TRUE(s.Key(kRename, QStringLiteral("Escape")));
+    ASSERT_TRUE(s.WaitUntilGone(kRename));
+    EXPECT_EQ(FileHashes(root), before);
     program_windows::LeaveViewerAndQuit(s, program);
 }
 
