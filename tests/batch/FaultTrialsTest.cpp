@@ -286,6 +286,8 @@ void KillTrials(const char* job, const Make& make, Target where, const Check& ch
         if (!probe.Mounted())
             GTEST_SKIP() << probe.SkipReason().toStdString();
     }
+    // Made first, so that every run counts the same operations.
+    QDir().mkpath(platform::WriteJournalFolder());
     Tally tally;
     const auto trial = [&](long killAt) {
         TempDir dir;
