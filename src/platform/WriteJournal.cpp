@@ -203,11 +203,13 @@ std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
             continue;
         const QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
         bool ok = false;
-        const quint64 unit = parts.size() == 4 ? parts[0].toULongLong(&ok) : 0;
+        const quint64 unit = parts.size() == 4 || parts.size() == 5 ? parts[0].toULongLong(&ok) : 0;
         if (!ok)
             continue;
-        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r"};
-        if (step.from.startsWith(u'/') && step.to.startsWith(u'/'))
+        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r", parts[1] == "c",
+                      parts.size() == 5 ? Decoded(parts[4]) : QString()};
+        if (step.from.startsWith(u'/') && step.to.startsWith(u'/') &&
+            (step.kept.isEmpty() || step.kept.startsWith(u'/')))
             units[unit].push_back(step);
     }
     return units;
@@ -236,6 +238,47 @@ bool SameBytes(const QString& a, const QString& b)
     return true;
 }
 
+// Puts right a unit of a copy, or of a run that set the files it replaces
+// aside: when the picture has arrived, every file of the unit has its old
+// file aside, so the files still missing follow and then what was kept
+// aside goes (the picture's last); else nothing of the unit went yet and
+// what was set aside comes back. The picture's file aside gone means the
+// unit had not begun, or has landed whole and was cleaned up.
+bool FinishCopyOrKeptUnit(const std::vector<UnitMove>& steps)
+{
+    const UnitMove& picture = steps.front();
+    if (!picture.kept.isEmpty() && !Exists(picture.kept))
+        return true;
+    bool ok = true;
+    if (!Exists(picture.to)) {
+        for (const UnitMove& step : steps) {
+            if (!step.kept.isEmpty() && Exists(step.kept))
+                ok = MoveFile(step.kept, step.to, false) && ok;
+        }
+        return ok;
+    }
+    for (const UnitMove& step : steps) {
+        if (!Exists(step.from) || (Exists(step.to) && step.copy))
+            continue;
+        if (Exists(step.to)) {
+            // A move across file systems whose source was not yet deleted.
+            ok = SameBytes(step.from, step.to) &&
+                 ::unlink(EncodePath(step.from).constData()) == 0 && ok;
+            continue;
+        }
+        ok = (step.copy ? CopyFile(step.from, step.to, true)
+                        : MoveFile(step.from, step.to, false)) &&
+             ok;
+    }
+    if (!ok)
+        return false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (!it->kept.isEmpty() && Exists(it->kept))
+            ok = ::unlink(EncodePath(it->kept).constData()) == 0 && ok;
+    }
+    return ok;
+}
+
 // Puts a unit a killed move left halfway right: when its picture reached
 // its new folder, the files still at their old place follow it; else those
 // that went go back. A file in both places with the same bytes (a copy
@@ -244,6 +287,8 @@ bool SameBytes(const QString& a, const QString& b)
 bool FinishUnitMove(const std::vector<UnitMove>& steps)
 {
     const UnitMove& picture = steps.front();
+    if (picture.copy || !picture.kept.isEmpty())
+        return FinishCopyOrKeptUnit(steps);
     const bool forward =
         Exists(picture.to) &&
         (!Exists(picture.from) || (!picture.replace && SameBytes(picture.from, picture.to)));
@@ -354,9 +399,16 @@ public:
         Follow();
         const QByteArray unit = QByteArray::number(++m_units) + ' ';
         QByteArray lines;
-        for (const UnitMove& step : steps)
-            lines += kMoveKey + unit + (step.replace ? "r " : "k ") + Encoded(step.from) + ' ' +
-                     Encoded(step.to) + '\n';
+        for (const UnitMove& step : steps) {
+            lines += kMoveKey + unit +
+                     (step.copy      ? "c "
+                      : step.replace ? "r "
+                                     : "k ") +
+                     Encoded(step.from) + ' ' + Encoded(step.to);
+            if (!step.kept.isEmpty())
+                lines += ' ' + Encoded(step.kept);
+            lines += '\n';
+        }
         return AppendTo(m_moves, kMovesSuffix, lines);
     }
 

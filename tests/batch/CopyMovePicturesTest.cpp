@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -399,5 +400,65 @@ TEST(CopyMovePictures, RandomSequencesLoseNothingAndKeepCompanionsTogether)
             }
         }
         EXPECT_EQ(seen, originals) << "seed " << seed;
+    }
+}
+
+// A copy or move that overwrites a unit (picture, sidecar and "PS" copy)
+// lands whole, or, when a file of it fails on the way, leaves the old unit
+// whole under its names: the files it was to replace wait aside meanwhile
+// and come back, nothing waits aside afterwards, and nothing counts as done.
+TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
+{
+    struct Case
+    {
+        const char* name;
+        bool move;
+        const char* failing; // the file whose step fails, in the source or in the target
+        bool inTarget;
+    };
+    const Case cases[] = {
+        {"copy lands", false, nullptr, false},
+        {"move lands", true, nullptr, false},
+        {"copy, the sidecar's copy fails", false, "a.xmp", false},
+        {"move, the sidecar's move fails", true, "a.xmp", false},
+        {"move, the copy's move fails", true, "PS/a.jpg", false},
+        {"copy, the old sidecar cannot go aside", false, "a.xmp", true},
+        {"move, the old copy cannot go aside", true, "PS/a.jpg", true},
+    };
+    const QStringList unit = {"PS/a.jpg", "a.jpg", "a.xmp"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg"});
+        for (const QString& name : unit)
+            Folders::Make(f.target, name, "old " + name.toUtf8());
+        if (c.failing) {
+            const QString failing =
+                (c.inTarget ? f.target : f.source) + u'/' + QString::fromUtf8(c.failing);
+            if (!c.move && !c.inTarget) {
+                // A source that is no regular file cannot be copied.
+                QFile::remove(failing);
+                ASSERT_EQ(::mkfifo(QFile::encodeName(failing).constData(), 0644), 0);
+            } else {
+                platform::FailMovesInvolving(failing, EACCES);
+            }
+        }
+        ScriptedOwner owner({kConflictOverwrite});
+        const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, c.move, &owner);
+        platform::ClearMoveFailures();
+
+        EXPECT_EQ(Folders::Files(f.target), unit);
+        for (const QString& name : unit) {
+            const QByteArray bytes = ReadFile(f.target + u'/' + name);
+            EXPECT_EQ(bytes, (c.failing ? "old " + name.toUtf8() : name.toUtf8()))
+                << name.toStdString();
+        }
+        EXPECT_EQ(summary.done, c.failing ? 0 : 1);
+        EXPECT_EQ(summary.failed, c.failing ? 1 : 0);
+        EXPECT_EQ(summary.errors.empty(), !c.failing);
+        QStringList source = c.move && !c.failing ? QStringList() : unit;
+        if (c.failing && !c.move && !c.inTarget)
+            source.removeAll(QString::fromUtf8(c.failing)); // the pipe is listed as no file
+        EXPECT_EQ(Folders::Files(f.source), source);
     }
 }

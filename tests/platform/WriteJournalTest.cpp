@@ -450,7 +450,7 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
             ASSERT_TRUE(Put(to + u'/' + name, name.toUtf8()));
         std::vector<UnitMove> unit;
         for (const char* name : {"a.jpg", "a.xmp", "PS/a.jpg"})
-            unit.push_back({from + u'/' + name, to + u'/' + name});
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
         ASSERT_TRUE(NoteUnitMove(unit));
         HandOverJournal(ended);
 
@@ -467,5 +467,82 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
             EXPECT_EQ(Get((files(from).contains(name) ? from : to) + u'/' + name), name.toUtf8())
                 << c.name;
         EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty()) << c.name;
+    }
+}
+
+// A copy or move that replaces a unit, killed halfway: the files it replaces
+// wait aside (the picture's first, removed last) until the whole unit has
+// landed. The next start completes the unit when its picture has arrived and
+// removes what waited aside, else puts the old unit back whole: either way
+// the target holds one unit, all old or all new, and no interim name.
+TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
+{
+    const QStringList all = {"a.jpg", "a.xmp", "PS/a.jpg"};
+    struct Case
+    {
+        const char* name;
+        bool copy;
+        QStringList atSource; // of the new unit
+        QStringList landed;   // new files at the target
+        QStringList aside;    // old files waiting aside
+        QStringList old;      // old files still under their names
+        bool whole;           // the new unit is there afterwards (else the old one)
+    };
+    const Case cases[] = {
+        {"copy, nothing aside yet", true, all, {}, {}, all, false},
+        {"copy, the picture aside", true, all, {}, {"a.jpg"}, {"a.xmp", "PS/a.jpg"}, false},
+        {"copy, all aside", true, all, {}, all, {}, false},
+        {"copy, the picture landed", true, all, {"a.jpg"}, all, {}, true},
+        {"copy, all landed", true, all, all, all, {}, true},
+        {"copy, cleaned up but the picture's", true, all, all, {"a.jpg"}, {}, true},
+        {"copy, done", true, all, all, {}, {}, true},
+        {"move, all aside", false, all, {}, all, {}, false},
+        {"move, the picture landed", false, {"a.xmp", "PS/a.jpg"}, {"a.jpg"}, all, {}, true},
+        {"move, the sidecar copied, not yet deleted",
+         false,
+         {"a.xmp", "PS/a.jpg"},
+         {"a.jpg", "a.xmp"},
+         all,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        const QString from = dir.File("from");
+        const QString to = dir.File("to");
+        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        const auto keptOf = [&](const QString& name) -> QString {
+            const qsizetype slash = name.lastIndexOf(u'/') + 1;
+            return to + u'/' + name.left(slash) + QStringLiteral(".~ov%1-1=").arg(ended) +
+                   name.mid(slash);
+        };
+        for (const QString& name : c.atSource)
+            ASSERT_TRUE(Put(from + u'/' + name, "new " + name.toUtf8()));
+        for (const QString& name : c.landed)
+            ASSERT_TRUE(Put(to + u'/' + name, "new " + name.toUtf8()));
+        for (const QString& name : c.aside)
+            ASSERT_TRUE(Put(keptOf(name), "old " + name.toUtf8()));
+        for (const QString& name : c.old)
+            ASSERT_TRUE(Put(to + u'/' + name, "old " + name.toUtf8()));
+        std::vector<UnitMove> unit;
+        for (const QString& name : all)
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, c.copy, keptOf(name)});
+        ASSERT_TRUE(NoteUnitMove(unit));
+        HandOverJournal(ended);
+
+        RecoverEndedWrites();
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EntriesOf(to), (QStringList{"PS", "a.jpg", "a.xmp"}));
+        EXPECT_EQ(EntriesOf(to + "/PS"), QStringList{"a.jpg"});
+        for (const QString& name : all)
+            EXPECT_EQ(Get(to + u'/' + name), (c.whole ? "new " : "old ") + name.toUtf8());
+        // A copy leaves its source; a move leaves it only when taken back.
+        const bool sourceStays = c.copy || !c.whole;
+        const QStringList source =
+            sourceStays ? QStringList{"PS", "a.jpg", "a.xmp"} : QStringList{"PS"};
+        EXPECT_EQ(EntriesOf(from), source);
+        EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
     }
 }
