@@ -143,16 +143,16 @@ bool CTransfer::Sync()
 }
 
 // The thumbnail of a Canon RAW file, and for any other picture the files of
-// its title that are not pictures themselves.
-QStringList CTransfer::CompanionsOf(const QString& name) const
+// its title that are not pictures themselves, in the folder names reads.
+QStringList CompanionsIn(const CFolderNames& names, const QString& name)
 {
     const QString title = GetFileTitle(name);
     const QString ext = GetFileExt(name).mid(1);
     const bool raw = IsRawExtension(ext);
     const QString thumbnail =
-        GetCompanionPath(name).isEmpty() ? QString() : m_names.Find(GetCompanionPath(name));
+        GetCompanionPath(name).isEmpty() ? QString() : names.Find(GetCompanionPath(name));
     QStringList companions;
-    for (const QString& other : m_names.FilesWithTitle(title)) {
+    for (const QString& other : names.FilesWithTitle(title)) {
         const QString otherExt = GetFileExt(other).mid(1);
         if (other != thumbnail && (raw || otherExt.compare(ext, Qt::CaseInsensitive) == 0 ||
                                    IsPictureExtension(otherExt) || IsRawExtension(otherExt)))
@@ -160,6 +160,11 @@ QStringList CTransfer::CompanionsOf(const QString& name) const
         companions << other;
     }
     return companions;
+}
+
+QStringList CTransfer::CompanionsOf(const QString& name) const
+{
+    return CompanionsIn(m_names, name);
 }
 
 QString CTransfer::BackupOf(const QString& name) const
@@ -260,13 +265,16 @@ std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitSt
     return steps;
 }
 
-// Moves back (a copy is removed) the first count files of a unit that went,
-// and puts back the files it was to replace: the unit stays whole where it
+// Moves back (a copy is removed) the first count files of a unit that went
+// (a step from a file to itself only sets the file there aside), and puts
+// back the files it was to replace: the unit stays whole where it
 // was, and so does the one it was to replace.
 void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside)
 {
     while (count-- > 0) {
         const platform::UnitMove& step = steps[count];
+        if (step.from == step.to)
+            continue;
         if (step.copy)
             ::unlink(platform::EncodePath(step.to).constData());
         else
@@ -309,7 +317,8 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     }
     std::size_t done = 0;
     for (; done < steps.size(); ++done) {
-        if (!TransferFile(steps[done].from, steps[done].to, m_move, replaces, m_errors, m_caption,
+        if (steps[done].from != steps[done].to &&
+            !TransferFile(steps[done].from, steps[done].to, m_move, replaces, m_errors, m_caption,
                           m_unsynced)) {
             UndoUnit(steps, done, aside);
             return false;
@@ -320,7 +329,8 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             ::unlink(platform::EncodePath(it->kept).constData());
     }
     for (const UnitStep& step : unit) {
-        TargetAdded(step.to);
+        if (step.from != step.to)
+            TargetAdded(step.to);
         step.went();
     }
     return true;
@@ -405,6 +415,21 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
                                 if (m_move)
                                     backups->Remove(backup);
                             }});
+    }
+    // What belonged to the picture replaced and has no file of the unit to
+    // take its place goes with it, so that no sidecar or copy of the old
+    // picture stays beside the new one.
+    if (replaced) {
+        const auto goesWith = [&](const QString& path, const std::function<void()>& gone) {
+            if (std::none_of(unit.begin(), unit.end(),
+                             [&](const UnitStep& step) { return step.to == path; }))
+                unit.push_back({path, path, true, gone});
+        };
+        for (const QString& old : CompanionsIn(*m_targetNames, GetFileName(target)))
+            goesWith(JoinFolderPath(m_target, old), [&, old] { m_targetNames->Remove(old); });
+        if (TargetBackupHas(GetFileName(target)))
+            goesWith(JoinFolderPath(JoinFolderPath(m_target, kBackupFolder), GetFileName(target)),
+                     [&, target] { m_targetBackups->Remove(GetFileName(target)); });
     }
     if (!TransferUnit(unit))
         return TransferOutcome::Failed;

@@ -57,7 +57,8 @@ bool NoteInterimTitle(const QString& interimTitle, const QString& title);
 // move or a copy takes to another folder; replace when it takes the place of
 // a file of that name in one step. kept, when set, is where the file at to
 // waits under an interim name while the unit replaces it: removed once the
-// whole unit has landed, put back should it not.
+// whole unit has landed, put back should it not. A step from a file to
+// itself only sets that file aside (what belonged to a picture replaced).
 struct UnitMove
 {
     QString from;

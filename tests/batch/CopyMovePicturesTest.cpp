@@ -404,8 +404,9 @@ TEST(CopyMovePictures, RandomSequencesLoseNothingAndKeepCompanionsTogether)
 }
 
 // A copy or move that overwrites a unit (picture, sidecar and "PS" copy)
-// lands whole, or, when a file of it fails on the way, leaves the old unit
-// whole under its names: the files it was to replace wait aside meanwhile
+// lands whole, taking with the old picture what belonged to it alone, or,
+// when a file of it fails on the way, leaves the old unit whole under its
+// names: the files it was to replace wait aside meanwhile
 // and come back, nothing waits aside afterwards, and nothing counts as done.
 TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
 {
@@ -430,7 +431,8 @@ TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
         SCOPED_TRACE(c.name);
         Folders f;
         f.Source({"a.jpg", "a.xmp", "PS/a.jpg"});
-        for (const QString& name : unit)
+        // The old picture's sound note has nothing of the new unit to replace it.
+        for (const QString& name : unit + QStringList{"a.wav"})
             Folders::Make(f.target, name, "old " + name.toUtf8());
         if (c.failing) {
             const QString failing =
@@ -447,7 +449,9 @@ TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
         const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, c.move, &owner);
         platform::ClearMoveFailures();
 
-        EXPECT_EQ(Folders::Files(f.target), unit);
+        const QStringList target =
+            c.failing ? QStringList{"PS/a.jpg", "a.jpg", "a.wav", "a.xmp"} : unit;
+        EXPECT_EQ(Folders::Files(f.target), target);
         for (const QString& name : unit) {
             const QByteArray bytes = ReadFile(f.target + u'/' + name);
             EXPECT_EQ(bytes, (c.failing ? "old " + name.toUtf8() : name.toUtf8()))

@@ -1,8 +1,10 @@
 // The child of the kill trials (tests/batch/KillTrialsTest.cpp): runs one
 // batch job over a folder as the program does, after saying "started" on
 // its standard output, so that the test can kill it at a moment of its
-// choosing. Arguments: the job ("rename", "convert", "move" or "resize"),
-// the folder, and for "move" the target folder.
+// choosing. Arguments: the job ("rename", "convert", "move", "resize", or
+// "copy-over" and "move-over", which copy or move into the folder's "target"
+// folder and overwrite every picture there), the folder, and for "move" the
+// target folder.
 #include "base/PhotoScope.h"
 #include "batch/CombineOps.h"
 #include "batch/CopyMovePictures.h"
@@ -12,6 +14,22 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+
+namespace {
+
+// Answers every clash with overwrite.
+class OverwritingOwner : public IFileOpsOwner
+{
+public:
+    ConflictAnswer AskConflict(const QString&, const QString&, ConflictPolicy*, bool,
+                               QString*) override
+    {
+        return kConflictOverwrite;
+    }
+    void ShowError(const QString&, const QString&) override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,6 +54,12 @@ int main(int argc, char** argv)
         ConflictPolicy policy;
         CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL), args[3], true, nullptr,
                            policy, list.GetCount());
+    } else if (job == QLatin1String("copy-over") || job == QLatin1String("move-over")) {
+        ConflictPolicy policy;
+        OverwritingOwner owner;
+        CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL),
+                           folder + QStringLiteral("/target"), job.startsWith(u'm'), &owner, policy,
+                           list.GetCount());
     } else if (job == QLatin1String("resize")) {
         ResizeRunOptions options;
         options.scope = 0;
