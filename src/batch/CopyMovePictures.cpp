@@ -297,7 +297,8 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     const std::vector<platform::UnitMove> steps = JournalSteps(unit);
     const bool replaces =
         std::any_of(unit.begin(), unit.end(), [](const UnitStep& step) { return step.replace; });
-    if (steps.empty() || !platform::NoteUnitMove(steps)) {
+    quint64 journalled = 0;
+    if (steps.empty() || !platform::NoteUnitMove(steps, &journalled)) {
         m_errors.push_back(
             {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
         return false;
@@ -328,6 +329,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
         if (!it->kept.isEmpty())
             ::unlink(platform::EncodePath(it->kept).constData());
     }
+    platform::NoteUnitLanded(journalled);
     for (const UnitStep& step : unit) {
         if (step.from != step.to)
             TargetAdded(step.to);

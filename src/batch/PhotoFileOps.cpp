@@ -304,6 +304,28 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         noted = platform::NoteInterimTitle(title, oldTitle);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
         noted = platform::NoteInterimTitle(oldTitle, title);
+    const QString newName = title + newExt;
+    const QString to = JoinName(newFolder, newName);
+    QString backupTo;
+    if (hasBackup)
+        backupTo = newBackups ? newBackups->PathOf(newName)
+                              : JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
+    // Any other rename is journalled as a unit, so that a kill between its
+    // files is completed or taken back at the next start.
+    quint64 unit = 0;
+    if (noted && !(sameFolder && (platform::IsOwnInterimOrTempName(title) ||
+                                  platform::IsOwnInterimOrTempName(oldTitle)))) {
+        std::vector<platform::UnitMove> steps{{oldPath, to, false, false, {}}};
+        if (hasBackup)
+            steps.push_back({oldBackups->PathOf(backupOldName), backupTo, false, false, {}});
+        for (const QString& companion : companions)
+            steps.push_back({names->PathOf(companion),
+                             JoinName(newFolder, companionName(companion, title)),
+                             false,
+                             false,
+                             {}});
+        noted = platform::NoteUnitMove(steps, &unit);
+    }
     if (!noted) {
         Report(owner, errors, QStringLiteral("重命名失败！"),
                QStringLiteral("%1: %2").arg(platform::WriteJournalFolder(), LastErrorText()));
@@ -317,20 +339,13 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         Report(owner, errors, QStringLiteral("重命名失败！"), error);
         return kRenameFailed;
     };
-    const QString newName = title + newExt;
-    const QString to = JoinName(newFolder, newName);
     if (!MoveTwice(oldPath, to, error))
         return fail();
     moved.push_back({oldPath, to});
-    QString backupTo;
     if (hasBackup) {
-        if (newBackups) {
-            backupTo = newBackups->PathOf(newName);
-        } else {
-            // The new folder has no "PS" folder yet: the backup brings one.
+        // The new folder has no "PS" folder yet: the backup brings one.
+        if (!newBackups)
             platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
-            backupTo = JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
-        }
         // A picture apart from its backup would lose it: it goes back.
         if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error))
             return fail();
@@ -355,6 +370,8 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         names->Remove(companion);
         newNames.Add(companionName(companion, title));
     }
+    if (unit != 0)
+        platform::NoteUnitLanded(unit);
     finalTitle = title;
     return kRenameDone;
 }

@@ -32,6 +32,7 @@ const QByteArray kPidKey = "pid ";
 const QByteArray kFolderKey = "folder ";
 const QByteArray kTitleKey = "title ";
 const QByteArray kMoveKey = "move ";
+const QByteArray kLandedKey = "landed ";
 const QByteArray kPathKeep = "/";
 // A journal names a few folders; anything far larger is not one of ours.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
@@ -197,8 +198,11 @@ QHash<QString, QString> ParseTitles(const QByteArray& bytes)
 std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
 {
     std::map<quint64, std::vector<UnitMove>> units;
+    QSet<quint64> landed;
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith(kLandedKey))
+            landed.insert(lines[i].mid(kLandedKey.size()).toULongLong());
         if (!lines[i].startsWith(kMoveKey))
             continue;
         const QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
@@ -212,6 +216,8 @@ std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
             (step.kept.isEmpty() || step.kept.startsWith(u'/')))
             units[unit].push_back(step);
     }
+    for (const quint64 unit : landed)
+        units.erase(unit);
     return units;
 }
 
@@ -393,10 +399,12 @@ public:
                         kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
     }
 
-    bool NoteMove(const std::vector<UnitMove>& steps)
+    bool NoteMove(const std::vector<UnitMove>& steps, quint64* number)
     {
         const std::lock_guard lock(m_mutex);
         Follow();
+        if (number)
+            *number = m_units + 1;
         const QByteArray unit = QByteArray::number(++m_units) + ' ';
         QByteArray lines;
         for (const UnitMove& step : steps) {
@@ -410,6 +418,13 @@ public:
             lines += '\n';
         }
         return AppendTo(m_moves, kMovesSuffix, lines);
+    }
+
+    void NoteLanded(quint64 unit)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        AppendTo(m_moves, kMovesSuffix, kLandedKey + QByteArray::number(unit) + '\n');
     }
 
     // This process's journal file, or empty before its first note.
@@ -597,8 +612,10 @@ bool NoteInterimTitle(const QString& interimTitle, const QString& title)
     return OwnJournal().NoteTitle(interimTitle, title);
 }
 
-bool NoteUnitMove(const std::vector<UnitMove>& steps)
+bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
 {
+    if (unit)
+        *unit = 0;
     if (steps.empty())
         return true;
     // The journal names the picture's two folders, whose sweeps remove a copy cut short.
@@ -606,7 +623,12 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps)
     if (!NoteWriteFolder(picture.from.left(picture.from.lastIndexOf(u'/'))) ||
         !NoteWriteFolder(picture.to.left(picture.to.lastIndexOf(u'/'))))
         return false;
-    return OwnJournal().NoteMove(steps);
+    return OwnJournal().NoteMove(steps, unit);
+}
+
+void NoteUnitLanded(quint64 unit)
+{
+    OwnJournal().NoteLanded(unit);
 }
 
 WriteRecovery RecoverEndedWrites()

@@ -77,8 +77,14 @@ struct UnitMove
 // be killed with the unit halfway, the next start completes it when the
 // picture has arrived (and removes what was kept aside), else takes back
 // what went and puts the kept files back. False (errno set) when it cannot
-// be written: the unit must not move then.
-bool NoteUnitMove(const std::vector<UnitMove>& steps);
+// be written: the unit must not move then. unit receives the unit's number
+// for NoteUnitLanded.
+bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit = nullptr);
+
+// Records that a unit of NoteUnitMove is whole where it was to go ("landed
+// <unit>"), so that the next start never takes it for one halfway, whatever
+// other programs made of its old names since.
+void NoteUnitLanded(quint64 unit);
 
 struct WriteRecovery
 {

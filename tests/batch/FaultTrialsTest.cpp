@@ -536,3 +536,27 @@ TEST(FaultTrials, KillsDuringAnOverwritingCopyOrMoveLeaveEachUnitWhole)
             });
     }
 }
+
+// Pictures renamed one at a time as F2 does, each with its sidecar and some
+// with a "PS" copy: after a kill and the next start each picture has its
+// old title or its new one, and its companions the same.
+TEST(FaultTrials, KillsDuringSingleRenamesKeepEachPictureWithItsCompanions)
+{
+    KillTrials(
+        "f2", [](const QString& folder) { MakeAlbum(folder, 60); }, false,
+        [](const QString& folder, const QString&, const auto& before) {
+            const auto after = FileHashes(folder);
+            int apart = 0;
+            for (int i = 1; i <= 60; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString now = PathOfHash(after, before.at(title + ".jpg")).chopped(4);
+                bool whole = PathOfHash(after, before.at(title + ".xmp")) == now + ".xmp";
+                if (i % 3 == 0)
+                    whole = whole && PathOfHash(after, before.at("PS/" + title + ".jpg")) ==
+                                         "PS/" + now + ".jpg";
+                EXPECT_TRUE(whole) << now.toStdString();
+                apart += whole ? 0 : 1;
+            }
+            return apart + Missing(before, {after});
+        });
+}

@@ -546,3 +546,28 @@ TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
         EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
     }
 }
+
+// A unit that landed whole is left as it is by the next start, though
+// another program put a file under its picture's old name since.
+TEST(WriteJournal, ALandedUnitIsLeftAloneAtTheNextStart)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder));
+    std::vector<UnitMove> unit;
+    for (const char* ext : {".jpg", ".xmp"})
+        unit.push_back({folder + "/a" + ext, folder + "/b" + ext, false, false, {}});
+    quint64 number = 0;
+    ASSERT_TRUE(NoteUnitMove(unit, &number));
+    ASSERT_TRUE(Put(folder + "/b.jpg", "picture") && Put(folder + "/b.xmp", "sidecar"));
+    NoteUnitLanded(number);
+    ASSERT_TRUE(Put(folder + "/a.jpg", "another program's"));
+    HandOverJournal(ended);
+
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder), (QStringList{"a.jpg", "b.jpg", "b.xmp"}));
+    EXPECT_EQ(Get(folder + "/b.xmp"), "sidecar");
+    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+}

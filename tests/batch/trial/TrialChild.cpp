@@ -1,13 +1,15 @@
 // The child of the kill trials (tests/batch/KillTrialsTest.cpp): runs one
 // batch job over a folder as the program does, after saying "started" on
 // its standard output, so that the test can kill it at a moment of its
-// choosing. Arguments: the job ("rename", "convert", "move", "resize", or
+// choosing. Arguments: the job ("rename", "convert", "move", "resize",
 // "copy-over" and "move-over", which copy or move into the folder's "target"
-// folder and overwrite every picture there), the folder, and for "move" the
-// target folder.
+// folder and overwrite every picture there, or "f2", which renames each
+// picture alone as F2 does, "img_…" to "f2_…"), the folder, and for "move"
+// the target folder.
 #include "base/PhotoScope.h"
 #include "batch/CombineOps.h"
 #include "batch/CopyMovePictures.h"
+#include "batch/PhotoFileOps.h"
 #include "batch/ResizeRun.h"
 #include "browser/PhotoList.h"
 
@@ -60,6 +62,10 @@ int main(int argc, char** argv)
         CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL),
                            folder + QStringLiteral("/target"), job.startsWith(u'm'), &owner, policy,
                            list.GetCount());
+    } else if (job == QLatin1String("f2")) {
+        for (const QString& name : CollectScopeNames(list, SCOPE_ALL))
+            RenamePhotoFile(folder + u'/' + name, folder + QStringLiteral("/f2_") + name.mid(4),
+                            nullptr, nullptr);
     } else if (job == QLatin1String("resize")) {
         ResizeRunOptions options;
         options.scope = 0;
