@@ -659,8 +659,10 @@ WriteRecovery RecoverEndedWrites()
             for (const auto& [unit, steps] :
                  ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
                 if (!FinishUnitMove(steps)) {
-                    recovery.unresolved
-                        << steps.front().from.left(steps.front().from.lastIndexOf(u'/'));
+                    // Where its files wait: the target's folder for a unit that set files aside.
+                    const UnitMove& picture = steps.front();
+                    const QString& at = picture.kept.isEmpty() ? picture.from : picture.to;
+                    recovery.unresolved << at.left(at.lastIndexOf(u'/'));
                     ++left;
                 }
             }

@@ -4,6 +4,7 @@
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 #include "platform/SafeWrite.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -464,5 +465,37 @@ TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
         if (c.failing && !c.move && !c.inTarget)
             source.removeAll(QString::fromUtf8(c.failing)); // the pipe is listed as no file
         EXPECT_EQ(Folders::Files(f.source), source);
+    }
+}
+
+// The state folder on a full disk: no unit's journal can be written, so no
+// file of a copy over a picture, nor of a move, goes; each picture counts
+// as failed, and the error names the journal's folder.
+TEST(CopyMovePictures, ARunThatCannotJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ASSERT_TRUE(disk.Fill());
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg", "b.jpg"});
+        for (const char* name : {"a.jpg", "a.xmp"})
+            Folders::Make(f.target, QString::fromUtf8(name), "old");
+        const auto sources = Hashes(f.source);
+        const auto targets = Hashes(f.target);
+        const QByteArray saved = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(disk.Path()));
+        ScriptedOwner owner({kConflictOverwrite});
+        const CopyMoveSummary summary = RunOn(f, {"a.jpg", "b.jpg"}, move, &owner);
+        qputenv("XDG_STATE_HOME", saved);
+        EXPECT_EQ(summary.done, 0);
+        EXPECT_EQ(summary.failed, 2);
+        ASSERT_EQ(summary.errors.size(), 2u);
+        EXPECT_TRUE(summary.errors[0].text.contains(QStringLiteral("Orvanta/journal")))
+            << summary.errors[0].text.toStdString();
+        EXPECT_EQ(Hashes(f.source), sources);
+        EXPECT_EQ(Hashes(f.target), targets);
     }
 }

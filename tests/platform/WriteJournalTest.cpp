@@ -571,3 +571,42 @@ TEST(WriteJournal, ALandedUnitIsLeftAloneAtTheNextStart)
     EXPECT_EQ(Get(folder + "/b.xmp"), "sidecar");
     EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
 }
+
+// A copy over a unit killed with the picture landed and the old files aside,
+// on a card turned read-only before the next start: the start names the
+// card's folder and keeps the journal; once the card is writable the start
+// after completes the unit and removes what waited aside.
+TEST(WriteJournal, AnOverwritingCopyOnACardTurnedReadOnlyIsCompletedLater)
+{
+    testing_support::ScratchMount card(1 << 20);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.SkipReason().toStdString();
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString from = dir.File("from");
+    const QString to = card.File("to");
+    ASSERT_TRUE(MakePath(from) && MakePath(to));
+    std::vector<UnitMove> unit;
+    for (const QString ext : {".jpg", ".xmp"}) {
+        const QString kept = to + QStringLiteral("/.~ov%1-1=a").arg(ended) + ext;
+        ASSERT_TRUE(Put(from + "/a" + ext, "new") && Put(kept, "old"));
+        unit.push_back({from + "/a" + ext, to + "/a" + ext, false, true, kept});
+    }
+    ASSERT_TRUE(Put(to + "/a.jpg", "new"));
+    ASSERT_TRUE(NoteUnitMove(unit));
+    HandOverJournal(ended);
+    const QStringList journals = state.Journals();
+    ASSERT_TRUE(card.SetReadOnly(true));
+
+    const WriteRecovery locked = RecoverEndedWrites();
+    EXPECT_TRUE(locked.unresolved.contains(to)) << locked.unresolved.join(u' ').toStdString();
+    EXPECT_EQ(state.Journals(), journals);
+
+    ASSERT_TRUE(card.SetReadOnly(false));
+    const WriteRecovery again = RecoverEndedWrites();
+    EXPECT_TRUE(again.unresolved.isEmpty());
+    EXPECT_EQ(EntriesOf(to), QStringList({"a.jpg", "a.xmp"}));
+    EXPECT_EQ(Get(to + "/a.xmp"), "new");
+    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+}
