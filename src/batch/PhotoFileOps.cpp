@@ -299,31 +299,33 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     // that they all get it should the run be killed before they have moved.
     // A title that cannot be journalled is not taken.
     const QString oldTitle = GetFileTitle(oldPath);
-    const bool takesInterim = sameFolder && platform::IsOwnInterimOrTempName(title);
-    const bool leavesInterim = sameFolder && platform::IsOwnInterimOrTempName(oldTitle);
     bool noted = true;
-    if (takesInterim)
+    if (sameFolder && platform::IsOwnInterimOrTempName(title))
         noted = platform::NoteInterimTitle(title, oldTitle);
-    else if (leavesInterim)
+    else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
         noted = platform::NoteInterimTitle(oldTitle, title);
-
-    // Every file of the unit, the picture first.
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
-    const QString newBackupFolder = JoinName(newFolder, QStringLiteral("PS"));
     QString backupTo;
-    std::vector<platform::UnitMove> steps{{oldPath, to}};
-    if (hasBackup) {
-        backupTo = newBackups ? newBackups->PathOf(newName) : JoinName(newBackupFolder, newName);
-        steps.push_back({oldBackups->PathOf(backupOldName), backupTo});
+    if (hasBackup)
+        backupTo = newBackups ? newBackups->PathOf(newName)
+                              : JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
+    // Any other rename is journalled as a unit, so that a kill between its
+    // files is completed or taken back at the next start.
+    quint64 unit = 0;
+    if (noted && !(sameFolder && (platform::IsOwnInterimOrTempName(title) ||
+                                  platform::IsOwnInterimOrTempName(oldTitle)))) {
+        std::vector<platform::UnitMove> steps{{oldPath, to, false, false, {}}};
+        if (hasBackup)
+            steps.push_back({oldBackups->PathOf(backupOldName), backupTo, false, false, {}});
+        for (const QString& companion : companions)
+            steps.push_back({names->PathOf(companion),
+                             JoinName(newFolder, companionName(companion, title)),
+                             false,
+                             false,
+                             {}});
+        noted = platform::NoteUnitMove(steps, &unit);
     }
-    for (const QString& companion : companions)
-        steps.push_back(
-            {names->PathOf(companion), JoinName(newFolder, companionName(companion, title))});
-    // A unit of several files under names of its own is journalled as a move,
-    // so that a kill halfway is completed or taken back at the next start.
-    if (!takesInterim && !leavesInterim && steps.size() > 1)
-        noted = platform::NoteUnitMove(steps);
     if (!noted) {
         Report(owner, errors, QStringLiteral("重命名失败！"),
                QStringLiteral("%1: %2").arg(platform::WriteJournalFolder(), LastErrorText()));
@@ -332,17 +334,29 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
 
     std::vector<MovedFile> moved;
     QString error;
-    for (const platform::UnitMove& step : steps) {
+    const auto fail = [&] {
+        MoveBack(moved);
+        Report(owner, errors, QStringLiteral("重命名失败！"), error);
+        return kRenameFailed;
+    };
+    if (!MoveTwice(oldPath, to, error))
+        return fail();
+    moved.push_back({oldPath, to});
+    if (hasBackup) {
         // The new folder has no "PS" folder yet: the backup brings one.
-        if (step.to == backupTo && !newBackups)
-            platform::MakePath(newBackupFolder);
-        // A picture apart from its backup or a companion would lose it: the unit goes back.
-        if (!MoveTwice(step.from, step.to, error)) {
-            MoveBack(moved);
-            Report(owner, errors, QStringLiteral("重命名失败！"), error);
-            return kRenameFailed;
-        }
-        moved.push_back({step.from, step.to});
+        if (!newBackups)
+            platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
+        // A picture apart from its backup would lose it: it goes back.
+        if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error))
+            return fail();
+        moved.push_back({oldBackups->PathOf(backupOldName), backupTo});
+    }
+    for (const QString& companion : companions) {
+        const QString from = names->PathOf(companion);
+        const QString companionTo = JoinName(newFolder, companionName(companion, title));
+        if (!MoveTwice(from, companionTo, error))
+            return fail();
+        moved.push_back({from, companionTo});
     }
 
     names->Remove(oldName);
@@ -356,6 +370,8 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         names->Remove(companion);
         newNames.Add(companionName(companion, title));
     }
+    if (unit != 0)
+        platform::NoteUnitLanded(unit);
     finalTitle = title;
     return kRenameDone;
 }

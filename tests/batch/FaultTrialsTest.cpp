@@ -439,7 +439,7 @@ TEST(FaultTrials, KillsDuringANumberingWhereACompanionsNewNameIsTakenKeepUnitsWh
 TEST(FaultTrials, KillsDuringTheRenameOfOnePictureKeepItWithItsCompanions)
 {
     KillTrials(
-        "f2",
+        "f2-one",
         [](const QString& folder, const QString&) {
             MakeAlbum(folder, 6, QStringLiteral("JVC2.jpg"));
             WriteFile(folder + QStringLiteral("/img_003.wav"), "RIFF note 3");
@@ -767,4 +767,81 @@ TEST(FaultTrials, PicturesReplacedDuringAResizeKeepTheOtherProgramsBytes)
         tally.lost += lost;
     }
     tally.Print("replaced files during a resize in place");
+}
+
+// A copy and a move that overwrite every picture of the target, each with
+// its sidecar and some with their "PS" copy, the old pictures there with a
+// sidecar, a sound note and a copy each: after the kill and the next start
+// each unit in the target is whole, all its files the new picture's or all
+// the old one's (nothing of the old one beside the new), the source holds
+// each picture the target does not (a copy: every one), and no interim name
+// is left.
+TEST(FaultTrials, KillsDuringAnOverwritingCopyOrMoveLeaveEachUnitWhole)
+{
+    constexpr int kCount = 30;
+    const auto make = [](const QString& folder, const QString&) {
+        MakeAlbum(folder, kCount);
+        const QString target = folder + QStringLiteral("/target");
+        QDir().mkpath(target + QStringLiteral("/PS"));
+        const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
+        for (int i = 1; i <= kCount; ++i) {
+            const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QByteArray tail = "old" + QByteArray::number(i);
+            WriteFile(target + u'/' + title + ".jpg", picture + tail);
+            WriteFile(target + u'/' + title + ".xmp", "<x:xmpmeta>" + tail);
+            WriteFile(target + u'/' + title + ".wav", "RIFF" + tail);
+            WriteFile(target + "/PS/" + title + ".jpg", picture + "ps" + tail);
+        }
+    };
+    for (const char* job : {"copy-over", "move-over"}) {
+        const bool move = job[0] == 'm';
+        KillTrials(job, make, Target::None, [&](const Outcome& outcome) {
+            const Hashes& before = outcome.before;
+            const Hashes& after = outcome.after;
+            int broken = 0;
+            for (int i = 1; i <= kCount; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString picture = "target/" + title + ".jpg";
+                const auto is = [&](const QString& path, const QString& was) {
+                    return after.count(path) && after.at(path) == before.at(was);
+                };
+                const auto gone = [&](const QString& path) { return !after.count(path); };
+                const bool hasCopy = i % 3 == 0;
+                const bool isNew =
+                    is(picture, title + ".jpg") && is("target/" + title + ".xmp", title + ".xmp") &&
+                    gone("target/" + title + ".wav") &&
+                    (hasCopy ? is("target/PS/" + title + ".jpg", "PS/" + title + ".jpg")
+                             : gone("target/PS/" + title + ".jpg"));
+                const bool isOld = is(picture, picture) &&
+                                   is("target/" + title + ".xmp", "target/" + title + ".xmp") &&
+                                   is("target/" + title + ".wav", "target/" + title + ".wav") &&
+                                   is("target/PS/" + title + ".jpg", "target/PS/" + title + ".jpg");
+                // The source unit stays whole unless a move landed it in the target.
+                const bool sourceGone = move && isNew;
+                bool source = true;
+                const QStringList unit = {title + ".jpg", title + ".xmp", "PS/" + title + ".jpg"};
+                for (const QString& name : unit) {
+                    if (before.count(name))
+                        source = source && (sourceGone ? gone(name) : is(name, name));
+                }
+                EXPECT_TRUE((isNew || isOld) && source) << job << ' ' << i;
+                broken += (isNew || isOld) && source ? 0 : 1;
+            }
+            return broken;
+        });
+    }
+}
+
+// Pictures renamed one at a time as F2 does, each with its sidecar and some
+// with a "PS" copy: after a kill and the next start each picture has its
+// old title or its new one, and its companions the same.
+TEST(FaultTrials, KillsDuringSingleRenamesKeepEachPictureWithItsCompanions)
+{
+    KillTrials(
+        "f2", [](const QString& folder, const QString&) { MakeAlbum(folder, 60); }, Target::None,
+        [](const Outcome& outcome) {
+            return UnitsWhole(outcome, AlbumUnits(60), [](const QString& old, const QString& now) {
+                return now == "f2_" + old.mid(4);
+            });
+        });
 }

@@ -309,11 +309,11 @@ TEST(PhotoFileOps, RenameMovesAPictureAndItsCompanionsAsOneUnit)
     }
 }
 
-// A unit of several files is journalled before its first file moves, so
-// that a kill halfway is put right at the next start: when the journal
-// cannot be written, the unit stays whole under its old names and the
-// failure names the journal's folder. A picture alone needs no journal.
-TEST(PhotoFileOps, ARenameThatCannotJournalItsUnitMovesNothing)
+// A rename is journalled before its first file moves, so that a kill
+// halfway is put right at the next start: when the journal cannot be
+// written, nothing moves, a picture with its companions and a picture
+// alone, and the failure names the journal's folder.
+TEST(PhotoFileOps, ARenameThatCannotBeJournalledMovesNothing)
 {
     Folder f;
     f.Make({"a.jpg", "a.xmp", "PS/a.jpg", "c.jpg"});
@@ -325,8 +325,8 @@ TEST(PhotoFileOps, ARenameThatCannotJournalItsUnitMovesNothing)
     const int alone = RenamePhotoFile(f.Path("c.jpg"), f.Path("d.jpg"), nullptr, nullptr);
     qputenv("XDG_STATE_HOME", saved);
     EXPECT_EQ(unit, kRenameFailed);
-    EXPECT_EQ(alone, kRenameDone);
-    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "d.jpg", "PS/a.jpg"}));
+    EXPECT_EQ(alone, kRenameFailed);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "c.jpg", "PS/a.jpg"}));
     EXPECT_EQ(f.Bytes("a.xmp"), QByteArray("a.xmp"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].text.contains(QStringLiteral("c.jpg/state")))

@@ -3,10 +3,13 @@
 // the file operation named by ORVANTA_TRIAL_KILL_AT (TrialHooks.h), so that
 // the test kills it at moments spread over the run. Arguments: the job, the
 // folder, and for "move" and "copyover" the target folder. Jobs: "rename"
-// (numbering with the prefix "x-"), "f2" (img_003.jpg renamed to
-// "renamed.jpg", as the rename dialog does), "format" (the folder named by
-// shooting time), "convert", "move", "copyover" (copy over the target's
-// pictures of the same names), "upright" and "resize". A run that ends
+// (numbering with the prefix "x-"), "f2-one" (img_003.jpg renamed to
+// "renamed.jpg", as the rename dialog does), "f2" (each picture renamed alone
+// as F2 does, "img_…" to "f2_…"), "format" (the folder named by shooting
+// time), "convert", "move", "copyover" (copy over the target's pictures of
+// the same names), "copy-over" and "move-over" (copy or move into the
+// folder's "target" folder, over every picture there), "upright" and
+// "resize". A run that ends
 // prints "done <units the job reported done>" and, at the very end of the
 // process, "operations <count> <the operation that removed the journal>".
 #include "base/PhotoScope.h"
@@ -46,10 +49,18 @@ int RunJob(const QStringList& args, CPhotoList& list)
     const QString target = args.value(3);
     if (job == QLatin1String("rename"))
         return SequentialRename(list, QStringLiteral("x-"), 1, 3).renamed;
-    if (job == QLatin1String("f2")) {
+    if (job == QLatin1String("f2-one")) {
         return RenamePhotoFile(folder + QStringLiteral("/img_003.jpg"),
                                folder + QStringLiteral("/renamed.jpg"), nullptr,
                                nullptr) == kRenameDone;
+    }
+    if (job == QLatin1String("f2")) {
+        int done = 0;
+        for (const QString& name : CollectScopeNames(list, SCOPE_ALL))
+            done +=
+                RenamePhotoFile(folder + u'/' + name, folder + QStringLiteral("/f2_") + name.mid(4),
+                                nullptr, nullptr) == kRenameDone;
+        return done;
     }
     if (job == QLatin1String("format")) {
         CRenameParams params;
@@ -60,6 +71,14 @@ int RunJob(const QStringList& args, CPhotoList& list)
     }
     if (job == QLatin1String("convert"))
         return ConvertListToJpeg(list, SCOPE_ALL, 80, false, nullptr, nullptr).converted;
+    if (job == QLatin1String("copy-over") || job == QLatin1String("move-over")) {
+        ConflictPolicy policy;
+        COverwriteAll owner;
+        return CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL),
+                                  folder + QStringLiteral("/target"), job.startsWith(u'm'), &owner,
+                                  policy, list.GetCount())
+            .done;
+    }
     if ((job == QLatin1String("move") || job == QLatin1String("copyover")) && !target.isEmpty()) {
         ConflictPolicy policy;
         COverwriteAll owner;
