@@ -78,10 +78,15 @@ TEST(PhotoHistory, DropsTheLeastRecentFolderAndSharesOneEntryPerFolder)
         history.Set(QStringLiteral("/f%1").arg(i), QStringLiteral("x.jpg"));
     EXPECT_EQ(history.GetCount(), 30);
     EXPECT_EQ(history.GetLastPhoto("/f0"), QString());
-    history.Set("/F1", "y.jpg"); // moves f1 to the most recent place
+    history.Set("/f1", "y.jpg"); // moves f1 to the most recent place
     history.Set("/f31", "z.jpg");
     EXPECT_EQ(history.GetLastPhoto("/f1"), QStringLiteral("y.jpg"));
     EXPECT_EQ(history.GetLastPhoto("/f2"), QString());
+    // "/F1" is a folder of its own: its last picture never stands for f1's.
+    EXPECT_EQ(history.GetLastPhoto("/F1"), QString());
+    history.Set("/F1", "Y.jpg");
+    EXPECT_EQ(history.GetLastPhoto("/F1"), QStringLiteral("Y.jpg"));
+    EXPECT_EQ(history.GetLastPhoto("/f1"), QStringLiteral("y.jpg"));
     EXPECT_FALSE(history.Set(QString(), "a.jpg"));
 }
 
@@ -102,7 +107,8 @@ TEST(PhotoHistory, SurvivesARestartForAFolderWithCapitals)
     {
         CPhotoHistory history;
         EXPECT_EQ(history.GetLastPhoto(folder), QStringLiteral("IMG_0002.JPG"));
-        EXPECT_EQ(history.GetLastPhoto(folder.toLower()), QStringLiteral("IMG_0002.JPG"));
+        // "holiday photos" would be another folder, with a last picture of its own.
+        EXPECT_EQ(history.GetLastPhoto(folder.toLower()), QString());
         EXPECT_EQ(history.GetLastPhoto(dir.Path()), QString());
         EXPECT_EQ(history.GetCount(), 1);
     }
