@@ -19,9 +19,10 @@ namespace {
 
 constexpr int kMaxFreeNameTries = 9999;
 
-bool ExistsNoCase(const QString& path)
+// "a.JPG" takes the name "a.jpg"; "A.jpg" does not.
+bool ExistsExtNoCase(const QString& path)
 {
-    return platform::PathExists(path) || !platform::FindPathNoCase(path).isEmpty();
+    return platform::PathExists(path) || !platform::FindPathExtNoCase(path).isEmpty();
 }
 
 // The strip goes only on pictures whose metadata can fill it.
@@ -114,7 +115,7 @@ QString ConvertTargetPath(const QString& path)
         return {};
     const QString base = path.left(dot);
     QString candidate = base + QStringLiteral(".jpg");
-    for (int n = 1; ExistsNoCase(candidate); ++n) {
+    for (int n = 1; ExistsExtNoCase(candidate); ++n) {
         if (n > kMaxFreeNameTries)
             return {};
         candidate = base + QStringLiteral("(%1).jpg").arg(n);

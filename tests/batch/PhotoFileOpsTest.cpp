@@ -355,10 +355,14 @@ TEST(PhotoFileOps, MatchingFilesPassOverTheAskedOnes)
         bool skipPictures;
         const char* exts; // of all matches, "" for none
     };
+    // A title matches by its exact characters ("A.xmp" is no file of "a"),
+    // an extension without case; the path passed over is one exact name.
     const Case cases[] = {
-        {"a.*", "", "", false, "CR2,jpg,wav,xmp"}, {"a.*", "", "jpg", true, "wav,xmp"},
-        {"A.*", "a.wav", "JPG", false, "CR2,xmp"}, {"a?.w*", "", "", false, "wav"},
-        {"2009+*.jpg", "", "", false, ""},
+        {"a.*", "", "", false, "CR2,jpg,wav"}, {"a.*", "", "jpg", true, "wav"},
+        {"a.*", "a.wav", "JPG", false, "CR2"}, {"A.*", "a.wav", "", false, "xmp"},
+        {"A.*", "A.XMP", "", false, "xmp"},    {"A.*", "A.xmp", "", false, ""},
+        {"a.W*", "", "", false, "wav"},        {"A.W*", "", "", false, ""},
+        {"a?.w*", "", "", false, "wav"},       {"2009+*.jpg", "", "", false, ""},
     };
     for (const Case& c : cases) {
         QString path = *c.skipPath ? f.Path(c.skipPath) : QString();
