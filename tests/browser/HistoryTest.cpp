@@ -35,9 +35,11 @@ TEST(FolderHistory, NewVisitCutsTheForwardHistory)
     EXPECT_EQ(history.GetFolders(), std::vector<QString>({"/A", "/D"}));
     EXPECT_EQ(history.GetCursor(), 1);
     EXPECT_FALSE(history.CanGoNext());
-    // Revisiting the current folder, in another letter case, records nothing.
-    EXPECT_FALSE(history.Visit(QStringLiteral("/d")));
+    // Revisiting the current folder records nothing; "/d" is another folder.
+    EXPECT_FALSE(history.Visit(QStringLiteral("/D")));
     EXPECT_FALSE(history.Visit(QString()));
+    EXPECT_TRUE(history.Visit(QStringLiteral("/d")));
+    EXPECT_EQ(history.GoPrev(), QStringLiteral("/D"));
 }
 
 TEST(FolderHistory, KeepsAtMostThirtyThreeFolders)
