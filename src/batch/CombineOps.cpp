@@ -94,7 +94,7 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
                             const QString& prefix, int step, int digits)
 {
     QStringList result;
-    QSet<QString> taken; // final file names, compared without regard to case
+    QSet<QString> taken; // final file names, the extension in lower case
     qint64 next = 1;
     qint64 last = 0;
     QString prevBase;
@@ -117,12 +117,12 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
         QString name = prefix + FormatNumber(number, digits) + rest;
         // Two old names that read as one number ("x-1" and "x-01") must not
         // become the same file.
-        while (taken.contains((name + u'.' + ext).toLower())) {
+        while (taken.contains(name + u'.' + ext.toLower())) {
             number = next;
             next += step;
             name = prefix + FormatNumber(number, digits) + rest;
         }
-        taken.insert((name + u'.' + ext).toLower());
+        taken.insert(name + u'.' + ext.toLower());
         result.append(name);
         last = number;
         prevBase = base;

@@ -466,12 +466,17 @@ bool DeleteFolderTree(const QString& folder)
 
 bool MatchesWildcard(const QString& name, const QString& pattern)
 {
-    // Iterative matching with one back-track point for the last '*'.
+    // Iterative matching with one back-track point for the last '*'. The
+    // title matches by its exact characters, the extension without case.
+    const qsizetype extStart = name.lastIndexOf(QLatin1Char('.'));
+    const auto same = [&](qsizetype p, qsizetype n) {
+        return pattern[p] == name[n] || (extStart >= 0 && n > extStart &&
+                                         pattern[p].toCaseFolded() == name[n].toCaseFolded());
+    };
     qsizetype n = 0, p = 0, starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
-                                   (pattern[p] != QLatin1Char('*') &&
-                                    pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+        if (p < pattern.size() &&
+            (pattern[p] == QLatin1Char('?') || (pattern[p] != QLatin1Char('*') && same(p, n)))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
@@ -506,7 +511,7 @@ bool FindMatchingFile(const QString& pattern, QString& path, QString& ext, const
         const QString full = JoinName(folder, name);
         if (fileExt.compare(skipExt, Qt::CaseInsensitive) == 0 && !skipExt.isEmpty())
             continue;
-        if (full.compare(skipPath, Qt::CaseInsensitive) == 0)
+        if (full == skipPath)
             continue;
         if (skipPictures && *skipPictures && IsPictureOrRaw(fileExt))
             continue;

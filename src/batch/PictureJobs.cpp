@@ -20,9 +20,10 @@ namespace {
 
 constexpr int kMaxFreeNameTries = 9999;
 
-bool ExistsNoCase(const QString& path)
+// "a.JPG" takes the name "a.jpg"; "A.jpg" does not.
+bool ExistsExtNoCase(const QString& path)
 {
-    return platform::PathExists(path) || !platform::FindPathNoCase(path).isEmpty();
+    return platform::PathExists(path) || !platform::FindPathExtNoCase(path).isEmpty();
 }
 
 // The strip goes only on pictures whose metadata can fill it.
@@ -115,14 +116,14 @@ QString ConvertTargetPath(const QString& path)
         return {};
     const QString base = path.left(dot);
     QString candidate = base + QStringLiteral(".jpg");
-    if (!ExistsNoCase(candidate))
+    if (!ExistsExtNoCase(candidate))
         return candidate;
     const CFolderNames names(path.left(slash));
     for (int n = 1; n <= kMaxFreeNameTries; ++n) {
         candidate = base + QStringLiteral("(%1).jpg").arg(n);
         // A new title: a file of it already there (another picture's sidecar)
         // would come to belong to the converted picture.
-        if (!ExistsNoCase(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
+        if (!ExistsExtNoCase(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
             return candidate;
     }
     return {};

@@ -67,6 +67,10 @@ TEST(CombineOps, SequentialNamesNumberTitlesAndKeepOldNumbersTogether)
         {{"x-7a", "x-7b", "x-9"}, {jpg, jpg, jpg}, 1, 2, {"x-01a", "x-01b", "x-02"}},
         // Two old names that read as one number never become one file.
         {{"x-01", "x-1"}, {jpg, jpg}, 1, 0, {"x-1", "x-2"}},
+        // The same number with an extension in another case is one file; with
+        // rests that differ only in case it is two.
+        {{"x-01a", "x-1a"}, {jpg, "JPG"}, 1, 0, {"x-1a", "x-2a"}},
+        {{"x-01a", "x-1A"}, {jpg, jpg}, 1, 0, {"x-1a", "x-1A"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SequentialNames(c.bases, c.exts, QStringLiteral("x-"), c.step, c.digits),

@@ -154,6 +154,19 @@ TEST(CopyMovePictures, ANameInAnotherCaseIsAnotherPicture)
     EXPECT_EQ(Folders::Bytes(f.target, "A.jpg"), QByteArray("theirs"));
 }
 
+// A folder "ps" is the user's, not the program's "PS": its "a.jpg" is no
+// copy of the picture "a.jpg" and stays where it is.
+TEST(CopyMovePictures, AFolderNamedPsInAnotherCaseIsNoBackupFolder)
+{
+    Folders f;
+    f.Source({"a.jpg", "ps/a.jpg"});
+    ScriptedOwner owner;
+    const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, true, &owner);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_EQ(Folders::Files(f.source), (QStringList{"ps/a.jpg"}));
+    EXPECT_EQ(Folders::Files(f.target), (QStringList{"a.jpg"}));
+}
+
 TEST(CopyMovePictures, CopyingLeavesTheSourceAndMakesNoEmptyBackupFolder)
 {
     Folders f;

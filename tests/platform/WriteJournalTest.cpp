@@ -334,6 +334,28 @@ TEST(WriteJournal, APictureAndItsCompanionsGetOneTitleBack)
     EXPECT_EQ(Get(folder + "/album-1.jpg"), "the former 0001");
 }
 
+// Only the program's own "PS" folder holds copies that follow a picture: a
+// file of the user's folder "ps" is left as it is, whatever its name.
+TEST(WriteJournal, AFolderPsInAnotherCaseIsNoFolderOfCopies)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder + "/ps"));
+    const QString interim = QStringLiteral(".~ov%1-301=a").arg(ended);
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
+    ASSERT_TRUE(Put(folder + "/ps/" + interim + ".jpg", "the user's own"));
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("a")));
+    HandOverJournal(ended);
+
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder), QStringList({"a.jpg", "ps"}));
+    EXPECT_EQ(EntriesOf(folder + "/ps"), QStringList({interim + ".jpg"}));
+    EXPECT_EQ(Get(folder + "/ps/" + interim + ".jpg"), "the user's own");
+}
+
 // Interim names belong to the recovery of their writer's journal, which
 // alone knows their titles: a sweep of the folder by a later write leaves
 // them, and so does the recovery of another process's journal.
