@@ -46,6 +46,7 @@ const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kOverwrite = QStringLiteral("图片覆盖");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
+const QString kAskRefresh = QStringLiteral("消息框：提醒：您所选择操作的图片已经被删除！");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
 const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
 
@@ -768,6 +769,17 @@ void Walk::DeleteAtOnce()
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
         return TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
     })) << "Shift+Del said nothing";
+    // With the shown file gone the question is whether to refresh the view:
+    // answered, nothing may change.
+    if (TraceSince(from, [](const QString& line) { return line.startsWith(kAskRefresh); })) {
+        Log(QStringLiteral("  a question whether to refresh the view: Return"));
+        ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+        ASSERT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+        ReadAfter(shown.folder,
+                  CheckChanges(before, shown.folder, {}, QStringLiteral("Shift+Del")));
+        DropMarks();
+        return;
+    }
     const bool asked =
         TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
     if (asked) {
@@ -876,6 +888,11 @@ void Walk::DeleteWithDialog()
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Delete")));
+    if (shown.name.isEmpty() && AnsweredInsteadOf(from, kDeleteDialog)) {
+        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Del")));
+        DropMarks();
+        return;
+    }
     ASSERT_FALSE(m_s.WaitForWindow(kDeleteDialog).isEmpty()) << "Del opened no dialog";
     CheckNamed(from, shown.name, QStringLiteral("the delete dialog"));
     if (Failed())
@@ -951,6 +968,10 @@ void Walk::MoveAway()
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+m")));
+    if (shown.name.isEmpty() && AnsweredInsteadOf(from, kCopyMove)) {
+        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Ctrl+M")));
+        return;
+    }
     ASSERT_FALSE(m_s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
     CheckNamed(from, shown.name, QStringLiteral("the move dialog"));
     if (Failed())
