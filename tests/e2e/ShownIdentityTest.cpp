@@ -169,6 +169,31 @@ bool AskedToDeleteTwo(const OrvantaSession& s, int from)
     });
 }
 
+// F2, the text to replace and its replacement typed into the rename dialog,
+// Return, and the report of one picture renamed answered.
+void ReplaceText(OrvantaSession& s, const char* wrong, const char* replacement)
+{
+    const auto from = s.Trace().size();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
+    // A click on the text to replace turns the mode on; Tab goes to its
+    // replacement.
+    ASSERT_TRUE(s.Click(kRename, 230, 256));
+    QStringList keys;
+    for (const char* c = wrong; *c; ++c)
+        keys << QString(QLatin1Char(*c));
+    keys << QStringLiteral("Tab");
+    for (const char* c = replacement; *c; ++c)
+        keys << QString(QLatin1Char(*c));
+    keys << QStringLiteral("Return");
+    ASSERT_TRUE(s.Key(kRename, keys.join(u' ')));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().mid(from).contains(QStringLiteral("消息框：ok：1张图片信息被成功替换！"));
+    })) << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kRename));
+}
+
 // Enter shows the main dialog over the viewer; the walk moves it; a click on
 // the viewer (not Escape) goes back.
 void MainDialogThenClick(OrvantaSession& s, const std::function<void()>& walk)
@@ -544,26 +569,9 @@ TEST(EndToEndShownIdentity, AReplacedTextKeepsTheViewerOnTheRenamedPicture)
         }
         EXPECT_SHOWS(s, labels, from, replace.fromIndex, 4);
         const auto before = FileHashes(album.folder);
-        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
-        ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
-        s.Shot(QStringLiteral("rename-dialog"));
-        // A click on the text to replace turns the mode on; Tab goes to its
-        // replacement.
-        ASSERT_TRUE(s.Click(kRename, 230, 256));
-        QStringList keys;
-        for (const char* c = replace.wrong; *c; ++c)
-            keys << QString(QLatin1Char(*c));
-        keys << QStringLiteral("Tab");
-        for (const char* c = replace.replacement; *c; ++c)
-            keys << QString(QLatin1Char(*c));
-        keys << QStringLiteral("Return");
-        ASSERT_TRUE(s.Key(kRename, keys.join(u' ')));
-        EXPECT_TRUE(OrvantaSession::WaitFor([&] {
-            return s.Trace().contains(QStringLiteral("消息框：ok：1张图片信息被成功替换！"));
-        })) << s.Trace().join(u'|').toStdString();
-        ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
-        EXPECT_TRUE(s.WaitUntilGone(kRename));
-
+        ReplaceText(s, replace.wrong, replace.replacement);
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE(QFileInfo::exists(to));
         EXPECT_FALSE(QFileInfo::exists(from));
         labels.Rename(from, to);
@@ -572,5 +580,51 @@ TEST(EndToEndShownIdentity, AReplacedTextKeepsTheViewerOnTheRenamedPicture)
         OnlyThoseWent(expected, album.folder, {QString::fromLatin1(replace.from)});
         EXPECT_SHOWS(s, labels, to, replace.index, 4);
         s.Shot(QStringLiteral("renamed"));
+    }
+}
+
+// a.jpg beside A.jpg and A's side files: Shift+Del and F2's text replace on
+// a.jpg act on a.jpg alone, and the viewer then shows what the band counts.
+TEST(EndToEndShownIdentity, ACommandOnAPictureLeavesItsTwinInAnotherCaseAlone)
+{
+    struct Road
+    {
+        const char* name;
+        const char* gone;  // a.jpg's new name, or none
+        const char* shown; // what the viewer then shows
+        int index;
+        int count;
+    };
+    const Road roads[] = {{"Shift+Del", nullptr, "A.jpg", 1, 2},
+                          {"F2, a → d", "d.jpg", "d.jpg", 3, 3}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        s.SetProfileValue(QStringLiteral("FileTypeSupport"), kNoRaw);
+        s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+        Labels labels;
+        const Album album = MakeAlbum(
+            s, labels, {QStringLiteral("a.jpg"), QStringLiteral("A.jpg"), QStringLiteral("b.jpg")});
+        const auto at = [&](const QString& name) -> QString { return album.folder + u'/' + name; };
+        ASSERT_TRUE(WriteFile(at(QStringLiteral("A.xmp")), "<x:xmpmeta>A</x:xmpmeta>"));
+        ASSERT_TRUE(WriteFile(at(QStringLiteral("A.cr2")), "the raw file of A"));
+        s.Start({at(QStringLiteral("a.jpg"))});
+        ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+        EXPECT_SHOWS(s, labels, at(QStringLiteral("a.jpg")), 1, 3);
+        auto expected = FileHashes(album.folder);
+        if (road.gone) {
+            ReplaceText(s, "a", "d");
+            if (HasFatalFailure())
+                return;
+            labels.Rename(at(QStringLiteral("a.jpg")), at(QString::fromLatin1(road.gone)));
+            expected[QString::fromLatin1(road.gone)] = expected[QStringLiteral("a.jpg")];
+        } else {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+        }
+        EXPECT_TRUE(OrvantaSession::WaitFor(
+            [&] { return !QFileInfo::exists(at(QStringLiteral("a.jpg"))); }));
+        OnlyThoseWent(expected, album.folder, {QStringLiteral("a.jpg")});
+        EXPECT_SHOWS(s, labels, at(QString::fromLatin1(road.shown)), road.index, road.count);
     }
 }
