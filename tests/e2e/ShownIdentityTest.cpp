@@ -33,6 +33,7 @@ using testing_support::WriteFile;
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kRename = QStringLiteral("Orvanta 重命名");
+const QString kResize = QStringLiteral("Orvanta 批量缩放");
 // FileTypeSupport without PNG (32) and without camera RAW (128).
 constexpr int kNoPng = 253 & ~32;
 constexpr int kNoRaw = 253 & ~128;
@@ -583,26 +584,36 @@ TEST(EndToEndShownIdentity, AReplacedTextKeepsTheViewerOnTheRenamedPicture)
     }
 }
 
-// a.jpg beside A.jpg and A's side files: Shift+Del and F2's text replace on
-// a.jpg act on a.jpg alone, and the viewer then shows what the band counts.
+// a.jpg beside A.jpg and A's side files: Shift+Del, F2's text replace and a
+// resize written over on a.jpg act on a.jpg alone, and the viewer then shows
+// what the band counts.
 TEST(EndToEndShownIdentity, ACommandOnAPictureLeavesItsTwinInAnotherCaseAlone)
 {
+    enum class Command
+    {
+        Delete,
+        ReplaceText,
+        ResizeOver,
+    };
     struct Road
     {
         const char* name;
+        Command command;
         const char* gone;  // a.jpg's new name, or none
         const char* shown; // what the viewer then shows
         int index;
         int count;
     };
-    const Road roads[] = {{"Shift+Del", nullptr, "A.jpg", 1, 2},
-                          {"F2, a → d", "d.jpg", "d.jpg", 3, 3}};
+    const Road roads[] = {{"Shift+Del", Command::Delete, nullptr, "A.jpg", 1, 2},
+                          {"F2, a → d", Command::ReplaceText, "d.jpg", "d.jpg", 3, 3},
+                          {"Ctrl+R written over", Command::ResizeOver, nullptr, "a.jpg", 1, 3}};
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         ORVANTA_START_SESSION(s);
         s.SetUpReturningUser();
         s.SetProfileValue(QStringLiteral("FileTypeSupport"), kNoRaw);
         s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+        s.SetProfileValue(QStringLiteral("ResizeX"), 48);
         Labels labels;
         const Album album = MakeAlbum(
             s, labels, {QStringLiteral("a.jpg"), QStringLiteral("A.jpg"), QStringLiteral("b.jpg")});
@@ -613,7 +624,25 @@ TEST(EndToEndShownIdentity, ACommandOnAPictureLeavesItsTwinInAnotherCaseAlone)
         ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
         EXPECT_SHOWS(s, labels, at(QStringLiteral("a.jpg")), 1, 3);
         auto expected = FileHashes(album.folder);
-        if (road.gone) {
+        const QString a = at(QStringLiteral("a.jpg"));
+        if (road.command == Command::ResizeOver) {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+            ASSERT_FALSE(s.WaitForWindow(kResize).isEmpty()) << "Ctrl+R opened no dialog";
+            // The shown picture, written over.
+            ASSERT_TRUE(s.Key(kResize, QStringLiteral("ctrl+c ctrl+o Return")));
+            EXPECT_TRUE(s.WaitUntilGone(kResize));
+            ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+                return OrvantaSession::StoredSize(a).width() == 48;
+            })) << "a.jpg was not resized";
+            expected[QStringLiteral("a.jpg")] = testing_support::FileHash(a);
+            OnlyThoseWent(expected, album.folder, {});
+            EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+                return s.LastBand().startsWith(QStringLiteral("[1/3 ")) &&
+                       s.LastBand().contains(QStringLiteral(":48×"));
+            })) << s.LastBand().toStdString();
+            continue;
+        }
+        if (road.command == Command::ReplaceText) {
             ReplaceText(s, "a", "d");
             if (HasFatalFailure())
                 return;
