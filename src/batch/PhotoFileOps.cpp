@@ -310,11 +310,13 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     if (hasBackup)
         backupTo = newBackups ? newBackups->PathOf(newName)
                               : JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
-    // Any other rename is journalled as a unit, so that a kill between its
-    // files is completed or taken back at the next start.
+    // Any other rename of several files is journalled as a unit, so that a
+    // kill between its files is completed or taken back at the next start.
+    // A picture alone moves in one step and needs no journal.
     quint64 unit = 0;
-    if (noted && !(sameFolder && (platform::IsOwnInterimOrTempName(title) ||
-                                  platform::IsOwnInterimOrTempName(oldTitle)))) {
+    if (noted && (hasBackup || !companions.isEmpty()) &&
+        !(sameFolder && (platform::IsOwnInterimOrTempName(title) ||
+                         platform::IsOwnInterimOrTempName(oldTitle)))) {
         std::vector<platform::UnitMove> steps{{oldPath, to, false, false, {}}};
         if (hasBackup)
             steps.push_back({oldBackups->PathOf(backupOldName), backupTo, false, false, {}});

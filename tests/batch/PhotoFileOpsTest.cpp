@@ -370,8 +370,9 @@ TEST(PhotoFileOps, ARenameThatCannotBeJournalledMovesNothing)
     const int alone = RenamePhotoFile(f.Path("c.jpg"), f.Path("d.jpg"), nullptr, nullptr);
     qputenv("XDG_STATE_HOME", saved);
     EXPECT_EQ(unit, kRenameFailed);
-    EXPECT_EQ(alone, kRenameFailed);
-    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "c.jpg", "PS/a.jpg"}));
+    // A picture alone moves in one step: nothing to put right after a kill.
+    EXPECT_EQ(alone, kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "d.jpg", "PS/a.jpg"}));
     EXPECT_EQ(f.Bytes("a.xmp"), QByteArray("a.xmp"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].text.contains(QStringLiteral("c.jpg/state")))
