@@ -115,11 +115,8 @@ QString GetCompanionPath(const QString& path)
 
 QString FindBackupFile(const QString& path)
 {
-    const QString folder = GetFileFolder(path);
-    const QString ps = platform::FindNameNoCase(folder, QStringLiteral("PS"));
-    if (ps.isEmpty())
-        return {};
-    const QString psFolder = JoinPath(folder, ps);
+    // The program writes "PS"; a "ps" beside it is a folder of the user's.
+    const QString psFolder = JoinPath(GetFileFolder(path), QStringLiteral("PS"));
     const QString name = platform::FindNameExtNoCase(psFolder, GetFileName(path));
     return name.isEmpty() ? QString() : JoinPath(psFolder, name);
 }

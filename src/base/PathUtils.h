@@ -41,11 +41,12 @@ QString GetBackupPath(const QString& path);
 // other extension.
 QString GetCompanionPath(const QString& path);
 
-// The existing backup copy of a picture, with the "PS" folder and the name
-// found without regard to case; empty when there is none. Reads the folder.
+// The existing backup copy of a picture in the "PS" folder beside it, its
+// title exact and its extension in any case; empty when there is none.
+// Reads the folder.
 QString FindBackupFile(const QString& path);
-// The existing thumbnail companion of a ".crw" or ".cr2" picture, its name
-// found without regard to case (IMG_0001.THM beside IMG_0001.CR2); empty
+// The existing thumbnail companion of a ".crw" or ".cr2" picture, its title
+// exact and its extension in any case (IMG_0001.THM beside IMG_0001.CR2); empty
 // when there is none. Reads the folder.
 QString FindCompanionFile(const QString& path);
 

@@ -94,7 +94,7 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
                             const QString& prefix, int step, int digits)
 {
     QStringList result;
-    QSet<QString> taken; // final file names, compared without regard to case
+    QSet<QString> taken; // final file names, the extension in lower case
     qint64 next = 1;
     qint64 last = 0;
     QString prevBase;
@@ -117,12 +117,12 @@ QStringList SequentialNames(const QStringList& baseNames, const QStringList& ext
         QString name = prefix + FormatNumber(number, digits) + rest;
         // Two old names that read as one number ("x-1" and "x-01") must not
         // become the same file.
-        while (taken.contains((name + u'.' + ext).toLower())) {
+        while (taken.contains(name + u'.' + ext.toLower())) {
             number = next;
             next += step;
             name = prefix + FormatNumber(number, digits) + rest;
         }
-        taken.insert((name + u'.' + ext).toLower());
+        taken.insert(name + u'.' + ext.toLower());
         result.append(name);
         last = number;
         prevBase = base;
@@ -240,6 +240,31 @@ DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
     return result;
 }
 
+namespace {
+
+// Before the original of a picture converted under another title goes, it
+// takes that title with its sidecars and its copy, so that they stay with
+// the converted picture (and never come to belong to the picture whose name
+// made the title differ). False when the unit could not take it whole.
+bool FollowConvertedTitle(CPhotoList& list, int index, const QString& title)
+{
+    if (list.GetBaseName(index) == title)
+        return true;
+    const QString path = list.GetFilePath(index);
+    const QString renamed = list.GetFolder() + u'/' + title + GetFileExt(path);
+    QString taken;
+    if (RenamePhotoFile(path, renamed, nullptr, &taken) != kRenameDone)
+        return false;
+    if (taken != title) {
+        RenamePhotoFile(list.GetFolder() + u'/' + taken + GetFileExt(path), path, nullptr, nullptr);
+        return false;
+    }
+    list.SetBaseName(index, title);
+    return true;
+}
+
+} // namespace
+
 ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool deleteOriginal,
                                 CFileUndoStore* undo, CUndoManager* edits, CBatchProgress* progress)
 {
@@ -269,14 +294,19 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
     for (int i = int(paths.size()) - 1; i >= 0; --i) {
         if (targets[i].isEmpty() || !platform::PathExists(targets[i]))
             continue;
+        QString source = paths[i];
         // The list may have moved on while the workers ran: find the entry again.
         for (int index = list.GetCount(); index >= 1; --index) {
             if (list.GetFilePath(index) == paths[i]) {
+                if (FollowConvertedTitle(list, index, GetFileTitle(targets[i])))
+                    source = list.GetFilePath(index);
+                else
+                    break;
                 DeletePictureFiles(list, index, choices, undo, edits);
                 break;
             }
         }
-        if (platform::PathExists(paths[i]))
+        if (platform::PathExists(source))
             result.notDeleted.prepend(paths[i]);
     }
     return result;

@@ -81,7 +81,9 @@ struct ConvertResult
 
 // Converts the pictures in scope to JPEG files beside them (JPEG files are
 // passed over) on the parallel batch runner. With deleteOriginal, the source
-// of each converted picture is then deleted with its backup in undo.
+// of each converted picture is then deleted with its backup in undo; one
+// converted under another title first takes that title with its companions,
+// which stay with the converted picture (else it is not deleted).
 ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool deleteOriginal,
                                 CFileUndoStore* undo, CUndoManager* edits,
                                 CBatchProgress* progress = nullptr);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -52,24 +53,22 @@ QString ErrorLine(const QString& from, const QString& to, int error)
         .arg(from, to, QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
 }
 
-// One file across: a move replaces an existing target in one rename (or
-// copies and then deletes across file systems); a copy is written beside
-// the target and renamed into place. Either way a failure leaves both
-// files as they were.
-// A copy onto a free name is not synced one by one: the run syncs the
-// target's file system once at its end (its source stays meanwhile); a copy
-// that replaces a file is synced before it takes that file's name.
-bool TransferFile(const QString& from, const QString& to, bool move, bool replace,
+// One file across onto a free name (the file a unit replaces was set aside
+// first): a move renames (or copies and then deletes across file systems); a
+// copy is written beside the target and renamed into place. Either way a
+// failure leaves both files as they were.
+// A copy is not synced one by one: the run syncs the target's file system
+// once at its end (its source stays meanwhile); a copy in a unit that
+// replaces files is synced before the files it replaces go.
+bool TransferFile(const QString& from, const QString& to, bool move, bool sync,
                   FileOpErrors& errors, const QString& caption, bool& unsynced)
 {
     if (move)
         CPictureLoader::WaitIdleShared(from);
-    if (replace)
-        CPictureLoader::WaitIdleShared(to);
     errno = 0;
-    const bool ok = move ? platform::MoveFile(from, to, replace)
-                         : platform::CopyFile(from, to, !replace, replace);
-    if (ok && !move && !replace)
+    const bool ok =
+        move ? platform::MoveFile(from, to, false) : platform::CopyFile(from, to, true, sync);
+    if (ok && !move && !sync)
         unsynced = true;
     if (!ok)
         errors.push_back({caption, ErrorLine(from, to, errno)});
@@ -114,6 +113,7 @@ private:
         std::function<void()> went;
     };
     bool Follows(const QString& from, const QString& to, bool replaced);
+    std::vector<platform::UnitMove> JournalSteps(const std::vector<UnitStep>& unit) const;
     bool TransferUnit(const std::vector<UnitStep>& unit);
 
     QString m_folder;
@@ -143,16 +143,16 @@ bool CTransfer::Sync()
 }
 
 // The thumbnail of a Canon RAW file, and for any other picture the files of
-// its title that are not pictures themselves.
-QStringList CTransfer::CompanionsOf(const QString& name) const
+// its title that are not pictures themselves, in the folder names reads.
+QStringList CompanionsIn(const CFolderNames& names, const QString& name)
 {
     const QString title = GetFileTitle(name);
     const QString ext = GetFileExt(name).mid(1);
     const bool raw = IsRawExtension(ext);
     const QString thumbnail =
-        GetCompanionPath(name).isEmpty() ? QString() : m_names.Find(GetCompanionPath(name));
+        GetCompanionPath(name).isEmpty() ? QString() : names.Find(GetCompanionPath(name));
     QStringList companions;
-    for (const QString& other : m_names.FilesWithTitle(title)) {
+    for (const QString& other : names.FilesWithTitle(title)) {
         const QString otherExt = GetFileExt(other).mid(1);
         if (other != thumbnail && (raw || otherExt.compare(ext, Qt::CaseInsensitive) == 0 ||
                                    IsPictureExtension(otherExt) || IsRawExtension(otherExt)))
@@ -160,6 +160,11 @@ QStringList CTransfer::CompanionsOf(const QString& name) const
         companions << other;
     }
     return companions;
+}
+
+QStringList CTransfer::CompanionsOf(const QString& name) const
+{
+    return CompanionsIn(m_names, name);
 }
 
 QString CTransfer::BackupOf(const QString& name) const
@@ -237,47 +242,100 @@ bool CTransfer::Follows(const QString& from, const QString& to, bool replaced)
     return !exists || (replaced && !SameFile(from, to));
 }
 
-// The files of one unit across, the picture first: a move is journalled
-// before its first file goes, so that a kill halfway is completed or taken
-// back at the next start; should a file fail, those that went without
-// replacing a file go back (a copy is removed), so that the unit stays
-// whole where it was.
+// The unit's steps as the journal records them: the files it replaces wait
+// aside, all under one interim title of the target's (which the sweep would
+// give back to them should the journal be lost), noted first. Empty when
+// that title cannot be noted.
+std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitStep>& unit) const
+{
+    std::vector<platform::UnitMove> steps;
+    QString interim;
+    for (const UnitStep& step : unit) {
+        QString kept;
+        if (step.replace) {
+            if (interim.isEmpty()) {
+                interim = platform::InterimTitle(GetFileTitle(step.to));
+                if (!platform::NoteInterimTitle(interim, GetFileTitle(step.to)))
+                    return {};
+            }
+            kept = JoinFolderPath(GetFileFolder(step.to), interim + GetFileExt(step.to));
+        }
+        steps.push_back({step.from, step.to, false, !m_move, kept});
+    }
+    return steps;
+}
+
+// Moves back (a copy is removed) the first count files of a unit that went
+// (a step from a file to itself only sets the file there aside), and puts
+// back the files it was to replace: the unit stays whole where it
+// was, and so does the one it was to replace.
+void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside)
+{
+    while (count-- > 0) {
+        const platform::UnitMove& step = steps[count];
+        if (step.from == step.to)
+            continue;
+        if (step.copy)
+            ::unlink(platform::EncodePath(step.to).constData());
+        else
+            platform::MoveFile(step.to, step.from, false);
+    }
+    while (aside-- > 0) {
+        if (!steps[aside].kept.isEmpty())
+            platform::MoveFile(steps[aside].kept, steps[aside].to, false);
+    }
+}
+
+// The files of one unit across, the picture first, journalled before the
+// first file goes, so that a kill halfway is completed or taken back at the
+// next start. The files the unit replaces are set aside first (the
+// picture's first) and removed only once every file of the unit has landed
+// (the picture's last); should a file fail, those that went go back (a copy
+// is removed) and the set-aside files take their names again.
 bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
 {
-    if (m_move) {
-        std::vector<platform::UnitMove> steps;
-        for (const UnitStep& step : unit)
-            steps.push_back({step.from, step.to, step.replace});
-        if (!platform::NoteUnitMove(steps)) {
-            m_errors.push_back(
-                {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
+    const std::vector<platform::UnitMove> steps = JournalSteps(unit);
+    const bool replaces =
+        std::any_of(unit.begin(), unit.end(), [](const UnitStep& step) { return step.replace; });
+    quint64 journalled = 0;
+    if (steps.empty() || !platform::NoteUnitMove(steps, &journalled)) {
+        m_errors.push_back(
+            {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
+        return false;
+    }
+    std::size_t aside = 0;
+    for (; aside < steps.size(); ++aside) {
+        const platform::UnitMove& step = steps[aside];
+        if (step.kept.isEmpty())
+            continue;
+        CPictureLoader::WaitIdleShared(step.to);
+        errno = 0;
+        if (!platform::MoveFile(step.to, step.kept, false)) {
+            m_errors.push_back({m_caption, ErrorLine(step.from, step.to, errno)});
+            UndoUnit(steps, 0, aside);
             return false;
         }
     }
     std::size_t done = 0;
-    for (; done < unit.size(); ++done) {
-        const UnitStep& step = unit[done];
-        if (!TransferFile(step.from, step.to, m_move, step.replace, m_errors, m_caption,
-                          m_unsynced))
-            break;
-    }
-    if (done == unit.size()) {
-        for (const UnitStep& step : unit) {
-            TargetAdded(step.to);
-            step.went();
+    for (; done < steps.size(); ++done) {
+        if (steps[done].from != steps[done].to &&
+            !TransferFile(steps[done].from, steps[done].to, m_move, replaces, m_errors, m_caption,
+                          m_unsynced)) {
+            UndoUnit(steps, done, aside);
+            return false;
         }
-        return true;
     }
-    while (done-- > 0) {
-        const UnitStep& step = unit[done];
-        if (step.replace)
-            continue;
-        if (m_move)
-            platform::MoveFile(step.to, step.from, false);
-        else
-            ::unlink(platform::EncodePath(step.to).constData());
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (!it->kept.isEmpty())
+            ::unlink(platform::EncodePath(it->kept).constData());
     }
-    return false;
+    platform::NoteUnitLanded(journalled);
+    for (const UnitStep& step : unit) {
+        if (step.from != step.to)
+            TargetAdded(step.to);
+        step.went();
+    }
+    return true;
 }
 
 TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
@@ -359,6 +417,21 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
                                 if (m_move)
                                     backups->Remove(backup);
                             }});
+    }
+    // What belonged to the picture replaced and has no file of the unit to
+    // take its place goes with it, so that no sidecar or copy of the old
+    // picture stays beside the new one.
+    if (replaced) {
+        const auto goesWith = [&](const QString& path, const std::function<void()>& gone) {
+            if (std::none_of(unit.begin(), unit.end(),
+                             [&](const UnitStep& step) { return step.to == path; }))
+                unit.push_back({path, path, true, gone});
+        };
+        for (const QString& old : CompanionsIn(*m_targetNames, GetFileName(target)))
+            goesWith(JoinFolderPath(m_target, old), [&, old] { m_targetNames->Remove(old); });
+        if (TargetBackupHas(GetFileName(target)))
+            goesWith(JoinFolderPath(JoinFolderPath(m_target, kBackupFolder), GetFileName(target)),
+                     [&, target] { m_targetBackups->Remove(GetFileName(target)); });
     }
     if (!TransferUnit(unit))
         return TransferOutcome::Failed;

@@ -193,7 +193,7 @@ QString CFileUndoEntry::Restore()
         for (const QStringList* list : {&PictureExtensions(), &RawExtensions()}) {
             for (const QString& ext : *list) {
                 const QString found =
-                    platform::FindPathNoCase(QDir(folder).filePath(title + u'.' + ext));
+                    platform::FindPathExtNoCase(QDir(folder).filePath(title + u'.' + ext));
                 if (!found.isEmpty())
                     return found;
             }

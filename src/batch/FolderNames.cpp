@@ -70,21 +70,15 @@ bool CFolderNames::ContainsOther(const QString& name, const QString& except) con
     return false;
 }
 
-bool CFolderNames::IsFolder(const QString& name) const
-{
-    const auto [first, last] = m_entries.equal_range(FoldName(name));
-    for (auto it = first; it != last; ++it) {
-        if (it->second.folder && (it->second.name == name || std::next(first) == last))
-            return true;
-    }
-    return false;
-}
-
 bool CFolderNames::HasPrefix(const QString& prefix) const
 {
     const QString folded = FoldName(prefix);
-    const auto it = m_entries.lower_bound(folded);
-    return it != m_entries.end() && it->first.startsWith(folded);
+    for (auto it = m_entries.lower_bound(folded);
+         it != m_entries.end() && it->first.startsWith(folded); ++it) {
+        if (it->second.name.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 QStringList CFolderNames::FilesWithTitle(const QString& title) const
@@ -117,12 +111,12 @@ CFolderNames* CFolderNames::Backups()
 {
     if (!m_backupsRead) {
         m_backupsRead = true;
-        // The folder's own name is found without case; the copies in it by
-        // their names.
-        const auto [first, last] = m_entries.equal_range(FoldName(QStringLiteral("PS")));
+        // The program writes "PS"; a "ps" beside it is a folder of the user's.
+        const QString name = QStringLiteral("PS");
+        const auto [first, last] = m_entries.equal_range(FoldName(name));
         for (auto it = first; it != last && !m_backups; ++it) {
-            if (it->second.folder)
-                m_backups = std::make_unique<CFolderNames>(PathOf(it->second.name));
+            if (it->second.folder && it->second.name == name)
+                m_backups = std::make_unique<CFolderNames>(PathOf(name));
         }
     }
     return m_backups.get();

@@ -31,17 +31,16 @@ public:
     bool Contains(const QString& name) const { return !Find(name).isEmpty(); }
     // Whether some entry other than except (exact name) is found for name.
     bool ContainsOther(const QString& name, const QString& except) const;
-    bool IsFolder(const QString& name) const;
-    // Whether some entry's name begins with prefix, without regard to case.
+    // Whether some entry's name begins with prefix, by its exact characters.
     bool HasPrefix(const QString& prefix) const;
     // The files (not folders) whose title, the name before its last dot,
-    // equals title without regard to case; in name order.
+    // equals title by its exact characters; in name order.
     QStringList FilesWithTitle(const QString& title) const;
     // Every file name (not folders).
     QStringList Files() const;
 
-    // The folder's "PS" sub-folder of backup copies (its name without case),
-    // read on first use; null when there is none.
+    // The folder's "PS" sub-folder of backup copies (that exact name), read
+    // on first use; null when there is none.
     CFolderNames* Backups();
 
     // A rename, a new file or a removal made by the job.

@@ -304,6 +304,30 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         noted = platform::NoteInterimTitle(title, oldTitle);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
         noted = platform::NoteInterimTitle(oldTitle, title);
+    const QString newName = title + newExt;
+    const QString to = JoinName(newFolder, newName);
+    QString backupTo;
+    if (hasBackup)
+        backupTo = newBackups ? newBackups->PathOf(newName)
+                              : JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
+    // Any other rename of several files is journalled as a unit, so that a
+    // kill between its files is completed or taken back at the next start.
+    // A picture alone moves in one step and needs no journal.
+    quint64 unit = 0;
+    if (noted && (hasBackup || !companions.isEmpty()) &&
+        !(sameFolder && (platform::IsOwnInterimOrTempName(title) ||
+                         platform::IsOwnInterimOrTempName(oldTitle)))) {
+        std::vector<platform::UnitMove> steps{{oldPath, to, false, false, {}}};
+        if (hasBackup)
+            steps.push_back({oldBackups->PathOf(backupOldName), backupTo, false, false, {}});
+        for (const QString& companion : companions)
+            steps.push_back({names->PathOf(companion),
+                             JoinName(newFolder, companionName(companion, title)),
+                             false,
+                             false,
+                             {}});
+        noted = platform::NoteUnitMove(steps, &unit);
+    }
     if (!noted) {
         Report(owner, errors, QStringLiteral("重命名失败！"),
                QStringLiteral("%1: %2").arg(platform::WriteJournalFolder(), LastErrorText()));
@@ -317,20 +341,13 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         Report(owner, errors, QStringLiteral("重命名失败！"), error);
         return kRenameFailed;
     };
-    const QString newName = title + newExt;
-    const QString to = JoinName(newFolder, newName);
     if (!MoveTwice(oldPath, to, error))
         return fail();
     moved.push_back({oldPath, to});
-    QString backupTo;
     if (hasBackup) {
-        if (newBackups) {
-            backupTo = newBackups->PathOf(newName);
-        } else {
-            // The new folder has no "PS" folder yet: the backup brings one.
+        // The new folder has no "PS" folder yet: the backup brings one.
+        if (!newBackups)
             platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
-            backupTo = JoinName(JoinName(newFolder, QStringLiteral("PS")), newName);
-        }
         // A picture apart from its backup would lose it: it goes back.
         if (!MoveTwice(oldBackups->PathOf(backupOldName), backupTo, error))
             return fail();
@@ -355,6 +372,8 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         names->Remove(companion);
         newNames.Add(companionName(companion, title));
     }
+    if (unit != 0)
+        platform::NoteUnitLanded(unit);
     finalTitle = title;
     return kRenameDone;
 }
@@ -449,12 +468,17 @@ bool DeleteFolderTree(const QString& folder)
 
 bool MatchesWildcard(const QString& name, const QString& pattern)
 {
-    // Iterative matching with one back-track point for the last '*'.
+    // Iterative matching with one back-track point for the last '*'. The
+    // title matches by its exact characters, the extension without case.
+    const qsizetype extStart = name.lastIndexOf(QLatin1Char('.'));
+    const auto same = [&](qsizetype p, qsizetype n) {
+        return pattern[p] == name[n] || (extStart >= 0 && n > extStart &&
+                                         pattern[p].toCaseFolded() == name[n].toCaseFolded());
+    };
     qsizetype n = 0, p = 0, starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
-                                   (pattern[p] != QLatin1Char('*') &&
-                                    pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+        if (p < pattern.size() &&
+            (pattern[p] == QLatin1Char('?') || (pattern[p] != QLatin1Char('*') && same(p, n)))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
@@ -489,7 +513,7 @@ bool FindMatchingFile(const QString& pattern, QString& path, QString& ext, const
         const QString full = JoinName(folder, name);
         if (fileExt.compare(skipExt, Qt::CaseInsensitive) == 0 && !skipExt.isEmpty())
             continue;
-        if (full.compare(skipPath, Qt::CaseInsensitive) == 0)
+        if (full == skipPath)
             continue;
         if (skipPictures && *skipPictures && IsPictureOrRaw(fileExt))
             continue;

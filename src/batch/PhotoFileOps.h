@@ -77,10 +77,10 @@ int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwne
                     QString* newTitle, FileOpErrors* errors = nullptr,
                     CFolderNames* names = nullptr);
 // Renames the picture and its backup copy. A new name taken by another file
-// (without regard to case), or a backup name taken in "PS", is a clash: the
-// owner may decline it (kRenameDeclined); else the next free name is taken,
-// the next sequence number for two formatted names of one folder, else
-// "-1", "-2", ... after the title. Each rename is tried twice, 50 ms apart;
+// (its title exact, its extension in any case), or a backup name taken in
+// "PS", is a clash: the owner may decline it (kRenameDeclined); else the next
+// free name is taken, the next sequence number for two formatted names of one
+// folder, else "-1", "-2", ... after the title. Each rename is tried twice, 50 ms apart;
 // when the backup cannot follow, the picture goes back to its old name, so
 // the two stay together. finalTitle receives the title taken.
 int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
@@ -97,8 +97,8 @@ bool JournalRunFolder(const QString& folder, QString* message);
 // the folder itself is gone. Failures of single files are not reported.
 bool DeleteFolderTree(const QString& folder);
 
-// The files matching a wildcard pattern (folder + name with '*' and '?',
-// compared without regard to case), folders left out. In: path and ext name
+// The files matching a wildcard pattern (folder + name with '*' and '?', as
+// MatchesWildcard compares), folders left out. In: path and ext name
 // a file and an extension (without dot) to pass over; with skipPictures set,
 // picture and camera RAW files are passed over too. Out: path is the first
 // match, ext the extensions of all matches joined by ",". True when one
@@ -106,5 +106,6 @@ bool DeleteFolderTree(const QString& folder);
 bool FindMatchingFile(const QString& pattern, QString& path, QString& ext,
                       const bool* skipPictures);
 bool PatternExists(const QString& pattern);
-// Whether a name matches a wildcard pattern of '*' and '?', without case.
+// Whether a name matches a wildcard pattern of '*' and '?': the name's title
+// by its exact characters, its extension without case.
 bool MatchesWildcard(const QString& name, const QString& pattern);

@@ -2,6 +2,7 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/FolderNames.h"
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "picture/JpegQuality.h"
@@ -19,9 +20,10 @@ namespace {
 
 constexpr int kMaxFreeNameTries = 9999;
 
-bool ExistsNoCase(const QString& path)
+// "a.JPG" takes the name "a.jpg"; "A.jpg" does not.
+bool ExistsExtNoCase(const QString& path)
 {
-    return platform::PathExists(path) || !platform::FindPathNoCase(path).isEmpty();
+    return platform::PathExists(path) || !platform::FindPathExtNoCase(path).isEmpty();
 }
 
 // The strip goes only on pictures whose metadata can fill it.
@@ -114,12 +116,17 @@ QString ConvertTargetPath(const QString& path)
         return {};
     const QString base = path.left(dot);
     QString candidate = base + QStringLiteral(".jpg");
-    for (int n = 1; ExistsNoCase(candidate); ++n) {
-        if (n > kMaxFreeNameTries)
-            return {};
+    if (!ExistsExtNoCase(candidate))
+        return candidate;
+    const CFolderNames names(path.left(slash));
+    for (int n = 1; n <= kMaxFreeNameTries; ++n) {
         candidate = base + QStringLiteral("(%1).jpg").arg(n);
+        // A new title: a file of it already there (another picture's sidecar)
+        // would come to belong to the converted picture.
+        if (!ExistsExtNoCase(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
+            return candidate;
     }
-    return candidate;
+    return {};
 }
 
 BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner, int nThread)

@@ -124,6 +124,7 @@ CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* 
 int EditQuality(const CPicture& picture);
 
 // The JPEG name a conversion of path writes: path with ".jpg" for its
-// extension, or the first "name(n).jpg" that no file has (names compared
-// without regard to case); empty when path has no extension or no name is free.
+// extension, or the first "name(n).jpg" whose title no file has (names
+// compared without regard to case); empty when path has no extension or no
+// name is free.
 QString ConvertTargetPath(const QString& path);

@@ -86,7 +86,7 @@ unsigned FindFreeUndatedNumber(const QString& folder, const QString& summary, co
         if (n == start)
             break;
         const QString name = FormatUndatedName(summary, detail, n) + QLatin1Char('.') + ext;
-        const QString found = platform::FindPathNoCase(Join(folder, name));
+        const QString found = platform::FindPathExtNoCase(Join(folder, name));
         if (found.isEmpty() || (!ownPath.isEmpty() && found == ownPath))
             return n;
     }

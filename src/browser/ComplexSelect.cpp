@@ -324,16 +324,20 @@ bool CComplexSelect::SelectByNames(const ComplexSelectParams& params)
 
 int CComplexSelect::FindEntry(const QString& entry, int from, bool onlySelected) const
 {
+    // A name as the picture spells it wins: "a" of a saved selection is
+    // "a.jpg", not "A.jpg" before it; a name typed in another case still finds one.
     const int count = m_list.GetCount();
-    for (int i = std::max(from, 1); i <= count; ++i) {
-        if (onlySelected && m_list.GetMark(i) == 0)
-            continue;
-        const std::optional<unsigned> sequence = SequenceOf(m_list.GetBaseName(i));
-        if (sequence && SequenceMatches(*sequence, entry))
-            return i;
-        if (entry.compare(m_list.GetBaseName(i), Qt::CaseInsensitive) == 0 ||
-            entry.compare(m_list.GetFileName(i), Qt::CaseInsensitive) == 0)
-            return i;
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int i = std::max(from, 1); i <= count; ++i) {
+            if (onlySelected && m_list.GetMark(i) == 0)
+                continue;
+            const std::optional<unsigned> sequence = SequenceOf(m_list.GetBaseName(i));
+            if (sequence && SequenceMatches(*sequence, entry))
+                return i;
+            if (entry.compare(m_list.GetBaseName(i), cs) == 0 ||
+                entry.compare(m_list.GetFileName(i), cs) == 0)
+                return i;
+        }
     }
     return 0;
 }

@@ -5,7 +5,7 @@ bool CFolderHistory::Visit(const QString& folder)
     if (folder.isEmpty())
         return false;
     if (!m_folders.empty() && m_cursor < static_cast<int>(m_folders.size()) &&
-        QString::localeAwareCompare(folder.toLower(), m_folders[m_cursor].toLower()) == 0)
+        folder == m_folders[m_cursor])
         return false;
     if (m_cursor + 1 < static_cast<int>(m_folders.size())) {
         m_folders.erase(m_folders.begin() + m_cursor + 1, m_folders.end());

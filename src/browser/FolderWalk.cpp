@@ -97,7 +97,7 @@ QString GetNextPictureFolder(const QString& folder)
     bool met = false;
     for (const QString& sibling : ListSubfolders(folder, true)) {
         if (!met) {
-            met = sibling.compare(folder, Qt::CaseInsensitive) == 0;
+            met = sibling == folder;
             continue;
         }
         if (HoldsJpegFiles(sibling))
@@ -110,7 +110,7 @@ QString GetPrevPictureFolder(const QString& folder)
 {
     QString last;
     for (const QString& sibling : ListSubfolders(folder, true)) {
-        if (sibling.compare(folder, Qt::CaseInsensitive) == 0)
+        if (sibling == folder)
             return last;
         if (HoldsJpegFiles(sibling))
             last = sibling;

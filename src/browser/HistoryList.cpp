@@ -16,10 +16,10 @@ QString ValueName(int i)
 
 } // namespace
 
-int FindFolderNoCase(const std::vector<QString>& folders, const QString& path)
+int FindFolder(const std::vector<QString>& folders, const QString& path)
 {
     for (size_t i = 0; i < folders.size(); ++i) {
-        if (folders[i].compare(path, Qt::CaseInsensitive) == 0)
+        if (folders[i] == path)
             return static_cast<int>(i);
     }
     return -1;
@@ -27,7 +27,8 @@ int FindFolderNoCase(const std::vector<QString>& folders, const QString& path)
 
 QString CHistoryList::KeyOf(const QString& path)
 {
-    QString key = path.toLower();
+    // "P/x" and "P/X" are two folders, each with an entry of its own.
+    QString key = path;
     if (!key.endsWith(u'/'))
         key += u'/';
     return key;
@@ -92,7 +93,7 @@ CHistoryList::RememberResult CHistoryList::Remember(const QString& path, QString
         return kKept;
     const QString key = KeyOf(path);
     if (m_known.count(key)) {
-        const int index = FindFolderNoCase(m_recent, path);
+        const int index = FindFolder(m_recent, path);
         if (index >= 0) {
             const QString kept = m_recent[index];
             m_recent.erase(m_recent.begin() + index);
@@ -117,7 +118,7 @@ CHistoryList::RememberResult CHistoryList::Remember(const QString& path, QString
 
 bool CHistoryList::RemoveRecent(const QString& path)
 {
-    const int index = FindFolderNoCase(m_recent, path);
+    const int index = FindFolder(m_recent, path);
     if (index < 0)
         return false;
     m_known.erase(KeyOf(m_recent[index]));
@@ -127,13 +128,13 @@ bool CHistoryList::RemoveRecent(const QString& path)
 
 CHistoryList::ToggleResult CHistoryList::ToggleFavourite(const QString& path)
 {
-    const int favourite = FindFolderNoCase(m_favourites, path);
+    const int favourite = FindFolder(m_favourites, path);
     if (favourite >= 0) {
         m_recent.push_back(m_favourites[favourite]);
         m_favourites.erase(m_favourites.begin() + favourite);
         return kToggled;
     }
-    const int recent = FindFolderNoCase(m_recent, path);
+    const int recent = FindFolder(m_recent, path);
     if (recent < 0)
         return kNotFound;
     if (static_cast<int>(m_favourites.size()) >= kLimit - 1)
@@ -145,7 +146,7 @@ CHistoryList::ToggleResult CHistoryList::ToggleFavourite(const QString& path)
 
 bool CHistoryList::IsFavourite(const QString& path) const
 {
-    return FindFolderNoCase(m_favourites, path) >= 0;
+    return FindFolder(m_favourites, path) >= 0;
 }
 
 bool CHistoryList::IsKnown(const QString& path) const

@@ -58,5 +58,5 @@ private:
     std::vector<QString> m_favourites;
 };
 
-// Index of the folder in a list, compared without case; -1 when absent.
-int FindFolderNoCase(const std::vector<QString>& folders, const QString& path);
+// Index of the folder in a list, by its exact path; -1 when absent.
+int FindFolder(const std::vector<QString>& folders, const QString& path);

@@ -43,7 +43,8 @@ bool CPhotoHistory::Set(const QString& folder, const QString& fileName)
 {
     if (folder.isEmpty() || fileName.isEmpty())
         return false;
-    const QString key = folder.toLower();
+    // "P/x" and "P/X" are two folders, each with its own last picture.
+    const QString& key = folder;
     if (m_lastPhoto.count(key)) {
         const auto it = std::find(m_order.begin(), m_order.end(), key);
         if (it != m_order.end())
@@ -60,7 +61,7 @@ bool CPhotoHistory::Set(const QString& folder, const QString& fileName)
 
 QString CPhotoHistory::GetLastPhoto(const QString& folder) const
 {
-    const auto it = m_lastPhoto.find(folder.toLower());
+    const auto it = m_lastPhoto.find(folder);
     return it == m_lastPhoto.end() ? QString() : it->second.fileName;
 }
 

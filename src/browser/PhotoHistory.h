@@ -20,8 +20,7 @@ public:
 
     bool Remember(const QString& folder, const QString& title, const QString& ext);
     bool Set(const QString& folder, const QString& fileName);
-    // The remembered file name of the folder (letter case of the folder
-    // ignored), or empty.
+    // The remembered file name of the folder (its exact path), or empty.
     QString GetLastPhoto(const QString& folder) const;
     void Save() const;
 

@@ -1367,7 +1367,7 @@ bool CPhotoList::HasUnformattedNames()
     std::lock_guard lock(m_lock);
     if (m_current != 0 && IsFormattedName(m_baseNames[m_current - 1]))
         return false;
-    const auto declined = m_declineCounts.find(m_folder.toLower());
+    const auto declined = m_declineCounts.find(m_folder);
     if (declined != m_declineCounts.end() && declined->second >= 3)
         return false;
     // The batch tools show this walk with a progress bar when they come.
@@ -1382,7 +1382,7 @@ bool CPhotoList::HasUnformattedNames()
 void CPhotoList::MarkFolderDeclined()
 {
     std::lock_guard lock(m_lock);
-    ++m_declineCounts[m_folder.toLower()];
+    ++m_declineCounts[m_folder];
 }
 
 int CPhotoList::FindNamePosition(const QString& dateKey, unsigned sequence) const

@@ -379,7 +379,7 @@ bool CFontFolder::SelectFont(const QString& name, const QString& ext)
     const QString fileName = name + u'.' + ext;
     if (!m_installed) {
         for (int i = 0; i < m_names.size(); ++i) {
-            if (m_names[i].compare(fileName, Qt::CaseInsensitive) == 0) {
+            if (platform::SameNameExtNoCase(m_names[i], fileName)) {
                 m_index = i;
                 return true;
             }

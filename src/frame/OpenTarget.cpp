@@ -24,10 +24,11 @@ bool ResolveOpenTarget(const QString& path, const std::set<QString>& filter, Ope
         return true;
     }
     if (ext.compare(u"thm", Qt::CaseInsensitive) == 0) {
-        // The camera's companion names the RAW picture in any letter case.
+        // The camera's companion names the RAW picture of its exact title,
+        // the extension in any letter case.
         for (const char* raw : {"crw", "cr2"}) {
             const QString found =
-                platform::FindNameNoCase(folder, title + u'.' + QString::fromLatin1(raw));
+                platform::FindNameExtNoCase(folder, title + u'.' + QString::fromLatin1(raw));
             if (!found.isEmpty()) {
                 QString foundTitle;
                 QString foundExt;

@@ -345,17 +345,7 @@ QString FindEntry(const QString& folder, const QString& name,
     return {};
 }
 
-bool SameNameNoCase(const QString& entry, const QString& name)
-{
-    return entry.compare(name, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
-
-QString FindNameNoCase(const QString& folder, const QString& name)
-{
-    return FindEntry(folder, name, SameNameNoCase);
-}
 
 bool SameNameExtNoCase(const QString& entry, const QString& name)
 {
@@ -373,10 +363,10 @@ QString FindNameExtNoCase(const QString& folder, const QString& name)
     return FindEntry(folder, name, SameNameExtNoCase);
 }
 
-QString FindPathNoCase(const QString& path)
+QString FindPathExtNoCase(const QString& path)
 {
     const QFileInfo info(path);
-    const QString found = FindNameNoCase(info.path(), info.fileName());
+    const QString found = FindNameExtNoCase(info.path(), info.fileName());
     if (found.isEmpty())
         return {};
     return QDir(info.path()).filePath(found);

@@ -77,15 +77,6 @@ void ClearMoveFailures();
 // read-only attribute). True when the file is writable for its owner after.
 bool MakeWritable(const QString& path);
 
-// The name of an entry of folder that equals name without regard to case:
-// name itself when it exists as written, else the first such entry in name
-// order; empty when there is none.
-QString FindNameNoCase(const QString& folder, const QString& name);
-
-// The path of the entry in path's folder whose name equals path's name
-// without regard to case; empty when there is none.
-QString FindPathNoCase(const QString& path);
-
 // Whether entry names the same file as name for a picture's companions: the
 // title by its exact bytes, only the extension without regard to case.
 bool SameNameExtNoCase(const QString& entry, const QString& name);
@@ -94,5 +85,9 @@ bool SameNameExtNoCase(const QString& entry, const QString& name);
 // itself when it exists as written, else the first such entry in name order;
 // empty when there is none.
 QString FindNameExtNoCase(const QString& folder, const QString& name);
+
+// The path of the entry of path's folder that FindNameExtNoCase finds for
+// path's name; empty when there is none.
+QString FindPathExtNoCase(const QString& path);
 
 } // namespace platform

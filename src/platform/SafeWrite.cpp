@@ -113,7 +113,7 @@ std::map<QString, std::vector<InterimFile>> InterimUnits(const QString& folder, 
     collect(folder, names);
     for (const QString& name : names) {
         const QString backups = QDir(folder).filePath(name);
-        if (name.compare(QLatin1String("PS"), Qt::CaseInsensitive) == 0 && IsFolder(backups))
+        if (name == QLatin1String("PS") && IsFolder(backups))
             collect(backups, FolderEntryNames(backups));
     }
     return units;

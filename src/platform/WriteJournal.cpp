@@ -32,6 +32,7 @@ const QByteArray kPidKey = "pid ";
 const QByteArray kFolderKey = "folder ";
 const QByteArray kTitleKey = "title ";
 const QByteArray kMoveKey = "move ";
+const QByteArray kLandedKey = "landed ";
 const QByteArray kPathKeep = "/";
 // A journal names a few folders; anything far larger is not one of ours.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
@@ -197,19 +198,26 @@ QHash<QString, QString> ParseTitles(const QByteArray& bytes)
 std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
 {
     std::map<quint64, std::vector<UnitMove>> units;
+    QSet<quint64> landed;
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith(kLandedKey))
+            landed.insert(lines[i].mid(kLandedKey.size()).toULongLong());
         if (!lines[i].startsWith(kMoveKey))
             continue;
         const QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
         bool ok = false;
-        const quint64 unit = parts.size() == 4 ? parts[0].toULongLong(&ok) : 0;
+        const quint64 unit = parts.size() == 4 || parts.size() == 5 ? parts[0].toULongLong(&ok) : 0;
         if (!ok)
             continue;
-        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r"};
-        if (step.from.startsWith(u'/') && step.to.startsWith(u'/'))
+        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r", parts[1] == "c",
+                      parts.size() == 5 ? Decoded(parts[4]) : QString()};
+        if (step.from.startsWith(u'/') && step.to.startsWith(u'/') &&
+            (step.kept.isEmpty() || step.kept.startsWith(u'/')))
             units[unit].push_back(step);
     }
+    for (const quint64 unit : landed)
+        units.erase(unit);
     return units;
 }
 
@@ -236,6 +244,47 @@ bool SameBytes(const QString& a, const QString& b)
     return true;
 }
 
+// Puts right a unit of a copy, or of a run that set the files it replaces
+// aside: when the picture has arrived, every file of the unit has its old
+// file aside, so the files still missing follow and then what was kept
+// aside goes (the picture's last); else nothing of the unit went yet and
+// what was set aside comes back. The picture's file aside gone means the
+// unit had not begun, or has landed whole and was cleaned up.
+bool FinishCopyOrKeptUnit(const std::vector<UnitMove>& steps)
+{
+    const UnitMove& picture = steps.front();
+    if (!picture.kept.isEmpty() && !Exists(picture.kept))
+        return true;
+    bool ok = true;
+    if (!Exists(picture.to)) {
+        for (const UnitMove& step : steps) {
+            if (!step.kept.isEmpty() && Exists(step.kept))
+                ok = MoveFile(step.kept, step.to, false) && ok;
+        }
+        return ok;
+    }
+    for (const UnitMove& step : steps) {
+        if (!Exists(step.from) || (Exists(step.to) && step.copy))
+            continue;
+        if (Exists(step.to)) {
+            // A move across file systems whose source was not yet deleted.
+            ok = SameBytes(step.from, step.to) &&
+                 ::unlink(EncodePath(step.from).constData()) == 0 && ok;
+            continue;
+        }
+        ok = (step.copy ? CopyFile(step.from, step.to, true)
+                        : MoveFile(step.from, step.to, false)) &&
+             ok;
+    }
+    if (!ok)
+        return false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (!it->kept.isEmpty() && Exists(it->kept))
+            ok = ::unlink(EncodePath(it->kept).constData()) == 0 && ok;
+    }
+    return ok;
+}
+
 // Puts a unit a killed move left halfway right: when its picture reached
 // its new folder, the files still at their old place follow it; else those
 // that went go back. A file in both places with the same bytes (a copy
@@ -244,6 +293,8 @@ bool SameBytes(const QString& a, const QString& b)
 bool FinishUnitMove(const std::vector<UnitMove>& steps)
 {
     const UnitMove& picture = steps.front();
+    if (picture.copy || !picture.kept.isEmpty())
+        return FinishCopyOrKeptUnit(steps);
     const bool forward =
         Exists(picture.to) &&
         (!Exists(picture.from) || (!picture.replace && SameBytes(picture.from, picture.to)));
@@ -348,16 +399,32 @@ public:
                         kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
     }
 
-    bool NoteMove(const std::vector<UnitMove>& steps)
+    bool NoteMove(const std::vector<UnitMove>& steps, quint64* number)
     {
         const std::lock_guard lock(m_mutex);
         Follow();
+        if (number)
+            *number = m_units + 1;
         const QByteArray unit = QByteArray::number(++m_units) + ' ';
         QByteArray lines;
-        for (const UnitMove& step : steps)
-            lines += kMoveKey + unit + (step.replace ? "r " : "k ") + Encoded(step.from) + ' ' +
-                     Encoded(step.to) + '\n';
+        for (const UnitMove& step : steps) {
+            lines += kMoveKey + unit +
+                     (step.copy      ? "c "
+                      : step.replace ? "r "
+                                     : "k ") +
+                     Encoded(step.from) + ' ' + Encoded(step.to);
+            if (!step.kept.isEmpty())
+                lines += ' ' + Encoded(step.kept);
+            lines += '\n';
+        }
         return AppendTo(m_moves, kMovesSuffix, lines);
+    }
+
+    void NoteLanded(quint64 unit)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        AppendTo(m_moves, kMovesSuffix, kLandedKey + QByteArray::number(unit) + '\n');
     }
 
     // This process's journal file, or empty before its first note.
@@ -545,8 +612,10 @@ bool NoteInterimTitle(const QString& interimTitle, const QString& title)
     return OwnJournal().NoteTitle(interimTitle, title);
 }
 
-bool NoteUnitMove(const std::vector<UnitMove>& steps)
+bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
 {
+    if (unit)
+        *unit = 0;
     if (steps.empty())
         return true;
     // The journal names the picture's two folders, whose sweeps remove a copy cut short.
@@ -554,7 +623,12 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps)
     if (!NoteWriteFolder(picture.from.left(picture.from.lastIndexOf(u'/'))) ||
         !NoteWriteFolder(picture.to.left(picture.to.lastIndexOf(u'/'))))
         return false;
-    return OwnJournal().NoteMove(steps);
+    return OwnJournal().NoteMove(steps, unit);
+}
+
+void NoteUnitLanded(quint64 unit)
+{
+    OwnJournal().NoteLanded(unit);
 }
 
 WriteRecovery RecoverEndedWrites()
@@ -585,8 +659,10 @@ WriteRecovery RecoverEndedWrites()
             for (const auto& [unit, steps] :
                  ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
                 if (!FinishUnitMove(steps)) {
-                    recovery.unresolved
-                        << steps.front().from.left(steps.front().from.lastIndexOf(u'/'));
+                    // Where its files wait: the target's folder for a unit that set files aside.
+                    const UnitMove& picture = steps.front();
+                    const QString& at = picture.kept.isEmpty() ? picture.from : picture.to;
+                    recovery.unresolved << at.left(at.lastIndexOf(u'/'));
                     ++left;
                 }
             }

@@ -54,22 +54,37 @@ bool NoteWriteFolder(const QString& folder);
 bool NoteInterimTitle(const QString& interimTitle, const QString& title);
 
 // One file of a unit (a picture with its companions and its copy) that a
-// move takes to another folder; replace when it takes the place of a file of
-// that name.
+// move or a copy takes to another folder; replace when it takes the place of
+// a file of that name in one step. kept, when set, is where the file at to
+// waits under an interim name while the unit replaces it: removed once the
+// whole unit has landed, put back should it not. A step from a file to
+// itself only sets that file aside (what belonged to a picture replaced).
 struct UnitMove
 {
     QString from;
     QString to;
     bool replace = false;
+    bool copy = false;
+    QString kept;
 };
 
-// Records the files of one unit a move takes elsewhere, the picture first,
-// before the first of them moves (<pid>-<start>.moves, one line each,
-// written at once: "move <unit> <r|k> <from> <to>", paths percent-encoded).
-// Should the run be killed with the unit halfway, the next start completes
-// it when the picture has arrived, else takes back what went. False (errno
-// set) when it cannot be written: the unit must not move then.
-bool NoteUnitMove(const std::vector<UnitMove>& steps);
+// Records the files of one unit a move or copy takes elsewhere, the picture
+// first, before the first of them moves (<pid>-<start>.moves, one line each,
+// written at once: "move <unit> <r|k|c> <from> <to> [<kept>]", paths
+// percent-encoded; c a copy). The files a unit replaces go aside (kept)
+// before the first file of the unit goes, the picture's first, and are
+// removed after the last one has landed, the picture's last. Should the run
+// be killed with the unit halfway, the next start completes it when the
+// picture has arrived (and removes what was kept aside), else takes back
+// what went and puts the kept files back. False (errno set) when it cannot
+// be written: the unit must not move then. unit receives the unit's number
+// for NoteUnitLanded.
+bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit = nullptr);
+
+// Records that a unit of NoteUnitMove is whole where it was to go ("landed
+// <unit>"), so that the next start never takes it for one halfway, whatever
+// other programs made of its old names since.
+void NoteUnitLanded(quint64 unit);
 
 struct WriteRecovery
 {

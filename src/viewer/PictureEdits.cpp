@@ -157,8 +157,8 @@ QString FindRawOriginal(const QString& path)
     const QString ext = GetFileExt(path);
     const QStringList names = platform::FolderFileNames(folder);
     for (const QString& name : names) {
-        // "title.*", the title compared as the file system of the cameras does: without case.
-        if (name.size() <= title.size() + 1 || !name.startsWith(title, Qt::CaseInsensitive) ||
+        // "title.*", the title by its exact characters: "A.cr2" is no original of "a.jpg".
+        if (name.size() <= title.size() + 1 || !name.startsWith(title) ||
             name.at(title.size()) != u'.')
             continue;
         if (name.endsWith(ext, Qt::CaseInsensitive))

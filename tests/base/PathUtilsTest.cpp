@@ -78,19 +78,25 @@ TEST(PathUtils, FindsCompanionAndBackupByTitleWithExtensionInAnyCase)
     ASSERT_TRUE(WriteFile(dir.File("IMG_0001.THM"), "thumb"));
     ASSERT_TRUE(WriteFile(dir.File("IMG_0002.CR2"), "raw"));
     ASSERT_TRUE(WriteFile(dir.File("img_0002.thm"), "another picture's thumb"));
-    ASSERT_TRUE(QDir(dir.Path()).mkpath("ps"));
-    ASSERT_TRUE(WriteFile(dir.File("ps/IMG_0001.cr2"), "backup"));
-    ASSERT_TRUE(WriteFile(dir.File("ps/img_0002.CR2"), "another picture's backup"));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath("PS"));
+    ASSERT_TRUE(WriteFile(dir.File("PS/IMG_0001.cr2"), "backup"));
+    ASSERT_TRUE(WriteFile(dir.File("PS/img_0002.CR2"), "another picture's backup"));
     ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "a"));
     ASSERT_TRUE(WriteFile(dir.File("A.jpg"), "A"));
-    ASSERT_TRUE(WriteFile(dir.File("ps/A.jpg"), "A's backup"));
+    ASSERT_TRUE(WriteFile(dir.File("PS/A.jpg"), "A's backup"));
+    // "ps" is a folder of the user's, not the one of backups the program writes.
+    ASSERT_TRUE(QDir(dir.Path()).mkpath("ps"));
+    ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "b"));
+    ASSERT_TRUE(WriteFile(dir.File("ps/b.jpg"), "the user's own"));
+    ASSERT_TRUE(WriteFile(dir.File("ps/a.jpg"), "the user's own"));
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0001.CR2")), dir.File("IMG_0001.THM"));
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0002.CR2")), "");
     EXPECT_EQ(FindCompanionFile(dir.File("IMG_0001.jpg")), "");
-    EXPECT_EQ(FindBackupFile(dir.File("IMG_0001.CR2")), dir.File("ps/IMG_0001.cr2"));
+    EXPECT_EQ(FindBackupFile(dir.File("IMG_0001.CR2")), dir.File("PS/IMG_0001.cr2"));
     EXPECT_EQ(FindBackupFile(dir.File("IMG_0002.CR2")), "");
     EXPECT_EQ(FindBackupFile(dir.File("a.jpg")), "");
-    EXPECT_EQ(FindBackupFile(dir.File("A.jpg")), dir.File("ps/A.jpg"));
+    EXPECT_EQ(FindBackupFile(dir.File("A.jpg")), dir.File("PS/A.jpg"));
+    EXPECT_EQ(FindBackupFile(dir.File("b.jpg")), "");
 }
 
 TEST(PathUtils, ViewablePaths)

@@ -67,6 +67,10 @@ TEST(CombineOps, SequentialNamesNumberTitlesAndKeepOldNumbersTogether)
         {{"x-7a", "x-7b", "x-9"}, {jpg, jpg, jpg}, 1, 2, {"x-01a", "x-01b", "x-02"}},
         // Two old names that read as one number never become one file.
         {{"x-01", "x-1"}, {jpg, jpg}, 1, 0, {"x-1", "x-2"}},
+        // The same number with an extension in another case is one file; with
+        // rests that differ only in case it is two.
+        {{"x-01a", "x-1a"}, {jpg, "JPG"}, 1, 0, {"x-1a", "x-2a"}},
+        {{"x-01a", "x-1A"}, {jpg, jpg}, 1, 0, {"x-1a", "x-1A"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SequentialNames(c.bases, c.exts, QStringLiteral("x-"), c.step, c.digits),
@@ -250,4 +254,36 @@ TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
                              [](const QString&) { return false; }),
               0);
     EXPECT_EQ(ExifTime(a), before);
+}
+
+// A picture converted under another title (its own JPEG name belongs to
+// another picture, and the next one's sidecar name to a stray sidecar) takes
+// its sidecar along when the original goes, to the first title that no file
+// has; the other picture keeps nothing of it, and one undo brings the
+// original back beside its sidecar.
+TEST(CombineOps, ConvertThatDeletesTheOriginalKeepsItsSidecarWithTheConvertedPicture)
+{
+    Folder f;
+    f.Picture(QStringLiteral("a.png"), QSize(40, 30));
+    f.Picture(QStringLiteral("b.png"), QSize(20, 10));
+    QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), f.Path(QStringLiteral("a.jpg")));
+    WriteFile(f.Path(QStringLiteral("a.xmp")), "sidecar of a.png");
+    WriteFile(f.Path(QStringLiteral("a(1).xmp")), "stray");
+    WriteFile(f.Path(QStringLiteral("b.xmp")), "sidecar of b.png");
+    ASSERT_TRUE(f.Load());
+    const QByteArray png = ReadFile(f.Path(QStringLiteral("a.png")));
+    CFileUndoStore undo;
+    const ConvertResult result = ConvertListToJpeg(f.list, SCOPE_ALL, 80, true, &undo, nullptr);
+    EXPECT_EQ(result.converted, 2);
+    EXPECT_TRUE(result.notDeleted.isEmpty());
+    EXPECT_EQ(f.Files(),
+              (QStringList{"a(1).xmp", "a(2).jpg", "a(2).xmp", "a.jpg", "b.jpg", "b.xmp"}));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(2).xmp"))), "sidecar of a.png");
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(1).xmp"))), "stray");
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("b.xmp"))), "sidecar of b.png");
+    EXPECT_EQ(QImage(f.Path(QStringLiteral("a(2).jpg"))).size(), QSize(40, 30));
+    while (undo.CanUndo())
+        undo.Undo();
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(2).png"))), png);
+    EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("b.png"))));
 }

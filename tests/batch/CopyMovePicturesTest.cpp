@@ -4,6 +4,7 @@
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 #include "platform/SafeWrite.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -150,6 +152,19 @@ TEST(CopyMovePictures, ANameInAnotherCaseIsAnotherPicture)
     EXPECT_EQ(Folders::Files(f.source), (QStringList{"A.jpg", "A.xmp", "PS/A.jpg"}));
     EXPECT_EQ(Folders::Files(f.target), (QStringList{"A.jpg", "a.jpg"}));
     EXPECT_EQ(Folders::Bytes(f.target, "A.jpg"), QByteArray("theirs"));
+}
+
+// A folder "ps" is the user's, not the program's "PS": its "a.jpg" is no
+// copy of the picture "a.jpg" and stays where it is.
+TEST(CopyMovePictures, AFolderNamedPsInAnotherCaseIsNoBackupFolder)
+{
+    Folders f;
+    f.Source({"a.jpg", "ps/a.jpg"});
+    ScriptedOwner owner;
+    const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, true, &owner);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_EQ(Folders::Files(f.source), (QStringList{"ps/a.jpg"}));
+    EXPECT_EQ(Folders::Files(f.target), (QStringList{"a.jpg"}));
 }
 
 TEST(CopyMovePictures, CopyingLeavesTheSourceAndMakesNoEmptyBackupFolder)
@@ -399,5 +414,101 @@ TEST(CopyMovePictures, RandomSequencesLoseNothingAndKeepCompanionsTogether)
             }
         }
         EXPECT_EQ(seen, originals) << "seed " << seed;
+    }
+}
+
+// A copy or move that overwrites a unit (picture, sidecar and "PS" copy)
+// lands whole, taking with the old picture what belonged to it alone, or,
+// when a file of it fails on the way, leaves the old unit whole under its
+// names: the files it was to replace wait aside meanwhile
+// and come back, nothing waits aside afterwards, and nothing counts as done.
+TEST(CopyMovePictures, AnOverwrittenUnitLandsWholeOrTheOldOneStaysWhole)
+{
+    struct Case
+    {
+        const char* name;
+        bool move;
+        const char* failing; // the file whose step fails, in the source or in the target
+        bool inTarget;
+    };
+    const Case cases[] = {
+        {"copy lands", false, nullptr, false},
+        {"move lands", true, nullptr, false},
+        {"copy, the sidecar's copy fails", false, "a.xmp", false},
+        {"move, the sidecar's move fails", true, "a.xmp", false},
+        {"move, the copy's move fails", true, "PS/a.jpg", false},
+        {"copy, the old sidecar cannot go aside", false, "a.xmp", true},
+        {"move, the old copy cannot go aside", true, "PS/a.jpg", true},
+    };
+    const QStringList unit = {"PS/a.jpg", "a.jpg", "a.xmp"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg"});
+        // The old picture's sound note has nothing of the new unit to replace it.
+        for (const QString& name : unit + QStringList{"a.wav"})
+            Folders::Make(f.target, name, "old " + name.toUtf8());
+        if (c.failing) {
+            const QString failing =
+                (c.inTarget ? f.target : f.source) + u'/' + QString::fromUtf8(c.failing);
+            if (!c.move && !c.inTarget) {
+                // A source that is no regular file cannot be copied.
+                QFile::remove(failing);
+                ASSERT_EQ(::mkfifo(QFile::encodeName(failing).constData(), 0644), 0);
+            } else {
+                platform::FailMovesInvolving(failing, EACCES);
+            }
+        }
+        ScriptedOwner owner({kConflictOverwrite});
+        const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, c.move, &owner);
+        platform::ClearMoveFailures();
+
+        const QStringList target =
+            c.failing ? QStringList{"PS/a.jpg", "a.jpg", "a.wav", "a.xmp"} : unit;
+        EXPECT_EQ(Folders::Files(f.target), target);
+        for (const QString& name : unit) {
+            const QByteArray bytes = ReadFile(f.target + u'/' + name);
+            EXPECT_EQ(bytes, (c.failing ? "old " + name.toUtf8() : name.toUtf8()))
+                << name.toStdString();
+        }
+        EXPECT_EQ(summary.done, c.failing ? 0 : 1);
+        EXPECT_EQ(summary.failed, c.failing ? 1 : 0);
+        EXPECT_EQ(summary.errors.empty(), !c.failing);
+        QStringList source = c.move && !c.failing ? QStringList() : unit;
+        if (c.failing && !c.move && !c.inTarget)
+            source.removeAll(QString::fromUtf8(c.failing)); // the pipe is listed as no file
+        EXPECT_EQ(Folders::Files(f.source), source);
+    }
+}
+
+// The state folder on a full disk: no unit's journal can be written, so no
+// file of a copy over a picture, nor of a move, goes; each picture counts
+// as failed, and the error names the journal's folder.
+TEST(CopyMovePictures, ARunThatCannotJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ASSERT_TRUE(disk.Fill());
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg", "b.jpg"});
+        for (const char* name : {"a.jpg", "a.xmp"})
+            Folders::Make(f.target, QString::fromUtf8(name), "old");
+        const auto sources = Hashes(f.source);
+        const auto targets = Hashes(f.target);
+        const QByteArray saved = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(disk.Path()));
+        ScriptedOwner owner({kConflictOverwrite});
+        const CopyMoveSummary summary = RunOn(f, {"a.jpg", "b.jpg"}, move, &owner);
+        qputenv("XDG_STATE_HOME", saved);
+        EXPECT_EQ(summary.done, 0);
+        EXPECT_EQ(summary.failed, 2);
+        ASSERT_EQ(summary.errors.size(), 2u);
+        EXPECT_TRUE(summary.errors[0].text.contains(QStringLiteral("Orvanta/journal")))
+            << summary.errors[0].text.toStdString();
+        EXPECT_EQ(Hashes(f.source), sources);
+        EXPECT_EQ(Hashes(f.target), targets);
     }
 }

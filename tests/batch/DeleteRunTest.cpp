@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace testing_support;
@@ -147,21 +148,28 @@ TEST(DeleteRun, BackupFolderGoesOnlyWhenEmpty)
     }
 }
 
-// "PS/A.jpg" is the copy of "A.jpg", not of "a.jpg": deleting "a.jpg" never
-// takes it, nor puts it in the deleted picture's place.
+// "PS/A.jpg" is the copy of "A.jpg", not of "a.jpg", and a folder "ps" is
+// the user's, not the program's "PS": deleting "a.jpg" never takes their
+// files, nor puts one in the deleted picture's place.
 TEST(DeleteRun, AnotherCasesBackupStays)
 {
     DeleteChoices both = PictureOnly();
     both.deleteBackup = true;
     for (const DeleteChoices& choices : {PictureOnly(), both}) {
-        Folder f({"a.jpg", "A.jpg", "PS/A.jpg"});
-        const auto before = f.Contents();
-        f.Current("a", "jpg");
-        const DeleteRunResult run = RunDeletion(f.list, 1, choices, nullptr, nullptr);
-        EXPECT_TRUE(run.failed.isEmpty());
-        auto expected = before;
-        expected.erase(QStringLiteral("a.jpg"));
-        EXPECT_EQ(f.Contents(), expected) << choices.deleteBackup;
+        for (const bool userFolder : {false, true}) {
+            const auto f =
+                userFolder ? std::make_unique<Folder>(
+                                 std::initializer_list<const char*>{"a.jpg", "b.jpg", "ps/a.jpg"})
+                           : std::make_unique<Folder>(
+                                 std::initializer_list<const char*>{"a.jpg", "A.jpg", "PS/A.jpg"});
+            const auto before = f->Contents();
+            f->Current("a", "jpg");
+            const DeleteRunResult run = RunDeletion(f->list, 1, choices, nullptr, nullptr);
+            EXPECT_TRUE(run.failed.isEmpty());
+            auto expected = before;
+            expected.erase(QStringLiteral("a.jpg"));
+            EXPECT_EQ(f->Contents(), expected) << choices.deleteBackup << userFolder;
+        }
     }
 }
 

@@ -1,12 +1,11 @@
 // Batch jobs under faults, over real files, with every file checked by the
-// hash of its bytes afterwards: a kill at a random moment of a run (a child
-// process running the job is killed, then what the program's next start does
-// puts its folders right), a disk that fills up during a run, and pictures
-// another program replaces while a run writes over the pictures. Nothing may
-// be lost: every picture's bytes stay in a visible file, nothing
-// half-written stays under a picture's name, no interim or temporary name
-// outlives the recovery, and companions keep their picture's name. Each
-// trial set prints its figures (trials, files checked, files lost).
+// hash of its bytes afterwards: kills at ten moments spread over a run's file
+// operations (a child process running the job kills itself just before one,
+// then what the program's next start does puts its folders right), a disk that fills up during a
+// run, and pictures another program replaces while a run writes over the pictures. Nothing may be
+// lost: every picture's bytes stay in a visible file, nothing half-written stays under a picture's
+// name, no interim or temporary name outlives the recovery, and companions keep their picture's
+// name. Each trial set prints its figures (trials, files checked, files lost).
 #include "base/PhotoScope.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
@@ -28,13 +27,16 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -49,6 +51,10 @@ using testing_support::WriteFile;
 namespace {
 
 constexpr int kTrials = 12;
+// The kill trials kill each run at this many moments spread over its file operations.
+constexpr int kMoments = 10;
+
+using Hashes = std::map<QString, QByteArray>;
 
 QByteArray Png(int w, int h, quint32 seed)
 {
@@ -62,8 +68,7 @@ QByteArray Png(int w, int h, quint32 seed)
 }
 
 // How many of the hashes of want are found nowhere in have.
-int Missing(const std::map<QString, QByteArray>& want,
-            const std::vector<std::map<QString, QByteArray>>& have)
+int Missing(const Hashes& want, const std::vector<Hashes>& have)
 {
     std::multiset<QByteArray> found;
     for (const auto& files : have)
@@ -93,14 +98,19 @@ QStringList Leftovers(const QString& folder)
     return names;
 }
 
+QString Title(const char* prefix, int i)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
 // A folder of count pictures with an XMP sidecar each and a "PS" copy of
-// every third.
-void MakeAlbum(const QString& folder, int count)
+// every third; of, when given, the fixture the pictures are made of.
+void MakeAlbum(const QString& folder, int count, const QString& of = QStringLiteral("DSCN0010.jpg"))
 {
     QDir().mkpath(folder + QStringLiteral("/PS"));
-    const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
+    const QByteArray picture = ReadFile(DataPath(of));
     for (int i = 1; i <= count; ++i) {
-        const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString title = Title("img_", i);
         const QByteArray tail = QByteArray::number(i);
         WriteFile(folder + u'/' + title + ".jpg", picture + tail);
         WriteFile(folder + u'/' + title + ".xmp", "<x:xmpmeta>" + tail);
@@ -109,26 +119,135 @@ void MakeAlbum(const QString& folder, int count)
     }
 }
 
-// Runs the job in the child; with killAfterMs >= 0 kills it that long after
-// it said it started. Returns how long the job ran (ms).
-qint64 RunChild(const QStringList& arguments, int killAfterMs)
+// A picture and its companions by their paths before a run, under the
+// folder (the target's files under "T/").
+struct Unit
+{
+    QString picture;
+    QStringList companions;
+};
+
+std::vector<Unit> AlbumUnits(int count, const QString& under = {})
+{
+    std::vector<Unit> units;
+    for (int i = 1; i <= count; ++i) {
+        const QString title = under + Title("img_", i);
+        Unit unit{title + ".jpg", {title + ".xmp"}};
+        if (i % 3 == 0)
+            unit.companions << under + "PS/" + Title("img_", i) + ".jpg";
+        units.push_back(unit);
+    }
+    return units;
+}
+
+// The file whose bytes were those of hash, by its path.
+QString PathOfHash(const Hashes& files, const QByteArray& hash)
+{
+    for (const auto& [path, h] : files)
+        if (h == hash)
+            return path;
+    return {};
+}
+
+QString FolderPart(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+// The units whose picture is somewhere but a companion is not beside it
+// under its title (a "PS" copy in the "PS" folder beside it), each named
+// with where its files are.
+QStringList Apart(const std::vector<Unit>& units, const Hashes& before, const Hashes& after)
+{
+    QStringList apart;
+    for (const Unit& unit : units) {
+        const QString now = PathOfHash(after, before.at(unit.picture));
+        const QString title = now.mid(FolderPart(now).size()).section(u'.', 0, 0);
+        QStringList where{unit.picture + " → " + now};
+        bool together = !now.isEmpty();
+        for (const QString& companion : unit.companions) {
+            const QString at = PathOfHash(after, before.at(companion));
+            const QString file = companion.mid(FolderPart(companion).size());
+            const QString ending = file.mid(file.indexOf(u'.'));
+            const QString want = FolderPart(companion).endsWith(QLatin1String("PS/"))
+                                     ? QString(FolderPart(now) + "PS/" + title + ending)
+                                     : QString(FolderPart(now) + title + ending);
+            together = together && at == want;
+            where << companion + " → " + at;
+        }
+        if (!together)
+            apart << where.join(u',');
+    }
+    return apart;
+}
+
+// How many units' pictures now have a name that the run gives (isNew: by
+// the path before and now).
+int NewlyNamed(const std::vector<Unit>& units, const Hashes& before, const Hashes& after,
+               const std::function<bool(const QString&, const QString&)>& isNew)
+{
+    int named = 0;
+    for (const Unit& unit : units)
+        named += isNew(unit.picture, PathOfHash(after, before.at(unit.picture))) ? 1 : 0;
+    return named;
+}
+
+// The files of a folder, and those of the target under "T/".
+Hashes FilesOf(const QString& folder, const QString& target)
+{
+    Hashes files = FileHashes(folder);
+    if (!target.isEmpty())
+        for (const auto& [path, hash] : FileHashes(target))
+            files["T/" + path] = hash;
+    return files;
+}
+
+// What a run left: the files before it and after it (and the recovery),
+// and the units it reported done (-1: it was killed and reported nothing).
+struct Outcome
+{
+    QString folder;
+    Hashes before;
+    Hashes after;
+    int done = -1;
+};
+
+struct ChildRun
+{
+    bool killed = false;
+    int done = -1;
+    long operations = 0;
+    long journalEnd = 0;
+    qint64 pid = 0;
+};
+
+// Runs the job in the child, killed just before its file operation killAt
+// (0: never).
+ChildRun RunChild(const QStringList& arguments, long killAt)
 {
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_TRIAL_KILL_AT"), QString::number(killAt));
+    child.setProcessEnvironment(environment);
     child.start(QStringLiteral(ORVANTA_TRIAL_CHILD), arguments);
+    ChildRun run;
     EXPECT_TRUE(child.waitForStarted(10000));
-    while (!child.canReadLine() && child.state() == QProcess::Running)
-        child.waitForReadyRead(10000);
-    QElapsedTimer timer;
-    timer.start();
-    if (killAfterMs >= 0) {
-        QThread::usleep(static_cast<unsigned long>(killAfterMs) * 1000);
-        child.kill();
+    run.pid = child.processId();
+    EXPECT_TRUE(child.waitForFinished(120000));
+    run.killed = child.exitStatus() == QProcess::CrashExit;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[0] == "done")
+            run.done = words[1].toInt();
+        if (words.size() == 3 && words[0] == "operations") {
+            run.operations = words[1].toLong();
+            run.journalEnd = words[2].toLong();
+        }
     }
-    child.waitForFinished(120000);
-    if (killAfterMs < 0) {
+    if (!run.killed) {
         EXPECT_EQ(child.exitCode(), 0) << arguments.join(u' ').toStdString();
     }
-    return timer.elapsed();
+    return run;
 }
 
 struct Tally
@@ -143,85 +262,117 @@ struct Tally
     }
 };
 
-// Kill trials of one job: a calibrating run first, then kills spread over
-// its length. check gets the folder (and target) and the hashes before.
-template <typename Check>
-void KillTrials(const char* job, const std::function<void(const QString&)>& make, bool withTarget,
-                const Check& check)
+enum class Target
 {
-    TempDir calibration;
-    const QString calibrated = calibration.File(QStringLiteral("album"));
-    make(calibrated);
-    QStringList args{QString::fromLatin1(job), calibrated};
-    if (withTarget) {
-        QDir().mkpath(calibration.File(QStringLiteral("target")));
-        args << calibration.File(QStringLiteral("target"));
+    None,
+    SameDisk,
+    OtherDisk // a tmpfs of its own: the move copies and deletes
+};
+
+using Make = std::function<void(const QString& folder, const QString& target)>;
+using Check = std::function<int(const Outcome&)>;
+
+// Kill trials of one job: a whole run first, which counts its file
+// operations (and is checked as any), then a run killed at each of
+// kMoments moments spread over them, the first before the first operation
+// and the last after every operation but the journal's removal at the end.
+// After each kill, what the program's next start does puts the folders
+// right; then no journal of the killed run and no interim or temporary
+// name may be left, and check gets the files before and after.
+void KillTrials(const char* job, const Make& make, Target where, const Check& check)
+{
+    if (where == Target::OtherDisk) {
+        testing_support::ScratchMount probe(1 << 20);
+        if (!probe.Mounted())
+            GTEST_SKIP() << probe.SkipReason().toStdString();
     }
-    const int length = int(std::max<qint64>(RunChild(args, -1), 5));
+    // Made first, so that every run counts the same operations.
+    QDir().mkpath(platform::WriteJournalFolder());
     Tally tally;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    const auto trial = [&](long killAt) {
         TempDir dir;
         const QString folder = dir.File(QStringLiteral("album"));
-        make(folder);
-        // A second file system for the moves where there is one, so that the
-        // moves copy and delete.
-        QTemporaryDir shm(QStringLiteral("/dev/shm/orvanta-trial-XXXXXX"));
-        const QString target = shm.isValid() ? shm.path() : dir.File(QStringLiteral("target"));
-        QDir().mkpath(target);
-        const auto before = FileHashes(folder);
-        QStringList arguments{QString::fromLatin1(job), folder};
-        if (withTarget)
-            arguments << target;
-        RunChild(arguments, int(QRandomGenerator::global()->bounded(length + 1)));
-        // What the program's next start does: the folders in the killed
-        // child's journal are put right.
-        platform::RecoverEndedWrites();
-        SCOPED_TRACE(trial);
-        EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(u' ').toStdString();
-        if (withTarget) {
-            EXPECT_TRUE(Leftovers(target).isEmpty()) << Leftovers(target).join(u' ').toStdString();
+        std::optional<testing_support::ScratchMount> disk;
+        QString target;
+        if (where == Target::OtherDisk) {
+            disk.emplace(256 << 20);
+            target = disk->Path();
+        } else if (where == Target::SameDisk) {
+            target = dir.File(QStringLiteral("target"));
+            QDir().mkpath(target);
         }
+        make(folder, target);
+        Outcome outcome{folder, FilesOf(folder, target), {}, -1};
+        QStringList arguments{QString::fromLatin1(job), folder};
+        if (!target.isEmpty())
+            arguments << target;
+        const ChildRun run = RunChild(arguments, killAt);
+        EXPECT_EQ(run.killed, killAt > 0) << "killed before operation " << killAt;
+        if (run.killed)
+            platform::RecoverEndedWrites();
+        const QStringList journals =
+            QDir(platform::WriteJournalFolder()).entryList({QStringLiteral("%1-*").arg(run.pid)});
+        EXPECT_EQ(journals.join(u' ').toStdString(), "") << "the run's journal outlived it";
+        EXPECT_EQ(Leftovers(folder).join(u' ').toStdString(), "");
+        if (!target.isEmpty()) {
+            EXPECT_EQ(Leftovers(target).join(u' ').toStdString(), "");
+        }
+        outcome.after = FilesOf(folder, target);
+        outcome.done = run.done;
         ++tally.trials;
-        tally.checked += int(before.size());
-        tally.lost += check(folder, target, before);
+        tally.checked += int(outcome.before.size());
+        tally.lost += check(outcome);
+        return run;
+    };
+    const ChildRun whole = trial(0);
+    ASSERT_GT(whole.operations, 0) << job << " made no file operation";
+    // A run that journals nothing has no removal of its journal at its end.
+    const long last = whole.journalEnd > 0 ? whole.journalEnd : whole.operations;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        SCOPED_TRACE(moment);
+        trial(1 + std::lround(double(moment) * double(last - 1) / (kMoments - 1)));
     }
+    std::printf("%s: %ld file operations, the journal removed at the %ld-th\n", job,
+                whole.operations, whole.journalEnd);
     tally.Print(job);
     EXPECT_EQ(tally.lost, 0);
 }
 
-} // namespace
-
-// The file whose bytes were those of hash, by its path in the folder.
-QString PathOfHash(const std::map<QString, QByteArray>& files, const QByteArray& hash)
+// The common checks of a run that names or moves units: as many files as
+// before, none lost, every unit together, and a whole run's count of units
+// done is the count of units under a name the run gives.
+int UnitsWhole(const Outcome& outcome, const std::vector<Unit>& units,
+               const std::function<bool(const QString&, const QString&)>& isNew)
 {
-    for (const auto& [path, h] : files)
-        if (h == hash)
-            return path;
-    return {};
+    EXPECT_EQ(outcome.after.size(), outcome.before.size());
+    EXPECT_EQ(Apart(units, outcome.before, outcome.after).join(u' ').toStdString(), "");
+    if (outcome.done >= 0) {
+        EXPECT_EQ(outcome.done, NewlyNamed(units, outcome.before, outcome.after, isNew))
+            << "units reported done";
+    }
+    return Missing(outcome.before, {outcome.after});
 }
+
+// A new name of the numbering: "x-" and the number.
+bool Numbered(const QString& old, const QString& now)
+{
+    static const QRegularExpression numbered(QStringLiteral("^x-\\d+\\.jpg$"));
+    return now != old && numbered.match(now).hasMatch();
+}
+
+bool Moved(const QString& old, const QString& now)
+{
+    return !now.isEmpty() && now != old;
+}
+
+} // namespace
 
 TEST(FaultTrials, KillsDuringSequentialNamingLoseNothing)
 {
     KillTrials(
-        "rename", [](const QString& folder) { MakeAlbum(folder, 40); }, false,
-        [](const QString& folder, const QString&, const auto& before) {
-            const auto after = FileHashes(folder);
-            EXPECT_EQ(after.size(), before.size());
-            // The sidecar and the "PS" copy have their picture's title, old or new.
-            for (int i = 1; i <= 40; ++i) {
-                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
-                const QString picture = PathOfHash(after, before.at(title + ".jpg"));
-                const QString now = picture.chopped(4);
-                EXPECT_EQ(PathOfHash(after, before.at(title + ".xmp")), now + ".xmp")
-                    << picture.toStdString();
-                if (i % 3 == 0) {
-                    EXPECT_EQ(PathOfHash(after, before.at("PS/" + title + ".jpg")),
-                              "PS/" + now + ".jpg")
-                        << picture.toStdString();
-                }
-            }
-            return Missing(before, {after});
-        });
+        "rename", [](const QString& folder, const QString&) { MakeAlbum(folder, 40); },
+        Target::None,
+        [](const Outcome& outcome) { return UnitsWhole(outcome, AlbumUnits(40), &Numbered); });
 }
 
 // Old pictures 0001..0040 take the new names x-001..x-040 of the pictures
@@ -231,11 +382,11 @@ TEST(FaultTrials, KillsDuringANumberingOverOldNamesKeepEachPictureWithItsCompani
 {
     KillTrials(
         "rename",
-        [](const QString& folder) {
+        [](const QString& folder, const QString&) {
             QDir().mkpath(folder + QStringLiteral("/PS"));
             const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
             for (int i = 1; i <= 40; ++i) {
-                const QString title = QStringLiteral("x-%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString title = Title("x-", i);
                 const QByteArray tail = QByteArray::number(i);
                 WriteFile(folder + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
                           picture + "old" + tail);
@@ -244,48 +395,153 @@ TEST(FaultTrials, KillsDuringANumberingOverOldNamesKeepEachPictureWithItsCompani
                 WriteFile(folder + "/PS/" + title + ".jpg", picture + "ps" + tail);
             }
         },
-        false,
-        [](const QString& folder, const QString&, const auto& before) {
-            const auto after = FileHashes(folder);
-            EXPECT_EQ(after.size(), before.size());
+        Target::None,
+        [](const Outcome& outcome) {
+            std::vector<Unit> units;
             for (int i = 1; i <= 40; ++i) {
-                const QString title = QStringLiteral("x-%1").arg(i, 3, 10, QLatin1Char('0'));
-                const QString now = PathOfHash(after, before.at(title + ".jpg")).chopped(4);
-                EXPECT_EQ(PathOfHash(after, before.at(title + ".xmp")), now + ".xmp") << i;
-                EXPECT_EQ(PathOfHash(after, before.at("PS/" + title + ".jpg")),
-                          "PS/" + now + ".jpg")
-                    << i;
+                const QString title = Title("x-", i);
+                units.push_back({title + ".jpg", {title + ".xmp", "PS/" + title + ".jpg"}});
+                units.push_back({QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')), {}});
             }
-            return Missing(before, {after});
+            return UnitsWhole(outcome, units, &Numbered);
         });
 }
 
-TEST(FaultTrials, KillsDuringAMoveLoseNothing)
+// Sidecars left behind hold the new names of two pictures' sidecars: those
+// two units stay whole under a free name and are not counted as named, the
+// sidecars left behind keep their names and bytes.
+TEST(FaultTrials, KillsDuringANumberingWhereACompanionsNewNameIsTakenKeepUnitsWhole)
 {
     KillTrials(
-        "move", [](const QString& folder) { MakeAlbum(folder, 40); }, true,
-        [](const QString& folder, const QString& target, const auto& before) {
-            const auto left = FileHashes(folder);
-            const auto moved = FileHashes(target);
-            // Every file is somewhere, whole; no file is anything else.
-            std::set<QByteArray> known;
-            for (const auto& [path, hash] : before)
-                known.insert(hash);
-            for (const auto* files : {&left, &moved})
-                for (const auto& [path, hash] : *files)
-                    EXPECT_TRUE(known.count(hash)) << path.toStdString();
-            // Each picture wholly in one folder: its sidecar and "PS" copy beside it.
-            for (int i = 1; i <= 40; ++i) {
-                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
-                const auto& files = left.count(title + ".jpg") ? left : moved;
-                EXPECT_EQ(PathOfHash(files, before.at(title + ".xmp")), title + ".xmp") << i;
-                if (i % 3 == 0) {
-                    EXPECT_EQ(PathOfHash(files, before.at("PS/" + title + ".jpg")),
-                              "PS/" + title + ".jpg")
-                        << i;
-                }
+        "rename",
+        [](const QString& folder, const QString&) {
+            MakeAlbum(folder, 30, QStringLiteral("JVC2.jpg"));
+            WriteFile(folder + QStringLiteral("/x-003.xmp"), "left behind 3");
+            WriteFile(folder + QStringLiteral("/x-007.xmp"), "left behind 7");
+        },
+        Target::None,
+        [](const Outcome& outcome) {
+            for (const char* name : {"x-003.xmp", "x-007.xmp"}) {
+                EXPECT_EQ(outcome.after.count(QString::fromLatin1(name)) &&
+                              outcome.after.at(QString::fromLatin1(name)) ==
+                                  outcome.before.at(QString::fromLatin1(name)),
+                          true)
+                    << name;
             }
-            return Missing(before, {left, moved});
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done, 28);
+            }
+            return UnitsWhole(outcome, AlbumUnits(30), &Numbered);
+        });
+}
+
+// F2 on one picture with its sidecar, its sound note and its "PS" copy.
+TEST(FaultTrials, KillsDuringTheRenameOfOnePictureKeepItWithItsCompanions)
+{
+    KillTrials(
+        "f2-one",
+        [](const QString& folder, const QString&) {
+            MakeAlbum(folder, 6, QStringLiteral("JVC2.jpg"));
+            WriteFile(folder + QStringLiteral("/img_003.wav"), "RIFF note 3");
+        },
+        Target::None,
+        [](const Outcome& outcome) {
+            std::vector<Unit> units = AlbumUnits(6);
+            units[2].companions << QStringLiteral("img_003.wav");
+            const QString now = PathOfHash(outcome.after, outcome.before.at("img_003.jpg"));
+            EXPECT_TRUE(now == QLatin1String("img_003.jpg") || now == QLatin1String("renamed.jpg"))
+                << now.toStdString();
+            return UnitsWhole(outcome, units, &Moved);
+        });
+}
+
+// Naming by shooting time with captions made from the old names.
+TEST(FaultTrials, KillsDuringTheNamingByDateKeepEachPictureWithItsCompanions)
+{
+    KillTrials(
+        "format",
+        [](const QString& folder, const QString&) {
+            MakeAlbum(folder, 30, QStringLiteral("JVC2.jpg"));
+        },
+        Target::None,
+        [](const Outcome& outcome) {
+            static const QRegularExpression dated(QStringLiteral("^2002-07-14\\+\\d{4,}.*\\.jpg$"));
+            for (const Unit& unit : AlbumUnits(30)) {
+                const QString now = PathOfHash(outcome.after, outcome.before.at(unit.picture));
+                EXPECT_TRUE(now == unit.picture || dated.match(now).hasMatch())
+                    << now.toStdString();
+            }
+            return UnitsWhole(outcome, AlbumUnits(30), &Moved);
+        });
+}
+
+namespace {
+
+// A move of pictures with sidecars and "PS" copies: each unit wholly at
+// the source or wholly at the target.
+void MoveTrials(Target where)
+{
+    KillTrials(
+        "move", [](const QString& folder, const QString&) { MakeAlbum(folder, 40); }, where,
+        [](const Outcome& outcome) {
+            return UnitsWhole(outcome, AlbumUnits(40), [](const QString& old, const QString& now) {
+                return now == "T/" + old;
+            });
+        });
+}
+
+} // namespace
+
+TEST(FaultTrials, KillsDuringAMoveOnOneDiskKeepEachUnitWholeInOneFolder)
+{
+    MoveTrials(Target::SameDisk);
+}
+
+TEST(FaultTrials, KillsDuringAMoveToAnotherDiskKeepEachUnitWholeInOneFolder)
+{
+    MoveTrials(Target::OtherDisk);
+}
+
+// A copy over pictures of the same names, with sidecars at both ends: each
+// picture at the target is its old unit whole or the source's whole, and
+// the source keeps every byte.
+TEST(FaultTrials, KillsDuringACopyWithOverwriteLeaveEachTargetUnitOldOrNewWhole)
+{
+    KillTrials(
+        "copyover",
+        [](const QString& folder, const QString& target) {
+            MakeAlbum(folder, 20, QStringLiteral("JVC2.jpg"));
+            MakeAlbum(target, 20, QStringLiteral("orientation6.jpg"));
+            for (int i = 1; i <= 20; ++i)
+                WriteFile(target + u'/' + Title("img_", i) + ".xmp",
+                          "<x:xmpmeta>target" + QByteArray::number(i));
+        },
+        Target::SameDisk,
+        [](const Outcome& outcome) {
+            EXPECT_EQ(outcome.after.size(), outcome.before.size());
+            int lost = 0;
+            int copied = 0;
+            for (const Unit& unit : AlbumUnits(20)) {
+                const auto at = [&](const Hashes& files, const QString& path) {
+                    return files.count(path) ? files.at(path) : QByteArray();
+                };
+                const auto unitOf = [&](const Hashes& files, const QString& under) {
+                    QList<QByteArray> hashes{at(files, under + unit.picture)};
+                    for (const QString& companion : unit.companions)
+                        hashes << at(files, under + companion);
+                    return hashes;
+                };
+                lost += unitOf(outcome.after, {}) != unitOf(outcome.before, {});
+                const auto now = unitOf(outcome.after, QStringLiteral("T/"));
+                const bool copy = now == unitOf(outcome.before, {});
+                copied += copy;
+                EXPECT_TRUE(copy || now == unitOf(outcome.before, QStringLiteral("T/")))
+                    << unit.picture.toStdString();
+            }
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done, copied);
+            }
+            return lost;
         });
 }
 
@@ -293,50 +549,92 @@ TEST(FaultTrials, KillsDuringAConversionLeaveNoOtherFormatUnderAJpegName)
 {
     KillTrials(
         "convert",
-        [](const QString& folder) {
+        [](const QString& folder, const QString&) {
             QDir().mkpath(folder);
             for (int i = 1; i <= 20; ++i)
                 WriteFile(folder + QStringLiteral("/p%1.png").arg(i), Png(600, 400, quint32(i)));
         },
-        false,
-        [](const QString& folder, const QString&, const auto& before) {
-            const auto after = FileHashes(folder);
-            for (const auto& [path, hash] : after) {
+        Target::None,
+        [](const Outcome& outcome) {
+            int jpegs = 0;
+            for (const auto& [path, hash] : outcome.after) {
                 if (!path.endsWith(QLatin1String(".jpg")))
                     continue;
-                QImageReader reader(folder + u'/' + path);
+                ++jpegs;
+                QImageReader reader(outcome.folder + u'/' + path);
                 EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path.toStdString();
                 EXPECT_FALSE(reader.read().isNull()) << path.toStdString();
             }
-            return Missing(before, {after});
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done, jpegs);
+            }
+            return Missing(outcome.before, {outcome.after});
         });
 }
+
+namespace {
+
+// Each picture is its old bytes or a whole picture changed as the job
+// changes it (whole says whether it is), and a whole run counts as done
+// the pictures it changed.
+int ChangedWhole(const Outcome& outcome, const std::function<bool(const QString&)>& whole)
+{
+    EXPECT_EQ(outcome.after.size(), outcome.before.size());
+    int lost = 0;
+    int changed = 0;
+    for (const auto& [path, hash] : outcome.before) {
+        if (outcome.after.count(path) && outcome.after.at(path) == hash)
+            continue;
+        ++changed;
+        const bool ok = outcome.after.count(path) && whole(outcome.folder + u'/' + path);
+        EXPECT_TRUE(ok) << path.toStdString();
+        lost += ok ? 0 : 1;
+    }
+    if (outcome.done >= 0) {
+        EXPECT_EQ(outcome.done, changed);
+    }
+    return lost;
+}
+
+} // namespace
 
 TEST(FaultTrials, KillsDuringAResizeInPlaceLeaveWholePictures)
 {
     KillTrials(
         "resize",
-        [](const QString& folder) {
+        [](const QString& folder, const QString&) {
             QDir().mkpath(folder);
             for (int i = 1; i <= 16; ++i)
                 WriteFile(folder + QStringLiteral("/p%1.jpg").arg(i),
                           NoisyJpeg(1200, 900, quint32(i)));
         },
-        false,
-        [](const QString& folder, const QString&, const auto& before) {
-            // Each picture is its old bytes or a whole picture resized.
-            int lost = 0;
-            for (const auto& [path, hash] : before) {
-                const QString file = folder + u'/' + path;
-                if (FileHash(file) == hash)
-                    continue;
+        Target::None,
+        [](const Outcome& outcome) {
+            return ChangedWhole(outcome, [](const QString& file) {
                 const QSize size = jpeg_codec::ImageSize(ReadFile(file));
-                const bool whole = QImageReader(file).read().size() == size && size.isValid() &&
-                                   std::max(size.width(), size.height()) == 300;
-                EXPECT_TRUE(whole) << path.toStdString();
-                lost += whole ? 0 : 1;
-            }
-            return lost;
+                return QImageReader(file).read().size() == size && size.isValid() &&
+                       std::max(size.width(), size.height()) == 300;
+            });
+        });
+}
+
+// Pictures stored turned (EXIF orientation 6) turned upright in place.
+TEST(FaultTrials, KillsDuringAnUprightInPlaceLeaveWholePictures)
+{
+    KillTrials(
+        "upright",
+        [](const QString& folder, const QString&) {
+            QDir().mkpath(folder);
+            const QByteArray turned = ReadFile(DataPath(QStringLiteral("orientation6.jpg")));
+            for (int i = 1; i <= 30; ++i)
+                WriteFile(folder + u'/' + Title("t", i) + ".jpg", turned + QByteArray::number(i));
+        },
+        Target::None,
+        [](const Outcome& outcome) {
+            return ChangedWhole(outcome, [](const QString& file) {
+                return jpeg_codec::ImageSize(ReadFile(file)) == QSize(48, 64) &&
+                       !QImageReader(file).read().isNull();
+            });
         });
 }
 
@@ -469,4 +767,81 @@ TEST(FaultTrials, PicturesReplacedDuringAResizeKeepTheOtherProgramsBytes)
         tally.lost += lost;
     }
     tally.Print("replaced files during a resize in place");
+}
+
+// A copy and a move that overwrite every picture of the target, each with
+// its sidecar and some with their "PS" copy, the old pictures there with a
+// sidecar, a sound note and a copy each: after the kill and the next start
+// each unit in the target is whole, all its files the new picture's or all
+// the old one's (nothing of the old one beside the new), the source holds
+// each picture the target does not (a copy: every one), and no interim name
+// is left.
+TEST(FaultTrials, KillsDuringAnOverwritingCopyOrMoveLeaveEachUnitWhole)
+{
+    constexpr int kCount = 30;
+    const auto make = [](const QString& folder, const QString&) {
+        MakeAlbum(folder, kCount);
+        const QString target = folder + QStringLiteral("/target");
+        QDir().mkpath(target + QStringLiteral("/PS"));
+        const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
+        for (int i = 1; i <= kCount; ++i) {
+            const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QByteArray tail = "old" + QByteArray::number(i);
+            WriteFile(target + u'/' + title + ".jpg", picture + tail);
+            WriteFile(target + u'/' + title + ".xmp", "<x:xmpmeta>" + tail);
+            WriteFile(target + u'/' + title + ".wav", "RIFF" + tail);
+            WriteFile(target + "/PS/" + title + ".jpg", picture + "ps" + tail);
+        }
+    };
+    for (const char* job : {"copy-over", "move-over"}) {
+        const bool move = job[0] == 'm';
+        KillTrials(job, make, Target::None, [&](const Outcome& outcome) {
+            const Hashes& before = outcome.before;
+            const Hashes& after = outcome.after;
+            int broken = 0;
+            for (int i = 1; i <= kCount; ++i) {
+                const QString title = QStringLiteral("img_%1").arg(i, 3, 10, QLatin1Char('0'));
+                const QString picture = "target/" + title + ".jpg";
+                const auto is = [&](const QString& path, const QString& was) {
+                    return after.count(path) && after.at(path) == before.at(was);
+                };
+                const auto gone = [&](const QString& path) { return !after.count(path); };
+                const bool hasCopy = i % 3 == 0;
+                const bool isNew =
+                    is(picture, title + ".jpg") && is("target/" + title + ".xmp", title + ".xmp") &&
+                    gone("target/" + title + ".wav") &&
+                    (hasCopy ? is("target/PS/" + title + ".jpg", "PS/" + title + ".jpg")
+                             : gone("target/PS/" + title + ".jpg"));
+                const bool isOld = is(picture, picture) &&
+                                   is("target/" + title + ".xmp", "target/" + title + ".xmp") &&
+                                   is("target/" + title + ".wav", "target/" + title + ".wav") &&
+                                   is("target/PS/" + title + ".jpg", "target/PS/" + title + ".jpg");
+                // The source unit stays whole unless a move landed it in the target.
+                const bool sourceGone = move && isNew;
+                bool source = true;
+                const QStringList unit = {title + ".jpg", title + ".xmp", "PS/" + title + ".jpg"};
+                for (const QString& name : unit) {
+                    if (before.count(name))
+                        source = source && (sourceGone ? gone(name) : is(name, name));
+                }
+                EXPECT_TRUE((isNew || isOld) && source) << job << ' ' << i;
+                broken += (isNew || isOld) && source ? 0 : 1;
+            }
+            return broken;
+        });
+    }
+}
+
+// Pictures renamed one at a time as F2 does, each with its sidecar and some
+// with a "PS" copy: after a kill and the next start each picture has its
+// old title or its new one, and its companions the same.
+TEST(FaultTrials, KillsDuringSingleRenamesKeepEachPictureWithItsCompanions)
+{
+    KillTrials(
+        "f2", [](const QString& folder, const QString&) { MakeAlbum(folder, 60); }, Target::None,
+        [](const Outcome& outcome) {
+            return UnitsWhole(outcome, AlbumUnits(60), [](const QString& old, const QString& now) {
+                return now == "f2_" + old.mid(4);
+            });
+        });
 }

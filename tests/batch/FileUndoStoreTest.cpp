@@ -109,6 +109,21 @@ TEST(FileUndoStore, RepeatedEditsOfOneFileJoinOneStep)
     EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
 }
 
+// The undone edit names its own picture: "A.jpg" beside "a.png" is another
+// one, though "jpg" is looked for first.
+TEST(FileUndoStore, UndoneEditNamesThePictureOfItsExactTitle)
+{
+    Pictures p;
+    p.Write("A.jpg", "another picture");
+    p.Write("a.png", "original");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.png", CFileUndoStore::kEdit));
+    p.Write("a.png", "edited");
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+    EXPECT_EQ(ReadFile(p.Path("a.png")), "original");
+    EXPECT_EQ(ReadFile(p.Path("A.jpg")), "another picture");
+}
+
 TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)
 {
     Pictures p;

@@ -431,3 +431,26 @@ TEST(FolderRename, ReplacingATextThatOccursTwice)
     EXPECT_EQ(ReplaceResultText(count), U("2张图片信息被成功替换！"));
     EXPECT_EQ(ReplaceResultText(0), U("指定目录中没有发现需要替换的图片信息！"));
 }
+
+// A replacement that changes only the case renames the picture with its own
+// companions and "PS" copy; where the new name is another picture's, the
+// next free one is taken and the other picture is left alone.
+TEST(FolderRename, ReplacingOnlyTheCaseOfAName)
+{
+    RenameRun run;
+    for (const char* name :
+         {"a.jpg", "a.xmp", "PS/a.jpg", "b.jpg", "B.jpg", "PS/B.jpg", "ps/b.jpg"})
+        run.Write(U(name), name);
+    run.Load();
+    EXPECT_EQ(ReplaceNameText(run.list, 0, U("a"), U("A"), &run.report), 1);
+    EXPECT_EQ(ReplaceNameText(run.list, 0, U("b"), U("B"), &run.report), 1);
+    const auto files = Snapshot(run.dir.Path());
+    EXPECT_EQ(Names(files), QStringList({"A.jpg", "A.xmp", "B-1.jpg", "B.jpg", "PS/A.jpg",
+                                         "PS/B.jpg", "ps/b.jpg"}));
+    EXPECT_EQ(files.at("A.xmp"), "a.xmp");
+    EXPECT_EQ(files.at("PS/A.jpg"), "PS/a.jpg");
+    EXPECT_EQ(files.at("B-1.jpg"), "b.jpg");
+    EXPECT_EQ(files.at("B.jpg"), "B.jpg");
+    EXPECT_EQ(files.at("ps/b.jpg"), "ps/b.jpg");
+    EXPECT_TRUE(run.report.failures.isEmpty()) << run.report.failures.join(u'|').toStdString();
+}

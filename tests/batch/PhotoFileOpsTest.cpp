@@ -259,6 +259,51 @@ TEST(PhotoFileOps, RenameCarriesCompanionsButNotOtherPictures)
     EXPECT_EQ(f.Bytes("PS/A.jpg"), QByteArray("PS/A.jpg"));
 }
 
+// A rename that changes only the case of the title takes the picture's own
+// companions and its "PS" copy along; a file that already has one of the new
+// names is another picture's and makes a clash. A "ps" folder is the user's:
+// its namesake of the picture stays where it is.
+TEST(PhotoFileOps, RenameThatChangesOnlyTheCase)
+{
+    struct Case
+    {
+        std::vector<const char*> existing;
+        const char* to;
+        const char* title; // the title taken
+        QStringList files; // afterwards
+    };
+    const std::vector<Case> cases = {
+        {{"a.jpg", "a.xmp", "a.WAV", "a.CR2", "PS/a.jpg"},
+         "A.jpg",
+         "A",
+         {"A.WAV", "A.jpg", "A.xmp", "a.CR2", "PS/A.jpg"}},
+        {{"a.jpg", "A.jpg", "PS/A.jpg"}, "A.jpg", "A-1", {"A-1.jpg", "A.jpg", "PS/A.jpg"}},
+        {{"a.jpg", "A.JPG"}, "A.jpg", "A-1", {"A-1.jpg", "A.JPG"}},
+        {{"a.jpg", "a.xmp", "A.xmp"}, "A.jpg", "A-1", {"A-1.jpg", "A-1.xmp", "A.xmp"}},
+        {{"a.jpg", "PS/a.jpg", "PS/A.jpg"}, "A.jpg", "A-1", {"A-1.jpg", "PS/A-1.jpg", "PS/A.jpg"}},
+        {{"a.jpg", "ps/a.jpg"}, "A.jpg", "A", {"A.jpg", "ps/a.jpg"}},
+        {{"a.jpg", "ps/a.jpg", "ps/b.jpg"}, "b.jpg", "b", {"b.jpg", "ps/a.jpg", "ps/b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        for (const char* name : c.existing)
+            f.Make(U(name));
+        QString title;
+        EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path(c.to), nullptr, &title), kRenameDone)
+            << c.existing.size() << c.to;
+        EXPECT_EQ(title, U(c.title));
+        EXPECT_EQ(f.Files(), c.files);
+        EXPECT_EQ(f.Bytes((c.title + std::string(".jpg")).c_str()), QByteArray("a.jpg"));
+    }
+    // Asked about the clash, the owner sees the other picture's name.
+    Folder f;
+    f.Make({"a.jpg", "A.jpg"});
+    RecordingOwner owner(kConflictSkip);
+    EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("A.jpg"), &owner, nullptr), kRenameDeclined);
+    EXPECT_EQ(owner.asked, QStringList({"a.jpg / A.jpg"}));
+    EXPECT_EQ(f.Files(), QStringList({"A.jpg", "a.jpg"}));
+}
+
 TEST(PhotoFileOps, PictureGoesBackWhenItsBackupCannotFollow)
 {
     MoveFailureGuard guard;
@@ -309,6 +354,31 @@ TEST(PhotoFileOps, RenameMovesAPictureAndItsCompanionsAsOneUnit)
     }
 }
 
+// A rename is journalled before its first file moves, so that a kill
+// halfway is put right at the next start: when the journal cannot be
+// written, nothing moves, a picture with its companions and a picture
+// alone, and the failure names the journal's folder.
+TEST(PhotoFileOps, ARenameThatCannotBeJournalledMovesNothing)
+{
+    Folder f;
+    f.Make({"a.jpg", "a.xmp", "PS/a.jpg", "c.jpg"});
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    // A folder below a file cannot be made.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(f.Path("c.jpg") + QStringLiteral("/state")));
+    FileOpErrors errors;
+    const int unit = RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr, &errors);
+    const int alone = RenamePhotoFile(f.Path("c.jpg"), f.Path("d.jpg"), nullptr, nullptr);
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(unit, kRenameFailed);
+    // A picture alone moves in one step: nothing to put right after a kill.
+    EXPECT_EQ(alone, kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.xmp", "d.jpg", "PS/a.jpg"}));
+    EXPECT_EQ(f.Bytes("a.xmp"), QByteArray("a.xmp"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("c.jpg/state")))
+        << errors[0].text.toStdString();
+}
+
 TEST(PhotoFileOps, OwnerDecidesAClashInAutomaticRenameMode)
 {
     for (const ConflictAnswer answer : {kConflictSkip, kConflictRename}) {
@@ -355,10 +425,14 @@ TEST(PhotoFileOps, MatchingFilesPassOverTheAskedOnes)
         bool skipPictures;
         const char* exts; // of all matches, "" for none
     };
+    // A title matches by its exact characters ("A.xmp" is no file of "a"),
+    // an extension without case; the path passed over is one exact name.
     const Case cases[] = {
-        {"a.*", "", "", false, "CR2,jpg,wav,xmp"}, {"a.*", "", "jpg", true, "wav,xmp"},
-        {"A.*", "a.wav", "JPG", false, "CR2,xmp"}, {"a?.w*", "", "", false, "wav"},
-        {"2009+*.jpg", "", "", false, ""},
+        {"a.*", "", "", false, "CR2,jpg,wav"}, {"a.*", "", "jpg", true, "wav"},
+        {"a.*", "a.wav", "JPG", false, "CR2"}, {"A.*", "a.wav", "", false, "xmp"},
+        {"A.*", "A.XMP", "", false, "xmp"},    {"A.*", "A.xmp", "", false, ""},
+        {"a.W*", "", "", false, "wav"},        {"A.W*", "", "", false, ""},
+        {"a?.w*", "", "", false, "wav"},       {"2009+*.jpg", "", "", false, ""},
     };
     for (const Case& c : cases) {
         QString path = *c.skipPath ? f.Path(c.skipPath) : QString();

@@ -63,15 +63,25 @@ TEST(RenameRules, ClashesOfOnePicture)
     Touch(dir, "2009-03-01+0050（a：b）.jpg");
     Touch(dir, "（trip：day+9999）.jpg");
     Touch(dir, "（trip：day+0001）.jpg");
+    // Another caption's picture: "TRIP" is not "trip".
+    Touch(dir, "（TRIP：day+0002）.jpg");
+    Touch(dir, "2009-03-01+0060（A：b）.jpg");
     const QString own = dir.File(U("2009-03-01+0050（a：b）.jpg"));
     EXPECT_EQ(FindDatedClash(dir.Path(), U("2009-03-01"), 50, U("jpg"), QString()),
               U("2009-03-01+0050（a：b）.jpg"));
     EXPECT_EQ(FindDatedClash(dir.Path(), U("2009-03-01"), 50, U("jpg"), own), QString());
     EXPECT_EQ(FindDatedClash(dir.Path(), U("2009-03-01"), 50, U("png"), QString()), QString());
+    // A picture whose name differs from the own one only in case is another one.
+    EXPECT_EQ(FindDatedClash(dir.Path(), U("2009-03-01"), 60, U("jpg"),
+                             dir.File(U("2009-03-01+0060（a：b）.jpg"))),
+              U("2009-03-01+0060（A：b）.jpg"));
     // 9999 wraps to 1, which is taken too: 2.
     EXPECT_EQ(FindFreeUndatedNumber(dir.Path(), U("trip"), U("day"), 9999, U("jpg")), 2u);
     EXPECT_EQ(FindFreeUndatedNumber(dir.Path(), U("trip"), U("day"), 9998, U("jpg")), 2u);
     EXPECT_EQ(FindFreeUndatedNumber(dir.Path(), U("trip"), U("night"), 9999, U("jpg")), 1u);
+    // The same name with its extension in another case is taken.
+    Touch(dir, "（trip：day+0002）.JPG");
+    EXPECT_EQ(FindFreeUndatedNumber(dir.Path(), U("trip"), U("day"), 9999, U("jpg")), 3u);
 }
 
 TEST(RenameRules, RepeatRenameGivesTheLastCaption)

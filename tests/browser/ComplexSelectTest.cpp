@@ -202,6 +202,25 @@ TEST(ComplexSelect, SequenceEntriesArePaddedToTheirOwnWidth)
     EXPECT_EQ(f.Marked(), QStringLiteral("2008-05-01+0003,2008-05-01+0005,2008-05-01+0009"));
 }
 
+// A name as a picture spells it finds that picture, though another one whose
+// name differs only in case comes first ("a" before "A" in the list); a name
+// in no picture's case finds the first that reads alike.
+TEST(ComplexSelect, ANameFindsThePictureOfItsExactSpellingFirst)
+{
+    Folder f;
+    for (const char* name : {"A", "a", "B", "b", "c"})
+        f.Add(QString::fromLatin1(name));
+    f.Load();
+    ComplexSelectParams params = Params(kModeByNames);
+    const std::pair<const char*, const char*> rows[] = {
+        {"a", "a"}, {"A", "A"}, {"a\nA", "a,A"}, {"b.jpg", "b"}, {"C", "c"}};
+    for (const auto& [entries, marked] : rows) {
+        params.entriesText = QString::fromLatin1(entries);
+        ASSERT_TRUE(f.Apply(params));
+        EXPECT_EQ(f.Marked(), QString::fromLatin1(marked)) << entries;
+    }
+}
+
 TEST(ComplexSelect, InOrderSearchFollowsTheWrittenOrder)
 {
     // Two runs of numbers in one folder: "in order" tells which 0002 is meant.

@@ -28,6 +28,26 @@ TEST(FolderWalk, NeighboursAreTheNaturalSiblingsHoldingJpegPictures)
     EXPECT_EQ(GetPrevPictureFolder(dir.File("absent")), QString());
 }
 
+// "P/x" and "P/X" are two folders: moving on from either starts at its own place.
+TEST(FolderWalk, FoldersWhoseNamesDifferInCaseAreNeighbours)
+{
+    TempDir dir;
+    for (const char* name : {"X", "x", "y"})
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(QString::fromLatin1(name)));
+    for (const char* name : {"X/a.jpg", "x/a.jpg", "y/a.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), {}));
+    // The natural order puts "x" and "X" side by side.
+    const CFolderSet siblings = ListSubfolders(dir.File("y"), true);
+    const QStringList order(siblings.begin(), siblings.end());
+    ASSERT_EQ(order.size(), 3);
+    ASSERT_EQ(order[2], dir.File("y"));
+    EXPECT_EQ(GetNextPictureFolder(order[0]), order[1]);
+    EXPECT_EQ(GetNextPictureFolder(order[1]), order[2]);
+    EXPECT_EQ(GetPrevPictureFolder(order[2]), order[1]);
+    EXPECT_EQ(GetPrevPictureFolder(order[1]), order[0]);
+    EXPECT_EQ(GetPrevPictureFolder(order[0]), QString());
+}
+
 TEST(FolderWalk, CollectEntersLinkedFoldersAndStopsOnlyAtALoop)
 {
     TempDir dir;

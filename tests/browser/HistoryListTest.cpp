@@ -40,9 +40,13 @@ TEST(HistoryList, TheTwentyFirstFolderDropsTheOldestRecentOne)
     EXPECT_TRUE(lists.IsFavourite(folders[0]));
     EXPECT_FALSE(lists.IsKnown(folders[1]));
     // Opening a listed folder again moves it to the end without a second entry.
-    EXPECT_EQ(lists.Remember(folders[2].toUpper()), CHistoryList::kKept);
+    EXPECT_EQ(lists.Remember(folders[2]), CHistoryList::kKept);
     EXPECT_EQ(lists.Recent().back(), folders[2]);
     EXPECT_EQ(lists.Recent().size(), 19u);
+    // A folder whose name differs only in case is another folder.
+    EXPECT_FALSE(lists.IsKnown(folders[2].toUpper()));
+    EXPECT_EQ(lists.Remember(folders[2].toUpper()), CHistoryList::kReplaced);
+    EXPECT_EQ(lists.Recent().back(), folders[2].toUpper());
 }
 
 TEST(HistoryList, FavouritesStopAtNineteen)

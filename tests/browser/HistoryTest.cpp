@@ -35,9 +35,11 @@ TEST(FolderHistory, NewVisitCutsTheForwardHistory)
     EXPECT_EQ(history.GetFolders(), std::vector<QString>({"/A", "/D"}));
     EXPECT_EQ(history.GetCursor(), 1);
     EXPECT_FALSE(history.CanGoNext());
-    // Revisiting the current folder, in another letter case, records nothing.
-    EXPECT_FALSE(history.Visit(QStringLiteral("/d")));
+    // Revisiting the current folder records nothing; "/d" is another folder.
+    EXPECT_FALSE(history.Visit(QStringLiteral("/D")));
     EXPECT_FALSE(history.Visit(QString()));
+    EXPECT_TRUE(history.Visit(QStringLiteral("/d")));
+    EXPECT_EQ(history.GoPrev(), QStringLiteral("/D"));
 }
 
 TEST(FolderHistory, KeepsAtMostThirtyThreeFolders)
@@ -78,10 +80,15 @@ TEST(PhotoHistory, DropsTheLeastRecentFolderAndSharesOneEntryPerFolder)
         history.Set(QStringLiteral("/f%1").arg(i), QStringLiteral("x.jpg"));
     EXPECT_EQ(history.GetCount(), 30);
     EXPECT_EQ(history.GetLastPhoto("/f0"), QString());
-    history.Set("/F1", "y.jpg"); // moves f1 to the most recent place
+    history.Set("/f1", "y.jpg"); // moves f1 to the most recent place
     history.Set("/f31", "z.jpg");
     EXPECT_EQ(history.GetLastPhoto("/f1"), QStringLiteral("y.jpg"));
     EXPECT_EQ(history.GetLastPhoto("/f2"), QString());
+    // "/F1" is a folder of its own: its last picture never stands for f1's.
+    EXPECT_EQ(history.GetLastPhoto("/F1"), QString());
+    history.Set("/F1", "Y.jpg");
+    EXPECT_EQ(history.GetLastPhoto("/F1"), QStringLiteral("Y.jpg"));
+    EXPECT_EQ(history.GetLastPhoto("/f1"), QStringLiteral("y.jpg"));
     EXPECT_FALSE(history.Set(QString(), "a.jpg"));
 }
 
@@ -102,7 +109,8 @@ TEST(PhotoHistory, SurvivesARestartForAFolderWithCapitals)
     {
         CPhotoHistory history;
         EXPECT_EQ(history.GetLastPhoto(folder), QStringLiteral("IMG_0002.JPG"));
-        EXPECT_EQ(history.GetLastPhoto(folder.toLower()), QStringLiteral("IMG_0002.JPG"));
+        // "holiday photos" would be another folder, with a last picture of its own.
+        EXPECT_EQ(history.GetLastPhoto(folder.toLower()), QString());
         EXPECT_EQ(history.GetLastPhoto(dir.Path()), QString());
         EXPECT_EQ(history.GetCount(), 1);
     }

@@ -1,5 +1,6 @@
 // Copy and move from the viewer, as a user does it: Ctrl+M, the dialog,
 // Enter; checked on the files the program leaves.
+#include "e2e/BatchDialogs.h"
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
@@ -62,5 +63,52 @@ TEST(EndToEnd, CtrlMMovesTheShownPictureToAnotherFolder)
     s.Shot(QStringLiteral("after"));
     EXPECT_EQ(s.ProfileValue(QStringLiteral("CopyPhotoDir")), target);
 
+    LeaveViewerAndQuit(s, program);
+}
+
+// A copy over a picture of the same name, answered with "覆盖": the shown
+// picture, its sidecar and its "PS" copy replace the old picture's, and the
+// old picture's sound note, which nothing replaces, goes with it; nothing
+// waits under an interim name afterwards, and the sources stay.
+TEST(EndToEnd, CtrlMCopiesOverAPictureWithItsCompanionsAsOneUnit)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/PS")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/p2.jpg"), folder + QStringLiteral("/PS/p2.jpg")));
+    ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p2.xmp"), "new sidecar"));
+    for (const char* name : {"p2.jpg", "p2.xmp", "p2.wav", "PS/p2.jpg"})
+        ASSERT_TRUE(testing_support::WriteFile(target + u'/' + QString::fromLatin1(name),
+                                               "old " + QByteArray(name)));
+    const auto sources = testing_support::FileHashes(folder);
+    s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
+    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
+    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("ctrl+c ctrl+k Return")));
+    batch_dialogs::AnswerConflict(s, {}, batch_dialogs::ConflictButton::Overwrite);
+    EXPECT_TRUE(s.WaitUntilGone(kCopyMove));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(target + QStringLiteral("/p2.xmp")) == "new sidecar";
+    })) << "the sidecar did not arrive";
+    s.Shot(QStringLiteral("after"));
+
+    const auto now = testing_support::FileHashes(target);
+    EXPECT_EQ(now.size(), 3u);
+    for (const char* name : {"p2.jpg", "p2.xmp", "PS/p2.jpg"}) {
+        const QString path = QString::fromLatin1(name);
+        EXPECT_TRUE(now.count(path) && now.at(path) == sources.at(path)) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/p2.wav")));
+    EXPECT_EQ(testing_support::FileHashes(folder), sources);
     LeaveViewerAndQuit(s, program);
 }

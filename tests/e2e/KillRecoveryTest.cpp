@@ -1,13 +1,14 @@
-// Every run that gives files an interim or a temporary name, killed in its
-// middle as a power key or the system's out-of-memory killer would, and the
-// program started again: before it shows anything, no interim or temporary
-// name is left anywhere (the pictures' folders, the "PS" copies, the private
-// temporary folder), every file has its old name or its new one with its
-// caption, its bytes are whole, and companions stay with their picture. The
-// run is started with the user's keys and killed at a moment when a file is
-// under such a name (the program is stopped as soon as one shows and killed
-// while one is still there), so each row kills mid-run whatever the
-// machine's load. The pictures are made at test time from a small fixture.
+// Every run that gives files an interim or a temporary name, killed early
+// in it, in its middle and late, as a power key or the system's
+// out-of-memory killer would, and the program started again: before it
+// shows anything, no interim or temporary name is left anywhere (the
+// pictures' folders, the "PS" copies, the private temporary folder), every
+// file has its old name or its new one with its caption, its bytes are
+// whole, and companions stay with their picture. The run is started with
+// the user's keys and killed at a moment when the files show it under way
+// (the program is stopped as soon as they do and killed while they still
+// do), so each row kills where it means to whatever the machine's load.
+// The pictures are made at test time from a small fixture.
 #include "e2e/BatchDialogs.h"
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -54,6 +56,7 @@ using Hashes = std::map<QString, QByteArray>;
 const QString kCombine = QStringLiteral("Orvanta 综合处理");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kMessage = QStringLiteral("Orvanta");
+const QString kRename = QStringLiteral("Orvanta 重命名");
 
 // One kind of run: the pictures it runs over (made under root; the picture
 // the viewer starts on is returned), the user's keys that start it from the
@@ -73,7 +76,26 @@ struct KillCase
     std::function<bool(const Hashes& before, const QString& path)> endName;
     std::function<QStringList(const QString& root, const Hashes& before, const Hashes& after)>
         check;
+    // How far the run has come, from 0 to 1, by the files under root: the
+    // early kill comes before a quarter of it, the late one after nine tenths.
+    std::function<double(const QString& root, const Hashes& before, const QStringList& files)>
+        progress;
 };
+
+// When in its run a kind is killed: early, in its middle (midRun), late.
+enum class Moment
+{
+    Early,
+    Middle,
+    Late
+};
+
+const char* const kMomentNames[] = {"Early", "Middle", "Late"};
+
+void PrintTo(Moment moment, std::ostream* out)
+{
+    *out << kMomentNames[int(moment)];
+}
 
 void PrintTo(const KillCase& kind, std::ostream* out)
 {
@@ -184,6 +206,37 @@ QString ApartFromItsCompanions(const Hashes& before, const Hashes& after, const 
     return QStringList{picture, now, sidecarNow, backupNow}.join(u' ');
 }
 
+// The share of count files under root that match name.
+std::function<double(const QString&, const Hashes&, const QStringList&)>
+ShareNamed(const QRegularExpression& name, int count)
+{
+    return [name, count](const QString&, const Hashes&, const QStringList& files) {
+        const auto named = std::count_if(files.begin(), files.end(), [&](const QString& path) {
+            return name.match(path).hasMatch();
+        });
+        return double(named) / count;
+    };
+}
+
+// The share of the files of before under root, those below under, whose
+// bytes changed.
+std::function<double(const QString&, const Hashes&, const QStringList&)>
+ShareChanged(const QString& under)
+{
+    return [under](const QString& root, const Hashes& before, const QStringList&) {
+        const Hashes now = FileHashes(root);
+        int files = 0;
+        int changed = 0;
+        for (const auto& [path, hash] : before) {
+            if (!path.startsWith(under))
+                continue;
+            ++files;
+            changed += now.count(path) && now.at(path) != hash ? 1 : 0;
+        }
+        return double(changed) / std::max(files, 1);
+    };
+}
+
 // --- Naming by date (F2 → 是): a fourth of the pictures carry a caption. ---
 
 constexpr int kDated = 1000;
@@ -234,6 +287,7 @@ KillCase NamingByDate()
             }
             return wrong;
         },
+        ShareNamed(kDatedName, kDated),
     };
 }
 
@@ -297,6 +351,7 @@ KillCase Numbering()
             }
             return wrong;
         },
+        ShareNamed(QRegularExpression(QStringLiteral("^album-\\d+(-\\d+)?\\.jpg$")), kNumbered),
     };
 }
 
@@ -353,6 +408,7 @@ KillCase NumberingOverCompanions()
             }
             return wrong;
         },
+        ShareNamed(kAlbumPicture, 2 * kCrossed),
     };
 }
 
@@ -426,6 +482,7 @@ KillCase Move(const char* name, bool ownDisk)
             }
             return wrong;
         },
+        ShareNamed(QRegularExpression(QStringLiteral("^dst/m\\d+\\.jpg$")), kMoved),
     };
 }
 
@@ -464,6 +521,7 @@ KillCase Conversion()
             }
             return wrong;
         },
+        ShareNamed(QRegularExpression(QStringLiteral("^p\\d+\\.jpg$")), kConverted),
     };
 }
 
@@ -499,6 +557,7 @@ KillCase Upright()
                     wrong << path;
             return wrong;
         },
+        ShareChanged({}),
     };
 }
 
@@ -545,6 +604,7 @@ KillCase CopyOver()
             }
             return wrong;
         },
+        ShareChanged(QStringLiteral("dst/")),
     };
 }
 
@@ -572,9 +632,20 @@ QStringList InterimNames(const QString& root, const KillCase& kind, const Hashes
     return names;
 }
 
-bool MidRun(const QString& root, const KillCase& kind, const Hashes& before)
+// Whether the run is at the moment to kill it: in its first quarter and
+// under way (a file under an interim name, or some of the run done), in its
+// middle as the kind sees it, or past nine tenths of it. A late kill may
+// come after the run's end, when a run is too fast to be seen in its last
+// tenth: the journal is still there until the program ends.
+bool MidRun(const QString& root, const KillCase& kind, const Hashes& before, Moment moment)
 {
-    return kind.midRun(kind, before, FilesUnder(root));
+    const QStringList files = FilesUnder(root);
+    if (moment == Moment::Middle)
+        return kind.midRun(kind, before, files);
+    const double done = kind.progress(root, before, files);
+    if (moment == Moment::Late)
+        return done >= 0.9;
+    return done < 0.25 && (done > 0 || Interim(kind, before, files));
 }
 
 // Whether every thread of the process has stopped.
@@ -597,19 +668,20 @@ bool Stopped(pid_t pid)
 // Kills the program in the middle of its run (MidRun): stopped as soon as
 // the files show it, looked at while stopped, killed if they still do, else
 // let go on. False when the run ended (or the deadline passed) first.
-bool KillMidRun(QProcess& program, const QString& root, const KillCase& kind, const Hashes& before)
+bool KillMidRun(QProcess& program, const QString& root, const KillCase& kind, const Hashes& before,
+                Moment moment)
 {
     const pid_t pid = pid_t(program.processId());
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 120000 && program.state() == QProcess::Running) {
-        if (!MidRun(root, kind, before)) {
+        if (!MidRun(root, kind, before, moment)) {
             QThread::usleep(500);
             continue;
         }
         ::kill(pid, SIGSTOP);
         OrvantaSession::WaitFor([&] { return Stopped(pid); });
-        if (MidRun(root, kind, before)) {
+        if (MidRun(root, kind, before, moment)) {
             ::kill(pid, SIGKILL);
             program.waitForFinished(OrvantaSession::kDeadlineMs);
             return true;
@@ -634,7 +706,8 @@ QStringList LeftBy(const QString& folder, qint64 pid)
 // run with the user's keys and kills it in its middle. before receives the
 // files' hashes; returns the killed process's id, 0 (the failure reported)
 // when a step failed.
-qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before)
+qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before,
+                    Moment moment = Moment::Middle)
 {
     EXPECT_TRUE(QDir().mkpath(root));
     const QString first = kind.prepare(s, root);
@@ -648,7 +721,7 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
     if (testing::Test::HasFatalFailure())
         return 0;
     const qint64 killed = program.processId();
-    if (!KillMidRun(program, root, kind, before)) {
+    if (!KillMidRun(program, root, kind, before, moment)) {
         ADD_FAILURE() << "the run ended before it was seen in its middle";
         return 0;
     }
@@ -665,21 +738,27 @@ void UnmountUnder(const QString& root)
     }
 }
 
-class EndToEndKill : public testing::TestWithParam<KillCase>
+class EndToEndKill : public testing::TestWithParam<std::tuple<KillCase, Moment>>
 {
 };
+
+std::string KillRowName(const testing::TestParamInfo<EndToEndKill::ParamType>& info)
+{
+    return std::string(std::get<0>(info.param).name) + kMomentNames[int(std::get<1>(info.param))];
+}
 
 } // namespace
 
 TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
 {
-    const KillCase& kind = GetParam();
+    const KillCase& kind = std::get<0>(GetParam());
+    const Moment moment = std::get<1>(GetParam());
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
     Hashes before;
-    const qint64 killed = StartAndKill(s, kind, root, before);
+    const qint64 killed = StartAndKill(s, kind, root, before, moment);
     ASSERT_NE(killed, 0);
     // A move leaves no interim names: its files are halfway between two folders.
     const QStringList left = InterimNames(root, kind, before);
@@ -725,9 +804,11 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRunKind, EndToEndKill,
-    testing::Values(NamingByDate(), Numbering(), NumberingOverCompanions(), Conversion(), Upright(),
-                    CopyOver(), Move("MoveOnOneDisk", false), Move("MoveToAnotherDisk", true)),
-    [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+    testing::Combine(testing::Values(NamingByDate(), Numbering(), NumberingOverCompanions(),
+                                     Conversion(), Upright(), CopyOver(),
+                                     Move("MoveOnOneDisk", false), Move("MoveToAnotherDisk", true)),
+                     testing::Values(Moment::Early, Moment::Middle, Moment::Late)),
+    &KillRowName);
 
 // The command-line metadata viewer killed while it downloads the picture
 // of an address (a server that never answers): the next start removes the
@@ -820,6 +901,17 @@ TEST(EndToEndCompanions, NumberingChecksEverySidecarsNewNameFirst)
     program_windows::LeaveViewerAndQuit(s, again);
 }
 
+namespace {
+
+// Puts the program's state folder, where its journals go, on the disk, filled up.
+bool StateOnAFullDisk(OrvantaSession& s, const testing_support::ScratchMount& disk)
+{
+    return QDir().mkpath(s.HomeFile(QStringLiteral("state"))) &&
+           QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))) && disk.Fill();
+}
+
+} // namespace
+
 // The state folder on a full disk: a numbering could not journal its
 // interim names, so it does not start; the user reads why, and every file
 // keeps its name and its bytes.
@@ -831,9 +923,7 @@ TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
     s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
-    ASSERT_TRUE(QDir().mkpath(s.HomeFile(QStringLiteral("state"))));
-    ASSERT_TRUE(QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))));
-    ASSERT_TRUE(disk.Fill());
+    ASSERT_TRUE(StateOnAFullDisk(s, disk));
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
     ASSERT_TRUE(QDir().mkpath(root));
@@ -856,6 +946,46 @@ TEST(EndToEndCompanions, ANumberingThatCannotJournalDoesNotStart)
     ASSERT_TRUE(s.WaitUntilGone(kCombine));
     EXPECT_EQ(FileHashes(root), before);
     EXPECT_EQ(FilesUnder(root).filter(QStringLiteral(".~ov")), QStringList());
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
+// F2 on a picture with a sidecar while the state folder is on a full disk:
+// the unit's rename cannot be journalled, so nothing moves, the user reads
+// why, and the rename dialog stays for another try.
+TEST(EndToEndCompanions, AnF2RenameThatCannotJournalMovesNothing)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    ASSERT_TRUE(StateOnAFullDisk(s, disk));
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/DSCN0010.jpg"),
+                          ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")))));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/DSCN0010.xmp"), "<x:xmpmeta>"));
+    // A picture without a shooting time keeps the automatic naming from being offered.
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/sky.jpg"),
+                          ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")))));
+    const Hashes before = FileHashes(root);
+
+    QProcess& program = s.Start({root + QStringLiteral("/DSCN0010.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
+    ASSERT_TRUE(s.Key(kRename, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("重命名失败"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    s.Shot(QStringLiteral("refused"));
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("Orvanta/journal"))) << "the journal is named";
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(FileHashes(root), before);
+    ASSERT_TRUE(s.Key(kRename, QStringLiteral("Escape")));
+    ASSERT_TRUE(s.WaitUntilGone(kRename));
+    EXPECT_EQ(FileHashes(root), before);
     program_windows::LeaveViewerAndQuit(s, program);
 }
 

@@ -1,10 +1,10 @@
 // A seeded random walk through the real program: keys, the main dialog,
-// other programs changing the folder, marks, second starts, turns and
-// destructive commands, in any order. After every step the walk checks that
-// the band and the screen show the same file, and after a step that writes,
-// moves or deletes, that exactly the files shown or marked changed and
-// nothing else. Every picture carries its own number in its pixels (a grid
-// of large colour blocks), so the walk reads what is on screen.
+// other programs changing the folder, marks, second starts, turns, the file
+// types shown and destructive commands, in any order. After every step the
+// walk checks that the band and the screen show the same file, and after a
+// step that writes, moves or deletes, that exactly the files shown or marked
+// changed and nothing else. Every picture carries its own number in its
+// pixels (a grid of large colour blocks), so the walk reads what is on screen.
 //
 // ORVANTA_WALK_SEED and ORVANTA_WALK_STEPS run any seed and count,
 // ORVANTA_WALK_LEAVE_OUT leaves roads out; a failure prints its seed and the
@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -43,9 +44,14 @@ const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kJump = QStringLiteral("Orvanta 转到");
 const QString kRename = QStringLiteral("Orvanta 重命名");
+const QString kOptions = QStringLiteral("Orvanta 选项  工具");
+// The PNG box of the settings page, in the options sheet.
+const QPoint kPngBox(213, 108);
+const QString kFilterChanged = QStringLiteral("图片过滤的配置发生改变！");
 const QString kOverwrite = QStringLiteral("图片覆盖");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
+const QString kAskRefresh = QStringLiteral("消息框：提醒：您所选择操作的图片已经被删除！");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
 const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
 
@@ -60,16 +66,25 @@ const QStringList kLetters = {QStringLiteral("a"), QStringLiteral("b"), QStringL
 // One picture of a folder as the program would list it.
 struct Entry
 {
-    QString name; // the title; every picture of the walk is a ".jpg"
+    QString name; // the title; a picture of the walk is a ".jpg" or a ".png"
     walk_pictures::Label label;
 };
 using Listing = std::vector<Entry>;
 
+// The pictures of a folder: the JPEG files, and the PNG files while they are shown.
+QStringList PictureFiles(const QString& folder, bool png)
+{
+    QStringList patterns = {QStringLiteral("*.jpg")};
+    if (png)
+        patterns << QStringLiteral("*.png");
+    return QDir(folder).entryList(patterns, QDir::Files);
+}
+
 // The pictures of a folder on disk now, in the photo list's order.
-Listing ReadListing(const QString& folder)
+Listing ReadListing(const QString& folder, bool png)
 {
     Listing listing;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    const QStringList files = PictureFiles(folder, png);
     for (const QString& file : files) {
         const auto label = walk_pictures::ReadFileLabel(folder + u'/' + file);
         listing.push_back(
@@ -136,6 +151,14 @@ QString Describe(const std::map<QString, QByteArray>& before,
     return lines.join(QStringLiteral(", "));
 }
 
+// A line of the program's own words: not a band, nor a note of the folder
+// tree or of a picture painted.
+bool Says(const QString& line)
+{
+    return !line.startsWith(u'[') && !line.startsWith(QLatin1String("folder tree ")) &&
+           !line.startsWith(QLatin1String("painted "));
+}
+
 class Walk
 {
 public:
@@ -143,7 +166,7 @@ public:
     // differ only in case), "same-time" (a file replaced under its
     // modification time), "dialog-handover" (a second start while the
     // delete dialog is open), "random-order" (slideshows in random order),
-    // "rename" (F2).
+    // "rename" (F2), "file-types" (PNG files no longer shown, and shown again).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
           m_twins(!leftOut.contains(QStringLiteral("twins"))),
@@ -161,14 +184,18 @@ public:
 private:
     // Set-up -------------------------------------------------------------------
     void MakeFolders();
-    bool WritePicture(const QString& folder, const QString& name, bool companions);
+    bool WritePicture(const QString& folder, const QString& name, bool companions,
+                      const QString& ext = QStringLiteral("jpg"));
     int NewId() { return ++m_lastId; }
 
     // The check after every step ----------------------------------------------
     std::optional<Shown> Agreeing(const QImage& shot, QString* why) const;
     std::optional<Shown> Settle(const QString& label);
-    void Remember(const QString& folder) { m_listings[folder].push_back(ReadListing(folder)); }
-    void Forget(const QString& folder) { m_listings[folder] = {ReadListing(folder)}; }
+    void Remember(const QString& folder)
+    {
+        m_listings[folder].push_back(ReadListing(folder, m_pngShown));
+    }
+    void Forget(const QString& folder) { m_listings[folder] = {ReadListing(folder, m_pngShown)}; }
     // A command of the program that changed files reads the folder again.
     void ReadAfter(const QString& folder, bool changed)
     {
@@ -194,6 +221,7 @@ private:
     void JumpDialog();
     void StartOn(const QString& path);
     void Rename();
+    void FileTypes();
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -202,7 +230,15 @@ private:
         return items[size_t(Pick(int(items.size())))];
     }
     QString PickOf(const QStringList& items) { return items[Pick(int(items.size()))]; }
+    // The titles of the pictures the program lists in the folder.
     QStringList Titles(const QString& folder) const;
+    // The names of the pool that no file of the folder has, a picture listed
+    // or not, a side file or a "PS" copy.
+    QStringList FreeNames(const QString& folder) const;
+    // The file of a picture by its title.
+    static QString PathOf(const QString& folder, const QString& title);
+    // The shown picture's file name; empty when its file went.
+    static QString FileName(const Shown& shown);
     void Log(const QString& step)
     {
         m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step);
@@ -216,10 +252,11 @@ private:
     // Whether anything changed.
     bool CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
                       const std::set<QString>& names, const QString& what);
-    void CheckNamed(int from, const QString& name, const QString& dialog);
+    void CheckNamed(int from, const QString& file, const QString& dialog);
     void CheckGone(int from, const Shown& shown, const QString& what);
     void EndDialog(int from, const QString& dialog);
     bool AnsweredInsteadOf(int from, const QString& dialog);
+    bool AnswerRefreshQuestion(int from);
     void DropMarks();
     bool LeavesPictures(const Shown& shown) const;
     QString Folder(const QString& name) const
@@ -240,6 +277,8 @@ private:
     // Whether a second start hands a picture over while the delete dialog is open.
     bool m_dialogHandOver;
     QStringList m_pool;
+    // Whether PNG files are among the pictures shown (the options' file types).
+    bool m_pngShown = true;
     // Slideshows of this walk go in random order (odd seeds).
     bool m_randomOrder = m_seed % 2 == 1 && !m_leftOut.contains(QStringLiteral("random-order"));
     int m_lastId = 0;
@@ -267,9 +306,38 @@ private:
 QStringList Walk::Titles(const QString& folder) const
 {
     QStringList titles;
-    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+    for (const QString& file : PictureFiles(folder, m_pngShown))
         titles << QFileInfo(file).completeBaseName();
     return titles;
+}
+
+QStringList Walk::FreeNames(const QString& folder) const
+{
+    // Side files and "PS" copies that another program left behind take
+    // their title too: a rename to it would meet them.
+    QStringList taken;
+    for (const QString& where : QStringList{folder, folder + QStringLiteral("/PS")}) {
+        for (const QString& file : QDir(where).entryList(QDir::Files))
+            taken << QFileInfo(file).completeBaseName();
+    }
+    QStringList free;
+    for (const QString& name : m_pool) {
+        if (!taken.contains(name))
+            free << name;
+    }
+    return free;
+}
+
+QString Walk::PathOf(const QString& folder, const QString& title)
+{
+    const QString png = folder + u'/' + title + QStringLiteral(".png");
+    return QFileInfo::exists(png) ? png : folder + u'/' + title + QStringLiteral(".jpg");
+}
+
+QString Walk::FileName(const Shown& shown)
+{
+    return shown.name.isEmpty() ? QString()
+                                : QFileInfo(PathOf(shown.folder, shown.name)).fileName();
 }
 
 void Walk::Fail(const QString& what)
@@ -297,10 +365,11 @@ bool Walk::TraceSince(int from, const std::function<bool(const QString&)>& test)
     return false;
 }
 
-bool Walk::WritePicture(const QString& folder, const QString& name, bool companions)
+bool Walk::WritePicture(const QString& folder, const QString& name, bool companions,
+                        const QString& ext)
 {
     const int id = NewId();
-    if (!walk_pictures::WriteLabelled(folder + u'/' + name + QStringLiteral(".jpg"), id))
+    if (!walk_pictures::WriteLabelled(folder + u'/' + name + u'.' + ext, id))
         return false;
     if (!companions)
         return true;
@@ -329,6 +398,10 @@ void Walk::MakeFolders()
         }
     }
     ASSERT_TRUE(WritePicture(m_w, w, true));
+    // PNG pictures, which the options can hide and show again.
+    for (const QString& name : {QStringLiteral("p"), QStringLiteral("q")}) {
+        ASSERT_TRUE(WritePicture(m_w, name, false, QStringLiteral("png")));
+    }
     const QString x = m_twins ? QStringLiteral("B") : QStringLiteral("b");
     for (const QString& name : QStringList{"a", "b", m_twins ? "C" : "c"}) {
         if (name != x) {
@@ -405,7 +478,7 @@ std::optional<Shown> Walk::Settle(const QString& label)
     // The name its bytes have now: another program may have renamed or
     // replaced the file since the list was read.
     last->name.clear();
-    for (const Entry& entry : ReadListing(last->folder)) {
+    for (const Entry& entry : ReadListing(last->folder, true)) {
         if (entry.label.id == last->id)
             last->name = entry.name;
     }
@@ -478,10 +551,9 @@ void Walk::MainDialog()
         Log(QStringLiteral("  the window manager closes it: the program ends"));
         ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("alt+F4")));
         ASSERT_EQ(OrvantaSession::WaitForExit(*m_program), 0) << "the program did not end";
-        QString path =
-            m_shown ? m_shown->folder + u'/' + m_shown->name + QStringLiteral(".jpg") : QString();
+        QString path = m_shown ? PathOf(m_shown->folder, m_shown->name) : QString();
         if (!QFileInfo::exists(path))
-            path = m_w + u'/' + Titles(m_w).value(0) + QStringLiteral(".jpg");
+            path = PathOf(m_w, Titles(m_w).value(0));
         Log(QStringLiteral("start again on %1/%2")
                 .arg(QFileInfo(QFileInfo(path).path()).fileName(), QFileInfo(path).fileName()));
         StartOn(path);
@@ -507,11 +579,7 @@ void Walk::OtherProgram()
     const QString folder = m_shown && Pick(4) != 0 ? m_shown->folder : (Pick(2) ? m_w : m_x);
     const QString where = QFileInfo(folder).fileName();
     const QStringList titles = Titles(folder);
-    QStringList free;
-    for (const QString& name : m_pool) {
-        if (!titles.contains(name))
-            free << name;
-    }
+    const QStringList free = FreeNames(folder);
     // A folder keeps enough pictures that no deletion empties it.
     int what = Pick(5);
     if (titles.size() <= 3 && (what == 1 || what == 2))
@@ -519,12 +587,14 @@ void Walk::OtherProgram()
     if (free.isEmpty() && (what == 0 || what == 2))
         what = 3;
     const QString victim = titles.isEmpty() ? QString() : PickOf(titles);
-    const QString path = folder + u'/' + victim + QStringLiteral(".jpg");
+    const QString path = PathOf(folder, victim);
     switch (what) {
     case 0: {
+        // At times a PNG, which the file types shown may hide.
+        const QString ext = Pick(4) == 0 ? QStringLiteral("png") : QStringLiteral("jpg");
         const QString name = PickOf(free);
-        Log(QStringLiteral("another program adds %1/%2.jpg").arg(where, name));
-        ASSERT_TRUE(WritePicture(folder, name, Pick(3) == 0));
+        Log(QStringLiteral("another program adds %1/%2.%3").arg(where, name, ext));
+        ASSERT_TRUE(WritePicture(folder, name, ext == QLatin1String("jpg") && Pick(3) == 0, ext));
         break;
     }
     case 1:
@@ -534,9 +604,10 @@ void Walk::OtherProgram()
         break;
     case 2: {
         const QString name = PickOf(free);
-        Log(QStringLiteral("another program renames %1/%2 to %3.jpg")
-                .arg(where, QFileInfo(path).fileName(), name));
-        ASSERT_TRUE(QFile::rename(path, folder + u'/' + name + ".jpg"));
+        const QString renamed = name + u'.' + QFileInfo(path).suffix();
+        Log(QStringLiteral("another program renames %1/%2 to %3")
+                .arg(where, QFileInfo(path).fileName(), renamed));
+        ASSERT_TRUE(QFile::rename(path, folder + u'/' + renamed));
         m_marks[folder].erase(QFileInfo(path).completeBaseName());
         m_maybeMarks[folder].insert(QFileInfo(path).completeBaseName());
         break;
@@ -549,7 +620,8 @@ void Walk::OtherProgram()
                      sameTime ? QStringLiteral(" keeping its time") : QString()));
         const QDateTime time = QFileInfo(path).lastModified();
         const QString temporary = folder + QStringLiteral("/.walk-new");
-        ASSERT_TRUE(walk_pictures::WriteLabelled(temporary, NewId()));
+        ASSERT_TRUE(
+            walk_pictures::WriteLabelled(temporary, NewId(), path.endsWith(QLatin1String(".png"))));
         if (sameTime) {
             QFile file(temporary);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -617,7 +689,7 @@ void Walk::Range()
     // The pictures from the start to the shown one, by the names in the
     // folder now: marked, though a change since may have moved the ends.
     if (m_rangeStart->folder == m_shown->folder) {
-        const Listing listing = ReadListing(m_shown->folder);
+        const Listing listing = ReadListing(m_shown->folder, m_pngShown);
         bool inside = false;
         for (const Entry& entry : listing) {
             const bool end = entry.name == m_rangeStart->name || entry.name == m_shown->name;
@@ -646,7 +718,7 @@ void Walk::SecondStart()
     const QStringList titles = Titles(folder);
     if (titles.isEmpty())
         return;
-    const QString path = folder + u'/' + PickOf(titles) + QStringLiteral(".jpg");
+    const QString path = PathOf(folder, PickOf(titles));
     const auto label = walk_pictures::ReadFileLabel(path);
     ASSERT_TRUE(label);
     Log(QStringLiteral("second start: orvanta %1/%2")
@@ -740,12 +812,11 @@ void Walk::Turn()
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Right")));
     // The turn writes the shown picture; or the program says why it did not.
-    const QString path = shown.folder + u'/' + shown.name + QStringLiteral(".jpg");
+    const QString path = PathOf(shown.folder, shown.name);
     const QByteArray hash = testing_support::FileHash(path);
-    OrvantaSession::WaitFor([&] {
-        return testing_support::FileHash(path) != hash ||
-               TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
-    });
+    OrvantaSession::WaitFor(
+        [&] { return testing_support::FileHash(path) != hash || TraceSince(from, Says); });
+    AnswerRefreshQuestion(from);
     CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name, false),
                  QStringLiteral("the turn"));
     // A turn changes no names: the list stays as the program read it.
@@ -765,9 +836,16 @@ void Walk::DeleteAtOnce()
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Delete")));
     // Deleted and refreshed, a question about the marked pictures, or a
     // refusal: each says so.
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-        return TraceSince(from, [](const QString& line) { return !line.startsWith(u'['); });
-    })) << "Shift+Del said nothing";
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return TraceSince(from, Says); }))
+        << "Shift+Del said nothing";
+    // With the shown file gone the question is whether to refresh the view:
+    // answered, nothing may change.
+    if (AnswerRefreshQuestion(from)) {
+        ReadAfter(shown.folder,
+                  CheckChanges(before, shown.folder, {}, QStringLiteral("Shift+Del")));
+        DropMarks();
+        return;
+    }
     const bool asked =
         TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
     if (asked) {
@@ -790,8 +868,21 @@ void Walk::DeleteAtOnce()
     ReadAfter(shown.folder, changed);
 }
 
+// With the shown picture's file gone or renamed by another program, a command
+// asks whether to refresh the view: the question is answered. False when it
+// was not asked.
+bool Walk::AnswerRefreshQuestion(int from)
+{
+    if (!TraceSince(from, [](const QString& line) { return line.startsWith(kAskRefresh); }))
+        return false;
+    Log(QStringLiteral("  a question whether to refresh the view: Return"));
+    EXPECT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    EXPECT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+    return true;
+}
+
 // The dialog names the shown picture as the one it acts on.
-void Walk::CheckNamed(int from, const QString& name, const QString& dialog)
+void Walk::CheckNamed(int from, const QString& file, const QString& dialog)
 {
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
         return TraceSince(from, [](const QString& line) { return line.startsWith(kNamedPrefix); });
@@ -804,13 +895,13 @@ void Walk::CheckNamed(int from, const QString& name, const QString& dialog)
         return false;
     });
     // With its file gone the dialog may name what the list holds or refuse.
-    if (!name.isEmpty() && said != kNamedPrefix + name + QStringLiteral(".jpg (&C)"))
-        Fail(QStringLiteral("%1 names \"%2\" over the shown %3.jpg").arg(dialog, said, name));
+    if (!file.isEmpty() && said != kNamedPrefix + file + QStringLiteral(" (&C)"))
+        Fail(QStringLiteral("%1 names \"%2\" over the shown %3").arg(dialog, said, file));
 }
 
-// With the shown picture's file gone, a command may ask whether to refresh the
-// view in place of opening its dialog: the question is answered, and the
-// caller checks that nothing changed.
+// With the shown picture's file gone or renamed by another program, a command
+// may ask whether to refresh the view in place of opening its dialog: the
+// question is answered, and the caller checks that nothing changed.
 bool Walk::AnsweredInsteadOf(int from, const QString& dialog)
 {
     auto asked = [&] {
@@ -854,7 +945,7 @@ void Walk::EndDialog(int from, const QString& dialog)
 // A deletion that said nothing against it removed the shown picture.
 void Walk::CheckGone(int from, const Shown& shown, const QString& what)
 {
-    const QString path = shown.folder + u'/' + shown.name + QStringLiteral(".jpg");
+    const QString path = PathOf(shown.folder, shown.name);
     const auto label = walk_pictures::ReadFileLabel(path);
     if (!Failed() && !shown.name.isEmpty() && label && label->id == shown.id &&
         TraceSince(from, [](const QString& line) { return line == kDeleted; }))
@@ -876,15 +967,20 @@ void Walk::DeleteWithDialog()
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Delete")));
+    if (shown.name != shown.listed && AnsweredInsteadOf(from, kDeleteDialog)) {
+        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Del")));
+        DropMarks();
+        return;
+    }
     ASSERT_FALSE(m_s.WaitForWindow(kDeleteDialog).isEmpty()) << "Del opened no dialog";
-    CheckNamed(from, shown.name, QStringLiteral("the delete dialog"));
+    CheckNamed(from, FileName(shown), QStringLiteral("the delete dialog"));
     if (Failed())
         return;
     QString handedOver;
     if (Pick(2) == 0 && m_dialogHandOver) {
         const QString folder = Pick(2) ? m_w : m_x;
         const QStringList titles = Titles(folder);
-        const QString path = folder + u'/' + PickOf(titles) + QStringLiteral(".jpg");
+        const QString path = PathOf(folder, PickOf(titles));
         Log(QStringLiteral("  second start while the dialog is open: orvanta %1/%2")
                 .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
         QProcess& second = m_s.Start({path});
@@ -948,16 +1044,21 @@ void Walk::MoveAway()
     if (Titles(shown.folder).size() <= 2)
         return;
     Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
+    const QString file = FileName(shown);
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+m")));
+    if (shown.name != shown.listed && AnsweredInsteadOf(from, kCopyMove)) {
+        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Ctrl+M")));
+        return;
+    }
     ASSERT_FALSE(m_s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
-    CheckNamed(from, shown.name, QStringLiteral("the move dialog"));
+    CheckNamed(from, FileName(shown), QStringLiteral("the move dialog"));
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
     EndDialog(from, kCopyMove);
-    const QString moved = m_target + u'/' + shown.name + QStringLiteral(".jpg");
+    const QString moved = m_target + u'/' + file;
     OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
     const bool changed = CheckChanges(
         before, shown.folder, Allowed(shown.folder, shown.name, false), QStringLiteral("Ctrl+M"));
@@ -979,25 +1080,21 @@ void Walk::Rename()
     if (!m_shown || m_leftOut.contains(QStringLiteral("rename")))
         return;
     const Shown shown = *m_shown;
-    const QStringList titles = Titles(shown.folder);
-    QStringList free;
-    for (const QString& name : m_pool) {
-        if (!titles.contains(name))
-            free << name;
-    }
+    const QStringList free = FreeNames(shown.folder);
     if (free.isEmpty())
         return;
     const QString name = PickOf(free);
+    const QString renamed = name + u'.' + QFileInfo(PathOf(shown.folder, shown.name)).suffix();
     Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("F2")));
-    if (shown.name.isEmpty() && AnsweredInsteadOf(from, kRename)) {
+    if (shown.name != shown.listed && AnsweredInsteadOf(from, kRename)) {
         ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("F2")));
         return;
     }
     ASSERT_FALSE(m_s.WaitForWindow(kRename).isEmpty()) << "F2 opened no dialog";
-    CheckNamed(from, shown.name, QStringLiteral("the rename dialog"));
+    CheckNamed(from, FileName(shown), QStringLiteral("the rename dialog"));
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Click(kRename, 300, 123));
@@ -1010,13 +1107,12 @@ void Walk::Rename()
         return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
     });
     if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
-        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %1.jpg")
-                 .arg(name));
+        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %2")
+                 .arg(name, renamed));
         return;
     }
     EndDialog(from, kRename);
-    OrvantaSession::WaitFor(
-        [&] { return QFileInfo::exists(shown.folder + u'/' + name + QStringLiteral(".jpg")); });
+    OrvantaSession::WaitFor([&] { return QFileInfo::exists(shown.folder + u'/' + renamed); });
     std::set<QString> names = Allowed(shown.folder, shown.name, false);
     names.insert(name);
     const bool changed = CheckChanges(before, shown.folder, names, QStringLiteral("F2"));
@@ -1024,6 +1120,40 @@ void Walk::Rename()
     if (m_marks[shown.folder].erase(shown.name))
         m_maybeMarks[shown.folder].insert(name);
     ReadAfter(shown.folder, changed);
+}
+
+// Ctrl+O, the settings page, PNG off (or on again) among the file types
+// shown, OK, and the view refreshed at once as the options offer: a shown PNG
+// that is no longer listed gives way to what the list now holds.
+void Walk::FileTypes()
+{
+    if (m_leftOut.contains(QStringLiteral("file-types")))
+        return;
+    const bool show = !m_pngShown;
+    // A folder left without pictures would close the viewer and end the walk.
+    for (const QString& folder : {m_w, m_x}) {
+        if (!show && PictureFiles(folder, false).size() < 2)
+            return;
+    }
+    Log(show ? QStringLiteral("Ctrl+O, settings, PNG shown again, OK, refresh now")
+             : QStringLiteral("Ctrl+O, settings, PNG no longer shown, OK, refresh now"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+o")));
+    ASSERT_FALSE(m_s.WaitForWindow(kOptions).isEmpty()) << "Ctrl+O opened no options";
+    // The page's tab along the sheet's top, then the PNG box of its types.
+    ASSERT_TRUE(m_s.Click(kOptions, 107, 21));
+    ASSERT_TRUE(m_s.Click(kOptions, kPngBox.x(), kPngBox.y()));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kOptions, QStringLiteral("Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) { return line.contains(kFilterChanged); });
+    })) << "the options did not offer to refresh the view";
+    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(kOptions)) << "the options stayed";
+    m_pngShown = show;
+    // The shown folder is read again; the other is read afresh when shown.
+    Forget(m_w);
+    Forget(m_x);
+    DropMarks();
 }
 
 // Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
@@ -1066,6 +1196,7 @@ void Walk::Run(int steps)
         {5, &Walk::DeleteAtOnce},  {3, &Walk::DeleteWithDialog},
         {3, &Walk::MoveAway},      {3, &Walk::Slideshow},
         {3, &Walk::JumpDialog},    {3, &Walk::Rename},
+        {2, &Walk::FileTypes},
     };
     int total = 0;
     for (const Kind& kind : kinds)
@@ -1114,8 +1245,8 @@ TEST_P(EndToEndRandomWalk, TheBandAndTheScreenShowTheFileTheCommandsActOn)
     s.SetUpReturningUser();
     const quint32 seed = quint32(EnvironmentNumber("ORVANTA_WALK_SEED", int(GetParam())));
     const int steps = EnvironmentNumber("ORVANTA_WALK_STEPS", 200);
-    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover,random-order) let the
-    // walk reach the ones behind a road that still fails.
+    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover,file-types,...) let
+    // the walk reach the ones behind a road that still fails.
     const QStringList leftOut =
         qEnvironmentVariable("ORVANTA_WALK_LEAVE_OUT").split(u',', Qt::SkipEmptyParts);
     SCOPED_TRACE(testing::Message() << "seed " << seed);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -31,6 +32,8 @@ using testing_support::WriteFile;
 
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
+const QString kRename = QStringLiteral("Orvanta 重命名");
+const QString kResize = QStringLiteral("Orvanta 批量缩放");
 // FileTypeSupport without PNG (32) and without camera RAW (128).
 constexpr int kNoPng = 253 & ~32;
 constexpr int kNoRaw = 253 & ~128;
@@ -57,6 +60,9 @@ public:
         return found == m_widths.end() ? QStringLiteral("?")
                                        : QStringLiteral(":%1×64").arg(found->second);
     }
+
+    // Another name for the same pixels.
+    void Rename(const QString& from, const QString& to) { m_widths[to] = m_widths[from]; }
 
 private:
     int m_next = 96;
@@ -153,6 +159,40 @@ void StepInTree(OrvantaSession& s, const QString& key)
     });
     ASSERT_TRUE(down ? to.top() > from.top() : to.top() < from.top())
         << key.toStdString() << " did not move the history tree";
+}
+
+// Shift+Del over the marked pictures asked whether to delete both.
+bool AskedToDeleteTwo(const OrvantaSession& s, int from)
+{
+    const QStringList lines = s.Trace().mid(from);
+    return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("消息框：请注意：当前目录下共有2张选中图片！"));
+    });
+}
+
+// F2, the text to replace and its replacement typed into the rename dialog,
+// Return, and the report of one picture renamed answered.
+void ReplaceText(OrvantaSession& s, const char* wrong, const char* replacement)
+{
+    const auto from = s.Trace().size();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
+    ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
+    // A click on the text to replace turns the mode on; Tab goes to its
+    // replacement.
+    ASSERT_TRUE(s.Click(kRename, 230, 256));
+    QStringList keys;
+    for (const char* c = wrong; *c; ++c)
+        keys << QString(QLatin1Char(*c));
+    keys << QStringLiteral("Tab");
+    for (const char* c = replacement; *c; ++c)
+        keys << QString(QLatin1Char(*c));
+    keys << QStringLiteral("Return");
+    ASSERT_TRUE(s.Key(kRename, keys.join(u' ')));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().mid(from).contains(QStringLiteral("消息框：ok：1张图片信息被成功替换！"));
+    })) << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kRename));
 }
 
 // Enter shows the main dialog over the viewer; the walk moves it; a click on
@@ -419,4 +459,201 @@ TEST(EndToEndShownIdentity, AFileReplacedUnderTheSameTimeIsDecodedAgain)
         return band.startsWith(QStringLiteral("[2/2 ")) && band.contains(moved);
     })) << "the old pixels of auto-2 are shown: "
         << s.LastBand().toStdString();
+}
+
+// Shift+Del over two marked pictures moves the list to the nearest unmarked
+// one before its dialog deletes them after a moment; Escape cancels it, or
+// comes after the deletion. Either way the files went as the dialog's end
+// says, the viewer shows a picture the band agrees on, and the next Shift+Del
+// acts on that picture (and the marks it belongs to), never on the one the
+// list had moved to.
+TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    Labels labels;
+    const Album album = MakeAlbum(s, labels, Numbered(QStringLiteral("auto-"), 5));
+    const auto at = [&](int i) -> QString {
+        return album.folder + QStringLiteral("/auto-%1.jpg").arg(i);
+    };
+    const auto name = [](int i) { return QStringLiteral("auto-%1.jpg").arg(i); };
+    s.Start({at(3)});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("space Next space Prior")));
+    EXPECT_SHOWS(s, labels, at(3), 3, 5);
+    const auto before = FileHashes(album.folder);
+
+    int from = int(s.Trace().size());
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return AskedToDeleteTwo(s, from); }))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "the deletion showed no dialog";
+    // Typed once the dialog has the keys; a dialog that ended first takes
+    // no Escape at all.
+    if (!s.VisibleWindow(kDeleteDialog).isEmpty())
+        s.Key(kDeleteDialog, QStringLiteral("Escape"));
+    ASSERT_TRUE(s.WaitUntilGone(kDeleteDialog));
+    s.Shot(QStringLiteral("after-escape"));
+
+    // Deleted: both marked pictures went and the nearest unmarked one is
+    // shown; cancelled: nothing went and auto-3 is still shown.
+    const bool deleted = !QFileInfo::exists(at(3));
+    SCOPED_TRACE(deleted ? "Escape came after the deletion" : "Escape cancelled the deletion");
+    if (deleted) {
+        OnlyThoseWent(before, album.folder, {name(3), name(4)});
+        EXPECT_SHOWS(s, labels, at(5), 3, 3);
+    } else {
+        OnlyThoseWent(before, album.folder, {});
+        EXPECT_SHOWS(s, labels, at(3), 3, 5);
+    }
+
+    const auto between = FileHashes(album.folder);
+    from = int(s.Trace().size());
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+    if (deleted) {
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !QFileInfo::exists(at(5)); }))
+            << "the picture on screen was not deleted";
+        OnlyThoseWent(between, album.folder, {name(5)});
+        EXPECT_SHOWS(s, labels, at(2), 2, 2);
+        return;
+    }
+    // The shown picture is still marked: the question comes again, and
+    // this time the marked pictures go.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return AskedToDeleteTwo(s, from); }))
+        << "Shift+Del on the marked picture on screen did not ask: "
+        << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return !QFileInfo::exists(at(3)) && !QFileInfo::exists(at(4));
+    })) << "the marked pictures were not deleted";
+    EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
+    OnlyThoseWent(between, album.folder, {name(3), name(4)});
+    EXPECT_SHOWS(s, labels, at(5), 3, 3);
+}
+
+// F2's text replace renames the shown picture: the viewer stays on it under
+// its new name, also where the name was taken and the file became "y-1",
+// never on the picture that took its place in the list.
+TEST(EndToEndShownIdentity, AReplacedTextKeepsTheViewerOnTheRenamedPicture)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+    Labels labels;
+    const Album album = MakeAlbum(s, labels,
+                                  {QStringLiteral("m2.jpg"), QStringLiteral("m3.jpg"),
+                                   QStringLiteral("x.jpg"), QStringLiteral("y.jpg")});
+    const auto at = [&](const QString& name) -> QString { return album.folder + u'/' + name; };
+    s.Start({at(QStringLiteral("m2.jpg"))});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+
+    struct Replace
+    {
+        const char* go; // keys to the picture renamed
+        int fromIndex;
+        const char* wrong;
+        const char* replacement;
+        const char* from;
+        const char* to;
+        int index;
+    };
+    // m3 m9 x y, then m3 m9 y y-1.
+    const Replace replaces[] = {{"", 1, "m2", "m9", "m2.jpg", "m9.jpg", 2},
+                                {"Next", 3, "x", "y", "x.jpg", "y-1.jpg", 4}};
+    for (const Replace& replace : replaces) {
+        SCOPED_TRACE(replace.from);
+        const QString from = at(QString::fromLatin1(replace.from));
+        const QString to = at(QString::fromLatin1(replace.to));
+        if (*replace.go) {
+            ASSERT_TRUE(s.Key(kViewer, QString::fromLatin1(replace.go)));
+        }
+        EXPECT_SHOWS(s, labels, from, replace.fromIndex, 4);
+        const auto before = FileHashes(album.folder);
+        ReplaceText(s, replace.wrong, replace.replacement);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(QFileInfo::exists(to));
+        EXPECT_FALSE(QFileInfo::exists(from));
+        labels.Rename(from, to);
+        auto expected = before;
+        expected[QString::fromLatin1(replace.to)] = expected[QString::fromLatin1(replace.from)];
+        OnlyThoseWent(expected, album.folder, {QString::fromLatin1(replace.from)});
+        EXPECT_SHOWS(s, labels, to, replace.index, 4);
+        s.Shot(QStringLiteral("renamed"));
+    }
+}
+
+// a.jpg beside A.jpg and A's side files: Shift+Del, F2's text replace and a
+// resize written over on a.jpg act on a.jpg alone, and the viewer then shows
+// what the band counts.
+TEST(EndToEndShownIdentity, ACommandOnAPictureLeavesItsTwinInAnotherCaseAlone)
+{
+    enum class Command
+    {
+        Delete,
+        ReplaceText,
+        ResizeOver,
+    };
+    struct Road
+    {
+        const char* name;
+        Command command;
+        const char* gone;  // a.jpg's new name, or none
+        const char* shown; // what the viewer then shows
+        int index;
+        int count;
+    };
+    const Road roads[] = {{"Shift+Del", Command::Delete, nullptr, "A.jpg", 1, 2},
+                          {"F2, a → d", Command::ReplaceText, "d.jpg", "d.jpg", 3, 3},
+                          {"Ctrl+R written over", Command::ResizeOver, nullptr, "a.jpg", 1, 3}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        s.SetProfileValue(QStringLiteral("FileTypeSupport"), kNoRaw);
+        s.SetProfileValue(QStringLiteral("EditFormat"), 0);
+        s.SetProfileValue(QStringLiteral("ResizeX"), 48);
+        Labels labels;
+        const Album album = MakeAlbum(
+            s, labels, {QStringLiteral("a.jpg"), QStringLiteral("A.jpg"), QStringLiteral("b.jpg")});
+        const auto at = [&](const QString& name) -> QString { return album.folder + u'/' + name; };
+        ASSERT_TRUE(WriteFile(at(QStringLiteral("A.xmp")), "<x:xmpmeta>A</x:xmpmeta>"));
+        ASSERT_TRUE(WriteFile(at(QStringLiteral("A.cr2")), "the raw file of A"));
+        s.Start({at(QStringLiteral("a.jpg"))});
+        ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+        EXPECT_SHOWS(s, labels, at(QStringLiteral("a.jpg")), 1, 3);
+        auto expected = FileHashes(album.folder);
+        const QString a = at(QStringLiteral("a.jpg"));
+        if (road.command == Command::ResizeOver) {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+            ASSERT_FALSE(s.WaitForWindow(kResize).isEmpty()) << "Ctrl+R opened no dialog";
+            // The shown picture, written over.
+            ASSERT_TRUE(s.Key(kResize, QStringLiteral("ctrl+c ctrl+o Return")));
+            EXPECT_TRUE(s.WaitUntilGone(kResize));
+            ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+                return OrvantaSession::StoredSize(a).width() == 48;
+            })) << "a.jpg was not resized";
+            expected[QStringLiteral("a.jpg")] = testing_support::FileHash(a);
+            OnlyThoseWent(expected, album.folder, {});
+            EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+                return s.LastBand().startsWith(QStringLiteral("[1/3 ")) &&
+                       s.LastBand().contains(QStringLiteral(":48×"));
+            })) << s.LastBand().toStdString();
+            continue;
+        }
+        if (road.command == Command::ReplaceText) {
+            ReplaceText(s, "a", "d");
+            if (HasFatalFailure())
+                return;
+            labels.Rename(at(QStringLiteral("a.jpg")), at(QString::fromLatin1(road.gone)));
+            expected[QString::fromLatin1(road.gone)] = expected[QStringLiteral("a.jpg")];
+        } else {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+        }
+        EXPECT_TRUE(OrvantaSession::WaitFor(
+            [&] { return !QFileInfo::exists(at(QStringLiteral("a.jpg"))); }));
+        OnlyThoseWent(expected, album.folder, {QStringLiteral("a.jpg")});
+        EXPECT_SHOWS(s, labels, at(QString::fromLatin1(road.shown)), road.index, road.count);
+    }
 }

@@ -78,12 +78,14 @@ inline QImage LabelledImage(int id)
     return image;
 }
 
-// Writes the labelled picture as a JPEG through a temporary file.
-inline bool WriteLabelled(const QString& path, int id)
+// Writes the labelled picture through a temporary file: a PNG where the name
+// or png says so, else a JPEG.
+inline bool WriteLabelled(const QString& path, int id, bool png = false)
 {
+    png = png || path.endsWith(QLatin1String(".png"));
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && LabelledImage(id).save(&file, "JPEG", 92) &&
-           file.commit();
+    return file.open(QIODevice::WriteOnly) &&
+           LabelledImage(id).save(&file, png ? "PNG" : "JPEG", png ? -1 : 92) && file.commit();
 }
 
 inline int Distance(const QColor& a, const QColor& b)

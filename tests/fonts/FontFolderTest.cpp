@@ -318,7 +318,10 @@ TEST(FontFolder, SelectFontFindsTheFileOrItsInstalledFamily)
     CFontFolder model;
     model.SetFolder(dir.Path());
     ASSERT_TRUE(model.LoadFolder());
-    EXPECT_TRUE(model.SelectFont(QStringLiteral("sans"), QStringLiteral("TTF")));
+    // The file's title by its exact characters ("sans.ttf" would be another
+    // file), its extension in any case.
+    EXPECT_FALSE(model.SelectFont(QStringLiteral("sans"), QStringLiteral("ttf")));
+    EXPECT_TRUE(model.SelectFont(QStringLiteral("Sans"), QStringLiteral("TTF")));
     EXPECT_EQ(model.GetIndex(), 1);
     EXPECT_FALSE(model.SelectFont(QStringLiteral("Serif"), QStringLiteral("ttf")));
     EXPECT_EQ(model.GetIndex(), 1);

@@ -139,24 +139,6 @@ TEST(FileOps, MakeWritableAddsTheOwnerWriteBit)
     EXPECT_FALSE(MakeWritable(dir.File("missing")));
 }
 
-TEST(FileOps, FindsNamesWithoutRegardToCase)
-{
-    TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.File("IMG_0001.CR2"), "r"));
-    ASSERT_TRUE(WriteFile(dir.File("IMG_0001.THM"), "t"));
-    ASSERT_TRUE(QDir(dir.Path()).mkdir("ps"));
-    EXPECT_EQ(FindNameNoCase(dir.Path(), "img_0001.thm"), QStringLiteral("IMG_0001.THM"));
-    EXPECT_EQ(FindNameNoCase(dir.Path(), "PS"), QStringLiteral("ps"));
-    EXPECT_EQ(FindNameNoCase(dir.Path(), "IMG_0001.CR2"), QStringLiteral("IMG_0001.CR2"));
-    EXPECT_TRUE(FindNameNoCase(dir.Path(), "IMG_0002.THM").isEmpty());
-    EXPECT_TRUE(FindNameNoCase(dir.Path(), "").isEmpty());
-    EXPECT_EQ(FindPathNoCase(dir.File("img_0001.Thm")), dir.File("IMG_0001.THM"));
-    EXPECT_TRUE(FindPathNoCase(dir.File("nope/x.thm")).isEmpty());
-    // An exact spelling wins over other spellings.
-    ASSERT_TRUE(WriteFile(dir.File("img_0001.thm"), "t2"));
-    EXPECT_EQ(FindNameNoCase(dir.Path(), "img_0001.thm"), QStringLiteral("img_0001.thm"));
-}
-
 // A companion's title is its exact bytes; only its extension's case is free.
 TEST(FileOps, FindsCompanionNamesByTitleAndExtensionWithoutCase)
 {
@@ -187,6 +169,15 @@ TEST(FileOps, FindsCompanionNamesByTitleAndExtensionWithoutCase)
     EXPECT_EQ(FindNameExtNoCase(dir.Path(), "A.jpg"), QStringLiteral("A.jpg"));
     EXPECT_EQ(FindNameExtNoCase(dir.Path(), "b.jpg"), QStringLiteral("b.JPG"));
     EXPECT_TRUE(FindNameExtNoCase(dir.Path(), "B.jpg").isEmpty());
+    EXPECT_TRUE(FindNameExtNoCase(dir.Path(), "").isEmpty());
+    ASSERT_TRUE(QDir(dir.Path()).mkdir("ps"));
+    EXPECT_TRUE(FindNameExtNoCase(dir.Path(), "PS").isEmpty());
+    EXPECT_EQ(FindPathExtNoCase(dir.File("b.Jpg")), dir.File("b.JPG"));
+    EXPECT_TRUE(FindPathExtNoCase(dir.File("B.jpg")).isEmpty());
+    EXPECT_TRUE(FindPathExtNoCase(dir.File("nope/b.jpg")).isEmpty());
+    // An exact spelling wins over other spellings of the extension.
+    ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "b2"));
+    EXPECT_EQ(FindNameExtNoCase(dir.Path(), "b.jpg"), QStringLiteral("b.jpg"));
 }
 
 TEST(FileOps, AttributesTimesAndSizes)

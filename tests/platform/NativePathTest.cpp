@@ -125,10 +125,12 @@ TEST(NativePath, FileCallsReachNamesThatAreNotUtf8)
     EXPECT_EQ(ReadRawNamed(dir.Path(), kGbkName), "new bytes");
     EXPECT_EQ(RawEntries(dir.Path()), (QList<QByteArray>{kUtf8LookAlike, kLatin1Name, kGbkName}));
 
-    // A rename, a lookup without case, a removal: each reaches its own name only.
+    // A rename, a lookup of the extension without case, a removal: each
+    // reaches its own name only.
     const QString renamed = dir.Path() + u'/' + Escaped("CAF\xc9.jpg");
     ASSERT_TRUE(MoveFile(latin, renamed, false));
-    EXPECT_EQ(FindNameNoCase(dir.Path(), Escaped("caf\xc9.JPG")), Escaped("CAF\xc9.jpg"));
+    EXPECT_EQ(FindNameExtNoCase(dir.Path(), Escaped("CAF\xc9.JPG")), Escaped("CAF\xc9.jpg"));
+    EXPECT_TRUE(FindNameExtNoCase(dir.Path(), Escaped("caf\xc9.jpg")).isEmpty());
     ASSERT_TRUE(RemoveFile(gbk));
     EXPECT_FALSE(RemoveFile(gbk));
     EXPECT_EQ(RawEntries(dir.Path()),

@@ -334,6 +334,28 @@ TEST(WriteJournal, APictureAndItsCompanionsGetOneTitleBack)
     EXPECT_EQ(Get(folder + "/album-1.jpg"), "the former 0001");
 }
 
+// Only the program's own "PS" folder holds copies that follow a picture: a
+// file of the user's folder "ps" is left as it is, whatever its name.
+TEST(WriteJournal, AFolderPsInAnotherCaseIsNoFolderOfCopies)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder + "/ps"));
+    const QString interim = QStringLiteral(".~ov%1-301=a").arg(ended);
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
+    ASSERT_TRUE(Put(folder + "/ps/" + interim + ".jpg", "the user's own"));
+    ASSERT_TRUE(NoteWriteFolder(folder));
+    ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("a")));
+    HandOverJournal(ended);
+
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder), QStringList({"a.jpg", "ps"}));
+    EXPECT_EQ(EntriesOf(folder + "/ps"), QStringList({interim + ".jpg"}));
+    EXPECT_EQ(Get(folder + "/ps/" + interim + ".jpg"), "the user's own");
+}
+
 // Interim names belong to the recovery of their writer's journal, which
 // alone knows their titles: a sweep of the folder by a later write leaves
 // them, and so does the recovery of another process's journal.
@@ -450,7 +472,7 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
             ASSERT_TRUE(Put(to + u'/' + name, name.toUtf8()));
         std::vector<UnitMove> unit;
         for (const char* name : {"a.jpg", "a.xmp", "PS/a.jpg"})
-            unit.push_back({from + u'/' + name, to + u'/' + name});
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
         ASSERT_TRUE(NoteUnitMove(unit));
         HandOverJournal(ended);
 
@@ -468,4 +490,145 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
                 << c.name;
         EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty()) << c.name;
     }
+}
+
+// A copy or move that replaces a unit, killed halfway: the files it replaces
+// wait aside (the picture's first, removed last) until the whole unit has
+// landed. The next start completes the unit when its picture has arrived and
+// removes what waited aside, else puts the old unit back whole: either way
+// the target holds one unit, all old or all new, and no interim name.
+TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
+{
+    const QStringList all = {"a.jpg", "a.xmp", "PS/a.jpg"};
+    struct Case
+    {
+        const char* name;
+        bool copy;
+        QStringList atSource; // of the new unit
+        QStringList landed;   // new files at the target
+        QStringList aside;    // old files waiting aside
+        QStringList old;      // old files still under their names
+        bool whole;           // the new unit is there afterwards (else the old one)
+    };
+    const Case cases[] = {
+        {"copy, nothing aside yet", true, all, {}, {}, all, false},
+        {"copy, the picture aside", true, all, {}, {"a.jpg"}, {"a.xmp", "PS/a.jpg"}, false},
+        {"copy, all aside", true, all, {}, all, {}, false},
+        {"copy, the picture landed", true, all, {"a.jpg"}, all, {}, true},
+        {"copy, all landed", true, all, all, all, {}, true},
+        {"copy, cleaned up but the picture's", true, all, all, {"a.jpg"}, {}, true},
+        {"copy, done", true, all, all, {}, {}, true},
+        {"move, all aside", false, all, {}, all, {}, false},
+        {"move, the picture landed", false, {"a.xmp", "PS/a.jpg"}, {"a.jpg"}, all, {}, true},
+        {"move, the sidecar copied, not yet deleted",
+         false,
+         {"a.xmp", "PS/a.jpg"},
+         {"a.jpg", "a.xmp"},
+         all,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        const QString from = dir.File("from");
+        const QString to = dir.File("to");
+        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        const auto keptOf = [&](const QString& name) -> QString {
+            const qsizetype slash = name.lastIndexOf(u'/') + 1;
+            return to + u'/' + name.left(slash) + QStringLiteral(".~ov%1-1=").arg(ended) +
+                   name.mid(slash);
+        };
+        for (const QString& name : c.atSource)
+            ASSERT_TRUE(Put(from + u'/' + name, "new " + name.toUtf8()));
+        for (const QString& name : c.landed)
+            ASSERT_TRUE(Put(to + u'/' + name, "new " + name.toUtf8()));
+        for (const QString& name : c.aside)
+            ASSERT_TRUE(Put(keptOf(name), "old " + name.toUtf8()));
+        for (const QString& name : c.old)
+            ASSERT_TRUE(Put(to + u'/' + name, "old " + name.toUtf8()));
+        std::vector<UnitMove> unit;
+        for (const QString& name : all)
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, c.copy, keptOf(name)});
+        ASSERT_TRUE(NoteUnitMove(unit));
+        HandOverJournal(ended);
+
+        RecoverEndedWrites();
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EntriesOf(to), (QStringList{"PS", "a.jpg", "a.xmp"}));
+        EXPECT_EQ(EntriesOf(to + "/PS"), QStringList{"a.jpg"});
+        for (const QString& name : all)
+            EXPECT_EQ(Get(to + u'/' + name), (c.whole ? "new " : "old ") + name.toUtf8());
+        // A copy leaves its source; a move leaves it only when taken back.
+        const bool sourceStays = c.copy || !c.whole;
+        const QStringList source =
+            sourceStays ? QStringList{"PS", "a.jpg", "a.xmp"} : QStringList{"PS"};
+        EXPECT_EQ(EntriesOf(from), source);
+        EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+    }
+}
+
+// A unit that landed whole is left as it is by the next start, though
+// another program put a file under its picture's old name since.
+TEST(WriteJournal, ALandedUnitIsLeftAloneAtTheNextStart)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder));
+    std::vector<UnitMove> unit;
+    for (const char* ext : {".jpg", ".xmp"})
+        unit.push_back({folder + "/a" + ext, folder + "/b" + ext, false, false, {}});
+    quint64 number = 0;
+    ASSERT_TRUE(NoteUnitMove(unit, &number));
+    ASSERT_TRUE(Put(folder + "/b.jpg", "picture") && Put(folder + "/b.xmp", "sidecar"));
+    NoteUnitLanded(number);
+    ASSERT_TRUE(Put(folder + "/a.jpg", "another program's"));
+    HandOverJournal(ended);
+
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder), (QStringList{"a.jpg", "b.jpg", "b.xmp"}));
+    EXPECT_EQ(Get(folder + "/b.xmp"), "sidecar");
+    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+}
+
+// A copy over a unit killed with the picture landed and the old files aside,
+// on a card turned read-only before the next start: the start names the
+// card's folder and keeps the journal; once the card is writable the start
+// after completes the unit and removes what waited aside.
+TEST(WriteJournal, AnOverwritingCopyOnACardTurnedReadOnlyIsCompletedLater)
+{
+    testing_support::ScratchMount card(1 << 20);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.SkipReason().toStdString();
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString from = dir.File("from");
+    const QString to = card.File("to");
+    ASSERT_TRUE(MakePath(from) && MakePath(to));
+    std::vector<UnitMove> unit;
+    for (const QString ext : {".jpg", ".xmp"}) {
+        const QString kept = to + QStringLiteral("/.~ov%1-1=a").arg(ended) + ext;
+        ASSERT_TRUE(Put(from + "/a" + ext, "new") && Put(kept, "old"));
+        unit.push_back({from + "/a" + ext, to + "/a" + ext, false, true, kept});
+    }
+    ASSERT_TRUE(Put(to + "/a.jpg", "new"));
+    ASSERT_TRUE(NoteUnitMove(unit));
+    HandOverJournal(ended);
+    const QStringList journals = state.Journals();
+    ASSERT_TRUE(card.SetReadOnly(true));
+
+    const WriteRecovery locked = RecoverEndedWrites();
+    EXPECT_TRUE(locked.unresolved.contains(to)) << locked.unresolved.join(u' ').toStdString();
+    EXPECT_EQ(state.Journals(), journals);
+
+    ASSERT_TRUE(card.SetReadOnly(false));
+    const WriteRecovery again = RecoverEndedWrites();
+    EXPECT_TRUE(again.unresolved.isEmpty());
+    EXPECT_EQ(EntriesOf(to), QStringList({"a.jpg", "a.xmp"}));
+    EXPECT_EQ(Get(to + "/a.xmp"), "new");
+    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
 }

@@ -324,8 +324,11 @@ TEST(PictureEdits, RawOriginalIsTheCameraFileOfTheSameName)
     for (const char* name : {"IMG_0001.JPG", "IMG_0001.xmp", "IMG_00011.cr2", "IMG_0001.jpg.bak"})
         ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), "x"));
     EXPECT_EQ(FindRawOriginal(picture), QString());
+    // The title in another case names another picture's file.
     ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("img_0001.NEF")), "x"));
+    EXPECT_EQ(FindRawOriginal(picture), QString());
+    EXPECT_EQ(FindRawOriginal(dir.File(QStringLiteral("img_0001.jpg"))),
+              dir.File(QStringLiteral("img_0001.NEF")));
     ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("IMG_0001.CR2")), "x"));
-    // The first in name order.
     EXPECT_EQ(FindRawOriginal(picture), dir.File(QStringLiteral("IMG_0001.CR2")));
 }

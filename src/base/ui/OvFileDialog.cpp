@@ -115,24 +115,31 @@ void CovFileDialog::OnFirstFolder(const QString& folder)
         return;
     m_firstFolderDone = true;
     const QModelIndex parent = model->index(folder);
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QString text = model->index(row, 0, parent).data().toString();
-        if (text.compare(initial.fileName(), Qt::CaseInsensitive) == 0 ||
-            text.compare(initial.completeBaseName(), Qt::CaseInsensitive) == 0 ||
-            QFileInfo(text).completeBaseName().compare(initial.fileName(), Qt::CaseInsensitive) ==
-                0) {
-            // The list takes the keys first: QFileDialog leaves a name field
-            // that has the focus as it is, and the name would go unselected.
-            const QString view = m_dialog->viewMode() == QFileDialog::Detail
-                                     ? QStringLiteral("treeView")
-                                     : QStringLiteral("listView");
-            if (auto* list = m_dialog->findChild<QAbstractItemView*>(view))
-                list->setFocus();
-            m_dialog->selectFile(text);
-            m_firstSelection = text;
-            return;
+    // The file of the name's exact spelling first: "A.jpg" beside "a.jpg" is
+    // another file; another spelling is only a fallback.
+    const auto find = [&](Qt::CaseSensitivity cs) -> QString {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QString text = model->index(row, 0, parent).data().toString();
+            if (text.compare(initial.fileName(), cs) == 0 ||
+                text.compare(initial.completeBaseName(), cs) == 0 ||
+                QFileInfo(text).completeBaseName().compare(initial.fileName(), cs) == 0)
+                return text;
         }
-    }
+        return {};
+    };
+    QString text = find(Qt::CaseSensitive);
+    if (text.isEmpty())
+        text = find(Qt::CaseInsensitive);
+    if (text.isEmpty())
+        return;
+    // The list takes the keys first: QFileDialog leaves a name field that has
+    // the focus as it is, and the name would go unselected.
+    const QString view = m_dialog->viewMode() == QFileDialog::Detail ? QStringLiteral("treeView")
+                                                                     : QStringLiteral("listView");
+    if (auto* list = m_dialog->findChild<QAbstractItemView*>(view))
+        list->setFocus();
+    m_dialog->selectFile(text);
+    m_firstSelection = text;
 }
 
 QString CovFileDialog::GetPathName() const

@@ -318,8 +318,8 @@ bool CCropDlg::RunCrop()
             ShowNotice(this, QStringLiteral("您指定的图片生成目录不存在，请重新选择"), MB_ICONSTOP);
             return false;
         }
-        if (QDir::cleanPath(folder).compare(QDir::cleanPath(m_context.listFolder),
-                                            Qt::CaseInsensitive) == 0)
+        // "P/x" is not "P/X": only the list's own folder is written in place.
+        if (QDir::cleanPath(folder) == QDir::cleanPath(m_context.listFolder))
             inPlace = true;
     }
 

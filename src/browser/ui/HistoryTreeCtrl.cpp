@@ -83,7 +83,7 @@ QStandardItem* CHistoryTreeCtrl::FindNode(const QString& path) const
 {
     for (int row = 0; m_myComputer && row < m_myComputer->rowCount(); ++row) {
         QStandardItem* item = m_myComputer->child(row);
-        if (item->data(kPathRole).toString().compare(path, Qt::CaseInsensitive) == 0)
+        if (item->data(kPathRole).toString() == path)
             return item;
     }
     return nullptr;

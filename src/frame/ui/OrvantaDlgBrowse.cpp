@@ -446,8 +446,7 @@ bool COrvantaDlg::PrepareList(bool quiet)
                        MB_ICONINFORMATION);
         return false;
     }
-    if (m_photoView && m_photoView->GetFolder().compare(folder, Qt::CaseInsensitive) == 0 &&
-        m_photoList.GetCount() > 0)
+    if (m_photoView && m_photoView->GetFolder() == folder && m_photoList.GetCount() > 0)
         return true;
     if (m_fontView && m_fontFolder.GetFolder() == folder && m_fontFolder.HoldsFonts())
         return true;

@@ -387,16 +387,12 @@ QString EditorProgram(int n)
     return CProfile::GetString(QStringLiteral("file%1").arg(n));
 }
 
-// The "PS" folder beside the picture, found without regard to case, else
-// made; empty when it cannot be made.
+// The "PS" folder beside the picture (that exact name: a "ps" is the
+// user's), made when missing; empty when it cannot be made.
 QString EnsureBackupFolder(const QString& path)
 {
-    const QString folder = GetFileFolder(path);
-    const QString existing = platform::FindNameNoCase(folder, QStringLiteral("PS"));
-    if (!existing.isEmpty() && platform::IsFolder(JoinFolderPath(folder, existing)))
-        return JoinFolderPath(folder, existing);
-    const QString made = JoinFolderPath(folder, QStringLiteral("PS"));
-    return platform::MakePath(made) ? made : QString();
+    const QString made = JoinFolderPath(GetFileFolder(path), QStringLiteral("PS"));
+    return platform::IsFolder(made) || platform::MakePath(made) ? made : QString();
 }
 
 } // namespace

@@ -62,6 +62,26 @@ TEST(OvFileDialog, SelectsTheInitialFileOnceEvenWithoutItsExtension)
     }
 }
 
+// "a.jpg" and "A.jpg" are two files: the initial name's own spelling is
+// selected, whichever the list shows first.
+TEST(OvFileDialog, SelectsTheInitialFileOfItsExactSpelling)
+{
+    TempDir dir;
+    for (const char* name : {"a.jpg", "A.jpg"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), "x"));
+    for (const char* given : {"a.jpg", "A.jpg"}) {
+        SCOPED_TRACE(given);
+        CovFileDialog dialog(true, QStringLiteral("jpg"), dir.File(QString::fromLatin1(given)),
+                             QStringLiteral("图片|*.jpg||"), nullptr);
+        dialog.show();
+        ASSERT_EQ_WITHIN(5000, dialog.GetFirstSelection(), QString::fromLatin1(given));
+        const QStringList files = dialog.GetFileDialog()->selectedFiles();
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(QFileInfo(files.first()).fileName(), QString::fromLatin1(given));
+        dialog.reject();
+    }
+}
+
 // Qt's file list speaks the program's Chinese whatever the environment's
 // locale: a folder's type, a file's size and the dates.
 TEST(OvFileDialog, TheListsTypesSizesAndDatesAreChinese)
