@@ -620,8 +620,9 @@ void Walk::OtherProgram()
                      sameTime ? QStringLiteral(" keeping its time") : QString()));
         const QDateTime time = QFileInfo(path).lastModified();
         const QString temporary = folder + QStringLiteral("/.walk-new");
+        const int id = NewId();
         ASSERT_TRUE(
-            walk_pictures::WriteLabelled(temporary, NewId(), path.endsWith(QLatin1String(".png"))));
+            walk_pictures::WriteLabelled(temporary, id, path.endsWith(QLatin1String(".png"))));
         if (sameTime) {
             QFile file(temporary);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -630,6 +631,15 @@ void Walk::OtherProgram()
         ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(),
                               QFile::encodeName(path).constData()),
                   0);
+        // The shown file replaced: the viewer decodes it again when its
+        // watcher tells it. Wait for that, so that the next command does not
+        // race the watcher over which bytes are on screen.
+        if (m_shown && m_shown->folder == folder && m_shown->name == victim) {
+            m_s.ShotUntil(QStringLiteral("replaced-shown"), [&](const QImage& shot) {
+                const auto shown = walk_pictures::ReadScreenLabel(shot);
+                return shown && shown->id == id;
+            });
+        }
         break;
     }
     default: {
