@@ -1119,6 +1119,14 @@ void Walk::Rename()
         return;
     const QString name = PickOf(free);
     const QString renamed = name + u'.' + QFileInfo(PathOf(shown.folder, shown.name)).suffix();
+    // Over marked pictures F2 renames those (every picture marked: the whole
+    // folder by date): the step is the rename of one, so the marks go first.
+    if (!Allowed(shown.folder, QString()).empty()) {
+        Log(QStringLiteral("Ctrl+Shift+A (no marks)"));
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
+        m_marks[shown.folder].clear();
+        m_maybeMarks[shown.folder].clear();
+    }
     Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
