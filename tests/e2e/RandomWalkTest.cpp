@@ -1181,9 +1181,32 @@ void Walk::FileTypes()
              : QStringLiteral("Ctrl+O, settings, PNG no longer shown, OK, refresh now"));
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(m_s.WaitForWindow(kOptions).isEmpty()) << "Ctrl+O opened no options";
-    // The page's tab along the sheet's top, then the PNG box of its types.
+    // The sheet as drawn once it stays put: a click given before the sheet
+    // is placed and drawn can go astray.
+    const auto steady = [&](const QString& label) {
+        QRect placed;
+        QImage last;
+        QImage sheet;
+        m_s.ShotUntil(label, [&](const QImage& shot) {
+            const QRect now = m_s.WindowGeometry(kOptions);
+            sheet = shot.copy(now);
+            const bool same = !now.isEmpty() && now == placed && sheet == last;
+            placed = now;
+            last = sheet;
+            return same;
+        });
+        return sheet;
+    };
+    steady(QStringLiteral("options"));
+    // The page's tab along the sheet's top, then the PNG box of its types,
+    // which shows its new state.
     ASSERT_TRUE(m_s.Click(kOptions, 107, 21));
+    const QImage page = steady(QStringLiteral("options-settings"));
     ASSERT_TRUE(m_s.Click(kOptions, kPngBox.x(), kPngBox.y()));
+    const QImage ticked = m_s.ShotUntil(QStringLiteral("options-png"), [&](const QImage& shot) {
+        return shot.copy(m_s.WindowGeometry(kOptions)) != page;
+    });
+    ASSERT_NE(ticked.copy(m_s.WindowGeometry(kOptions)), page) << "the PNG box did not change";
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kOptions, QStringLiteral("Return")));
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
