@@ -54,6 +54,8 @@ const QString kMessageBox = QStringLiteral("消息框：");
 const QString kAskRefresh = QStringLiteral("消息框：提醒：您所选择操作的图片已经被删除！");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
 const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
+const QString kNothingToShow =
+    QStringLiteral("消息框：请注意！：您所选择的文件夹中没有发现可以显示的图形格式文件");
 
 // Names that differ only in case sit side by side; the letters reach them.
 const QStringList kNamePool = {QStringLiteral("a"),  QStringLiteral("A"),  QStringLiteral("b"),
@@ -208,6 +210,7 @@ private:
     // The steps --------------------------------------------------------------
     void Browse();
     void MainDialog();
+    void ShowAgain();
     void OtherProgram();
     void Mark();
     void Range();
@@ -565,12 +568,43 @@ void Walk::MainDialog()
         ASSERT_GT(area.left(), 8) << "the main dialog covers the viewer's left";
         ASSERT_TRUE(m_s.Click(kViewer, area.left() / 2, area.center().y()));
     }
-    if (!m_s.WaitUntilGone(kMain)) {
+    // With the shown picture gone and the dialog on a folder without
+    // pictures, the return tells so before the dialog would hide, and the
+    // viewer closes.
+    const auto told = [&] {
+        return TraceSince(m_stepFrom,
+                          [](const QString& line) { return line.startsWith(kNothingToShow); });
+    };
+    if (!OrvantaSession::WaitFor([&] { return m_s.VisibleWindow(kMain).isEmpty() || told(); })) {
         Fail(QStringLiteral("the main dialog stayed"));
         return;
     }
     // A re-read in the main dialog keeps marks or drops them.
     DropMarks();
+    if (told())
+        ShowAgain();
+}
+
+// The viewer closed over a folder without pictures: the notice is answered
+// and a second start hands over a picture of the folder shown before, which
+// a new viewer shows.
+void Walk::ShowAgain()
+{
+    Log(QStringLiteral("  the folder holds no pictures: Return, the viewer closes"));
+    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(kViewer)) << "the viewer stayed over a folder without pictures";
+    QString folder = m_shown ? m_shown->folder : m_w;
+    if (Titles(folder).isEmpty())
+        folder = m_w;
+    const QString path = PathOf(folder, Titles(folder).value(0));
+    Log(QStringLiteral("second start: orvanta %1/%2")
+            .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
+    QProcess& second = m_s.Start({path});
+    ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
+    ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the picture handed over is not shown";
+    // A new viewer over the folder read afresh.
+    m_rangeStart.reset();
+    Forget(folder);
 }
 
 void Walk::OtherProgram()
@@ -1095,6 +1129,14 @@ void Walk::Rename()
         return;
     const QString name = PickOf(free);
     const QString renamed = name + u'.' + QFileInfo(PathOf(shown.folder, shown.name)).suffix();
+    // Over marked pictures F2 renames those (every picture marked: the whole
+    // folder by date): the step is the rename of one, so the marks go first.
+    if (!Allowed(shown.folder, QString()).empty()) {
+        Log(QStringLiteral("Ctrl+Shift+A (no marks)"));
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
+        m_marks[shown.folder].clear();
+        m_maybeMarks[shown.folder].clear();
+    }
     Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
     const auto before = FileHashes(Folder(QString()));
     const int from = TraceSize();
@@ -1149,9 +1191,32 @@ void Walk::FileTypes()
              : QStringLiteral("Ctrl+O, settings, PNG no longer shown, OK, refresh now"));
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(m_s.WaitForWindow(kOptions).isEmpty()) << "Ctrl+O opened no options";
-    // The page's tab along the sheet's top, then the PNG box of its types.
+    // The sheet as drawn once it stays put: a click given before the sheet
+    // is placed and drawn can go astray.
+    const auto steady = [&](const QString& label) {
+        QRect placed;
+        QImage last;
+        QImage sheet;
+        m_s.ShotUntil(label, [&](const QImage& shot) {
+            const QRect now = m_s.WindowGeometry(kOptions);
+            sheet = shot.copy(now);
+            const bool same = !now.isEmpty() && now == placed && sheet == last;
+            placed = now;
+            last = sheet;
+            return same;
+        });
+        return sheet;
+    };
+    steady(QStringLiteral("options"));
+    // The page's tab along the sheet's top, then the PNG box of its types,
+    // which shows its new state.
     ASSERT_TRUE(m_s.Click(kOptions, 107, 21));
+    const QImage page = steady(QStringLiteral("options-settings"));
     ASSERT_TRUE(m_s.Click(kOptions, kPngBox.x(), kPngBox.y()));
+    const QImage ticked = m_s.ShotUntil(QStringLiteral("options-png"), [&](const QImage& shot) {
+        return shot.copy(m_s.WindowGeometry(kOptions)) != page;
+    });
+    ASSERT_NE(ticked.copy(m_s.WindowGeometry(kOptions)), page) << "the PNG box did not change";
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kOptions, QStringLiteral("Return")));
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {

@@ -279,6 +279,62 @@ TEST(EndToEndShownIdentity, APictureGoneBehindTheMainDialogIsNeverStoodInFor)
     }
 }
 
+// The shown file goes while the main dialog is on a folder without pictures:
+// a click on the viewer, or Escape, tells that the folder holds nothing to
+// show and closes the viewer at once, leaving the main dialog, rather than
+// keeping the gone picture on screen over an empty list. Browsing the
+// pictures' folder again, Space and Next act on its own list.
+TEST(EndToEndShownIdentity, AGonePictureOverAFolderWithoutPicturesIsToldAtTheReturn)
+{
+    const QString nothing = QStringLiteral(
+        "消息框：请注意！：您所选择的文件夹中没有发现可以显示的图形格式文件或字体文件！");
+    for (const char* back : {"click", "Escape"}) {
+        SCOPED_TRACE(back);
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        Labels labels;
+        const Album album = MakeAlbum(s, labels, Numbered(QStringLiteral("auto-"), 4));
+        // The history tree's folder above the pictures' folder holds none.
+        for (const QString& name : QDir(album.other).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(album.other + u'/' + name));
+        const QString start = album.folder + QStringLiteral("/auto-3.jpg");
+        s.Start({start});
+        ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Return")));
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "Enter showed no main dialog";
+        StepInTree(s, QStringLiteral("Up"));
+        ASSERT_TRUE(QFile::remove(start));
+        const auto before = FileHashes(album.folder);
+        const int from = int(s.Trace().size());
+        if (QLatin1String(back) == QLatin1String("click")) {
+            ASSERT_TRUE(s.Click(kViewer, 12, 200));
+        } else {
+            ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+        }
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+            const QStringList lines = s.Trace().mid(from);
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString& line) { return line.startsWith(nothing); });
+        })) << "the return told nothing: "
+            << s.Trace().mid(from).join(u'|').toStdString();
+        s.Shot(QStringLiteral("told"));
+        ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+        EXPECT_TRUE(s.WaitUntilGone(kViewer)) << "the viewer stayed over the empty folder";
+        ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the main dialog did not stay";
+
+        // Down to the pictures' folder, Enter browses it from its first picture.
+        StepInTree(s, QStringLiteral("Down"));
+        ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+        ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "Enter showed no viewer";
+        EXPECT_SHOWS(s, labels, album.folder + QStringLiteral("/auto-1.jpg"), 1, 3);
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("space Next")));
+        EXPECT_SHOWS(s, labels, album.folder + QStringLiteral("/auto-2.jpg"), 2, 3);
+        OnlyThoseWent(before, album.folder, {});
+        EXPECT_TRUE(QDir(album.other).entryList(QDir::Files).isEmpty());
+    }
+}
+
 // a.jpg and A.jpg are two pictures, each reachable and each acted on alone;
 // A.xmp and A.cr2 belong to A.jpg only.
 TEST(EndToEndShownIdentity, NamesThatDifferInCaseAreTwoPictures)

@@ -153,11 +153,21 @@ void COrvantaDlg::KeepShownPictureCurrent(const QString& shownFolder)
 
 void COrvantaDlg::ReturnToViewer()
 {
-    ShowDialog(SW_HIDE);
     QString folder;
     QString name;
     QString ext;
-    if (!GetShownPicture(folder, name, ext))
+    const bool shown = GetShownPicture(folder, name, ext);
+    // The shown picture gone and the dialog on a folder without pictures:
+    // that folder is read again, and one still empty is told as the viewer
+    // closes, before the dialog would hide.
+    if (shown && m_photoList.GetCurrent() == 0 &&
+        !platform::IsRegularFile(m_photoView->GetFullPath())) {
+        OnViewRefresh(1, 0);
+        if (!m_photoView || !m_photoView->Window()->isVisible())
+            return;
+    }
+    ShowDialog(SW_HIDE);
+    if (!shown)
         return;
     // The dialog may have gone to another folder meanwhile: the list goes
     // back to the picture the viewer shows. Where that picture is gone (its

@@ -221,7 +221,7 @@ bool COrvantaDlg::PreTranslateMessage(QKeyEvent* event)
                 return false;
             if (m_photoView || IsSlideshowRunning() || m_fontView) {
                 ReturnToViewer();
-                if (m_photoView)
+                if (m_photoView && m_photoView->Window()->isVisible())
                     m_photoView->Window()->activateWindow();
                 else if (m_fontView)
                     m_fontView->activateWindow();

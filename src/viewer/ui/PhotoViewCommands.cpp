@@ -289,10 +289,16 @@ bool CPhotoView::FollowShownFile()
         IsSameFolder(list.GetFolder(), m_shown.folder) &&
         list.GetCurrentFileName() == m_shown.FileName())
         return true;
-    // An empty list has nothing else to show: the command's own guards tell
-    // the user that the file went.
-    if (list.GetCurrent() == 0)
-        return true;
+    // An empty list of the shown folder has nothing else to show: the
+    // command's own guards tell the user that the file went. Another folder
+    // is read again, and one still without pictures is told as the viewer
+    // closes.
+    if (list.GetCurrent() == 0) {
+        if (IsSameFolder(list.GetFolder(), m_shown.folder))
+            return true;
+        SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 1, 0);
+        return false;
+    }
     OpenPicture(list.GetFolder(), list.GetCurrentBaseName(), list.GetCurrentExt(), false);
     update();
     return false;
@@ -912,8 +918,11 @@ void CPhotoView::changeEvent(QEvent* event)
     if (!wasInactive)
         return;
     // Back from elsewhere: the main dialog may have gone to another folder
-    // or read the shown one again.
+    // or read the shown one again. A viewer closed for want of pictures
+    // leaves the main dialog shown.
     FollowShownFile();
+    if (!isVisible())
+        return;
     if (m_main && m_main->GetShowState() != CViewerHost::SW_HIDE)
         m_main->ShowDialog(CViewerHost::SW_HIDE);
 }
