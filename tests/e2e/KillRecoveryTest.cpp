@@ -632,11 +632,12 @@ QStringList InterimNames(const QString& root, const KillCase& kind, const Hashes
     return names;
 }
 
-// Whether the run is at the moment to kill it: in its first quarter and
-// under way (a file under an interim name, or some of the run done), in its
-// middle as the kind sees it, or past nine tenths of it. A late kill may
-// come after the run's end, when a run is too fast to be seen in its last
-// tenth: the journal is still there until the program ends.
+// Whether the run is at the moment to kill it: under way and not done (a
+// file under an interim name, or some of the run done; the first such state
+// seen, in its first quarter unless a loaded machine let the run get past it
+// unseen), in its middle as the kind sees it, or past nine tenths of it. A
+// late kill may come after the run's end, when a run is too fast to be seen
+// in its last tenth: the journal is still there until the program ends.
 bool MidRun(const QString& root, const KillCase& kind, const Hashes& before, Moment moment)
 {
     const QStringList files = FilesUnder(root);
@@ -645,7 +646,7 @@ bool MidRun(const QString& root, const KillCase& kind, const Hashes& before, Mom
     const double done = kind.progress(root, before, files);
     if (moment == Moment::Late)
         return done >= 0.9;
-    return done < 0.25 && (done > 0 || Interim(kind, before, files));
+    return done < 1 && (done > 0 || Interim(kind, before, files));
 }
 
 // Whether every thread of the process has stopped.
