@@ -28,7 +28,8 @@ void CFolderCompanions::Update(const QString& folder)
     m_backupEntry = false;
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         const QByteArrayView name = entry.NameBytes();
-        if (name.compare("PS", Qt::CaseInsensitive) == 0)
+        // The backup folder is "PS" exactly: a folder "ps" holds no copies.
+        if (name == QByteArrayView("PS"))
             m_backupEntry = true;
         const qsizetype dot = name.lastIndexOf('.');
         if (dot < 0 || dot + 1 >= name.size())

@@ -54,8 +54,11 @@ TEST(FolderCompanions, ALaterChangeOfTheFolderIsSeen)
     EXPECT_FALSE(companions.MayHoldBackups(dir.Path()));
 
     ASSERT_TRUE(Touch(dir, "a.NEF"));
+    // A folder "ps" is no backup folder; "PS" is.
     ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("ps")));
     EXPECT_EQ(companions.CompanionExt(dir.Path(), QStringLiteral("a")), QStringLiteral("NEF"));
+    EXPECT_FALSE(companions.MayHoldBackups(dir.Path()));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("PS")));
     EXPECT_TRUE(companions.MayHoldBackups(dir.Path()));
 
     ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("a.NEF"))));
