@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -107,12 +108,21 @@ const Folder& Pictures()
 // The main dialog over the folder with the viewer open on the window.
 struct Viewer
 {
-    explicit Viewer(bool preload, const Folder& pictures = Pictures())
+    // beforeOpening runs once the main dialog is up and its pre-loads are
+    // done, just before the viewer opens.
+    explicit Viewer(bool preload, const Folder& pictures = Pictures(),
+                    const std::function<void()>& beforeOpening = {})
         : folder(pictures), app(preload)
     {
         CProfile::WriteString(QStringLiteral("DirSelected"), folder.path);
         dialog = std::make_unique<COrvantaDlg>(QString(), nullptr);
         dialog->show();
+        if (beforeOpening) {
+            QCoreApplication::processEvents();
+            if (app.Loader())
+                app.Loader()->WaitIdle(QDir(folder.path).filePath(QStringLiteral("p01.jpg")));
+            beforeOpening();
+        }
         dialog->OpenPhotoView();
         view = dynamic_cast<CPhotoView*>(dialog->GetPhotoView());
         view->setGeometry(QRect(QPoint(0, 0), kWindow));
@@ -148,13 +158,18 @@ double Median(std::vector<double> v)
 
 // The paging's peak above what the process held before the viewer opened,
 // in MB: the opening, the steps that bring the pre-loader to its neighbours
-// and the paging through the folder all count.
+// and the paging through the folder all count. The main dialog's own memory
+// (its trees, fonts and icons) is held before, and so is any picture it
+// pre-loaded for the viewer: the dialog on this folder pre-loads none, the
+// viewer decodes its first picture as it opens.
 double PagingPeakMb(const Folder& pictures)
 {
-    const long before = ProcessStatusKb("VmRSS:");
-    ResetResidentPeak();
+    long before = 0;
     {
-        Viewer viewer(true, pictures);
+        Viewer viewer(true, pictures, [&before] {
+            before = ProcessStatusKb("VmRSS:");
+            ResetResidentPeak();
+        });
         for (int i = 1; i < kSettle + kPictures; ++i)
             viewer.Step(true);
     }
