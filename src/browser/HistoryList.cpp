@@ -89,7 +89,7 @@ CHistoryList::RememberResult CHistoryList::Remember(const QString& path, QString
 {
     if (path.isEmpty())
         return kKept;
-    if (!m_fontFolder.isEmpty() && path.compare(m_fontFolder, Qt::CaseInsensitive) == 0)
+    if (!m_fontFolder.isEmpty() && path == m_fontFolder)
         return kKept;
     const QString key = KeyOf(path);
     if (m_known.count(key)) {

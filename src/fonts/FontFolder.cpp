@@ -303,7 +303,7 @@ bool CFontFolder::BackTenth()
 
 bool CFontFolder::IsNotInFontsFolder() const
 {
-    return m_folder.compare(GetFontsFolder(), Qt::CaseInsensitive) != 0;
+    return m_folder != GetFontsFolder();
 }
 
 bool CFontFolder::GetCurrentPath(QString& out) const

@@ -17,7 +17,7 @@ MainStatus ChooseMainStatus(const MainStatusInput& input)
     if (input.currentFolder.isEmpty())
         return text(u"虚拟文件夹", 207);
     if (!input.fontsFolder.isEmpty() &&
-        input.currentFolder.compare(input.fontsFolder, Qt::CaseInsensitive) == 0)
+        input.currentFolder == input.fontsFolder)
         return text(u"已安装字体", 240);
     const bool exists = platform::IsFolder(input.currentFolder);
     if (!exists && IsOnRemovableMedia(input.currentFolder))

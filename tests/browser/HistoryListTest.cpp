@@ -49,6 +49,22 @@ TEST(HistoryList, TheTwentyFirstFolderDropsTheOldestRecentOne)
     EXPECT_EQ(lists.Recent().back(), folders[2].toUpper());
 }
 
+// The font folder is never a recent folder; one whose name differs from it
+// only in case is a folder like any other.
+TEST(HistoryList, OnlyTheFontFolderOfItsExactNameIsLeftOut)
+{
+    TempDir dir;
+    const QStringList folders = MakeFolders(dir, 1);
+    CHistoryList lists;
+    lists.SetFontFolder(folders[0]);
+    EXPECT_EQ(lists.Remember(folders[0]), CHistoryList::kKept);
+    EXPECT_FALSE(lists.IsKnown(folders[0]));
+    const QString other = dir.File(QStringLiteral("F0"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    EXPECT_EQ(lists.Remember(other), CHistoryList::kAdded);
+    EXPECT_TRUE(lists.IsKnown(other));
+}
+
 TEST(HistoryList, FavouritesStopAtNineteen)
 {
     TempDir dir;

@@ -161,7 +161,7 @@ bool CHistoryTreeCtrl::GetSelectedPath(QString& path) const
 
 bool CHistoryTreeCtrl::SelectPath(const QString& path)
 {
-    if (!m_source && path.compare(FontFolder(), Qt::CaseInsensitive) == 0) {
+    if (!m_source && path == FontFolder()) {
         setCurrentIndex(m_model->index(0, 0));
         scrollTo(currentIndex());
         return true;

@@ -185,7 +185,7 @@ void COrvantaDlg::ReturnToViewer()
 void COrvantaDlg::LoadFontModel(const QString& folder, const QStringList& fontFiles)
 {
     m_fontFolder.SetFolder(folder);
-    if (folder.compare(GetFontsFolder(), Qt::CaseInsensitive) == 0)
+    if (folder == GetFontsFolder())
         m_fontFolder.LoadInstalledFonts();
     else
         m_fontFolder.LoadFolder(fontFiles);
@@ -471,7 +471,7 @@ bool COrvantaDlg::PrepareList(bool quiet)
 bool COrvantaDlg::OpenCurrentFolder(bool quiet)
 {
     const QString folder = GetCurrentFolder();
-    if (folder.compare(GetFontsFolder(), Qt::CaseInsensitive) == 0) {
+    if (folder == GetFontsFolder()) {
         OpenFontView();
         ShowDialog(SW_HIDE);
         return true;

@@ -47,7 +47,7 @@ bool AutoUpright()
 bool InDownloadFolder(const QString& folder)
 {
     const QString download = ReadOptionString("DownloadDir");
-    return !download.isEmpty() && folder.compare(download, Qt::CaseInsensitive) == 0;
+    return !download.isEmpty() && folder == download;
 }
 
 } // namespace
