@@ -224,12 +224,13 @@ BENCHMARK(BM_Copy)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(6);
+// A move round takes a tenth of a second: more of them steady the median.
 BENCHMARK(BM_Move)
     ->Arg(500)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(6);
+    ->Iterations(15);
 
 // Each count against its peer in the same rounds (goal: at most 1.2x), and
 // the growth from 500 to 1,000 pictures of both.

@@ -40,6 +40,8 @@ namespace {
 
 // Only name changes count: what appears, vanishes or is renamed.
 constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// How long the notices of one burst may take to gather.
+constexpr int kSettleMs = 20;
 
 } // namespace
 
@@ -95,29 +97,41 @@ void CFolderWatcher::Impl::Run()
             return;
         if ((fds[0].revents & POLLIN) == 0)
             return;
-        const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
-        if (length <= 0) {
-            if (length < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
+        // A burst of names (a run that moves a thousand pictures) is read in
+        // a few batches: after the first notice the thread lets the rest
+        // gather, instead of the kernel waking it for every name. A stop is
+        // still heard at once.
+        pollfd stop = {stopFd, POLLIN, 0};
+        if (::poll(&stop, 1, kSettleMs) > 0)
             return;
-        }
         std::set<int> changed;
         bool overflow = false;
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                overflow = true;
+        for (;;) {
+            const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
+            if (length < 0 && errno == EINTR)
                 continue;
+            if (length < 0 && errno == EAGAIN)
+                break;
+            if (length <= 0)
+                return;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    overflow = true;
+                    continue;
+                }
+                if (event->mask & IN_IGNORED) {
+                    // The folder is gone (or no longer watched): its watch ended.
+                    Forget(event->wd);
+                    continue;
+                }
+                if (changed.count(event->wd))
+                    continue;
+                const std::vector<QString> folders = FoldersOf({event->wd}, false);
+                if (!folders.empty() && Counts(*event, folders.front()))
+                    changed.insert(event->wd);
             }
-            if (event->mask & IN_IGNORED) {
-                // The folder is gone (or no longer watched): its watch ended.
-                Forget(event->wd);
-                continue;
-            }
-            const std::vector<QString> folders = FoldersOf({event->wd}, false);
-            if (!folders.empty() && Counts(*event, folders.front()))
-                changed.insert(event->wd);
         }
         // Notices lost to a full queue may concern any folder.
         for (const QString& folder : FoldersOf(changed, overflow))
