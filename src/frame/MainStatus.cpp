@@ -16,8 +16,7 @@ MainStatus ChooseMainStatus(const MainStatusInput& input)
         return text(u"工具程序正在处理图片", 208);
     if (input.currentFolder.isEmpty())
         return text(u"虚拟文件夹", 207);
-    if (!input.fontsFolder.isEmpty() &&
-        input.currentFolder == input.fontsFolder)
+    if (!input.fontsFolder.isEmpty() && input.currentFolder == input.fontsFolder)
         return text(u"已安装字体", 240);
     const bool exists = platform::IsFolder(input.currentFolder);
     if (!exists && IsOnRemovableMedia(input.currentFolder))
