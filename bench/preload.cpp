@@ -13,13 +13,14 @@
 //   open small and then be decoded whole, which no user sees.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms at
 //   the slowest of 1,000 steps to and fro over the folder (max_ms).
-// - BM_PagingNotPreloaded: a key that comes while the pre-loader is still
-//   decoding that picture shows it within 1.0 x the reduced decode of the
-//   same picture (ratio); BM_PagingNoPreloader shows the viewer's own decode
-//   against the same reference. BM_PagingNotPreloadedBusy is the same with
-//   the process on two processors that three busy threads share with it,
-//   as on a busy machine (the pre-loader's decoders run at a lower
-//   priority; the reference decode runs at the interface's).
+// - BM_PagingNotPreloaded: keys that come while the pre-loader is still
+//   decoding their pictures show them, time per key over the run, within
+//   1.0 x the reduced decode of the same pictures (ratio);
+//   BM_PagingNoPreloader shows the viewer's own decode against the same
+//   reference. BM_PagingNotPreloadedBusy is the same with the process on two
+//   processors that three busy threads share with it, as on a busy machine
+//   (the pre-loader's decoders run at a lower priority; the reference decode
+//   runs at the interface's).
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
 // - BM_MemoryFlatOverPaging: resident memory flat over long paging (see there).
@@ -55,6 +56,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -266,8 +268,16 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+double Mean(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+}
+
 // Keys pressed as soon as the picture before is painted: the pre-loader has
-// just begun on the next one, and the step waits for it.
+// just begun on the next one, and the step waits for it. The figure is the
+// time per key over the run, as a user holding the key meets it: with the
+// second decoder at work the steps alternate between a long wait and a
+// short one, and the median of such a run falls on either kind by chance.
 void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy = false)
 {
     for (auto _ : state) {
@@ -281,9 +291,10 @@ void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy
         std::vector<double> reference;
         for (int i = 1; i < kPictures; ++i)
             reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i], kWindow));
-        state.counters["median_ms"] = Median(steps);
-        state.counters["reduced_decode_ms"] = Median(reference);
-        state.counters["ratio"] = Median(steps) / Median(reference);
+        state.counters["per_key_ms"] = Mean(steps);
+        state.counters["slowest_key_ms"] = *std::max_element(steps.begin(), steps.end());
+        state.counters["reduced_decode_ms"] = Mean(reference);
+        state.counters["ratio"] = Mean(steps) / Mean(reference);
     }
 }
 

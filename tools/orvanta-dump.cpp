@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -220,6 +221,8 @@ int main(int argc, char** argv)
         }
         PrintRows(names, values);
     }
+    // Started once per picture: the tables' and the XMP toolkit's teardown
+    // would only add to each run; nothing but standard output leaves it.
     std::fflush(stdout);
-    return failures ? 1 : 0;
+    std::_Exit(failures ? 1 : 0);
 }
