@@ -9,6 +9,8 @@
 #include "platform/NativePath.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <new>
@@ -59,6 +61,12 @@ CPictureLoader::CPictureLoader()
         if (!g_shared)
             g_shared = this;
     }
+    // The display copy of each picture ahead is scaled on Qt's shared pool,
+    // whose threads run at the interface's priority, not at the decoders'
+    // lower one: on every processor at once they would keep the interface
+    // from a step now and then. One processor stays the interface's.
+    if (const int processors = QThread::idealThreadCount(); processors > 1)
+        QThreadPool::globalInstance()->setMaxThreadCount(processors - 1);
     m_worker = std::thread([this] { WorkerProc(); });
 }
 
