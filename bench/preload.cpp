@@ -278,19 +278,35 @@ double Mean(const std::vector<double>& v)
 // time per key over the run, as a user holding the key meets it: with the
 // second decoder at work the steps alternate between a long wait and a
 // short one, and the median of such a run falls on either kind by chance.
+// Keys and reference decodes take turns in blocks, so that both meet the
+// same machine (with busy threads, its share for the process drifts); the
+// first key of a block finds its picture pre-loaded while the references
+// ran, and is not counted.
 void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy = false)
 {
+    constexpr int kBlocks = 3;
+    constexpr int kKeysPerBlock = (kPictures - 1) / kBlocks - 1;
     for (auto _ : state) {
         std::unique_ptr<BusyCores> load = busy ? std::make_unique<BusyCores>() : nullptr;
         Viewer viewer(preload);
         for (int i = 0; i < kSettle; ++i)
             viewer.Step(true);
         std::vector<double> steps;
-        for (int i = 1; i < kPictures; ++i)
-            steps.push_back(viewer.Step(false));
         std::vector<double> reference;
-        for (int i = 1; i < kPictures; ++i)
-            reference.push_back(ReducedDecodeMs(Pictures().files[kSettle + i], kWindow));
+        int shown = kSettle;
+        for (int block = 0; block < kBlocks; ++block) {
+            viewer.Step(false);
+            ++shown;
+            for (int i = 0; i < kKeysPerBlock; ++i)
+                steps.push_back(viewer.Step(false));
+            // The references meet no decode ahead: both decoders are done.
+            if (viewer.app.Loader()) {
+                for (int ahead = 1; ahead <= 2; ++ahead)
+                    viewer.app.Loader()->WaitIdle(Pictures().files[shown + kKeysPerBlock + ahead]);
+            }
+            for (int i = 0; i < kKeysPerBlock; ++i)
+                reference.push_back(ReducedDecodeMs(Pictures().files[++shown], kWindow));
+        }
         state.counters["per_key_ms"] = Mean(steps);
         state.counters["slowest_key_ms"] = *std::max_element(steps.begin(), steps.end());
         state.counters["reduced_decode_ms"] = Mean(reference);

@@ -64,8 +64,9 @@ CPictureLoader::CPictureLoader()
     // The display copy of each picture ahead is scaled on Qt's shared pool,
     // whose threads run at the interface's priority, not at the decoders'
     // lower one: on every processor at once they would keep the interface
-    // from a step now and then. One processor stays the interface's.
-    if (const int processors = QThread::idealThreadCount(); processors > 1)
+    // from a step now and then. One processor stays the interface's where
+    // that leaves the scaling more than one.
+    if (const int processors = QThread::idealThreadCount(); processors > 2)
         QThreadPool::globalInstance()->setMaxThreadCount(processors - 1);
     m_worker = std::thread([this] { WorkerProc(); });
 }
