@@ -2,12 +2,16 @@
 
 #include "platform/NativePath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -30,8 +34,16 @@ struct CFolderWatcher::Impl
     std::map<int, std::set<QString>> foldersOfWatch;
     std::map<QString, int> watchOfFolder;
 
+    // Whether a notice counts: at once, or only when the new name is a link.
+    enum class Verdict
+    {
+        No,
+        Yes,
+        IfLink,
+    };
     void Run();
-    bool Counts(const inotify_event& event, const QString& folder) const;
+    Verdict Judge(const inotify_event& event) const;
+    bool AnyIsLink(int watch, const std::set<std::string>& names);
     std::vector<QString> FoldersOf(const std::set<int>& watches, bool all);
     void Forget(int watch);
 };
@@ -45,28 +57,93 @@ constexpr int kSettleMs = 20;
 
 } // namespace
 
-bool CFolderWatcher::Impl::Counts(const inotify_event& event, const QString& folder) const
+CFolderWatcher::Impl::Verdict CFolderWatcher::Impl::Judge(const inotify_event& event) const
 {
     if ((event.mask & kNameChanges) == 0)
-        return false;
+        return Verdict::No;
     if (names == Names::All || (event.mask & IN_ISDIR) != 0)
-        return true;
+        return Verdict::Yes;
     // A link that appears may lead to a folder; one that vanishes is not
     // told apart from a file.
     if ((event.mask & (IN_CREATE | IN_MOVED_TO)) == 0 || event.len == 0)
-        return false;
+        return Verdict::No;
+    return Verdict::IfLink;
+}
+
+namespace {
+
+// Whether the entry at name in the folder is a link.
+bool IsLinkAt(int folder, const char* name)
+{
     struct stat info = {};
-    const QByteArray path = EncodePath(folder) + '/' + QByteArray(event.name);
-    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Whether one of the names is a link, from one reading of the folder.
+bool AnyIsLinkListed(int folder, const std::set<std::string>& names)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((entry->d_type == DT_LNK ||
+             (entry->d_type == DT_UNKNOWN && IsLinkAt(folder, entry->d_name))) &&
+            names.count(entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+bool CFolderWatcher::Impl::AnyIsLink(int watch, const std::set<std::string>& names)
+{
+    const std::vector<QString> folders = FoldersOf({watch}, false);
+    if (folders.empty())
+        return false;
+    const int folder =
+        ::open(EncodePath(folders.front()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    // A few names are asked about one by one; a burst (a run that moves a
+    // thousand pictures in) from one reading of the folder, when that is
+    // not much longer than the names (an entry takes some 24 bytes).
+    constexpr std::size_t kAskedOneByOne = 16;
+    struct stat info = {};
+    bool found = false;
+    if (names.size() > kAskedOneByOne && ::fstat(folder, &info) == 0 &&
+        names.size() * 4 * 24 >= std::size_t(info.st_size)) {
+        found = AnyIsLinkListed(folder, names);
+    } else {
+        found = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return IsLinkAt(folder, name.c_str());
+        });
+    }
+    ::close(folder);
+    return found;
 }
 
 std::vector<QString> CFolderWatcher::Impl::FoldersOf(const std::set<int>& watches, bool all)
 {
     std::lock_guard guard(lock);
     std::vector<QString> folders;
-    for (const auto& [watch, paths] : foldersOfWatch) {
-        if (all || watches.count(watch))
+    if (all) {
+        for (const auto& [watch, paths] : foldersOfWatch)
             folders.insert(folders.end(), paths.begin(), paths.end());
+        return folders;
+    }
+    for (const int watch : watches) {
+        const auto found = foldersOfWatch.find(watch);
+        if (found != foldersOfWatch.end())
+            folders.insert(folders.end(), found->second.begin(), found->second.end());
     }
     return folders;
 }
@@ -105,6 +182,8 @@ void CFolderWatcher::Impl::Run()
         if (::poll(&stop, 1, kSettleMs) > 0)
             return;
         std::set<int> changed;
+        // The new names that count if they are links, by folder.
+        std::map<int, std::set<std::string>> maybeLinks;
         bool overflow = false;
         for (;;) {
             const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
@@ -128,10 +207,16 @@ void CFolderWatcher::Impl::Run()
                 }
                 if (changed.count(event->wd))
                     continue;
-                const std::vector<QString> folders = FoldersOf({event->wd}, false);
-                if (!folders.empty() && Counts(*event, folders.front()))
+                const Verdict verdict = Judge(*event);
+                if (verdict == Verdict::Yes)
                     changed.insert(event->wd);
+                else if (verdict == Verdict::IfLink)
+                    maybeLinks[event->wd].insert(event->name);
             }
+        }
+        for (const auto& [watch, names] : maybeLinks) {
+            if (!changed.count(watch) && AnyIsLink(watch, names))
+                changed.insert(watch);
         }
         // Notices lost to a full queue may concern any folder.
         for (const QString& folder : FoldersOf(changed, overflow))

@@ -82,3 +82,47 @@ TEST(FolderWatcher, ATreesWatchTellsWhichFolderGainedOrLostASubfolder)
     watcher.Stop();
     EXPECT_FALSE(watcher.IsRunning());
 }
+
+// A run that moves many pictures into a watched folder is a burst of new
+// names: only a link among them is heard.
+TEST(FolderWatcher, ATreesWatchHearsTheOneLinkInABurstOfPictures)
+{
+    TempDir dir;
+    QDir root(dir.Path());
+    for (const char* folder : {"album", "card", "other"})
+        ASSERT_TRUE(root.mkpath(folder));
+    constexpr int kPictures = 300;
+    const auto name = [](const char* folder, int i) {
+        return QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < kPictures; ++i)
+        ASSERT_TRUE(testing_support::WriteFile(dir.File(name("card", i)), {}));
+    Heard heard;
+    CFolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(heard.Handler(), CFolderWatcher::Names::Subfolders));
+    ASSERT_TRUE(watcher.Watch(dir.File("album")));
+    ASSERT_TRUE(watcher.Watch(dir.File("other")));
+    const auto moveAll = [&](const char* from, const char* to, bool link) {
+        for (int i = 0; i < kPictures; ++i) {
+            ASSERT_TRUE(root.rename(name(from, i), name(to, i)));
+            if (link && i == kPictures / 2)
+                ASSERT_TRUE(QFile::link(dir.File("other"), dir.File("album/to-other")));
+        }
+    };
+
+    // The notices come in order: once the folder made after the burst is
+    // heard of, the burst has been taken.
+    moveAll("card", "album", false);
+    ASSERT_TRUE(root.mkdir("other/after-the-pictures"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.Folders().isEmpty(); }, 10000));
+    EXPECT_EQ(heard.Folders(), QStringList{dir.File("other")});
+
+    heard.Clear();
+    moveAll("album", "card", false);
+    moveAll("card", "album", true);
+    ASSERT_TRUE(root.mkdir("other/after-the-link"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return heard.Folders().contains(dir.File("other")); }, 10000));
+    EXPECT_TRUE(heard.Folders().contains(dir.File("album")))
+        << heard.Folders().join(u' ').toStdString();
+}
