@@ -86,8 +86,9 @@ public:
     {}
 
     TransferOutcome Run(const QString& name, QString* finalPath);
-    // Syncs the copies made so far; false (with the error listed) when the
-    // file system could not write them.
+    // Writes the journal's last landed notes and syncs the copies made so
+    // far; false (with the error listed) when the file system could not
+    // write them.
     bool Sync();
 
 private:
@@ -131,6 +132,7 @@ private:
 
 bool CTransfer::Sync()
 {
+    platform::WriteLandedNotes();
     if (!m_unsynced)
         return true;
     m_unsynced = false;
@@ -329,7 +331,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
         if (!it->kept.isEmpty())
             ::unlink(platform::EncodePath(it->kept).constData());
     }
-    platform::NoteUnitLanded(journalled);
+    platform::NoteUnitLandedLater(journalled);
     for (const UnitStep& step : unit) {
         if (step.from != step.to)
             TargetAdded(step.to);
@@ -348,6 +350,8 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
         if (SameFile(source, target))
             return TransferOutcome::Skipped;
         QString renamed;
+        // The user may take a while to answer: what landed is written first.
+        platform::WriteLandedNotes();
         const ConflictAnswer answer =
             m_owner ? m_owner->AskConflict(source, target, &m_policy, false, &renamed)
                     : kConflictSkip;

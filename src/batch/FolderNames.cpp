@@ -10,7 +10,20 @@
 
 QString FoldName(const QString& name)
 {
-    return name.toCaseFolded();
+    // Most names are plain ASCII, folded without the Unicode tables.
+    QString folded = name;
+    char16_t* out = nullptr;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        if (c >= u'A' && c <= u'Z') {
+            if (!out)
+                out = reinterpret_cast<char16_t*>(folded.data());
+            out[i] = char16_t(c + (u'a' - u'A'));
+        }
+    }
+    return folded;
 }
 
 CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)

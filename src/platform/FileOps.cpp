@@ -226,10 +226,9 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     // A file about to take an interim name: its folder goes into the journal
     // first, so that a kill before the file gets its name back is put right
     // at the next start.
-    const QFileInfo targetInfo(target);
     // A name the journal does not cover is not made.
-    if (IsOwnInterimOrTempName(targetInfo.fileName()) &&
-        !NoteWriteFolder(targetInfo.absolutePath()))
+    if (IsOwnInterimOrTempName(target.mid(target.lastIndexOf(u'/') + 1)) &&
+        !NoteWriteFolder(QFileInfo(target).absolutePath()))
         return false;
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);

@@ -251,7 +251,9 @@ QString InterimTitle(const QString& title)
 
 bool IsOwnInterimOrTempName(const QString& name)
 {
-    return WriterOf(name) == ::getpid();
+    // Most names are a picture's own: no need to ask for the process id.
+    const pid_t writer = WriterOf(name);
+    return writer != 0 && writer == ::getpid();
 }
 
 QString TempFilePath(const QString& folder, const QString& ending)

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,6 +367,11 @@ bool WriteJournalFile(const QString& path, const QByteArray& bytes)
     return SyncDirectory(folder);
 }
 
+bool SameValue(const char* value, const std::optional<std::string>& kept)
+{
+    return value ? kept && *kept == value : !kept;
+}
+
 // This process's journal: the folders it noted, and the files they and the
 // interim titles are in. A normal end of the process removes the files (Remove); a
 // kill leaves them.
@@ -375,6 +382,81 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         Follow();
+        return NoteFolder(folder);
+    }
+
+    bool NoteTitle(const QString& interimTitle, const QString& title)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        return AppendTo(m_titles, kTitlesSuffix,
+                        kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
+    }
+
+    // The unit's lines, after the landed notes still to be written, with
+    // the folders of its picture noted first.
+    bool NoteMove(const QString& fromFolder, const QString& toFolder,
+                  const std::vector<UnitMove>& steps, quint64* number)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        if (!NoteFolder(fromFolder) || !NoteFolder(toFolder))
+            return false;
+        if (number)
+            *number = m_units + 1;
+        const QByteArray unit = QByteArray::number(++m_units) + ' ';
+        QByteArray lines = m_landed;
+        for (const UnitMove& step : steps) {
+            lines += kMoveKey + unit +
+                     (step.copy      ? "c "
+                      : step.replace ? "r "
+                                     : "k ") +
+                     Encoded(step.from) + ' ' + Encoded(step.to);
+            if (!step.kept.isEmpty())
+                lines += ' ' + Encoded(step.kept);
+            lines += '\n';
+        }
+        if (!AppendTo(m_moves, kMovesSuffix, lines))
+            return false;
+        m_landed.clear();
+        return true;
+    }
+
+    void NoteLanded(quint64 unit, bool later)
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        m_landed += kLandedKey + QByteArray::number(unit) + '\n';
+        if (!later)
+            WriteLanded();
+    }
+
+    void WriteLandedNotes()
+    {
+        const std::lock_guard lock(m_mutex);
+        Follow();
+        WriteLanded();
+    }
+
+    // This process's journal file, or empty before its first note.
+    QString Path()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_entry.folders.empty() ? QString() : m_stem + kJournalSuffix;
+    }
+
+    // The files go; a write after this starts a journal anew.
+    void End()
+    {
+        const std::lock_guard lock(m_mutex);
+        Remove();
+        m_landed.clear();
+        m_journals.clear();
+    }
+
+private:
+    bool NoteFolder(const QString& folder)
+    {
         if (std::any_of(m_entry.folders.begin(), m_entry.folders.end(),
                         [&](const JournalFolder& noted) { return noted.path == folder; }))
             return true;
@@ -391,66 +473,29 @@ public:
         return true;
     }
 
-    bool NoteTitle(const QString& interimTitle, const QString& title)
+    void WriteLanded()
     {
-        const std::lock_guard lock(m_mutex);
-        Follow();
-        return AppendTo(m_titles, kTitlesSuffix,
-                        kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
+        if (!m_landed.isEmpty() && AppendTo(m_moves, kMovesSuffix, m_landed))
+            m_landed.clear();
     }
 
-    bool NoteMove(const std::vector<UnitMove>& steps, quint64* number)
-    {
-        const std::lock_guard lock(m_mutex);
-        Follow();
-        if (number)
-            *number = m_units + 1;
-        const QByteArray unit = QByteArray::number(++m_units) + ' ';
-        QByteArray lines;
-        for (const UnitMove& step : steps) {
-            lines += kMoveKey + unit +
-                     (step.copy      ? "c "
-                      : step.replace ? "r "
-                                     : "k ") +
-                     Encoded(step.from) + ' ' + Encoded(step.to);
-            if (!step.kept.isEmpty())
-                lines += ' ' + Encoded(step.kept);
-            lines += '\n';
-        }
-        return AppendTo(m_moves, kMovesSuffix, lines);
-    }
-
-    void NoteLanded(quint64 unit)
-    {
-        const std::lock_guard lock(m_mutex);
-        Follow();
-        AppendTo(m_moves, kMovesSuffix, kLandedKey + QByteArray::number(unit) + '\n');
-    }
-
-    // This process's journal file, or empty before its first note.
-    QString Path()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_entry.folders.empty() ? QString() : m_stem + kJournalSuffix;
-    }
-
-    // The files go; a write after this starts a journal anew.
-    void End()
-    {
-        const std::lock_guard lock(m_mutex);
-        Remove();
-        m_journals.clear();
-    }
-
-private:
     // The journal folder follows $XDG_STATE_HOME (a test moves it): in a new
     // one the files of the old one go and the notes start anew.
     void Follow()
     {
+        // Noted for every unit a run moves: the variables the folder is made
+        // of are compared as they stand before the path is made again.
+        const char* state = std::getenv("XDG_STATE_HOME");
+        const char* home = std::getenv("HOME");
+        if (!m_journals.isEmpty() && SameValue(state, m_stateHome) && SameValue(home, m_home))
+            return;
+        m_stateHome = state ? std::optional<std::string>(state) : std::nullopt;
+        m_home = home ? std::optional<std::string>(home) : std::nullopt;
         const QString journals = WriteJournalFolder();
         if (journals == m_journals)
             return;
         Remove();
+        m_landed.clear();
         m_journals = journals;
         m_stem = journals + u'/' + OwnJournalStem();
         m_entry = JournalEntry{true, ::getpid(), {}};
@@ -514,6 +559,11 @@ private:
     int m_titles = -1;
     int m_moves = -1;
     quint64 m_units = 0;
+    // Landed notes of a run that went on at once with its next unit.
+    QByteArray m_landed;
+    // The environment the journal folder was made from.
+    std::optional<std::string> m_stateHome;
+    std::optional<std::string> m_home;
 };
 
 // Never destroyed: a write at the end of the process, after the static
@@ -620,15 +670,26 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
         return true;
     // The journal names the picture's two folders, whose sweeps remove a copy cut short.
     const UnitMove& picture = steps.front();
-    if (!NoteWriteFolder(picture.from.left(picture.from.lastIndexOf(u'/'))) ||
-        !NoteWriteFolder(picture.to.left(picture.to.lastIndexOf(u'/'))))
+    const QString from = picture.from.left(picture.from.lastIndexOf(u'/'));
+    const QString to = picture.to.left(picture.to.lastIndexOf(u'/'));
+    if (from.isEmpty() || to.isEmpty())
         return false;
-    return OwnJournal().NoteMove(steps, unit);
+    return OwnJournal().NoteMove(from, to, steps, unit);
 }
 
 void NoteUnitLanded(quint64 unit)
 {
-    OwnJournal().NoteLanded(unit);
+    OwnJournal().NoteLanded(unit, false);
+}
+
+void NoteUnitLandedLater(quint64 unit)
+{
+    OwnJournal().NoteLanded(unit, true);
+}
+
+void WriteLandedNotes()
+{
+    OwnJournal().WriteLandedNotes();
 }
 
 WriteRecovery RecoverEndedWrites()

@@ -85,6 +85,13 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit = nullptr);
 // <unit>"), so that the next start never takes it for one halfway, whatever
 // other programs made of its old names since.
 void NoteUnitLanded(quint64 unit);
+// The same for a run that goes on with its next unit at once: the note goes
+// out with that unit's lines, one write fewer for each picture, or with
+// WriteLandedNotes, which the run calls before it asks the user anything and
+// at its end. A kill in between finds the unit whole where it was to go,
+// which the next start leaves as it is.
+void NoteUnitLandedLater(quint64 unit);
+void WriteLandedNotes();
 
 struct WriteRecovery
 {

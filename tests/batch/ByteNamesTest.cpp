@@ -119,3 +119,23 @@ TEST(ByteNames, RenameCopyMoveDeleteAndUndoReachTheirOwnFiles)
     EXPECT_TRUE(DeleteFolderTree(sub));
     EXPECT_EQ(RawEntries(dir.Path()), Sorted({"caf\xe9-2.wav", kGbkName}));
 }
+
+// Names fold as Unicode folds them, plain ASCII ones by a shorter way.
+TEST(FolderNames, EveryNameFoldsAsUnicodeFoldsIt)
+{
+    const QString names[] = {
+        {},
+        QStringLiteral("IMG_0001.JPG"),
+        QStringLiteral("img_0001.jpg"),
+        QStringLiteral("@[Z`a{~"),
+        QStringLiteral("Café.JPG"),
+        QStringLiteral("STRASSE-Straße.xmp"),
+        QStringLiteral("ΣΟΦΙΑ.jpg"),
+        QStringLiteral("İstanbul.jpg"),
+        QStringLiteral("照片ABC.jpg"),
+        DecodePath(kLatin1Name),
+        DecodePath(kGbkName),
+    };
+    for (const QString& name : names)
+        EXPECT_EQ(FoldName(name), name.toCaseFolded()) << name.toStdString();
+}

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -592,6 +593,53 @@ TEST(WriteJournal, ALandedUnitIsLeftAloneAtTheNextStart)
     EXPECT_EQ(EntriesOf(folder), (QStringList{"a.jpg", "b.jpg", "b.xmp"}));
     EXPECT_EQ(Get(folder + "/b.xmp"), "sidecar");
     EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+}
+
+// A run that goes on at once with its next unit leaves a unit's landed note
+// to go out with the next unit's lines, or with the notes it writes at its
+// end. Killed before either, the unit is whole where it went, and the next
+// start leaves it so.
+TEST(WriteJournal, ALandedNoteLeftForLaterGoesOutWithTheNextUnit)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString folder = dir.File("album");
+    ASSERT_TRUE(MakePath(folder));
+    const auto unitOf = [&](const QString& from, const QString& to) {
+        std::vector<UnitMove> unit;
+        for (const char* ext : {".jpg", ".xmp"})
+            unit.push_back(
+                {folder + u'/' + from + ext, folder + u'/' + to + ext, false, false, {}});
+        return unit;
+    };
+    const auto moves = [&] {
+        const QStringList names = state.Journals().filter(
+            QRegularExpression(QStringLiteral("^%1-.*\\.moves$").arg(::getpid())));
+        return names.size() == 1 ? ReadFile(WriteJournalFolder() + u'/' + names.front())
+                                 : QByteArray("no moves file");
+    };
+    quint64 first = 0;
+    ASSERT_TRUE(NoteUnitMove(unitOf("a", "b"), &first));
+    ASSERT_TRUE(Put(folder + "/b.jpg", "picture") && Put(folder + "/b.xmp", "sidecar"));
+    NoteUnitLandedLater(first);
+    EXPECT_FALSE(moves().contains("landed")) << moves().toStdString();
+
+    HandOverJournal(ended);
+    RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(folder), (QStringList{"b.jpg", "b.xmp"}));
+    EXPECT_EQ(Get(folder + "/b.jpg"), "picture");
+    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+
+    quint64 second = 0;
+    ASSERT_TRUE(NoteUnitMove(unitOf("c", "d"), &second));
+    EXPECT_TRUE(moves().contains(
+        QByteArray("landed " + QByteArray::number(first) + "\nmove " + QByteArray::number(second))))
+        << moves().toStdString();
+    NoteUnitLandedLater(second);
+    WriteLandedNotes();
+    EXPECT_TRUE(moves().endsWith(QByteArray("landed " + QByteArray::number(second) + '\n')))
+        << moves().toStdString();
 }
 
 // A copy over a unit killed with the picture landed and the old files aside,
