@@ -666,29 +666,41 @@ bool Stopped(pid_t pid)
     return true;
 }
 
-// Kills the program in the middle of its run (MidRun): stopped as soon as
-// the files show it, looked at while stopped, killed if they still do, else
-// let go on. False when the run ended (or the deadline passed) first.
+// Stops every thread of the process; false when it is gone first.
+bool StopWhole(QProcess& program, pid_t pid)
+{
+    ::kill(pid, SIGSTOP);
+    QElapsedTimer waited;
+    waited.start();
+    while (!Stopped(pid)) {
+        if (program.state() != QProcess::Running || waited.elapsed() > OrvantaSession::kDeadlineMs)
+            return false;
+        QThread::usleep(100);
+    }
+    return true;
+}
+
+// Kills the program in the middle of its run (MidRun). It runs in slices of
+// a millisecond and stands still between them while its files are looked
+// at: a run quicker than one look at its files, or a look that a loaded
+// machine holds up, is still seen in its middle. False when the run ended
+// (or the deadline passed) first.
 bool KillMidRun(QProcess& program, const QString& root, const KillCase& kind, const Hashes& before,
                 Moment moment)
 {
     const pid_t pid = pid_t(program.processId());
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 120000 && program.state() == QProcess::Running) {
-        if (!MidRun(root, kind, before, moment)) {
-            QThread::usleep(500);
-            continue;
-        }
-        ::kill(pid, SIGSTOP);
-        OrvantaSession::WaitFor([&] { return Stopped(pid); });
+    while (timer.elapsed() < 120000 && StopWhole(program, pid)) {
         if (MidRun(root, kind, before, moment)) {
             ::kill(pid, SIGKILL);
             program.waitForFinished(OrvantaSession::kDeadlineMs);
             return true;
         }
         ::kill(pid, SIGCONT);
+        QThread::usleep(1000);
     }
+    ::kill(pid, SIGCONT);
     return false;
 }
 
