@@ -115,12 +115,13 @@ bool CFolderWatcher::Impl::AnyIsLink(int watch, const std::set<std::string>& nam
         return false;
     // A few names are asked about one by one; a burst (a run that moves a
     // thousand pictures in) from one reading of the folder, when that is
-    // not much longer than the names (an entry takes some 24 bytes).
+    // quicker: an entry takes some 32 bytes of its folder's size, and is
+    // read some eight times quicker than a name is looked up.
     constexpr std::size_t kAskedOneByOne = 16;
     struct stat info = {};
     bool found = false;
     if (names.size() > kAskedOneByOne && ::fstat(folder, &info) == 0 &&
-        names.size() * 4 * 24 >= std::size_t(info.st_size)) {
+        names.size() * 8 * 32 >= std::size_t(info.st_size)) {
         found = AnyIsLinkListed(folder, names);
     } else {
         found = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
