@@ -426,7 +426,9 @@ bool MovedMidRun(const KillCase&, const Hashes&, const QStringList& files)
     const auto moved = std::count_if(files.begin(), files.end(), [](const QString& path) {
         return path.startsWith(QStringLiteral("dst/"));
     });
-    return moved >= 30 && moved < kMoved;
+    // Pictures, their sidecars and every third one's backup copy.
+    constexpr int kFiles = kMoved * 2 + kMoved / 3;
+    return moved >= 30 && moved <= kFiles - 30;
 }
 
 KillCase Move(const char* name, bool ownDisk)
@@ -715,32 +717,6 @@ QStringList LeftBy(const QString& folder, qint64 pid)
     return names;
 }
 
-// Makes the case's files under root, starts the program on them, starts the
-// run with the user's keys and kills it in its middle. before receives the
-// files' hashes; returns the killed process's id, 0 (the failure reported)
-// when a step failed.
-qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before,
-                    Moment moment = Moment::Middle)
-{
-    EXPECT_TRUE(QDir().mkpath(root));
-    const QString first = kind.prepare(s, root);
-    before = FileHashes(root);
-    QProcess& program = s.Start({first});
-    if (!program_windows::ViewerShowsAPicture(s)) {
-        ADD_FAILURE() << "the viewer showed no picture";
-        return 0;
-    }
-    kind.start(s);
-    if (testing::Test::HasFatalFailure())
-        return 0;
-    const qint64 killed = program.processId();
-    if (!KillMidRun(program, root, kind, before, moment)) {
-        ADD_FAILURE() << "the run ended before it was seen in its middle";
-        return 0;
-    }
-    return killed;
-}
-
 // Unmounts the disks a case mounted below root, once the program is gone.
 void UnmountUnder(const QString& root)
 {
@@ -749,6 +725,42 @@ void UnmountUnder(const QString& root)
         if (fields.size() > 1 && fields[1].startsWith(QFile::encodeName(root + u'/')))
             ::umount2(fields[1].constData(), MNT_DETACH);
     }
+}
+
+// Makes the case's files under root, starts the program on them, starts the
+// run with the user's keys and kills it in its middle. A loaded machine may
+// still let a run go from its start to its end within one slice: the case
+// is then made again and the run started again, a few times. before
+// receives the files' hashes; returns the killed process's id, 0 (the
+// failure reported) when a step failed.
+qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before,
+                    Moment moment = Moment::Middle)
+{
+    constexpr int kAttempts = 3;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        EXPECT_TRUE(QDir().mkpath(root));
+        const QString first = kind.prepare(s, root);
+        before = FileHashes(root);
+        QProcess& program = s.Start({first});
+        if (!program_windows::ViewerShowsAPicture(s)) {
+            ADD_FAILURE() << "the viewer showed no picture";
+            return 0;
+        }
+        kind.start(s);
+        if (testing::Test::HasFatalFailure())
+            return 0;
+        const qint64 killed = program.processId();
+        if (KillMidRun(program, root, kind, before, moment))
+            return killed;
+        std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
+                  << attempt << std::endl;
+        program.kill();
+        program.waitForFinished(OrvantaSession::kDeadlineMs);
+        UnmountUnder(root);
+        QDir(root).removeRecursively();
+    }
+    ADD_FAILURE() << "the run ended before it was seen in its middle, " << kAttempts << " times";
+    return 0;
 }
 
 class EndToEndKill : public testing::TestWithParam<std::tuple<KillCase, Moment>>
