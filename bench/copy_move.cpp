@@ -9,6 +9,7 @@
 // machine, on the same one processor; the ratio printed is the median of the
 // rounds. Goals: copy <= 1.2x cp -a + sync, move <= 1.2x mv; the growth with
 // twice the work is printed beside (linear is 2.0).
+#include "PinnedProcessors.h"
 #include "SameRunRounds.h"
 #include "WidgetBenchMain.h"
 #include "base/PhotoScope.h"
@@ -31,7 +32,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -128,36 +128,6 @@ int RunDialog(const QString& folder, const QString& target, bool move, double* s
     return done;
 }
 
-// The process, and what it starts from here on (the dialog's threads, cp,
-// mv, sync), on the first of its processors until the end of the scope. The
-// processors of a virtual machine may run at different speeds: a side's
-// figure must not hang on the one the scheduler gave it, and a thread the
-// dialog keeps beside its run (the folder tree's watch) counts as its work.
-class OneProcessor
-{
-public:
-    OneProcessor()
-    {
-        CPU_ZERO(&m_before);
-        sched_getaffinity(0, sizeof m_before, &m_before);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &m_before)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OneProcessor() { sched_setaffinity(0, sizeof m_before, &m_before); }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t m_before;
-};
-
 double Ms(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -199,7 +169,11 @@ void BM_Copy(benchmark::State& state)
         QDir(folder).removeRecursively();
         return copied ? ms : std::nan("");
     };
-    const OneProcessor pinned;
+    // The processors of a virtual machine may run at different speeds: a
+    // side's figure must not hang on the one the scheduler gave it, and a
+    // thread the dialog keeps beside its run (the folder tree's watch)
+    // counts as its work.
+    const PinnedProcessors one(1);
     TimeInRounds(state, {{"dialog", dialog}, {"cp", peer}});
 }
 
@@ -248,7 +222,7 @@ void BM_Move(benchmark::State& state)
         std::swap(here, there);
         return moved ? ms : std::nan("");
     };
-    const OneProcessor pinned;
+    const PinnedProcessors one(1);
     TimeInRounds(state, {{"dialog", dialog}, {"mv", peer}});
 }
 

@@ -26,6 +26,7 @@
 // - BM_MemoryFlatOverPaging: resident memory flat over long paging (see there).
 #include "BenchApp.h"
 #include "PhotoImage.h"
+#include "PinnedProcessors.h"
 #include "WidgetBenchMain.h"
 
 #include "FreshProcess.h"
@@ -60,7 +61,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 
 namespace {
 
@@ -234,18 +234,8 @@ class BusyCores
 public:
     BusyCores()
     {
-        CPU_ZERO(&m_before);
-        sched_getaffinity(0, sizeof m_before, &m_before);
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &m_before)) {
-                CPU_SET(cpu, &two);
-                ++n;
-            }
-        }
-        // Threads started from here on (the viewer's, the busy ones) inherit it.
-        sched_setaffinity(0, sizeof two, &two);
+        // Threads started from here on (the viewer's, the busy ones) inherit
+        // the two processors.
         for (int i = 0; i < 3; ++i)
             m_threads.emplace_back([this] {
                 std::uint64_t x = 1;
@@ -259,11 +249,10 @@ public:
         m_stop = true;
         for (std::thread& t : m_threads)
             t.join();
-        sched_setaffinity(0, sizeof m_before, &m_before);
     }
 
 private:
-    cpu_set_t m_before;
+    PinnedProcessors m_two{2};
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
 };
