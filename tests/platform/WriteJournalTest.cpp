@@ -623,6 +623,8 @@ TEST(WriteJournal, ALandedNoteLeftForLaterGoesOutWithTheNextUnit)
     ASSERT_TRUE(NoteUnitMove(unitOf("a", "b"), &first));
     ASSERT_TRUE(Put(folder + "/b.jpg", "picture") && Put(folder + "/b.xmp", "sidecar"));
     NoteUnitLandedLater(first);
+    EXPECT_TRUE(moves().startsWith(QByteArray("move " + QByteArray::number(first) + ' ')))
+        << moves().toStdString();
     EXPECT_FALSE(moves().contains("landed")) << moves().toStdString();
 
     HandOverJournal(ended);
