@@ -61,7 +61,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 constexpr QSize kWindow(1920, 1080);
