@@ -270,8 +270,9 @@ QImage Decode(const QByteArray& jpeg, const ImageAllocator& allocate)
 
 namespace {
 
-// Rows decoded in one step: a few milliseconds of work.
-constexpr int kBandRows = 64;
+// Rows decoded in one step: about a millisecond of work, so that a thread
+// that comes to wait for the decode takes it over soon.
+constexpr int kBandRows = 16;
 
 // The library's errors end the step that met them, through the jump set in
 // that step's own frame; warnings (damage it got past) only count.

@@ -42,8 +42,11 @@ bool CoversBox(const CPicture& picture, const QSize& box)
            picture.GetSize().height() >= needed.height();
 }
 
-// Added to the worker thread's nice value.
-constexpr int kWorkerNice = 5;
+// Added to the decoders' nice value: below the interface, yet not so far
+// that on a busy machine they make no headway while the interface waits for
+// a picture (at 5 they got a sixth of a processor and a held key waited for
+// nearly every decode in full).
+constexpr int kWorkerNice = 1;
 
 std::atomic<int> g_stepsRunByWaiters{0};
 
