@@ -56,3 +56,20 @@ inline double ReducedDecodeMs(const QString& path, QSize window)
     benchmark::DoNotOptimize(image.constBits());
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
+
+// What showing the picture at once takes but its paint: the reduced decode
+// and the smooth scaling to the size it takes on the window, which the
+// viewer's display copy is; milliseconds.
+inline double ShownDecodeMs(const QString& path, QSize window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QSize fit = ShrinkFitSize(window, jpeg_codec::ImageSize(bytes));
+    const QImage shown = jpeg_codec::DecodeScaled(bytes, fit)
+                             .scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(shown.constBits());
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
