@@ -41,18 +41,25 @@ inline double TimedPageKey(CPhotoView* view, bool forward)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// The file read and decoded at the DCT scale that covers its size on the
+// window; fit receives that size.
+inline QImage ReadReduced(const QString& path, QSize window, QSize* fit)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    *fit = ShrinkFitSize(window, jpeg_codec::ImageSize(bytes));
+    return jpeg_codec::DecodeScaled(bytes, *fit);
+}
+
 // The reduced decode a viewer of that window size needs at least to show the
-// picture: the file read and decoded at the DCT scale that covers its size on
-// the window; milliseconds.
+// picture (ReadReduced); milliseconds.
 inline double ReducedDecodeMs(const QString& path, QSize window)
 {
     QElapsedTimer clock;
     clock.start();
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const QSize fit = ShrinkFitSize(window, jpeg_codec::ImageSize(bytes));
-    const QImage image = jpeg_codec::DecodeScaled(bytes, fit);
+    QSize fit;
+    const QImage image = ReadReduced(path, window, &fit);
     benchmark::DoNotOptimize(image.constBits());
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
@@ -64,11 +71,8 @@ inline double ShownDecodeMs(const QString& path, QSize window)
 {
     QElapsedTimer clock;
     clock.start();
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const QSize fit = ShrinkFitSize(window, jpeg_codec::ImageSize(bytes));
-    const QImage shown = jpeg_codec::DecodeScaled(bytes, fit)
+    QSize fit;
+    const QImage shown = ReadReduced(path, window, &fit)
                              .scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     benchmark::DoNotOptimize(shown.constBits());
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
