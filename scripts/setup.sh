@@ -12,7 +12,7 @@ if [ "${1:-}" = --no-build ]; then
 fi
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang lld
   qt6-base-dev qt6-image-formats-plugins qtkeychain-qt6-dev
   libraw-dev libexempi-dev libiptcdata0-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools

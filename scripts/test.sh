@@ -57,11 +57,11 @@ ctest --test-dir build --output-on-failure --no-tests=error \
 
 begin_stage sanitizers
 parsers=(test_metadata test_makernotes test_picture)
-# Without precompiled headers: each library's would take another 150-200 MB
-# of disk beside the first build's, for a build made once per run.
+# Only what the three programs link is built (the layers up to the pictures),
+# with the two precompiled headers that every library shares.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
   -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=OFF >/dev/null
 if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
   # A compiler that ends without a word was most likely stopped for want of
   # disk or memory: say which there was.
