@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libexiv2-dev libvips-tools
   fonts-noto-cjk fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils fontconfig
   qt6-translations-l10n
-  libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick x11-utils clang-format clang-tidy
+  libimage-exiftool-perl exiv2 xvfb xauth openbox xdotool imagemagick libxcb1-dev x11-utils clang-format clang-tidy
   libjpeg-turbo-progs libtiff-dev libtiff-tools nodejs
 )
 

@@ -10,12 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -24,11 +28,8 @@ constexpr struct
 {
     const char* program;
     const char* package;
-} kTools[] = {{"Xvfb", "xvfb"},
-              {"openbox", "openbox"},
-              {"xprop", "x11-utils"},
-              {"xdotool", "xdotool"},
-              {"import", "imagemagick"}};
+} kTools[] = {
+    {"Xvfb", "xvfb"}, {"openbox", "openbox"}, {"xprop", "x11-utils"}, {"xdotool", "xdotool"}};
 
 // The five pictures of the folder, in the order the program lists them.
 constexpr const char* kPictures[] = {"BlueSquare.jpg", "iptc-nokia-n70.jpg", "photoshop-200dpi.jpg",
@@ -69,10 +70,59 @@ QString FileText(const QString& path)
     return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
+// The whole screen of the X server at display, read from the server itself:
+// a few milliseconds, where a screenshot program took a second of a busy
+// machine's time, and a walk takes hundreds of screenshots. Null when the
+// screen is not the 24-bit one the session starts.
+QImage GrabScreen(const QString& display)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    QImage image;
+    const xcb_setup_t* setup =
+        xcb_connection_has_error(connection) ? nullptr : xcb_get_setup(connection);
+    xcb_screen_iterator_t screens =
+        setup ? xcb_setup_roots_iterator(setup) : xcb_screen_iterator_t{nullptr, 0, 0};
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.rem > 0 ? screens.data : nullptr;
+    // Pixels of 32 bits, blue first, as QImage's RGB32 keeps them.
+    if (screen && screen->root_depth == 24 &&
+        setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+        const int width = screen->width_in_pixels;
+        const int height = screen->height_in_pixels;
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              0, 0, width, height, ~0u),
+                                nullptr);
+        if (reply && xcb_get_image_data_length(reply) == width * height * 4) {
+            image =
+                QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32)
+                    .copy();
+            // The byte X leaves unused is the alpha a PNG of the screen reads back as opaque.
+            for (int y = 0; y < height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    line[x] |= 0xFF000000u;
+            }
+        }
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return image;
+}
+
+// The test's whole name, suite and parameters too: tests run side by side, and
+// two of the same name in different suites must not clear each other's shots.
 QString CurrentTestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return info ? QString::fromLatin1(info->name()) : QStringLiteral("outside-a-test");
+    if (!info)
+        return QStringLiteral("outside-a-test");
+    QString name =
+        QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
+    return name.replace(u'/', u'_');
 }
 
 } // namespace
@@ -503,9 +553,13 @@ QImage OrvantaSession::Shot(const QString& label)
     const QString path =
         m_shots +
         QStringLiteral("/%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(label);
-    if (!Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}))
+    const QImage shot = GrabScreen(m_display);
+    // Kept for a person to look at: the quickest compression will do.
+    QImageWriter writer(path, "png");
+    writer.setCompression(1);
+    if (shot.isNull() || !writer.write(shot))
         return {};
-    return QImage(path);
+    return shot;
 }
 
 QImage OrvantaSession::ShotUntil(const QString& label,

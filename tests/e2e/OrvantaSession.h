@@ -17,8 +17,8 @@
 // own with a real window manager on it (openbox, tests/e2e/openbox-rc.xml:
 // frames, focus, the close button and Alt+F4), a fresh home folder (profile, data, cache and
 // runtime folders inside it), the built orvanta started as processes on that server, and the tools
-// that drive it from outside: xdotool for windows, keys and the mouse,
-// ImageMagick's import for screenshots. Every wait polls against a deadline.
+// that drive it from outside: xdotool for windows, keys and the mouse, and
+// screenshots read from the X server. Every wait polls against a deadline.
 class OrvantaSession
 {
 public:
