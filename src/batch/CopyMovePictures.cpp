@@ -171,8 +171,7 @@ QStringList CTransfer::CompanionsOf(const QString& name) const
 
 QString CTransfer::BackupOf(const QString& name) const
 {
-    CFolderNames* backups = m_names.Backups();
-    return backups ? backups->Find(name) : QString();
+    return m_names.BackupOf(name);
 }
 
 bool CTransfer::TargetHas(const QString& name)

@@ -109,8 +109,11 @@ bool CFileUndoEntry::Backup(const QString& folder, const QString& name, int kind
         if (!CopyIn(path, m_pictures))
             return false;
     }
-    if (kind == CFileUndoStore::kPsCopy || kind == CFileUndoStore::kPictureAndPsCopy)
-        return CopyIn(GetBackupPath(path), m_psCopies);
+    if (kind == CFileUndoStore::kPsCopy || kind == CFileUndoStore::kPictureAndPsCopy) {
+        // The copy the delete takes, whose extension may differ in case.
+        const QString copy = FindBackupFile(path);
+        return CopyIn(copy.isEmpty() ? GetBackupPath(path) : copy, m_psCopies);
+    }
     return true;
 }
 

@@ -248,7 +248,7 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     CFolderNames& newNames = sameFolder ? *names : *target;
 
     CFolderNames* oldBackups = names->Backups();
-    const QString backupOldName = oldBackups ? oldBackups->Find(oldName) : QString();
+    const QString backupOldName = names->BackupOf(oldName);
     const bool hasBackup = !backupOldName.isEmpty();
     CFolderNames* newBackups = hasBackup ? newNames.Backups() : nullptr;
     const auto backupTaken = [&](const QString& name) {

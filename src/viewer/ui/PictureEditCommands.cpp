@@ -429,7 +429,7 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
             Say(view, QStringLiteral("不能创建备份原图片的文件夹！"));
             return false;
         }
-        const QString found = platform::FindNameExtNoCase(folder, GetFileName(path));
+        const QString found = FindBackupFile(path);
         if (found.isEmpty()) {
             if (!platform::CopyFile(path, JoinFolderPath(folder, GetFileName(path)), true)) {
                 snapshot.Drop();
@@ -446,7 +446,7 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
             }
             // The editor starts again from the unedited copy.
             CPictureLoader::WaitIdleShared(path);
-            if (!platform::CopyFile(JoinFolderPath(folder, found), path, false)) {
+            if (!platform::CopyFile(found, path, false)) {
                 snapshot.Drop();
                 Say(view, QStringLiteral("恢复备份图片失败！"));
                 return false;
