@@ -89,6 +89,11 @@ void DeleteSameTitle(const QString& folder, const QString& title, const QString&
 
 } // namespace
 
+bool DeletesSameTitle(const CPhotoList& list)
+{
+    return !list.ListsRawAsPictures();
+}
+
 int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
                        CFileUndoStore* undo, CUndoManager* edits)
 {

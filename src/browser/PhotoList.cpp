@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -643,6 +644,7 @@ void CPhotoList::Clear()
     m_exts.clear();
     m_marks.clear();
     m_filter.clear();
+    m_listedFilter.clear();
 }
 
 void CPhotoList::SetPictureFilter()
@@ -674,6 +676,14 @@ void CPhotoList::AddExtension(const QString& ext)
     std::lock_guard lock(m_lock);
     if (!ext.isEmpty())
         m_filter.insert(ext.toLower());
+}
+
+bool CPhotoList::ListsRawAsPictures() const
+{
+    std::lock_guard lock(m_lock);
+    const QStringList& raw = RawExtensions();
+    return std::all_of(raw.begin(), raw.end(),
+                       [&](const QString& ext) { return m_listedFilter.count(ext) != 0; });
 }
 
 void CPhotoList::WatchFolder(const QString& folder)
@@ -762,6 +772,7 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
@@ -941,6 +952,7 @@ int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QS
     }
     map.clear();
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
     m_current = m_baseNames.empty() ? 0 : 1;
     return m_current;
 }
@@ -956,6 +968,7 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);
     list->SetExtensionFilter(m_filter);
     list->m_listedFolder = list->m_folder;
+    list->m_listedFilter = m_listedFilter;
     const auto copyTo = [&](int index) {
         if (destination.isEmpty())
             return true;

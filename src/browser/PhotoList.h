@@ -165,6 +165,12 @@ public:
     CExtensionSet GetExtensionFilter() const;
     // Admits one more extension (lower-cased) for the following loads.
     void AddExtension(const QString& ext);
+    // Whether the entries were read with camera RAW files shown as pictures
+    // of their own (the whole RAW list admitted, not one type admitted for a
+    // file opened by name). A filter set later counts from the next read on:
+    // until then the entries, and the rules that go with what they show,
+    // stay as they were read.
+    bool ListsRawAsPictures() const;
 
     void WatchFolder(const QString& folder);
     void StartWatching();
@@ -273,8 +279,10 @@ private:
     std::function<void()> m_changeHandler;
     std::map<QString, int> m_declineCounts;
     QString m_folder;
-    // The folder the entries and their marks were read from.
+    // The folder the entries and their marks were read from, and the filter
+    // they were read with.
     QString m_listedFolder;
+    CExtensionSet m_listedFilter;
     QString m_currentBaseName;
     QString m_currentExt;
     unsigned m_rememberedMark = 0;

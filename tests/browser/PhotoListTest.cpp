@@ -125,6 +125,30 @@ TEST(PhotoList, MarksBelongToTheirFolder)
     EXPECT_EQ(list.GetSelectedCount(), 0);
 }
 
+// The shown types set anew count from the next read: until then the list
+// says how it was read, RAW files as pictures of their own or not.
+TEST(PhotoList, ShownTypesChangedCountFromTheNextRead)
+{
+    TempDir dir;
+    Touch(dir.File(QStringLiteral("A.jpg")));
+    Touch(dir.File(QStringLiteral("A.dng")));
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_TRUE(list.ListsRawAsPictures());
+    list.SetExtensionFilter({QStringLiteral("jpg")});
+    EXPECT_TRUE(list.ListsRawAsPictures());
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.ListsRawAsPictures());
+    EXPECT_EQ(Names(list), QStringList({"A.jpg"}));
+    // One RAW type admitted for a file opened by name is no rule for all.
+    list.AddExtension(QStringLiteral("dng"));
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_FALSE(list.ListsRawAsPictures());
+}
+
 TEST(PhotoList, RefreshFindsTheSameFileOrReportsWhatHappened)
 {
     TempDir dir;

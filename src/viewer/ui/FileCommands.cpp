@@ -15,7 +15,6 @@
 #include "batch/ui/DeleteDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
-#include "options/SupportedExtensions.h"
 #include "options/ui/WallpaperDialogs.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
@@ -36,7 +35,6 @@
 namespace {
 
 const QColor kRed(255, 0, 0);
-constexpr int kRawAsPictures = 0x80;
 
 QString DefaultChooser(QWidget* parent, const QString& startFolder)
 {
@@ -119,7 +117,7 @@ bool OnDelete(CViewerContext& view)
         // pictures of their own, its companions; every file backed up first.
         DeleteChoices choices;
         choices.deletePicture = true;
-        choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
+        choices.deleteSameTitle = DeletesSameTitle(list);
         const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
                                                 &view.GetFileUndoStore(), &view.GetUndoManager());
         if (!run.failed.isEmpty()) {
