@@ -450,7 +450,8 @@ QStringList CollectScopeNames(const CPhotoList& list, PhotoScope scope)
     const CPhotoList::Contents contents = list.GetContents();
     QStringList names;
     for (int i = 1; i <= contents.baseNames.size(); ++i) {
-        const bool take = scope == SCOPE_ALL || (scope == SCOPE_SELECTED && list.GetMark(i) != 0) ||
+        const bool take = scope == SCOPE_ALL ||
+                          (scope == SCOPE_SELECTED && contents.marks[i - 1] != 0) ||
                           (scope == SCOPE_CURRENT && i == contents.current);
         if (take)
             names << contents.baseNames[i - 1] + QLatin1Char('.') + contents.exts[i - 1];
