@@ -111,6 +111,12 @@ private:
     void AdoptNeighbour(bool earlier, bool before);
     void ShowNeighbour(int which, int index);
     void FitToNeighbours();
+    // The list read again meanwhile (another program, a job of this dialog)
+    // moves the reference pictures: they are found again by name, so that a
+    // name is never fitted between other pictures than the two shown. One
+    // no longer listed makes the pair anew.
+    void FollowNeighbours();
+    void RememberNeighbours();
     QRadioButton* PrecisionRadio(int precision) const;
     QCheckBox* Check(int id) const;
 
@@ -151,6 +157,8 @@ private:
     CPictureBox* m_view1 = nullptr;
     CPictureBox* m_view2 = nullptr;
     NeighbourPair m_pair;
+    QString m_firstName;
+    QString m_secondName;
     bool m_previewsStarted = false;
     QTimer m_previewTimer;
     int m_collapsedHeight = 0;
