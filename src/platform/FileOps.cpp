@@ -219,6 +219,30 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists, b
     return ok && out.Commit(st.st_mode, !failIfExists, sync);
 }
 
+bool CopyFileOver(const QString& source, const QString& target, const CFileStamp& expected)
+{
+    QString path;
+    mode_t mode = 0;
+    if (source.isEmpty() || !WriteTarget(target, &path, &mode))
+        return false;
+    struct stat st
+    {
+    };
+    const int in = OpenRegularFile(source, &st);
+    if (in < 0)
+        return false;
+    CSafeFile out(path);
+    bool ok = out.Open() && CopyContents(in, st.st_size, out);
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.Handle(), times);
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return ok && out.CommitOver(mode, expected);
+}
+
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
