@@ -322,7 +322,8 @@ bool OnRepeatRename(CViewerContext& view)
             return false;
         }
         QString newPath;
-        if (!RepeatRename(path, newPath)) {
+        const platform::CKnownFile seen = SeenFile(view);
+        if (!RepeatRename(path, newPath, &seen.stamp)) {
             Say(view, QStringLiteral("操作失败"));
             return false;
         }
