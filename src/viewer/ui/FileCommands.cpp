@@ -190,7 +190,7 @@ bool DeleteCompanionFiles(CViewerContext& view)
     // One undo step for all of them, written before anything is deleted.
     QStringList deleted;
     QStringList failed;
-    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed)) {
+    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed, path)) {
         Say(view, QStringLiteral("无法备份原始图片，未删除任何文件"));
         return false;
     }
