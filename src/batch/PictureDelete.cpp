@@ -70,6 +70,8 @@ void StripMetadata(const QString& path, const DeleteChoices& choices, CUndoManag
     }
     if (choices.stripXmp)
         RemoveXmpFromJpeg(path);
+    if (edits)
+        edits->EndEdit(path, true);
 }
 
 void DeleteSameTitle(const QString& folder, const QString& title, const QString& ext,

@@ -952,6 +952,14 @@ int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::u
                     mode);
 }
 
+void CPicture::SetPath(const QString& path)
+{
+    m_strPath = path;
+    const platform::CFileStamp now = platform::CFileStamp::Of(path);
+    if (now.IsSameFileAs(m_stamp))
+        m_stamp = now;
+}
+
 bool CPicture::IsFileUnchanged() const
 {
     return !m_stamp.exists || platform::CFileStamp::Of(m_strPath) == m_stamp;

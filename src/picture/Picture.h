@@ -138,8 +138,10 @@ public:
     int GetStatus() const { return m_nStatus; }
     QSize GetSize() const { return m_image.size(); }
     QString GetPath() const { return m_strPath; }
-    // The file was renamed: the picture now stands for path.
-    void SetPath(const QString& path) { m_strPath = path; }
+    // The file was renamed: the picture now stands for path. The rename gave
+    // the file a new change time; the stamp takes it while the file at path
+    // is still the one decoded.
+    void SetPath(const QString& path);
     // Last-write time of the decoded file, taken when it was read.
     QDateTime GetLastWriteTime() const { return m_ftLastWrite; }
     // The decoded file as it was when read (or last saved by this picture).

@@ -516,9 +516,16 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         Discard();
         return false;
     }
+    // The whole stamp right before: a rewrite in place that kept the times
+    // shows only in the change time, which the exchange itself sets anew.
+    if (!(CFileStamp::Of(m_target) == expected)) {
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
     // The names change places in one step; what came out is then looked at.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        if (CFileStamp::Of(m_tempPath) == expected) {
+        if (CFileStamp::Of(m_tempPath).IsSameFileAs(expected)) {
             // m_tempPath names the old file now: it goes with Discard.
             Discard();
             return SyncFolder(QFileInfo(m_target).absolutePath());
@@ -533,12 +540,7 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         Discard();
         return false;
     }
-    // A file system without the exchange: the check comes right before the rename.
-    if (!(CFileStamp::Of(m_target) == expected)) {
-        Discard();
-        errno = ESTALE;
-        return false;
-    }
+    // A file system without the exchange: the check came right before the rename.
     if (::rename(from.constData(), to.constData()) != 0) {
         Discard();
         return false;
@@ -559,10 +561,6 @@ void CSafeFile::Discard()
     errno = saved;
 }
 
-namespace {
-
-// The file a write to target writes (a link's target) and the mode it gets;
-// false when target is not a regular file or cannot be looked at.
 bool WriteTarget(const QString& target, QString* path, mode_t* mode)
 {
     *path = target;
@@ -585,6 +583,8 @@ bool WriteTarget(const QString& target, QString* path, mode_t* mode)
     *mode = NewFileMode();
     return true;
 }
+
+namespace {
 
 // Opens out and writes the parts into it; false (and nothing left) when
 // that fails.

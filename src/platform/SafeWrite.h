@@ -19,12 +19,18 @@ struct CFileStamp;
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
 
 // The same over a file that must still be the one expected describes when
-// it is replaced (an edit of a picture read earlier): the new file takes
-// its place in one exchange of names, and should the file taken out not be
-// the one expected (another program replaced it meanwhile), the two change
-// back at once and nothing is lost. False with errno ESTALE then.
+// it is replaced (an edit of a picture read earlier): the whole stamp is
+// compared right before, the new file takes its place in one exchange of
+// names, and should the file taken out not be the one expected (another
+// program replaced it in between), the two change back at once and nothing
+// is lost. False with errno ESTALE then.
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
                          const CFileStamp& expected);
+
+// The file a write to target writes (a link's target: the link stays a
+// link) and the mode it gets (an existing file's, else a new file's); false
+// when target is not a regular file or cannot be looked at.
+bool WriteTarget(const QString& target, QString* path, mode_t* mode);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's

@@ -278,7 +278,8 @@ TEST(CompanionFiles, DeletedTogetherAndBackInOneUndo)
     CFileUndoStore undo;
     QStringList exts;
     QStringList failed;
-    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed));
+    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed,
+                                 f.Path(QStringLiteral("a.jpg"))));
     EXPECT_EQ(exts, QStringList({"CR2", "xmp"}));
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(f.Contents().size(), 1u);

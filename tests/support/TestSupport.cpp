@@ -185,6 +185,53 @@ bool AgeFile(const QString& path, int seconds)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+namespace {
+
+qint64 ChangedNs(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool WaitPastChangeTime(const QString& path)
+{
+    const qint64 changed = ChangedNs(path);
+    const QString probe = path + QStringLiteral(".tick");
+    bool moved = false;
+    for (int i = 0; i < 10000 && !moved && changed >= 0; ++i) {
+        moved = WriteFile(probe, "tick") && ChangedNs(probe) > changed;
+        if (!moved)
+            ::usleep(1000);
+    }
+    QFile::remove(probe);
+    return moved;
+}
+
+bool RewriteKeepingTimes(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before
+    {
+    };
+    if (::stat(native.constData(), &before) != 0 || before.st_size != bytes.size() ||
+        !WaitPastChangeTime(path))
+        return false;
+    const int fd = ::open(native.constData(), O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool timed = ::futimens(fd, times) == 0;
+    ::close(fd);
+    return written && timed;
+}
+
 int GonePid()
 {
     const pid_t child = ::fork();

@@ -49,6 +49,17 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // when it cannot.
 bool AgeFile(const QString& path, int seconds);
 
+// Waits until the system's clock for change times (which ticks coarser than
+// a nanosecond) has moved on from the file's change time, so that a change
+// to the file now shows in it; false when it never does.
+bool WaitPastChangeTime(const QString& path);
+// What a copy that keeps the times (cp --preserve=timestamps) does over a
+// file: bytes of the same size written into the same file, its access and
+// modification times put back, once a change shows in the change time (the
+// one trace left). False when the bytes are not of the file's size or a
+// step fails.
+bool RewriteKeepingTimes(const QString& path, const QByteArray& bytes);
+
 // A process id that no process has: a child that has ended and been reaped.
 int GonePid();
 

@@ -567,7 +567,9 @@ bool CRenameDlg::RenameCurrent()
     ShowFields();
     CRenameOwner owner(this);
     QString finalTitle;
-    const int result = RenamePhotoFile(m_form.OldPath(), check.newPath, &owner, &finalTitle);
+    const int result = m_shown.path == m_form.OldPath()
+                           ? RenamePhotoFile(m_shown, check.newPath, &owner, &finalTitle)
+                           : RenamePhotoFile(m_form.OldPath(), check.newPath, &owner, &finalTitle);
     // A failure's system text was shown by the owner under "重命名失败！".
     if (result != kRenameDone)
         return false;

@@ -3,6 +3,7 @@
 #include "base/ui/SkinDialog.h"
 #include "batch/FolderRename.h"
 #include "batch/RenameForm.h"
+#include "platform/KnownFile.h"
 
 #include <QTimer>
 
@@ -65,6 +66,9 @@ public:
     ~CRenameDlg() override;
 
     // The shown picture took a new base name (told before the dialog ends).
+    // The picture as the user sees it: renamed alone, it moves only while
+    // its path still holds that file.
+    void SetShownFile(const platform::CKnownFile& shown) { m_shown = shown; }
     void SetRenamedHandler(std::function<void(const QString& newTitle)> handler)
     {
         m_onRenamed = std::move(handler);
@@ -123,6 +127,7 @@ private:
     CPhotoList* m_list;
     CRenameForm m_form;
     CRenameReport m_report;
+    platform::CKnownFile m_shown;
     std::function<void(const QString&)> m_onRenamed;
     std::function<void()> m_onRefresh;
     bool m_updating = false;
