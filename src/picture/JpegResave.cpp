@@ -6,6 +6,7 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffTags.h"
+#include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
 
 #include <QTransform>
@@ -569,6 +570,43 @@ bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int
     refresh.swapPixelSize = angle % 180 != 0;
     refresh.thumbnailTurn = angle;
     return BuildHead(source, turned, refresh, false, head, scanStart);
+}
+
+QByteArray WithOrientationReset(const QByteArray& file)
+{
+    ExifRefresh refresh;
+    refresh.orientation = 1;
+    QByteArray out;
+    if (file.startsWith(QByteArrayView("II*\0", 4)) ||
+        file.startsWith(QByteArrayView("MM\0*", 4))) {
+        out = RefreshExifTiff(file, refresh);
+    } else {
+        const auto segments = JpegHeaderSegments(SpanOf(file), nullptr);
+        if (!segments)
+            return {};
+        // A block continued in a second segment would be cut by a patch of the first.
+        std::vector<const JpegSegment*> exif;
+        for (const JpegSegment& s : *segments)
+            if (s.Is(kMarkerApp1, kExifSignature))
+                exif.push_back(&s);
+        if (exif.size() != 1)
+            return {};
+        const JpegSegment& s = *exif.front();
+        const std::size_t end = JpegPictureEnd(file).value_or(std::size_t(file.size()));
+        if (end < s.offset + s.size)
+            return {};
+        out = file.left(qsizetype(s.offset)) +
+              RefreshedExifSegment(file.mid(qsizetype(s.offset), qsizetype(s.size)), refresh) +
+              file.mid(qsizetype(s.offset + s.size), qsizetype(end - s.offset - s.size));
+        out += TrailerForTurned(out, file);
+    }
+    CPropertyItems items;
+    items.Load(out);
+    const PropertyItem* orientation = items.Find(kTagOrientation);
+    if (!orientation || orientation->Length() < 2 || orientation->Data()[0] != 1 ||
+        orientation->Data()[1] != 0)
+        return {};
+    return out;
 }
 
 int JpegComponents(const QByteArray& jpeg)

@@ -910,12 +910,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
             *pdwNewSize = *pdwOldSize;
             return StatusOk;
         }
-        CPictureLoader::WaitIdleShared(m_strPath);
-        if (!IsFileUnchanged())
-            return StatusFileChanged;
-        if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
-            return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
-        m_stamp = platform::CFileStamp::Of(m_strPath);
+        if (const int replaced = ReplaceFile(bytes); replaced != StatusOk)
+            return replaced;
         // The pages written are the file now; a next turn starts from them.
         if (bytes.tiffPages) {
             m_data = std::move(bytes.body);
@@ -942,6 +938,17 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
         return platform::CopyFile(m_strPath, target, false) ? StatusOk : StatusWin32Error;
     }
     return WriteEncoded(target, bytes) ? StatusOk : StatusWin32Error;
+}
+
+int CPicture::ReplaceFile(const EncodedFile& bytes)
+{
+    CPictureLoader::WaitIdleShared(m_strPath);
+    if (!IsFileUnchanged())
+        return StatusFileChanged;
+    if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
+        return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
+    m_stamp = platform::CFileStamp::Of(m_strPath);
+    return StatusOk;
 }
 
 int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
@@ -978,11 +985,8 @@ int CPicture::TurnShownLossless(int nAngle)
     // The file's DCT data turns by what the user sees turned plus the turn
     // the picture got upright on load, when the image still shows that turn.
     const bool turnedOnLoad = m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
+    // 0 when the turns cancel: the stored pixels stay and only the orientation goes.
     const int total = ((turnedOnLoad ? m_nLoadTurn : 0) + nAngle) % 360;
-    // The turns cancel: the stored pixels stay and only the orientation goes,
-    // which is left to a new encoding of the whole picture.
-    if (total == 0)
-        return StatusInvalidParameter;
     // A neighbour pre-loaded small let its file bytes go; they are read again,
     // and only the bytes of the file that was decoded will do.
     if (m_data.isEmpty() && m_nStatus == kLoaded) {
@@ -1004,6 +1008,8 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         return StatusGenericError;
     if (!IsFileUnchanged())
         return StatusFileChanged;
+    if (nAngle == 0)
+        return ResetOrientationAndSave(bShownTurned);
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
     // A TIFF file turns page by page, each page's samples as they are.
@@ -1062,6 +1068,29 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     if (saved != StatusOk)
         RestoreShown(shown, changed, before);
     return saved;
+}
+
+int CPicture::ResetOrientationAndSave(bool bShownTurned)
+{
+    // The turns cancel: the stored pixels stand as they are to be seen, so
+    // only the orientation changes, in the file's own bytes.
+    EncodedFile bytes;
+    bytes.body = WithOrientationReset(m_data);
+    if (bytes.body.isEmpty())
+        return StatusInvalidParameter;
+    if (const int status = ReplaceFile(bytes); status != StatusOk)
+        return status;
+    m_data = std::move(bytes.body);
+    m_items.Load(m_data);
+    // The image follows the file: it no longer shows the turn on load.
+    const int shownTurn = bShownTurned ? m_nLoadTurn : 0;
+    if (shownTurn != 0) {
+        TurnImage(360 - shownTurn);
+        if (m_bReduced && shownTurn != 180)
+            m_fullSize.transpose();
+    }
+    StandForTheNewFile();
+    return StatusOk;
 }
 
 void CPicture::StandForTheNewFile()

@@ -225,7 +225,9 @@ public:
     // place: losslessly when the JPEG allows it, else re-encoded (then
     // *pReencoded is set). A TIFF file turns every page, each in its own
     // coding, or nothing (StatusPagesNotKept). A failed write is a failed
-    // save: the file is left as it was and nothing is re-encoded.
+    // save: the file is left as it was and nothing is re-encoded. A turn by
+    // 0 sets the orientation to 1 and changes no other byte of the file
+    // (StatusInvalidParameter, nothing written, when it cannot).
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
     // Turns the picture as it is shown (upright when it was turned so on
     // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
@@ -296,6 +298,11 @@ private:
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
+    // The turn by 0 of TurnAndSave: the orientation goes, the stored pixels stay.
+    int ResetOrientationAndSave(bool bShownTurned);
+    // Writes the file over the picture's own while it is still the file
+    // decoded; the picture then stands for the new file's stamp.
+    int ReplaceFile(const EncodedFile& bytes);
     // The file is a TIFF file saved as one.
     bool IsTiffFile() const;
     // The turn of a TIFF file's pages; kTiffPagesNotRead when they cannot be
