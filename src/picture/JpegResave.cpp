@@ -159,7 +159,10 @@ bool WriteInPlace(TiffEdit& tiff, const IfdEntry& entry, const NewEntry& value)
 
 // IFD0 written again at the block's end with the entries replaced or added;
 // the values of its other entries, and everything it points to, stay where
-// they are.
+// they are. Its entries keep their order, a replaced one its place: a reader
+// that gives up on a directory whose first entry is bad (a type it does not
+// know) reads it as long as a bad entry stays behind good ones. An added
+// entry goes in front of the first one with a higher tag.
 void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEntry>& entries)
 {
     const std::uint16_t order = tiff.Order();
@@ -170,12 +173,8 @@ void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEnt
         if (!ifd || !ifd->Complete())
             return;
         next = ifd->Next().value_or(0);
-        for (const IfdEntry& e : *ifd) {
-            const bool replaced = std::any_of(entries.begin(), entries.end(),
-                                              [&e](const NewEntry& n) { return n.tag == e.tag; });
-            if (!replaced)
-                rows.emplace_back(e.tag, tiff.Bytes().mid(qsizetype(e.at), 12));
-        }
+        for (const IfdEntry& e : *ifd)
+            rows.emplace_back(e.tag, tiff.Bytes().mid(qsizetype(e.at), 12));
     }
     for (const NewEntry& n : entries) {
         QByteArray row =
@@ -184,15 +183,32 @@ void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEnt
             row += n.value + QByteArray(4 - n.value.size(), '\0');
         else
             row += Ordered(tiff.Append(n.value), 4, order);
-        rows.emplace_back(n.tag, row);
+        const auto same = std::find_if(rows.begin(), rows.end(),
+                                       [&n](const auto& r) { return r.first == n.tag; });
+        if (same != rows.end()) {
+            same->second = row;
+            continue;
+        }
+        const auto higher =
+            std::find_if(rows.begin(), rows.end(), [&n](const auto& r) { return r.first > n.tag; });
+        rows.emplace(higher, n.tag, row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray directory = Ordered(std::uint32_t(rows.size()), 2, order);
     for (const auto& row : rows)
         directory += row.second;
     directory += Ordered(next, 4, order);
-    tiff.Put(4, Ordered(tiff.Append(directory), 4, order));
+    const std::uint32_t at = tiff.Append(directory);
+    // The thumbnail's directory comes along behind it: a reader may look for
+    // the directories of the chain within the first one's reach, the bytes
+    // from it to the block's end.
+    if (const auto ifd1 = next ? tiff.Directory(next) : std::nullopt; ifd1 && ifd1->Complete()) {
+        const QByteArray copy =
+            tiff.Bytes().mid(qsizetype(next), qsizetype(ifd1->End() + 4 - next));
+        if (copy.size() == qsizetype(ifd1->End() + 4 - next))
+            tiff.Put(at + std::uint32_t(directory.size()) - 4,
+                     Ordered(tiff.Append(copy), 4, order));
+    }
+    tiff.Put(4, Ordered(at, 4, order));
 }
 
 NewEntry AsciiEntry(std::uint16_t tag, const QByteArray& text)

@@ -14,6 +14,13 @@ nikon-preview-outside.tif: a 16 x 12 RGB TIFF (big-endian) holding the EXIF of
   NikonD70.jpg, the maker note's byte count cut so that its preview directory
   and preview picture lie past the counted bytes, as Coolpix cameras write it.
 
+ifd0-bad-entry.jpg: DSCN0010.jpg cut losslessly to its top left 64 x 48 pixels
+  (jpegtran -crop, every marker copied), with a malformed entry (tag 0x0001,
+  type 0) put in the middle of IFD0: a reader that stops at a bad first entry
+  reads this directory, GPS and the Nikon maker note only while the bad one
+  stays behind good ones. The new IFD0 goes at the end of the EXIF block, so
+  that every other offset in it holds.
+
 palette-bkgd.png: a 16 x 12 PNG of a 4-colour palette (8 bits an entry) with
   a background colour (bKGD), the time of its last change (tIME) and a text.
 
@@ -23,6 +30,7 @@ new first directory with the pixel entries at the end.
 """
 import os
 import struct
+import subprocess
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -129,6 +137,29 @@ def nikon_note_count(block):
     raise SystemExit("no preview directory in the Nikon note")
 
 
+def bad_entry_jpeg():
+    jpeg = bytearray(subprocess.run(
+        ["jpegtran", "-copy", "all", "-crop", "64x48+0+0", os.path.join(HERE, "DSCN0010.jpg")],
+        check=True, capture_output=True).stdout)
+    at, block = exif_block(jpeg)
+    block = bytearray(block)
+    e = "<" if block[:2] == b"II" else ">"
+    rows = [bytes(block[x:x + 12]) for x, _, _, _ in entries(block, e, struct.unpack(e + "I", block[4:8])[0])]
+    ifd0 = struct.unpack(e + "I", block[4:8])[0]
+    next_ifd = block[ifd0 + 2 + 12 * len(rows):ifd0 + 6 + 12 * len(rows)]
+    rows.insert(len(rows) // 2, struct.pack(e + "HHII", 0x0001, 0, 1, 0))
+    if len(block) % 2:
+        block += b"\0"
+    new_at = len(block)
+    block += struct.pack(e + "H", len(rows)) + b"".join(rows) + next_ifd
+    block[4:8] = struct.pack(e + "I", new_at)
+    segment = b"Exif\0\0" + bytes(block)
+    start = at - 10
+    old_length = struct.unpack(">H", jpeg[start + 2:start + 4])[0]
+    jpeg[start:start + 2 + old_length] = b"\xff\xe1" + struct.pack(">H", len(segment) + 2) + segment
+    write("ifd0-bad-entry.jpg", bytes(jpeg))
+
+
 def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -151,6 +182,7 @@ def palette_png():
 def main():
     palette_png()
     gps_slong()
+    bad_entry_jpeg()
     write("olympus-note.tif", tiff_from_exif(exif_block(read("Olympus.jpg"))[1]))
     write("minolta-note-mm.tif", tiff_from_exif(exif_block(read("Minolta.jpg"))[1]))
     nikon = exif_block(read("NikonD70.jpg"))[1]
