@@ -21,6 +21,10 @@ ifd0-bad-entry.jpg: DSCN0010.jpg cut losslessly to its top left 64 x 48 pixels
   stays behind good ones. The new IFD0 goes at the end of the EXIF block, so
   that every other offset in it holds.
 
+restated-defaults.tif: a 16 x 12 RGB TIFF holding the EXIF and GPS of GPS.jpg,
+  whose first directory restates the default sample format (SampleFormat 1
+  for each sample) and whose FocalLength has a count of 0.
+
 palette-bkgd.png: a 16 x 12 PNG of a 4-colour palette (8 bits an entry) with
   a background colour (bKGD), the time of its last change (tIME) and a text.
 
@@ -80,7 +84,7 @@ def pixels():
     return b"".join(rows)
 
 
-def tiff_from_exif(block, note_count=None):
+def tiff_from_exif(block, note_count=None, sample_format=False):
     out = bytearray(block)
     e = "<" if block[:2] == b"II" else ">"
     ifd0 = struct.unpack(e + "I", block[4:8])[0]
@@ -99,6 +103,9 @@ def tiff_from_exif(block, note_count=None):
         out += b"\0"
     bits_at = len(out)
     out += struct.pack(e + "HHH", 8, 8, 8)
+    formats_at = len(out)
+    if sample_format:
+        out += struct.pack(e + "HHH", 1, 1, 1)
     strip_at = len(out)
     out += pixels()
     if len(out) % 2:
@@ -113,10 +120,25 @@ def tiff_from_exif(block, note_count=None):
            entry(0x103, 3, 1, 1), entry(0x106, 3, 1, 2), entry(0x111, 4, 1, strip_at),
            entry(0x115, 3, 1, 3), entry(0x116, 3, 1, HEIGHT),
            entry(0x117, 4, 1, WIDTH * HEIGHT * 3), entry(0x11C, 3, 1, 1)]
+    if sample_format:
+        new.append(entry(0x153, 3, 3, formats_at))
     table = sorted(kept + new, key=lambda b: struct.unpack(e + "H", b[:2])[0])
     ifd_at = len(out)
     out += struct.pack(e + "H", len(table)) + b"".join(table) + struct.pack(e + "I", 0)
     out[4:8] = struct.pack(e + "I", ifd_at)
+    return bytes(out)
+
+
+def without_focal_length_values(block):
+    """The block with the EXIF directory's FocalLength given a count of 0."""
+    out = bytearray(block)
+    e = "<" if block[:2] == b"II" else ">"
+    ifd0 = struct.unpack(e + "I", block[4:8])[0]
+    exif = [struct.unpack(e + "I", block[x + 8:x + 12])[0]
+            for x, t, _, _ in entries(block, e, ifd0) if t == TAG_EXIF][0]
+    for x, t, _, _ in entries(block, e, exif):
+        if t == 0x920A:
+            out[x + 4:x + 8] = struct.pack(e + "I", 0)
     return bytes(out)
 
 
@@ -187,6 +209,8 @@ def main():
     write("minolta-note-mm.tif", tiff_from_exif(exif_block(read("Minolta.jpg"))[1]))
     nikon = exif_block(read("NikonD70.jpg"))[1]
     write("nikon-preview-outside.tif", tiff_from_exif(nikon, nikon_note_count(nikon)))
+    gps = without_focal_length_values(exif_block(read("GPS.jpg"))[1])
+    write("restated-defaults.tif", tiff_from_exif(gps, sample_format=True))
 
 
 if __name__ == "__main__":
