@@ -494,6 +494,60 @@ QByteArray AsciiValue(const CPropertyItems& items, std::uint32_t tag)
     return text;
 }
 
+QByteArray LittleEndian(std::uint32_t v, int size)
+{
+    return Ordered(v, size, kByteOrderIntel);
+}
+
+PropertyItem NumberItem(std::uint16_t tag, std::uint16_t type, QByteArray value)
+{
+    PropertyItem item;
+    item.id = tag;
+    item.type = type;
+    item.count = 1;
+    item.value = std::move(value);
+    return item;
+}
+
+// The EXIF block of a picture whose file had none: the items (the save's
+// stamp) with what every first directory of a JPEG's EXIF holds, so that
+// readers take it as whole: the resolution (the source's JFIF density in
+// inches or centimetres, else 72 dots an inch) and centred chroma.
+QByteArray ExifTiffWhenNone(const CPropertyItems& items, const QSize& size,
+                            const QByteArray& source)
+{
+    std::uint32_t x = 72, y = 72;
+    std::uint16_t unit = 2;
+    if (const auto segments = JpegHeaderSegments(SpanOf(source), nullptr)) {
+        constexpr std::string_view kJfif{"JFIF\0", 5};
+        for (const JpegSegment& s : *segments) {
+            const ByteReader data = s.Data();
+            const auto units = data.U8(7);
+            const auto across = data.U16BE(8);
+            const auto down = data.U16BE(10);
+            if (!s.Is(kMarkerApp0, kJfif) || !units || !across || !down)
+                continue;
+            if ((*units == 1 || *units == 2) && *across != 0 && *down != 0) {
+                x = *across;
+                y = *down;
+                unit = *units == 1 ? 2 : 3;
+            }
+            break;
+        }
+    }
+    CPropertyItems whole = items;
+    const PropertyItem defaults[] = {
+        NumberItem(kTagXResolution, 5, LittleEndian(x, 4) + LittleEndian(1, 4)),
+        NumberItem(kTagYResolution, 5, LittleEndian(y, 4) + LittleEndian(1, 4)),
+        NumberItem(kTagResolutionUnit, 3, LittleEndian(unit, 2)),
+        NumberItem(kTagYCbCrPositioning, 3, LittleEndian(1, 2)),
+    };
+    for (const PropertyItem& item : defaults)
+        if (!whole.Find(item.id))
+            whole.Set(item);
+    return BuildExifTiff(whole, size);
+}
+
 } // namespace
 
 QByteArray MakeThumbnailJpeg(const QImage& image, const QSize& oldSize)
@@ -505,7 +559,8 @@ QByteArray MakeThumbnailJpeg(const QImage& image, const QSize& oldSize)
     return jpeg_codec::Encode(small, kThumbnailQuality);
 }
 
-ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved)
+ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved,
+                                 const QByteArray& source)
 {
     ExifRefresh refresh;
     const PropertyItem* orientation = items.Find(kTagOrientation);
@@ -515,7 +570,7 @@ ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& save
     refresh.software = AsciiValue(items, kTagSoftware);
     refresh.dateTime = AsciiValue(items, kTagDateTime);
     refresh.thumbnailFrom = saved;
-    refresh.tiffWhenNone = BuildExifTiff(items, saved.size());
+    refresh.tiffWhenNone = ExifTiffWhenNone(items, saved.size(), source);
     return refresh;
 }
 

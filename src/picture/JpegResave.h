@@ -37,9 +37,12 @@ struct ExifRefresh
     QByteArray tiffWhenNone;
 };
 
-// The refresh of a new encoding: the items' orientation, stamp and the saved
-// pixels.
-ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved);
+// The refresh of a new encoding of source: the items' orientation, stamp and
+// the saved pixels; a source without EXIF gets a block of the stamp with the
+// resolution (its JFIF density, else 72 dots an inch) and chroma positioning
+// that every JPEG's EXIF holds.
+ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved,
+                                 const QByteArray& source);
 
 // TRUE when the items say what the source file's items say, but for what a
 // refresh writes (orientation, pixel size, stamp and thumbnail): the file's

@@ -781,8 +781,9 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             CPropertyItems file;
             file.Load(m_data);
             if (ItemsMatchTheFile(m_items, file)) {
-                if (!BuildCarriedJpegHead(m_data, encoded, RefreshForReencoding(m_items, m_image),
-                                          &out.head, &out.bodyFrom))
+                if (!BuildCarriedJpegHead(m_data, encoded,
+                                          RefreshForReencoding(m_items, m_image, m_data), &out.head,
+                                          &out.bodyFrom))
                     return StatusGenericError;
                 out.body = std::move(encoded);
                 return StatusOk;

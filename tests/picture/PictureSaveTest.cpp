@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -328,6 +329,17 @@ constexpr AllowedChange kReEncodeChanges[] = {
     {"IFD1:ThumbnailImage", "the thumbnail is made again from the new pixels"},
 };
 
+// What the EXIF block added to a picture that had none holds beside the
+// stamp, so that readers take it as whole.
+constexpr const char* kBlockWhenNone[] = {"IFD0:XResolution", "IFD0:YResolution",
+                                          "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning"};
+
+bool InBlockWhenNone(const QString& tag)
+{
+    return std::any_of(std::begin(kBlockWhenNone), std::end(kBlockWhenNone),
+                       [&tag](const char* t) { return tag == QLatin1String(t); });
+}
+
 const char* ReEncodeReason(const QString& tag)
 {
     for (const AllowedChange& change : kReEncodeChanges) {
@@ -364,9 +376,14 @@ TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResourc
                 ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, {}, info.get()), StatusOk)
                     << name;
             }
+            const bool hadExif = std::any_of(before.begin(), before.end(), [](const auto& tag) {
+                return tag.first.startsWith(u"IFD0:");
+            });
             ExpectSameTags(
                 before, AllTags(path),
-                [](const QString& tag) { return ReEncodeReason(tag) != nullptr; },
+                [hadExif](const QString& tag) {
+                    return ReEncodeReason(tag) != nullptr || (!hadExif && InBlockWhenNone(tag));
+                },
                 std::string(name) + (turn ? " turned" : ""));
             // The thumbnail stays when the source had one, made from the
             // saved pixels: grey, and standing as the saved picture stands.
