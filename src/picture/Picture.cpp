@@ -1244,21 +1244,15 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
     m_nFrame = 0;
     m_frames.reset();
 
-    int status =
+    // No second try with fewer items: our writer refuses no item, so what
+    // failed (a full disk, a file changed meanwhile) would meet a retry as
+    // well, and one that got through would have dropped the rest unasked.
+    const int status =
         Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
-    // Too large, not the file decoded any more, or pages it would lose:
-    // fewer items change none of them.
-    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged ||
+    if (status == StatusOk || pExif || status == StatusTooLarge || status == StatusFileChanged ||
         status == StatusPagesNotKept)
         return status;
-    if (!pExif)
-        return StatusGenericError;
-    // Some item may be what the encoder refused: keep only the known ones.
-    CPropertyItems known;
-    known.SetSize(m_image.size());
-    CopyPropertyItems(&known, oldItems, true);
-    m_items = std::move(known);
-    return Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
+    return StatusGenericError;
 }
 
 int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,

@@ -4,6 +4,7 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
+#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
@@ -819,6 +820,52 @@ TEST(PictureSave, FailedWriteKeepsTheOriginalAndReportsIt)
     EXPECT_NE(status, StatusOk);
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.jpg")});
+}
+
+// A disk that refuses a new picture with every item could take it with
+// fewer: the save fails instead, and the file stays as it was.
+TEST(PictureSave, ANewBitmapTheDiskRefusesIsNotSavedWithFewerItems)
+{
+    InitMetadataDictionaries();
+    TempDir dir;
+    // JVC.jpg holds PrintIM, which the tag dictionary does not name.
+    const QString source = DataPath(QStringLiteral("JVC.jpg"));
+    const auto saveNew = [&](const QString& name, bool knownOnly, const rlimit* cap) {
+        const QString path = dir.Copy(source, name);
+        CPicture picture(path);
+        EXPECT_EQ(picture.GetStatus(), CPicture::kLoaded);
+        if (knownOnly) {
+            std::vector<std::uint32_t> unknown;
+            for (const PropertyItem& item : picture.GetPropertyItems().Items())
+                if (!ExifTagName(item.id))
+                    unknown.push_back(item.id);
+            EXPECT_FALSE(unknown.empty());
+            for (const std::uint32_t id : unknown)
+                picture.GetPropertyItems().Remove(id);
+        }
+        const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (cap)
+            setrlimit(RLIMIT_FSIZE, cap);
+        const int status = picture.SaveNewBitmap(info.get(), picture.GetImage()->copy(), 90,
+                                                 nullptr, nullptr, {}, {});
+        setrlimit(RLIMIT_FSIZE, &old);
+        return std::pair{status, ReadFile(path).size()};
+    };
+    const auto [allStatus, all] = saveNew(QStringLiteral("all.jpg"), false, nullptr);
+    const auto [knownStatus, known] = saveNew(QStringLiteral("known.jpg"), true, nullptr);
+    ASSERT_EQ(allStatus, StatusOk);
+    ASSERT_EQ(knownStatus, StatusOk);
+    ASSERT_LT(known, all);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap{};
+    getrlimit(RLIMIT_FSIZE, &cap);
+    cap.rlim_cur = rlim_t((known + all) / 2);
+    const auto [status, size] = saveNew(QStringLiteral("refused.jpg"), false, &cap);
+    EXPECT_NE(status, StatusOk);
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("refused.jpg"))), ReadFile(source));
 }
 
 TEST(PictureSave, IntoAFolderWithAPrefix)
