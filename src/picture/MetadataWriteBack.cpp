@@ -12,6 +12,7 @@
 #include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
 #include "picture/JpegResave.h"
+#include "picture/JpegTrailer.h"
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
 #include "picture/TiffEncoder.h"
@@ -971,19 +972,101 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
     return platform::WriteFileAtomic(path, {changed});
 }
 
-bool RemoveXmpFromJpeg(const QString& path)
+namespace {
+
+// The JPEG without the header segments drop picks: every other byte as it
+// was, and a multi-picture index that follows what the picture in front of
+// its further pictures lost. Nothing when the bytes are no JPEG; the bytes
+// as they were when drop picks none.
+std::optional<QByteArray> WithoutSegments(const QByteArray& jpeg,
+                                          const std::function<bool(const JpegSegment&)>& drop)
 {
+    const auto segments =
+        JpegHeaderSegments(std::as_bytes(std::span(jpeg.constData(), jpeg.size())), nullptr);
+    if (!segments)
+        return std::nullopt;
+    const std::size_t end = JpegPictureEnd(jpeg).value_or(std::size_t(jpeg.size()));
+    QByteArray picture;
+    std::size_t from = 0;
+    for (const JpegSegment& s : *segments) {
+        if (!drop(s))
+            continue;
+        picture += jpeg.mid(qsizetype(from), qsizetype(s.offset - from));
+        from = s.offset + s.size;
+    }
+    if (from == 0)
+        return jpeg;
+    if (end < from)
+        return std::nullopt;
+    picture += jpeg.mid(qsizetype(from), qsizetype(end - from));
+    picture += TrailerForTurned(picture, jpeg);
+    return picture;
+}
+
+constexpr std::uint32_t kPngExif = 0x65584966u; // eXIf
+
+} // namespace
+
+bool RemoveXmpFromJpeg(const QString& path, bool* pNoneThere)
+{
+    if (pNoneThere)
+        *pNoneThere = false;
     bool ok = false;
     const QByteArray bytes = ReadWholeFile(path, &ok);
     if (!ok)
         return false;
-    const auto xmp = FindXmpSegment(std::as_bytes(std::span(bytes.constData(), bytes.size())));
-    if (!xmp)
+    const auto without = WithoutSegments(bytes, [](const JpegSegment& s) {
+        return s.Is(kMarkerApp1, kXmpSignature) || s.Is(kMarkerApp1, kExtendedXmpSignature);
+    });
+    if (!without || without->size() == bytes.size()) {
+        if (pNoneThere)
+            *pNoneThere = true;
         return false;
-    const QByteArrayView all(bytes);
+    }
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(
-        path, {all.first(qsizetype(xmp->first)), all.sliced(qsizetype(xmp->second))});
+    return platform::WriteFileAtomic(path, {*without});
+}
+
+QByteArray WithoutExif(const QByteArray& file)
+{
+    if (const auto jpeg = WithoutSegments(
+            file, [](const JpegSegment& s) { return s.Is(kMarkerApp1, kExifSignature); }))
+        return *jpeg;
+    PngChunkWalker walker(file);
+    if (!walker.IsPng())
+        return file;
+    QByteArray out = file.left(8);
+    std::size_t next = 8;
+    bool dropped = false;
+    // A cut chunk ends the walk; it and what follows IEND go as they are.
+    while (const auto chunk = walker.Next()) {
+        if (chunk->cut)
+            break;
+        next = chunk->offset + chunk->Size();
+        if (chunk->type == kPngExif)
+            dropped = true;
+        else
+            out.append(file.constData() + chunk->offset, qsizetype(chunk->Size()));
+    }
+    return dropped ? out + file.mid(qsizetype(next)) : file;
+}
+
+void RemoveExifItems(CPropertyItems* items)
+{
+    if (!items)
+        return;
+    constexpr std::uint16_t kShotTags[] = {kTagImageDescription, kTagMake,     kTagModel,
+                                           kTagSoftware,         kTagDateTime, kTagArtist,
+                                           kTagCopyright};
+    std::vector<std::uint32_t> gone;
+    for (const PropertyItem& item : items->Items())
+        if (item.id <= kLastGpsTag || IsExifDirectoryTag(item.id) ||
+            std::find(std::begin(kShotTags), std::end(kShotTags), item.id) != std::end(kShotTags))
+            gone.push_back(item.id);
+    for (const std::uint32_t id : gone)
+        items->Remove(id);
+    items->SetInteropItems({});
+    items->SetMakerNoteOffset(0);
 }
 
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)

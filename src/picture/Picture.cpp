@@ -1265,8 +1265,10 @@ int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* p
                          pszPrefix, SaveMode::KeepSmaller);
 }
 
-int CPicture::StripMetadata(bool bForce)
+int CPicture::StripMetadata(bool bForce, bool* pRemoved)
 {
+    if (pRemoved)
+        *pRemoved = false;
     if (m_image.isNull() || IsRaw())
         return StatusGenericError;
     if (!bForce) {
@@ -1274,9 +1276,54 @@ int CPicture::StripMetadata(bool bForce)
         if (!info || info->IsShootingInfoEmpty())
             return StatusOk;
     }
-    StripAllPropertyItems(&m_items);
-    m_bMetadataDropped = true;
-    return Save(0);
+    if (IsTiffFile())
+        return StripTiffExif(pRemoved);
+    // The EXIF segments go from the file's bytes; the pixels, the colour
+    // profile, XMP and every other segment stay as they are.
+    EncodedFile bytes;
+    bytes.body = WithoutExif(m_data);
+    if (bytes.body.size() == m_data.size())
+        return StatusOk;
+    if (const int status = ReplaceFile(bytes); status != StatusOk)
+        return status;
+    m_data = std::move(bytes.body);
+    m_items.Load(m_data);
+    if (pRemoved)
+        *pRemoved = true;
+    return StatusOk;
+}
+
+int CPicture::StripTiffExif(bool* pRemoved)
+{
+    // Every page in its own coding; the first directory keeps what
+    // describes the pixels and the blocks that are not EXIF.
+    if (TiffPageCount(m_data) > 1)
+        return StatusPagesNotKept;
+    const CPropertyItems before = m_items;
+    RemoveExifItems(&m_items);
+    if (m_items.Items().size() == before.Items().size() && before.InteropItems().empty())
+        return StatusOk;
+    // The samples as the file holds them, not stamped as a new picture; a
+    // page libtiff cannot write back (JPEG) is coded anew from the image.
+    CTiffPages pages;
+    const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
+    EncodedFile bytes;
+    if (asDecoded && pages.Read(m_data))
+        bytes.body = pages.Write(m_items, m_data);
+    int status = StatusOk;
+    if (bytes.body.isEmpty()) {
+        status = SaveImpl(0, nullptr, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
+    } else if (status = ReplaceFile(bytes); status == StatusOk) {
+        m_data = std::move(bytes.body);
+        m_items.Load(m_data);
+    }
+    if (status != StatusOk) {
+        m_items = before;
+        return status;
+    }
+    if (pRemoved)
+        *pRemoved = true;
+    return StatusOk;
 }
 
 int CPicture::SaveDroppingMetadata(int nEncoderQuality)

@@ -923,7 +923,10 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
     EXPECT_FALSE(ExifTool(with, QStringLiteral("ThumbnailLength")).isEmpty());
 }
 
-TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
+// "删除EXIF信息" takes the EXIF block, its thumbnail and maker note with it,
+// from the file's bytes: the pixels, the colour profile, XMP, IPTC and every
+// other segment stay byte for byte, and a picture without EXIF is not written.
+TEST(PictureSave, StripMetadataTakesOnlyTheExifBlock)
 {
     TempDir dir;
     // Without shooting information there is nothing to remove: no save.
@@ -931,15 +934,32 @@ TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
     ASSERT_EQ(CPicture(plain).StripMetadata(false), StatusOk);
     EXPECT_EQ(ReadFile(plain), ReadFile(DataPath(QStringLiteral("jfif_unit_cm.jpg"))));
 
-    // A camera model is shooting information.
-    const QString path =
-        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
+    // EXIF with a thumbnail, XMP, an ICC profile, IPTC, Photoshop's resources.
+    const QString source = DataPath(QStringLiteral("BlueSquare.jpg"));
+    const QString path = dir.Copy(source, QStringLiteral("s.jpg"));
     CPicture picture(path);
-    ASSERT_EQ(picture.StripMetadata(false), StatusOk);
-    EXPECT_TRUE(ExifTool(path, QStringLiteral("Make")).isEmpty());
-    EXPECT_TRUE(ExifTool(path, QStringLiteral("Orientation")).isEmpty());
-    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")),
-              QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+    bool removed = false;
+    ASSERT_EQ(picture.StripMetadata(true, &removed), StatusOk);
+    EXPECT_TRUE(removed);
+    const QByteArray bytes = ReadFile(source);
+    const auto segments = JpegHeaderSegments(Bytes(bytes), nullptr);
+    ASSERT_TRUE(segments);
+    QByteArray expected = bytes;
+    for (auto s = segments->rbegin(); s != segments->rend(); ++s)
+        if (s->Is(kMarkerApp1, kExifSignature))
+            expected.remove(qsizetype(s->offset), qsizetype(s->size));
+    ASSERT_LT(expected.size(), bytes.size());
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_TRUE(ExifTool(path, QStringLiteral("EXIF:All")).isEmpty());
+    EXPECT_FALSE(ExifTool(path, QStringLiteral("XMP-dc:Title")).isEmpty());
+    EXPECT_EQ(picture.GetFileData(), expected);
+    EXPECT_TRUE(picture.IsFileUnchanged());
+
+    // Again: nothing left to remove, nothing written.
+    CPicture again(path);
+    ASSERT_EQ(again.StripMetadata(true, &removed), StatusOk);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(PictureSave, NewBitmapTakesTheOldItemsWithItsOwnSize)
