@@ -56,24 +56,6 @@ void DeletePictureAndBackup(const QString& path, const QString& backup, const QS
     }
 }
 
-void StripMetadata(const QString& path, const DeleteChoices& choices, CUndoManager* edits)
-{
-    if (!choices.stripExif && !choices.stripXmp)
-        return;
-    if (!platform::PathExists(path))
-        return;
-    if (edits && edits->Push(path) == CUndoManager::kFailed)
-        return;
-    if (choices.stripExif) {
-        CPicture picture(path);
-        picture.StripMetadata(true);
-    }
-    if (choices.stripXmp)
-        RemoveXmpFromJpeg(path);
-    if (edits)
-        edits->EndEdit(path, true);
-}
-
 void DeleteSameTitle(const QString& folder, const QString& title, const QString& ext,
                      CFileUndoStore* undo)
 {
@@ -96,6 +78,34 @@ bool DeletesSameTitle(const CPhotoList& list)
     return !list.ListsRawAsPictures();
 }
 
+StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stripXmp,
+                                  CUndoManager* edits)
+{
+    if ((!stripExif && !stripXmp) || !platform::PathExists(path))
+        return StripOutcome::NothingToStrip;
+    if (edits && edits->Push(path) == CUndoManager::kFailed)
+        return StripOutcome::Failed;
+    bool failed = false;
+    bool stripped = false;
+    if (stripExif) {
+        CPicture picture(path);
+        bool removed = false;
+        failed = picture.GetStatus() != CPicture::kLoaded ||
+                 picture.StripMetadata(true, &removed) != StatusOk;
+        stripped = removed;
+    }
+    if (stripXmp) {
+        bool none = false;
+        if (RemoveXmpFromJpeg(path, &none))
+            stripped = true;
+        else if (!none)
+            failed = true;
+    }
+    return failed     ? StripOutcome::Failed
+           : stripped ? StripOutcome::Stripped
+                      : StripOutcome::NothingToStrip;
+}
+
 int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
                        CFileUndoStore* undo, CUndoManager* edits)
 {
@@ -105,7 +115,7 @@ int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices
     const QString folder = list.GetFolder();
     const QString name = list.GetFileName(index);
     DeletePictureAndBackup(path, FindBackupFile(path), folder, name, choices, undo);
-    StripMetadata(path, choices, edits);
+    StripPictureMetadata(path, choices.stripExif, choices.stripXmp, edits);
     if (choices.deleteSameTitle)
         DeleteSameTitle(folder, list.GetBaseName(index), list.GetExt(index), undo);
     if (index > list.GetCount())

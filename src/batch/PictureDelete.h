@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 class CFileUndoStore;
 class CPhotoList;
 class CUndoManager;
@@ -21,6 +23,21 @@ struct DeleteChoices
 // refresh put off, the list and what goes with each of its pictures still
 // agree.
 bool DeletesSameTitle(const CPhotoList& list);
+
+// What the delete command's metadata options did to a picture's file.
+enum class StripOutcome
+{
+    Stripped,       // the file lost what was asked for
+    NothingToStrip, // it held none of it; the file is as it was
+    Failed,         // it could not be read or written; the file is as it was
+};
+
+// The delete command's metadata options on one picture file: an edit copy
+// in edits (when given) first, then strip-EXIF removes the EXIF from the file
+// without decoding it (CPicture::StripMetadata) and strip-XMP the XMP of a
+// JPEG (RemoveXmpFromJpeg). Stripped when either removed something.
+StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stripXmp,
+                                  CUndoManager* edits);
 
 // The delete command's work on the list's entry at index (1-based). Every
 // file is backed up into undo (when given) before it is deleted, and a file

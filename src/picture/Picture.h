@@ -227,7 +227,9 @@ public:
     // place: losslessly when the JPEG allows it, else re-encoded (then
     // *pReencoded is set). A TIFF file turns every page, each in its own
     // coding, or nothing (StatusPagesNotKept). A failed write is a failed
-    // save: the file is left as it was and nothing is re-encoded.
+    // save: the file is left as it was and nothing is re-encoded. A turn by
+    // 0 sets the orientation to 1 and changes no other byte of the file
+    // (StatusInvalidParameter, nothing written, when it cannot).
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
     // Turns the picture as it is shown (upright when it was turned so on
     // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
@@ -246,9 +248,14 @@ public:
     // A page of the TIFF file could not be kept in its coding (nothing written).
     static constexpr int kPagesNotKept = 5;
     int SaveUpright(bool* pReencoded = nullptr, bool bLosslessOnly = false);
-    // Removes every property item and saves in place (unless bForce, only when
-    // the picture has shooting information).
-    int StripMetadata(bool bForce);
+    // Removes the EXIF from the file in place (unless bForce, only when the
+    // picture has shooting information): a JPEG's EXIF segments with the
+    // thumbnail and maker note, a PNG's eXIf chunk, without decoding; every
+    // other byte stays. A TIFF file of one page is written again in its own
+    // coding without its EXIF items (RemoveExifItems); one of several pages
+    // is refused (StatusPagesNotKept). *pRemoved tells whether the file
+    // changed: a picture without EXIF is left as it is.
+    int StripMetadata(bool bForce, bool* pRemoved = nullptr);
     // Puts a new image in place of the picture and saves it (resize, crop).
     int SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,
                       std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
@@ -298,6 +305,13 @@ private:
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
+    // StripMetadata of a TIFF file.
+    int StripTiffExif(bool* pRemoved);
+    // The turn by 0 of TurnAndSave: the orientation goes, the stored pixels stay.
+    int ResetOrientationAndSave(bool bShownTurned);
+    // Writes the file over the picture's own while it is still the file
+    // decoded; the picture then stands for the new file's stamp.
+    int ReplaceFile(const EncodedFile& bytes);
     // The file is a TIFF file saved as one.
     bool IsTiffFile() const;
     // The turn of a TIFF file's pages; kTiffPagesNotRead when they cannot be

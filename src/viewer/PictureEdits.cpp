@@ -75,7 +75,12 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
         return out;
     }
     // The turn undoes the orientation: the stored pixels already stand as
-    // they are to be seen, and only what the viewer shows can be saved.
+    // they are to be seen, and only the orientation changes.
+    const int status = stored.RotateAndSave(0);
+    if (status != StatusInvalidParameter)
+        return Saved(status);
+    // An orientation the file's bytes cannot lose in place (an EXIF block
+    // over two segments): what the viewer shows is encoded anew.
     CPicture upright(path, 0, 0, true);
     if (upright.GetStatus() != CPicture::kLoaded) {
         out.status = StatusFileNotFound;

@@ -37,7 +37,9 @@ struct EditOutcome
 
 // Turns the picture by 90, 180 or 270 degrees clockwise, as it is shown
 // (upright by its EXIF orientation when autoUpright), and saves it with the
-// orientation reset: a JPEG keeps its DCT data wherever its size allows.
+// orientation reset: a JPEG keeps its DCT data wherever its size allows. A
+// turn that brings the stored pixels back (orientation 6 turned left) changes
+// only the orientation.
 EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
                               const platform::CFileStamp& seen = {});
 

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -25,6 +28,47 @@ using shot_checks::ShowsSomething;
 bool Exists(const QString& folder, const char* name)
 {
     return QFileInfo::exists(folder + u'/' + QString::fromUtf8(name));
+}
+
+// What exiftool reads of a file, "[group] tag = value" by its family-0 group
+// and the warnings of its validation, without what describes the file itself.
+struct ExiftoolRead
+{
+    QMap<QString, QStringList> tags; // family-0 group -> its lines
+    QStringList warnings;
+};
+
+ExiftoolRead ReadWithExiftool(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"),
+               {QStringLiteral("-a"), QStringLiteral("-u"), QStringLiteral("-G0:1"),
+                QStringLiteral("-s"), QStringLiteral("-n"), QStringLiteral("-validate"),
+                QStringLiteral("-all"), QStringLiteral("-warning"), path});
+    tool.waitForFinished(60000);
+    ExiftoolRead read;
+    static const QRegularExpression line(
+        QStringLiteral("^\\[([^\\]:]+)[^\\]]*\\]\\s+(\\S+)\\s*: ?(.*)$"));
+    for (const QString& l : QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n')) {
+        const auto m = line.match(l);
+        if (!m.hasMatch())
+            continue;
+        if (m.captured(2) == QLatin1String("Warning"))
+            read.warnings << m.captured(3);
+        else if (m.captured(1) != QLatin1String("File") &&
+                 m.captured(1) != QLatin1String("ExifTool") &&
+                 m.captured(1) != QLatin1String("Composite"))
+            read.tags[m.captured(1)] << l;
+    }
+    return read;
+}
+
+// The stored pixels, no orientation applied.
+QImage StoredPixels(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -62,6 +106,53 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "p2.jpg"); }));
     s.Shot(QStringLiteral("restored"));
+    LeaveViewerAndQuit(s, program);
+}
+
+// "删除EXIF信息" and then "删除XMP信息" of the delete dialog, ticked with
+// their keys: each takes its own block from the picture and nothing else,
+// the picture stays, its pixels too, and no reader finds a new fault.
+TEST(EndToEndFiles, TheDeleteDialogsStripBoxesTakeOnlyTheirBlock)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // EXIF with its thumbnail, XMP, a colour profile, IPTC and Photoshop's resources.
+    const QString path = folder + QStringLiteral("/p1.jpg");
+    const QImage pixels = StoredPixels(path);
+    const ExiftoolRead before = ReadWithExiftool(path);
+    ASSERT_TRUE(before.tags.contains(QStringLiteral("EXIF")));
+    ASSERT_TRUE(before.tags.contains(QStringLiteral("XMP")));
+    ASSERT_TRUE(before.tags.contains(QStringLiteral("ICC_Profile")));
+    QProcess& program = StartViewer(s, path);
+
+    const struct
+    {
+        const char* key;
+        const char* group; // what the box takes
+    } steps[] = {{"ctrl+e", "EXIF"}, {"ctrl+x", "XMP"}};
+    ExiftoolRead expected = before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        const QByteArray was = testing_support::ReadFile(path);
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
+        ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "no delete dialog";
+        ASSERT_TRUE(s.Key(kDeleteDialog, QString::fromLatin1(step.key)));
+        s.Shot(QStringLiteral("strip-%1").arg(QString::fromLatin1(step.group).toLower()));
+        ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("Return")));
+        EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] { return testing_support::ReadFile(path) != was; }))
+            << "the picture was not written";
+
+        expected.tags.remove(QString::fromLatin1(step.group));
+        const ExiftoolRead after = ReadWithExiftool(path);
+        EXPECT_EQ(after.tags, expected.tags);
+        for (const QString& warning : after.warnings)
+            EXPECT_TRUE(before.warnings.contains(warning)) << warning.toStdString();
+        EXPECT_EQ(StoredPixels(path), pixels);
+    }
+    EXPECT_TRUE(Exists(folder, "p1.jpg"));
     LeaveViewerAndQuit(s, program);
 }
 

@@ -114,6 +114,16 @@ int LargestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+int ChangedBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int changed = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        changed += a[i] != b[i];
+    return changed;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

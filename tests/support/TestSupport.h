@@ -71,6 +71,10 @@ void ResetResidentPeak();
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const QImage& a, const QImage& b);
 
+// How many bytes of two files of the same length differ; -1 when their
+// lengths differ.
+int ChangedBytes(const QByteArray& a, const QByteArray& b);
+
 // A fresh folder for one test, removed at its end.
 class TempDir
 {
