@@ -58,14 +58,14 @@ struct SaveKind
 // file of several pages, strip-xmp only JPEG files with XMP.
 // clang-format off
 const SaveKind kKinds[] = {
-    {Right, {"right"}, 61, 45},
-    {Left, {"left"}, 61, 45},
+    {Right, {"right"}, 62, 45},
+    {Left, {"left"}, 62, 45},
     {Upright, {"upright"}, 3, 1},
-    {Filter, {"filter", "增加对比度"}, 60, 45},
+    {Filter, {"filter", "增加对比度"}, 61, 45},
     {Minimise, {"minimise"}, 15, 10},
-    {DateShift, {"date-shift", "1"}, 34, 32},
-    {StripExif, {"strip-exif"}, 49, 37},
-    {StripXmp, {"strip-xmp"}, 10, 8},
+    {DateShift, {"date-shift", "1"}, 35, 32},
+    {StripExif, {"strip-exif"}, 50, 37},
+    {StripXmp, {"strip-xmp"}, 11, 8},
 };
 // clang-format on
 
