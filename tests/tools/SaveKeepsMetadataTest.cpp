@@ -430,3 +430,33 @@ TEST(SaveKeepsMetadata, SampleSet)
     ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
     CheckFolder(testing_support::SampleSetDir(), "samples", &SaveKind::savedInSamples);
 }
+
+// exiftool gives up on a directory whose first entry is malformed: IFD0's
+// bad entry must stay behind good ones, or GPS and the maker note, which
+// IFD0 links to, are lost to it.
+TEST(SaveKeepsMetadata, ABadEntryInIfd0StaysWhereItWas)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    const QString fixture = testing_support::DataPath(QStringLiteral("ifd0-bad-entry.jpg"));
+    const auto reads = [](const Dump& dump, const char* prefix) {
+        return std::any_of(dump.tags.begin(), dump.tags.end(),
+                           [&](const auto& tag) { return tag.first.startsWith(prefix); });
+    };
+    ASSERT_TRUE(reads(ExiftoolDumps({fixture}).begin()->second, "[EXIF:GPS]"));
+    for (const SaveKind& k : kKinds) {
+        if (k.kind == StripExif)
+            continue; // takes them on purpose
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        testing_support::TempDir dir;
+        const QString copy = dir.Copy(fixture);
+        const QByteArray said = ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"),
+                                      k.args + QStringList{copy});
+        // It lies upright already and is no smaller re-encoded.
+        if (k.kind != Upright && k.kind != Minimise)
+            EXPECT_TRUE(said.contains("\tdone")) << said.toStdString();
+        const Dumps after = ExiftoolDumps({copy});
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_TRUE(reads(after.begin()->second, "[EXIF:GPS]"));
+        EXPECT_TRUE(reads(after.begin()->second, "[MakerNotes:"));
+    }
+}
