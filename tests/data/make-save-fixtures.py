@@ -21,6 +21,12 @@ ifd0-bad-entry.jpg: DSCN0010.jpg cut losslessly to its top left 64 x 48 pixels
   stays behind good ones. The new IFD0 goes at the end of the EXIF block, so
   that every other offset in it holds.
 
+strip-boxes.jpg: DSCN0010.jpg cut as for ifd0-bad-entry.jpg (EXIF with GPS,
+  the Nikon maker note and a thumbnail), with the colour profile of
+  BlueSquare.jpg and the XMP of ExtendedXMP.jpg (its main packet and both
+  extension segments) in place of its own put behind the EXIF: all that the delete dialog's strip
+  boxes take or must keep, in one small file.
+
 restated-defaults.tif: a 16 x 12 RGB TIFF holding the EXIF and GPS of GPS.jpg,
   whose first directory restates the default sample format (SampleFormat 1
   for each sample) and whose FocalLength has a count of 0.
@@ -182,6 +188,31 @@ def bad_entry_jpeg():
     write("ifd0-bad-entry.jpg", bytes(jpeg))
 
 
+def segments(jpeg):
+    """The marker segments before the scan: (start, end) of each."""
+    out, at = [], 2
+    while jpeg[at] == 0xFF and jpeg[at + 1] != 0xDA:
+        end = at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        out.append((at, end))
+        at = end
+    return out
+
+
+def strip_boxes_jpeg():
+    jpeg = subprocess.run(
+        ["jpegtran", "-copy", "all", "-crop", "64x48+0+0", os.path.join(HERE, "DSCN0010.jpg")],
+        check=True, capture_output=True).stdout
+    icc = b"".join(read("BlueSquare.jpg")[a:b] for a, b in segments(read("BlueSquare.jpg"))
+                   if read("BlueSquare.jpg")[a + 4:a + 16] == b"ICC_PROFILE\0")
+    xmp_file = read("ExtendedXMP.jpg")
+    xmp = b"".join(xmp_file[a:b] for a, b in segments(xmp_file) if xmp_file[a + 1] == 0xE1)
+    # The cut picture's own XMP makes way for the extended one.
+    kept = [(a, b) for a, b in segments(jpeg) if jpeg[a + 4:a + 33] != b"http://ns.adobe.com/xap/1.0/\0"]
+    exif = next(jpeg[a:b] for a, b in kept if jpeg[a + 4:a + 10] == b"Exif\0\0")
+    rest = b"".join(jpeg[a:b] for a, b in kept if jpeg[a + 4:a + 10] != b"Exif\0\0")
+    write("strip-boxes.jpg", jpeg[:2] + exif + icc + xmp + rest + jpeg[segments(jpeg)[-1][1]:])
+
+
 def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -205,6 +236,7 @@ def main():
     palette_png()
     gps_slong()
     bad_entry_jpeg()
+    strip_boxes_jpeg()
     write("olympus-note.tif", tiff_from_exif(exif_block(read("Olympus.jpg"))[1]))
     write("minolta-note-mm.tif", tiff_from_exif(exif_block(read("Minolta.jpg"))[1]))
     nikon = exif_block(read("NikonD70.jpg"))[1]

@@ -118,20 +118,26 @@ TEST(EndToEndFiles, TheDeleteDialogsStripBoxesTakeOnlyTheirBlock)
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
-    // EXIF with its thumbnail, XMP, a colour profile, IPTC and Photoshop's resources.
-    const QString path = folder + QStringLiteral("/p1.jpg");
+    // EXIF with GPS, a maker note and a thumbnail; a colour profile; XMP
+    // with its extension segments.
+    const QString path = folder + QStringLiteral("/p0.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("strip-boxes.jpg")), path));
+    const QByteArray kExtension = "http://ns.adobe.com/xmp/extension/";
     const QImage pixels = StoredPixels(path);
     const ExiftoolRead before = ReadWithExiftool(path);
-    ASSERT_TRUE(before.tags.contains(QStringLiteral("EXIF")));
-    ASSERT_TRUE(before.tags.contains(QStringLiteral("XMP")));
-    ASSERT_TRUE(before.tags.contains(QStringLiteral("ICC_Profile")));
+    for (const char* group : {"EXIF", "MakerNotes", "XMP", "ICC_Profile"})
+        ASSERT_TRUE(before.tags.contains(QString::fromLatin1(group))) << group;
+    ASSERT_TRUE(
+        before.tags[QStringLiteral("EXIF")].join(u'\n').contains(QLatin1String("ThumbnailImage")));
+    ASSERT_EQ(testing_support::ReadFile(path).count(kExtension), 2);
     QProcess& program = StartViewer(s, path);
 
     const struct
     {
         const char* key;
-        const char* group; // what the box takes
-    } steps[] = {{"ctrl+e", "EXIF"}, {"ctrl+x", "XMP"}};
+        QStringList groups;   // what the box takes
+        qsizetype extensions; // the extended XMP's segments left
+    } steps[] = {{"ctrl+e", {"EXIF", "MakerNotes"}, 2}, {"ctrl+x", {"XMP"}, 0}};
     ExiftoolRead expected = before;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.key);
@@ -139,20 +145,22 @@ TEST(EndToEndFiles, TheDeleteDialogsStripBoxesTakeOnlyTheirBlock)
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
         ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "no delete dialog";
         ASSERT_TRUE(s.Key(kDeleteDialog, QString::fromLatin1(step.key)));
-        s.Shot(QStringLiteral("strip-%1").arg(QString::fromLatin1(step.group).toLower()));
+        s.Shot(QStringLiteral("strip-%1").arg(step.groups.first().toLower()));
         ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("Return")));
         EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
         ASSERT_TRUE(OrvantaSession::WaitFor([&] { return testing_support::ReadFile(path) != was; }))
             << "the picture was not written";
 
-        expected.tags.remove(QString::fromLatin1(step.group));
+        for (const QString& group : step.groups)
+            expected.tags.remove(group);
         const ExiftoolRead after = ReadWithExiftool(path);
         EXPECT_EQ(after.tags, expected.tags);
         for (const QString& warning : after.warnings)
             EXPECT_TRUE(before.warnings.contains(warning)) << warning.toStdString();
+        EXPECT_EQ(testing_support::ReadFile(path).count(kExtension), step.extensions);
         EXPECT_EQ(StoredPixels(path), pixels);
     }
-    EXPECT_TRUE(Exists(folder, "p1.jpg"));
+    EXPECT_TRUE(Exists(folder, "p0.jpg"));
     LeaveViewerAndQuit(s, program);
 }
 

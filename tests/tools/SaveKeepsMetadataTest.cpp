@@ -58,14 +58,14 @@ struct SaveKind
 // file of several pages, strip-xmp only JPEG files with XMP.
 // clang-format off
 const SaveKind kKinds[] = {
-    {Right, {"right"}, 61, 45},
-    {Left, {"left"}, 61, 45},
+    {Right, {"right"}, 62, 45},
+    {Left, {"left"}, 62, 45},
     {Upright, {"upright"}, 3, 1},
-    {Filter, {"filter", "增加对比度"}, 60, 45},
+    {Filter, {"filter", "增加对比度"}, 61, 45},
     {Minimise, {"minimise"}, 15, 10},
-    {DateShift, {"date-shift", "1"}, 34, 32},
-    {StripExif, {"strip-exif"}, 49, 37},
-    {StripXmp, {"strip-xmp"}, 10, 8},
+    {DateShift, {"date-shift", "1"}, 35, 32},
+    {StripExif, {"strip-exif"}, 50, 37},
+    {StripXmp, {"strip-xmp"}, 11, 8},
 };
 // clang-format on
 
@@ -429,4 +429,34 @@ TEST(SaveKeepsMetadata, SampleSet)
         GTEST_SKIP() << "no sample set beside the checkout";
     ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
     CheckFolder(testing_support::SampleSetDir(), "samples", &SaveKind::savedInSamples);
+}
+
+// exiftool gives up on a directory whose first entry is malformed: IFD0's
+// bad entry must stay behind good ones, or GPS and the maker note, which
+// IFD0 links to, are lost to it.
+TEST(SaveKeepsMetadata, ABadEntryInIfd0StaysWhereItWas)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    const QString fixture = testing_support::DataPath(QStringLiteral("ifd0-bad-entry.jpg"));
+    const auto reads = [](const Dump& dump, const char* prefix) {
+        return std::any_of(dump.tags.begin(), dump.tags.end(),
+                           [&](const auto& tag) { return tag.first.startsWith(prefix); });
+    };
+    ASSERT_TRUE(reads(ExiftoolDumps({fixture}).begin()->second, "[EXIF:GPS]"));
+    for (const SaveKind& k : kKinds) {
+        if (k.kind == StripExif)
+            continue; // takes them on purpose
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        testing_support::TempDir dir;
+        const QString copy = dir.Copy(fixture);
+        const QByteArray said = ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"),
+                                      k.args + QStringList{copy});
+        // It lies upright already and is no smaller re-encoded.
+        if (k.kind != Upright && k.kind != Minimise)
+            EXPECT_TRUE(said.contains("\tdone")) << said.toStdString();
+        const Dumps after = ExiftoolDumps({copy});
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_TRUE(reads(after.begin()->second, "[EXIF:GPS]"));
+        EXPECT_TRUE(reads(after.begin()->second, "[MakerNotes:"));
+    }
 }
