@@ -351,3 +351,34 @@ TEST(EndToEndEditHistory, ATurnNeverWritesOverACopyThatKeptTheTimes)
     EXPECT_TRUE(ScreenShows(s, QStringLiteral("other-shown"), 157));
     LeaveViewerAndQuit(s, program);
 }
+
+// Alt+Del of a.png's sidecar; another program then writes an a.xmp of its
+// own. Alt+Z leaves that file as it is and puts the deleted sidecar back
+// beside it, as a-1.xmp.
+TEST(EndToEndEditHistory, AltZNeverWritesOverAFileThatTookACompanionsName)
+{
+    ORVANTA_START_SESSION(s);
+    const QString folder = MakeAlbum(s);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString sidecar = folder + QStringLiteral("/a.xmp");
+    ASSERT_TRUE(WriteLabelled(folder + QStringLiteral("/a.png"), 71));
+    ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta>ours</x:xmpmeta>"));
+    const QByteArray ours = FileHash(sidecar);
+    QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/a.png"));
+    ASSERT_TRUE(BandShows(s, 71, QStringLiteral("png")));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return !QFileInfo::exists(sidecar); }))
+        << TraceText(s);
+    ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta>theirs</x:xmpmeta>"));
+    const QByteArray theirs = FileHash(sidecar);
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return FileHash(folder + QStringLiteral("/a-1.xmp")) == ours;
+    })) << QDir(folder).entryList(QDir::Files).join(u'|').toStdString()
+        << TraceText(s);
+    EXPECT_EQ(FileHash(sidecar), theirs);
+    EXPECT_TRUE(ScreenShows(s, QStringLiteral("png-kept"), 71));
+    LeaveViewerAndQuit(s, program);
+}
