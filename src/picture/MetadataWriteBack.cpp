@@ -15,6 +15,7 @@
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
 #include "picture/TiffEncoder.h"
+#include "platform/FileStamp.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
 #include "platform/RegularFile.h"
@@ -859,10 +860,14 @@ namespace {
 // never read.
 constexpr qint64 kWriteBackSizeLimit = qint64(512) << 20;
 
-QByteArray ReadWholeFile(const QString& path, bool* ok)
+// The file's bytes and the stamp of the file they were read from: what is
+// written back goes only over that file.
+QByteArray ReadWholeFile(const QString& path, bool* ok, platform::CFileStamp* stamp)
 {
     QByteArray bytes;
-    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes);
+    *stamp = platform::CFileStamp::Of(path);
+    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes) &&
+          platform::CFileStamp::Of(path) == *stamp;
     return bytes;
 }
 
@@ -871,7 +876,8 @@ QByteArray ReadWholeFile(const QString& path, bool* ok)
 bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
 {
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     constexpr std::size_t kScan = 1024;
     if (!ok || std::size_t(bytes.size()) < kScan)
         return false;
@@ -916,13 +922,14 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
     changed.replace(qsizetype(at), 19, stamp);
     changed[qsizetype(at + 19)] = '\0';
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(path, {changed});
+    return platform::WriteFileAtomicOver(path, {changed}, read);
 }
 
 bool RemoveXmpFromJpeg(const QString& path)
 {
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     if (!ok)
         return false;
     const auto xmp = FindXmpSegment(std::as_bytes(std::span(bytes.constData(), bytes.size())));
@@ -930,8 +937,8 @@ bool RemoveXmpFromJpeg(const QString& path)
         return false;
     const QByteArrayView all(bytes);
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(
-        path, {all.first(qsizetype(xmp->first)), all.sliced(qsizetype(xmp->second))});
+    return platform::WriteFileAtomicOver(
+        path, {all.first(qsizetype(xmp->first)), all.sliced(qsizetype(xmp->second))}, read);
 }
 
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)
