@@ -167,8 +167,11 @@ QStringList CFileUndoEntry::RestoreEdits()
 {
     QStringList restored;
     for (auto it = m_edits.begin(); it != m_edits.end();) {
-        if (platform::CopyFile(it->second, it->first, false)) {
-            restored << it->first;
+        // The file went with its step (Alt+Del): one that holds the name now
+        // is another's and keeps it; the backup takes a free name beside it.
+        const QString target = FileExists(it->first) ? FreeNameBeside(it->first) : it->first;
+        if (PutBack(it->second, target)) {
+            restored << target;
             platform::RemoveFile(it->second);
             it = m_edits.erase(it);
         } else {

@@ -44,7 +44,7 @@ private:
     bool CopyIn(const QString& source, std::map<QString, QString>& map);
     QString RestorePicture(bool& failed);
     QString RestorePsCopy(bool pictureRestored, bool& failed);
-    // Puts the edits back; returns the paths of those that came back.
+    // Puts the edits back, never over a file; returns where they came back.
     QStringList RestoreEdits();
 
     const CFileUndoStore* m_store;

@@ -23,7 +23,8 @@ public:
                                                 // its place moves to the "PS" copy path
     static constexpr int kPictureAndPsCopy = 2; // the picture and its "PS" copy
     static constexpr int kPicture = 3;          // the picture only
-    static constexpr int kEdit = 4;             // a file changed in place; repeats join
+    static constexpr int kEdit = 4;             // a file that goes with others; never put
+                                                // back over a file; repeats join
 
     CFileUndoStore();
     ~CFileUndoStore();

@@ -16,6 +16,7 @@
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
 #include "picture/TiffEncoder.h"
+#include "platform/FileStamp.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
 #include "platform/RegularFile.h"
@@ -912,10 +913,14 @@ namespace {
 // never read.
 constexpr qint64 kWriteBackSizeLimit = qint64(512) << 20;
 
-QByteArray ReadWholeFile(const QString& path, bool* ok)
+// The file's bytes and the stamp of the file they were read from: what is
+// written back goes only over that file.
+QByteArray ReadWholeFile(const QString& path, bool* ok, platform::CFileStamp* stamp)
 {
     QByteArray bytes;
-    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes);
+    *stamp = platform::CFileStamp::Of(path);
+    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes) &&
+          platform::CFileStamp::Of(path) == *stamp;
     return bytes;
 }
 
@@ -924,7 +929,8 @@ QByteArray ReadWholeFile(const QString& path, bool* ok)
 bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
 {
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     constexpr std::size_t kScan = 1024;
     if (!ok || std::size_t(bytes.size()) < kScan)
         return false;
@@ -969,7 +975,7 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
     changed.replace(qsizetype(at), 19, stamp);
     changed[qsizetype(at + 19)] = '\0';
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(path, {changed});
+    return platform::WriteFileAtomicOver(path, {changed}, read);
 }
 
 namespace {
@@ -1012,7 +1018,8 @@ bool RemoveXmpFromJpeg(const QString& path, bool* pNoneThere)
     if (pNoneThere)
         *pNoneThere = false;
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     if (!ok)
         return false;
     const auto without = WithoutSegments(bytes, [](const JpegSegment& s) {
@@ -1024,7 +1031,7 @@ bool RemoveXmpFromJpeg(const QString& path, bool* pNoneThere)
         return false;
     }
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(path, {*without});
+    return platform::WriteFileAtomicOver(path, {*without}, read);
 }
 
 QByteArray WithoutExif(const QByteArray& file)

@@ -254,6 +254,27 @@ QDateTime FileCreationTime(const QString& path)
     return FileTimeToQDateTime(CreationOf(st));
 }
 
+namespace {
+
+// Opens out (without a name until its commit when anonymous) and copies the
+// bytes and the times of in, whose status st is, into it; false when that
+// fails. In is closed either way, errno kept.
+bool WriteCopy(int in, const struct stat& st, CSafeFile& out, bool anonymous)
+{
+    const bool ok =
+        (anonymous ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.Handle(), times);
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return ok;
+}
+
+} // namespace
+
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
     if (source.isEmpty() || target.isEmpty())
@@ -267,16 +288,7 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists, b
     // Onto a free name the copy has no name until it is whole, and taking
     // the name fails (EEXIST) should a file hold it by then: no probe first.
     CSafeFile out(target);
-    bool ok =
-        (failIfExists ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
-    if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.Handle(), times);
-    }
-    const int saved = errno;
-    ::close(in);
-    errno = saved;
-    return ok && out.Commit(st.st_mode, !failIfExists, sync);
+    return WriteCopy(in, st, out, failIfExists) && out.Commit(st.st_mode, !failIfExists, sync);
 }
 
 bool CopyFileOver(const QString& source, const QString& target, const CFileStamp& expected)
@@ -292,15 +304,7 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
     if (in < 0)
         return false;
     CSafeFile out(path);
-    bool ok = out.Open() && CopyContents(in, st.st_size, out);
-    if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.Handle(), times);
-    }
-    const int saved = errno;
-    ::close(in);
-    errno = saved;
-    return ok && out.CommitOver(mode, expected);
+    return WriteCopy(in, st, out, false) && out.CommitOver(mode, expected);
 }
 
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)

@@ -265,6 +265,13 @@ struct Road
 TEST(UndoManager, UndoWritesOnlyTheFileTheEditLeft)
 {
     using platform::KnownFileState;
+    // a.jpg renamed to b.jpg and another picture written as a.jpg; the path
+    // at which to undo.
+    const auto renamedAndReplaced = [](const TempDir& d, const char* at) {
+        QFile::rename(d.File("a.jpg"), d.File("b.jpg"));
+        WriteFile(d.File("a.jpg"), "another picture");
+        return d.File(at);
+    };
     const std::vector<Road> roads = {
         {"untouched", [](const TempDir& d) { return d.File("a.jpg"); }, KnownFileState::Same},
         {"replaced by another program",
@@ -286,19 +293,9 @@ TEST(UndoManager, UndoWritesOnlyTheFileTheEditLeft)
          },
          KnownFileState::Missing},
         {"renamed, and another file under the old name",
-         [](const TempDir& d) {
-             QFile::rename(d.File("a.jpg"), d.File("b.jpg"));
-             WriteFile(d.File("a.jpg"), "another picture");
-             return d.File("a.jpg");
-         },
-         KnownFileState::Changed},
+         [&](const TempDir& d) { return renamedAndReplaced(d, "a.jpg"); }, KnownFileState::Changed},
         {"renamed: the history follows it",
-         [](const TempDir& d) {
-             QFile::rename(d.File("a.jpg"), d.File("b.jpg"));
-             WriteFile(d.File("a.jpg"), "another picture");
-             return d.File("b.jpg");
-         },
-         KnownFileState::Same},
+         [&](const TempDir& d) { return renamedAndReplaced(d, "b.jpg"); }, KnownFileState::Same},
         {"its folder renamed and a new one made under the name",
          [](const TempDir& d) {
              QDir(d.Path()).rename("sub", "old");
