@@ -70,6 +70,8 @@ void StripMetadata(const QString& path, const DeleteChoices& choices, CUndoManag
     }
     if (choices.stripXmp)
         RemoveXmpFromJpeg(path);
+    if (edits)
+        edits->EndEdit(path, true);
 }
 
 void DeleteSameTitle(const QString& folder, const QString& title, const QString& ext,
@@ -88,6 +90,11 @@ void DeleteSameTitle(const QString& folder, const QString& title, const QString&
 }
 
 } // namespace
+
+bool DeletesSameTitle(const CPhotoList& list)
+{
+    return !list.ListsRawAsPictures();
+}
 
 int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
                        CFileUndoStore* undo, CUndoManager* edits)

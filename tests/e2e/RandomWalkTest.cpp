@@ -763,14 +763,14 @@ std::optional<Shown> Walk::Settle(const QString& label)
 {
     QString why;
     std::optional<Shown> last;
-    m_s.ShotUntil(label, [&](const QImage& shot) {
+    const bool settled = m_s.ShotShows(label, [&](const QImage& shot) {
         const auto shown = Agreeing(shot, &why);
         const bool same = shown && last && shown->id == last->id && shown->listed == last->listed &&
                           shown->folder == last->folder;
         last = shown;
         return same;
     });
-    if (!last) {
+    if (!settled || !last) {
         Fail(QStringLiteral("the band and the screen do not show the same file: ") + why);
         return std::nullopt;
     }
@@ -2283,10 +2283,12 @@ void Walk::DeleteWithDialog()
     bool acted = false;
     if (!marked.empty()) {
         // Over marked pictures the dialog may delete them all: only they may change.
-        OrvantaSession::WaitFor([&] {
-            return TraceSince(
-                from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
-        });
+        if (!OrvantaSession::WaitFor([&] {
+                return TraceSince(
+                    from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
+            }))
+            Fail(QStringLiteral(
+                "the delete dialog over marked pictures ended and nothing was said"));
         AnswerBoxes(from);
         const Files after = Snapshot();
         m_files = after;
@@ -2471,11 +2473,15 @@ void Walk::Rename()
     QStringList keys;
     for (const QChar c : name)
         keys << QString(c);
+    const int typed = TraceSize();
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
     // No file has the new name byte for byte: nothing may be overwritten.
-    OrvantaSession::WaitFor([&] {
-        return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
-    });
+    if (!OrvantaSession::WaitFor([&] {
+            return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
+        })) {
+        Fail(QStringLiteral("F2 to %1: the rename dialog stayed after Return").arg(name));
+        return;
+    }
     if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
         Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file has that title")
                  .arg(name));
@@ -2531,14 +2537,15 @@ void Walk::FileTypes()
         QRect placed;
         QImage last;
         QImage sheet;
-        m_s.ShotUntil(label, [&](const QImage& shot) {
-            const QRect now = m_s.WindowGeometry(kOptions);
-            sheet = shot.copy(now);
-            const bool same = !now.isEmpty() && now == placed && sheet == last;
-            placed = now;
-            last = sheet;
-            return same;
-        });
+        if (!m_s.ShotShows(label, [&](const QImage& shot) {
+                const QRect now = m_s.WindowGeometry(kOptions);
+                sheet = shot.copy(now);
+                const bool same = !now.isEmpty() && now == placed && sheet == last;
+                placed = now;
+                last = sheet;
+                return same;
+            }))
+            Fail(QStringLiteral("the options sheet did not stay put: ") + label);
         return sheet;
     };
     steady(QStringLiteral("options"));
