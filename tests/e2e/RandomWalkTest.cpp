@@ -2051,23 +2051,28 @@ void Walk::JumpDialog()
         Took();
     }
     ASSERT_TRUE(m_s.Key(kJump, cancel ? QStringLiteral("Escape") : QStringLiteral("Return")));
-    // With no row chosen (the shown file gone, no name of the letter) OK
-    // says so and the dialog stays: it is left with Escape.
-    const auto unchosen = [&] {
-        return TraceSince(from, [](const QString& line) {
-            return line.startsWith(kMessageBox) &&
-                   line.endsWith(QStringLiteral("您还没有选中图片！"));
+    // With no row chosen (the shown file gone, no name of the letter), or
+    // the chosen picture gone meanwhile, OK says so and the dialog stays: it
+    // is left with Escape.
+    const auto told = [&](const QString& text) {
+        return TraceSince(from, [&](const QString& line) {
+            return line.startsWith(kMessageBox) && line.endsWith(text);
         });
     };
+    const QString kUnchosen = QStringLiteral("您还没有选中图片！");
+    const QString kUnfound = QStringLiteral("没有找到该图片的索引！");
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-        return m_s.VisibleWindow(kJump).isEmpty() || unchosen();
+        return m_s.VisibleWindow(kJump).isEmpty() || told(kUnchosen) || told(kUnfound);
     })) << "the jump dialog stayed";
     AnswerBoxes(from);
-    const bool none = unchosen();
+    const bool unfound = told(kUnfound);
+    const bool none = told(kUnchosen) || unfound;
     if (none) {
-        if (!chosen.isEmpty())
+        if (told(kUnchosen) && !chosen.isEmpty())
             Fail(
                 QStringLiteral("the jump dialog chose %1, yet says nothing is chosen").arg(chosen));
+        if (unfound && Taken(path))
+            Fail(QStringLiteral("the jump dialog did not find %1, which is there").arg(chosen));
         Log(QStringLiteral("  Escape"));
         ASSERT_TRUE(m_s.Key(kJump, QStringLiteral("Escape")));
         ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
