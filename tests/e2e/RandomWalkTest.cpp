@@ -1973,6 +1973,9 @@ int Walk::ReplaceShown(int from)
         4000);
     Log(counted ? QStringLiteral("  the viewer read the folder again")
                 : QStringLiteral("  the viewer did not read the folder again yet"));
+    // The list as that read left it, which a later change the viewer only
+    // notes (a removal) leaves standing.
+    Remember(m_shown->folder);
     return id;
 }
 
