@@ -642,7 +642,10 @@ int CPhotoList::IndexNow(const Contents& contents, int index) const
     std::lock_guard lock(m_lock);
     if (contents.folder != m_folder || index < 1 || index > contents.baseNames.size())
         return 0;
-    return IndexOfLocked(contents.baseNames[index - 1], contents.exts[index - 1]);
+    // Another program may have taken the file away since the last read, which
+    // only flags the list: a choice lands on no entry that the steps skip.
+    const int found = IndexOfLocked(contents.baseNames[index - 1], contents.exts[index - 1]);
+    return found != 0 && EntryFileExists(found) ? found : 0;
 }
 
 void CPhotoList::SetMarksNow(const Contents& contents, const std::vector<unsigned>& marks)

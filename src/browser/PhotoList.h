@@ -162,7 +162,7 @@ public:
     // the list as it is now, which a re-read may have changed meanwhile: each
     // picture is found again by its folder and exact file name, never by its
     // old position. The entry of the copy's picture at index, 0 when the list
-    // no longer holds it.
+    // no longer holds it or its file is gone (the list not read again yet).
     int IndexNow(const Contents& contents, int index) const;
     // The copy's marks set on the pictures found again; a picture the list
     // gained since keeps its mark.

@@ -146,6 +146,9 @@ TEST(PhotoList, AChoiceOnAnEarlierCopyFindsItsPicturesByName)
     EXPECT_EQ(list.IndexNow(contents, 5), 0) << "p5 is gone";
     EXPECT_EQ(list.IndexNow(contents, 0), 0);
     EXPECT_EQ(list.IndexNow(contents, 9), 0);
+    // Taken away after the read: the list still holds p6, its file is gone.
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("p6.jpg"))));
+    EXPECT_EQ(list.IndexNow(contents, 6), 0) << "p6 is gone, though not read again";
     list.SetMarksNow(contents, ticked);
     QStringList marked;
     for (int i = 1; i <= list.GetCount(); ++i)
