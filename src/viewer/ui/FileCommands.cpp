@@ -17,6 +17,7 @@
 #include "browser/PhotoList.h"
 #include "options/SupportedExtensions.h"
 #include "options/ui/WallpaperDialogs.h"
+#include "picture/Picture.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
@@ -107,24 +108,35 @@ bool IsDatedName(const QString& title)
 
 // Delete --------------------------------------------------------------------
 
+// The shown file as the user saw it: the decoded picture's file.
+platform::CKnownFile ShownFileOf(CViewerContext& view)
+{
+    const QString path = view.GetFullPath();
+    const CPicture* picture = view.ShownPicture();
+    if (picture && picture->GetPath() == path && picture->GetFileStamp().exists)
+        return {path, picture->GetFileStamp()};
+    return platform::CKnownFile::Of(path);
+}
+
 bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = view.GetFullPath();
+    const platform::CKnownFile shown = ShownFileOf(view);
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
     int result = 0;
+    DeleteRunResult run;
     if (shift && !batch) {
         // At once, without a dialog: the picture and, unless RAW files are
         // pictures of their own, its companions; every file backed up first.
         DeleteChoices choices;
         choices.deletePicture = true;
         choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
-        const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
-                                                &view.GetFileUndoStore(), &view.GetUndoManager());
-        if (!run.failed.isEmpty()) {
-            Say(view, QStringLiteral("删除失败：") +
-                          platform::DisplayName(GetFileName(run.failed.first())));
+        run = RunDeletion(list, SCOPE_CURRENT, choices, &view.GetFileUndoStore(),
+                          &view.GetUndoManager(), {}, &shown);
+        if (!run.failed.empty()) {
+            Say(view, DeleteFailureLines(run).front());
             return false;
         }
         result = run.result;
@@ -141,9 +153,11 @@ bool OnDelete(CViewerContext& view)
         PanelsHidden hidden(view);
         CDeleteDlg dialog(view.Window(), &list, &view.GetFileUndoStore(), &view.GetUndoManager(),
                           batch, shift);
+        dialog.SetShownFile(shown);
         if (dialog.DoModal() != IDOK)
             return false;
         result = dialog.GetResult();
+        run = dialog.GetRun();
     }
     if (result == 2) {
         Ask(view, QStringLiteral("当前目录下没有可见图片！\n点击“确定”关闭视图窗口"),
@@ -152,7 +166,13 @@ bool OnDelete(CViewerContext& view)
         return true;
     }
     // The message after the refresh: opening the next picture would wipe it.
+    // A run that deleted nothing never says it did.
     SendRegisteredMessage(view.GetHost()->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
+    if (run.done == 0 && !run.failed.empty()) {
+        Say(view, DeleteFailureLines(run).front());
+        view.Window()->update();
+        return false;
+    }
     Say(view, QStringLiteral("已删除，正在刷新……"));
     if (!FileExists(oldPath))
         view.GetUndoManager().Remove(oldPath);
@@ -210,7 +230,8 @@ bool UndoDelete(CViewerContext& view)
     // Whether the newest step holds the picture itself, not only companions
     // or a "PS" copy; and what it puts back, to say so.
     const CFileUndoEntry* step = store.NewestStep();
-    const bool picture = step && !step->HoldsEdits() && step->GetKind() != CFileUndoStore::kPsCopy;
+    // A picture deleted with its companions is one step with both.
+    const bool picture = step && step->GetKind() != CFileUndoStore::kPsCopy;
     QStringList names;
     for (const QString& file : step ? step->OriginalFiles() : QStringList())
         names << platform::DisplayName(GetFileName(file));
