@@ -31,9 +31,9 @@ CompanionFiles FindCompanionFiles(const QString& picturePath)
 }
 
 bool DeleteCompanions(const QString& folder, const QStringList& names, CFileUndoStore& undo,
-                      QStringList* deletedExts, QStringList* failed)
+                      QStringList* deletedExts, QStringList* failed, const QString& owner)
 {
-    if (names.isEmpty() || !undo.BackupGroup(folder, names))
+    if (names.isEmpty() || !undo.BackupGroup(folder, names, owner))
         return false;
     QStringList paths;
     for (const QString& name : names)

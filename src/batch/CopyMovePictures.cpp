@@ -88,6 +88,8 @@ public:
     TransferOutcome Run(const QString& name, QString* finalPath);
     // The journal could not be written for a unit: nothing more may move.
     bool JournalFailed() const { return m_journalFailed; }
+    // The pictures as the user saw them, checked right before they go.
+    void SetSeen(const std::vector<platform::CKnownFile>& seen) { m_seen = seen; }
     // Writes the journal's last landed notes and syncs the copies made so
     // far; false (with the error listed) when the file system could not
     // write them.
@@ -129,6 +131,7 @@ private:
     QString m_caption;
     bool m_unsynced = false;
     bool m_journalFailed = false;
+    std::vector<platform::CKnownFile> m_seen;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
 };
@@ -174,8 +177,7 @@ QStringList CTransfer::CompanionsOf(const QString& name) const
 
 QString CTransfer::BackupOf(const QString& name) const
 {
-    CFolderNames* backups = m_names.Backups();
-    return backups ? backups->Find(name) : QString();
+    return m_names.BackupOf(name);
 }
 
 bool CTransfer::TargetHas(const QString& name)
@@ -310,6 +312,18 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
         m_journalFailed = true;
         return false;
+    }
+    // The picture the user saw, right before anything of its unit goes; the
+    // journalled unit, with nothing of it gone, is taken back as it is.
+    for (const platform::CKnownFile& picture : m_seen) {
+        if (picture.path != unit.front().from)
+            continue;
+        const platform::KnownFileState state = platform::CheckKnownFile(picture);
+        if (state != platform::KnownFileState::Same) {
+            m_errors.push_back({m_caption, platform::KnownFileRefusal(picture, state)});
+            platform::NoteUnitLanded(journalled);
+            return false;
+        }
     }
     std::size_t aside = 0;
     for (; aside < steps.size(); ++aside) {
@@ -457,7 +471,8 @@ QStringList CollectScopeNames(const CPhotoList& list, PhotoScope scope)
     const CPhotoList::Contents contents = list.GetContents();
     QStringList names;
     for (int i = 1; i <= contents.baseNames.size(); ++i) {
-        const bool take = scope == SCOPE_ALL || (scope == SCOPE_SELECTED && list.GetMark(i) != 0) ||
+        const bool take = scope == SCOPE_ALL ||
+                          (scope == SCOPE_SELECTED && contents.marks[i - 1] != 0) ||
                           (scope == SCOPE_CURRENT && i == contents.current);
         if (take)
             names << contents.baseNames[i - 1] + QLatin1Char('.') + contents.exts[i - 1];
@@ -478,7 +493,8 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
-                                   const std::function<void(int)>& progress)
+                                   const std::function<void(int)>& progress,
+                                   const std::vector<platform::CKnownFile>& seen)
 {
     CopyMoveSummary summary;
     if (!platform::IsFolder(targetFolder)) {
@@ -501,6 +517,7 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
     CFolderNames folderNames(sourceFolder);
     CTransfer transfer(sourceFolder, folderNames, targetFolder, move, owner, policy,
                        summary.errors);
+    transfer.SetSeen(seen);
     for (const QString& name : names) {
         if (policy.cancelAll) {
             summary.cancelled = true;

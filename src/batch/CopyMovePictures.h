@@ -2,11 +2,13 @@
 
 #include "base/PhotoScope.h"
 #include "batch/PhotoFileOps.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class CPhotoList;
 
@@ -60,11 +62,15 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
 // (one error says why), and a journal that fails midway stops the run.
 // progress (when given) is called after each picture with the number
 // handled so far. allMoved compares the moved pictures with folderCount,
-// the number of pictures the folder's list held.
+// the number of pictures the folder's list held. A picture among seen (as
+// the user saw it) goes only while its path still holds that file, checked
+// right before its files go; else it fails with the refusal in the errors,
+// and nothing of it moves.
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
-                                   const std::function<void(int)>& progress = {});
+                                   const std::function<void(int)>& progress = {},
+                                   const std::vector<platform::CKnownFile>& seen = {});
 
 // The report of a run with failures: how many pictures were done and how
 // many failed (and were skipped), then one line per failed file (at most

@@ -104,10 +104,14 @@ CropResult CropInPlace(const QString& path, const CCropOptions& options, CUndoMa
         return CropResult::NoSnapshot;
     CCropOptions inPlace = options;
     inPlace.folder.clear();
-    if (CropPictureFile(path, inPlace))
+    if (CropPictureFile(path, inPlace)) {
+        undo.EndEdit(path, true);
         return CropResult::Done;
+    }
     // A copy that only matched what was there already belongs to an earlier edit.
     if (pushed == CUndoManager::kCopied)
         undo.DropLast(path);
+    else
+        undo.EndEdit(path, false);
     return CropResult::Failed;
 }

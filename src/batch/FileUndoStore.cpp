@@ -40,12 +40,14 @@ bool CFileUndoStore::Backup(const QString& folder, const QString& name, int kind
     return true;
 }
 
-bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names)
+bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names,
+                                 const QString& owner)
 {
     if (names.isEmpty())
         return false;
     g_lastKey.clear();
     auto entry = std::make_unique<CFileUndoEntry>(this);
+    entry->SetOwner(owner);
     for (const QString& name : names)
         if (!entry->Backup(folder, name, kEdit))
             return false;

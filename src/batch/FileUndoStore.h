@@ -35,9 +35,10 @@ public:
     // failed (no step is kept then).
     bool Backup(const QString& folder, const QString& name, int kind);
     // Backs up several files of one folder as edits in one step, so that one
-    // undo puts them all back (the companions of a picture deleted together).
-    // False, with no step kept, when any copy failed.
-    bool BackupGroup(const QString& folder, const QStringList& names);
+    // undo puts them all back (the companions of a picture deleted together;
+    // owner: that picture, which the undo shows again). False, with no step
+    // kept, when any copy failed.
+    bool BackupGroup(const QString& folder, const QStringList& names, const QString& owner = {});
     // Backs up, as one step, folder/name as the kind asks together with the
     // other files of that folder named in others (what goes with the picture:
     // its companions), so that one undo brings the picture back with all of

@@ -1,6 +1,7 @@
 #include "batch/FolderNames.h"
 
 #include "base/Extensions.h"
+#include "base/PathUtils.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
@@ -168,6 +169,21 @@ CFolderNames* CFolderNames::Backups()
         }
     }
     return m_backups.get();
+}
+
+QString CFolderNames::BackupOf(const QString& name)
+{
+    const CFolderNames* backups = Backups();
+    if (!backups)
+        return {};
+    QStringList matches;
+    const auto [first, last] = backups->m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (platform::SameNameExtNoCase(it->second.name, name))
+            matches << it->second.name;
+    }
+    return ChooseBackupName(name, matches,
+                            [this](const QString& other) { return Find(other) == other; });
 }
 
 void CFolderNames::Add(const QString& name, bool folder)

@@ -52,6 +52,9 @@ public:
     // The folder's "PS" sub-folder of backup copies (that exact name), read
     // on first use; null when there is none.
     CFolderNames* Backups();
+    // The name in Backups() of the backup copy of the picture called name,
+    // as ChooseBackupName picks it; empty when it has none.
+    QString BackupOf(const QString& name);
 
     // A rename, a new file or a removal made by the job.
     void Add(const QString& name, bool folder = false);

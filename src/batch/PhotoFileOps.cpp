@@ -6,6 +6,7 @@
 #include "browser/FormattedNames.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 #include "platform/WriteJournal.h"
@@ -232,7 +233,7 @@ void MoveBack(const std::vector<MovedFile>& moved)
 // fail to move, those moved already go back.
 int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
                QString& finalTitle, FileOpErrors* errors, CFolderNames* names,
-               const QStringList& companions)
+               const QStringList& companions, const platform::CFileStamp* seen = nullptr)
 {
     const QString oldFolder = GetFileFolder(oldPath);
     const QString oldName = GetFileName(oldPath);
@@ -248,7 +249,7 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     CFolderNames& newNames = sameFolder ? *names : *target;
 
     CFolderNames* oldBackups = names->Backups();
-    const QString backupOldName = oldBackups ? oldBackups->Find(oldName) : QString();
+    const QString backupOldName = names->BackupOf(oldName);
     const bool hasBackup = !backupOldName.isEmpty();
     CFolderNames* newBackups = hasBackup ? newNames.Backups() : nullptr;
     const auto backupTaken = [&](const QString& name) {
@@ -356,6 +357,16 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         Report(owner, errors, QStringLiteral("重命名失败！"), error);
         return kRenameFailed;
     };
+    // The picture the user saw, right before it moves: never another file
+    // put under its name meanwhile.
+    if (seen) {
+        const platform::CKnownFile picture{oldPath, *seen};
+        const platform::KnownFileState state = platform::CheckKnownFile(picture);
+        if (state != platform::KnownFileState::Same) {
+            error = platform::KnownFileRefusal(picture, state);
+            return fail();
+        }
+    }
     if (!MoveTwice(oldPath, to, error))
         return fail();
     moved.push_back({oldPath, to});
@@ -414,8 +425,11 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
                       {});
 }
 
-int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
-                    QString* newTitle, FileOpErrors* errors, CFolderNames* names)
+namespace {
+
+int RenamePicture(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+                  QString* newTitle, FileOpErrors* errors, CFolderNames* names,
+                  const platform::CFileStamp* seen)
 {
     if (oldPath == newPath)
         return kRenameDone;
@@ -423,10 +437,24 @@ int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwne
     names = NamesOf(oldPath, names, own);
     QString finalTitle;
     const int result = RenameUnit(oldPath, newPath, owner, finalTitle, errors, names,
-                                  FollowingCompanions(oldPath, *names));
+                                  FollowingCompanions(oldPath, *names), seen);
     if (newTitle)
         *newTitle = finalTitle;
     return result;
+}
+
+} // namespace
+
+int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+                    QString* newTitle, FileOpErrors* errors, CFolderNames* names)
+{
+    return RenamePicture(oldPath, newPath, owner, newTitle, errors, names, nullptr);
+}
+
+int RenamePhotoFile(const platform::CKnownFile& picture, const QString& newPath,
+                    IFileOpsOwner* owner, QString* newTitle)
+{
+    return RenamePicture(picture.path, newPath, owner, newTitle, nullptr, nullptr, &picture.stamp);
 }
 
 bool JournalRunFolder(const QString& folder, QString* message)

@@ -60,6 +60,8 @@ void StripMetadata(const QString& path, const DeleteChoices& choices, CUndoManag
     }
     if (choices.stripXmp)
         RemoveXmpFromJpeg(path);
+    if (edits)
+        edits->EndEdit(path, true);
 }
 
 // The files of the picture's title that go with it when its companions are
@@ -96,6 +98,11 @@ QStringList NamesIn(const QString& folder, const QStringList& paths)
 }
 
 } // namespace
+
+bool DeletesSameTitle(const CPhotoList& list)
+{
+    return !list.ListsRawAsPictures();
+}
 
 DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFile* picture)
 {

@@ -19,6 +19,14 @@ struct DeleteChoices
     bool stripXmp = false;
 };
 
+// Whether a picture's companions (its camera RAW file, sidecars, sound
+// notes) go with it in a delete at once (Shift+Del, the direct delete of the
+// marked ones): unless the list shows camera RAW files as pictures of their
+// own. The rule of the list as it was read: shown types changed and the
+// refresh put off, the list and what goes with each of its pictures still
+// agree.
+bool DeletesSameTitle(const CPhotoList& list);
+
 // What became of one picture the delete command went through.
 enum class DeleteOutcome
 {

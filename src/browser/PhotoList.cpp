@@ -19,8 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -635,8 +637,33 @@ CPhotoList::Contents CPhotoList::GetContents() const
     contents.folder = m_folder;
     contents.baseNames = QStringList(m_baseNames.begin(), m_baseNames.end());
     contents.exts = QStringList(m_exts.begin(), m_exts.end());
+    contents.marks = m_marks;
     contents.current = m_current;
     return contents;
+}
+
+int CPhotoList::IndexNow(const Contents& contents, int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (contents.folder != m_folder || index < 1 || index > contents.baseNames.size())
+        return 0;
+    return IndexOfLocked(contents.baseNames[index - 1], contents.exts[index - 1]);
+}
+
+void CPhotoList::SetMarksNow(const Contents& contents, const std::vector<unsigned>& marks)
+{
+    std::lock_guard lock(m_lock);
+    if (contents.folder != m_folder)
+        return;
+    QHash<QString, unsigned> byName;
+    const qsizetype count = std::min(qsizetype(marks.size()), contents.baseNames.size());
+    for (qsizetype i = 0; i < count; ++i)
+        byName.insert(contents.baseNames[i] + u'.' + contents.exts[i], marks[i]);
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        const auto found = byName.constFind(m_baseNames[i] + u'.' + m_exts[i]);
+        if (found != byName.constEnd())
+            m_marks[i] = *found;
+    }
 }
 
 void CPhotoList::Clear()
@@ -648,6 +675,7 @@ void CPhotoList::Clear()
     m_exts.clear();
     m_marks.clear();
     m_filter.clear();
+    m_listedFilter.clear();
 }
 
 void CPhotoList::SetPictureFilter()
@@ -679,6 +707,20 @@ void CPhotoList::AddExtension(const QString& ext)
     std::lock_guard lock(m_lock);
     if (!ext.isEmpty())
         m_filter.insert(ext.toLower());
+}
+
+unsigned CPhotoList::GetReadCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_reads;
+}
+
+bool CPhotoList::ListsRawAsPictures() const
+{
+    std::lock_guard lock(m_lock);
+    const QStringList& raw = RawExtensions();
+    return std::all_of(raw.begin(), raw.end(),
+                       [&](const QString& ext) { return m_listedFilter.count(ext) != 0; });
 }
 
 void CPhotoList::WatchFolder(const QString& folder)
@@ -767,6 +809,8 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
+    ++m_reads;
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
@@ -946,6 +990,8 @@ int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QS
     }
     map.clear();
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
+    ++m_reads;
     m_current = m_baseNames.empty() ? 0 : 1;
     return m_current;
 }
@@ -961,6 +1007,7 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);
     list->SetExtensionFilter(m_filter);
     list->m_listedFolder = list->m_folder;
+    list->m_listedFilter = m_listedFilter;
     const auto copyTo = [&](int index) {
         if (destination.isEmpty())
             return true;

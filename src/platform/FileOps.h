@@ -70,7 +70,8 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
 // back; where the file system has no hard links to keep it by, the new copy
 // stays in its place, beside the source). Without replaceExisting an existing
 // target makes it fail. A rename that changes only the case of the name is
-// allowed.
+// allowed. A symbolic link moves as a link; one whose destination is relative
+// is written anew in another folder, so that it points at the same file.
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
 
 // Test hook: every MoveFile from or to this exact path fails with errno

@@ -138,6 +138,37 @@ TEST(CopyMovePictures, APictureNeverLandsBesideAnotherPicturesCompanions)
     EXPECT_TRUE(Folders::Files(f.source).isEmpty());
 }
 
+// The picture the user saw goes only while its name holds it: one another
+// program put there meanwhile (same size and times, or a new file) stays with
+// all that belongs to it, and the run says why; the others go.
+TEST(CopyMovePictures, APictureReplacedSinceTheUserSawItStays)
+{
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg", "b.jpg"});
+        const platform::CKnownFile seen =
+            platform::CKnownFile::Of(f.source + QStringLiteral("/a.jpg"));
+        ASSERT_TRUE(RewriteKeepingTimes(seen.path, "A.JPG"));
+        const QStringList before = Folders::Files(f.source);
+        ScriptedOwner owner;
+        ConflictPolicy policy;
+        const CopyMoveSummary summary = CopyOrMovePictures(f.source, {"a.jpg", "b.jpg"}, f.target,
+                                                           move, &owner, policy, 2, {}, {seen});
+        EXPECT_EQ(summary.done, 1);
+        EXPECT_EQ(summary.failed, 1);
+        ASSERT_EQ(summary.errors.size(), 1u);
+        EXPECT_EQ(summary.errors.front().text,
+                  QStringLiteral("a.jpg 已被其他程序更改，未执行任何操作"));
+        EXPECT_EQ(Folders::Files(f.target), QStringList{"b.jpg"});
+        QStringList left = before;
+        if (move)
+            left.removeAll(QStringLiteral("b.jpg"));
+        EXPECT_EQ(Folders::Files(f.source), left);
+        EXPECT_EQ(Folders::Bytes(f.source, "a.jpg"), "A.JPG");
+    }
+}
+
 // A picture takes its thumbnail, its sidecar and sound note, and its "PS"
 // copy; a RAW file of the same title is a picture of its own and stays.
 TEST(CopyMovePictures, MovingTheWholeFolderTakesCompanionsAndSetsAllMoved)

@@ -184,6 +184,31 @@ TEST(DeleteRun, AnotherCasesBackupStays)
     }
 }
 
+// The shown types changed (camera RAW no longer shown) and the refresh put
+// off: Shift+Del goes by the list as it was read, where A.dng is a picture of
+// its own, and takes A.jpg alone; read again, a JPEG takes its RAW file and
+// sidecar along.
+TEST(DeleteRun, ShownTypesChangedLaterKeepTheRuleOfTheListAsRead)
+{
+    Folder f({"A.jpg", "A.dng", "A.xmp", "B.jpg", "B.dng", "B.xmp"});
+    DeleteChoices choices = PictureOnly();
+    f.list.SetExtensionFilter({QStringLiteral("jpg")});
+    choices.deleteSameTitle = DeletesSameTitle(f.list);
+    f.Current("A", "jpg");
+    EXPECT_TRUE(RunDeletion(f.list, 1, choices, nullptr, nullptr).failed.empty());
+    EXPECT_FALSE(f.Has("A.jpg"));
+    EXPECT_TRUE(f.Has("A.dng"));
+    EXPECT_TRUE(f.Has("A.xmp"));
+
+    ASSERT_TRUE(f.list.Load());
+    choices.deleteSameTitle = DeletesSameTitle(f.list);
+    f.Current("B", "jpg");
+    EXPECT_TRUE(RunDeletion(f.list, 1, choices, nullptr, nullptr).failed.empty());
+    for (const char* gone : {"B.jpg", "B.dng", "B.xmp"})
+        EXPECT_FALSE(f.Has(gone)) << gone;
+    EXPECT_TRUE(f.Has("A.dng"));
+}
+
 // A kept "PS" copy rightly takes the deleted picture's place: the picture's
 // name is there afterwards and that is no failure; a copy that could not
 // move into the place is one.
@@ -340,7 +365,8 @@ TEST(CompanionFiles, DeletedTogetherAndBackInOneUndo)
     CFileUndoStore undo;
     QStringList exts;
     QStringList failed;
-    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed));
+    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed,
+                                 f.Path(QStringLiteral("a.jpg"))));
     EXPECT_EQ(exts, QStringList({"CR2", "xmp"}));
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(f.Contents().size(), 1u);

@@ -124,6 +124,27 @@ TEST(FileUndoStore, UndoneEditNamesThePictureOfItsExactTitle)
     EXPECT_EQ(ReadFile(p.Path("A.jpg")), "another picture");
 }
 
+// Beside another picture of the title ("a.jpg", which an order of
+// extensions finds first), the undo shows the picture that came back, or the
+// one whose sidecar did.
+TEST(FileUndoStore, UndoShowsTheExactPictureNotTheFirstOfItsTitle)
+{
+    Pictures p;
+    p.Write("a.jpg", "another picture");
+    p.Write("a.png", "original");
+    p.Write("a.xmp", "sidecar");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.png", CFileUndoStore::kEdit));
+    p.Write("a.png", "edited");
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+
+    ASSERT_TRUE(store.BackupGroup(p.Folder(), {"a.xmp"}, p.Path("a.png")));
+    ASSERT_TRUE(QFile::remove(p.Path("a.xmp")));
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+    EXPECT_EQ(ReadFile(p.Path("a.xmp")), "sidecar");
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "another picture");
+}
+
 TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)
 {
     Pictures p;

@@ -77,10 +77,15 @@ public:
             *newTarget = m_renameTo;
         return m_answer;
     }
-    void ShowError(const QString& caption, const QString&) override { shown << caption; }
+    void ShowError(const QString& caption, const QString& text) override
+    {
+        shown << caption;
+        texts << text;
+    }
 
     QStringList asked;
     QStringList shown;
+    QStringList texts;
     bool autoRenameAsked = false;
 
 private:
@@ -320,6 +325,31 @@ TEST(PhotoFileOps, PictureGoesBackWhenItsBackupCannotFollow)
     EXPECT_TRUE(errors[0].text.contains(QStringLiteral("PS/a.jpg")))
         << errors[0].text.toStdString();
     EXPECT_EQ(owner.shown, QStringList({U("重命名失败！")}));
+}
+
+// The picture the user saw is renamed only while its name holds it: another
+// file put there (a copy that kept the times) or its name gone leaves every
+// file where it is, and the owner is told why.
+TEST(PhotoFileOps, RenameOfThePictureSeenRefusesAnotherFileUnderItsName)
+{
+    Folder f;
+    f.Make({"a.jpg", "a.wav", "PS/a.jpg"});
+    const platform::CKnownFile seen = platform::CKnownFile::Of(f.Path("a.jpg"));
+    ASSERT_TRUE(RewriteKeepingTimes(seen.path, "A.JPG"));
+    RecordingOwner owner(kConflictRename);
+    QString title;
+    EXPECT_EQ(RenamePhotoFile(seen, f.Path("b.jpg"), &owner, &title), kRenameFailed);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.wav", "PS/a.jpg"}));
+    EXPECT_EQ(owner.shown, QStringList({U("重命名失败！")}));
+    EXPECT_EQ(owner.texts, QStringList({U("a.jpg 已被其他程序更改，未执行任何操作")}));
+
+    ASSERT_TRUE(QFile::rename(f.Path("a.jpg"), f.Path("c.jpg")));
+    EXPECT_EQ(RenamePhotoFile(seen, f.Path("b.jpg"), &owner, &title), kRenameFailed);
+    EXPECT_EQ(owner.texts.last(), U("a.jpg 已被其他程序删除或改名，未执行任何操作"));
+
+    const platform::CKnownFile now = platform::CKnownFile::Of(f.Path("c.jpg"));
+    EXPECT_EQ(RenamePhotoFile(now, f.Path("d.jpg"), &owner, &title), kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"a.wav", "d.jpg", "PS/a.jpg"}));
 }
 
 // A picture and its companions are one unit: a companion's new name held by

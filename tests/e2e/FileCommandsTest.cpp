@@ -44,7 +44,7 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
     // Del opens the dialog; Ctrl+F chooses the picture file, Enter deletes.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
     ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "no delete dialog";
-    s.ShotUntil(QStringLiteral("delete-dialog"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("delete-dialog"), ShowsSomething));
     ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("ctrl+f")));
     ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
@@ -52,7 +52,7 @@ TEST(EndToEndFiles, DeleteWithTheDialogThenShiftDeleteWithout)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/4"); }))
         << s.LastBand().toStdString();
     EXPECT_TRUE(s.Trace().contains(QStringLiteral("已删除，正在刷新……")));
-    s.ShotUntil(QStringLiteral("after-delete"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("after-delete"), ShowsSomething));
 
     // Shift+Del deletes the shown picture at once.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
@@ -209,7 +209,7 @@ TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Insert")));
     ASSERT_FALSE(s.WaitForWindow(kChooser).isEmpty()) << "no file chooser";
-    s.ShotUntil(QStringLiteral("chooser"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("chooser"), ShowsSomething));
     for (const char* key : {"x", "period", "j", "p", "g", "Return"})
         ASSERT_TRUE(s.Key(kChooser, QString::fromLatin1(key)));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Exists(folder, "x.jpg"); }));
@@ -218,6 +218,6 @@ TEST(EndToEndFiles, AltDDuplicatesAndInsertCopiesAChosenFile)
     EXPECT_TRUE(s.WaitUntilGone(kChooser));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[7/7"); }))
         << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("inserted"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("inserted"), ShowsSomething));
     LeaveViewerAndQuit(s, program);
 }

@@ -467,14 +467,14 @@ std::optional<Shown> Walk::Settle(const QString& label)
 {
     QString why;
     std::optional<Shown> last;
-    m_s.ShotUntil(label, [&](const QImage& shot) {
+    const bool settled = m_s.ShotShows(label, [&](const QImage& shot) {
         const auto shown = Agreeing(shot, &why);
         const bool same = shown && last && shown->id == last->id && shown->listed == last->listed &&
                           shown->folder == last->folder;
         last = shown;
         return same;
     });
-    if (!last) {
+    if (!settled || !last) {
         Fail(QStringLiteral("the band and the screen do not show the same file: ") + why);
         return std::nullopt;
     }
@@ -668,12 +668,12 @@ void Walk::OtherProgram()
         // The shown file replaced: the viewer decodes it again when its
         // watcher tells it. Wait for that, so that the next command does not
         // race the watcher over which bytes are on screen.
-        if (m_shown && m_shown->folder == folder && m_shown->name == victim) {
-            m_s.ShotUntil(QStringLiteral("replaced-shown"), [&](const QImage& shot) {
+        if (m_shown && m_shown->folder == folder && m_shown->name == victim &&
+            !m_s.ShotShows(QStringLiteral("replaced-shown"), [&](const QImage& shot) {
                 const auto shown = walk_pictures::ReadScreenLabel(shot);
                 return shown && shown->id == id;
-            });
-        }
+            }))
+            Fail(QStringLiteral("the viewer did not show the file that replaced the shown one"));
         break;
     }
     default: {
@@ -770,12 +770,12 @@ void Walk::SecondStart()
     QProcess& second = m_s.Start({path});
     ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
     // The picture handed over is the one shown.
-    m_s.ShotUntil(QStringLiteral("handed-over"), [&](const QImage& shot) {
+    const bool handed = m_s.ShotShows(QStringLiteral("handed-over"), [&](const QImage& shot) {
         const auto shown = walk_pictures::ReadScreenLabel(shot);
         return shown && shown->id == label->id;
     });
     const auto shown = walk_pictures::ReadScreenLabel(m_s.Shot(QStringLiteral("after-hand-over")));
-    if (!shown || shown->id != label->id)
+    if (!handed || !shown || shown->id != label->id)
         Fail(QStringLiteral("the picture handed over is not shown"));
     DropMarks();
 }
@@ -858,8 +858,9 @@ void Walk::Turn()
     // The turn writes the shown picture; or the program says why it did not.
     const QString path = PathOf(shown.folder, shown.name);
     const QByteArray hash = testing_support::FileHash(path);
-    OrvantaSession::WaitFor(
-        [&] { return testing_support::FileHash(path) != hash || TraceSince(from, Says); });
+    if (!OrvantaSession::WaitFor(
+            [&] { return testing_support::FileHash(path) != hash || TraceSince(from, Says); }))
+        Fail(QStringLiteral("the turn neither wrote %1 nor said why").arg(shown.name));
     AnswerRefreshQuestion(from);
     CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name, false),
                  QStringLiteral("the turn"));
@@ -1032,10 +1033,12 @@ void Walk::DeleteWithDialog()
         handedOver = path;
     }
     Log(QStringLiteral("  tick 删除当前图片文件, Return"));
+    const int ticked = TraceSize();
     ASSERT_TRUE(m_s.Key(kDeleteDialog, QStringLiteral("ctrl+f Return")));
     EndDialog(from, kDeleteDialog);
-    OrvantaSession::WaitFor(
-        [&] { return TraceSince(from, [](const QString& line) { return line == kDeleted; }); });
+    // Deleted, or a refusal that says why.
+    if (!OrvantaSession::WaitFor([&] { return TraceSince(ticked, Says); }))
+        Fail(QStringLiteral("the delete dialog ended and nothing was said"));
     // A picture handed over that the deletion took is shown by no viewer:
     // the main dialog comes instead, and Escape goes back.
     if (!handedOver.isEmpty() && !QFileInfo::exists(handedOver) &&
@@ -1072,11 +1075,13 @@ void Walk::Slideshow()
     // A step shows another band; S stops the slideshow, unless it has ended
     // by itself: then the band is what it left (S is no key of the walk's
     // names, should the end come just after the check).
-    OrvantaSession::WaitFor([&] {
+    const bool stepped = OrvantaSession::WaitFor([&] {
         return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
     });
     if (TraceSince(from, [](const QString& line) { return line == kSlideshowEnded; }))
         return;
+    if (!stepped)
+        Fail(QStringLiteral("the slideshow showed no band"));
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("s")));
 }
 
@@ -1103,11 +1108,11 @@ void Walk::MoveAway()
     ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
     EndDialog(from, kCopyMove);
     const QString moved = m_target + u'/' + file;
-    OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
+    const bool arrived = OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
     const bool changed = CheckChanges(
         before, shown.folder, Allowed(shown.folder, shown.name, false), QStringLiteral("Ctrl+M"));
     const auto label = walk_pictures::ReadFileLabel(moved);
-    if (!Failed() && !shown.name.isEmpty() && (!label || label->id != shown.id))
+    if (!Failed() && !shown.name.isEmpty() && (!arrived || !label || label->id != shown.id))
         Fail(QStringLiteral("Ctrl+M did not move the shown picture %1").arg(shown.name));
     // The target is emptied for the next move.
     QDir target(m_target);
@@ -1153,18 +1158,26 @@ void Walk::Rename()
     QStringList keys;
     for (const QChar c : name)
         keys << QString(c);
+    const int typed = TraceSize();
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
     // No file has the new name byte for byte: nothing may be overwritten.
-    OrvantaSession::WaitFor([&] {
-        return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
-    });
+    if (!OrvantaSession::WaitFor([&] {
+            return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
+        })) {
+        Fail(QStringLiteral("F2 to %1: the rename dialog stayed after Return").arg(name));
+        return;
+    }
     if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
         Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %2")
                  .arg(name, renamed));
         return;
     }
     EndDialog(from, kRename);
-    OrvantaSession::WaitFor([&] { return QFileInfo::exists(shown.folder + u'/' + renamed); });
+    // Renamed, or a refusal that says why.
+    if (!OrvantaSession::WaitFor([&] {
+            return QFileInfo::exists(shown.folder + u'/' + renamed) || TraceSince(typed, Says);
+        }))
+        Fail(QStringLiteral("F2 neither renamed %1 to %2 nor said why").arg(shown.name, renamed));
     std::set<QString> names = Allowed(shown.folder, shown.name, false);
     names.insert(name);
     const bool changed = CheckChanges(before, shown.folder, names, QStringLiteral("F2"));
@@ -1197,14 +1210,15 @@ void Walk::FileTypes()
         QRect placed;
         QImage last;
         QImage sheet;
-        m_s.ShotUntil(label, [&](const QImage& shot) {
-            const QRect now = m_s.WindowGeometry(kOptions);
-            sheet = shot.copy(now);
-            const bool same = !now.isEmpty() && now == placed && sheet == last;
-            placed = now;
-            last = sheet;
-            return same;
-        });
+        if (!m_s.ShotShows(label, [&](const QImage& shot) {
+                const QRect now = m_s.WindowGeometry(kOptions);
+                sheet = shot.copy(now);
+                const bool same = !now.isEmpty() && now == placed && sheet == last;
+                placed = now;
+                last = sheet;
+                return same;
+            }))
+            Fail(QStringLiteral("the options sheet did not stay put: ") + label);
         return sheet;
     };
     steady(QStringLiteral("options"));

@@ -363,15 +363,17 @@ void CCopyMoveDlg::RunOperation()
     // of a millisecond: the bar and the events every 40 ms are enough.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    m_summary = CopyOrMovePictures(source, names, m_chosenFolder, move, &owner, policy,
-                                   list ? list->GetCount() : 0, [&](int handled) {
-                                       if (sinceEvents.elapsed() < 40 && handled < names.size())
-                                           return;
-                                       if (CFlatProgressCtrl* bar = GetProgress())
-                                           bar->SetPos(handled);
-                                       QCoreApplication::processEvents();
-                                       sinceEvents.restart();
-                                   });
+    m_summary = CopyOrMovePictures(
+        source, names, m_chosenFolder, move, &owner, policy, list ? list->GetCount() : 0,
+        [&](int handled) {
+            if (sinceEvents.elapsed() < 40 && handled < names.size())
+                return;
+            if (CFlatProgressCtrl* bar = GetProgress())
+                bar->SetPos(handled);
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        },
+        m_seen);
     m_allMoved = m_summary.allMoved;
     m_resultText =
         (move ? QStringLiteral("已转移%1张图片到“%2”") : QStringLiteral("已拷贝%1张图片到“%2”"))

@@ -6,7 +6,6 @@
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
-#include "options/SupportedExtensions.h"
 #include "platform/Profile.h"
 
 #include <QApplication>
@@ -24,8 +23,6 @@ namespace {
 constexpr int kWidth = 352;
 constexpr int kHeight = 265;
 constexpr int kDirectDelayMs = 500;
-// Bit of the picture-type setting: camera RAW files are pictures of their own.
-constexpr int kRawAsPictures = 0x80;
 
 QCheckBox* MakeBox(QWidget* parent, const QString& text, int id, const char* name)
 {
@@ -110,7 +107,7 @@ void CDeleteDlg::OnInitDialog()
         m_choices.deleteBackup = true;
         m_choices.stripExif = true;
         m_choices.stripXmp = true;
-        m_choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
+        m_choices.deleteSameTitle = DeletesSameTitle(*m_list);
         DisableControls();
         m_timer.start(kDirectDelayMs);
     }

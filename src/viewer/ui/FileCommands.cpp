@@ -15,9 +15,7 @@
 #include "batch/ui/DeleteDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
-#include "options/SupportedExtensions.h"
 #include "options/ui/WallpaperDialogs.h"
-#include "picture/Picture.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
@@ -34,10 +32,11 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace {
 
 const QColor kRed(255, 0, 0);
-constexpr int kRawAsPictures = 0x80;
 
 QString DefaultChooser(QWidget* parent, const QString& startFolder)
 {
@@ -108,21 +107,11 @@ bool IsDatedName(const QString& title)
 
 // Delete --------------------------------------------------------------------
 
-// The shown file as the user saw it: the decoded picture's file.
-platform::CKnownFile ShownFileOf(CViewerContext& view)
-{
-    const QString path = view.GetFullPath();
-    const CPicture* picture = view.ShownPicture();
-    if (picture && picture->GetPath() == path && picture->GetFileStamp().exists)
-        return {path, picture->GetFileStamp()};
-    return platform::CKnownFile::Of(path);
-}
-
 bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = view.GetFullPath();
-    const platform::CKnownFile shown = ShownFileOf(view);
+    const platform::CKnownFile shown = SeenFile(view);
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
     int result = 0;
@@ -132,7 +121,7 @@ bool OnDelete(CViewerContext& view)
         // pictures of their own, its companions; every file backed up first.
         DeleteChoices choices;
         choices.deletePicture = true;
-        choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
+        choices.deleteSameTitle = DeletesSameTitle(list);
         run = RunDeletion(list, SCOPE_CURRENT, choices, &view.GetFileUndoStore(),
                           &view.GetUndoManager(), {}, &shown);
         if (!run.failed.empty()) {
@@ -174,7 +163,11 @@ bool OnDelete(CViewerContext& view)
         return false;
     }
     Say(view, QStringLiteral("已删除，正在刷新……"));
-    if (!FileExists(oldPath))
+    // The edit history goes with its file: deleted, or its original put back
+    // in its place (another file, which the history must never write over).
+    const platform::CKnownFile edited = view.GetUndoManager().KnownFile(oldPath);
+    if (!FileExists(oldPath) ||
+        (edited.stamp.exists && platform::CheckKnownFile(edited) != platform::KnownFileState::Same))
         view.GetUndoManager().Remove(oldPath);
     view.Window()->update();
     return true;
@@ -204,7 +197,7 @@ bool DeleteCompanionFiles(CViewerContext& view)
     // One undo step for all of them, written before anything is deleted.
     QStringList deleted;
     QStringList failed;
-    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed)) {
+    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed, path)) {
         Say(view, QStringLiteral("无法备份原始图片，未删除任何文件"));
         return false;
     }
@@ -294,14 +287,23 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
         target = InsertTarget(folder, chosen);
     }
     // The copy is written beside the target and renamed into place, so a
-    // failed copy leaves the picture as it was.
-    if (!platform::CopyFile(chosen, target, !replace)) {
+    // failed copy leaves the picture as it was. It replaces only the picture
+    // the user sees (a link's picture, the link staying a link).
+    const platform::CKnownFile seen = SeenFile(view);
+    const bool copied = replace ? platform::CopyFileOver(chosen, path, seen.stamp)
+                                : platform::CopyFile(chosen, target, true);
+    if (!copied) {
+        const bool changed = replace && errno == ESTALE;
         if (snapshot)
             view.GetUndoManager().DropLast(path);
-        Say(view, QStringLiteral("操作失败"));
+        if (changed)
+            RefuseOtherFile(view, path, platform::CheckKnownFile(seen));
+        else
+            Say(view, QStringLiteral("操作失败"));
         return false;
     }
     if (replace) {
+        view.GetUndoManager().EndEdit(path, true);
         QString title;
         QString ext;
         SplitTitleAndExt(GetFileName(target), title, ext);
@@ -328,7 +330,8 @@ bool OnRepeatRename(CViewerContext& view)
             return false;
         }
         QString newPath;
-        if (!RepeatRename(path, newPath)) {
+        const platform::CKnownFile seen = SeenFile(view);
+        if (!RepeatRename(path, newPath, &seen.stamp)) {
             Say(view, QStringLiteral("操作失败"));
             return false;
         }
