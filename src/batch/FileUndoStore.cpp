@@ -55,6 +55,26 @@ bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names
     return true;
 }
 
+bool CFileUndoStore::BackupUnit(const QString& folder, const QString& name, int kind,
+                                const QStringList& others)
+{
+    g_lastKey.clear();
+    auto entry = std::make_unique<CFileUndoEntry>(this);
+    if (!entry->Backup(folder, name, kind))
+        return false;
+    for (const QString& other : others)
+        if (!entry->Backup(folder, other, kEdit))
+            return false;
+    m_stack.push_back(std::move(entry));
+    return true;
+}
+
+void CFileUndoStore::DropNewest()
+{
+    if (!m_stack.empty())
+        m_stack.pop_back();
+}
+
 bool CFileUndoStore::CanUndo(bool* restoresEdit) const
 {
     if (restoresEdit)

@@ -40,6 +40,15 @@ public:
     // owner: that picture, which the undo shows again). False, with no step
     // kept, when any copy failed.
     bool BackupGroup(const QString& folder, const QStringList& names, const QString& owner = {});
+    // Backs up, as one step, folder/name as the kind asks together with the
+    // other files of that folder named in others (what goes with the picture:
+    // its companions), so that one undo brings the picture back with all of
+    // them. False, with no step kept, when any copy failed.
+    bool BackupUnit(const QString& folder, const QString& name, int kind,
+                    const QStringList& others);
+    // Drops the newest step and its backups: the operation it was taken for
+    // changed nothing.
+    void DropNewest();
     // Whether a step is held; restoresEdit tells whether the newest one holds
     // edit backups.
     bool CanUndo(bool* restoresEdit = nullptr) const;

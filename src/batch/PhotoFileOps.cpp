@@ -267,9 +267,15 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
                                           sameFolder ? companion : QString());
         });
     };
+    // A title that another picture's sidecar, copy or twin holds is not free
+    // either: the picture would take them for its own. The files of its own
+    // title are its own.
+    const auto strangerHolds = [&](const QString& t) {
+        return !(sameFolder && t == GetFileTitle(oldPath)) && newNames.HoldsCompanionOf(t, newExt);
+    };
     const auto taken = [&](const QString& t) {
         return newNames.ContainsOther(t + newExt, sameFolder ? oldName : QString()) ||
-               (hasBackup && backupTaken(t + newExt)) || companionTaken(t);
+               (hasBackup && backupTaken(t + newExt)) || companionTaken(t) || strangerHolds(t);
     };
 
     if (taken(title)) {
@@ -284,6 +290,8 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
                         newNames.ContainsOther(companionName(companion, title),
                                                sameFolder ? companion : QString()))
                         clashing = newNames.PathOf(newNames.Find(companionName(companion, title)));
+                if (clashing.isEmpty() && !newNames.FilesWithTitle(title).isEmpty())
+                    clashing = newNames.PathOf(newNames.FilesWithTitle(title).front());
             }
             if (owner->AskConflict(oldPath, clashing, nullptr, true, nullptr) != kConflictRename)
                 return kRenameDeclined;
@@ -300,11 +308,18 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     // that they all get it should the run be killed before they have moved.
     // A title that cannot be journalled is not taken.
     const QString oldTitle = GetFileTitle(oldPath);
+    // What each file of the unit is: a file the next start finds under the
+    // title, gone ahead or left behind, is known as the unit's own.
+    QStringList unitFiles{oldPath};
+    if (hasBackup)
+        unitFiles << oldBackups->PathOf(backupOldName);
+    for (const QString& companion : companions)
+        unitFiles << names->PathOf(companion);
     bool noted = true;
     if (sameFolder && platform::IsOwnInterimOrTempName(title))
-        noted = platform::NoteInterimTitle(title, oldTitle);
+        noted = platform::NoteInterimTitle(title, oldTitle, unitFiles);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
-        noted = platform::NoteInterimTitle(oldTitle, title);
+        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles);
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString backupTo;

@@ -13,6 +13,7 @@
 #include "metadata/ShootingTime.h"
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -139,6 +140,10 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
     char16_t extBuffer[16];
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         const QByteArrayView name = entry.NameBytes();
+        // A file under a name of a run (its own, or one killed before the
+        // next start could put it right) is no picture of the folder's.
+        if (platform::IsWorkName(name))
+            return;
         if (subfolders && typesListed) {
             // Asking every entry its type would cost a call each: where the
             // listing does not tell, the sub-folders are left to be read.
@@ -249,8 +254,8 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
     CExtensionCache exts(&filter);
     ForEachFolderEntry(folder, [&](const QString& name, const CFolderEntry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        found =
-            dot >= 0 && dot + 1 < name.size() && exts.Look(QStringView(name).mid(dot + 1)).accepted;
+        found = dot >= 0 && dot + 1 < name.size() && !platform::IsWorkName(name) &&
+                exts.Look(QStringView(name).mid(dot + 1)).accepted;
         return !found;
     });
     return found;

@@ -91,9 +91,9 @@ struct EncodedFile
 
 namespace {
 
-bool WriteEncoded(const QString& target, const EncodedFile& file)
+bool WriteEncodedNew(const QString& target, const EncodedFile& file)
 {
-    return platform::WriteFileAtomic(
+    return platform::WriteFileAtomicNew(
         target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom), file.tail});
 }
 
@@ -848,6 +848,9 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
 
 QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool raw) const
 {
+    // A camera RAW file's JPEG goes beside it, or into the folder.
+    if (!m_folderOutput.isEmpty() && (raw || !dir.isEmpty()))
+        return m_folderOutput;
     const QFileInfo info(m_strPath);
     if (raw) {
         const QString base = prefix + info.completeBaseName();
@@ -857,6 +860,26 @@ QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool r
         return FreeName(info.absolutePath(), base, QStringLiteral(".jpg"));
     }
     return QDir(dir).filePath(prefix + info.fileName());
+}
+
+bool CPicture::WriteIntoFolder(const QString& target, const EncodedFile& file)
+{
+    const bool again = target == m_writtenPath && m_written.exists;
+    if (!(again ? WriteEncodedOver(target, file, m_written) : WriteEncodedNew(target, file)))
+        return false;
+    m_writtenPath = target;
+    m_written = platform::CFileStamp::Of(target);
+    return true;
+}
+
+bool CPicture::CopyIntoFolder(const QString& target)
+{
+    const bool again = target == m_writtenPath && platform::CFileStamp::Of(target) == m_written;
+    if (!platform::CopyFile(m_strPath, target, !again))
+        return false;
+    m_writtenPath = target;
+    m_written = platform::CFileStamp::Of(target);
+    return true;
 }
 
 int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
@@ -936,9 +959,9 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (keepSmaller && newSize >= *pdwOldSize) {
         // Not smaller: the output folder gets the picture file as it is.
         *pdwNewSize = *pdwOldSize;
-        return platform::CopyFile(m_strPath, target, false) ? StatusOk : StatusWin32Error;
+        return CopyIntoFolder(target) ? StatusOk : StatusWin32Error;
     }
-    return WriteEncoded(target, bytes) ? StatusOk : StatusWin32Error;
+    return WriteIntoFolder(target, bytes) ? StatusOk : StatusWin32Error;
 }
 
 int CPicture::ReplaceFile(const EncodedFile& bytes)

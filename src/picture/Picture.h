@@ -256,6 +256,14 @@ public:
     // is refused (StatusPagesNotKept). *pRemoved tells whether the file
     // changed: a picture without EXIF is left as it is.
     int StripMetadata(bool bForce, bool* pRemoved = nullptr);
+    // Where a save into a folder writes (and a camera RAW picture's JPEG
+    // beside it): path, chosen by the caller (a batch run's free name), in
+    // place of the folder, prefix and the picture's own name. Whatever the
+    // name, a save into a folder never writes over a file but the one this
+    // picture wrote there last (a save repeated at a lower quality): another
+    // file keeps its name and bytes, and the save fails.
+    void SetFolderOutput(const QString& path) { m_folderOutput = path; }
+    const QString& GetFolderOutput() const { return m_folderOutput; }
     // Puts a new image in place of the picture and saves it (resize, crop).
     int SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,
                       std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
@@ -324,6 +332,10 @@ private:
     int Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
                const CExifInfo* pMetadata, EncodedFile& out);
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
+    // Writes a save into a folder: onto a free name, or over the file this
+    // picture wrote there last while it is still that file.
+    bool WriteIntoFolder(const QString& target, const EncodedFile& file);
+    bool CopyIntoFolder(const QString& target);
 
     QByteArray m_data;                  // every byte of the picture file
     QByteArray m_readBuffer;            // where the next read puts them (SetReadBuffer)
@@ -334,6 +346,10 @@ private:
     QString m_strPath;
     QDateTime m_ftLastWrite;
     platform::CFileStamp m_stamp; // the file the bytes came from
+    QString m_folderOutput;       // SetFolderOutput
+    // The file the last save into a folder wrote, and what it is.
+    QString m_writtenPath;
+    platform::CFileStamp m_written;
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false; // the image no longer stands for m_data

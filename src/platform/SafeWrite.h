@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +19,11 @@ struct CFileStamp;
 // any point leaves target as it was, with its mode, and returns false with
 // errno set. The new file keeps an existing target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
+
+// The same onto a free name only: a file that holds target (made meanwhile by
+// another program) keeps it, and the write fails with errno EEXIST. The new
+// file gets the mode a new file of this process gets.
+bool WriteFileAtomicNew(const QString& target, std::initializer_list<QByteArrayView> parts);
 
 // The same over a file that must still be the one expected describes when
 // it is replaced (an edit of a picture read earlier): the whole stamp is
@@ -86,6 +93,10 @@ bool IsSafeFileTempName(const QString& name);
 // takes such a name only once its folder is in the write journal
 // (NoteWriteFolder), so that a kill leaves nothing the next start misses.
 bool IsOwnInterimOrTempName(const QString& name);
+// Whether a name is a temporary or interim name of any process (".~ov" and
+// the writer's id): never a picture to list or act on, whoever wrote it.
+bool IsWorkName(QStringView name);
+bool IsWorkName(QByteArrayView name);
 
 // The title a file takes for a moment in a run of renames (".~ov<pid>-<n>="
 // + its title, cut where the name would pass the file system's limit; its
@@ -99,19 +110,31 @@ QString InterimTitle(const QString& title);
 // by the extension); the folder is journalled first, and a sweep deletes the
 // file once its process has ended.
 QString TempFilePath(const QString& folder, const QString& ending);
+// What the journal says of an interim title (platform::NoteInterimTitle):
+// the title its files are to have (empty: they are to go), and the files
+// (device, inode) that were to take or leave it.
+struct InterimNote
+{
+    QString title;
+    std::vector<std::pair<quint64, quint64>> files;
+};
+
 // Sweeps the folder now: the temporary files of ended processes go. The
 // interim files of endedWriter (an ended process whose journal is being put
 // right; its files count as an ended process's even when a process of that
 // id runs, this one, started after it), in the folder and in its "PS"
 // folder of copies, get the title titles names for their interim title
-// (platform::NoteInterimTitle), else the one their name keeps: every file
-// of one interim title the same one, the next free "title-n" for all when
-// one of their names is taken. Interim files of any other writer are left
-// for the recovery of that writer's journal. Returns how many of
-// endedWriter's interim and temporary files could not be put right. (Opening
-// a CSafeFile sweeps its folder every few seconds at most.)
+// (platform::NoteInterimTitle), else the one their name keeps; those noted
+// as gone (an empty title, platform::NoteInterimGone) are deleted. Every
+// file bound for one title gets the same one, or the next free "title-n"
+// for all when another file has one of their names or a file of another
+// program has that title (a file of the run's own units, by its device and
+// inode in the notes, is no stranger). Interim files of any other
+// writer are left for the recovery of that writer's journal. Returns how
+// many of endedWriter's interim and temporary files could not be put right.
+// (Opening a CSafeFile sweeps its folder every few seconds at most.)
 int SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
-                    const QHash<QString, QString>& titles = {});
+                    const QHash<QString, InterimNote>& titles = {});
 
 // A second name for the file at path (a hard link), beside it under the
 // temporary prefix, so that a kill leaves nothing the next write does not

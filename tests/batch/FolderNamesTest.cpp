@@ -110,7 +110,7 @@ TEST(BackupCopy, CommandsOnAPictureLeaveAnotherPicturesCopyInAnotherCase)
              ASSERT_TRUE(list.FindEntry(QStringLiteral("a"), QStringLiteral("jpg")));
              DeleteChoices choices;
              choices.deletePicture = true;
-             EXPECT_TRUE(RunDeletion(list, 1, choices, nullptr, nullptr).failed.isEmpty());
+             EXPECT_TRUE(RunDeletion(list, 1, choices, nullptr, nullptr).failed.empty());
          }},
     };
     for (const auto& [road, run] : roads) {

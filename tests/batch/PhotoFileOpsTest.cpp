@@ -489,7 +489,8 @@ TEST(PictureDelete, KeptBackupTakesTheDeletedPicturesPlace)
     DeleteChoices keepBackup;
     keepBackup.deletePicture = true;
     ASSERT_TRUE(list.FindEntry(QStringLiteral("a"), QStringLiteral("jpg")));
-    EXPECT_EQ(DeletePictureFiles(list, list.GetCurrent(), keepBackup, &undo, nullptr), 0);
+    EXPECT_EQ(DeletePictureFiles(list, list.GetCurrent(), keepBackup, &undo, nullptr),
+              DeleteOutcome::Done);
     EXPECT_EQ(f.Bytes("a.jpg"), QByteArray("PS/a.jpg"));
     EXPECT_FALSE(f.Has("PS/a.jpg"));
     EXPECT_EQ(undo.StepCount(), 1);
@@ -501,9 +502,8 @@ TEST(PictureDelete, KeptBackupTakesTheDeletedPicturesPlace)
     DeletePictureFiles(list, list.GetCurrent(), sameTitle, &undo, nullptr);
     EXPECT_FALSE(list.FindEntry(QStringLiteral("b"), QStringLiteral("jpg")));
     EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.png"}));
-    EXPECT_EQ(undo.StepCount(), 4);
-    undo.Undo();
-    undo.Undo();
+    // The picture and its companions went together: one undo brings all back.
+    EXPECT_EQ(undo.StepCount(), 2);
     undo.Undo();
     EXPECT_TRUE(f.Has("b.jpg") && f.Has("b.wav") && f.Has("b.CR2"));
 }
@@ -522,7 +522,7 @@ TEST(PictureDelete, NoPictureIsDeletedWithoutItsUndoCopy)
     WriteFile(undo.TempFolder(), "in the way");
     DeleteChoices choices;
     choices.deletePicture = true;
-    EXPECT_EQ(DeletePictureFiles(list, 1, choices, &undo, nullptr), 0);
+    EXPECT_EQ(DeletePictureFiles(list, 1, choices, &undo, nullptr), DeleteOutcome::Failed);
     EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.jpg"}));
     QFile::remove(undo.TempFolder());
 }

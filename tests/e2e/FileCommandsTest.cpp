@@ -1,5 +1,6 @@
 // The viewer's file commands as a user gives them: real keys on the real
 // program, checked on the files of the folder afterwards.
+#include "e2e/BatchDialogs.h"
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "e2e/ShotChecks.h"
@@ -13,6 +14,9 @@
 #include <QImageReader>
 #include <QMap>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -161,6 +165,92 @@ TEST(EndToEndFiles, TheDeleteDialogsStripBoxesTakeOnlyTheirBlock)
         EXPECT_EQ(StoredPixels(path), pixels);
     }
     EXPECT_TRUE(Exists(folder, "p0.jpg"));
+    LeaveViewerAndQuit(s, program);
+}
+
+// The delete dialog checks the shown picture when OK is pressed, not when
+// it opened: renamed by another program meanwhile, nothing is deleted and
+// the viewer says so, never that it deleted; replaced meanwhile, the other
+// program's file stays.
+TEST(EndToEndFiles, TheDeleteDialogChecksTheShownPictureAtOk)
+{
+    struct Row
+    {
+        const char* what;
+        bool replace;
+    };
+    for (const Row row : {Row{"renamed", false}, Row{"replaced", true}}) {
+        SCOPED_TRACE(row.what);
+        ORVANTA_START_SESSION(s);
+        s.SetUpReturningUser();
+        const QString folder = s.MakePictureFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        const QString shown = folder + QStringLiteral("/p1.jpg");
+        const QString other = folder + QStringLiteral("/p2.jpg");
+        QProcess& program = StartViewer(s, shown);
+        ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
+        ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "no delete dialog";
+
+        // Another program, while the dialog is open.
+        const QString kept = row.replace ? shown : folder + QStringLiteral("/renamed.jpg");
+        if (row.replace) {
+            const QString fresh = folder + QStringLiteral("/fresh.tmp");
+            ASSERT_TRUE(QFile::copy(other, fresh));
+            ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
+                               QFile::encodeName(shown).constData()),
+                      0);
+        } else {
+            ASSERT_TRUE(QFile::rename(shown, kept));
+        }
+        const QByteArray keptBytes = testing_support::ReadFile(kept);
+
+        ASSERT_TRUE(s.Key(kDeleteDialog, QStringLiteral("ctrl+f Return")));
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+            return batch_dialogs::SaidSomething(s, QStringLiteral("未执行任何操作"));
+        })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+        s.Shot(QStringLiteral("refused-%1").arg(QString::fromLatin1(row.what)));
+        ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+        EXPECT_TRUE(s.WaitUntilGone(kDeleteDialog));
+        EXPECT_EQ(testing_support::ReadFile(kept), keptBytes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 5);
+        QThread::msleep(500);
+        EXPECT_FALSE(s.Trace().contains(QStringLiteral("已删除，正在刷新……")))
+            << s.Trace().join(u'|').toStdString();
+        LeaveViewerAndQuit(s, program);
+    }
+}
+
+// Shift+Del of a picture with its RAW file, sidecar and sound note (RAW
+// files not shown as pictures of their own) is one undo step: one Alt+Z
+// brings all of them back, and says the picture itself came back.
+TEST(EndToEndFiles, ShiftDeleteOfAPictureWithItsCompanionsIsOneUndoStep)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("FileTypeSupport"), 253 & ~0x80);
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("CanonRaw.cr2")),
+                            folder + QStringLiteral("/p1.CR2")));
+    ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p1.xmp"), "<x:xmpmeta/>"));
+    ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p1.wav"), "RIFF"));
+    const auto before = testing_support::FileHashes(folder);
+    QProcess& program = StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return !Exists(folder, "p1.jpg") && !Exists(folder, "p1.CR2") &&
+               !Exists(folder, "p1.xmp") && !Exists(folder, "p1.wav");
+    }));
+    s.Shot(QStringLiteral("deleted"));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    EXPECT_TRUE(
+        OrvantaSession::WaitFor([&] { return testing_support::FileHashes(folder) == before; }));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().contains(QStringLiteral("已恢复删除的原始图片格式"));
+    })) << s.Trace().join(u'|').toStdString();
+    s.Shot(QStringLiteral("restored"));
     LeaveViewerAndQuit(s, program);
 }
 

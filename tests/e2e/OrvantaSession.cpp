@@ -379,6 +379,13 @@ int OrvantaSession::WaitForExit(QProcess& process)
     return process.exitCode();
 }
 
+void OrvantaSession::ReapEnded()
+{
+    for (const std::unique_ptr<QProcess>& program : m_programs)
+        if (program->state() != QProcess::NotRunning)
+            program->waitForFinished(0);
+}
+
 bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
                          QString* output) const
 {

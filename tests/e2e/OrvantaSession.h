@@ -82,6 +82,9 @@ public:
     QString DataHome() const { return m_home.filePath(QStringLiteral("data")); }
     // The exit code once the process ended by itself, or -1 after the deadline.
     [[nodiscard]] static int WaitForExit(QProcess& process);
+    // Waits for the started programs that have ended (a killed one): until
+    // then each stays a zombie that holds its process id.
+    void ReapEnded();
 
     // The id of a visible window whose whole title is title, or empty.
     QString VisibleWindow(const QString& title) const;

@@ -868,17 +868,31 @@ TEST(PictureSave, ANewBitmapTheDiskRefusesIsNotSavedWithFewerItems)
     EXPECT_EQ(ReadFile(dir.File(QStringLiteral("refused.jpg"))), ReadFile(source));
 }
 
-TEST(PictureSave, IntoAFolderWithAPrefix)
+// A save into a folder writes the prefix and the picture's name there, or
+// the name the caller chose, and never over a file it did not write: a file
+// of that name keeps its bytes and the save fails; the picture's own file
+// there is written again (a save repeated at a lower quality).
+TEST(PictureSave, IntoAFolderWithAPrefixNeverOverAnotherFile)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("PNG.png")), QStringLiteral("p.png"));
     const QString out = dir.File(QStringLiteral("out"));
+    const QString saved = out + QStringLiteral("/s_p.png");
     ASSERT_TRUE(QDir().mkpath(out));
-    ASSERT_TRUE(WriteFile(out + QStringLiteral("/s_p.png"), "old"));
+    ASSERT_TRUE(WriteFile(saved, "old"));
     CPicture picture(path);
-    ASSERT_EQ(picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_")),
-              StatusOk);
-    EXPECT_EQ(CPicture(out + QStringLiteral("/s_p.png")).GetSize(), QSize(16, 16));
+    const auto save = [&] {
+        return picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_"));
+    };
+    EXPECT_NE(save(), StatusOk);
+    EXPECT_EQ(ReadFile(saved), QByteArray("old"));
+    ASSERT_TRUE(QFile::remove(saved));
+    ASSERT_EQ(save(), StatusOk);
+    ASSERT_EQ(save(), StatusOk);
+    EXPECT_EQ(CPicture(saved).GetSize(), QSize(16, 16));
+    picture.SetFolderOutput(out + QStringLiteral("/chosen.png"));
+    ASSERT_EQ(save(), StatusOk);
+    EXPECT_EQ(CPicture(out + QStringLiteral("/chosen.png")).GetSize(), QSize(16, 16));
     EXPECT_EQ(ReadFile(path), ReadFile(DataPath(QStringLiteral("PNG.png"))));
 }
 

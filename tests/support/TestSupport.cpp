@@ -12,12 +12,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -249,6 +253,29 @@ int GonePid()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+int TakeProcessId(int pid)
+{
+    struct clone_args args
+    {
+    };
+    pid_t wanted = pid;
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uint64_t>(&wanted);
+    args.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof args);
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    return child > 0 ? int(child) : 0;
+}
+
+void EndTakenProcess(int pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 long PeakResidentKb()

@@ -62,6 +62,11 @@ bool RewriteKeepingTimes(const QString& path, const QByteArray& bytes);
 
 // A process id that no process has: a child that has ended and been reaped.
 int GonePid();
+// A child that takes the id pid (as another process does after a restart)
+// and sleeps until EndTakenProcess; 0 when the id cannot be given (it is
+// taken, or this process may not choose ids).
+int TakeProcessId(int pid);
+void EndTakenProcess(int pid);
 
 // The peak resident memory of this process in KB (VmHWM), and a fresh start
 // of it from the memory held now.

@@ -223,13 +223,12 @@ void CDeleteDlg::DoDelete()
             bar->StepIt();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    m_run = RunDeletion(*m_list, m_scope, m_choices, m_undo, m_edits, progress);
-    if (!m_run.failed.isEmpty()) {
-        QStringList names;
-        for (const QString& path : m_run.failed)
-            names << path.section(u'/', -1);
+    m_run = RunDeletion(*m_list, m_scope, m_choices, m_undo, m_edits, progress,
+                        m_shown.IsEmpty() ? nullptr : &m_shown);
+    if (!m_run.failed.empty()) {
         ShowMessageDlg(this,
-                       QStringLiteral("以下图片未能删除，它们仍保留在原处：\n") + names.join(u'\n'),
+                       QStringLiteral("以下图片未能删除：\n") +
+                           DeleteFailureLines(m_run).mid(0, 10).join(u'\n'),
                        QStringLiteral("请注意"), MB_OK | MB_ICONWARNING);
     }
 }

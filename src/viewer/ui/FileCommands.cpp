@@ -111,20 +111,21 @@ bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = view.GetFullPath();
+    const platform::CKnownFile shown = SeenFile(view);
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
     int result = 0;
+    DeleteRunResult run;
     if (shift && !batch) {
         // At once, without a dialog: the picture and, unless RAW files are
         // pictures of their own, its companions; every file backed up first.
         DeleteChoices choices;
         choices.deletePicture = true;
         choices.deleteSameTitle = DeletesSameTitle(list);
-        const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
-                                                &view.GetFileUndoStore(), &view.GetUndoManager());
-        if (!run.failed.isEmpty()) {
-            Say(view, QStringLiteral("删除失败：") +
-                          platform::DisplayName(GetFileName(run.failed.first())));
+        run = RunDeletion(list, SCOPE_CURRENT, choices, &view.GetFileUndoStore(),
+                          &view.GetUndoManager(), {}, &shown);
+        if (!run.failed.empty()) {
+            Say(view, DeleteFailureLines(run).front());
             return false;
         }
         result = run.result;
@@ -141,9 +142,11 @@ bool OnDelete(CViewerContext& view)
         PanelsHidden hidden(view);
         CDeleteDlg dialog(view.Window(), &list, &view.GetFileUndoStore(), &view.GetUndoManager(),
                           batch, shift);
+        dialog.SetShownFile(shown);
         if (dialog.DoModal() != IDOK)
             return false;
         result = dialog.GetResult();
+        run = dialog.GetRun();
     }
     if (result == 2) {
         Ask(view, QStringLiteral("当前目录下没有可见图片！\n点击“确定”关闭视图窗口"),
@@ -152,7 +155,13 @@ bool OnDelete(CViewerContext& view)
         return true;
     }
     // The message after the refresh: opening the next picture would wipe it.
+    // A run that deleted nothing never says it did.
     SendRegisteredMessage(view.GetHost()->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
+    if (run.done == 0 && !run.failed.empty()) {
+        Say(view, DeleteFailureLines(run).front());
+        view.Window()->update();
+        return false;
+    }
     Say(view, QStringLiteral("已删除，正在刷新……"));
     // The edit history goes with its file: deleted, or its original put back
     // in its place (another file, which the history must never write over).
@@ -214,7 +223,8 @@ bool UndoDelete(CViewerContext& view)
     // Whether the newest step holds the picture itself, not only companions
     // or a "PS" copy; and what it puts back, to say so.
     const CFileUndoEntry* step = store.NewestStep();
-    const bool picture = step && !step->HoldsEdits() && step->GetKind() != CFileUndoStore::kPsCopy;
+    // A picture deleted with its companions is one step with both.
+    const bool picture = step && step->GetKind() != CFileUndoStore::kPsCopy;
     QStringList names;
     for (const QString& file : step ? step->OriginalFiles() : QStringList())
         names << platform::DisplayName(GetFileName(file));
