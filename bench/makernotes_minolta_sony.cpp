@@ -8,6 +8,7 @@
 
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
+#include "MakerNotePass.h"
 
 #include <QFile>
 #include <QStringList>
@@ -45,25 +46,13 @@ QStringList PathsOf(const MakerSamples& maker)
     return paths;
 }
 
-// One pass of ours over the files; the maker-note rows made.
-std::size_t OurPass(const QStringList& paths)
-{
-    std::size_t rows = 0;
-    for (const QString& path : paths) {
-        CExifInfo info(path, false);
-        rows += info.GroupMap(GROUP_MAKERNOTE)->size();
-        benchmark::DoNotOptimize(info.IsLoaded());
-    }
-    return rows;
-}
-
 void BM_ExifInfoMakerNotes(benchmark::State& state, const MakerSamples* maker)
 {
     InitMetadataDictionaries();
     const QStringList paths = PathsOf(*maker);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows += OurPass(paths);
+        rows += MakerNotePass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["note rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -74,7 +63,7 @@ void BM_AgainstExiv2(benchmark::State& state, const MakerSamples* maker)
 {
     InitMetadataDictionaries();
     CompareWithExiv2(
-        state, PathsOf(*maker), [](const QStringList& paths) { OurPass(paths); }, 3.0);
+        state, PathsOf(*maker), [](const QStringList& paths) { MakerNotePass(paths); }, 3.0);
 }
 #endif
 

@@ -9,6 +9,7 @@
 
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
+#include "MakerNotePass.h"
 
 #include <QFile>
 #include <QStringList>
@@ -46,25 +47,13 @@ QStringList Paths(const MakerSamples& samples)
     return paths;
 }
 
-// One pass of ours over the files; the maker-note rows made.
-std::size_t OurPass(const QStringList& paths)
-{
-    std::size_t rows = 0;
-    for (const QString& path : paths) {
-        CExifInfo info(path, false);
-        rows += info.GroupMap(GROUP_MAKERNOTE)->size();
-        benchmark::DoNotOptimize(info.GroupMap(GROUP_STANDARD)->size());
-    }
-    return rows;
-}
-
 void BM_OrvantaLoad(benchmark::State& state, const MakerSamples* samples)
 {
     InitMetadataDictionaries();
     const QStringList paths = Paths(*samples);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows += OurPass(paths);
+        rows += MakerNotePass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["makernote rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -75,7 +64,7 @@ void BM_AgainstExiv2(benchmark::State& state, const MakerSamples* samples)
 {
     InitMetadataDictionaries();
     CompareWithExiv2(
-        state, Paths(*samples), [](const QStringList& paths) { OurPass(paths); }, 3.0);
+        state, Paths(*samples), [](const QStringList& paths) { MakerNotePass(paths); }, 3.0);
 }
 #endif
 
