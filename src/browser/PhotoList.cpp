@@ -225,8 +225,12 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
         // The extensions of one base name follow each other, by code unit.
         const QString& baseName = scanned.baseNames[order[first]];
         size_t end = first + 1;
-        while (end < order.size() && scanned.baseNames[order[end]] == baseName)
+        while (end < order.size()) {
+            PrefetchNameAhead(scanned.baseNames, order, end);
+            if (scanned.baseNames[order[end]] != baseName)
+                break;
             ++end;
+        }
         group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
                      order.begin() + static_cast<std::ptrdiff_t>(end));
         if (group.size() > 1) {

@@ -7,6 +7,7 @@
 #include "base/ui/MessageDlg.h"
 #include "batch/FileConflict.h"
 #include "batch/ui/FileConflictDlg.h"
+#include "browser/FolderTreeModel.h"
 #include "browser/PhotoList.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
@@ -347,6 +348,9 @@ void CCopyMoveDlg::accept()
 void CCopyMoveDlg::RunOperation()
 {
     DisableControls();
+    // The dialog closes after the run: its tree need not follow the names the
+    // run makes in the folders it shows.
+    m_shellTree->Model()->StopWatching();
     const bool move = m_move->isChecked();
     CPhotoList* list = m_host.list;
     QString source = m_sourceFolder;
