@@ -2481,7 +2481,6 @@ void Walk::Rename()
     QStringList keys;
     for (const QChar c : name)
         keys << QString(c);
-    const int typed = TraceSize();
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
     // No file has the new name byte for byte: nothing may be overwritten.
     if (!OrvantaSession::WaitFor([&] {
