@@ -5,8 +5,12 @@
 # median time per process and their ratio per picture kind and overall; the
 # goal (at most 1.3x exiv2) is read from each round, and its line gives the
 # median and the worst round in the form of the benchmarks' goal lines
-# (BenchGoals.h). Fails when a round misses the goal, and, naming what is
-# missing, when there is no picture, no orvanta-dump or no exiv2.
+# (BenchGoals.h). A picture exiv2 cannot read is no comparison and is left
+# out, named; every other picture must dump: a run of orvanta-dump that fails
+# (an exit status other than 0, a crash) fails the goal, naming the picture,
+# since a dump that stops early would count as fast. Fails too when a round
+# misses the goal, and, naming what is missing, when there is no picture, no
+# orvanta-dump or no exiv2.
 # Usage: bench/dump_process.sh [build-dir (default build)] [folder (default tests/data)] [rounds (default 9)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,19 +28,40 @@ mapfile -t pictures < <(find "$folder" -maxdepth 1 -type f \
      -o -iname '*.rw2' -o -iname '*.mrw' -o -iname '*.arw' \) | sort)
 ((${#pictures[@]})) || { echo "dump_process: no pictures in $folder" >&2; exit 1; }
 
-# Microseconds of one process run, its output thrown away.
+# Microseconds of one process run, its output thrown away; fails with the
+# run's own status.
 run() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
+  local start=$EPOCHREALTIME status=0
+  "$@" >/dev/null 2>&1 || status=$?
   local end=$EPOCHREALTIME
   echo $(( (${end/./} - ${start/./}) ))
+  return "$status"
 }
+
+compared=()
+for p in "${pictures[@]}"; do
+  if "$exiv2" -pa "$p" >/dev/null 2>&1; then
+    compared+=("$p")
+  else
+    echo "dump_process: left out, exiv2 cannot read it: $p"
+  fi
+done
+((${#compared[@]})) || { echo "dump_process: exiv2 reads no picture of $folder" >&2; exit 1; }
+pictures=("${compared[@]}")
 
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT
 for ((r = 0; r < rounds; r++)); do
   for p in "${pictures[@]}"; do
-    echo "$p $(run "$dump" --full "$p") $(run "$exiv2" -pa "$p") $r" >>"$times"
+    ours=$(run "$dump" --full "$p") || {
+      echo "one dump per process against exiv2 -pa: NOT MEASURED (orvanta-dump --full failed with status $? on $p)"
+      exit 1
+    }
+    theirs=$(run "$exiv2" -pa "$p") || {
+      echo "one dump per process against exiv2 -pa: NOT MEASURED (exiv2 -pa failed with status $? on $p)"
+      exit 1
+    }
+    echo "$p $ours $theirs $r" >>"$times"
   done
 done
 

@@ -6,8 +6,11 @@
 //   shown font is loaded);
 // - next font: from the Page Down key event to the end of the paint that
 //   shows the next font's sample (goal: under 30 ms).
-// Each repetition's median is its figure for the goal. Without an installed
-// TrueType font there is no input: the benchmark fails.
+// A user waits for every step, not for the median one: the opening's goal
+// reads the slowest of a repetition's 15; the next font's reads the 95th
+// percentile of its 200 steps, with the steps slower than the goal counted
+// and the slowest beside it. Without an installed TrueType font there is no
+// input: the benchmark fails.
 #include "WidgetBenchMain.h"
 
 #include "fonts/FontFolder.h"
@@ -35,6 +38,8 @@ namespace {
 
 constexpr int kFonts = 1000;
 constexpr QSize kWindow(1920, 1080);
+constexpr double kOpenGoalMs = 300;
+constexpr double kNextGoalMs = 30;
 
 bool g_noInput = false;
 
@@ -121,12 +126,19 @@ struct Browser
     }
 };
 
-double Median(std::vector<double> values)
+// The median, the 95th percentile, the slowest of the steps, and how many
+// steps were slower than limitMs.
+void CountSteps(benchmark::State& state, std::vector<double> times, double limitMs)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[(times.size() * 95 - 1) / 100];
+    state.counters["slowest_ms"] = times.back();
+    state.counters["steps"] = double(times.size());
+    state.counters["steps_over_goal"] =
+        double(times.end() - std::upper_bound(times.begin(), times.end(), limitMs));
 }
 
 void BM_OpenFolderToFirstSample(benchmark::State& state)
@@ -148,7 +160,7 @@ void BM_OpenFolderToFirstSample(benchmark::State& state)
         }
         browser.Close();
     }
-    state.counters["median_ms"] = Median(times);
+    CountSteps(state, times, kOpenGoalMs);
     state.SetLabel(QStringLiteral("%1 fonts").arg(kFonts).toStdString());
 }
 
@@ -184,7 +196,7 @@ void BM_NextFont(benchmark::State& state)
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["median_ms"] = Median(times);
+    CountSteps(state, times, kNextGoalMs);
 }
 
 } // namespace
@@ -199,10 +211,19 @@ int main(int argc, char** argv)
 {
     const int status = RunWidgetBenchmarks(
         argc, argv,
-        {{"open a folder of 1,000 fonts to the first sample, median",
-          GoalCounter("BM_OpenFolderToFirstSample", "median_ms"), "ms", BenchGoal::kBelow, 300},
-         {"next font to its painted sample, median", GoalCounter("BM_NextFont", "median_ms"), "ms",
-          BenchGoal::kBelow, 30}});
+        {{"open a folder of 1,000 fonts to the first sample, slowest of 15",
+          GoalCounter("BM_OpenFolderToFirstSample", "slowest_ms"), "ms", BenchGoal::kBelow,
+          kOpenGoalMs},
+         {"open a folder of 1,000 fonts to the first sample, median of 15",
+          GoalCounter("BM_OpenFolderToFirstSample", "median_ms"), "ms", BenchGoal::kNone, 0},
+         {"next font to its painted sample, 95th percentile of 200",
+          GoalCounter("BM_NextFont", "p95_ms"), "ms", BenchGoal::kBelow, kNextGoalMs},
+         {"next font to its painted sample, steps of 200 slower than 30 ms",
+          GoalCounter("BM_NextFont", "steps_over_goal"), "", BenchGoal::kNone, 0},
+         {"next font to its painted sample, slowest of 200",
+          GoalCounter("BM_NextFont", "slowest_ms"), "ms", BenchGoal::kNone, 0},
+         {"next font to its painted sample, median of 200", GoalCounter("BM_NextFont", "median_ms"),
+          "ms", BenchGoal::kNone, 0}});
     if (g_noInput) {
         std::fprintf(stderr, "bench_fonts: no installed TrueType font under /usr/share/fonts\n");
         return 1;

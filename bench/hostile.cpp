@@ -15,8 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,13 +41,56 @@ void LoadAsViewerAndList(const QString& path)
     benchmark::DoNotOptimize(full.GetStatus() + thumbnail.GetStatus());
 }
 
+// The decoders say on the standard error why they refuse a hostile file
+// ("libpng error: Read Error"), once per load: thousands of lines that would
+// bury the figures. While a benchmark runs they go to a file of their own,
+// and only their count is reported.
+class DecoderLinesAside
+{
+public:
+    DecoderLinesAside() : m_file(std::tmpfile()), m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        if (m_file)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~DecoderLinesAside()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        if (m_file)
+            std::fclose(m_file);
+    }
+    DecoderLinesAside(const DecoderLinesAside&) = delete;
+    DecoderLinesAside& operator=(const DecoderLinesAside&) = delete;
+
+    int Lines() const
+    {
+        if (!m_file)
+            return 0;
+        std::fflush(stderr);
+        std::rewind(m_file);
+        int lines = 0;
+        for (int c = std::fgetc(m_file); c != EOF; c = std::fgetc(m_file))
+            lines += c == '\n';
+        return lines;
+    }
+
+private:
+    std::FILE* m_file;
+    int m_saved;
+};
+
 // The time in this process; the peak memory of each repetition in a fresh
 // one, where memory freed by the loads before cannot hide what one takes.
 void BM_DecodeHostile(benchmark::State& state, const QString& path)
 {
+    DecoderLinesAside aside;
     for (auto _ : state)
         LoadAsViewerAndList(path);
     const double peakMb = MeasureInFreshProcess({"peak", path.toStdString()});
+    state.counters["decoder_lines"] = aside.Lines();
     if (!(peakMb >= 0))
         state.SkipWithError("the load's own process failed");
     state.counters["peak_MB"] = peakMb;

@@ -1,13 +1,14 @@
 // The full metadata load (maker note decoded) of every sample of the Minolta,
 // Sony, Sigma and Panasonic makers, one benchmark per maker, against libexiv2
-// reading the same files and walking every datum. Goal: at least three times
-// faster for each maker.
+// reading the same files and turning the same data into text (Exiv2Walk.h),
+// in the same run. Goal: at least three times faster for each maker.
 
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
+#include "MakerNotePass.h"
 
 #include <QFile>
 #include <QStringList>
@@ -50,22 +51,19 @@ void BM_ExifInfoMakerNotes(benchmark::State& state, const MakerSamples* maker)
     InitMetadataDictionaries();
     const QStringList paths = PathsOf(*maker);
     std::size_t rows = 0;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            CExifInfo info(path, false);
-            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
-            benchmark::DoNotOptimize(info.IsLoaded());
-        }
-    }
+    for (auto _ : state)
+        rows += MakerNotePass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["note rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 
 #ifdef ORVANTA_WITH_EXIV2
-void BM_Exiv2MakerNotes(benchmark::State& state, const MakerSamples* maker)
+void BM_AgainstExiv2(benchmark::State& state, const MakerSamples* maker)
 {
-    Exiv2ReadAndIterate(state, PathsOf(*maker));
+    InitMetadataDictionaries();
+    CompareWithExiv2(
+        state, PathsOf(*maker), [](const QStringList& paths) { MakerNotePass(paths); }, 3.0);
 }
 #endif
 
@@ -76,23 +74,25 @@ const bool kRegistered = [] {
                                      BM_ExifInfoMakerNotes, &maker)
             ->Unit(benchmark::kMicrosecond);
 #ifdef ORVANTA_WITH_EXIV2
-        benchmark::RegisterBenchmark((std::string("Exiv2/") + maker.maker).c_str(),
-                                     BM_Exiv2MakerNotes, &maker)
+        benchmark::RegisterBenchmark((std::string("AgainstExiv2/") + maker.maker).c_str(),
+                                     BM_AgainstExiv2, &maker)
+            ->MinTime(0.5)
             ->Unit(benchmark::kMicrosecond);
 #endif
     }
     return true;
 }();
 
-// Each maker at least three times as fast as libexiv2 on the same files.
+// Each maker at least three times as fast as libexiv2 making the same texts
+// of the same files.
 std::vector<BenchGoal> Goals()
 {
     std::vector<BenchGoal> goals;
 #ifdef ORVANTA_WITH_EXIV2
     for (const MakerSamples& samples : kMakers) {
         const std::string maker = samples.maker;
-        goals.push_back({maker + ", times as fast as libexiv2",
-                         GoalRatio(GoalMs("Exiv2/" + maker), GoalMs("ExifInfo/" + maker)), "x",
+        goals.push_back({maker + ", times as fast as libexiv2 making the same texts",
+                         GoalCounter("AgainstExiv2/" + maker, "times_faster"), "x",
                          BenchGoal::kAtLeast, 3});
     }
 #endif

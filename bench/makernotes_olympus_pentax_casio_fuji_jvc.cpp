@@ -1,13 +1,15 @@
 // Full metadata load (maker note decoded) of every maker-note sample of
 // Olympus, Pentax, Casio, Fujifilm and JVC, grouped by maker, against
-// libexiv2 reading the same files and walking every datum in the same run.
-// The goal: at least three times as fast for every maker.
+// libexiv2 reading the same files and turning the same data into text
+// (Exiv2Walk.h), in the same run. The goal: at least three times as fast for
+// every maker.
 
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/ExifInfo.h"
 
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
+#include "MakerNotePass.h"
 
 #include <QFile>
 #include <QStringList>
@@ -50,22 +52,19 @@ void BM_OrvantaLoad(benchmark::State& state, const MakerSamples* samples)
     InitMetadataDictionaries();
     const QStringList paths = Paths(*samples);
     std::size_t rows = 0;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            CExifInfo info(path, false);
-            rows += info.GroupMap(GROUP_MAKERNOTE)->size();
-            benchmark::DoNotOptimize(info.GroupMap(GROUP_STANDARD)->size());
-        }
-    }
+    for (auto _ : state)
+        rows += MakerNotePass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["makernote rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 
 #ifdef ORVANTA_WITH_EXIV2
-void BM_Exiv2Load(benchmark::State& state, const MakerSamples* samples)
+void BM_AgainstExiv2(benchmark::State& state, const MakerSamples* samples)
 {
-    Exiv2ReadAndIterate(state, Paths(*samples));
+    InitMetadataDictionaries();
+    CompareWithExiv2(
+        state, Paths(*samples), [](const QStringList& paths) { MakerNotePass(paths); }, 3.0);
 }
 #endif
 
@@ -76,23 +75,25 @@ const bool kRegistered = [] {
                                      BM_OrvantaLoad, &samples)
             ->Unit(benchmark::kMicrosecond);
 #ifdef ORVANTA_WITH_EXIV2
-        benchmark::RegisterBenchmark((std::string("Exiv2/") + samples.maker).c_str(), BM_Exiv2Load,
-                                     &samples)
+        benchmark::RegisterBenchmark((std::string("AgainstExiv2/") + samples.maker).c_str(),
+                                     BM_AgainstExiv2, &samples)
+            ->MinTime(0.5)
             ->Unit(benchmark::kMicrosecond);
 #endif
     }
     return true;
 }();
 
-// Each maker at least three times as fast as libexiv2 on the same files.
+// Each maker at least three times as fast as libexiv2 making the same texts
+// of the same files.
 std::vector<BenchGoal> Goals()
 {
     std::vector<BenchGoal> goals;
 #ifdef ORVANTA_WITH_EXIV2
     for (const MakerSamples& samples : kMakerSamples) {
         const std::string maker = samples.maker;
-        goals.push_back({maker + ", times as fast as libexiv2",
-                         GoalRatio(GoalMs("Exiv2/" + maker), GoalMs("Orvanta/" + maker)), "x",
+        goals.push_back({maker + ", times as fast as libexiv2 making the same texts",
+                         GoalCounter("AgainstExiv2/" + maker, "times_faster"), "x",
                          BenchGoal::kAtLeast, 3});
     }
 #endif

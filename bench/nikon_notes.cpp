@@ -14,6 +14,7 @@
 
 #include "BenchInputs.h"
 #include "GoalsBenchMain.h"
+#include "MakerNotePass.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,26 +41,13 @@ QStringList NikonPictures()
                         "nikon_z_9_high_efficiency_compressed_dx_cropped_max_overexposed.dng"});
 }
 
-// One pass over the files: each picture's metadata object (path constructor,
-// full mode, the note decoded); the maker-note rows it holds.
-std::size_t NikonPass(const QStringList& paths)
-{
-    std::size_t rows = 0;
-    for (const QString& path : paths) {
-        CExifInfo info(path, false);
-        rows += info.GroupMap(GROUP_MAKERNOTE)->size();
-        benchmark::DoNotOptimize(info.IsLoaded());
-    }
-    return rows;
-}
-
 void BM_NikonExifInfoFull(benchmark::State& state)
 {
     InitMetadataDictionaries();
     const QStringList paths = NikonPictures();
     std::size_t rows = 0;
     for (auto _ : state)
-        rows += NikonPass(paths);
+        rows += MakerNotePass(paths);
     state.counters["files"] = double(paths.size());
     state.counters["note rows/iter"] = double(rows) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * paths.size());
@@ -91,7 +79,7 @@ void BM_NikonAgainstExiv2(benchmark::State& state)
 {
     InitMetadataDictionaries();
     CompareWithExiv2(
-        state, NikonPictures(), [](const QStringList& paths) { NikonPass(paths); }, 3.0);
+        state, NikonPictures(), [](const QStringList& paths) { MakerNotePass(paths); }, 3.0);
 }
 BENCHMARK(BM_NikonAgainstExiv2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 

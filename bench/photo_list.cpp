@@ -10,8 +10,14 @@
 // to ORVANTA_TRACE_FILE; the first paint follows in the same turn of the event
 // loop. And on a picture among 100,000 against the same picture alone in its
 // folder (goal: within 1.15x), timed to the viewer's first paint of it, which
-// the program traces too. The starts run ORVANTA_BENCH_PROGRAM when that names
-// a program (an older build to compare with), else the built orvanta.
+// the program traces too. The list's own growth from 10,000 to 100,000
+// pictures, in the same rounds (goal: no worse than n log n). And the first
+// End and the first Page Down pressed (xdotool) right after the start on a
+// picture has painted it, while the folder's list is read, timed from the key
+// to the paint of the picture it goes to, in a folder of 100,000 against one
+// of 1,000 (goal: within 1.5x). The starts run ORVANTA_BENCH_PROGRAM when
+// that names a program (an older build to compare with), else the built
+// orvanta.
 #include "GoalsBenchMain.h"
 #include "SameRunRounds.h"
 #include "browser/PhotoList.h"
@@ -51,8 +57,9 @@ constexpr int kLarge = 100000;
 constexpr int kStartSizes[] = {1000, kSmall, kLarge};
 
 // Camera-style names in three series, a RAW twin for some, and a few files
-// that are no pictures; empty files, as only the names count here.
-std::unique_ptr<QTemporaryDir> CreateFolder(int pictures)
+// that are no pictures; empty files, as only the names count here. With
+// jpegOnly, every picture is a JPEG file (the third series too, and no twins).
+std::unique_ptr<QTemporaryDir> CreateFolder(int pictures, bool jpegOnly = false)
 {
     auto folder = std::make_unique<QTemporaryDir>();
     const QString path = folder->path();
@@ -60,10 +67,10 @@ std::unique_ptr<QTemporaryDir> CreateFolder(int pictures)
     for (int i = 1; made < pictures; ++i) {
         QStringList names = {QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
                              QStringLiteral("DSC%1.jpg").arg(i, 5, 10, QLatin1Char('0'))};
-        if (i % 4 == 0)
+        if (i % 4 == 0 && !jpegOnly)
             names << QStringLiteral("IMG_%1.CR2").arg(i, 4, 10, QLatin1Char('0'));
         if (i % 10 == 0)
-            names << QStringLiteral("旅行 %1.png").arg(i);
+            names << QStringLiteral("旅行 %1.%2").arg(i).arg(jpegOnly ? u"jpg" : u"png");
         for (const QString& name : names) {
             if (made == pictures)
                 break;
@@ -145,6 +152,28 @@ BENCHMARK(BM_PhotoListLoadAgainstReaddir)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The list's load of 10,000 and of 100,000 pictures in turn, in the same
+// rounds, so that a change of the machine's load meets both alike: the ratio
+// of the two is the growth of the list's build for tenfold the pictures.
+void BM_PhotoListGrowth(benchmark::State& state)
+{
+    std::vector<RoundSide> sides;
+    std::vector<std::unique_ptr<CPhotoList>> lists;
+    for (int pictures : {kLarge, kSmall}) {
+        lists.push_back(std::make_unique<CPhotoList>());
+        CPhotoList& list = *lists.back();
+        list.SetPictureFilter();
+        list.WatchFolder(Folder(pictures));
+        sides.push_back({std::to_string(pictures), [&list] {
+                             QElapsedTimer clock;
+                             clock.start();
+                             return list.Load() ? double(clock.nsecsElapsed()) / 1e6 : std::nan("");
+                         }});
+    }
+    TimeInRounds(state, sides);
+}
+BENCHMARK(BM_PhotoListGrowth)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One step per item: the time per item is the time of one next-picture call
 // (the file-existence test included).
 void BM_NextPictureThroughTheList(benchmark::State& state)
@@ -222,57 +251,38 @@ public:
     // screen; a negative value when none came within 30 s.
     double TimeStart(const QString& folder, const QByteArray& awaited = "shown")
     {
-        WriteProfile();
-        const QString log = m_home.filePath(QStringLiteral("trace.txt"));
-        // Builds older than the one test hook wrote the show into a log of
-        // its own, named by ORVANTA_TEST_EVENT_LOG: an older build to compare
-        // with is watched there too.
-        const QString olderLog = m_home.filePath(QStringLiteral("events.log"));
-        QFile::remove(log);
-        QFile::remove(olderLog);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("ORVANTA_TRACE_FILE"), log);
-        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), olderLog);
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        const QString other = qEnvironmentVariable("ORVANTA_BENCH_PROGRAM");
         QElapsedTimer timer;
-        timer.start();
-        program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {folder});
-        double seconds = -1;
-        while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
-            const auto shown = [&awaited](const QString& path) {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    return false;
-                const QList<QByteArray> lines = file.readAll().split('\n');
-                return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
-                    return line.startsWith(awaited);
-                });
-            };
-            if (shown(log) || shown(olderLog)) {
-                seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-                break;
-            }
-            QThread::usleep(500);
-        }
-        if (seconds < 0)
-            m_lastFailure = program.state() == QProcess::NotRunning
-                                ? "the program ended with " + std::to_string(program.exitCode()) +
-                                      " before its trace said " + awaited.toStdString()
-                                : "no " + awaited.toStdString() + " in its trace within 30 s";
-        program.kill();
-        program.waitForFinished(5000);
+        Launch(program, folder, timer);
+        const bool came = Await(program, awaited, timer);
+        const double seconds = came ? static_cast<double>(timer.nsecsElapsed()) / 1e9 : -1;
+        End(program);
         return seconds;
+    }
+
+    // Milliseconds from a key (an xdotool key name) pressed as soon as the
+    // viewer started on picture has painted it, to the paint of target; a
+    // negative value when either paint did not come within 30 s.
+    double TimeFirstKey(const QString& picture, const QString& key, const QString& target)
+    {
+        QProcess program;
+        QElapsedTimer timer;
+        Launch(program, picture, timer);
+        double ms = -1;
+        if (Await(program, "painted " + QFile::encodeName(picture), timer)) {
+            QElapsedTimer keyTimer;
+            keyTimer.start();
+            QProcess xdotool;
+            xdotool.setProcessEnvironment(Environment());
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+            if (!xdotool.waitForStarted(10000))
+                m_lastFailure = "xdotool did not start (package xdotool)";
+            else if (Await(program, "painted " + QFile::encodeName(target), keyTimer))
+                ms = static_cast<double>(keyTimer.nsecsElapsed()) / 1e6;
+            xdotool.waitForFinished(10000);
+        }
+        End(program);
+        return ms;
     }
 
     // Why the last start that gave no time gave none.
@@ -292,6 +302,72 @@ private:
         profile.setValue(QStringLiteral("Orvanta/VersionUrl"),
                          QStringLiteral("http://127.0.0.1:9/app/orvanta/version2.asp"));
         profile.sync();
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("ORVANTA_TRACE_FILE"), TraceLog());
+        env.insert(QStringLiteral("ORVANTA_TEST_EVENT_LOG"), OlderTraceLog());
+        return env;
+    }
+
+    QString TraceLog() const { return m_home.filePath(QStringLiteral("trace.txt")); }
+    // Builds older than the one test hook wrote the show into a log of its
+    // own, named by ORVANTA_TEST_EVENT_LOG: an older build to compare with is
+    // watched there too.
+    QString OlderTraceLog() const { return m_home.filePath(QStringLiteral("events.log")); }
+
+    // Starts orvanta on the folder or picture with a fresh profile and trace;
+    // the timer starts with the process.
+    void Launch(QProcess& program, const QString& path, QElapsedTimer& timer)
+    {
+        WriteProfile();
+        QFile::remove(TraceLog());
+        QFile::remove(OlderTraceLog());
+        program.setProcessEnvironment(Environment());
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        const QString other = qEnvironmentVariable("ORVANTA_BENCH_PROGRAM");
+        timer.start();
+        program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {path});
+    }
+
+    // Waits for a line of the trace that begins with awaited, up to 30 s after
+    // the timer's start; false (and why, in LastFailure) when none came.
+    bool Await(QProcess& program, const QByteArray& awaited, const QElapsedTimer& timer)
+    {
+        const auto traced = [&awaited](const QString& path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QByteArray& line) { return line.startsWith(awaited); });
+        };
+        while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+            if (traced(TraceLog()) || traced(OlderTraceLog()))
+                return true;
+            QThread::usleep(500);
+        }
+        m_lastFailure = program.state() == QProcess::NotRunning
+                            ? "the program ended with " + std::to_string(program.exitCode()) +
+                                  " before its trace said " + awaited.toStdString()
+                            : "no " + awaited.toStdString() + " in its trace within 30 s";
+        return false;
+    }
+
+    static void End(QProcess& program)
+    {
+        program.kill();
+        program.waitForFinished(5000);
     }
 
     QTemporaryDir m_home;
@@ -407,6 +483,91 @@ void BM_StartOnPictureInTurn(benchmark::State& state)
 }
 BENCHMARK(BM_StartOnPictureInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
+// The folders of the first key: pictures of the three series, all JPEG
+// files, with real pictures where the start and the keys land (the first
+// entry, the last and the second), so that both sizes decode the same
+// picture; the rest are empty.
+struct KeyFolder
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    QString start;
+    QString last;
+    QString next;
+    std::string error;
+};
+
+const KeyFolder& KeyFolderOf(int pictures)
+{
+    static std::map<int, KeyFolder> folders;
+    KeyFolder& folder = folders[pictures];
+    if (folder.dir || !folder.error.empty())
+        return folder;
+    folder.dir = CreateFolder(pictures, true);
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(folder.dir->path());
+    list.Load();
+    folder.start = list.GetFilePath(1);
+    folder.last = list.GetFilePath(list.GetCount());
+    folder.next = list.GetFilePath(2);
+    QFile sample(QStringLiteral(ORVANTA_TEST_DATA_DIR "/DSCN0010.jpg"));
+    const QByteArray bytes = sample.open(QIODevice::ReadOnly) ? sample.readAll() : QByteArray();
+    for (const QString& path : {folder.start, folder.last, folder.next}) {
+        QFile picture(path);
+        if (bytes.isEmpty() || !picture.open(QIODevice::WriteOnly) ||
+            picture.write(bytes) != bytes.size())
+            folder.error = "cannot write the pictures (tests/data/DSCN0010.jpg)";
+    }
+    return folder;
+}
+
+// A key pressed as soon as the program, started on the first picture of a
+// folder, has painted it: the list of the folder is being read then. Timed
+// from the key to the paint of the picture it goes to (End: the last, Page
+// Down: the next), on a folder of 1,000 and one of 100,000 pictures in turn.
+void FirstKeyAfterStart(benchmark::State& state, const QString& key, bool toLast)
+{
+    StartWorld& world = TheStartWorld();
+    if (!world.Error().empty()) {
+        state.SkipWithError(world.Error().c_str());
+        return;
+    }
+    std::vector<RoundSide> sides;
+    for (int pictures : {kLarge, 1000}) {
+        const KeyFolder& folder = KeyFolderOf(pictures);
+        if (!folder.error.empty()) {
+            state.SkipWithError(folder.error.c_str());
+            return;
+        }
+        const QString target = toLast ? folder.last : folder.next;
+        sides.push_back({std::to_string(pictures), [&world, &folder, key, target] {
+                             const double ms = world.TimeFirstKey(folder.start, key, target);
+                             return ms < 0 ? std::nan("") : ms;
+                         }});
+    }
+    ::sync();
+    for (RoundSide& side : sides)
+        side.timeMs(); // a first start warms the caches
+    TimeInRounds(state, sides);
+    if (state.error_occurred())
+        std::fprintf(stderr, "first key after the start: %s\n", world.LastFailure().c_str());
+}
+
+void BM_FirstEndAfterStart(benchmark::State& state)
+{
+    FirstKeyAfterStart(state, QStringLiteral("End"), true);
+}
+BENCHMARK(BM_FirstEndAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+void BM_FirstPageDownAfterStart(benchmark::State& state)
+{
+    FirstKeyAfterStart(state, QStringLiteral("Next"), false);
+}
+BENCHMARK(BM_FirstPageDownAfterStart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+
 std::string Thousands(int n)
 {
     return n >= 1000 ? std::to_string(n / 1000) + ",000" : std::to_string(n);
@@ -423,6 +584,19 @@ std::vector<BenchGoal> Goals()
                              " pictures against readdir + natural sort, in the same rounds",
                          GoalCounter("BM_PhotoListLoadAgainstReaddir" + size, "over_readdir"), "x",
                          BenchGoal::kAtMost, 1.3});
+    }
+    // A comparison sort of n names costs n log n: tenfold the names at most
+    // 10 x log(100,000) / log(10,000), 12.5 times the time.
+    goals.push_back({"CPhotoList::Load, 10,000 -> 100,000 pictures, time (median of the "
+                     "rounds' ratios)",
+                     GoalCounter("BM_PhotoListGrowth", "over_" + std::to_string(kSmall)), "x",
+                     BenchGoal::kAtMost, 10.0 * std::log(double(kLarge)) / std::log(double(kSmall)),
+                     "n log n"});
+    for (const char* run : {"BM_FirstEndAfterStart", "BM_FirstPageDownAfterStart"}) {
+        goals.push_back({std::string("first ") +
+                             (std::string(run) == "BM_FirstEndAfterStart" ? "End" : "Page Down") +
+                             " after the start's paint, 100,000 pictures against 1,000",
+                         GoalCounter(run, "over_1000"), "x", BenchGoal::kAtMost, 1.5});
     }
     const auto start = [](int pictures) {
         return GoalCounter("BM_StartToShownInTurn", StartCounter(pictures));

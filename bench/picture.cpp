@@ -217,21 +217,23 @@ void BM_PreloaderHit(benchmark::State& state)
 
 // The full decode's peak above what the process held before it, in a
 // process of its own: in this one, the buffers of the decodes before would
-// take the picture again and the peak would not move.
+// take the picture again and the peak would not move. The figure is the
+// peak over the picture's own pixels (32 bits each).
 void BM_PeakMemory24Mp(benchmark::State& state)
 {
     const QString path = Get().plain;
-    const double fileMb = double(QFile(path).size()) / (1024 * 1024);
+    const double imageMb = double(kWidth) * kHeight * 4 / (1024 * 1024);
     for (auto _ : state) {
         const double peakMb = MeasureInFreshProcess({"peak", path.toStdString()});
-        if (!(peakMb >= 0)) {
+        if (!(peakMb > 0)) {
             state.SkipWithError("the decode's own process failed");
             break;
         }
         state.counters["peak_MB"] = peakMb;
+        state.counters["peak_per_picture"] = peakMb / imageMb;
     }
-    state.counters["image_MB"] = double(kWidth) * kHeight * 4 / (1024 * 1024);
-    state.counters["file_MB"] = fileMb;
+    state.counters["image_MB"] = imageMb;
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
 }
 
 } // namespace
@@ -272,11 +274,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // No goal: the peak is printed beside the picture's own pixels.
+    // The decode holds the picture's pixels, the file's bytes (0.08x here) and
+    // the decoder's rows: a second copy of the pixels, or of the file's
+    // bytes, goes past 1.15x.
     const int status = RunBenchmarksAndCheckGoals(
-        {{"full decode of 24 MP, peak resident memory in a fresh process",
-          GoalCounter("BM_PeakMemory24Mp", "peak_MB"), "MB", BenchGoal::kNone, 0,
-          "the picture's pixels are 91.6 MB"}});
+        {{"full decode of 24 MP, peak resident memory in a fresh process, over the picture's "
+          "pixels",
+          GoalCounter("BM_PeakMemory24Mp", "peak_per_picture"), "x", BenchGoal::kAtMost, 1.15}});
     benchmark::Shutdown();
     return status;
 }

@@ -16,7 +16,8 @@
 // - BM_PagingNotPreloaded: keys that come while the pre-loader is still
 //   decoding their pictures show them, time per key, within 1.0 x the
 //   reduced decode of the same pictures and its scaling to the window, what
-//   showing them without a pre-loader takes (ratio, see there);
+//   showing them without a pre-loader takes, in the worst of eight blocks
+//   (worst_block_ratio, see there);
 //   BM_PagingNoPreloader shows the viewer's own decode against the same
 //   reference. BM_PagingNotPreloadedBusy is the same with the process on two
 //   processors that three busy threads share with it, as on a busy machine
@@ -289,11 +290,12 @@ double Mean(const std::vector<double>& v)
 // Keys and references take turns in short blocks, so that both meet the same
 // machine: with busy threads, the process's share of its two processors
 // jumps as the scheduler places its threads, and a block on either side of
-// such a jump would decide the run. The ratio is the median of the blocks'
-// ratios. The first key of a block finds its picture pre-loaded while the
-// references ran, and is not counted; nor is the first reference, which
-// allocates its buffers afresh after the viewer freed its own, where the
-// viewer's decodes reuse theirs.
+// such a jump would decide the run. A user meets every block: the goal reads
+// the worst block's ratio, with the median of the blocks beside it. The first
+// key of a block finds its picture pre-loaded while the references ran, and
+// is not counted; nor is the first reference, which allocates its buffers
+// afresh after the viewer freed its own, where the viewer's decodes reuse
+// theirs.
 void PagingAgainstReducedDecode(benchmark::State& state, bool preload, bool busy = false)
 {
     for (auto _ : state) {
@@ -419,10 +421,17 @@ const std::vector<BenchGoal>& Goals()
          GoalCounter("BM_PagingMemory", "peak_per_picture"), "x", BenchGoal::kBelow, 1.2},
         {"pre-loaded step, slowest of 1,000", GoalCounter("BM_PagingPreloaded", "max_ms"), "ms",
          BenchGoal::kBelow, 16},
-        {"key during a pre-load against decoding and scaling it at once",
-         GoalCounter("BM_PagingNotPreloaded", "ratio"), "x", BenchGoal::kAtMost, 1.0},
-        {"key during a pre-load, three busy threads, against decoding and scaling it at once",
-         GoalCounter("BM_PagingNotPreloadedBusy", "ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key during a pre-load against decoding and scaling it at once, worst of 8 blocks",
+         GoalCounter("BM_PagingNotPreloaded", "worst_block_ratio"), "x", BenchGoal::kAtMost, 1.0},
+        {"key during a pre-load against decoding and scaling it at once, median of 8 blocks",
+         GoalCounter("BM_PagingNotPreloaded", "ratio"), "x", BenchGoal::kNone, 0},
+        {"key during a pre-load, three busy threads, against decoding and scaling it at once, "
+         "worst of 8 blocks",
+         GoalCounter("BM_PagingNotPreloadedBusy", "worst_block_ratio"), "x", BenchGoal::kAtMost,
+         1.0},
+        {"key during a pre-load, three busy threads, against decoding and scaling it at once, "
+         "median of 8 blocks",
+         GoalCounter("BM_PagingNotPreloadedBusy", "ratio"), "x", BenchGoal::kNone, 0},
         {"key without a pre-loader against decoding and scaling it at once",
          GoalCounter("BM_PagingNoPreloader", "ratio"), "x", BenchGoal::kNone, 0},
         {"memory after 1,000 steps against after 100",

@@ -2,7 +2,8 @@
 // platform: one keystroke in the number field and the refresh of the
 // reference previews that follows it (where the new name sorts among the
 // 1,000 names, the neighbours' captions, and the one picture that comes into
-// view when the pair moves). Goal: under 5 ms per keystroke.
+// view when the pair moves). Each keystroke is timed on its own, as the user
+// waits for each: goal, the slowest of a repetition's keystrokes under 5 ms.
 #include "WidgetBenchMain.h"
 
 #include "batch/RenameForm.h"
@@ -20,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -64,23 +68,42 @@ std::unique_ptr<CRenameDlg> OpenDialog(Folder& folder)
     return dialog;
 }
 
+// Up pressed in the number field, each keystroke timed with the refresh it
+// brings; every `wrap` keys the number goes back by `wrap` steps, untimed.
+// Reports the mean and the slowest keystroke.
+void TypeInNumberField(benchmark::State& state, CRenameDlg& dialog, int step, int wrap)
+{
+    auto* number = dialog.findChild<QSpinBox*>(QStringLiteral("Number"));
+    number->setSingleStep(step);
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (int(times.size() + 1) % wrap == 0)
+            number->setValue(number->value() - wrap * step);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(number, Qt::Key_Up);
+        dialog.RefreshPreviews();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["keys"] = double(times.size());
+    state.counters["slowest_ms"] = *std::max_element(times.begin(), times.end());
+}
+
 // Typing in the number field: Up raises the number by one, so every tenth
 // keystroke moves the name past a neighbour.
 void BM_RenameKeystrokeAndPreviewRefresh(benchmark::State& state)
 {
     Folder folder;
     auto dialog = OpenDialog(folder);
-    auto* number = dialog->findChild<QSpinBox*>(QStringLiteral("Number"));
-    int keys = 0;
-    for (auto _ : state) {
-        if (++keys % 2000 == 0)
-            number->setValue(number->value() - 2000);
-        QTest::keyClick(number, Qt::Key_Up);
-        dialog->RefreshPreviews();
-    }
-    state.SetItemsProcessed(state.iterations());
+    TypeInNumberField(state, *dialog, 1, 2000);
 }
-BENCHMARK(BM_RenameKeystrokeAndPreviewRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameKeystrokeAndPreviewRefresh)
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The worst case: each keystroke moves the pair by one picture, which brings
 // one new picture into view.
@@ -88,21 +111,15 @@ void BM_RenameKeystrokeMovingThePair(benchmark::State& state)
 {
     Folder folder;
     auto dialog = OpenDialog(folder);
-    auto* number = dialog->findChild<QSpinBox*>(QStringLiteral("Number"));
-    number->setSingleStep(10);
-    int keys = 0;
-    for (auto _ : state) {
-        if (++keys % 400 == 0)
-            number->setValue(number->value() - 4000);
-        QTest::keyClick(number, Qt::Key_Up);
-        dialog->RefreshPreviews();
-    }
-    state.SetItemsProcessed(state.iterations());
+    TypeInNumberField(state, *dialog, 10, 400);
     // The pair did move, and the box shows a decoded picture.
     state.counters["last_pair"] = dialog->GetNeighbours().first;
     state.counters["shown"] = dialog->GetPreview(2) && dialog->GetPreview(2)->HasPicture();
 }
-BENCHMARK(BM_RenameKeystrokeMovingThePair)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameKeystrokeMovingThePair)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The rules alone: the name the fields describe and where it sorts.
 void BM_RenameFormNamePosition(benchmark::State& state)
@@ -132,8 +149,13 @@ int main(int argc, char** argv)
 {
     return RunWidgetBenchmarks(
         argc, argv,
-        {{"keystroke and preview refresh", GoalMs("BM_RenameKeystrokeAndPreviewRefresh"), "ms",
-          BenchGoal::kBelow, 5},
-         {"keystroke moving the pair", GoalMs("BM_RenameKeystrokeMovingThePair"), "ms",
-          BenchGoal::kBelow, 5}});
+        {{"keystroke and preview refresh, slowest of 2,000",
+          GoalCounter("BM_RenameKeystrokeAndPreviewRefresh", "slowest_ms"), "ms", BenchGoal::kBelow,
+          5},
+         {"keystroke and preview refresh, mean", GoalMs("BM_RenameKeystrokeAndPreviewRefresh"),
+          "ms", BenchGoal::kNone, 0},
+         {"keystroke moving the pair, slowest of 400",
+          GoalCounter("BM_RenameKeystrokeMovingThePair", "slowest_ms"), "ms", BenchGoal::kBelow, 5},
+         {"keystroke moving the pair, mean", GoalMs("BM_RenameKeystrokeMovingThePair"), "ms",
+          BenchGoal::kNone, 0}});
 }

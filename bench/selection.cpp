@@ -113,10 +113,9 @@ void BM_SelectByTimeDistance(benchmark::State& state)
     list.WatchFolder(g_folder->path());
     list.Load();
     list.SetCurrent(kPictures / 2);
-    const CPhotoList::Contents contents = list.GetContents();
-    CPictureFacts facts(contents.folder, contents.baseNames, contents.exts);
+    CPictureFacts facts(list);
     for (int i = 1; i <= kPictures; ++i)
-        facts.ShootingTime(i);
+        facts.ShootingTime(list.GetFilePath(i));
     CComplexSelect select(list, facts);
     ComplexSelectParams params;
     params.mode = complex_select::kModeByTime;

@@ -3,14 +3,18 @@
 // picture. The exit status is 1 when a save failed (the file is then as it
 // was), 2 for a usage error.
 //
-//   orvanta-save right | left | upright | filter NAME | minimise | date-shift DAYS  file...
+//   orvanta-save right | left | upright | filter NAME | minimise | date-shift DAYS |
+//                strip-exif | strip-xmp  file...
 //
 // right and left turn by 90 degrees as the viewer shows the picture (upright
 // by its orientation); upright makes the orientation permanent; filter runs
 // an effect by its number (1-19) or its name; minimise re-encodes and keeps
 // only a smaller file; date-shift moves the EXIF date taken by whole days
-// (negative: back).
+// (negative: back); strip-exif and strip-xmp remove what the delete dialog's
+// "删除EXIF信息" and "删除XMP信息" remove ("nothing to strip" when the file
+// held none of it).
 
+#include "batch/PictureDelete.h"
 #include "makernotes/MetadataDictionaries.h"
 #include "metadata/PropertyItems.h"
 #include "picture/ImageFilter.h"
@@ -32,7 +36,7 @@ namespace {
 int Usage()
 {
     std::fputs("usage: orvanta-save right | left | upright | filter NAME | minimise | "
-               "date-shift DAYS  file...\n",
+               "date-shift DAYS | strip-exif | strip-xmp  file...\n",
                stderr);
     return 2;
 }
@@ -122,6 +126,19 @@ Report ShiftDate(const QString& path, int days)
     return {QStringLiteral("done"), {}, false};
 }
 
+Report Strip(const QString& path, bool exif)
+{
+    switch (StripPictureMetadata(path, exif, !exif, nullptr)) {
+    case StripOutcome::Stripped:
+        return {QStringLiteral("done"), {}, false};
+    case StripOutcome::NothingToStrip:
+        return {QStringLiteral("nothing to strip"), {}, false};
+    case StripOutcome::Failed:
+        break;
+    }
+    return {QStringLiteral("save failed"), {}, true};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +178,9 @@ int main(int argc, char** argv)
             return Usage();
         label = QStringLiteral("date-shift %1").arg(days);
         save = [days](const QString& path) { return ShiftDate(path, days); };
+    } else if (kind == QLatin1String("strip-exif") || kind == QLatin1String("strip-xmp")) {
+        const bool exif = kind == QLatin1String("strip-exif");
+        save = [exif](const QString& path) { return Strip(path, exif); };
     } else {
         return Usage();
     }

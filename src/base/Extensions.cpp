@@ -57,6 +57,14 @@ bool IsFontExtension(QStringView ext)
     return InList(FontExtensions(), ext);
 }
 
+bool BelongsWithPicture(QStringView pictureExt, QStringView other)
+{
+    // Camera RAW extensions are not in the picture list: a RAW file is no stranger.
+    if (pictureExt.compare(other, Qt::CaseInsensitive) == 0 || !IsPictureExtension(other))
+        return true;
+    return IsRawExtension(pictureExt);
+}
+
 bool IsRawFileName(QStringView name)
 {
     for (const QString& ext : RawExtensions()) {

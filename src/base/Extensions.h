@@ -19,6 +19,15 @@ bool IsPictureExtension(QStringView ext);
 bool IsRawExtension(QStringView ext);
 bool IsFontExtension(QStringView ext);
 
+// Whether a file of a picture's title with the extension other would be
+// taken for one of that picture's companions, or clash with it (both
+// extensions without their dots): a file of the picture's own extension in
+// any case, any file that is not a picture (a sidecar, a thumbnail, a sound
+// note), a camera RAW file beside any other picture and any picture beside
+// a camera RAW file (its twin, which a delete takes along). Only two
+// pictures of different kinds, neither of them RAW, are strangers.
+bool BelongsWithPicture(QStringView pictureExt, QStringView other);
+
 // Whether a file name, a path or a bare extension ends in a camera RAW
 // extension, without regard to case. The extension must be the whole text or
 // follow a dot: "a.CR2", ".nef" and "dng" are RAW, "a.draw" is not.

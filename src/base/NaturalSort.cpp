@@ -289,6 +289,7 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
 
     // Sorted pair by pair in the natural order means sorted in it.
     for (std::size_t i = 1; i < b.order.size(); ++i) {
+        PrefetchNameAhead(names, b.order, i);
         const QString& before = names[b.order[i - 1]];
         const QString& after = names[b.order[i]];
         if (before != after && !NaturalLess(before, after)) {
@@ -301,6 +302,17 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
     if (path)
         *path = NaturalOrderPath::Keys;
     return b.order;
+}
+
+void PrefetchNameAhead(std::span<const QString> names, std::span<const std::uint32_t> order,
+                       std::size_t at)
+{
+    constexpr std::size_t kText = 8;
+    constexpr std::size_t kEntry = 2 * kText;
+    if (at + kEntry < order.size())
+        __builtin_prefetch(&names[order[at + kEntry]]);
+    if (at + kText < order.size())
+        __builtin_prefetch(names[order[at + kText]].constData());
 }
 
 std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrderPath* path)

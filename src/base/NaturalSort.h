@@ -48,6 +48,14 @@ private:
     std::unique_ptr<Buffers> m_buffers;
 };
 
+// Asks for a name of names[order[at]] to be on its way into the cache: a
+// pass over names in an order other than their own (a sort's result) reads
+// each from wherever it lies, which at 100,000 names is mostly main memory.
+// The entry is asked for twice as far ahead as its text, which can only be
+// found once the entry is there.
+void PrefetchNameAhead(std::span<const QString> names, std::span<const std::uint32_t> order,
+                       std::size_t at);
+
 // The same with a sorter of its own.
 std::vector<std::size_t> NaturalOrder(std::span<const QString> names,
                                       NaturalOrderPath* path = nullptr);

@@ -3,6 +3,7 @@
 #include "base/Extensions.h"
 #include "base/TextUtils.h"
 #include "base/ThemeIcons.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -116,9 +118,35 @@ QString GetCompanionPath(const QString& path)
 QString FindBackupFile(const QString& path)
 {
     // The program writes "PS"; a "ps" beside it is a folder of the user's.
-    const QString psFolder = JoinPath(GetFileFolder(path), QStringLiteral("PS"));
-    const QString name = platform::FindNameExtNoCase(psFolder, GetFileName(path));
-    return name.isEmpty() ? QString() : JoinPath(psFolder, name);
+    const QString folder = GetFileFolder(path);
+    const QString psFolder = JoinPath(folder, QStringLiteral("PS"));
+    const QString name = GetFileName(path);
+    if (name.isEmpty())
+        return {};
+    if (platform::PathExists(JoinPath(psFolder, name)))
+        return JoinPath(psFolder, name);
+    QStringList matches;
+    for (const QString& entry : platform::FolderEntryNames(psFolder)) {
+        if (platform::SameNameExtNoCase(entry, name))
+            matches << entry;
+    }
+    const QString chosen = ChooseBackupName(name, matches, [&](const QString& other) {
+        return platform::PathExists(JoinPath(folder, other));
+    });
+    return chosen.isEmpty() ? QString() : JoinPath(psFolder, chosen);
+}
+
+QString ChooseBackupName(const QString& name, QStringList psMatches,
+                         const std::function<bool(const QString& name)>& folderHas)
+{
+    if (psMatches.contains(name))
+        return name;
+    std::sort(psMatches.begin(), psMatches.end());
+    for (const QString& match : psMatches) {
+        if (platform::SameNameExtNoCase(match, name) && !folderHas(match))
+            return match;
+    }
+    return {};
 }
 
 QString FindCompanionFile(const QString& path)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The file-level vocabulary of the program: cutting a path into folder,
 // title and extension, the backup and companion paths of a picture, size and
@@ -41,10 +42,17 @@ QString GetBackupPath(const QString& path);
 // other extension.
 QString GetCompanionPath(const QString& path);
 
-// The existing backup copy of a picture in the "PS" folder beside it, its
-// title exact and its extension in any case; empty when there is none.
-// Reads the folder.
+// The existing backup copy of a picture in the "PS" folder beside it, as
+// ChooseBackupName picks it; empty when there is none. Reads the folders.
 QString FindBackupFile(const QString& path);
+// Which entry of a picture's "PS" folder is its backup copy, given the
+// entries whose name is the picture's name with the extension in any case
+// (psMatches): the exact name first; another only when no file of the
+// picture's folder has that entry's exact name, for it is then that
+// picture's own ("PS/a.JPG" beside "a.jpg" and "a.JPG" is a.JPG's). The
+// first such one in name order; empty when none is the picture's.
+QString ChooseBackupName(const QString& name, QStringList psMatches,
+                         const std::function<bool(const QString& name)>& folderHas);
 // The existing thumbnail companion of a ".crw" or ".cr2" picture, its title
 // exact and its extension in any case (IMG_0001.THM beside IMG_0001.CR2); empty
 // when there is none. Reads the folder.

@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include "batch/BatchProgress.h"
+#include "batch/FolderNames.h"
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
 #include "picture/UndoManager.h"
@@ -69,6 +70,7 @@ void CBatchResult::Add(const CBatchResult& other)
     failed += other.failed;
     skipped += other.skipped;
     cancelled += other.cancelled;
+    renamed += other.renamed;
     problems.insert(problems.end(), other.problems.begin(), other.problems.end());
 }
 
@@ -80,6 +82,8 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
                        .arg(result.skipped);
     if (!skippedWhy.isEmpty())
         text += QStringLiteral("（%1）").arg(skippedWhy);
+    if (result.renamed > 0)
+        text += QStringLiteral("，%1 张因目标文件夹已有同名文件另取新名").arg(result.renamed);
     if (result.cancelled > 0)
         text += QStringLiteral("，取消 %1 张").arg(result.cancelled);
     int lines = 0;
@@ -100,6 +104,20 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
 }
 
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}
+
+CBatchRunner::~CBatchRunner() = default;
+
+QString CBatchRunner::ClaimOutput(const QString& folder, const QString& name, bool* renamed) const
+{
+    const std::lock_guard lock(m_outputLock);
+    std::unique_ptr<CFolderNames>& names = m_outputs[folder];
+    if (!names)
+        names = std::make_unique<CFolderNames>(folder);
+    const QString taken = names->TakeFreeName(name);
+    if (renamed)
+        *renamed = taken != name;
+    return names->PathOf(taken);
+}
 
 bool CBatchRunner::IsStartFile(int nThread, const platform::CFileStamp& stamp) const
 {
@@ -146,6 +164,7 @@ CBatchResult CBatchRunner::Run(int scope, CPhotoList* list)
 CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo)
 {
     m_undo = undo;
+    m_renamed = 0;
     CBatchResult result;
     const int n = int(paths.size());
     if (n == 0 || !m_func)
@@ -274,6 +293,7 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
     result.failed = failed;
     result.skipped = skipped;
     result.cancelled = n - (result.done + result.failed + result.skipped);
+    result.renamed = m_renamed;
     m_undo = nullptr;
     m_checkStamps = false;
     return result;

@@ -7,9 +7,13 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class CBatchProgress;
+class CFolderNames;
 class CPhotoList;
 class CUndoManager;
 
@@ -45,6 +49,9 @@ struct CBatchResult
     int failed = 0;    // with LimitNotMet and an undo copy that could not be made
     int skipped = 0;   // with Changed
     int cancelled = 0; // never started because the job was cancelled
+    // Results written under a free "title-n" because their own name (or a
+    // file of its title) was taken in the output folder; counted as done.
+    int renamed = 0;
     // The failed and changed items, in the order they ended.
     std::vector<CBatchProblem> problems;
     int Total() const { return done + failed + skipped + cancelled; }
@@ -55,9 +62,9 @@ struct CBatchResult
 };
 
 // What a run over files did, for the user: "完成 %1 张，失败 %2 张，跳过 %3 张"
-// (with skippedWhy in brackets after the skipped count when given, and the
-// cancelled ones when any), then one line per problem (the file's name and
-// why), at most maxLines of them.
+// (with skippedWhy in brackets after the skipped count when given, the
+// results given another name and the cancelled ones when any), then one
+// line per problem (the file's name and why), at most maxLines of them.
 QString BatchResultText(const CBatchResult& result, int maxLines = 10,
                         const QString& skippedWhy = {});
 
@@ -89,6 +96,9 @@ class CBatchRunner
 public:
     // The progress object (may be null) also answers whether to stop.
     explicit CBatchRunner(CBatchProgress* progress = nullptr);
+    ~CBatchRunner();
+    CBatchRunner(const CBatchRunner&) = delete;
+    CBatchRunner& operator=(const CBatchRunner&) = delete;
 
     void SetItemFunc(BatchItemFunc func, const void* params)
     {
@@ -100,6 +110,17 @@ public:
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // At most this many threads (0: as many as BatchThreadCount gives).
     void SetThreadLimit(int threads) { m_threadLimit = threads; }
+
+    // The path a result named name is written to in folder (an output
+    // folder): a run never writes over a file it did not make. name itself
+    // while no file has it and no file of its title would be taken for one
+    // of the result's companions (BelongsWithPicture), else the first free
+    // "title-n" (renamed is set); two items whose results share a name (a
+    // camera RAW file and its JPEG) get two. The folder is read once for the
+    // runner's life. Safe from every worker.
+    QString ClaimOutput(const QString& folder, const QString& name, bool* renamed) const;
+    // A result written under the other name ClaimOutput gave it (the run's renamed).
+    void CountRenamed() const { ++m_renamed; }
 
     const void* Params() const { return m_params; }
     template <class T> const T& ParamsAs() const { return *static_cast<const T*>(m_params); }
@@ -132,4 +153,8 @@ private:
     // The stamp each worker's present file had when the run started (runs in place).
     std::vector<platform::CFileStamp> m_startStamps;
     bool m_checkStamps = false;
+    // The names of the output folders, with the results claimed so far.
+    mutable std::mutex m_outputLock;
+    mutable std::map<QString, std::unique_ptr<CFolderNames>> m_outputs;
+    mutable std::atomic<int> m_renamed{0};
 };

@@ -229,8 +229,7 @@ DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
         if (!size.isValid() || size.isEmpty())
             result.unreadable.prepend(path);
         else if (std::max(size.width(), size.height()) < minSide) {
-            DeletePictureFiles(list, *it, choices, undo, edits);
-            if (!platform::PathExists(path))
+            if (DeletePictureFiles(list, *it, choices, undo, edits) == DeleteOutcome::Done)
                 ++result.deleted;
             else
                 result.failed.prepend(path);
@@ -263,6 +262,27 @@ bool FollowConvertedTitle(CPhotoList& list, int index, const QString& title)
     return true;
 }
 
+// Deletes the source of a conversion, while it is still the file that was
+// converted, with what goes with it as one unit and one undo step (its
+// sidecars stay with the converted picture). False when it stays.
+bool DeleteConvertedSource(CPhotoList& list, const CConvertJobStats::ConvertedSource& done,
+                           const DeleteChoices& choices, CFileUndoStore* undo, CUndoManager* edits)
+{
+    // The list may have moved on while the workers ran: find the entry again.
+    int index = 0;
+    for (int i = list.GetCount(); i >= 1 && index == 0; --i)
+        index = list.GetFilePath(i) == done.source ? i : 0;
+    const platform::CKnownFile source{done.source, done.stamp};
+    if (index == 0 || platform::CheckKnownFile(source) != platform::KnownFileState::Same ||
+        !FollowConvertedTitle(list, index, GetFileTitle(done.jpeg)))
+        return false;
+    // The rename gave the file a new change time; it is still the file converted.
+    const platform::CKnownFile renamed = platform::CKnownFile::Of(list.GetFilePath(index));
+    if (!renamed.stamp.IsSameFileAs(done.stamp))
+        return false;
+    return DeletePictureFiles(list, index, choices, undo, edits, &renamed) == DeleteOutcome::Done;
+}
+
 } // namespace
 
 ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool deleteOriginal,
@@ -273,13 +293,10 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
     result.total = int(paths.size());
     if (!paths.isEmpty())
         result.firstTitle = GetFileTitle(paths.first());
-    // The JPEG each source would become, read before the run takes the names.
-    QStringList targets;
-    for (const QString& path : paths)
-        targets.append(IsJpegFileName(path) ? QString() : ConvertTargetPath(path));
 
-    // The sources go afterwards, through undo, never inside the workers.
-    const CConvertJobStats stats(quality, false);
+    // The workers record what they converted; the sources go afterwards,
+    // here, through undo, never inside the workers.
+    const CConvertJobStats stats(quality, deleteOriginal);
     CBatchRunner runner(progress);
     runner.SetItemFunc(&BatchConvertToJpegFile, &stats);
     result.run = runner.RunPaths(paths, nullptr);
@@ -289,25 +306,16 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
     if (!deleteOriginal)
         return result;
 
+    std::vector<CConvertJobStats::ConvertedSource> converted = stats.ConvertedSources();
+    // In list order, from the last: the indices not yet visited stay valid.
+    std::sort(converted.begin(), converted.end(), [&](const auto& a, const auto& b) {
+        return paths.indexOf(a.source) > paths.indexOf(b.source);
+    });
     DeleteChoices choices;
     choices.deletePicture = true;
-    for (int i = int(paths.size()) - 1; i >= 0; --i) {
-        if (targets[i].isEmpty() || !platform::PathExists(targets[i]))
-            continue;
-        QString source = paths[i];
-        // The list may have moved on while the workers ran: find the entry again.
-        for (int index = list.GetCount(); index >= 1; --index) {
-            if (list.GetFilePath(index) == paths[i]) {
-                if (FollowConvertedTitle(list, index, GetFileTitle(targets[i])))
-                    source = list.GetFilePath(index);
-                else
-                    break;
-                DeletePictureFiles(list, index, choices, undo, edits);
-                break;
-            }
-        }
-        if (platform::PathExists(source))
-            result.notDeleted.prepend(paths[i]);
+    for (const CConvertJobStats::ConvertedSource& done : converted) {
+        if (!DeleteConvertedSource(list, done, choices, undo, edits))
+            result.notDeleted.prepend(done.source);
     }
     return result;
 }

@@ -4,7 +4,7 @@
 #include "base/PathUtils.h"
 #include "batch/FileUndoStore.h"
 #include "batch/FolderNames.h"
-#include "batch/PhotoFileOps.h"
+#include "batch/PictureDelete.h"
 
 #include <QDir>
 
@@ -31,17 +31,22 @@ CompanionFiles FindCompanionFiles(const QString& picturePath)
 }
 
 bool DeleteCompanions(const QString& folder, const QStringList& names, CFileUndoStore& undo,
-                      QStringList* deletedExts, QStringList* failed)
+                      QStringList* deletedExts, QStringList* failed, const QString& owner)
 {
-    if (names.isEmpty() || !undo.BackupGroup(folder, names))
+    if (names.isEmpty() || !undo.BackupGroup(folder, names, owner))
         return false;
-    for (const QString& name : names) {
-        if (DeletePhotoFile(QDir(folder).filePath(name), false)) {
-            if (deletedExts)
-                *deletedExts << GetFileExt(name).mid(1);
-        } else if (failed) {
-            *failed << name;
-        }
+    QStringList paths;
+    for (const QString& name : names)
+        paths << QDir(folder).filePath(name);
+    // All of them or none: a kill halfway leaves no part of the group.
+    if (DeleteFileUnit(paths, nullptr) != DeleteOutcome::Done) {
+        undo.DropNewest();
+        if (failed)
+            *failed << names;
+        return true;
     }
+    if (deletedExts)
+        for (const QString& name : names)
+            *deletedExts << GetFileExt(name).mid(1);
     return true;
 }

@@ -21,8 +21,10 @@ bool IsKnownCompanionExtension(const QString& ext);
 
 // Deletes the named files of folder (companions of one picture) after
 // backing them all up as one undo step, so that one undo brings them all
-// back. Nothing is deleted when the backup cannot be written (false).
-// deletedExts receives the extensions (without dot) of the files deleted,
-// failed the names of those that could not be deleted.
+// back; they go as one unit (DeleteFileUnit). Nothing is deleted when the
+// backup cannot be written (false). deletedExts receives the extensions
+// (without dot) of the files deleted, failed the names of those that could
+// not be deleted (all of them: one that cannot go keeps the others). owner:
+// the picture they belong to, which the undo shows again.
 bool DeleteCompanions(const QString& folder, const QStringList& names, CFileUndoStore& undo,
-                      QStringList* deletedExts, QStringList* failed);
+                      QStringList* deletedExts, QStringList* failed, const QString& owner = {});

@@ -86,6 +86,10 @@ public:
     {}
 
     TransferOutcome Run(const QString& name, QString* finalPath);
+    // The journal could not be written for a unit: nothing more may move.
+    bool JournalFailed() const { return m_journalFailed; }
+    // The pictures as the user saw them, checked right before they go.
+    void SetSeen(const std::vector<platform::CKnownFile>& seen) { m_seen = seen; }
     // Writes the journal's last landed notes and syncs the copies made so
     // far; false (with the error listed) when the file system could not
     // write them.
@@ -126,6 +130,8 @@ private:
     FileOpErrors& m_errors;
     QString m_caption;
     bool m_unsynced = false;
+    bool m_journalFailed = false;
+    std::vector<platform::CKnownFile> m_seen;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
 };
@@ -171,8 +177,7 @@ QStringList CTransfer::CompanionsOf(const QString& name) const
 
 QString CTransfer::BackupOf(const QString& name) const
 {
-    CFolderNames* backups = m_names.Backups();
-    return backups ? backups->Find(name) : QString();
+    return m_names.BackupOf(name);
 }
 
 bool CTransfer::TargetHas(const QString& name)
@@ -212,11 +217,13 @@ void CTransfer::TargetAdded(const QString& path)
 }
 
 // Whether the picture, its companions and its backup copy all find their
-// names free under the title in the target.
+// names free under the title in the target, and no file of the title there
+// that the run did not bring (another picture's sidecar or twin) would come
+// to belong to the picture.
 bool CTransfer::GroupFits(const QString& title, const QString& ext, const QStringList& companions,
                           bool backup)
 {
-    if (TargetHas(title + ext))
+    if (TargetHas(title + ext) || m_targetNames->HoldsCompanionOf(title, ext))
         return false;
     for (const QString& companion : companions)
         if (TargetHas(title + GetFileExt(companion)))
@@ -303,7 +310,20 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     if (steps.empty() || !platform::NoteUnitMove(steps, &journalled)) {
         m_errors.push_back(
             {m_caption, ErrorLine(platform::WriteJournalFolder(), unit.front().from, errno)});
+        m_journalFailed = true;
         return false;
+    }
+    // The picture the user saw, right before anything of its unit goes; the
+    // journalled unit, with nothing of it gone, is taken back as it is.
+    for (const platform::CKnownFile& picture : m_seen) {
+        if (picture.path != unit.front().from)
+            continue;
+        const platform::KnownFileState state = platform::CheckKnownFile(picture);
+        if (state != platform::KnownFileState::Same) {
+            m_errors.push_back({m_caption, platform::KnownFileRefusal(picture, state)});
+            platform::NoteUnitLanded(journalled);
+            return false;
+        }
     }
     std::size_t aside = 0;
     for (; aside < steps.size(); ++aside) {
@@ -451,7 +471,8 @@ QStringList CollectScopeNames(const CPhotoList& list, PhotoScope scope)
     const CPhotoList::Contents contents = list.GetContents();
     QStringList names;
     for (int i = 1; i <= contents.baseNames.size(); ++i) {
-        const bool take = scope == SCOPE_ALL || (scope == SCOPE_SELECTED && list.GetMark(i) != 0) ||
+        const bool take = scope == SCOPE_ALL ||
+                          (scope == SCOPE_SELECTED && contents.marks[i - 1] != 0) ||
                           (scope == SCOPE_CURRENT && i == contents.current);
         if (take)
             names << contents.baseNames[i - 1] + QLatin1Char('.') + contents.exts[i - 1];
@@ -472,7 +493,8 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
-                                   const std::function<void(int)>& progress)
+                                   const std::function<void(int)>& progress,
+                                   const std::vector<platform::CKnownFile>& seen)
 {
     CopyMoveSummary summary;
     if (!platform::IsFolder(targetFolder)) {
@@ -482,13 +504,29 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
         summary.failed = static_cast<int>(names.size());
         return summary;
     }
+    // Every unit is journalled before it moves: without a journal nothing
+    // moves, and the user reads why once.
+    QString refusal;
+    if (!JournalRunFolder(sourceFolder, &refusal) || !JournalRunFolder(targetFolder, &refusal)) {
+        summary.errors.push_back(
+            {move ? QStringLiteral("转移失败！") : QStringLiteral("拷贝失败！"), refusal});
+        summary.failed = static_cast<int>(names.size());
+        return summary;
+    }
     // The source folder is read once for the whole run.
     CFolderNames folderNames(sourceFolder);
     CTransfer transfer(sourceFolder, folderNames, targetFolder, move, owner, policy,
                        summary.errors);
+    transfer.SetSeen(seen);
     for (const QString& name : names) {
         if (policy.cancelAll) {
             summary.cancelled = true;
+            break;
+        }
+        // A journal that could not be written (its disk full) stops the run:
+        // the pictures left are not tried, each with the same error.
+        if (transfer.JournalFailed()) {
+            summary.failed += static_cast<int>(names.size()) - summary.taken;
             break;
         }
         ++summary.taken;
@@ -520,9 +558,12 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
 
 QString CopyMoveErrorText(const CopyMoveSummary& summary, int maxLines)
 {
-    QStringList lines;
+    QString counts = QStringLiteral("完成 %1 张，失败 %2 张").arg(summary.done).arg(summary.failed);
+    if (summary.skipped > 0)
+        counts += QStringLiteral("，跳过 %1 张").arg(summary.skipped);
+    QStringList lines{counts};
     for (const FileOpError& error : summary.errors) {
-        if (lines.size() == maxLines) {
+        if (lines.size() == maxLines + 1) {
             lines << QStringLiteral("……");
             break;
         }

@@ -2,11 +2,13 @@
 
 #include "base/PhotoScope.h"
 #include "batch/PhotoFileOps.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class CPhotoList;
 
@@ -56,14 +58,21 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
                                 QString* finalPath = nullptr);
 
 // Copies or moves the named pictures of sourceFolder, in order, until the
-// policy says cancel all. progress (when given) is called after each
-// picture with the number handled so far. allMoved compares the moved
-// pictures with folderCount, the number of pictures the folder's list held.
+// policy says cancel all. Nothing moves when the journal cannot be written
+// (one error says why), and a journal that fails midway stops the run.
+// progress (when given) is called after each picture with the number
+// handled so far. allMoved compares the moved pictures with folderCount,
+// the number of pictures the folder's list held. A picture among seen (as
+// the user saw it) goes only while its path still holds that file, checked
+// right before its files go; else it fails with the refusal in the errors,
+// and nothing of it moves.
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
-                                   const std::function<void(int)>& progress = {});
+                                   const std::function<void(int)>& progress = {},
+                                   const std::vector<platform::CKnownFile>& seen = {});
 
-// The lines of the report of a run with failures: the caption and one line
-// per failed file (at most maxLines, then "……").
+// The report of a run with failures: how many pictures were done and how
+// many failed (and were skipped), then one line per failed file (at most
+// maxLines, then "……").
 QString CopyMoveErrorText(const CopyMoveSummary& summary, int maxLines = 10);

@@ -1,11 +1,14 @@
 #include "batch/CropJob.h"
 
+#include "batch/FolderNames.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/TiffTags.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -75,6 +78,11 @@ bool CropPictureFile(const QString& path, const CCropOptions& options)
     // load must not be turned again by its old orientation tag.
     if (picture.IsRotated())
         SetNumericProperty(&picture.GetPropertyItems(), kTagOrientation, kTypeShort, 1);
+    // Into a folder, under a name no file of it has.
+    if (!options.folder.isEmpty()) {
+        CFolderNames names(options.folder);
+        picture.SetFolderOutput(names.PathOf(names.TakeFreeName(QFileInfo(path).fileName())));
+    }
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
     const LogoStripParams* strip = nullptr;
@@ -96,10 +104,14 @@ CropResult CropInPlace(const QString& path, const CCropOptions& options, CUndoMa
         return CropResult::NoSnapshot;
     CCropOptions inPlace = options;
     inPlace.folder.clear();
-    if (CropPictureFile(path, inPlace))
+    if (CropPictureFile(path, inPlace)) {
+        undo.EndEdit(path, true);
         return CropResult::Done;
+    }
     // A copy that only matched what was there already belongs to an earlier edit.
     if (pushed == CUndoManager::kCopied)
         undo.DropLast(path);
+    else
+        undo.EndEdit(path, false);
     return CropResult::Failed;
 }

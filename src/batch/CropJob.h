@@ -45,7 +45,8 @@ struct CCropOptions
 };
 
 // Loads the picture and its metadata, crops, scales to the output size and
-// saves (in place, or into the folder under the same name). False when the
+// saves (in place, or into the folder under the same name, or the first free
+// "title-n" where a file of the folder has it or its title). False when the
 // picture cannot be loaded, the source lies outside it or the save fails;
 // the file is then as it was.
 bool CropPictureFile(const QString& path, const CCropOptions& options);

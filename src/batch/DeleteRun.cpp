@@ -1,36 +1,54 @@
 #include "batch/DeleteRun.h"
 
 #include "base/PathUtils.h"
-#include "base/TextUtils.h"
 #include "browser/PhotoList.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <unistd.h>
 
 namespace {
 
 void DeleteEntry(CPhotoList& list, int index, const DeleteChoices& choices, CFileUndoStore* undo,
-                 CUndoManager* edits, DeleteRunResult& run)
+                 CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run)
 {
     const QString path = list.GetFilePath(index);
-    // A kept "PS" copy takes the deleted picture's place: then the picture's
-    // name is rightly there afterwards, and the copy is what must be gone.
-    const QString backup =
-        choices.deletePicture && !choices.deleteBackup ? FindBackupFile(path) : QString();
-    DeletePictureFiles(list, index, choices, undo, edits);
-    const QString mustBeGone = backup.isEmpty() ? path : backup;
-    if (choices.deletePicture && FileExists(mustBeGone))
-        run.failed << path;
+    const platform::CKnownFile* seen = shown && shown->path == path ? shown : nullptr;
+    const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen);
+    if (outcome == DeleteOutcome::Done)
+        ++run.done;
+    else
+        run.failed.push_back({path, outcome});
 }
 
 } // namespace
 
+QStringList DeleteFailureLines(const DeleteRunResult& run)
+{
+    QStringList lines;
+    for (const DeleteFailure& failure : run.failed) {
+        const platform::CKnownFile file{failure.path, {}};
+        switch (failure.outcome) {
+        case DeleteOutcome::Missing:
+            lines << platform::KnownFileRefusal(file, platform::KnownFileState::Missing);
+            break;
+        case DeleteOutcome::Changed:
+            lines << platform::KnownFileRefusal(file, platform::KnownFileState::Changed);
+            break;
+        case DeleteOutcome::Done:
+        case DeleteOutcome::Failed:
+            lines << QStringLiteral("%1 未能删除，仍保留在原处")
+                         .arg(platform::DisplayName(GetFileName(failure.path)));
+            break;
+        }
+    }
+    return lines;
+}
+
 DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& choices,
                             CFileUndoStore* undo, CUndoManager* edits,
-                            const DeleteRunProgress& progress)
+                            const DeleteRunProgress& progress, const platform::CKnownFile* shown)
 {
     DeleteRunResult run;
     const QString folder = list.GetFolder();
@@ -46,20 +64,34 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
         const int count = list.GetCount();
         setRange(count);
         for (int i = count; i >= 1; --i) {
-            DeleteEntry(list, i, choices, undo, edits, run);
+            DeleteEntry(list, i, choices, undo, edits, shown, run);
             step();
         }
         run.result = list.GetCount() == 0 ? 2 : 1;
     } else if (scope == 1) {
         setRange(1);
-        const QString path = list.GetCurrentPath();
-        if (list.GetCurrent() >= 1)
-            DeleteEntry(list, list.GetCurrent(), choices, undo, edits, run);
+        // The current picture is the one the user saw, wherever the list
+        // holds it now; gone from the list, it is a failure.
+        int index = list.GetCurrent();
+        if (shown && list.GetFilePath(index) != shown->path) {
+            index = 0;
+            for (int i = 1; i <= list.GetCount() && index == 0; ++i)
+                index = list.GetFilePath(i) == shown->path ? i : 0;
+        }
+        const QString path = index >= 1 ? list.GetFilePath(index) : QString();
+        if (index >= 1) {
+            DeleteEntry(list, index, choices, undo, edits, shown, run);
+        } else if (shown) {
+            const platform::KnownFileState state = platform::CheckKnownFile(*shown);
+            run.failed.push_back({shown->path, state == platform::KnownFileState::Changed
+                                                   ? DeleteOutcome::Changed
+                                                   : DeleteOutcome::Missing});
+        }
         step();
         if (list.GetCount() == 0)
             run.result = 2;
         else
-            run.result = path.isEmpty() || FileExists(path) ? 0 : 1;
+            run.result = path.isEmpty() || platform::PathExists(path) ? 0 : 1;
     } else {
         setRange(list.GetSelectedCount());
         if (list.GetMark(list.GetCurrent()) != 0)
@@ -69,7 +101,7 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
         for (int i = list.GetCount(); i >= 1; --i) {
             if (i > list.GetCount() || list.GetMark(i) == 0)
                 continue;
-            DeleteEntry(list, i, choices, undo, edits, run);
+            DeleteEntry(list, i, choices, undo, edits, shown, run);
             step();
         }
         // Only an empty list closes the viewer: a picture whose delete

@@ -5,10 +5,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class CFileUndoStore;
 class CPhotoList;
 class CUndoManager;
+
+// One picture of the scope whose delete did not happen, and why.
+struct DeleteFailure
+{
+    QString path;
+    DeleteOutcome outcome = DeleteOutcome::Failed;
+};
 
 // What a run of the delete command over a scope of the photo list did.
 struct DeleteRunResult
@@ -16,10 +24,19 @@ struct DeleteRunResult
     // 0 the current picture is still the same, 1 it changed or went,
     // 2 nothing is left to show.
     int result = 0;
-    // The files of the scope that were to go but are still there (a backup
-    // that could not be written, a file that could not be deleted).
-    QStringList failed;
+    // How many pictures were deleted (or had what was chosen done).
+    int done = 0;
+    // The pictures of the scope that were to go and did not: a backup or a
+    // file that could not be written or deleted (they are still there), a
+    // file that was no longer at its path, or another program's file there
+    // (left as it is). A missing file is never counted as deleted.
+    std::vector<DeleteFailure> failed;
 };
+
+// The lines that tell the user what did not happen: one per failure, the
+// refusal of a missing or changed file ("%1 已被其他程序更改，未执行任何操作")
+// or that the file was not deleted and stays where it was.
+QStringList DeleteFailureLines(const DeleteRunResult& run);
 
 // The progress of a run: the number of steps, then one call per picture.
 struct DeleteRunProgress
@@ -34,7 +51,11 @@ struct DeleteRunProgress
 // not yet visited stay valid. With the marked ones in scope a marked current
 // picture first gives way to the nearest unmarked one, which stays current.
 // When "PS" copies were deleted, the folder's "PS" sub-folder goes if it is
-// empty afterwards.
+// empty afterwards. shown, when given, is the file the user saw as the
+// current picture (its path and what it was): that picture is checked
+// against it right before it goes, the others against what their paths
+// held when the run started.
 DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& choices,
                             CFileUndoStore* undo, CUndoManager* edits,
-                            const DeleteRunProgress& progress = {});
+                            const DeleteRunProgress& progress = {},
+                            const platform::CKnownFile* shown = nullptr);

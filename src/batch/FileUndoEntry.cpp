@@ -109,8 +109,11 @@ bool CFileUndoEntry::Backup(const QString& folder, const QString& name, int kind
         if (!CopyIn(path, m_pictures))
             return false;
     }
-    if (kind == CFileUndoStore::kPsCopy || kind == CFileUndoStore::kPictureAndPsCopy)
-        return CopyIn(GetBackupPath(path), m_psCopies);
+    if (kind == CFileUndoStore::kPsCopy || kind == CFileUndoStore::kPictureAndPsCopy) {
+        // The copy the delete takes, whose extension may differ in case.
+        const QString copy = FindBackupFile(path);
+        return CopyIn(copy.isEmpty() ? GetBackupPath(path) : copy, m_psCopies);
+    }
     return true;
 }
 
@@ -160,16 +163,22 @@ QString CFileUndoEntry::RestorePsCopy(bool pictureRestored, bool& failed)
     return QDir(GetParentFolder(GetFileFolder(ps))).filePath(GetFileName(ps));
 }
 
-void CFileUndoEntry::RestoreEdits()
+QStringList CFileUndoEntry::RestoreEdits()
 {
+    QStringList restored;
     for (auto it = m_edits.begin(); it != m_edits.end();) {
-        if (platform::CopyFile(it->second, it->first, false)) {
+        // The file went with its step (Alt+Del): one that holds the name now
+        // is another's and keeps it; the backup takes a free name beside it.
+        const QString target = FileExists(it->first) ? FreeNameBeside(it->first) : it->first;
+        if (PutBack(it->second, target)) {
+            restored << target;
             platform::RemoveFile(it->second);
             it = m_edits.erase(it);
         } else {
             ++it;
         }
     }
+    return restored;
 }
 
 QString CFileUndoEntry::Restore()
@@ -184,20 +193,17 @@ QString CFileUndoEntry::Restore()
     if (result.isEmpty())
         result = owner;
 
-    const QString firstEdit = m_edits.empty() ? QString() : m_edits.begin()->first;
-    RestoreEdits();
-    if (result.isEmpty() && !firstEdit.isEmpty()) {
-        // The edited picture, under whichever picture or RAW extension it has now.
-        const QString folder = GetFileFolder(firstEdit);
-        const QString title = GetFileTitle(firstEdit);
-        for (const QStringList* list : {&PictureExtensions(), &RawExtensions()}) {
-            for (const QString& ext : *list) {
-                const QString found =
-                    platform::FindPathExtNoCase(QDir(folder).filePath(title + u'.' + ext));
-                if (!found.isEmpty())
-                    return found;
-            }
-        }
+    const QStringList edits = RestoreEdits();
+    if (!result.isEmpty() || edits.isEmpty())
+        return result;
+    // The picture the step was taken for, else the very picture that came
+    // back: never another of the title that an order of extensions finds.
+    if (!m_owner.isEmpty() && FileExists(m_owner))
+        return m_owner;
+    for (const QString& path : edits) {
+        const QString ext = GetFileExt(path).mid(1);
+        if (IsPictureExtension(ext) || IsRawExtension(ext))
+            return path;
     }
-    return result;
+    return {};
 }

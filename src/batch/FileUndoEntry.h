@@ -22,6 +22,9 @@ public:
     // Backs up folder/name (or its "PS" copy) as the kind asks; false when a
     // copy failed.
     bool Backup(const QString& folder, const QString& name, int kind);
+    // The picture the step's edits belong to (the one shown when its
+    // companions were deleted): the one to show again once they are back.
+    void SetOwner(const QString& path) { m_owner = path; }
     // Puts the backups back and returns the picture to show again; empty when
     // nothing was restored. A file that took the old place meanwhile is never
     // overwritten: the backup comes back under a free name beside it.
@@ -41,10 +44,12 @@ private:
     bool CopyIn(const QString& source, std::map<QString, QString>& map);
     QString RestorePicture(bool& failed);
     QString RestorePsCopy(bool pictureRestored, bool& failed);
-    void RestoreEdits();
+    // Puts the edits back, never over a file; returns where they came back.
+    QStringList RestoreEdits();
 
     const CFileUndoStore* m_store;
     int m_kind = 0;
+    QString m_owner;
     std::map<QString, QString> m_edits;    // edited file -> backup (kind 4)
     std::map<QString, QString> m_pictures; // picture -> backup (kinds 1, 2, 3)
     std::map<QString, QString> m_psCopies; // "PS" copy -> backup (kinds 0, 2)

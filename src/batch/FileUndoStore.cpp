@@ -40,17 +40,39 @@ bool CFileUndoStore::Backup(const QString& folder, const QString& name, int kind
     return true;
 }
 
-bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names)
+bool CFileUndoStore::BackupGroup(const QString& folder, const QStringList& names,
+                                 const QString& owner)
 {
     if (names.isEmpty())
         return false;
     g_lastKey.clear();
     auto entry = std::make_unique<CFileUndoEntry>(this);
+    entry->SetOwner(owner);
     for (const QString& name : names)
         if (!entry->Backup(folder, name, kEdit))
             return false;
     m_stack.push_back(std::move(entry));
     return true;
+}
+
+bool CFileUndoStore::BackupUnit(const QString& folder, const QString& name, int kind,
+                                const QStringList& others)
+{
+    g_lastKey.clear();
+    auto entry = std::make_unique<CFileUndoEntry>(this);
+    if (!entry->Backup(folder, name, kind))
+        return false;
+    for (const QString& other : others)
+        if (!entry->Backup(folder, other, kEdit))
+            return false;
+    m_stack.push_back(std::move(entry));
+    return true;
+}
+
+void CFileUndoStore::DropNewest()
+{
+    if (!m_stack.empty())
+        m_stack.pop_back();
 }
 
 bool CFileUndoStore::CanUndo(bool* restoresEdit) const

@@ -23,7 +23,8 @@ public:
                                                 // its place moves to the "PS" copy path
     static constexpr int kPictureAndPsCopy = 2; // the picture and its "PS" copy
     static constexpr int kPicture = 3;          // the picture only
-    static constexpr int kEdit = 4;             // a file changed in place; repeats join
+    static constexpr int kEdit = 4;             // a file that goes with others; never put
+                                                // back over a file; repeats join
 
     CFileUndoStore();
     ~CFileUndoStore();
@@ -35,9 +36,19 @@ public:
     // failed (no step is kept then).
     bool Backup(const QString& folder, const QString& name, int kind);
     // Backs up several files of one folder as edits in one step, so that one
-    // undo puts them all back (the companions of a picture deleted together).
-    // False, with no step kept, when any copy failed.
-    bool BackupGroup(const QString& folder, const QStringList& names);
+    // undo puts them all back (the companions of a picture deleted together;
+    // owner: that picture, which the undo shows again). False, with no step
+    // kept, when any copy failed.
+    bool BackupGroup(const QString& folder, const QStringList& names, const QString& owner = {});
+    // Backs up, as one step, folder/name as the kind asks together with the
+    // other files of that folder named in others (what goes with the picture:
+    // its companions), so that one undo brings the picture back with all of
+    // them. False, with no step kept, when any copy failed.
+    bool BackupUnit(const QString& folder, const QString& name, int kind,
+                    const QStringList& others);
+    // Drops the newest step and its backups: the operation it was taken for
+    // changed nothing.
+    void DropNewest();
     // Whether a step is held; restoresEdit tells whether the newest one holds
     // edit backups.
     bool CanUndo(bool* restoresEdit = nullptr) const;

@@ -1,7 +1,10 @@
 #include "batch/FolderNames.h"
 
+#include "base/Extensions.h"
+#include "base/PathUtils.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
 
 #include <QFile>
 
@@ -38,6 +41,10 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
         const QString name = platform::DecodePath(e->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
+        // Another run's interim and temporary names are no files to act on;
+        // this process's own runs keep theirs up to date themselves.
+        if (platform::IsWorkName(name) && !platform::IsOwnInterimOrTempName(name))
+            continue;
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st
@@ -46,7 +53,7 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
             isFolder = ::stat(platform::EncodePath(PathOf(name)).constData(), &st) == 0 &&
                        S_ISDIR(st.st_mode);
         }
-        Add(name, isFolder);
+        Insert(name, isFolder, false);
     }
     ::closedir(dir);
 }
@@ -110,6 +117,35 @@ QStringList CFolderNames::FilesWithTitle(const QString& title) const
     return names;
 }
 
+bool CFolderNames::HoldsCompanionOf(const QString& title, const QString& ext) const
+{
+    const QString folded = FoldName(title) + QLatin1Char('.');
+    for (auto it = m_entries.lower_bound(folded);
+         it != m_entries.end() && it->first.startsWith(folded); ++it) {
+        const Entry& entry = it->second;
+        if (entry.byJob || entry.folder ||
+            it->first.indexOf(QLatin1Char('.'), folded.size()) >= 0 ||
+            !entry.name.startsWith(title + QLatin1Char('.')))
+            continue;
+        if (BelongsWithPicture(QStringView(ext).mid(ext.startsWith(u'.') ? 1 : 0),
+                               QStringView(entry.name).mid(folded.size())))
+            return true;
+    }
+    return false;
+}
+
+QString CFolderNames::TakeFreeName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString title = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    QString taken = title;
+    for (int n = 1; (Contains(taken + ext) || HoldsCompanionOf(taken, ext)) && n < 100000; ++n)
+        taken = title + QLatin1Char('-') + QString::number(n);
+    Add(taken + ext);
+    return taken + ext;
+}
+
 QStringList CFolderNames::Files() const
 {
     QStringList names;
@@ -135,9 +171,29 @@ CFolderNames* CFolderNames::Backups()
     return m_backups.get();
 }
 
+QString CFolderNames::BackupOf(const QString& name)
+{
+    const CFolderNames* backups = Backups();
+    if (!backups)
+        return {};
+    QStringList matches;
+    const auto [first, last] = backups->m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (platform::SameNameExtNoCase(it->second.name, name))
+            matches << it->second.name;
+    }
+    return ChooseBackupName(name, matches,
+                            [this](const QString& other) { return Find(other) == other; });
+}
+
 void CFolderNames::Add(const QString& name, bool folder)
 {
-    m_entries.emplace(FoldName(name), Entry{name, folder});
+    Insert(name, folder, true);
+}
+
+void CFolderNames::Insert(const QString& name, bool folder, bool byJob)
+{
+    m_entries.emplace(FoldName(name), Entry{name, folder, byJob});
 }
 
 void CFolderNames::Remove(const QString& name)

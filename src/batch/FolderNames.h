@@ -38,10 +38,23 @@ public:
     QStringList FilesWithTitle(const QString& title) const;
     // Every file name (not folders).
     QStringList Files() const;
+    // Whether a file of title that the job did not put there would be taken
+    // for a companion of a picture of that title with the extension ext
+    // (with or without its dot; BelongsWithPicture): the title is not free
+    // for that picture then. The job's own files are the pictures it named
+    // already (a camera RAW file and its JPEG take one title in turn).
+    bool HoldsCompanionOf(const QString& title, const QString& ext) const;
+    // The name a new picture named name takes here, which the job then holds:
+    // name itself while no file has it and its title is free of other files
+    // that would be taken for its companions, else the first such "title-n".
+    QString TakeFreeName(const QString& name);
 
     // The folder's "PS" sub-folder of backup copies (that exact name), read
     // on first use; null when there is none.
     CFolderNames* Backups();
+    // The name in Backups() of the backup copy of the picture called name,
+    // as ChooseBackupName picks it; empty when it has none.
+    QString BackupOf(const QString& name);
 
     // A rename, a new file or a removal made by the job.
     void Add(const QString& name, bool folder = false);
@@ -53,7 +66,9 @@ private:
     {
         QString name;
         bool folder = false;
+        bool byJob = false;
     };
+    void Insert(const QString& name, bool folder, bool byJob);
     // Case-folded name -> the entries that fold to it.
     std::multimap<QString, Entry> m_entries;
     QString m_folder;

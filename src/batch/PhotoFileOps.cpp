@@ -6,6 +6,7 @@
 #include "browser/FormattedNames.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 #include "platform/WriteJournal.h"
@@ -232,7 +233,7 @@ void MoveBack(const std::vector<MovedFile>& moved)
 // fail to move, those moved already go back.
 int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
                QString& finalTitle, FileOpErrors* errors, CFolderNames* names,
-               const QStringList& companions)
+               const QStringList& companions, const platform::CFileStamp* seen = nullptr)
 {
     const QString oldFolder = GetFileFolder(oldPath);
     const QString oldName = GetFileName(oldPath);
@@ -248,7 +249,7 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     CFolderNames& newNames = sameFolder ? *names : *target;
 
     CFolderNames* oldBackups = names->Backups();
-    const QString backupOldName = oldBackups ? oldBackups->Find(oldName) : QString();
+    const QString backupOldName = names->BackupOf(oldName);
     const bool hasBackup = !backupOldName.isEmpty();
     CFolderNames* newBackups = hasBackup ? newNames.Backups() : nullptr;
     const auto backupTaken = [&](const QString& name) {
@@ -266,9 +267,15 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
                                           sameFolder ? companion : QString());
         });
     };
+    // A title that another picture's sidecar, copy or twin holds is not free
+    // either: the picture would take them for its own. The files of its own
+    // title are its own.
+    const auto strangerHolds = [&](const QString& t) {
+        return !(sameFolder && t == GetFileTitle(oldPath)) && newNames.HoldsCompanionOf(t, newExt);
+    };
     const auto taken = [&](const QString& t) {
         return newNames.ContainsOther(t + newExt, sameFolder ? oldName : QString()) ||
-               (hasBackup && backupTaken(t + newExt)) || companionTaken(t);
+               (hasBackup && backupTaken(t + newExt)) || companionTaken(t) || strangerHolds(t);
     };
 
     if (taken(title)) {
@@ -283,6 +290,8 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
                         newNames.ContainsOther(companionName(companion, title),
                                                sameFolder ? companion : QString()))
                         clashing = newNames.PathOf(newNames.Find(companionName(companion, title)));
+                if (clashing.isEmpty() && !newNames.FilesWithTitle(title).isEmpty())
+                    clashing = newNames.PathOf(newNames.FilesWithTitle(title).front());
             }
             if (owner->AskConflict(oldPath, clashing, nullptr, true, nullptr) != kConflictRename)
                 return kRenameDeclined;
@@ -299,11 +308,18 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     // that they all get it should the run be killed before they have moved.
     // A title that cannot be journalled is not taken.
     const QString oldTitle = GetFileTitle(oldPath);
+    // What each file of the unit is: a file the next start finds under the
+    // title, gone ahead or left behind, is known as the unit's own.
+    QStringList unitFiles{oldPath};
+    if (hasBackup)
+        unitFiles << oldBackups->PathOf(backupOldName);
+    for (const QString& companion : companions)
+        unitFiles << names->PathOf(companion);
     bool noted = true;
     if (sameFolder && platform::IsOwnInterimOrTempName(title))
-        noted = platform::NoteInterimTitle(title, oldTitle);
+        noted = platform::NoteInterimTitle(title, oldTitle, unitFiles);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
-        noted = platform::NoteInterimTitle(oldTitle, title);
+        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles);
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString backupTo;
@@ -341,6 +357,16 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
         Report(owner, errors, QStringLiteral("重命名失败！"), error);
         return kRenameFailed;
     };
+    // The picture the user saw, right before it moves: never another file
+    // put under its name meanwhile.
+    if (seen) {
+        const platform::CKnownFile picture{oldPath, *seen};
+        const platform::KnownFileState state = platform::CheckKnownFile(picture);
+        if (state != platform::KnownFileState::Same) {
+            error = platform::KnownFileRefusal(picture, state);
+            return fail();
+        }
+    }
     if (!MoveTwice(oldPath, to, error))
         return fail();
     moved.push_back({oldPath, to});
@@ -399,8 +425,11 @@ int RenameWithBackups(const QString& oldPath, const QString& newPath, IFileOpsOw
                       {});
 }
 
-int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
-                    QString* newTitle, FileOpErrors* errors, CFolderNames* names)
+namespace {
+
+int RenamePicture(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+                  QString* newTitle, FileOpErrors* errors, CFolderNames* names,
+                  const platform::CFileStamp* seen)
 {
     if (oldPath == newPath)
         return kRenameDone;
@@ -408,10 +437,24 @@ int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwne
     names = NamesOf(oldPath, names, own);
     QString finalTitle;
     const int result = RenameUnit(oldPath, newPath, owner, finalTitle, errors, names,
-                                  FollowingCompanions(oldPath, *names));
+                                  FollowingCompanions(oldPath, *names), seen);
     if (newTitle)
         *newTitle = finalTitle;
     return result;
+}
+
+} // namespace
+
+int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
+                    QString* newTitle, FileOpErrors* errors, CFolderNames* names)
+{
+    return RenamePicture(oldPath, newPath, owner, newTitle, errors, names, nullptr);
+}
+
+int RenamePhotoFile(const platform::CKnownFile& picture, const QString& newPath,
+                    IFileOpsOwner* owner, QString* newTitle)
+{
+    return RenamePicture(picture.path, newPath, owner, newTitle, nullptr, nullptr, &picture.stamp);
 }
 
 bool JournalRunFolder(const QString& folder, QString* message)

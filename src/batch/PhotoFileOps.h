@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/FileConflict.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,11 @@ constexpr int kRenameDeclined = 2;
 int RenamePhotoFile(const QString& oldPath, const QString& newPath, IFileOpsOwner* owner,
                     QString* newTitle, FileOpErrors* errors = nullptr,
                     CFolderNames* names = nullptr);
+// The same for the picture the user saw: it moves only while its path holds
+// that file, checked right before the first file moves; else nothing moves
+// (kRenameFailed, the refusal shown through the owner).
+int RenamePhotoFile(const platform::CKnownFile& picture, const QString& newPath,
+                    IFileOpsOwner* owner, QString* newTitle);
 // Renames the picture and its backup copy. A new name taken by another file
 // (its title exact, its extension in any case), or a backup name taken in
 // "PS", is a clash: the owner may decline it (kRenameDeclined); else the next

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/KnownFile.h"
+
+#include <QString>
+#include <QStringList>
+
 class CFileUndoStore;
 class CPhotoList;
 class CUndoManager;
@@ -14,12 +19,58 @@ struct DeleteChoices
     bool stripXmp = false;
 };
 
-// The delete command's work on the list's entry at index (1-based). Every
-// file is backed up into undo (when given) before it is deleted, and a file
-// whose backup could not be written is not deleted. A picture with a "PS"
-// backup that is kept gets the backup in its place. Metadata stripping keeps
-// an edit copy in edits (when given) first. Returns 0 when the entry stays
-// (its file still exists), else the result of removing it from the list
-// (2 when the list became empty).
-int DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
-                       CFileUndoStore* undo, CUndoManager* edits);
+// Whether a picture's companions (its camera RAW file, sidecars, sound
+// notes) go with it in a delete at once (Shift+Del, the direct delete of the
+// marked ones): unless the list shows camera RAW files as pictures of their
+// own. The rule of the list as it was read: shown types changed and the
+// refresh put off, the list and what goes with each of its pictures still
+// agree.
+bool DeletesSameTitle(const CPhotoList& list);
+
+// What the delete command's metadata options did to a picture's file.
+enum class StripOutcome
+{
+    Stripped,       // the file lost what was asked for
+    NothingToStrip, // it held none of it; the file is as it was
+    Failed,         // it could not be read or written; the file is as it was
+};
+
+// The delete command's metadata options on one picture file: an edit copy
+// in edits (when given) first, then strip-EXIF removes the EXIF from the file
+// without decoding it (CPicture::StripMetadata) and strip-XMP the XMP of a
+// JPEG (RemoveXmpFromJpeg). Stripped when either removed something.
+StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stripXmp,
+                                  CUndoManager* edits);
+
+// What became of one picture the delete command went through.
+enum class DeleteOutcome
+{
+    Done,    // what was chosen is done
+    Missing, // the picture's file is not at its path: nothing done
+    Changed, // another file is at its path (another program's): nothing done
+    Failed,  // a backup, the journal or a file operation failed: nothing of it went
+};
+
+// Deletes files that belong together (a picture, its companions, its "PS"
+// copy) as one unit: all are set aside under one interim title of their
+// folder, the title is journalled as gone, and only then are they deleted,
+// so that a kill leaves all of them or none (the next start puts them back,
+// or deletes what is left). picture, when given, is the first path as it
+// was seen: it is checked right before it moves, and another file there, or
+// none, changes nothing. Failed when a file could not be set aside: those
+// set aside come back.
+DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFile* picture);
+
+// The delete command's work on the list's entry at index (1-based). The
+// picture is the file seen (shown; when not given, the file at the entry's
+// path now) and is checked right before anything goes: missing, or another
+// file, and nothing is done. Every file that goes (the picture, its "PS"
+// copy, its companions) is backed up into one undo step (when undo is given)
+// first, and goes with the others as one unit (DeleteFileUnit); a file whose
+// backup could not be written is not deleted. A picture with a "PS" backup
+// that is kept gets the backup in its place. Metadata stripping keeps an
+// edit copy in edits (when given) first. The entry leaves the list when its
+// file is gone.
+DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
+                                 CFileUndoStore* undo, CUndoManager* edits,
+                                 const platform::CKnownFile* seen = nullptr);

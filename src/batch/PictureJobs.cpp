@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxFreeNameTries = 9999;
@@ -44,6 +46,26 @@ int LoadForResize(CPicture& picture, const QString& path, int longEdge)
     if (longEdge > 0 && longEdge <= (1 << 14))
         return picture.LoadForDisplay(path, QSize(2 * longEdge, 2 * longEdge), false);
     return picture.Load(path, 0, 0, false);
+}
+
+// A result of a run into an output folder takes a name the run holds there,
+// so that it never writes over a file it did not make; true when that is
+// not the picture's own (counted once the result is written).
+bool ClaimFolderOutput(CPicture& picture, const CBatchRunner& runner, const QString& prefix)
+{
+    if (runner.OutputFolder().isEmpty())
+        return false;
+    bool renamed = false;
+    picture.SetFolderOutput(runner.ClaimOutput(
+        runner.OutputFolder(), prefix + QFileInfo(picture.GetPath()).fileName(), &renamed));
+    return renamed;
+}
+
+BatchItemResult CountedDone(const CBatchRunner& runner, bool renamed)
+{
+    if (renamed)
+        runner.CountRenamed();
+    return BatchItemResult::Done;
 }
 
 void GiveBackTimes(const QString& path, const platform::FileAttributeData& before)
@@ -108,25 +130,52 @@ std::uint32_t CConvertJobStats::TotalSkipped() const
     return n;
 }
 
-QString ConvertTargetPath(const QString& path)
+QString ConvertTargetPath(const QString& path, const QStringList& taken)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot < slash)
         return {};
     const QString base = path.left(dot);
+    const auto takenByRun = [&](const QString& candidate) {
+        return std::any_of(taken.begin(), taken.end(), [&](const QString& other) {
+            return platform::SameNameExtNoCase(other, candidate);
+        });
+    };
     QString candidate = base + QStringLiteral(".jpg");
-    if (!ExistsExtNoCase(candidate))
+    if (!ExistsExtNoCase(candidate) && !takenByRun(candidate))
         return candidate;
     const CFolderNames names(path.left(slash));
     for (int n = 1; n <= kMaxFreeNameTries; ++n) {
         candidate = base + QStringLiteral("(%1).jpg").arg(n);
         // A new title: a file of it already there (another picture's sidecar)
         // would come to belong to the converted picture.
-        if (!ExistsExtNoCase(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
+        if (!ExistsExtNoCase(candidate) && !takenByRun(candidate) &&
+            names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
             return candidate;
     }
     return {};
+}
+
+QString CConvertJobStats::ClaimTarget(const QString& source) const
+{
+    const std::lock_guard lock(m_lock);
+    const QString target = ConvertTargetPath(source, m_claimed);
+    if (!target.isEmpty())
+        m_claimed << target;
+    return target;
+}
+
+void CConvertJobStats::NoteConverted(const ConvertedSource& converted) const
+{
+    const std::lock_guard lock(m_lock);
+    m_converted.push_back(converted);
+}
+
+std::vector<CConvertJobStats::ConvertedSource> CConvertJobStats::ConvertedSources() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_converted;
 }
 
 BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner, int nThread)
@@ -152,6 +201,7 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
     LogoStripParams logo;
     const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
     std::uint32_t before = 0, after = 0;
+    const bool renamed = ClaimFolderOutput(picture, runner, params.strPrefix);
     if (!ResizeToSize(picture, size.width(), size.height(), params.bKeepExif ? info.get() : nullptr,
                       params.nEncoderQuality, &before, &after, runner.OutputFolder(), strip,
                       params.strPrefix))
@@ -164,7 +214,7 @@ BatchItemResult BatchResizeFile(const QString& path, const CBatchRunner& runner,
         slot.bytesBefore += before;
         slot.bytesAfter += after;
     }
-    return BatchItemResult::Done;
+    return CountedDone(runner, renamed);
 }
 
 BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& runner, int nThread)
@@ -190,13 +240,14 @@ BatchItemResult BatchResizeToFileSize(const QString& path, const CBatchRunner& r
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
     const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
+    const bool renamed = ClaimFolderOutput(picture, runner, params.strPrefix);
     const int fits = ResizeToFileSize(
         picture, [&runner] { return runner.IsCancelled(); }, longEdge, params.nStep, limit,
         params.bKeepExif ? info.get() : nullptr, params.nEncoderQuality, runner.OutputFolder(),
         strip, params.strPrefix);
     switch (fits) {
     case kResizeFits:
-        return BatchItemResult::Done;
+        return CountedDone(runner, renamed);
     case kResizeLimitNotMet:
         return BatchItemResult::LimitNotMet;
     default:
@@ -217,6 +268,7 @@ BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& run
     const std::unique_ptr<CExifInfo> info =
         stats.bKeepExif ? CPictureLoader::BuildMetadata(&picture) : nullptr;
     std::uint32_t before = 0, after = 0;
+    const bool renamed = ClaimFolderOutput(picture, runner, {});
     // Quality 0: the encoder's own default; a result that is not smaller
     // leaves the file as it is.
     const int recompressed =
@@ -239,7 +291,7 @@ BatchItemResult BatchRecompressFile(const QString& path, const CBatchRunner& run
     // creation time cannot be set on this system).
     if (haveTimes)
         GiveBackTimes(SaveTargetPath(picture, runner.OutputFolder(), {}), times);
-    return BatchItemResult::Done;
+    return CountedDone(runner, renamed);
 }
 
 BatchItemResult BatchSaveUprightFile(const QString& path, const CBatchRunner& runner, int nThread)
@@ -266,16 +318,17 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
     const auto& stats = runner.ParamsAs<CConvertJobStats>();
     if (IsJpegFileName(path))
         return BatchItemResult::Skipped;
-    const bool raw = IsRawFileName(path);
+    // Never over another file: a JPEG of the same name keeps its bytes, and
+    // the conversion takes the next free name, one no other source of the
+    // run takes.
+    const QString target = stats.ClaimTarget(path);
+    if (target.isEmpty()) {
+        ++stats.Skipped(nThread);
+        return BatchItemResult::Skipped;
+    }
+    const platform::CFileStamp read = platform::CFileStamp::Of(path);
     bool converted = false;
-    if (!raw) {
-        // Never over another file: a JPEG of the same name keeps its bytes,
-        // and the conversion takes the next free name.
-        const QString target = ConvertTargetPath(path);
-        if (target.isEmpty()) {
-            ++stats.Skipped(nThread);
-            return BatchItemResult::Skipped;
-        }
+    if (!IsRawFileName(path)) {
         // The copy is converted under a temporary name (a kill leaves no
         // other format's bytes under a ".jpg" name; the next start removes
         // it) and takes its name only as a finished JPEG.
@@ -298,6 +351,7 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
             platform::RemoveFile(work);
     } else {
         CPicture picture(path);
+        picture.SetFolderOutput(target);
         converted = picture.GetStatus() == CPicture::kLoaded &&
                     picture.SaveDroppingMetadata(stats.nQuality) == StatusOk;
     }
@@ -307,7 +361,7 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
     }
     ++stats.Converted(nThread);
     if (stats.bDeleteOriginal)
-        platform::RemoveFile(path);
+        stats.NoteConverted({path, read, target});
     return BatchItemResult::Done;
 }
 
@@ -322,9 +376,10 @@ BatchItemResult BatchCropFile(const QString& path, const CBatchRunner& runner, i
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
     LogoStripParams logo;
     const LogoStripParams* strip = StripFor(params.bLogoStrip, params.logo, info.get(), &logo);
+    const bool renamed = ClaimFolderOutput(picture, runner, {});
     return CropAndSave(picture, params.size.width(), params.size.height(), params.source,
                        info.get(), params.nEncoderQuality, runner.OutputFolder(), strip)
-               ? BatchItemResult::Done
+               ? CountedDone(runner, renamed)
                : BatchItemResult::Failed;
 }
 

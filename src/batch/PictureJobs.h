@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CPhotoList;
@@ -46,6 +47,9 @@ private:
 QString MinimizeReportText(const CResizeJobStats::Slot& sizes, const CBatchResult& totals);
 
 // The conversion to JPEG: its quality, whether the sources go, and counts.
+// The workers never delete a source: with bDeleteOriginal each one
+// converted is recorded, as it was when it was read, for the calling thread
+// to delete with its companions through undo (ConvertListToJpeg).
 class CConvertJobStats
 {
 public:
@@ -61,6 +65,21 @@ public:
     std::uint32_t TotalFailed() const;
     std::uint32_t TotalSkipped() const;
 
+    // The JPEG a conversion of source writes (ConvertTargetPath), passing
+    // over the names other sources of this run took: two sources of one
+    // title get two names. Empty when no name is free.
+    QString ClaimTarget(const QString& source) const;
+    // A source converted, as it was when read, and the JPEG made of it.
+    struct ConvertedSource
+    {
+        QString source;
+        platform::CFileStamp stamp;
+        QString jpeg;
+    };
+    void NoteConverted(const ConvertedSource& converted) const;
+    // With bDeleteOriginal, the sources converted, in no particular order.
+    std::vector<ConvertedSource> ConvertedSources() const;
+
 private:
     struct alignas(64) Padded
     {
@@ -69,6 +88,9 @@ private:
         std::uint32_t skipped = 0; // a JPEG of that name was there and no free name was left
     };
     mutable std::vector<Padded> m_slots;
+    mutable std::mutex m_lock;
+    mutable QStringList m_claimed;
+    mutable std::vector<ConvertedSource> m_converted;
 };
 
 // The parameters of the two resize jobs.
@@ -125,6 +147,6 @@ int EditQuality(const CPicture& picture);
 
 // The JPEG name a conversion of path writes: path with ".jpg" for its
 // extension, or the first "name(n).jpg" whose title no file has (names
-// compared without regard to case); empty when path has no extension or no
-// name is free.
-QString ConvertTargetPath(const QString& path);
+// compared without regard to case), passing over the paths in taken; empty
+// when path has no extension or no name is free.
+QString ConvertTargetPath(const QString& path, const QStringList& taken = {});

@@ -93,7 +93,7 @@ unsigned FindFreeUndatedNumber(const QString& folder, const QString& summary, co
     return 0;
 }
 
-bool RepeatRename(const QString& path, QString& newPath)
+bool RepeatRename(const QString& path, QString& newPath, const platform::CFileStamp* seen)
 {
     QString key, summary, detail;
     unsigned sequence = 0;
@@ -105,5 +105,8 @@ bool RepeatRename(const QString& path, QString& newPath)
               GetFileExt(path);
     if (newPath == path)
         return true;
+    if (seen)
+        return RenamePhotoFile(platform::CKnownFile{path, *seen}, newPath, nullptr, nullptr) ==
+               kRenameDone;
     return RenamePhotoFile(path, newPath, nullptr, nullptr) == kRenameDone;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QString>
 
 // The rules by which one picture's formatted name is made and checked in the
@@ -38,4 +40,7 @@ unsigned FindFreeUndatedNumber(const QString& folder, const QString& summary, co
 // profile values RenameLastSummary and RenameLastDetail), keeping its date
 // key and number. False when its title is not a dated formatted name or the
 // rename failed; true without renaming when the name would not change.
-bool RepeatRename(const QString& path, QString& newPath);
+// seen, when given: the picture as the user saw it, which must still be at
+// path right before it moves.
+bool RepeatRename(const QString& path, QString& newPath,
+                  const platform::CFileStamp* seen = nullptr);

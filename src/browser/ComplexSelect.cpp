@@ -53,43 +53,43 @@ bool SequenceMatches(unsigned sequence, const QString& entry)
 
 // CPictureFacts ---------------------------------------------------------
 
-CPictureFacts::CPictureFacts(QString folder, QStringList baseNames, QStringList exts)
-    : m_folder(std::move(folder)), m_baseNames(std::move(baseNames)), m_exts(std::move(exts)),
-      m_facts(m_baseNames.size())
-{}
+CPictureFacts::CPictureFacts(const CPhotoList& list) : m_list(list) {}
 
-QString CPictureFacts::PathOf(int index) const
+CPictureFacts::Facts& CPictureFacts::At(const QString& path)
 {
-    return JoinFolderPath(m_folder, m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
-}
-
-CPictureFacts::Facts* CPictureFacts::At(int index)
-{
-    if (index < 1 || index > Count())
-        return nullptr;
-    return &m_facts[index - 1];
-}
-
-std::optional<COleDateTime> CPictureFacts::ShootingTime(int index)
-{
-    Facts* facts = At(index);
-    if (!facts)
-        return std::nullopt;
-    if (!facts->timeRead) {
-        facts->timeRead = true;
-        COleDateTime time;
-        if (ReadExifShootingTime(PathOf(index), time) && time.GetStatus() == COleDateTime::valid)
-            facts->time = time;
+    // A stat for each file only when it is first met and after each read of
+    // the list, not at every question of a rule.
+    const unsigned read = m_list.GetReadCount();
+    auto found = m_facts.find(path);
+    if (found != m_facts.end() && found->read == read)
+        return *found;
+    const platform::CFileStamp now = platform::CFileStamp::Of(path);
+    if (found == m_facts.end() || found->stamp != now) {
+        found = m_facts.insert(path, Facts());
+        found->stamp = now;
     }
-    return facts->time;
+    found->read = read;
+    return *found;
 }
 
-void CPictureFacts::ReadInfo(int index, Facts& facts)
+std::optional<COleDateTime> CPictureFacts::ShootingTime(const QString& path)
+{
+    Facts& facts = At(path);
+    if (!facts.timeRead) {
+        facts.timeRead = true;
+        COleDateTime time;
+        if (ReadExifShootingTime(path, time) && time.GetStatus() == COleDateTime::valid)
+            facts.time = time;
+    }
+    return facts.time;
+}
+
+void CPictureFacts::ReadInfo(const QString& path, Facts& facts)
 {
     if (facts.infoRead)
         return;
     facts.infoRead = true;
-    const CExifInfo info(PathOf(index), false);
+    const CExifInfo info(path, false);
     if (!info.IsLoaded())
         return;
     QString software;
@@ -97,41 +97,36 @@ void CPictureFacts::ReadInfo(int index, Facts& facts)
     facts.model = info.Model();
 }
 
-std::optional<QString> CPictureFacts::Software(int index)
+std::optional<QString> CPictureFacts::Software(const QString& path)
 {
-    Facts* facts = At(index);
-    if (!facts)
-        return std::nullopt;
-    ReadInfo(index, *facts);
-    return facts->software;
+    Facts& facts = At(path);
+    ReadInfo(path, facts);
+    return facts.software;
 }
 
-std::optional<QString> CPictureFacts::Model(int index)
+std::optional<QString> CPictureFacts::Model(const QString& path)
 {
-    Facts* facts = At(index);
-    if (!facts)
-        return std::nullopt;
-    ReadInfo(index, *facts);
-    return facts->model;
+    Facts& facts = At(path);
+    ReadInfo(path, facts);
+    return facts.model;
 }
 
-void CPictureFacts::SetShootingTime(int index, const std::optional<COleDateTime>& time)
+void CPictureFacts::SetShootingTime(const QString& path, const std::optional<COleDateTime>& time)
 {
-    if (Facts* facts = At(index)) {
-        facts->timeRead = true;
-        facts->time = time;
-    }
+    Facts& facts = At(path);
+    facts.timeRead = true;
+    facts.time = time;
 }
 
-void CPictureFacts::SetMetadata(int index, const CExifInfo& info)
+void CPictureFacts::SetMetadata(const QString& path, const CExifInfo& info)
 {
-    Facts* facts = At(index);
-    if (!facts || !info.IsLoaded())
+    if (!info.IsLoaded())
         return;
-    facts->infoRead = true;
+    Facts& facts = At(path);
+    facts.infoRead = true;
     QString software;
-    facts->software = info.GetSoftwareText(software);
-    facts->model = info.Model();
+    facts.software = info.GetSoftwareText(software);
+    facts.model = info.Model();
 }
 
 // CComplexSelect --------------------------------------------------------
@@ -231,7 +226,7 @@ std::optional<COleDateTime> CComplexSelect::DateOf(int index)
         if (ParseFormattedName(m_list.GetBaseName(index), key, sequence, summary, detail))
             return date;
     }
-    return m_facts.ShootingTime(index);
+    return m_facts.ShootingTime(m_list.GetFilePath(index));
 }
 
 bool CComplexSelect::SelectByDate(const ComplexSelectParams& params)
@@ -254,7 +249,7 @@ bool CComplexSelect::SelectByTime(const ComplexSelectParams& params)
     const int count = m_list.GetCount();
     if (current < 1 || current > count)
         return true;
-    const std::optional<COleDateTime> reference = m_facts.ShootingTime(current);
+    const std::optional<COleDateTime> reference = m_facts.ShootingTime(m_list.GetFilePath(current));
     if (!reference) {
         m_list.SetMark(current, params.relation == kRelationExclude ? 0 : 1);
         return true;
@@ -266,7 +261,7 @@ bool CComplexSelect::SelectByTime(const ComplexSelectParams& params)
     for (const int step : {-1, 1}) {
         COleDateTime last = *reference;
         for (int i = current + step; i >= 1 && i <= count; i += step) {
-            const std::optional<COleDateTime> time = m_facts.ShootingTime(i);
+            const std::optional<COleDateTime> time = m_facts.ShootingTime(m_list.GetFilePath(i));
             if (!time)
                 break;
             const double minutes = std::fabs((*time - last).GetTotalMinutes());
@@ -296,11 +291,11 @@ bool CComplexSelect::SelectByInfo(const ComplexSelectParams& params)
     ApplyRelation(params.relation, [&](int i) {
         switch (params.infoKind) {
         case kInfoSoftware: {
-            const std::optional<QString> software = m_facts.Software(i);
+            const std::optional<QString> software = m_facts.Software(m_list.GetFilePath(i));
             return software && software->toLower().contains(text);
         }
         case kInfoModel: {
-            const std::optional<QString> model = m_facts.Model(i);
+            const std::optional<QString> model = m_facts.Model(m_list.GetFilePath(i));
             return model && model->toLower().contains(text);
         }
         case kInfoType:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/FileStamp.h"
 #include "platform/OleDateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -43,40 +45,43 @@ constexpr int kInfoType = 3;
 constexpr int kMinuteChoices[] = {15, 30, 45, 60, 90, 120};
 } // namespace complex_select
 
-// What the rules read from the pictures' files, read once per picture and
-// kept: the shooting time, the editing program and the camera model.
+// What the rules read from the pictures' files of a photo list, read once
+// per file and kept: the shooting time, the editing program and the camera
+// model. Kept by the file's path; once the list has been read again, a file
+// whose stamp changed meanwhile (another picture under its name) is read
+// anew, so that every picture is judged by its own.
 class CPictureFacts
 {
 public:
-    CPictureFacts(QString folder, QStringList baseNames, QStringList exts);
+    explicit CPictureFacts(const CPhotoList& list);
 
-    int Count() const { return static_cast<int>(m_baseNames.size()); }
-    // 1-based; no value when the file has no readable shooting time.
-    std::optional<COleDateTime> ShootingTime(int index);
+    // No value when the file has no readable shooting time.
+    std::optional<COleDateTime> ShootingTime(const QString& path);
     // No value when the picture's metadata cannot be read.
-    std::optional<QString> Software(int index);
-    std::optional<QString> Model(int index);
+    std::optional<QString> Software(const QString& path);
+    std::optional<QString> Model(const QString& path);
     // What the caller knows already (the metadata the viewer holds).
-    void SetShootingTime(int index, const std::optional<COleDateTime>& time);
-    void SetMetadata(int index, const CExifInfo& info);
+    void SetShootingTime(const QString& path, const std::optional<COleDateTime>& time);
+    void SetMetadata(const QString& path, const CExifInfo& info);
 
 private:
     struct Facts
     {
+        platform::CFileStamp stamp;
+        // The list's read the stamp was last compared in.
+        unsigned read = 0;
         bool timeRead = false;
         std::optional<COleDateTime> time;
         bool infoRead = false;
         std::optional<QString> software;
         std::optional<QString> model;
     };
-    QString PathOf(int index) const;
-    Facts* At(int index);
-    void ReadInfo(int index, Facts& facts);
+    // The facts of the file at path now.
+    Facts& At(const QString& path);
+    void ReadInfo(const QString& path, Facts& facts);
 
-    QString m_folder;
-    QStringList m_baseNames;
-    QStringList m_exts;
-    std::vector<Facts> m_facts;
+    const CPhotoList& m_list;
+    QHash<QString, Facts> m_facts;
 };
 
 struct ComplexSelectParams

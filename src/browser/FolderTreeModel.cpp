@@ -198,6 +198,11 @@ void CFolderTreeModel::KeepPath(const QString& path)
     m_keptPath = path;
 }
 
+void CFolderTreeModel::StopWatching()
+{
+    m_watcher.Stop();
+}
+
 bool CFolderTreeModel::IsKept(const Node* node) const
 {
     return !m_keptPath.isEmpty() &&

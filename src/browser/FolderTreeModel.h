@@ -47,6 +47,10 @@ public:
     // The folder a live update never takes out of the tree, nor any folder
     // holding it (the selected one: the owner tells the user when it is gone).
     void KeepPath(const QString& path);
+    // The tree no longer follows the file system: its window is about to
+    // close after a run that makes or moves thousands of names in the folders
+    // it shows, and each of them would cost the run a notice to judge.
+    void StopWatching();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;

@@ -13,13 +13,16 @@
 #include "metadata/ShootingTime.h"
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -137,6 +140,10 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
     char16_t extBuffer[16];
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         const QByteArrayView name = entry.NameBytes();
+        // A file under a name of a run (its own, or one killed before the
+        // next start could put it right) is no picture of the folder's.
+        if (platform::IsWorkName(name))
+            return;
         if (subfolders && typesListed) {
             // Asking every entry its type would cost a call each: where the
             // listing does not tell, the sub-folders are left to be read.
@@ -218,8 +225,12 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
         // The extensions of one base name follow each other, by code unit.
         const QString& baseName = scanned.baseNames[order[first]];
         size_t end = first + 1;
-        while (end < order.size() && scanned.baseNames[order[end]] == baseName)
+        while (end < order.size()) {
+            PrefetchNameAhead(scanned.baseNames, order, end);
+            if (scanned.baseNames[order[end]] != baseName)
+                break;
             ++end;
+        }
         group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
                      order.begin() + static_cast<std::ptrdiff_t>(end));
         if (group.size() > 1) {
@@ -247,8 +258,8 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
     CExtensionCache exts(&filter);
     ForEachFolderEntry(folder, [&](const QString& name, const CFolderEntry&) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        found =
-            dot >= 0 && dot + 1 < name.size() && exts.Look(QStringView(name).mid(dot + 1)).accepted;
+        found = dot >= 0 && dot + 1 < name.size() && !platform::IsWorkName(name) &&
+                exts.Look(QStringView(name).mid(dot + 1)).accepted;
         return !found;
     });
     return found;
@@ -630,8 +641,36 @@ CPhotoList::Contents CPhotoList::GetContents() const
     contents.folder = m_folder;
     contents.baseNames = QStringList(m_baseNames.begin(), m_baseNames.end());
     contents.exts = QStringList(m_exts.begin(), m_exts.end());
+    contents.marks = m_marks;
     contents.current = m_current;
     return contents;
+}
+
+int CPhotoList::IndexNow(const Contents& contents, int index) const
+{
+    std::lock_guard lock(m_lock);
+    if (contents.folder != m_folder || index < 1 || index > contents.baseNames.size())
+        return 0;
+    // Another program may have taken the file away since the last read, which
+    // only flags the list: a choice lands on no entry that the steps skip.
+    const int found = IndexOfLocked(contents.baseNames[index - 1], contents.exts[index - 1]);
+    return found != 0 && EntryFileExists(found) ? found : 0;
+}
+
+void CPhotoList::SetMarksNow(const Contents& contents, const std::vector<unsigned>& marks)
+{
+    std::lock_guard lock(m_lock);
+    if (contents.folder != m_folder)
+        return;
+    QHash<QString, unsigned> byName;
+    const qsizetype count = std::min(qsizetype(marks.size()), contents.baseNames.size());
+    for (qsizetype i = 0; i < count; ++i)
+        byName.insert(contents.baseNames[i] + u'.' + contents.exts[i], marks[i]);
+    for (size_t i = 0; i < m_baseNames.size(); ++i) {
+        const auto found = byName.constFind(m_baseNames[i] + u'.' + m_exts[i]);
+        if (found != byName.constEnd())
+            m_marks[i] = *found;
+    }
 }
 
 void CPhotoList::Clear()
@@ -643,6 +682,7 @@ void CPhotoList::Clear()
     m_exts.clear();
     m_marks.clear();
     m_filter.clear();
+    m_listedFilter.clear();
 }
 
 void CPhotoList::SetPictureFilter()
@@ -674,6 +714,20 @@ void CPhotoList::AddExtension(const QString& ext)
     std::lock_guard lock(m_lock);
     if (!ext.isEmpty())
         m_filter.insert(ext.toLower());
+}
+
+unsigned CPhotoList::GetReadCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_reads;
+}
+
+bool CPhotoList::ListsRawAsPictures() const
+{
+    std::lock_guard lock(m_lock);
+    const QStringList& raw = RawExtensions();
+    return std::all_of(raw.begin(), raw.end(),
+                       [&](const QString& ext) { return m_listedFilter.count(ext) != 0; });
 }
 
 void CPhotoList::WatchFolder(const QString& folder)
@@ -762,6 +816,8 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
             marked.insert(m_baseNames[i] + u'.' + m_exts[i]);
     }
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
+    ++m_reads;
     // The old names go first, so that the scan reuses their memory.
     m_baseNames.clear();
     m_exts.clear();
@@ -941,6 +997,8 @@ int CPhotoList::AddScannedEntry(CScanMap& map, const QString& baseName, const QS
     }
     map.clear();
     m_listedFolder = m_folder;
+    m_listedFilter = m_filter;
+    ++m_reads;
     m_current = m_baseNames.empty() ? 0 : 1;
     return m_current;
 }
@@ -956,6 +1014,7 @@ std::unique_ptr<CPhotoList> CPhotoList::CloneToFolder(const QString& destination
     list->WatchFolder(destination.isEmpty() ? m_folder : destination);
     list->SetExtensionFilter(m_filter);
     list->m_listedFolder = list->m_folder;
+    list->m_listedFilter = m_listedFilter;
     const auto copyTo = [&](int index) {
         if (destination.isEmpty())
             return true;

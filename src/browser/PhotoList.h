@@ -148,15 +148,25 @@ public:
     void InvertMarks();
     // Marks every entry whose file name (base name + "." + extension) is in the set.
     void SelectByNames(const std::set<QString>& fileNames);
-    // A consistent copy of the folder, names and current index.
+    // A consistent copy of the folder, names, marks and current index.
     struct Contents
     {
         QString folder;
         QStringList baseNames;
         QStringList exts;
+        std::vector<unsigned> marks;
         int current = 0;
     };
     Contents GetContents() const;
+    // A choice made on an earlier copy of the list (a dialog's) applied to
+    // the list as it is now, which a re-read may have changed meanwhile: each
+    // picture is found again by its folder and exact file name, never by its
+    // old position. The entry of the copy's picture at index, 0 when the list
+    // no longer holds it or its file is gone (the list not read again yet).
+    int IndexNow(const Contents& contents, int index) const;
+    // The copy's marks set on the pictures found again; a picture the list
+    // gained since keeps its mark.
+    void SetMarksNow(const Contents& contents, const std::vector<unsigned>& marks);
 
     void Clear();
     // The picture and camera RAW extensions.
@@ -165,6 +175,15 @@ public:
     CExtensionSet GetExtensionFilter() const;
     // Admits one more extension (lower-cased) for the following loads.
     void AddExtension(const QString& ext);
+    // How many times the entries were read: a copy of what their files held,
+    // taken before, is to be checked again when it changed.
+    unsigned GetReadCount() const;
+    // Whether the entries were read with camera RAW files shown as pictures
+    // of their own (the whole RAW list admitted, not one type admitted for a
+    // file opened by name). A filter set later counts from the next read on:
+    // until then the entries, and the rules that go with what they show,
+    // stay as they were read.
+    bool ListsRawAsPictures() const;
 
     void WatchFolder(const QString& folder);
     void StartWatching();
@@ -273,8 +292,11 @@ private:
     std::function<void()> m_changeHandler;
     std::map<QString, int> m_declineCounts;
     QString m_folder;
-    // The folder the entries and their marks were read from.
+    // The folder the entries and their marks were read from, and the filter
+    // they were read with.
     QString m_listedFolder;
+    CExtensionSet m_listedFilter;
+    unsigned m_reads = 0;
     QString m_currentBaseName;
     QString m_currentExt;
     unsigned m_rememberedMark = 0;

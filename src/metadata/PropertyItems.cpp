@@ -56,11 +56,11 @@ constexpr ThumbnailRow kThumbnailRows[] = {
     {kTagCopyright, 0x503B},
 };
 
-// Bytes per unit that a value is stored in, for the swap to little-endian:
-// The entries of a directory whose values are readable. Entries beyond the
-// block's end, of unknown types or with values outside the block are left
-// out; nextIfd, when given, becomes the link to the next directory (0 when
-// there is none).
+// The entries of a directory whose values are readable, and those of a
+// known type that hold no value (a count of 0). Entries beyond the block's
+// end, of unknown types or with values outside the block are left out;
+// nextIfd, when given, becomes the link to the next directory (0 when there
+// is none).
 std::vector<IfdEntry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& ifd,
                               std::uint32_t* nextIfd)
 {
@@ -74,7 +74,8 @@ std::vector<IfdEntry> ReadIfd(const ByteReader& tiff, const std::optional<Ifd>& 
         // A directory pointer may be stored as an IFD, which the type table gives no size.
         const bool pointer =
             read.tag == kTagExifIfd || read.tag == kTagGpsIfd || read.tag == kTagInteropIfd;
-        if (read.Value(tiff) || (pointer && read.Number(tiff)))
+        const bool empty = read.count == 0 && TiffTypeSize(read.type) != 0;
+        if (read.Value(tiff) || empty || (pointer && read.Number(tiff)))
             entries.push_back(read);
     }
     if (nextIfd)

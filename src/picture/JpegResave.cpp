@@ -6,6 +6,7 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffTags.h"
+#include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
 
 #include <QTransform>
@@ -158,7 +159,10 @@ bool WriteInPlace(TiffEdit& tiff, const IfdEntry& entry, const NewEntry& value)
 
 // IFD0 written again at the block's end with the entries replaced or added;
 // the values of its other entries, and everything it points to, stay where
-// they are.
+// they are. Its entries keep their order, a replaced one its place: a reader
+// that gives up on a directory whose first entry is bad (a type it does not
+// know) reads it as long as a bad entry stays behind good ones. An added
+// entry goes in front of the first one with a higher tag.
 void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEntry>& entries)
 {
     const std::uint16_t order = tiff.Order();
@@ -169,12 +173,8 @@ void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEnt
         if (!ifd || !ifd->Complete())
             return;
         next = ifd->Next().value_or(0);
-        for (const IfdEntry& e : *ifd) {
-            const bool replaced = std::any_of(entries.begin(), entries.end(),
-                                              [&e](const NewEntry& n) { return n.tag == e.tag; });
-            if (!replaced)
-                rows.emplace_back(e.tag, tiff.Bytes().mid(qsizetype(e.at), 12));
-        }
+        for (const IfdEntry& e : *ifd)
+            rows.emplace_back(e.tag, tiff.Bytes().mid(qsizetype(e.at), 12));
     }
     for (const NewEntry& n : entries) {
         QByteArray row =
@@ -183,15 +183,32 @@ void MoveIfd0With(TiffEdit& tiff, std::uint32_t ifd0At, const std::vector<NewEnt
             row += n.value + QByteArray(4 - n.value.size(), '\0');
         else
             row += Ordered(tiff.Append(n.value), 4, order);
-        rows.emplace_back(n.tag, row);
+        const auto same = std::find_if(rows.begin(), rows.end(),
+                                       [&n](const auto& r) { return r.first == n.tag; });
+        if (same != rows.end()) {
+            same->second = row;
+            continue;
+        }
+        const auto higher =
+            std::find_if(rows.begin(), rows.end(), [&n](const auto& r) { return r.first > n.tag; });
+        rows.emplace(higher, n.tag, row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray directory = Ordered(std::uint32_t(rows.size()), 2, order);
     for (const auto& row : rows)
         directory += row.second;
     directory += Ordered(next, 4, order);
-    tiff.Put(4, Ordered(tiff.Append(directory), 4, order));
+    const std::uint32_t at = tiff.Append(directory);
+    // The thumbnail's directory comes along behind it: a reader may look for
+    // the directories of the chain within the first one's reach, the bytes
+    // from it to the block's end.
+    if (const auto ifd1 = next ? tiff.Directory(next) : std::nullopt; ifd1 && ifd1->Complete()) {
+        const QByteArray copy =
+            tiff.Bytes().mid(qsizetype(next), qsizetype(ifd1->End() + 4 - next));
+        if (copy.size() == qsizetype(ifd1->End() + 4 - next))
+            tiff.Put(at + std::uint32_t(directory.size()) - 4,
+                     Ordered(tiff.Append(copy), 4, order));
+    }
+    tiff.Put(4, Ordered(at, 4, order));
 }
 
 NewEntry AsciiEntry(std::uint16_t tag, const QByteArray& text)
@@ -477,6 +494,60 @@ QByteArray AsciiValue(const CPropertyItems& items, std::uint32_t tag)
     return text;
 }
 
+QByteArray LittleEndian(std::uint32_t v, int size)
+{
+    return Ordered(v, size, kByteOrderIntel);
+}
+
+PropertyItem NumberItem(std::uint16_t tag, std::uint16_t type, QByteArray value)
+{
+    PropertyItem item;
+    item.id = tag;
+    item.type = type;
+    item.count = 1;
+    item.value = std::move(value);
+    return item;
+}
+
+// The EXIF block of a picture whose file had none: the items (the save's
+// stamp) with what every first directory of a JPEG's EXIF holds, so that
+// readers take it as whole: the resolution (the source's JFIF density in
+// inches or centimetres, else 72 dots an inch) and centred chroma.
+QByteArray ExifTiffWhenNone(const CPropertyItems& items, const QSize& size,
+                            const QByteArray& source)
+{
+    std::uint32_t x = 72, y = 72;
+    std::uint16_t unit = 2;
+    if (const auto segments = JpegHeaderSegments(SpanOf(source), nullptr)) {
+        constexpr std::string_view kJfif{"JFIF\0", 5};
+        for (const JpegSegment& s : *segments) {
+            const ByteReader data = s.Data();
+            const auto units = data.U8(7);
+            const auto across = data.U16BE(8);
+            const auto down = data.U16BE(10);
+            if (!s.Is(kMarkerApp0, kJfif) || !units || !across || !down)
+                continue;
+            if ((*units == 1 || *units == 2) && *across != 0 && *down != 0) {
+                x = *across;
+                y = *down;
+                unit = *units == 1 ? 2 : 3;
+            }
+            break;
+        }
+    }
+    CPropertyItems whole = items;
+    const PropertyItem defaults[] = {
+        NumberItem(kTagXResolution, 5, LittleEndian(x, 4) + LittleEndian(1, 4)),
+        NumberItem(kTagYResolution, 5, LittleEndian(y, 4) + LittleEndian(1, 4)),
+        NumberItem(kTagResolutionUnit, 3, LittleEndian(unit, 2)),
+        NumberItem(kTagYCbCrPositioning, 3, LittleEndian(1, 2)),
+    };
+    for (const PropertyItem& item : defaults)
+        if (!whole.Find(item.id))
+            whole.Set(item);
+    return BuildExifTiff(whole, size);
+}
+
 } // namespace
 
 QByteArray MakeThumbnailJpeg(const QImage& image, const QSize& oldSize)
@@ -488,7 +559,8 @@ QByteArray MakeThumbnailJpeg(const QImage& image, const QSize& oldSize)
     return jpeg_codec::Encode(small, kThumbnailQuality);
 }
 
-ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved)
+ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved,
+                                 const QByteArray& source)
 {
     ExifRefresh refresh;
     const PropertyItem* orientation = items.Find(kTagOrientation);
@@ -498,7 +570,7 @@ ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& save
     refresh.software = AsciiValue(items, kTagSoftware);
     refresh.dateTime = AsciiValue(items, kTagDateTime);
     refresh.thumbnailFrom = saved;
-    refresh.tiffWhenNone = BuildExifTiff(items, saved.size());
+    refresh.tiffWhenNone = ExifTiffWhenNone(items, saved.size(), source);
     return refresh;
 }
 
@@ -569,6 +641,43 @@ bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int
     refresh.swapPixelSize = angle % 180 != 0;
     refresh.thumbnailTurn = angle;
     return BuildHead(source, turned, refresh, false, head, scanStart);
+}
+
+QByteArray WithOrientationReset(const QByteArray& file)
+{
+    ExifRefresh refresh;
+    refresh.orientation = 1;
+    QByteArray out;
+    if (file.startsWith(QByteArrayView("II*\0", 4)) ||
+        file.startsWith(QByteArrayView("MM\0*", 4))) {
+        out = RefreshExifTiff(file, refresh);
+    } else {
+        const auto segments = JpegHeaderSegments(SpanOf(file), nullptr);
+        if (!segments)
+            return {};
+        // A block continued in a second segment would be cut by a patch of the first.
+        std::vector<const JpegSegment*> exif;
+        for (const JpegSegment& s : *segments)
+            if (s.Is(kMarkerApp1, kExifSignature))
+                exif.push_back(&s);
+        if (exif.size() != 1)
+            return {};
+        const JpegSegment& s = *exif.front();
+        const std::size_t end = JpegPictureEnd(file).value_or(std::size_t(file.size()));
+        if (end < s.offset + s.size)
+            return {};
+        out = file.left(qsizetype(s.offset)) +
+              RefreshedExifSegment(file.mid(qsizetype(s.offset), qsizetype(s.size)), refresh) +
+              file.mid(qsizetype(s.offset + s.size), qsizetype(end - s.offset - s.size));
+        out += TrailerForTurned(out, file);
+    }
+    CPropertyItems items;
+    items.Load(out);
+    const PropertyItem* orientation = items.Find(kTagOrientation);
+    if (!orientation || orientation->Length() < 2 || orientation->Data()[0] != 1 ||
+        orientation->Data()[1] != 0)
+        return {};
+    return out;
 }
 
 int JpegComponents(const QByteArray& jpeg)

@@ -37,9 +37,12 @@ struct ExifRefresh
     QByteArray tiffWhenNone;
 };
 
-// The refresh of a new encoding: the items' orientation, stamp and the saved
-// pixels.
-ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved);
+// The refresh of a new encoding of source: the items' orientation, stamp and
+// the saved pixels; a source without EXIF gets a block of the stamp with the
+// resolution (its JFIF density, else 72 dots an inch) and chroma positioning
+// that every JPEG's EXIF holds.
+ExifRefresh RefreshForReencoding(const CPropertyItems& items, const QImage& saved,
+                                 const QByteArray& source);
 
 // TRUE when the items say what the source file's items say, but for what a
 // refresh writes (orientation, pixel size, stamp and thumbnail): the file's
@@ -66,6 +69,14 @@ bool BuildCarriedJpegHead(const QByteArray& source, const QByteArray& coded,
 // thumbnail turned with the picture.
 bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int angle,
                          QByteArray* head, qsizetype* scanStart);
+
+// The file's bytes with the orientation set to 1, IFD0's and the thumbnail
+// directory's, and every other byte carried: a JPEG's EXIF block patched in
+// its segment (a multi-picture index follows what the picture in front of
+// its further pictures grew), a TIFF file's first directory in the file.
+// Nothing is decoded: a turn back to the stored pixels changes only this.
+// Empty when the file is neither, or its orientation would not read 1.
+QByteArray WithOrientationReset(const QByteArray& file);
 
 // A JPEG thumbnail of the picture in the box of the old one (its size, or
 // 160 x 120 when unknown), on its side when the picture stands the other way.

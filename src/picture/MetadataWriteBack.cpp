@@ -12,9 +12,11 @@
 #include "metadata/TiffTags.h"
 #include "picture/JpegQuality.h"
 #include "picture/JpegResave.h"
+#include "picture/JpegTrailer.h"
 #include "picture/PictureLoader.h"
 #include "picture/PngChunks.h"
 #include "picture/TiffEncoder.h"
+#include "platform/FileStamp.h"
 #include "platform/Gbk.h"
 #include "platform/OleDateTime.h"
 #include "platform/RegularFile.h"
@@ -265,7 +267,8 @@ std::size_t EntryValueAt(std::size_t directory, const std::vector<Field>& fields
 std::optional<Field> ToField(const PropertyItem& item, const QSize& imageSize)
 {
     const std::uint32_t unit = TiffTypeSize(item.type);
-    if (unit == 0 || item.value.isEmpty() || item.id > 0xFFFF)
+    // An entry of no values (a count of 0) is carried as it was.
+    if (unit == 0 || (item.value.isEmpty() && item.count != 0) || item.id > 0xFFFF)
         return std::nullopt;
     Field f;
     f.tag = std::uint16_t(item.id);
@@ -355,9 +358,17 @@ std::vector<Field> PlacePixels(TiffBlock& block, const TiffPixels& pixels,
                                const std::vector<PropertyItem>& before)
 {
     std::vector<Field> fields;
+    // The strips in one run, no pad between them: readers take a picture's
+    // strips (a thumbnail's above all) as one area of data.
+    QByteArray run;
     std::vector<std::uint32_t> offsets;
-    for (const QByteArray& strip : pixels.strips)
-        offsets.push_back(std::uint32_t(block.Append(strip)));
+    for (const QByteArray& strip : pixels.strips) {
+        offsets.push_back(std::uint32_t(run.size()));
+        run += strip;
+    }
+    const std::size_t runAt = run.isEmpty() ? 0 : block.Append(run);
+    for (std::uint32_t& offset : offsets)
+        offset += std::uint32_t(runAt);
     for (PropertyItem entry : pixels.entries) {
         if (entry.id == kTagStripOffsets) {
             for (std::size_t i = 0; i < offsets.size(); ++i)
@@ -382,6 +393,51 @@ bool HasField(const std::vector<Field>& fields, std::uint32_t tag)
 {
     return std::any_of(fields.begin(), fields.end(),
                        [tag](const Field& f) { return f.tag == tag; });
+}
+
+// The first number of a SHORT or LONG value (little-endian); 0 without one.
+std::uint32_t FirstNumber(const QByteArray& value, std::uint16_t type)
+{
+    const int size = type == 3 ? 2 : type == 4 ? 4 : 0;
+    std::uint32_t v = 0;
+    for (int i = 0; i < size && i < value.size(); ++i)
+        v |= std::uint32_t(std::uint8_t(value[i])) << (8 * i);
+    return size != 0 && value.size() >= size ? v : 0;
+}
+
+std::uint32_t FieldNumber(const std::vector<Field>& fields, std::uint16_t tag)
+{
+    const auto it =
+        std::find_if(fields.begin(), fields.end(), [tag](const Field& f) { return f.tag == tag; });
+    return it == fields.end() ? 0 : FirstNumber(it->value, it->type);
+}
+
+// A tag of the old pixel storage that the new strips' entries leave out but
+// that still holds of them, carried as it was: one that restates their
+// default (1: no predictor, unsigned samples, the first fill order) for each
+// value, and the reference black and white of samples read in the same
+// photometric interpretation as before (entries: the directory's own).
+bool StillHolds(const PropertyItem& item, const std::vector<Field>& pixelFields,
+                const std::vector<PropertyItem>& entries)
+{
+    if (HasField(pixelFields, item.id))
+        return false;
+    const std::uint32_t samples = FieldNumber(pixelFields, kTagSamplesPerPixel);
+    if (item.id == kTagReferenceBlackWhite) {
+        const auto photometric =
+            std::find_if(entries.begin(), entries.end(),
+                         [](const PropertyItem& e) { return e.id == kTagPhotometric; });
+        return photometric != entries.end() && item.count == 2 * samples &&
+               FirstNumber(photometric->value, photometric->type) ==
+                   FieldNumber(pixelFields, kTagPhotometric);
+    }
+    if ((item.id != kTagPredictor && item.id != kTagSampleFormat && item.id != kTagFillOrder) ||
+        item.type != 3 || item.value.isEmpty() || item.value.size() != 2 * qsizetype(item.count))
+        return false;
+    for (qsizetype at = 0; at < item.value.size(); at += 2)
+        if (item.value[at] != 1 || item.value[at + 1] != 0)
+            return false;
+    return item.id != kTagSampleFormat || item.count == samples;
 }
 
 // Where the maker note of a TIFF file stands and how many bytes it spans:
@@ -445,12 +501,9 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         ifd0 = PlacePixels(block, *pixels, items.Items());
     const std::vector<Field> pixelFields = ifd0;
     for (const PropertyItem& item : items.Items()) {
-        // "No predictor" stays true of strips coded without one.
-        const bool noPredictor = pixels && item.id == kTagPredictor && item.value.size() >= 2 &&
-                                 item.value[0] == 1 && item.value[1] == 0 &&
-                                 !HasField(pixelFields, kTagPredictor);
-        if (!noPredictor && (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
-                                    : IsLeftOut(item.id)))
+        const bool holds = pixels && StillHolds(item, pixelFields, items.Items());
+        if (!holds && (pixels ? IsPixelStorageTag(item.id) || HasField(pixelFields, item.id)
+                              : IsLeftOut(item.id)))
             continue;
         if (small && (item.id == kTagMakerNote || std::size_t(item.value.size()) > kLargeItem))
             continue;
@@ -516,7 +569,8 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
         std::vector<Field> fields = PlacePixels(block, page.pixels, page.entries);
         const std::vector<Field> own = fields;
         for (const PropertyItem& entry : page.entries) {
-            if (IsPixelStorageTag(entry.id) || HasField(own, entry.id))
+            if (!StillHolds(entry, own, page.entries) &&
+                (IsPixelStorageTag(entry.id) || HasField(own, entry.id)))
                 continue;
             auto field = ToField(entry, QSize());
             if (!field)
@@ -859,10 +913,14 @@ namespace {
 // never read.
 constexpr qint64 kWriteBackSizeLimit = qint64(512) << 20;
 
-QByteArray ReadWholeFile(const QString& path, bool* ok)
+// The file's bytes and the stamp of the file they were read from: what is
+// written back goes only over that file.
+QByteArray ReadWholeFile(const QString& path, bool* ok, platform::CFileStamp* stamp)
 {
     QByteArray bytes;
-    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes);
+    *stamp = platform::CFileStamp::Of(path);
+    *ok = platform::ReadRegularFile(path, kWriteBackSizeLimit, &bytes) &&
+          platform::CFileStamp::Of(path) == *stamp;
     return bytes;
 }
 
@@ -871,7 +929,8 @@ QByteArray ReadWholeFile(const QString& path, bool* ok)
 bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
 {
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     constexpr std::size_t kScan = 1024;
     if (!ok || std::size_t(bytes.size()) < kScan)
         return false;
@@ -916,22 +975,105 @@ bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeS
     changed.replace(qsizetype(at), 19, stamp);
     changed[qsizetype(at + 19)] = '\0';
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(path, {changed});
+    return platform::WriteFileAtomicOver(path, {changed}, read);
 }
 
-bool RemoveXmpFromJpeg(const QString& path)
+namespace {
+
+// The JPEG without the header segments drop picks: every other byte as it
+// was, and a multi-picture index that follows what the picture in front of
+// its further pictures lost. Nothing when the bytes are no JPEG; the bytes
+// as they were when drop picks none.
+std::optional<QByteArray> WithoutSegments(const QByteArray& jpeg,
+                                          const std::function<bool(const JpegSegment&)>& drop)
 {
+    const auto segments =
+        JpegHeaderSegments(std::as_bytes(std::span(jpeg.constData(), jpeg.size())), nullptr);
+    if (!segments)
+        return std::nullopt;
+    const std::size_t end = JpegPictureEnd(jpeg).value_or(std::size_t(jpeg.size()));
+    QByteArray picture;
+    std::size_t from = 0;
+    for (const JpegSegment& s : *segments) {
+        if (!drop(s))
+            continue;
+        picture += jpeg.mid(qsizetype(from), qsizetype(s.offset - from));
+        from = s.offset + s.size;
+    }
+    if (from == 0)
+        return jpeg;
+    if (end < from)
+        return std::nullopt;
+    picture += jpeg.mid(qsizetype(from), qsizetype(end - from));
+    picture += TrailerForTurned(picture, jpeg);
+    return picture;
+}
+
+constexpr std::uint32_t kPngExif = 0x65584966u; // eXIf
+
+} // namespace
+
+bool RemoveXmpFromJpeg(const QString& path, bool* pNoneThere)
+{
+    if (pNoneThere)
+        *pNoneThere = false;
     bool ok = false;
-    const QByteArray bytes = ReadWholeFile(path, &ok);
+    platform::CFileStamp read;
+    const QByteArray bytes = ReadWholeFile(path, &ok, &read);
     if (!ok)
         return false;
-    const auto xmp = FindXmpSegment(std::as_bytes(std::span(bytes.constData(), bytes.size())));
-    if (!xmp)
+    const auto without = WithoutSegments(bytes, [](const JpegSegment& s) {
+        return s.Is(kMarkerApp1, kXmpSignature) || s.Is(kMarkerApp1, kExtendedXmpSignature);
+    });
+    if (!without || without->size() == bytes.size()) {
+        if (pNoneThere)
+            *pNoneThere = true;
         return false;
-    const QByteArrayView all(bytes);
+    }
     CPictureLoader::WaitIdleShared(path);
-    return platform::WriteFileAtomic(
-        path, {all.first(qsizetype(xmp->first)), all.sliced(qsizetype(xmp->second))});
+    return platform::WriteFileAtomicOver(path, {*without}, read);
+}
+
+QByteArray WithoutExif(const QByteArray& file)
+{
+    if (const auto jpeg = WithoutSegments(
+            file, [](const JpegSegment& s) { return s.Is(kMarkerApp1, kExifSignature); }))
+        return *jpeg;
+    PngChunkWalker walker(file);
+    if (!walker.IsPng())
+        return file;
+    QByteArray out = file.left(8);
+    std::size_t next = 8;
+    bool dropped = false;
+    // A cut chunk ends the walk; it and what follows IEND go as they are.
+    while (const auto chunk = walker.Next()) {
+        if (chunk->cut)
+            break;
+        next = chunk->offset + chunk->Size();
+        if (chunk->type == kPngExif)
+            dropped = true;
+        else
+            out.append(file.constData() + chunk->offset, qsizetype(chunk->Size()));
+    }
+    return dropped ? out + file.mid(qsizetype(next)) : file;
+}
+
+void RemoveExifItems(CPropertyItems* items)
+{
+    if (!items)
+        return;
+    constexpr std::uint16_t kShotTags[] = {kTagImageDescription, kTagMake,     kTagModel,
+                                           kTagSoftware,         kTagDateTime, kTagArtist,
+                                           kTagCopyright};
+    std::vector<std::uint32_t> gone;
+    for (const PropertyItem& item : items->Items())
+        if (item.id <= kLastGpsTag || IsExifDirectoryTag(item.id) ||
+            std::find(std::begin(kShotTags), std::end(kShotTags), item.id) != std::end(kShotTags))
+            gone.push_back(item.id);
+    for (const std::uint32_t id : gone)
+        items->Remove(id);
+    items->SetInteropItems({});
+    items->SetMakerNoteOffset(0);
 }
 
 QByteArray BuildExifTiff(const CPropertyItems& items, const QSize& imageSize)

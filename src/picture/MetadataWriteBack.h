@@ -69,10 +69,26 @@ QString FormatExifDateTime(std::time_t t);
 // does not parse, or the file cannot be read or written.
 bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span);
 
-// Removes the first XMP segment of a JPEG file, replacing the file whole
-// through a temporary file. False (file untouched) when it has none or cannot
-// be read or written.
-bool RemoveXmpFromJpeg(const QString& path);
+// Removes the XMP of a JPEG file, its packet's segment and the segments of
+// its extended XMP, replacing the file whole through a temporary file; every
+// other byte stays. False (file untouched) when it has none (then
+// *pNoneThere is set) or cannot be read or written.
+bool RemoveXmpFromJpeg(const QString& path, bool* pNoneThere = nullptr);
+
+// The bytes of a JPEG or PNG file without its EXIF: every EXIF segment of a
+// JPEG (the block with its thumbnail and maker note), a PNG's eXIf chunk.
+// Nothing is decoded and every other byte stays; a multi-picture index
+// follows what the picture in front of its further pictures lost. The bytes
+// as they were when they hold no EXIF, or are of another type.
+QByteArray WithoutExif(const QByteArray& file);
+
+// Removes the items of a TIFF file's EXIF: the EXIF directory's (the maker
+// note with them), the GPS and Interoperability directories', and the first
+// directory's that say who shot the picture with what, when and how it was
+// processed (description, make, model, software, time, artist, copyright).
+// What describes the pixels, and the colour profile, XMP, IPTC and Photoshop
+// resources, stay.
+void RemoveExifItems(CPropertyItems* items);
 
 // Builds the JPEG file to write from the encoder's output: SOI, the EXIF APP1
 // segment made from the items (with the pixel dimensions of imageSize), the ICC

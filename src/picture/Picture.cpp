@@ -91,9 +91,9 @@ struct EncodedFile
 
 namespace {
 
-bool WriteEncoded(const QString& target, const EncodedFile& file)
+bool WriteEncodedNew(const QString& target, const EncodedFile& file)
 {
-    return platform::WriteFileAtomic(
+    return platform::WriteFileAtomicNew(
         target, {file.head, QByteArrayView(file.body).sliced(file.bodyFrom), file.tail});
 }
 
@@ -781,8 +781,9 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             CPropertyItems file;
             file.Load(m_data);
             if (ItemsMatchTheFile(m_items, file)) {
-                if (!BuildCarriedJpegHead(m_data, encoded, RefreshForReencoding(m_items, m_image),
-                                          &out.head, &out.bodyFrom))
+                if (!BuildCarriedJpegHead(m_data, encoded,
+                                          RefreshForReencoding(m_items, m_image, m_data), &out.head,
+                                          &out.bodyFrom))
                     return StatusGenericError;
                 out.body = std::move(encoded);
                 return StatusOk;
@@ -847,6 +848,9 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
 
 QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool raw) const
 {
+    // A camera RAW file's JPEG goes beside it, or into the folder.
+    if (!m_folderOutput.isEmpty() && (raw || !dir.isEmpty()))
+        return m_folderOutput;
     const QFileInfo info(m_strPath);
     if (raw) {
         const QString base = prefix + info.completeBaseName();
@@ -856,6 +860,26 @@ QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool r
         return FreeName(info.absolutePath(), base, QStringLiteral(".jpg"));
     }
     return QDir(dir).filePath(prefix + info.fileName());
+}
+
+bool CPicture::WriteIntoFolder(const QString& target, const EncodedFile& file)
+{
+    const bool again = target == m_writtenPath && m_written.exists;
+    if (!(again ? WriteEncodedOver(target, file, m_written) : WriteEncodedNew(target, file)))
+        return false;
+    m_writtenPath = target;
+    m_written = platform::CFileStamp::Of(target);
+    return true;
+}
+
+bool CPicture::CopyIntoFolder(const QString& target)
+{
+    const bool again = target == m_writtenPath && platform::CFileStamp::Of(target) == m_written;
+    if (!platform::CopyFile(m_strPath, target, !again))
+        return false;
+    m_writtenPath = target;
+    m_written = platform::CFileStamp::Of(target);
+    return true;
 }
 
 int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
@@ -910,12 +934,8 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
             *pdwNewSize = *pdwOldSize;
             return StatusOk;
         }
-        CPictureLoader::WaitIdleShared(m_strPath);
-        if (!IsFileUnchanged())
-            return StatusFileChanged;
-        if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
-            return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
-        m_stamp = platform::CFileStamp::Of(m_strPath);
+        if (const int replaced = ReplaceFile(bytes); replaced != StatusOk)
+            return replaced;
         // The pages written are the file now; a next turn starts from them.
         if (bytes.tiffPages) {
             m_data = std::move(bytes.body);
@@ -939,9 +959,20 @@ int CPicture::SaveImpl(int nEncoderQuality, const EncoderParameters* pParams,
     if (keepSmaller && newSize >= *pdwOldSize) {
         // Not smaller: the output folder gets the picture file as it is.
         *pdwNewSize = *pdwOldSize;
-        return platform::CopyFile(m_strPath, target, false) ? StatusOk : StatusWin32Error;
+        return CopyIntoFolder(target) ? StatusOk : StatusWin32Error;
     }
-    return WriteEncoded(target, bytes) ? StatusOk : StatusWin32Error;
+    return WriteIntoFolder(target, bytes) ? StatusOk : StatusWin32Error;
+}
+
+int CPicture::ReplaceFile(const EncodedFile& bytes)
+{
+    CPictureLoader::WaitIdleShared(m_strPath);
+    if (!IsFileUnchanged())
+        return StatusFileChanged;
+    if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
+        return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
+    m_stamp = platform::CFileStamp::Of(m_strPath);
+    return StatusOk;
 }
 
 int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
@@ -950,6 +981,14 @@ int CPicture::Save(int nEncoderQuality, const EncoderParameters* pParams, std::u
 {
     return SaveImpl(nEncoderQuality, pParams, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix,
                     mode);
+}
+
+void CPicture::SetPath(const QString& path)
+{
+    m_strPath = path;
+    const platform::CFileStamp now = platform::CFileStamp::Of(path);
+    if (now.IsSameFileAs(m_stamp))
+        m_stamp = now;
 }
 
 bool CPicture::IsFileUnchanged() const
@@ -978,11 +1017,8 @@ int CPicture::TurnShownLossless(int nAngle)
     // The file's DCT data turns by what the user sees turned plus the turn
     // the picture got upright on load, when the image still shows that turn.
     const bool turnedOnLoad = m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
+    // 0 when the turns cancel: the stored pixels stay and only the orientation goes.
     const int total = ((turnedOnLoad ? m_nLoadTurn : 0) + nAngle) % 360;
-    // The turns cancel: the stored pixels stay and only the orientation goes,
-    // which is left to a new encoding of the whole picture.
-    if (total == 0)
-        return StatusInvalidParameter;
     // A neighbour pre-loaded small let its file bytes go; they are read again,
     // and only the bytes of the file that was decoded will do.
     if (m_data.isEmpty() && m_nStatus == kLoaded) {
@@ -1004,6 +1040,8 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         return StatusGenericError;
     if (!IsFileUnchanged())
         return StatusFileChanged;
+    if (nAngle == 0)
+        return ResetOrientationAndSave(bShownTurned);
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
     // A TIFF file turns page by page, each page's samples as they are.
@@ -1062,6 +1100,29 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     if (saved != StatusOk)
         RestoreShown(shown, changed, before);
     return saved;
+}
+
+int CPicture::ResetOrientationAndSave(bool bShownTurned)
+{
+    // The turns cancel: the stored pixels stand as they are to be seen, so
+    // only the orientation changes, in the file's own bytes.
+    EncodedFile bytes;
+    bytes.body = WithOrientationReset(m_data);
+    if (bytes.body.isEmpty())
+        return StatusInvalidParameter;
+    if (const int status = ReplaceFile(bytes); status != StatusOk)
+        return status;
+    m_data = std::move(bytes.body);
+    m_items.Load(m_data);
+    // The image follows the file: it no longer shows the turn on load.
+    const int shownTurn = bShownTurned ? m_nLoadTurn : 0;
+    if (shownTurn != 0) {
+        TurnImage(360 - shownTurn);
+        if (m_bReduced && shownTurn != 180)
+            m_fullSize.transpose();
+    }
+    StandForTheNewFile();
+    return StatusOk;
 }
 
 void CPicture::StandForTheNewFile()
@@ -1214,21 +1275,15 @@ int CPicture::SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuali
     m_nFrame = 0;
     m_frames.reset();
 
-    int status =
+    // No second try with fewer items: our writer refuses no item, so what
+    // failed (a full disk, a file changed meanwhile) would meet a retry as
+    // well, and one that got through would have dropped the rest unasked.
+    const int status =
         Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
-    // Too large, not the file decoded any more, or pages it would lose:
-    // fewer items change none of them.
-    if (status == StatusOk || status == StatusTooLarge || status == StatusFileChanged ||
+    if (status == StatusOk || pExif || status == StatusTooLarge || status == StatusFileChanged ||
         status == StatusPagesNotKept)
         return status;
-    if (!pExif)
-        return StatusGenericError;
-    // Some item may be what the encoder refused: keep only the known ones.
-    CPropertyItems known;
-    known.SetSize(m_image.size());
-    CopyPropertyItems(&known, oldItems, true);
-    m_items = std::move(known);
-    return Save(nEncoderQuality, nullptr, pdwOldSize, pdwNewSize, pszDir, pExif, pszPrefix, mode);
+    return StatusGenericError;
 }
 
 int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* pdwOldSize,
@@ -1241,8 +1296,10 @@ int CPicture::Recompress(int nEncoderQuality, CExifInfo* pExif, std::uint32_t* p
                          pszPrefix, SaveMode::KeepSmaller);
 }
 
-int CPicture::StripMetadata(bool bForce)
+int CPicture::StripMetadata(bool bForce, bool* pRemoved)
 {
+    if (pRemoved)
+        *pRemoved = false;
     if (m_image.isNull() || IsRaw())
         return StatusGenericError;
     if (!bForce) {
@@ -1250,9 +1307,54 @@ int CPicture::StripMetadata(bool bForce)
         if (!info || info->IsShootingInfoEmpty())
             return StatusOk;
     }
-    StripAllPropertyItems(&m_items);
-    m_bMetadataDropped = true;
-    return Save(0);
+    if (IsTiffFile())
+        return StripTiffExif(pRemoved);
+    // The EXIF segments go from the file's bytes; the pixels, the colour
+    // profile, XMP and every other segment stay as they are.
+    EncodedFile bytes;
+    bytes.body = WithoutExif(m_data);
+    if (bytes.body.size() == m_data.size())
+        return StatusOk;
+    if (const int status = ReplaceFile(bytes); status != StatusOk)
+        return status;
+    m_data = std::move(bytes.body);
+    m_items.Load(m_data);
+    if (pRemoved)
+        *pRemoved = true;
+    return StatusOk;
+}
+
+int CPicture::StripTiffExif(bool* pRemoved)
+{
+    // Every page in its own coding; the first directory keeps what
+    // describes the pixels and the blocks that are not EXIF.
+    if (TiffPageCount(m_data) > 1)
+        return StatusPagesNotKept;
+    const CPropertyItems before = m_items;
+    RemoveExifItems(&m_items);
+    if (m_items.Items().size() == before.Items().size() && before.InteropItems().empty())
+        return StatusOk;
+    // The samples as the file holds them, not stamped as a new picture; a
+    // page libtiff cannot write back (JPEG) is coded anew from the image.
+    CTiffPages pages;
+    const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
+    EncodedFile bytes;
+    if (asDecoded && pages.Read(m_data))
+        bytes.body = pages.Write(m_items, m_data);
+    int status = StatusOk;
+    if (bytes.body.isEmpty()) {
+        status = SaveImpl(0, nullptr, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
+    } else if (status = ReplaceFile(bytes); status == StatusOk) {
+        m_data = std::move(bytes.body);
+        m_items.Load(m_data);
+    }
+    if (status != StatusOk) {
+        m_items = before;
+        return status;
+    }
+    if (pRemoved)
+        *pRemoved = true;
+    return StatusOk;
 }
 
 int CPicture::SaveDroppingMetadata(int nEncoderQuality)

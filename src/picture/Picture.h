@@ -138,8 +138,10 @@ public:
     int GetStatus() const { return m_nStatus; }
     QSize GetSize() const { return m_image.size(); }
     QString GetPath() const { return m_strPath; }
-    // The file was renamed: the picture now stands for path.
-    void SetPath(const QString& path) { m_strPath = path; }
+    // The file was renamed: the picture now stands for path. The rename gave
+    // the file a new change time; the stamp takes it while the file at path
+    // is still the one decoded.
+    void SetPath(const QString& path);
     // Last-write time of the decoded file, taken when it was read.
     QDateTime GetLastWriteTime() const { return m_ftLastWrite; }
     // The decoded file as it was when read (or last saved by this picture).
@@ -225,7 +227,9 @@ public:
     // place: losslessly when the JPEG allows it, else re-encoded (then
     // *pReencoded is set). A TIFF file turns every page, each in its own
     // coding, or nothing (StatusPagesNotKept). A failed write is a failed
-    // save: the file is left as it was and nothing is re-encoded.
+    // save: the file is left as it was and nothing is re-encoded. A turn by
+    // 0 sets the orientation to 1 and changes no other byte of the file
+    // (StatusInvalidParameter, nothing written, when it cannot).
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
     // Turns the picture as it is shown (upright when it was turned so on
     // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
@@ -244,9 +248,22 @@ public:
     // A page of the TIFF file could not be kept in its coding (nothing written).
     static constexpr int kPagesNotKept = 5;
     int SaveUpright(bool* pReencoded = nullptr, bool bLosslessOnly = false);
-    // Removes every property item and saves in place (unless bForce, only when
-    // the picture has shooting information).
-    int StripMetadata(bool bForce);
+    // Removes the EXIF from the file in place (unless bForce, only when the
+    // picture has shooting information): a JPEG's EXIF segments with the
+    // thumbnail and maker note, a PNG's eXIf chunk, without decoding; every
+    // other byte stays. A TIFF file of one page is written again in its own
+    // coding without its EXIF items (RemoveExifItems); one of several pages
+    // is refused (StatusPagesNotKept). *pRemoved tells whether the file
+    // changed: a picture without EXIF is left as it is.
+    int StripMetadata(bool bForce, bool* pRemoved = nullptr);
+    // Where a save into a folder writes (and a camera RAW picture's JPEG
+    // beside it): path, chosen by the caller (a batch run's free name), in
+    // place of the folder, prefix and the picture's own name. Whatever the
+    // name, a save into a folder never writes over a file but the one this
+    // picture wrote there last (a save repeated at a lower quality): another
+    // file keeps its name and bytes, and the save fails.
+    void SetFolderOutput(const QString& path) { m_folderOutput = path; }
+    const QString& GetFolderOutput() const { return m_folderOutput; }
     // Puts a new image in place of the picture and saves it (resize, crop).
     int SaveNewBitmap(CExifInfo* pExif, QImage newImage, int nEncoderQuality,
                       std::uint32_t* pdwOldSize, std::uint32_t* pdwNewSize, const QString& pszDir,
@@ -296,6 +313,13 @@ private:
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
     int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
+    // StripMetadata of a TIFF file.
+    int StripTiffExif(bool* pRemoved);
+    // The turn by 0 of TurnAndSave: the orientation goes, the stored pixels stay.
+    int ResetOrientationAndSave(bool bShownTurned);
+    // Writes the file over the picture's own while it is still the file
+    // decoded; the picture then stands for the new file's stamp.
+    int ReplaceFile(const EncodedFile& bytes);
     // The file is a TIFF file saved as one.
     bool IsTiffFile() const;
     // The turn of a TIFF file's pages; kTiffPagesNotRead when they cannot be
@@ -308,6 +332,10 @@ private:
     int Encode(const QByteArray& format, int quality, const EncoderParameters* pParams,
                const CExifInfo* pMetadata, EncodedFile& out);
     QString FolderTarget(const QString& dir, const QString& prefix, bool raw) const;
+    // Writes a save into a folder: onto a free name, or over the file this
+    // picture wrote there last while it is still that file.
+    bool WriteIntoFolder(const QString& target, const EncodedFile& file);
+    bool CopyIntoFolder(const QString& target);
 
     QByteArray m_data;                  // every byte of the picture file
     QByteArray m_readBuffer;            // where the next read puts them (SetReadBuffer)
@@ -318,6 +346,10 @@ private:
     QString m_strPath;
     QDateTime m_ftLastWrite;
     platform::CFileStamp m_stamp; // the file the bytes came from
+    QString m_folderOutput;       // SetFolderOutput
+    // The file the last save into a folder wrote, and what it is.
+    QString m_writtenPath;
+    platform::CFileStamp m_written;
     bool m_bRotated = false;
     bool m_bAutoRotate = false;
     bool m_bPixelsChanged = false; // the image no longer stands for m_data

@@ -120,6 +120,8 @@ QString SaveTargetPath(const CPicture& picture, const QString& pszDir, const QSt
 {
     if (pszDir.isEmpty())
         return picture.GetPath();
+    if (!picture.GetFolderOutput().isEmpty())
+        return picture.GetFolderOutput();
     return QDir(pszDir).filePath(pszPrefix + QFileInfo(picture.GetPath()).fileName());
 }
 
@@ -189,7 +191,8 @@ int ResizeToFileSize(CPicture& picture, const std::function<bool()>& isCancelled
             StripAllPropertyItems(&picture.GetPropertyItems());
             ok = picture.Save(0, nullptr, nullptr, nullptr, pszDir, nullptr, pszPrefix) == StatusOk;
         } else if (!pszDir.isEmpty()) {
-            ok = platform::CopyFile(picture.GetPath(), target, false);
+            // Never over a file of the folder's own.
+            ok = platform::CopyFile(picture.GetPath(), target, true);
         }
         return ok && fits() ? kResizeFits : kResizeFailed;
     }

@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 const QString kCopyPrefix = QStringLiteral("~ex");
@@ -31,13 +34,6 @@ bool SameContent(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
-// Copies a copy back over the picture: complete or not at all.
-bool CopyBack(const QString& copy, const QString& path)
-{
-    CPictureLoader::WaitIdleShared(path);
-    return platform::CopyFile(copy, path, false);
-}
-
 } // namespace
 
 CUndoManager::CUndoManager(const QString& tempFolder)
@@ -54,33 +50,95 @@ CUndoManager::~CUndoManager()
         platform::SweepEndedProcessFiles(m_tempFolder, kCopyPrefix, kCopySuffix);
 }
 
-int CUndoManager::Push(const QString& path)
+int CUndoManager::FindLocked(const QString& path) const
 {
-    std::lock_guard lock(m_mutex);
-    return PushLocked(path);
+    const platform::CFileStamp now = platform::CFileStamp::Of(path);
+    const int count = int(m_history.size());
+    for (int i = 0; i < count; ++i) {
+        const UndoRecord& record = m_history[std::size_t(i)];
+        if (record.file.path == path && record.landed && record.file.stamp == now)
+            return i;
+    }
+    if (now.exists) {
+        for (int i = 0; i < count; ++i) {
+            UndoRecord& record = m_history[std::size_t(i)];
+            if (record.file.path == path || !record.landed ||
+                !record.file.stamp.IsSameFileAs(now) ||
+                platform::CheckKnownFile(record.file) == platform::KnownFileState::Same)
+                continue;
+            // Renamed or moved: the new name gave the file a new change time.
+            record.file = {path, now};
+            return i;
+        }
+    }
+    for (const bool landed : {false, true}) {
+        for (int i = 0; i < count; ++i) {
+            const UndoRecord& record = m_history[std::size_t(i)];
+            if (record.file.path == path && record.landed == landed)
+                return i;
+        }
+    }
+    return -1;
 }
 
-int CUndoManager::PushLocked(const QString& path)
+QString CUndoManager::CopyLocked(const QString& path)
 {
     const QString copy = platform::CreateOwnedTempFileIn(m_tempFolder, kCopyPrefix, kCopySuffix);
     if (copy.isEmpty())
-        return kFailed;
+        return {};
     if (!platform::CopyFile(path, copy, false)) {
         platform::RemoveFile(copy);
-        return kFailed;
+        return {};
     }
     m_made << copy;
-    auto it = m_history.find(path);
-    if (it == m_history.end()) {
-        m_history.emplace(path, UndoRecord{0, {copy}});
+    return copy;
+}
+
+void CUndoManager::ForgetCopyLocked(const QString& copy)
+{
+    platform::RemoveFile(copy);
+    m_made.removeOne(copy);
+}
+
+int CUndoManager::Push(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    int index = FindLocked(path);
+    // A history whose file another program replaced is that file's, not
+    // this one's: its steps would write the other file's bytes over this.
+    if (index >= 0) {
+        const UndoRecord& found = m_history[std::size_t(index)];
+        if (found.landed && !(found.file.stamp == platform::CFileStamp::Of(path)))
+            index = -1;
+    }
+    if (index < 0) {
+        const platform::CKnownFile file = platform::CKnownFile::Of(path);
+        const QString copy = CopyLocked(path);
+        if (copy.isEmpty())
+            return kFailed;
+        m_history.push_back(UndoRecord{file, false, 0, {copy}});
         return kCopied;
     }
-    UndoRecord& record = it->second;
+    UndoRecord& record = m_history[std::size_t(index)];
     record.copies = record.copies.mid(0, record.nCurrent + 1);
+    const int pushed = PushCopyLocked(record);
+    if (pushed != kFailed) {
+        // The file the edit starts from, which a failed edit leaves (after
+        // another program's edit the history knew none).
+        record.file.stamp = platform::CFileStamp::Of(path);
+        record.landed = false;
+    }
+    return pushed;
+}
+
+int CUndoManager::PushCopyLocked(UndoRecord& record)
+{
+    const QString copy = CopyLocked(record.file.path);
+    if (copy.isEmpty())
+        return kFailed;
     // Unchanged means the same bytes: an edit that keeps the size is still an edit.
-    if (SameContent(path, record.copies.at(record.nCurrent))) {
-        platform::RemoveFile(copy);
-        m_made.removeLast();
+    if (SameContent(copy, record.copies.at(record.nCurrent))) {
+        ForgetCopyLocked(copy);
         return kUnchanged;
     }
     record.copies.append(copy);
@@ -88,87 +146,107 @@ int CUndoManager::PushLocked(const QString& path)
     return kCopied;
 }
 
-bool CUndoManager::CanUndoLocked(const QString& path) const
+void CUndoManager::EndEdit(const QString& path, bool written)
 {
-    const auto it = m_history.find(path);
-    if (it == m_history.end() || it->second.copies.isEmpty())
+    std::lock_guard lock(m_mutex);
+    for (UndoRecord& record : m_history) {
+        if (record.file.path != path || record.landed)
+            continue;
+        if (written)
+            record.file.stamp = platform::CFileStamp::Of(path);
+        record.landed = true;
+        return;
+    }
+}
+
+bool CUndoManager::CanUndoRecord(const UndoRecord& record)
+{
+    if (record.copies.isEmpty())
         return false;
-    return it->second.nCurrent > 0 || it->second.copies.size() == 1;
+    return record.nCurrent > 0 || record.copies.size() == 1;
 }
 
 bool CUndoManager::CanUndo(const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    return CanUndoLocked(path);
+    const int index = FindLocked(path);
+    return index >= 0 && CanUndoRecord(m_history[std::size_t(index)]);
 }
 
 bool CUndoManager::CanRedo(const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_history.find(path);
-    return it != m_history.end() && it->second.nCurrent < it->second.copies.size() - 1;
+    const int index = FindLocked(path);
+    if (index < 0)
+        return false;
+    const UndoRecord& record = m_history[std::size_t(index)];
+    return record.nCurrent < record.copies.size() - 1;
 }
 
-void CUndoManager::DropNewestLocked(const QString& path)
+void CUndoManager::DropNewestLocked(int index)
 {
-    auto it = m_history.find(path);
-    if (it == m_history.end())
-        return;
-    UndoRecord& record = it->second;
+    UndoRecord& record = m_history[std::size_t(index)];
     record.copies.removeLast();
     record.nCurrent = std::min(record.nCurrent - 1, int(record.copies.size()) - 1);
     if (record.copies.isEmpty())
-        m_history.erase(it);
+        m_history.erase(m_history.begin() + index);
     else if (record.nCurrent < 0)
         record.nCurrent = 0;
 }
 
-bool CUndoManager::Undo(const QString& path)
+bool CUndoManager::StepLocked(const QString& path, bool redo, const platform::CFileStamp& seen,
+                              platform::KnownFileState* state)
 {
-    std::lock_guard lock(m_mutex);
-    if (!CanUndoLocked(path))
+    const int index = FindLocked(path);
+    if (index < 0)
         return false;
-    UndoRecord* record = &m_history.at(path);
+    UndoRecord& record = m_history[std::size_t(index)];
+    if (redo ? record.nCurrent >= record.copies.size() - 1 : !CanUndoRecord(record))
+        return false;
+    // The file the last step left; one another program edits last is the
+    // one the user sees.
+    const platform::CKnownFile expected{
+        path,
+        record.landed ? record.file.stamp : (seen.exists ? seen : platform::CFileStamp::Of(path))};
+    const platform::KnownFileState now = platform::CheckKnownFile(expected);
+    if (now != platform::KnownFileState::Same) {
+        if (state)
+            *state = now;
+        return false;
+    }
     bool pushedNow = false;
-    if (record->nCurrent == record->copies.size() - 1) {
+    if (!redo && record.nCurrent == record.copies.size() - 1) {
         // The file holds a state that has no copy yet.
-        const int pushed = PushLocked(path);
+        const int pushed = PushCopyLocked(record);
         if (pushed == kFailed)
             return false;
         if (pushed == kUnchanged) {
-            DropNewestLocked(path);
+            DropNewestLocked(index);
             return true;
         }
-        record = &m_history.at(path);
         pushedNow = true;
     }
-    const int previous = record->nCurrent;
-    if (CopyBack(record->copies.at(previous - 1), path)) {
-        record->nCurrent = previous - 1;
-        return true;
-    }
-    // The history stays as it was: a copy of the file's state left behind
-    // would make a retry take the unchanged file for an undone step.
-    if (pushedNow) {
-        const QString copy = record->copies.takeLast();
-        platform::RemoveFile(copy);
-        m_made.removeOne(copy);
-        record->nCurrent = int(record->copies.size()) - 1;
-    }
-    return false;
-}
-
-bool CUndoManager::Redo(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    auto it = m_history.find(path);
-    if (it == m_history.end() || it->second.nCurrent >= it->second.copies.size() - 1)
+    const int target = redo ? record.nCurrent + 1 : record.nCurrent - 1;
+    CPictureLoader::WaitIdleShared(path);
+    // Complete or not at all, and only over the file checked above.
+    if (!platform::CopyFileOver(record.copies.at(target), path, expected.stamp)) {
+        const bool changed = errno == ESTALE;
+        // The history stays as it was: a copy of the file's state left behind
+        // would make a retry take the unchanged file for an undone step.
+        if (pushedNow) {
+            ForgetCopyLocked(record.copies.takeLast());
+            record.nCurrent = int(record.copies.size()) - 1;
+        }
+        if (changed && state)
+            *state = platform::CheckKnownFile(expected) == platform::KnownFileState::Missing
+                         ? platform::KnownFileState::Missing
+                         : platform::KnownFileState::Changed;
         return false;
-    UndoRecord& record = it->second;
-    if (!CopyBack(record.copies.at(record.nCurrent + 1), path))
-        return false;
-    ++record.nCurrent;
-    if (record.nCurrent == record.copies.size() - 1) {
+    }
+    record.file = platform::CKnownFile::Of(path);
+    record.landed = true;
+    record.nCurrent = target;
+    if (redo && record.nCurrent == record.copies.size() - 1) {
         // The file itself now holds the newest state.
         record.copies.removeLast();
         --record.nCurrent;
@@ -176,29 +254,66 @@ bool CUndoManager::Redo(const QString& path)
     return true;
 }
 
+bool CUndoManager::Undo(const QString& path, const platform::CFileStamp& seen,
+                        platform::KnownFileState* state)
+{
+    std::lock_guard lock(m_mutex);
+    return StepLocked(path, false, seen, state);
+}
+
+bool CUndoManager::Redo(const QString& path, const platform::CFileStamp& seen,
+                        platform::KnownFileState* state)
+{
+    std::lock_guard lock(m_mutex);
+    return StepLocked(path, true, seen, state);
+}
+
 bool CUndoManager::DropLast(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    if (!CanUndoLocked(path))
+    const int index = FindLocked(path);
+    if (index < 0 || !CanUndoRecord(m_history[std::size_t(index)]))
         return false;
-    DropNewestLocked(path);
+    // The edit failed: the file is the one the history held before it.
+    m_history[std::size_t(index)].landed = true;
+    DropNewestLocked(index);
     return true;
 }
 
 bool CUndoManager::Remove(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    return m_history.erase(path) > 0;
+    return std::erase_if(m_history, [&](const UndoRecord& r) { return r.file.path == path; }) > 0;
 }
 
 bool CUndoManager::Rename(const QString& oldPath, const QString& newPath)
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_history.find(oldPath);
-    if (it == m_history.end())
+    const int index = FindLocked(oldPath);
+    // A history of the new name whose file went before this one came (moved
+    // away) is that file's alone now: it is found again only by its file.
+    for (int i = 0; i < int(m_history.size()); ++i) {
+        UndoRecord& other = m_history[std::size_t(i)];
+        if (i != index && other.file.path == newPath && other.landed &&
+            platform::CheckKnownFile(other.file) != platform::KnownFileState::Same)
+            other.file.path.clear();
+    }
+    if (index < 0)
         return false;
-    UndoRecord record = std::move(it->second);
-    m_history.erase(it);
-    m_history[newPath] = std::move(record);
+    UndoRecord& record = m_history[std::size_t(index)];
+    record.file.path = newPath;
+    const platform::CFileStamp now = platform::CFileStamp::Of(newPath);
+    if (now.IsSameFileAs(record.file.stamp))
+        record.file.stamp = now;
     return true;
+}
+
+platform::CKnownFile CUndoManager::KnownFile(const QString& path) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = FindLocked(path);
+    if (index < 0)
+        return {};
+    const UndoRecord& record = m_history[std::size_t(index)];
+    return {record.file.path, record.landed ? record.file.stamp : platform::CFileStamp{}};
 }

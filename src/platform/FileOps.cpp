@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -122,6 +123,65 @@ bool SourceDeleteFails(const QString& source)
     return true;
 }
 
+// What a relative link at source must hold at target to point at the same
+// file; false when source is no relative link or keeps its folder.
+bool RelinkedDestination(const QString& source, const QString& target, QByteArray* text)
+{
+    const QByteArray from = EncodePath(source);
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    QByteArray link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(from.constData(), link.data(), std::size_t(link.size()));
+    if (n <= 0 || link.startsWith('/'))
+        return false;
+    link.truncate(n);
+    const QString fromFolder = QFileInfo(source).absolutePath();
+    const QString toFolder = QFileInfo(target).absolutePath();
+    if (QDir::cleanPath(fromFolder) == QDir::cleanPath(toFolder))
+        return false;
+    // The file pointed at, with every link on the way resolved, seen from
+    // the new folder as the system resolves it; a dangling link keeps
+    // pointing at the same place.
+    QString pointed = CanonicalPath(source);
+    if (pointed.isEmpty()) {
+        const QString base = CanonicalPath(fromFolder);
+        pointed = QDir::cleanPath((base.isEmpty() ? fromFolder : base) + u'/' + DecodePath(link));
+    }
+    const QString canonicalTo = CanonicalPath(toFolder);
+    *text =
+        EncodePath(QDir(canonicalTo.isEmpty() ? toFolder : canonicalTo).relativeFilePath(pointed));
+    return true;
+}
+
+// Moves a link as a new link at target holding text, then removes the old
+// one; the old one stays when anything fails.
+bool MoveLink(const QString& source, const QString& target, const QByteArray& text,
+              bool replaceExisting)
+{
+    const QByteArray to = EncodePath(target);
+    QByteArray made = to;
+    if (replaceExisting)
+        made = EncodePath(TempFilePath(QFileInfo(target).absolutePath(), QStringLiteral(".lnk")));
+    if (::symlink(text.constData(), made.constData()) != 0)
+        return false;
+    if (replaceExisting && ::rename(made.constData(), to.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(made.constData());
+        errno = saved;
+        return false;
+    }
+    if (::unlink(EncodePath(source).constData()) != 0) {
+        const int saved = errno;
+        ::unlink(to.constData());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void FailSourceDeletesOf(const QString& path, int error)
@@ -194,6 +254,27 @@ QDateTime FileCreationTime(const QString& path)
     return FileTimeToQDateTime(CreationOf(st));
 }
 
+namespace {
+
+// Opens out (without a name until its commit when anonymous) and copies the
+// bytes and the times of in, whose status st is, into it; false when that
+// fails. In is closed either way, errno kept.
+bool WriteCopy(int in, const struct stat& st, CSafeFile& out, bool anonymous)
+{
+    const bool ok =
+        (anonymous ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.Handle(), times);
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return ok;
+}
+
+} // namespace
+
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync)
 {
     if (source.isEmpty() || target.isEmpty())
@@ -207,16 +288,23 @@ bool CopyFile(const QString& source, const QString& target, bool failIfExists, b
     // Onto a free name the copy has no name until it is whole, and taking
     // the name fails (EEXIST) should a file hold it by then: no probe first.
     CSafeFile out(target);
-    bool ok =
-        (failIfExists ? out.OpenAnonymous() : out.Open()) && CopyContents(in, st.st_size, out);
-    if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.Handle(), times);
-    }
-    const int saved = errno;
-    ::close(in);
-    errno = saved;
-    return ok && out.Commit(st.st_mode, !failIfExists, sync);
+    return WriteCopy(in, st, out, failIfExists) && out.Commit(st.st_mode, !failIfExists, sync);
+}
+
+bool CopyFileOver(const QString& source, const QString& target, const CFileStamp& expected)
+{
+    QString path;
+    mode_t mode = 0;
+    if (source.isEmpty() || !WriteTarget(target, &path, &mode))
+        return false;
+    struct stat st
+    {
+    };
+    const int in = OpenRegularFile(source, &st);
+    if (in < 0)
+        return false;
+    CSafeFile out(path);
+    return WriteCopy(in, st, out, false) && out.CommitOver(mode, expected);
 }
 
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
@@ -230,6 +318,11 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     if (IsOwnInterimOrTempName(target.mid(target.lastIndexOf(u'/') + 1)) &&
         !NoteWriteFolder(QFileInfo(target).absolutePath()))
         return false;
+    // A link moved to another folder points at the same picture there: a
+    // relative link is written anew from its new folder.
+    QByteArray relinked;
+    if (RelinkedDestination(source, target, &relinked))
+        return MoveLink(source, target, relinked, replaceExisting);
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);
     // Onto a free name the rename itself refuses a name that is taken; only

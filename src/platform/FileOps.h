@@ -11,6 +11,8 @@
 // times and attributes in one record.
 namespace platform {
 
+struct CFileStamp;
+
 // A file time: 100-nanosecond ticks since 1601-01-01 UTC.
 struct FileTime
 {
@@ -55,13 +57,21 @@ QDateTime FileCreationTime(const QString& path);
 // system's cache: a run of copies syncs once at its end (SyncFileSystem).
 bool CopyFile(const QString& source, const QString& target, bool failIfExists, bool sync = true);
 
+// Copies source's bytes and last write time over target while target is
+// the file expected describes (links followed: a link's target gets the
+// bytes and the link stays), checked right before the new file takes its
+// place (WriteFileAtomicOver); false with errno ESTALE when it is not, and
+// target is then as it was.
+bool CopyFileOver(const QString& source, const QString& target, const CFileStamp& expected);
+
 // Moves (renames) a file or folder. Across file systems a file is copied and
 // the source deleted once the copy is on disk; should the source stay, the
 // move fails and the target is as it was before (a target it replaced comes
 // back; where the file system has no hard links to keep it by, the new copy
 // stays in its place, beside the source). Without replaceExisting an existing
 // target makes it fail. A rename that changes only the case of the name is
-// allowed.
+// allowed. A symbolic link moves as a link; one whose destination is relative
+// is written anew in another folder, so that it points at the same file.
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
 
 // Test hook: every MoveFile from or to this exact path fails with errno

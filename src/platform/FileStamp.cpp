@@ -26,7 +26,14 @@ CFileStamp CFileStamp::FromStat(const struct stat& st)
     stamp.inode = quint64(st.st_ino);
     stamp.size = qint64(st.st_size);
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
+}
+
+bool CFileStamp::IsSameFileAs(const CFileStamp& other) const
+{
+    return exists && other.exists && device == other.device && inode == other.inode &&
+           size == other.size && modifiedNs == other.modifiedNs;
 }
 
 } // namespace platform

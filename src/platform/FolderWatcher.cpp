@@ -54,6 +54,14 @@ namespace {
 constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // How long the notices of one burst may take to gather.
 constexpr int kSettleMs = 20;
+// A batch of this many notices is part of a burst (a run that moves
+// thousands of pictures in): the watch of a folder tree, which looks at each
+// new name (is it a link?), then lets the next batch gather longer, so that
+// its names are judged from one reading of the folder rather than one look-up
+// each, which would take the processor from the run a few microseconds a
+// file.
+constexpr std::size_t kBurstNotices = 256;
+constexpr int kBurstSettleMs = 100;
 
 } // namespace
 
@@ -116,12 +124,13 @@ bool CFolderWatcher::Impl::AnyIsLink(int watch, const std::set<std::string>& nam
     // A few names are asked about one by one; a burst (a run that moves a
     // thousand pictures in) from one reading of the folder, when that is
     // quicker: an entry takes some 32 bytes of its folder's size, and is
-    // read some eight times quicker than a name is looked up.
+    // read some sixteen times quicker than a name is looked up (0.2 against
+    // 4 microseconds in a folder of 10,000 files).
     constexpr std::size_t kAskedOneByOne = 16;
     struct stat info = {};
     bool found = false;
     if (names.size() > kAskedOneByOne && ::fstat(folder, &info) == 0 &&
-        names.size() * 8 * 32 >= std::size_t(info.st_size)) {
+        names.size() * 16 * 32 >= std::size_t(info.st_size)) {
         found = AnyIsLinkListed(folder, names);
     } else {
         found = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
@@ -164,6 +173,7 @@ void CFolderWatcher::Impl::Run()
 {
     alignas(inotify_event) char buffer[8192];
     pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int settleMs = kSettleMs;
     for (;;) {
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
@@ -180,11 +190,12 @@ void CFolderWatcher::Impl::Run()
         // gather, instead of the kernel waking it for every name. A stop is
         // still heard at once.
         pollfd stop = {stopFd, POLLIN, 0};
-        if (::poll(&stop, 1, kSettleMs) > 0)
+        if (::poll(&stop, 1, settleMs) > 0)
             return;
         std::set<int> changed;
         // The new names that count if they are links, by folder.
         std::map<int, std::set<std::string>> maybeLinks;
+        std::size_t notices = 0;
         bool overflow = false;
         for (;;) {
             const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
@@ -197,6 +208,7 @@ void CFolderWatcher::Impl::Run()
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + event->len);
+                ++notices;
                 if (event->mask & IN_Q_OVERFLOW) {
                     overflow = true;
                     continue;
@@ -219,6 +231,8 @@ void CFolderWatcher::Impl::Run()
             if (!changed.count(watch) && AnyIsLink(watch, names))
                 changed.insert(watch);
         }
+        settleMs =
+            names == Names::Subfolders && notices >= kBurstNotices ? kBurstSettleMs : kSettleMs;
         // Notices lost to a full queue may concern any folder.
         for (const QString& folder : FoldersOf(changed, overflow))
             onChange(folder);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -119,32 +120,105 @@ std::map<QString, std::vector<InterimFile>> InterimUnits(const QString& folder, 
     return units;
 }
 
-// Gives the files of an interim title of an ended process the title noted
-// for it, else the one its name keeps: all of them one title, the next free
-// "title-n" for all when another file took one of their names meanwhile, so
-// that a picture never parts from its companions and its copy.
-void RestoreInterimUnit(const QString& interimTitle, const std::vector<InterimFile>& files,
-                        const QHash<QString, QString>& titles)
+// The files of folder by title (the name before its last dot).
+QHash<QString, QStringList> NamesByTitle(const QString& folder)
 {
-    const auto noted = titles.find(interimTitle);
-    const QString title =
-        noted != titles.end() ? *noted : interimTitle.mid(MarkOf(interimTitle) + 1);
-    if (title.isEmpty())
+    QHash<QString, QStringList> names;
+    for (const QString& name : FolderEntryNames(folder)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        names[dot > 0 ? name.left(dot) : name] << name;
+    }
+    return names;
+}
+
+// Gives the files of the interim titles of an ended process in folder the
+// title noted for each, else the one its name keeps; the files of an
+// interim title noted as gone (a delete halfway) go. Interim titles bound
+// for one title (a picture and its camera RAW twin) go together. All the
+// files of one title get it, or the next free "title-n" when a file holds
+// one of their names or another program's file has that title: a picture
+// never parts from its companions and its copy, and no file another
+// program made gets a companion so. The files of the run's own units (one
+// gone ahead of its sidecar, one a kill left behind, a twin) are no strangers.
+void RestoreInterimUnits(const QString& folder, pid_t writer,
+                         const QHash<QString, InterimNote>& notes)
+{
+    const std::map<QString, std::vector<InterimFile>> units = InterimUnits(folder, writer);
+    if (units.empty())
         return;
+    // By title, the units that go there together: twins (files of other
+    // kinds); a unit with a file of a kind the group has already is another
+    // picture of that title, and waits for the next group.
+    std::map<QString, std::vector<std::vector<InterimFile>>> byTitle;
+    const auto join = [](std::vector<std::vector<InterimFile>>& groups,
+                         const std::vector<InterimFile>& unit) {
+        const auto clashes = [&](const std::vector<InterimFile>& group) {
+            return std::any_of(unit.begin(), unit.end(), [&](const InterimFile& file) {
+                return std::any_of(group.begin(), group.end(), [&](const InterimFile& other) {
+                    return other.folder == file.folder &&
+                           other.ext.compare(file.ext, Qt::CaseInsensitive) == 0;
+                });
+            });
+        };
+        const auto group = std::find_if_not(groups.begin(), groups.end(), clashes);
+        if (group == groups.end())
+            groups.push_back(unit);
+        else
+            group->insert(group->end(), unit.begin(), unit.end());
+    };
+    for (const auto& [interimTitle, files] : units) {
+        const auto noted = notes.find(interimTitle);
+        if (noted != notes.end() && noted->title.isEmpty()) {
+            for (const InterimFile& file : files)
+                ::unlink(EncodePath(QDir(file.folder).filePath(file.name)).constData());
+            continue;
+        }
+        const QString title =
+            noted != notes.end() ? noted->title : interimTitle.mid(MarkOf(interimTitle) + 1);
+        if (!title.isEmpty())
+            join(byTitle[title], files);
+    }
+    QSet<QPair<quint64, quint64>> sent;
+    for (const InterimNote& note : notes)
+        for (const auto& [device, inode] : note.files)
+            sent.insert({device, inode});
+    QHash<QString, QStringList> present = NamesByTitle(folder);
+    const auto isSent = [&](const QString& name) {
+        struct stat st
+        {
+        };
+        return ::lstat(EncodePath(QDir(folder).filePath(name)).constData(), &st) == 0 &&
+               sent.contains({quint64(st.st_dev), quint64(st.st_ino)});
+    };
     const auto targetOf = [&](const InterimFile& file, const QString& candidate) {
         return EncodePath(QDir(file.folder).filePath(candidate + file.ext));
     };
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate = n == 0 ? title : QString(title + QStringLiteral("-%1").arg(n));
-        const bool free = std::none_of(files.begin(), files.end(), [&](const InterimFile& file) {
-            return ::access(targetOf(file, candidate).constData(), F_OK) == 0 || errno != ENOENT;
-        });
-        if (!free)
-            continue;
-        for (const InterimFile& file : files)
-            RenameNoReplace(EncodePath(QDir(file.folder).filePath(file.name)),
-                            targetOf(file, candidate));
-        return;
+    const auto restoreGroup = [&](const QString& title, const std::vector<InterimFile>& files) {
+        for (int n = 0; n < 1000; ++n) {
+            const QString candidate =
+                n == 0 ? title : QString(title + QStringLiteral("-%1").arg(n));
+            const QStringList& others = present[candidate];
+            if (!std::all_of(others.begin(), others.end(), isSent))
+                continue;
+            const bool free =
+                std::none_of(files.begin(), files.end(), [&](const InterimFile& file) {
+                    return ::access(targetOf(file, candidate).constData(), F_OK) == 0 ||
+                           errno != ENOENT;
+                });
+            if (!free)
+                continue;
+            for (const InterimFile& file : files) {
+                RenameNoReplace(EncodePath(QDir(file.folder).filePath(file.name)),
+                                targetOf(file, candidate));
+                if (file.folder == folder)
+                    present[candidate] << candidate + file.ext;
+            }
+            break;
+        }
+    };
+    for (const auto& [title, groups] : byTitle) {
+        for (const std::vector<InterimFile>& files : groups)
+            restoreGroup(title, files);
     }
 }
 
@@ -175,12 +249,10 @@ bool SweepDue(const QString& folder)
 // "PS" copies) get their titles back; those of any other writer are left to
 // the recovery of that writer's journal, which alone knows their titles.
 // Returns how many of endedWriter's files are still there.
-int SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
+int SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, InterimNote>& titles)
 {
-    if (endedWriter != 0) {
-        for (const auto& [interimTitle, files] : InterimUnits(folder, endedWriter))
-            RestoreInterimUnit(interimTitle, files, titles);
-    }
+    if (endedWriter != 0)
+        RestoreInterimUnits(folder, endedWriter, titles);
     const QDir dir(folder);
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
@@ -249,6 +321,37 @@ QString InterimTitle(const QString& title)
     return interim;
 }
 
+namespace {
+
+// ".~ov", the writer's id and "-": unit(i) is the name's i-th code unit.
+template <typename Unit> bool IsWorkNameOf(qsizetype size, Unit unit)
+{
+    constexpr char kPrefix[] = ".~ov";
+    constexpr qsizetype kLength = sizeof kPrefix - 1;
+    if (size < kLength + 2)
+        return false;
+    for (qsizetype i = 0; i < kLength; ++i)
+        if (unit(i) != char32_t(kPrefix[i]))
+            return false;
+    qsizetype end = kLength;
+    while (end < size && unit(end) >= U'0' && unit(end) <= U'9')
+        ++end;
+    return end > kLength && end < size && unit(end) == U'-';
+}
+
+} // namespace
+
+bool IsWorkName(QStringView name)
+{
+    return IsWorkNameOf(name.size(), [&](qsizetype i) { return char32_t(name[i].unicode()); });
+}
+
+bool IsWorkName(QByteArrayView name)
+{
+    return IsWorkNameOf(name.size(),
+                        [&](qsizetype i) { return char32_t(static_cast<unsigned char>(name[i])); });
+}
+
 bool IsOwnInterimOrTempName(const QString& name)
 {
     // Most names are a picture's own: no need to ask for the process id.
@@ -264,7 +367,8 @@ QString TempFilePath(const QString& folder, const QString& ending)
                                  unique + QLatin1Char('~') + ending);
 }
 
-int SweepStaleFiles(const QString& folder, pid_t endedWriter, const QHash<QString, QString>& titles)
+int SweepStaleFiles(const QString& folder, pid_t endedWriter,
+                    const QHash<QString, InterimNote>& titles)
 {
     return SweepFolder(folder, endedWriter, titles);
 }
@@ -516,9 +620,16 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         Discard();
         return false;
     }
+    // The whole stamp right before: a rewrite in place that kept the times
+    // shows only in the change time, which the exchange itself sets anew.
+    if (!(CFileStamp::Of(m_target) == expected)) {
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
     // The names change places in one step; what came out is then looked at.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        if (CFileStamp::Of(m_tempPath) == expected) {
+        if (CFileStamp::Of(m_tempPath).IsSameFileAs(expected)) {
             // m_tempPath names the old file now: it goes with Discard.
             Discard();
             return SyncFolder(QFileInfo(m_target).absolutePath());
@@ -533,12 +644,7 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         Discard();
         return false;
     }
-    // A file system without the exchange: the check comes right before the rename.
-    if (!(CFileStamp::Of(m_target) == expected)) {
-        Discard();
-        errno = ESTALE;
-        return false;
-    }
+    // A file system without the exchange: the check came right before the rename.
     if (::rename(from.constData(), to.constData()) != 0) {
         Discard();
         return false;
@@ -559,10 +665,6 @@ void CSafeFile::Discard()
     errno = saved;
 }
 
-namespace {
-
-// The file a write to target writes (a link's target) and the mode it gets;
-// false when target is not a regular file or cannot be looked at.
 bool WriteTarget(const QString& target, QString* path, mode_t* mode)
 {
     *path = target;
@@ -585,6 +687,8 @@ bool WriteTarget(const QString& target, QString* path, mode_t* mode)
     *mode = NewFileMode();
     return true;
 }
+
+namespace {
 
 // Opens out and writes the parts into it; false (and nothing left) when
 // that fails.
@@ -609,6 +713,18 @@ bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView
         return false;
     CSafeFile out(path);
     return WriteParts(out, parts) && out.Commit(mode, true);
+}
+
+bool WriteFileAtomicNew(const QString& target, std::initializer_list<QByteArrayView> parts)
+{
+    CSafeFile out(target);
+    if (!out.OpenAnonymous())
+        return false;
+    for (QByteArrayView part : parts) {
+        if (!out.Write(part))
+            return false;
+    }
+    return out.Commit(NewFileMode(), false);
 }
 
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,

@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -18,13 +20,24 @@ struct CFileStamp;
 // errno set. The new file keeps an existing target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
 
+// The same onto a free name only: a file that holds target (made meanwhile by
+// another program) keeps it, and the write fails with errno EEXIST. The new
+// file gets the mode a new file of this process gets.
+bool WriteFileAtomicNew(const QString& target, std::initializer_list<QByteArrayView> parts);
+
 // The same over a file that must still be the one expected describes when
-// it is replaced (an edit of a picture read earlier): the new file takes
-// its place in one exchange of names, and should the file taken out not be
-// the one expected (another program replaced it meanwhile), the two change
-// back at once and nothing is lost. False with errno ESTALE then.
+// it is replaced (an edit of a picture read earlier): the whole stamp is
+// compared right before, the new file takes its place in one exchange of
+// names, and should the file taken out not be the one expected (another
+// program replaced it in between), the two change back at once and nothing
+// is lost. False with errno ESTALE then.
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
                          const CFileStamp& expected);
+
+// The file a write to target writes (a link's target: the link stays a
+// link) and the mode it gets (an existing file's, else a new file's); false
+// when target is not a regular file or cannot be looked at.
+bool WriteTarget(const QString& target, QString* path, mode_t* mode);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's
@@ -80,6 +93,10 @@ bool IsSafeFileTempName(const QString& name);
 // takes such a name only once its folder is in the write journal
 // (NoteWriteFolder), so that a kill leaves nothing the next start misses.
 bool IsOwnInterimOrTempName(const QString& name);
+// Whether a name is a temporary or interim name of any process (".~ov" and
+// the writer's id): never a picture to list or act on, whoever wrote it.
+bool IsWorkName(QStringView name);
+bool IsWorkName(QByteArrayView name);
 
 // The title a file takes for a moment in a run of renames (".~ov<pid>-<n>="
 // + its title, cut where the name would pass the file system's limit; its
@@ -93,19 +110,31 @@ QString InterimTitle(const QString& title);
 // by the extension); the folder is journalled first, and a sweep deletes the
 // file once its process has ended.
 QString TempFilePath(const QString& folder, const QString& ending);
+// What the journal says of an interim title (platform::NoteInterimTitle):
+// the title its files are to have (empty: they are to go), and the files
+// (device, inode) that were to take or leave it.
+struct InterimNote
+{
+    QString title;
+    std::vector<std::pair<quint64, quint64>> files;
+};
+
 // Sweeps the folder now: the temporary files of ended processes go. The
 // interim files of endedWriter (an ended process whose journal is being put
 // right; its files count as an ended process's even when a process of that
 // id runs, this one, started after it), in the folder and in its "PS"
 // folder of copies, get the title titles names for their interim title
-// (platform::NoteInterimTitle), else the one their name keeps: every file
-// of one interim title the same one, the next free "title-n" for all when
-// one of their names is taken. Interim files of any other writer are left
-// for the recovery of that writer's journal. Returns how many of
-// endedWriter's interim and temporary files could not be put right. (Opening
-// a CSafeFile sweeps its folder every few seconds at most.)
+// (platform::NoteInterimTitle), else the one their name keeps; those noted
+// as gone (an empty title, platform::NoteInterimGone) are deleted. Every
+// file bound for one title gets the same one, or the next free "title-n"
+// for all when another file has one of their names or a file of another
+// program has that title (a file of the run's own units, by its device and
+// inode in the notes, is no stranger). Interim files of any other
+// writer are left for the recovery of that writer's journal. Returns how
+// many of endedWriter's interim and temporary files could not be put right.
+// (Opening a CSafeFile sweeps its folder every few seconds at most.)
 int SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
-                    const QHash<QString, QString>& titles = {});
+                    const QHash<QString, InterimNote>& titles = {});
 
 // A second name for the file at path (a hard link), beside it under the
 // temporary prefix, so that a kill leaves nothing the next write does not

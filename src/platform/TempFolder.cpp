@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -158,9 +159,48 @@ QString ProcessTempPrefix()
     return QString::number(::getpid()) + QLatin1Char('-');
 }
 
+namespace {
+
+// The fields of a process's stat line after the command's closing bracket
+// (which may itself hold blanks and brackets): the state first; empty when
+// no such process is seen.
+QList<QByteArray> StatFields(long pid)
+{
+    const int fd =
+        ::open(QByteArray("/proc/" + QByteArray::number(qlonglong(pid)) + "/stat").constData(),
+               O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    const QByteArray stat(buffer, int(std::max<ssize_t>(n, 0)));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+
+} // namespace
+
 bool ProcessEnded(long pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    // A zombie has ended: only its parent has not taken note of it yet.
+    const QList<QByteArray> fields = StatFields(pid);
+    return !fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X");
+}
+
+qint64 ProcessStartTicks(long pid)
+{
+    // Field 22 of the line; field 3 (the state) is the first after the bracket.
+    const QList<QByteArray> fields = pid > 0 ? StatFields(pid) : QList<QByteArray>();
+    bool ok = false;
+    const qint64 ticks = fields.size() >= 20 ? fields[19].toLongLong(&ok) : -1;
+    return ok ? ticks : -1;
 }
 
 int SweepEndedProcessFiles(const QString& suffix)

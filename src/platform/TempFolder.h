@@ -46,8 +46,11 @@ QString ProcessTempPrefix();
 // start with the prefix of a process that has ended (a kill, a crash): no
 // later run can use them. Returns how many were deleted.
 int SweepEndedProcessFiles(const QString& suffix);
-// Whether no process of that id runs any more.
+// Whether no process of that id runs any more (a zombie has ended).
 bool ProcessEnded(long pid);
+// When the process of that id started, in clock ticks after boot; -1 when no
+// such process is seen. A process given an ended one's id started later.
+qint64 ProcessStartTicks(long pid);
 
 // Every file and folder the program makes in the private folder carries its
 // maker's process id after a prefix of its kind ("~ex<pid>-", "<pid>-",

@@ -35,6 +35,7 @@ const QByteArray kFolderKey = "folder ";
 const QByteArray kTitleKey = "title ";
 const QByteArray kMoveKey = "move ";
 const QByteArray kLandedKey = "landed ";
+const QByteArray kGoneKey = "gone ";
 const QByteArray kPathKeep = "/";
 // A journal names a few folders; anything far larger is not one of ours.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
@@ -57,6 +58,8 @@ struct JournalEntry
 {
     bool valid = false;
     pid_t pid = 0;
+    // When its process started, as the file's name gives it; 0 when unknown.
+    qint64 startTicks = 0;
     std::vector<JournalFolder> folders; // absolute paths only, each once
 };
 
@@ -82,31 +85,13 @@ QByteArray ReadSmallFile(const QByteArray& path, qint64 limit)
     return bytes;
 }
 
-// When the process started, in clock ticks after boot (the 22nd field of
-// its stat line, counted after the command's closing bracket, which may
-// itself hold blanks and brackets); -1 when no such process is seen.
-qint64 StartTicksOf(pid_t pid)
-{
-    const QByteArray stat = ReadSmallFile("/proc/" + QByteArray::number(pid) + "/stat", 4096);
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // Field 3 (the state) is the first after the bracket: field 22 is the 20th.
-    if (fields.size() < 20)
-        return -1;
-    bool ok = false;
-    const qint64 ticks = fields[19].toLongLong(&ok);
-    return ok ? ticks : -1;
-}
-
 // This process's journal file, without its ending: its id and its start
 // time, so that a later process given the same id (a sandbox starts each
 // with the same) has a journal of its own.
 QString OwnJournalStem()
 {
     const pid_t pid = ::getpid();
-    return QStringLiteral("%1-%2").arg(pid).arg(std::max<qint64>(StartTicksOf(pid), 0));
+    return QStringLiteral("%1-%2").arg(pid).arg(std::max<qint64>(ProcessStartTicks(pid), 0));
 }
 
 QByteArray Encoded(const QString& text)
@@ -168,28 +153,45 @@ JournalEntry ParseJournal(const QByteArray& bytes, const QString& fileName)
     }
     if (entry.pid == 0)
         entry.pid = PidOf(fileName.toLatin1());
+    // "<pid>-<start>.journal"
+    const qsizetype dash = fileName.indexOf(u'-');
+    const qsizetype dot = fileName.indexOf(u'.');
+    if (dash > 0 && dot > dash)
+        entry.startTicks = std::max<qint64>(fileName.mid(dash + 1, dot - dash - 1).toLongLong(), 0);
     entry.valid = entry.pid > 0;
     return entry;
 }
 
-// The titles file: interim title -> the title its files are to have, the
-// last line for a title winning. A line cut short by the kill is passed
-// over, and so is a title that would take a file out of its folder.
-QHash<QString, QString> ParseTitles(const QByteArray& bytes)
+// The titles file: interim title -> the title its files are to have (empty:
+// they are to go) and the files that were to take or leave it, the last
+// line for a title winning. A line cut short by the kill is passed over,
+// and so is a title that would take a file out of its folder.
+QHash<QString, InterimNote> ParseTitles(const QByteArray& bytes)
 {
-    QHash<QString, QString> titles;
+    QHash<QString, InterimNote> titles;
     const QList<QByteArray> lines = bytes.split('\n');
     // The text after the last line break is a line the kill cut short.
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QByteArray& line = lines[i];
+        // A title noted empty: the files of the interim title are to go.
+        if (line.startsWith(kGoneKey) && line.size() > kGoneKey.size()) {
+            titles.insert(Decoded(line.mid(kGoneKey.size())), InterimNote{});
+            continue;
+        }
         if (!line.startsWith(kTitleKey))
             continue;
-        const QList<QByteArray> parts = line.mid(kTitleKey.size()).split(' ');
+        QList<QByteArray> parts = line.mid(kTitleKey.size()).split(' ');
+        InterimNote note;
+        while (parts.size() > 2 && parts.back().startsWith('@')) {
+            const QList<QByteArray> id = parts.takeLast().mid(1).split(':');
+            if (id.size() == 2)
+                note.files.push_back({id[0].toULongLong(), id[1].toULongLong()});
+        }
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
             continue;
-        const QString title = Decoded(parts[1]);
-        if (!title.contains(u'/'))
-            titles.insert(Decoded(parts[0]), title);
+        note.title = Decoded(parts[1]);
+        if (!note.title.contains(u'/'))
+            titles.insert(Decoded(parts[0]), note);
     }
     return titles;
 }
@@ -207,13 +209,28 @@ std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
             landed.insert(lines[i].mid(kLandedKey.size()).toULongLong());
         if (!lines[i].startsWith(kMoveKey))
             continue;
-        const QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
+        QList<QByteArray> parts = lines[i].mid(kMoveKey.size()).split(' ');
+        // The file's identity comes last, after an "@" (a path starts with "/").
+        quint64 device = 0;
+        quint64 inode = 0;
+        if (parts.size() > 4 && parts.back().startsWith('@')) {
+            const QList<QByteArray> id = parts.takeLast().mid(1).split(':');
+            if (id.size() == 2) {
+                device = id[0].toULongLong();
+                inode = id[1].toULongLong();
+            }
+        }
         bool ok = false;
         const quint64 unit = parts.size() == 4 || parts.size() == 5 ? parts[0].toULongLong(&ok) : 0;
         if (!ok)
             continue;
-        UnitMove step{Decoded(parts[2]), Decoded(parts[3]), parts[1] == "r", parts[1] == "c",
-                      parts.size() == 5 ? Decoded(parts[4]) : QString()};
+        UnitMove step{Decoded(parts[2]),
+                      Decoded(parts[3]),
+                      parts[1] == "r",
+                      parts[1] == "c",
+                      parts.size() == 5 ? Decoded(parts[4]) : QString(),
+                      device,
+                      inode};
         if (step.from.startsWith(u'/') && step.to.startsWith(u'/') &&
             (step.kept.isEmpty() || step.kept.startsWith(u'/')))
             units[unit].push_back(step);
@@ -244,82 +261,6 @@ bool SameBytes(const QString& a, const QString& b)
             return false;
     }
     return true;
-}
-
-// Puts right a unit of a copy, or of a run that set the files it replaces
-// aside: when the picture has arrived, every file of the unit has its old
-// file aside, so the files still missing follow and then what was kept
-// aside goes (the picture's last); else nothing of the unit went yet and
-// what was set aside comes back. The picture's file aside gone means the
-// unit had not begun, or has landed whole and was cleaned up.
-bool FinishCopyOrKeptUnit(const std::vector<UnitMove>& steps)
-{
-    const UnitMove& picture = steps.front();
-    if (!picture.kept.isEmpty() && !Exists(picture.kept))
-        return true;
-    bool ok = true;
-    if (!Exists(picture.to)) {
-        for (const UnitMove& step : steps) {
-            if (!step.kept.isEmpty() && Exists(step.kept))
-                ok = MoveFile(step.kept, step.to, false) && ok;
-        }
-        return ok;
-    }
-    for (const UnitMove& step : steps) {
-        if (!Exists(step.from) || (Exists(step.to) && step.copy))
-            continue;
-        if (Exists(step.to)) {
-            // A move across file systems whose source was not yet deleted.
-            ok = SameBytes(step.from, step.to) &&
-                 ::unlink(EncodePath(step.from).constData()) == 0 && ok;
-            continue;
-        }
-        ok = (step.copy ? CopyFile(step.from, step.to, true)
-                        : MoveFile(step.from, step.to, false)) &&
-             ok;
-    }
-    if (!ok)
-        return false;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        if (!it->kept.isEmpty() && Exists(it->kept))
-            ok = ::unlink(EncodePath(it->kept).constData()) == 0 && ok;
-    }
-    return ok;
-}
-
-// Puts a unit a killed move left halfway right: when its picture reached
-// its new folder, the files still at their old place follow it; else those
-// that went go back. A file in both places with the same bytes (a copy
-// across file systems not yet deleted at its source) counts where the unit
-// lands. False when a file could not be put right.
-bool FinishUnitMove(const std::vector<UnitMove>& steps)
-{
-    const UnitMove& picture = steps.front();
-    if (picture.copy || !picture.kept.isEmpty())
-        return FinishCopyOrKeptUnit(steps);
-    const bool forward =
-        Exists(picture.to) &&
-        (!Exists(picture.from) || (!picture.replace && SameBytes(picture.from, picture.to)));
-    bool ok = true;
-    for (const UnitMove& step : steps) {
-        const QString& from = forward ? step.from : step.to;
-        const QString& to = forward ? step.to : step.from;
-        if (!Exists(from))
-            continue;
-        // Back, a file of the same bytes at both places is the copy the move made
-        // (a move that replaces is never taken back: the file it replaced is gone).
-        if (Exists(to)) {
-            if (!step.replace && SameBytes(from, to))
-                ok = ::unlink(EncodePath(from).constData()) == 0 && ok;
-            else if (forward && step.replace)
-                ok = MoveFile(from, to, true) && ok;
-            continue;
-        }
-        if (!forward && step.replace)
-            continue;
-        ok = MoveFile(from, to, false) && ok;
-    }
-    return ok;
 }
 
 // Syncs a folder's entries to disk (SyncFolder's own, which a test may make
@@ -385,12 +326,15 @@ public:
         return NoteFolder(folder);
     }
 
-    bool NoteTitle(const QString& interimTitle, const QString& title)
+    bool NoteTitle(const QString& interimTitle, const QString& title, const QByteArray& id)
     {
         const std::lock_guard lock(m_mutex);
         Follow();
-        return AppendTo(m_titles, kTitlesSuffix,
-                        kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + '\n');
+        const QByteArray line =
+            title.isEmpty()
+                ? QByteArray(kGoneKey + Encoded(interimTitle) + '\n')
+                : QByteArray(kTitleKey + Encoded(interimTitle) + ' ' + Encoded(title) + id + '\n');
+        return AppendTo(m_titles, kTitlesSuffix, line);
     }
 
     // The unit's lines, after the landed notes still to be written, with
@@ -414,6 +358,9 @@ public:
                      Encoded(step.from) + ' ' + Encoded(step.to);
             if (!step.kept.isEmpty())
                 lines += ' ' + Encoded(step.kept);
+            if (step.inode != 0)
+                lines +=
+                    " @" + QByteArray::number(step.device) + ':' + QByteArray::number(step.inode);
             lines += '\n';
         }
         if (!AppendTo(m_moves, kMovesSuffix, lines))
@@ -578,16 +525,19 @@ COwnJournal& OwnJournal()
     return *journal;
 }
 
-// Whether the process a journal names may still be writing. While any
-// process has that id the journal waits for a later start: were it another
-// process given the id again, its files could not be told from the ended
-// one's. This process's own id in another journal than its own is an ended
-// process's: nothing of this one has been written when the recovery runs.
+// Whether the process a journal names may still be writing: a process of
+// that id runs, and started when the journal's name says (a process given
+// the id again after a restart, or in a sandbox that starts each with the
+// same, started at another time; a zombie has ended). This process's own id
+// in another journal than its own is an ended process's: nothing of this one
+// has been written when the recovery runs.
 bool WriterMayRun(const JournalEntry& entry, const QString& path)
 {
     if (entry.pid == ::getpid())
         return path == OwnJournal().Path();
-    return !ProcessEnded(entry.pid);
+    if (ProcessEnded(entry.pid))
+        return false;
+    return entry.startTicks == 0 || ProcessStartTicks(entry.pid) == entry.startTicks;
 }
 
 bool IsRegularFile(const QByteArray& path)
@@ -643,6 +593,262 @@ QString LocateFolder(const JournalFolder& noted)
     return {};
 }
 
+// Where the folders a journal names are now (renamed or moved since, found
+// by their device and inode), each looked for once: the files of its units
+// are looked for there.
+class CFoldersNow
+{
+public:
+    explicit CFoldersNow(const std::vector<JournalFolder>& folders) : m_folders(folders) {}
+
+    // The path of the file at path once its folder, or the folder its "PS"
+    // folder of copies is in, is looked for where it is now; empty when that
+    // folder is nowhere to be found. A folder the journal does not name
+    // stays as it is.
+    QString Of(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = path.left(slash);
+        QString now = FolderNow(folder);
+        if (now == folder && folder.endsWith(QLatin1String("/PS"))) {
+            const QString above = FolderNow(folder.chopped(3));
+            now = above.isEmpty() ? QString() : QString(above + QLatin1String("/PS"));
+        }
+        return now.isEmpty() ? QString() : QString(now + path.mid(slash));
+    }
+
+private:
+    QString FolderNow(const QString& folder)
+    {
+        const auto known = m_now.constFind(folder);
+        if (known != m_now.constEnd())
+            return *known;
+        QString now = folder;
+        for (const JournalFolder& noted : m_folders)
+            if (noted.path == folder)
+                now = LocateFolder(noted);
+        m_now.insert(folder, now);
+        return now;
+    }
+
+    const std::vector<JournalFolder>& m_folders;
+    QHash<QString, QString> m_now;
+};
+
+// The file at path (a link as itself), when there is one.
+std::optional<struct stat> StatOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::lstat(EncodePath(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+// One file of a unit, where it is now.
+struct StepNow
+{
+    QString from; // its place before the move, in its folder as it is now
+    QString to;   // its place after it
+    bool atFrom = false;
+    // Both: copied across file systems, the source not yet deleted.
+    bool atTo = false;
+};
+
+// Looks for a file of a plain move: at its old place when that holds the
+// file noted; at its new place when that holds it under the same identity
+// (a rename on one file system), or, moved across file systems where it is
+// a copy, when the source is gone (it goes only once the copy is whole) or
+// still there with the same bytes. A file of another identity under one of
+// its names is another program's.
+StepNow FindStep(const UnitMove& step, CFoldersNow& folders)
+{
+    StepNow now{folders.Of(step.from), folders.Of(step.to)};
+    const auto isNoted = [&](const std::optional<struct stat>& st) {
+        return st && (step.inode == 0 ||
+                      (quint64(st->st_dev) == step.device && quint64(st->st_ino) == step.inode));
+    };
+    const std::optional<struct stat> from = StatOf(now.from);
+    const std::optional<struct stat> to = StatOf(now.to);
+    now.atFrom = isNoted(from);
+    if (to && step.inode != 0 && isNoted(to))
+        now.atTo = true;
+    else if (to && (step.inode == 0 || quint64(to->st_dev) != step.device))
+        now.atTo = !now.atFrom || SameBytes(now.from, now.to);
+    return now;
+}
+
+// Whether a file can take path: nothing holds it and its folder is there
+// (a "PS" folder is made).
+bool CanTake(const QString& path)
+{
+    if (path.isEmpty() || Exists(path))
+        return false;
+    const QString folder = path.left(path.lastIndexOf(u'/'));
+    return IsFolder(folder) ||
+           (folder.endsWith(QLatin1String("/PS")) && IsFolder(folder.chopped(3)));
+}
+
+bool MoveOnto(const QString& from, const QString& to)
+{
+    const QString folder = to.left(to.lastIndexOf(u'/'));
+    return (IsFolder(folder) || MakePath(folder)) && MoveFile(from, to, false);
+}
+
+// Whether the files of the unit still on the other side can all go to one
+// side (a copy across whose source is still there only loses one of the two).
+bool CanGo(const std::vector<StepNow>& files, bool forward)
+{
+    return std::all_of(files.begin(), files.end(), [&](const StepNow& file) {
+        const bool moves = forward ? file.atFrom && !file.atTo : file.atTo && !file.atFrom;
+        return !moves || CanTake(forward ? file.to : file.from);
+    });
+}
+
+// Puts a unit of a killed move right, its files found by what they are:
+// when its picture reached its new folder the files still at their old place
+// follow it, else those that went go back; should another program's file
+// hold a name that way needs, the other way is taken. A copy across file
+// systems whose source is still there counts where the unit goes (the copy
+// or the source goes). False when neither way is open.
+bool FinishMoveUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders,
+                    std::vector<StepNow>& files)
+{
+    for (const UnitMove& step : steps)
+        files.push_back(FindStep(step, folders));
+    const bool anyThere =
+        std::any_of(files.begin(), files.end(), [](const StepNow& file) { return file.atTo; });
+    const bool anyHere = std::any_of(files.begin(), files.end(),
+                                     [](const StepNow& file) { return file.atFrom && !file.atTo; });
+    const bool pictureThere = files.front().atTo;
+    // Split, and the picture nowhere to be found: nothing tells which way.
+    if (anyThere && anyHere && !pictureThere && !files.front().atFrom)
+        return false;
+    bool forward = pictureThere || !anyHere;
+    if (anyThere && anyHere && !CanGo(files, forward))
+        forward = !forward;
+    if (anyThere && anyHere && !CanGo(files, forward))
+        return false;
+    bool ok = true;
+    for (const StepNow& file : files) {
+        if (file.atFrom && file.atTo) {
+            // The copy across and its source: one of them goes.
+            ok = ::unlink(EncodePath(forward ? file.from : file.to).constData()) == 0 && ok;
+        } else if (forward && file.atFrom) {
+            ok = MoveOnto(file.from, file.to) && ok;
+        } else if (!forward && file.atTo) {
+            ok = MoveOnto(file.to, file.from) && ok;
+        }
+    }
+    return ok;
+}
+
+// The same for the legacy step that replaced a file at its target in one
+// rename: a unit once past its picture is never taken back (the file it
+// replaced is gone).
+bool FinishReplacingUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders)
+{
+    const QString pictureFrom = folders.Of(steps.front().from);
+    const QString pictureTo = folders.Of(steps.front().to);
+    const bool forward = Exists(pictureTo) && !Exists(pictureFrom);
+    bool ok = true;
+    for (const UnitMove& step : steps) {
+        const QString from = folders.Of(forward ? step.from : step.to);
+        const QString to = folders.Of(forward ? step.to : step.from);
+        if (from.isEmpty() || to.isEmpty() || !Exists(from) || (!forward && step.replace))
+            continue;
+        ok = MoveFile(from, to, step.replace && forward) && ok;
+    }
+    return ok;
+}
+
+// Puts right a unit of a copy, or of a run that set the files it replaces
+// aside: when the picture has arrived, every file of the unit has its old
+// file aside, so the files still missing follow and then what was kept
+// aside goes (the picture's last); else nothing of the unit went yet and
+// what was set aside comes back. The picture's file aside gone means the
+// unit had not begun, or has landed whole and was cleaned up.
+bool FinishCopyOrKeptUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders,
+                          std::vector<StepNow>& files)
+{
+    for (const UnitMove& step : steps)
+        files.push_back({folders.Of(step.from), folders.Of(step.to)});
+    const auto keptOf = [&](const UnitMove& step) {
+        return step.kept.isEmpty() ? QString() : folders.Of(step.kept);
+    };
+    const UnitMove& picture = steps.front();
+    if (!picture.kept.isEmpty() && !Exists(keptOf(picture)))
+        return true;
+    bool ok = true;
+    if (!Exists(files.front().to)) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const QString kept = keptOf(steps[i]);
+            if (!kept.isEmpty() && Exists(kept))
+                ok = MoveFile(kept, files[i].to, false) && ok;
+        }
+        return ok;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StepNow& file = files[i];
+        if (!Exists(file.from) || (Exists(file.to) && steps[i].copy))
+            continue;
+        if (Exists(file.to)) {
+            // A move across file systems whose source was not yet deleted.
+            ok = SameBytes(file.from, file.to) &&
+                 ::unlink(EncodePath(file.from).constData()) == 0 && ok;
+            continue;
+        }
+        ok = (steps[i].copy ? CopyFile(file.from, file.to, true) : MoveOnto(file.from, file.to)) &&
+             ok;
+    }
+    if (!ok)
+        return false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        const QString kept = keptOf(*it);
+        if (!kept.isEmpty() && Exists(kept))
+            ok = ::unlink(EncodePath(kept).constData()) == 0 && ok;
+    }
+    return ok;
+}
+
+// Where each file of a unit left apart is: "<its place before> → <where it
+// is now>", "?" when nowhere to be found.
+QStringList Whereabouts(const std::vector<UnitMove>& steps, const std::vector<StepNow>& files)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < steps.size() && i < files.size(); ++i) {
+        const StepNow& file = files[i];
+        QString at = file.atTo ? file.to : file.atFrom ? file.from : QString();
+        if (at.isEmpty()) {
+            for (const QString& candidate : {file.to, file.from})
+                if (at.isEmpty() && Exists(candidate))
+                    at = candidate;
+        }
+        lines << QStringLiteral("%1 → %2").arg(steps[i].from,
+                                               at.isEmpty() ? QStringLiteral("?") : at);
+    }
+    return lines;
+}
+
+// Puts a unit of a killed move or copy right; false, with where its files
+// are in apart, when it could not be.
+bool FinishUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders, QStringList& apart)
+{
+    std::vector<StepNow> files;
+    const UnitMove& picture = steps.front();
+    bool done = false;
+    if (picture.copy || !picture.kept.isEmpty())
+        done = FinishCopyOrKeptUnit(steps, folders, files);
+    else if (std::any_of(steps.begin(), steps.end(), [](const UnitMove& s) { return s.replace; }))
+        return FinishReplacingUnit(steps, folders);
+    else
+        done = FinishMoveUnit(steps, folders, files);
+    if (!done)
+        apart << Whereabouts(steps, files);
+    return done;
+}
+
 } // namespace
 
 QString WriteJournalFolder()
@@ -657,9 +863,23 @@ bool NoteWriteFolder(const QString& folder)
     return OwnJournal().Note(folder);
 }
 
-bool NoteInterimTitle(const QString& interimTitle, const QString& title)
+bool NoteInterimTitle(const QString& interimTitle, const QString& title, const QStringList& files)
 {
-    return OwnJournal().NoteTitle(interimTitle, title);
+    if (title.isEmpty()) {
+        errno = EINVAL;
+        return false;
+    }
+    QByteArray ids;
+    for (const QString& file : files)
+        if (const std::optional<struct stat> st = StatOf(file))
+            ids += " @" + QByteArray::number(quint64(st->st_dev)) + ':' +
+                   QByteArray::number(quint64(st->st_ino));
+    return OwnJournal().NoteTitle(interimTitle, title, ids);
+}
+
+bool NoteInterimGone(const QString& interimTitle)
+{
+    return OwnJournal().NoteTitle(interimTitle, {}, {});
 }
 
 bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
@@ -674,7 +894,15 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
     const QString to = picture.to.left(picture.to.lastIndexOf(u'/'));
     if (from.isEmpty() || to.isEmpty())
         return false;
-    return OwnJournal().NoteMove(from, to, steps, unit);
+    // What each file is, so that the next start tells it from another program's.
+    std::vector<UnitMove> noted = steps;
+    for (UnitMove& step : noted) {
+        if (const std::optional<struct stat> st = StatOf(step.from)) {
+            step.device = quint64(st->st_dev);
+            step.inode = quint64(st->st_ino);
+        }
+    }
+    return OwnJournal().NoteMove(from, to, noted, unit);
 }
 
 void NoteUnitLanded(quint64 unit)
@@ -697,6 +925,16 @@ WriteRecovery RecoverEndedWrites()
     WriteRecovery recovery;
     const QString journals = WriteJournalFolder();
     const QStringList names = FolderEntryNames(journals);
+    // The processes that write now (this one's own journal is not among them yet).
+    QSet<pid_t> running;
+    for (const QString& name : names) {
+        const QString path = journals + u'/' + name;
+        if (name.endsWith(kJournalSuffix)) {
+            const JournalEntry entry = ParseJournal({}, name);
+            if (entry.valid && entry.pid != ::getpid() && WriterMayRun(entry, path))
+                running.insert(entry.pid);
+        }
+    }
     for (const QString& name : names) {
         if (!name.endsWith(kJournalSuffix))
             continue;
@@ -705,25 +943,32 @@ WriteRecovery RecoverEndedWrites()
         if (!IsRegularFile(native))
             continue;
         const JournalEntry entry = ParseJournal(ReadSmallFile(native, kMaxJournalBytes), name);
-        if (entry.valid && WriterMayRun(entry, path)) {
+        // A running process of that id with a journal of its own names its
+        // interim files as the ended one did: they wait until it has ended.
+        if (entry.valid && (WriterMayRun(entry, path) || running.contains(entry.pid))) {
             ++recovery.kept;
+            for (const JournalFolder& folder : entry.folders)
+                recovery.waiting << folder.path;
             continue;
         }
         const QByteArray titlesPath =
             EncodePath(path.chopped(kJournalSuffix.size()) + kTitlesSuffix);
-        const QHash<QString, QString> titles =
+        const QHash<QString, InterimNote> titles =
             IsRegularFile(titlesPath) ? ParseTitles(ReadSmallFile(titlesPath, kMaxTitlesBytes))
-                                      : QHash<QString, QString>();
+                                      : QHash<QString, InterimNote>();
         int left = 0;
         const QByteArray movesPath = EncodePath(path.chopped(kJournalSuffix.size()) + kMovesSuffix);
+        CFoldersNow foldersNow(entry.folders);
         if (IsRegularFile(movesPath)) {
             for (const auto& [unit, steps] :
                  ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
-                if (!FinishUnitMove(steps)) {
+                if (!FinishUnit(steps, foldersNow, recovery.apart)) {
                     // Where its files wait: the target's folder for a unit that set files aside.
                     const UnitMove& picture = steps.front();
-                    const QString& at = picture.kept.isEmpty() ? picture.from : picture.to;
-                    recovery.unresolved << at.left(at.lastIndexOf(u'/'));
+                    const QString at =
+                        foldersNow.Of(picture.kept.isEmpty() ? picture.from : picture.to);
+                    if (!at.isEmpty())
+                        recovery.unresolved << at.left(at.lastIndexOf(u'/'));
                     ++left;
                 }
             }
@@ -755,10 +1000,13 @@ WriteRecovery RecoverEndedWrites()
     }
     // A titles or moves file whose journal is gone (never written, or removed above).
     for (const QString& name : names) {
-        const pid_t pid = PidOf(name.toLatin1());
         for (const QString& suffix : {kTitlesSuffix, kMovesSuffix}) {
-            if (name.endsWith(suffix) && pid != ::getpid() && ProcessEnded(pid) &&
-                !PathExists(journals + u'/' + name.chopped(suffix.size()) + kJournalSuffix))
+            if (!name.endsWith(suffix))
+                continue;
+            const QString stem = journals + u'/' + name.chopped(suffix.size());
+            const JournalEntry writer = ParseJournal({}, name);
+            if (writer.valid && writer.pid != ::getpid() &&
+                !WriterMayRun(writer, stem + kJournalSuffix) && !PathExists(stem + kJournalSuffix))
                 ::unlink(EncodePath(journals + u'/' + name).constData());
         }
     }

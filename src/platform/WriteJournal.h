@@ -28,7 +28,8 @@
 // old one as they take the interim title, their new one as they leave it
 // (the last line of an interim title counts):
 //
-//   title <interim title> <title>   (both percent-encoded)
+//   title <interim title> <title> [@<device>:<inode>]...   (both percent-encoded)
+//   gone <interim title>            (its files are to go: a delete)
 namespace platform {
 
 // The folder that holds the journals.
@@ -45,13 +46,23 @@ bool NoteWriteFolder(const QString& folder);
 
 // Records the title the files of an interim title are to have: their old
 // one as a picture takes the interim title (which may be too short to keep
-// all of it), their new one as it leaves it. Should the run be killed before
-// all the files of that title (its companions, its backup copy, the twin of
-// a camera RAW file) have followed the picture, the next start sends them
-// after it. The line is appended without a sync: a kill keeps what was
-// written. False (errno set) when it could not be written whole: the
-// picture must not move then.
-bool NoteInterimTitle(const QString& interimTitle, const QString& title);
+// all of it), their new one as it leaves it. files, when given, are the
+// files about to take or leave it: their devices and inodes tell the next
+// start that such a file it finds under the title is the unit's own (gone
+// ahead, or left behind by a kill), not another program's. Should the run
+// be killed before all the files of that title (its companions, its backup
+// copy, the twin of a camera RAW file) have followed the picture, the next
+// start sends them after it. The line is appended without a sync: a kill
+// keeps what was written. False (errno set) when it could not be written
+// whole: the picture must not move then.
+bool NoteInterimTitle(const QString& interimTitle, const QString& title,
+                      const QStringList& files = {});
+// Records that the files of an interim title are to go (a picture deleted
+// with its companions, set aside under one interim title first): should the
+// run be killed before all of them went, the next start deletes the rest
+// rather than giving them their title back. Before it, a kill gives the
+// whole unit back. False (errno set) when it could not be written.
+bool NoteInterimGone(const QString& interimTitle);
 
 // One file of a unit (a picture with its companions and its copy) that a
 // move or a copy takes to another folder; replace when it takes the place of
@@ -59,6 +70,9 @@ bool NoteInterimTitle(const QString& interimTitle, const QString& title);
 // waits under an interim name while the unit replaces it: removed once the
 // whole unit has landed, put back should it not. A step from a file to
 // itself only sets that file aside (what belonged to a picture replaced).
+// device and inode are the file's at from when the unit was noted (0 when
+// there was none), by which the next start tells it from a file another
+// program put under one of its names.
 struct UnitMove
 {
     QString from;
@@ -66,19 +80,23 @@ struct UnitMove
     bool replace = false;
     bool copy = false;
     QString kept;
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // Records the files of one unit a move or copy takes elsewhere, the picture
 // first, before the first of them moves (<pid>-<start>.moves, one line each,
-// written at once: "move <unit> <r|k|c> <from> <to> [<kept>]", paths
-// percent-encoded; c a copy). The files a unit replaces go aside (kept)
-// before the first file of the unit goes, the picture's first, and are
-// removed after the last one has landed, the picture's last. Should the run
-// be killed with the unit halfway, the next start completes it when the
-// picture has arrived (and removes what was kept aside), else takes back
-// what went and puts the kept files back. False (errno set) when it cannot
-// be written: the unit must not move then. unit receives the unit's number
-// for NoteUnitLanded.
+// written at once: "move <unit> <r|k|c> <from> <to> [<kept>] [@<device>:<inode>]",
+// paths percent-encoded; c a copy). The files a unit replaces go aside
+// (kept) before the first file of the unit goes, the picture's first, and
+// are removed after the last one has landed, the picture's last. Should the
+// run be killed with the unit halfway, the next start finds its files by
+// what they are (in their folders wherever those went since), completes it
+// when the picture has arrived (and removes what was kept aside), else takes
+// back what went and puts the kept files back; where another program's file
+// holds a name either way needs, it does neither and says where each file
+// is. False (errno set) when it cannot be written: the unit must not move
+// then. unit receives the unit's number for NoteUnitLanded.
 bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit = nullptr);
 
 // Records that a unit of NoteUnitMove is whole where it was to go ("landed
@@ -100,6 +118,13 @@ struct WriteRecovery
     int kept = 0;           // journals left for later (their process still runs, or
                             // a name they cover could not be put right)
     QStringList unresolved; // folders where names stay that could not be put right
+    // The files of units a killed move or copy left apart that could be
+    // neither completed nor taken back: "<where the file was> → <where it is>"
+    // ("?" when it is nowhere to be found).
+    QStringList apart;
+    // The folders of journals left because their process still runs (another
+    // start of the program): put right at a start after it has ended.
+    QStringList waiting;
 };
 
 // Puts right the folders of every journal whose process has ended (found by

@@ -23,9 +23,16 @@ EditOutcome Saved(int status)
     return out;
 }
 
+// The picture decoded is not the file the user saw.
+bool NotSeen(const CPicture& picture, const platform::CFileStamp& seen)
+{
+    return seen.exists && !(picture.GetFileStamp() == seen);
+}
+
 } // namespace
 
-EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
+EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
+                              const platform::CFileStamp& seen)
 {
     EditOutcome out;
     if (angle != 90 && angle != 180 && angle != 270) {
@@ -41,6 +48,8 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
         out.status = StatusFileNotFound;
         return out;
     }
+    if (NotSeen(stored, seen))
+        return Saved(StatusFileChanged);
     const int shown = autoUpright ? AngleOfOrientation(stored.GetOrientation()) : 0;
     const int total = (shown + angle) % 360;
     if (total != 0) {
@@ -59,17 +68,26 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright)
             out.status = StatusFileNotFound;
             return out;
         }
+        if (NotSeen(full, seen))
+            return Saved(StatusFileChanged);
         out = Saved(full.RotateAndSave(total, &reencoded));
         out.reencoded = reencoded;
         return out;
     }
     // The turn undoes the orientation: the stored pixels already stand as
-    // they are to be seen, and only what the viewer shows can be saved.
+    // they are to be seen, and only the orientation changes.
+    const int status = stored.RotateAndSave(0);
+    if (status != StatusInvalidParameter)
+        return Saved(status);
+    // An orientation the file's bytes cannot lose in place (an EXIF block
+    // over two segments): what the viewer shows is encoded anew.
     CPicture upright(path, 0, 0, true);
     if (upright.GetStatus() != CPicture::kLoaded) {
         out.status = StatusFileNotFound;
         return out;
     }
+    if (NotSeen(upright, seen))
+        return Saved(StatusFileChanged);
     bool reencoded = false;
     out = Saved(upright.RotateAndSave(angle, &reencoded));
     out.reencoded = reencoded;
@@ -94,7 +112,7 @@ EditOutcome RotateShownPicture(CPicture& shown, int angle)
 }
 
 EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metadata,
-                              bool showMessage)
+                              bool showMessage, const platform::CFileStamp& seen)
 {
     EditOutcome out;
     CPicture picture(path);
@@ -102,6 +120,8 @@ EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metada
         out.status = StatusFileNotFound;
         return out;
     }
+    if (NotSeen(picture, seen))
+        return Saved(StatusFileChanged);
     // A picture that cannot be written back in its own format is not
     // filtered at all: the effect would be lost at the save. Nor is a TIFF
     // file with a page that cannot hold the result in its own coding.
@@ -126,7 +146,8 @@ EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metada
     return out;
 }
 
-EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata)
+EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata,
+                                const platform::CFileStamp& seen)
 {
     EditOutcome out;
     CPicture picture(path);
@@ -134,6 +155,8 @@ EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata)
         out.status = StatusFileNotFound;
         return out;
     }
+    if (NotSeen(picture, seen))
+        return Saved(StatusFileChanged);
     std::unique_ptr<CExifInfo> own;
     if (!metadata) {
         own = CPictureLoader::BuildMetadata(&picture);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -28,10 +30,18 @@ struct EditOutcome
     std::uint32_t newSize = 0;
 };
 
+// The edits of a file below decode it afresh; given the identity of the file
+// the user saw (seen), bytes of another file are never edited: SaveFailed
+// with StatusFileChanged then, and the save itself writes only over the file
+// decoded.
+
 // Turns the picture by 90, 180 or 270 degrees clockwise, as it is shown
 // (upright by its EXIF orientation when autoUpright), and saves it with the
-// orientation reset: a JPEG keeps its DCT data wherever its size allows.
-EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright);
+// orientation reset: a JPEG keeps its DCT data wherever its size allows. A
+// turn that brings the stored pixels back (orientation 6 turned left) changes
+// only the orientation.
+EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
+                              const platform::CFileStamp& seen = {});
 
 // The same turn of the picture the viewer shows, without decoding it again:
 // the file's DCT data turns losslessly from the bytes the picture was decoded
@@ -46,11 +56,12 @@ EditOutcome RotateShownPicture(CPicture& shown, int angle);
 // metadata (XMP and IPTC) of metadata, or of the file when that is null.
 // showMessage: the effect's failure notifier speaks when it cannot work.
 EditOutcome ApplyFilterToFile(const QString& path, int effect, CExifInfo* metadata,
-                              bool showMessage);
+                              bool showMessage, const platform::CFileStamp& seen = {});
 
 // Re-encodes the picture at its own size; the file is replaced only by a
 // smaller one.
-EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata);
+EditOutcome MinimizePictureFile(const QString& path, CExifInfo* metadata,
+                                const platform::CFileStamp& seen = {});
 
 // The RAW original of a picture: the first file in its folder with the same
 // base name and another extension (compared without case), in name order;

@@ -20,7 +20,7 @@ int FindRenamedEntry(const CPhotoList& list, const CShownFile& shown)
         return 0;
     for (int i = 1; i <= list.GetCount(); ++i) {
         if (list.GetExt(i) == shown.ext &&
-            platform::CFileStamp::Of(list.GetFilePath(i)) == shown.stamp)
+            platform::CFileStamp::Of(list.GetFilePath(i)).IsSameFileAs(shown.stamp))
             return i;
     }
     return 0;

@@ -25,8 +25,8 @@ struct CShownFile
 class CPhotoList;
 
 // The entry of the list (1-based) that is the shown file under another name
-// of the same extension (renamed: the same device, inode, size and time);
-// 0 when none.
+// of the same extension (renamed: the same device, inode, size and
+// modification time; the rename gave it a new change time); 0 when none.
 int FindRenamedEntry(const CPhotoList& list, const CShownFile& shown);
 
 // Folders compare as the file system does, however the path was spelt (a

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using testing_support::DataPath;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -286,4 +288,83 @@ TEST(CombineOps, ConvertThatDeletesTheOriginalKeepsItsSidecarWithTheConvertedPic
         undo.Undo();
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(2).png"))), png);
     EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("b.png"))));
+}
+
+// Converting with "delete the original" into folders that hold JPEGs of the
+// output names, and from sources of one title: every source converted goes
+// (with the thumbnail of a camera RAW file), each in one undo step, and no
+// JPEG that was there is written over; two sources of one title get two
+// JPEGs. A source another program replaced after its conversion stays.
+TEST(CombineOps, ConvertAndDeleteTheOriginalsNeverWritesOverAFile)
+{
+    struct Row
+    {
+        const char* what;
+        QStringList sources;
+        std::map<QString, QByteArray> there; // files that are no sources
+        QStringList after;                   // the folder's files afterwards
+        bool replaceSource = false;          // another program replaces a.png, once converted
+    };
+    const Row rows[] = {
+        {"a JPEG of the name there", {"a.png"}, {{"a.jpg", "theirs"}}, {"a(1).jpg", "a.jpg"}},
+        {"two sources of one title", {"a.bmp", "a.png"}, {}, {"a(1).jpg", "a.jpg"}},
+        {"a camera RAW file and its thumbnail",
+         {"a.CRW"},
+         {{"a.THM", "thumbnail"}, {"b.jpg", "another picture"}},
+         {"a.jpg", "b.jpg"}},
+        {"a source replaced once converted", {"a.png"}, {}, {"a.jpg", "a.png"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder f;
+        for (const QString& name : row.sources) {
+            if (name.endsWith(QStringLiteral(".CRW")))
+                f.Copy(QStringLiteral("CRW.CRW"), name);
+            else
+                f.Picture(name, QSize(40, 30));
+        }
+        for (const auto& [name, bytes] : row.there)
+            ASSERT_TRUE(WriteFile(f.Path(name), bytes));
+        ASSERT_TRUE(f.Load());
+        // Another program's picture in the place of a source, as soon as the run has begun.
+        struct Replacing : testing_support::CountingProgress
+        {
+            QString path;
+            void Step() override
+            {
+                CountingProgress::Step();
+                if (!path.isEmpty() && QFileInfo::exists(path)) {
+                    WriteFile(path + QStringLiteral(".new"), "another program's");
+                    QFile::remove(path);
+                    QFile::rename(path + QStringLiteral(".new"), path);
+                    path.clear();
+                }
+            }
+        } progress;
+        if (row.replaceSource)
+            progress.path = f.Path(QStringLiteral("a.png"));
+        CFileUndoStore undo;
+        const ConvertResult result =
+            ConvertListToJpeg(f.list, SCOPE_ALL, 80, true, &undo, nullptr, &progress);
+        EXPECT_EQ(result.converted, int(row.sources.size()));
+        EXPECT_EQ(f.Files(), row.after);
+        for (const auto& [name, bytes] : row.there)
+            if (f.Has(name)) {
+                EXPECT_EQ(ReadFile(f.Path(name)), bytes) << name.toStdString();
+            }
+        for (const QString& name : row.after) {
+            if (name.endsWith(QStringLiteral(".jpg")) && !row.there.count(name)) {
+                EXPECT_EQ(QImageReader(f.Path(name)).format(), QByteArray("jpeg"))
+                    << name.toStdString();
+            }
+        }
+        if (row.replaceSource) {
+            EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.png"))), QByteArray("another program's"));
+            EXPECT_EQ(result.notDeleted, QStringList{f.Path(QStringLiteral("a.png"))});
+            EXPECT_EQ(undo.StepCount(), 0);
+        } else {
+            EXPECT_TRUE(result.notDeleted.isEmpty());
+            EXPECT_EQ(undo.StepCount(), int(row.sources.size()));
+        }
+    }
 }

@@ -117,6 +117,58 @@ const QStringList kNames = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
 
 } // namespace
 
+// A title is free in the target only where no file there would be taken
+// for one of the picture's companions: another picture's sidecar or RAW twin
+// left there sends the picture, with its own companions, to the next free
+// title; a picture of another kind is no companion; two files of one title
+// that the run moves stay together.
+TEST(CopyMovePictures, APictureNeverLandsBesideAnotherPicturesCompanions)
+{
+    Folders f;
+    f.Source({"a.jpg", "a.wav", "b.jpg", "c.jpg", "d.CR2", "d.jpg"});
+    for (const char* name : {"a.xmp", "b.CR2", "c.png", "d.xmp"})
+        Folders::Make(f.target, QString::fromUtf8(name), "another picture's");
+    const CopyMoveSummary summary =
+        RunOn(f, {"a.jpg", "b.jpg", "c.jpg", "d.CR2", "d.jpg"}, true, nullptr);
+    EXPECT_EQ(summary.done, 5);
+    EXPECT_EQ(Folders::Files(f.target),
+              QStringList({"a-1.jpg", "a-1.wav", "a.xmp", "b-1.jpg", "b.CR2", "c.jpg", "c.png",
+                           "d-1.CR2", "d-1.jpg", "d.xmp"}));
+    EXPECT_EQ(Folders::Bytes(f.target, "a-1.wav"), QByteArray("a.wav"));
+    EXPECT_TRUE(Folders::Files(f.source).isEmpty());
+}
+
+// The picture the user saw goes only while its name holds it: one another
+// program put there meanwhile (same size and times, or a new file) stays with
+// all that belongs to it, and the run says why; the others go.
+TEST(CopyMovePictures, APictureReplacedSinceTheUserSawItStays)
+{
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Folders f;
+        f.Source({"a.jpg", "a.xmp", "PS/a.jpg", "b.jpg"});
+        const platform::CKnownFile seen =
+            platform::CKnownFile::Of(f.source + QStringLiteral("/a.jpg"));
+        ASSERT_TRUE(RewriteKeepingTimes(seen.path, "A.JPG"));
+        const QStringList before = Folders::Files(f.source);
+        ScriptedOwner owner;
+        ConflictPolicy policy;
+        const CopyMoveSummary summary = CopyOrMovePictures(f.source, {"a.jpg", "b.jpg"}, f.target,
+                                                           move, &owner, policy, 2, {}, {seen});
+        EXPECT_EQ(summary.done, 1);
+        EXPECT_EQ(summary.failed, 1);
+        ASSERT_EQ(summary.errors.size(), 1u);
+        EXPECT_EQ(summary.errors.front().text,
+                  QStringLiteral("a.jpg 已被其他程序更改，未执行任何操作"));
+        EXPECT_EQ(Folders::Files(f.target), QStringList{"b.jpg"});
+        QStringList left = before;
+        if (move)
+            left.removeAll(QStringLiteral("b.jpg"));
+        EXPECT_EQ(Folders::Files(f.source), left);
+        EXPECT_EQ(Folders::Bytes(f.source, "a.jpg"), "A.JPG");
+    }
+}
+
 // A picture takes its thumbnail, its sidecar and sound note, and its "PS"
 // copy; a RAW file of the same title is a picture of its own and stays.
 TEST(CopyMovePictures, MovingTheWholeFolderTakesCompanionsAndSetsAllMoved)
@@ -295,7 +347,9 @@ TEST(CopyMovePictures, AFailedFileIsReportedAndLeavesBothSides)
     EXPECT_EQ(summary.errors.size(), 1u);
     EXPECT_EQ(Folders::Files(g.target), QStringList{"a.jpg"});
     EXPECT_EQ(Folders::Bytes(g.target, "a.jpg"), QByteArray("theirs"));
-    EXPECT_EQ(CopyMoveErrorText(summary), summary.errors[0].text);
+    // The report says how many were done and how many failed first.
+    EXPECT_EQ(CopyMoveErrorText(summary),
+              QStringLiteral("完成 0 张，失败 1 张\n") + summary.errors[0].text);
 
     // A vanished picture and a vanished target folder fail the same way.
     summary = RunOn(g, {"gone.jpg"}, true, &owner);
@@ -505,8 +559,11 @@ TEST(CopyMovePictures, ARunThatCannotJournalMovesNothing)
         qputenv("XDG_STATE_HOME", saved);
         EXPECT_EQ(summary.done, 0);
         EXPECT_EQ(summary.failed, 2);
-        ASSERT_EQ(summary.errors.size(), 2u);
+        // One refusal for the run, not one error per picture.
+        ASSERT_EQ(summary.errors.size(), 1u);
         EXPECT_TRUE(summary.errors[0].text.contains(QStringLiteral("Orvanta/journal")))
+            << summary.errors[0].text.toStdString();
+        EXPECT_TRUE(summary.errors[0].text.contains(QStringLiteral("操作未进行")))
             << summary.errors[0].text.toStdString();
         EXPECT_EQ(Hashes(f.source), sources);
         EXPECT_EQ(Hashes(f.target), targets);

@@ -4,6 +4,7 @@
 #include "batch/PhotoFileOps.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -72,6 +75,14 @@ struct Folder
     CPhotoList list;
 };
 
+QStringList FailedPaths(const DeleteRunResult& run)
+{
+    QStringList paths;
+    for (const DeleteFailure& failure : run.failed)
+        paths << failure.path;
+    return paths;
+}
+
 DeleteChoices PictureOnly()
 {
     DeleteChoices choices;
@@ -92,7 +103,7 @@ TEST(DeleteRun, ScopesAndTheirResults)
         DeleteRunProgress progress{[&](int n) { range = n; }, [&] { ++steps; }};
         const DeleteRunResult run = RunDeletion(f.list, 0, PictureOnly(), &undo, nullptr, progress);
         EXPECT_EQ(run.result, 2);
-        EXPECT_TRUE(run.failed.isEmpty());
+        EXPECT_TRUE(run.failed.empty());
         EXPECT_EQ(range, 3);
         EXPECT_EQ(steps, 3);
         EXPECT_TRUE(f.Contents().empty());
@@ -165,12 +176,37 @@ TEST(DeleteRun, AnotherCasesBackupStays)
             const auto before = f->Contents();
             f->Current("a", "jpg");
             const DeleteRunResult run = RunDeletion(f->list, 1, choices, nullptr, nullptr);
-            EXPECT_TRUE(run.failed.isEmpty());
+            EXPECT_TRUE(run.failed.empty());
             auto expected = before;
             expected.erase(QStringLiteral("a.jpg"));
             EXPECT_EQ(f->Contents(), expected) << choices.deleteBackup << userFolder;
         }
     }
+}
+
+// The shown types changed (camera RAW no longer shown) and the refresh put
+// off: Shift+Del goes by the list as it was read, where A.dng is a picture of
+// its own, and takes A.jpg alone; read again, a JPEG takes its RAW file and
+// sidecar along.
+TEST(DeleteRun, ShownTypesChangedLaterKeepTheRuleOfTheListAsRead)
+{
+    Folder f({"A.jpg", "A.dng", "A.xmp", "B.jpg", "B.dng", "B.xmp"});
+    DeleteChoices choices = PictureOnly();
+    f.list.SetExtensionFilter({QStringLiteral("jpg")});
+    choices.deleteSameTitle = DeletesSameTitle(f.list);
+    f.Current("A", "jpg");
+    EXPECT_TRUE(RunDeletion(f.list, 1, choices, nullptr, nullptr).failed.empty());
+    EXPECT_FALSE(f.Has("A.jpg"));
+    EXPECT_TRUE(f.Has("A.dng"));
+    EXPECT_TRUE(f.Has("A.xmp"));
+
+    ASSERT_TRUE(f.list.Load());
+    choices.deleteSameTitle = DeletesSameTitle(f.list);
+    f.Current("B", "jpg");
+    EXPECT_TRUE(RunDeletion(f.list, 1, choices, nullptr, nullptr).failed.empty());
+    for (const char* gone : {"B.jpg", "B.dng", "B.xmp"})
+        EXPECT_FALSE(f.Has(gone)) << gone;
+    EXPECT_TRUE(f.Has("A.dng"));
 }
 
 // A kept "PS" copy rightly takes the deleted picture's place: the picture's
@@ -184,7 +220,7 @@ TEST(DeleteRun, AKeptBackupInThePicturesPlaceIsNoFailure)
         f.Current("a", "jpg");
         CFileUndoStore undo;
         const DeleteRunResult run = RunDeletion(f.list, 1, PictureOnly(), &undo, nullptr);
-        EXPECT_TRUE(run.failed.isEmpty()) << run.failed.join(u' ').toStdString();
+        EXPECT_TRUE(run.failed.empty()) << FailedPaths(run).join(u' ').toStdString();
         EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("the copy"));
         EXPECT_FALSE(f.Has("PS/a.jpg"));
     }
@@ -194,7 +230,7 @@ TEST(DeleteRun, AKeptBackupInThePicturesPlaceIsNoFailure)
         platform::FailMovesInvolving(f.Path(QStringLiteral("PS/a.jpg")), EACCES);
         const DeleteRunResult run = RunDeletion(f.list, 1, PictureOnly(), nullptr, nullptr);
         platform::ClearMoveFailures();
-        EXPECT_EQ(run.failed, QStringList{f.Path(QStringLiteral("a.jpg"))});
+        EXPECT_EQ(FailedPaths(run), QStringList{f.Path(QStringLiteral("a.jpg"))});
         EXPECT_TRUE(f.Has("a.jpg"));
         EXPECT_TRUE(f.Has("PS/a.jpg"));
     }
@@ -209,11 +245,87 @@ TEST(DeleteRun, APictureWithoutItsUndoCopyStaysAndIsReported)
     const DeleteRunResult run = RunDeletion(f.list, 0, PictureOnly(), &undo, nullptr);
     // Nothing went, so the viewer must not close.
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(run.failed.size(), 2);
+    EXPECT_EQ(run.failed.size(), 2u);
     EXPECT_TRUE(f.Has("a.jpg"));
     EXPECT_TRUE(f.Has("b.jpg"));
     EXPECT_EQ(undo.StepCount(), 0);
     QFile::remove(undo.TempFolder());
+}
+
+// The file seen is checked when it goes (the delete dialog's OK, long after
+// it opened): renamed by another program meanwhile it is a failure and
+// nothing goes, replaced the other program's file stays; neither is ever
+// counted as deleted. Only the file seen goes, with its companions, in one
+// undo step.
+TEST(DeleteRun, TheShownFileIsCheckedWhenItGoes)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(Folder&)> meanwhile;
+        DeleteOutcome outcome;
+        QStringList files;
+    };
+    const auto rename = [](Folder& f) {
+        ASSERT_TRUE(
+            QFile::rename(f.Path(QStringLiteral("a.jpg")), f.Path(QStringLiteral("z.jpg"))));
+    };
+    const Row rows[] = {
+        {"unchanged", {}, DeleteOutcome::Done, {"b.jpg"}},
+        {"renamed", rename, DeleteOutcome::Missing, {"a.xmp", "b.jpg", "z.jpg"}},
+        {"renamed, the folder read again",
+         [&](Folder& f) {
+             rename(f);
+             ASSERT_TRUE(f.list.Load());
+         },
+         DeleteOutcome::Missing,
+         {"a.xmp", "b.jpg", "z.jpg"}},
+        {"replaced",
+         [](Folder& f) {
+             f.Make(QStringLiteral("new.tmp"), "another program's");
+             ASSERT_EQ(::rename(QFile::encodeName(f.Path(QStringLiteral("new.tmp"))).constData(),
+                                QFile::encodeName(f.Path(QStringLiteral("a.jpg"))).constData()),
+                       0);
+         },
+         DeleteOutcome::Changed,
+         {"a.jpg", "a.xmp", "b.jpg"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder f({"a.jpg", "a.xmp", "b.jpg"});
+        f.Current("a", "jpg");
+        const platform::CKnownFile shown =
+            platform::CKnownFile::Of(f.Path(QStringLiteral("a.jpg")));
+        const QByteArray seen = ReadFile(shown.path);
+        if (row.meanwhile)
+            row.meanwhile(f);
+        const QByteArray now = ReadFile(shown.path);
+        DeleteChoices choices = PictureOnly();
+        choices.deleteSameTitle = true;
+        CFileUndoStore undo;
+        const DeleteRunResult run = RunDeletion(f.list, 1, choices, &undo, nullptr, {}, &shown);
+        QStringList files;
+        for (const auto& [path, hash] : f.Contents())
+            files << path;
+        EXPECT_EQ(files, row.files);
+        const bool done = row.outcome == DeleteOutcome::Done;
+        EXPECT_EQ(run.done, done ? 1 : 0);
+        ASSERT_EQ(run.failed.size(), done ? 0u : 1u);
+        EXPECT_EQ(undo.StepCount(), done ? 1 : 0);
+        if (done) {
+            // One undo brings the picture back with its sidecar.
+            EXPECT_EQ(undo.Undo(), shown.path);
+            EXPECT_EQ(ReadFile(shown.path), seen);
+            EXPECT_TRUE(f.Has("a.xmp"));
+            continue;
+        }
+        EXPECT_EQ(run.failed.front().outcome, row.outcome);
+        EXPECT_TRUE(DeleteFailureLines(run).front().contains(QStringLiteral("未执行任何操作")))
+            << DeleteFailureLines(run).front().toStdString();
+        if (f.Has("a.jpg")) {
+            EXPECT_EQ(ReadFile(shown.path), now);
+        }
+    }
 }
 
 TEST(CompanionFiles, KnownTypesGoOthersAreTheUsers)
@@ -253,7 +365,8 @@ TEST(CompanionFiles, DeletedTogetherAndBackInOneUndo)
     CFileUndoStore undo;
     QStringList exts;
     QStringList failed;
-    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed));
+    ASSERT_TRUE(DeleteCompanions(f.dir.Path(), {"a.CR2", "a.xmp"}, undo, &exts, &failed,
+                                 f.Path(QStringLiteral("a.jpg"))));
     EXPECT_EQ(exts, QStringList({"CR2", "xmp"}));
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(f.Contents().size(), 1u);

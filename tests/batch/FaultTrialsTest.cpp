@@ -34,11 +34,17 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::DataPath;
 using testing_support::FileHash;
@@ -203,12 +209,14 @@ Hashes FilesOf(const QString& folder, const QString& target)
 }
 
 // What a run left: the files before it and after it (and the recovery),
-// and the units it reported done (-1: it was killed and reported nothing).
+// the files another program made between the kill and the next start, and
+// the units it reported done (-1: it was killed and reported nothing).
 struct Outcome
 {
     QString folder;
     Hashes before;
     Hashes after;
+    Hashes strays;
     int done = -1;
 };
 
@@ -250,6 +258,50 @@ ChildRun RunChild(const QStringList& arguments, long killAt)
     return run;
 }
 
+// Runs the job in a child killed just before its file operation killAt, and
+// does not wait for it: once killed it stays a zombie, its id taken, until
+// it is waited for (Reap). Its id; 0 when it could not be started.
+pid_t StartUnreaped(const QStringList& arguments, long killAt)
+{
+    std::vector<QByteArray> words{QByteArray(ORVANTA_TRIAL_CHILD)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QByteArray kill = "ORVANTA_TRIAL_KILL_AT=" + QByteArray::number(qlonglong(killAt));
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ORVANTA_TRIAL_KILL_AT=", 22) != 0)
+            envp.push_back(*e);
+    envp.push_back(kill.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return 0;
+    // Ended, seen without being waited for.
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_KILLED) << "killed before operation " << killAt;
+    return pid;
+}
+
+void Reap(pid_t pid)
+{
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Whether this process can give a process a chosen id (TakeProcessId).
+bool CanTakeIds()
+{
+    const pid_t taken = testing_support::TakeProcessId(testing_support::GonePid());
+    if (taken == 0)
+        return false;
+    testing_support::EndTakenProcess(taken);
+    return true;
+}
+
 struct Tally
 {
     int trials = 0;
@@ -272,26 +324,44 @@ enum class Target
 using Make = std::function<void(const QString& folder, const QString& target)>;
 using Check = std::function<int(const Outcome&)>;
 
+// How the killed writer's id stands when the next start looks.
+enum class WriterId
+{
+    Ended,  // no process has it
+    Zombie, // the writer killed, not yet waited for by its parent
+    Reused, // given again to a process that runs (as after a restart)
+};
+
+// What another program does between the kill and the next start: it may
+// rename the folders (given by reference) and returns the files it made, by
+// their paths as FilesOf gives them.
+using Meanwhile = std::function<Hashes(QString& folder, QString& target)>;
+
 // Kill trials of one job: a whole run first, which counts its file
 // operations (and is checked as any), then a run killed at each of
 // kMoments moments spread over them, the first before the first operation
 // and the last after every operation but the journal's removal at the end.
-// After each kill, what the program's next start does puts the folders
-// right; then no journal of the killed run and no interim or temporary
-// name may be left, and check gets the files before and after.
-void KillTrials(const char* job, const Make& make, Target where, const Check& check)
+// After each kill (and what another program does meanwhile, when given),
+// what the program's next start does puts the folders right, with the
+// killed writer's id as id says; then no journal of the killed run and no
+// interim or temporary name may be left, and check gets the files before
+// and after.
+void KillTrials(const char* job, const Make& make, Target where, const Check& check,
+                WriterId id = WriterId::Ended, const Meanwhile& meanwhile = {})
 {
     if (where == Target::OtherDisk) {
         testing_support::ScratchMount probe(1 << 20);
         if (!probe.Mounted())
             GTEST_SKIP() << probe.SkipReason().toStdString();
     }
+    if (id == WriterId::Reused && !CanTakeIds())
+        GTEST_SKIP() << "this process may not give a process a chosen id";
     // Made first, so that every run counts the same operations.
     QDir().mkpath(platform::WriteJournalFolder());
     Tally tally;
     const auto trial = [&](long killAt) {
         TempDir dir;
-        const QString folder = dir.File(QStringLiteral("album"));
+        QString folder = dir.File(QStringLiteral("album"));
         std::optional<testing_support::ScratchMount> disk;
         QString target;
         if (where == Target::OtherDisk) {
@@ -302,14 +372,33 @@ void KillTrials(const char* job, const Make& make, Target where, const Check& ch
             QDir().mkpath(target);
         }
         make(folder, target);
-        Outcome outcome{folder, FilesOf(folder, target), {}, -1};
+        Outcome outcome{folder, FilesOf(folder, target), {}, {}, -1};
         QStringList arguments{QString::fromLatin1(job), folder};
         if (!target.isEmpty())
             arguments << target;
-        const ChildRun run = RunChild(arguments, killAt);
+        ChildRun run;
+        if (killAt > 0 && id == WriterId::Zombie) {
+            run.pid = StartUnreaped(arguments, killAt);
+            run.killed = run.pid != 0;
+        } else {
+            run = RunChild(arguments, killAt);
+        }
         EXPECT_EQ(run.killed, killAt > 0) << "killed before operation " << killAt;
+        pid_t taken = 0;
+        if (run.killed && id == WriterId::Reused) {
+            taken = testing_support::TakeProcessId(pid_t(run.pid));
+            EXPECT_NE(taken, 0) << "the killed writer's id could not be given again";
+        }
+        if (run.killed && meanwhile) {
+            outcome.strays = meanwhile(folder, target);
+            outcome.folder = folder;
+        }
         if (run.killed)
             platform::RecoverEndedWrites();
+        if (run.killed && id == WriterId::Zombie)
+            Reap(pid_t(run.pid));
+        if (taken != 0)
+            testing_support::EndTakenProcess(taken);
         const QStringList journals =
             QDir(platform::WriteJournalFolder()).entryList({QStringLiteral("%1-*").arg(run.pid)});
         EXPECT_EQ(journals.join(u' ').toStdString(), "") << "the run's journal outlived it";
@@ -338,14 +427,64 @@ void KillTrials(const char* job, const Make& make, Target where, const Check& ch
     EXPECT_EQ(tally.lost, 0);
 }
 
+// The units whose picture has a file beside it under its title (in its
+// folder, or its "PS" folder) that is not one of the unit's own: a file
+// another picture left, or another program made, taken for a companion.
+QStringList Adopted(const std::vector<Unit>& units, const Outcome& outcome)
+{
+    QStringList adopted;
+    for (const Unit& unit : units) {
+        const QString now = PathOfHash(outcome.after, outcome.before.at(unit.picture));
+        if (now.isEmpty())
+            continue;
+        std::set<QByteArray> own{outcome.before.at(unit.picture)};
+        for (const QString& companion : unit.companions)
+            own.insert(outcome.before.at(companion));
+        const QString folder = FolderPart(now);
+        const QString title = now.mid(folder.size()).section(u'.', 0, 0);
+        for (const auto& [path, hash] : outcome.after) {
+            const bool besideIt = path.startsWith(folder + title + '.') ||
+                                  path.startsWith(folder + "PS/" + title + '.');
+            if (besideIt && !own.count(hash))
+                adopted << now + " beside " + path;
+        }
+    }
+    return adopted;
+}
+
+// The files another program made after the kill are where it made them,
+// with its bytes.
+void StraysKept(const Outcome& outcome)
+{
+    for (const auto& [path, hash] : outcome.strays) {
+        EXPECT_TRUE(outcome.after.count(path) && outcome.after.at(path) == hash)
+            << path.toStdString();
+    }
+}
+
+// Files that were there before the run and are no picture's (sidecars left
+// behind) keep their names and bytes.
+void LeftBehindKept(const Outcome& outcome, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const QString path = QString::fromLatin1(name);
+        EXPECT_TRUE(outcome.after.count(path) && outcome.after.at(path) == outcome.before.at(path))
+            << name;
+    }
+}
+
 // The common checks of a run that names or moves units: as many files as
-// before, none lost, every unit together, and a whole run's count of units
-// done is the count of units under a name the run gives.
+// before (and those another program made meanwhile, where it made them),
+// none lost, every unit together and beside no file of another, and a whole
+// run's count of units done is the count of units under a name the run
+// gives.
 int UnitsWhole(const Outcome& outcome, const std::vector<Unit>& units,
                const std::function<bool(const QString&, const QString&)>& isNew)
 {
-    EXPECT_EQ(outcome.after.size(), outcome.before.size());
+    EXPECT_EQ(outcome.after.size(), outcome.before.size() + outcome.strays.size());
+    StraysKept(outcome);
     EXPECT_EQ(Apart(units, outcome.before, outcome.after).join(u' ').toStdString(), "");
+    EXPECT_EQ(Adopted(units, outcome).join(u' ').toStdString(), "");
     if (outcome.done >= 0) {
         EXPECT_EQ(outcome.done, NewlyNamed(units, outcome.before, outcome.after, isNew))
             << "units reported done";
@@ -421,13 +560,7 @@ TEST(FaultTrials, KillsDuringANumberingWhereACompanionsNewNameIsTakenKeepUnitsWh
         },
         Target::None,
         [](const Outcome& outcome) {
-            for (const char* name : {"x-003.xmp", "x-007.xmp"}) {
-                EXPECT_EQ(outcome.after.count(QString::fromLatin1(name)) &&
-                              outcome.after.at(QString::fromLatin1(name)) ==
-                                  outcome.before.at(QString::fromLatin1(name)),
-                          true)
-                    << name;
-            }
+            LeftBehindKept(outcome, {"x-003.xmp", "x-007.xmp"});
             if (outcome.done >= 0) {
                 EXPECT_EQ(outcome.done, 28);
             }
@@ -843,5 +976,192 @@ TEST(FaultTrials, KillsDuringSingleRenamesKeepEachPictureWithItsCompanions)
             return UnitsWhole(outcome, AlbumUnits(60), [](const QString& old, const QString& now) {
                 return now == "f2_" + old.mid(4);
             });
+        });
+}
+
+namespace {
+
+// A folder of count pictures as MakeAlbum makes it, but every one of bare
+// (an index from 1) has a thumbnail and a sound note in place of its sidecar.
+void MakeAlbumWithBare(const QString& folder, int count, const std::set<int>& bare)
+{
+    MakeAlbum(folder, count);
+    for (int i : bare) {
+        const QString title = folder + u'/' + Title("img_", i);
+        QFile::remove(title + ".xmp");
+        WriteFile(title + ".thm", "thumbnail " + QByteArray::number(i));
+        WriteFile(title + ".wav", "RIFF note " + QByteArray::number(i));
+    }
+}
+
+std::vector<Unit> UnitsWithBare(int count, const std::set<int>& bare, const QString& under = {})
+{
+    std::vector<Unit> units = AlbumUnits(count, under);
+    for (int i : bare) {
+        Unit& unit = units[std::size_t(i - 1)];
+        const QString title = under + Title("img_", i);
+        unit.companions.replaceInStrings(QRegularExpression(QStringLiteral("\\.xmp$")),
+                                         QStringLiteral(".thm"));
+        unit.companions << title + ".wav";
+    }
+    return units;
+}
+
+} // namespace
+
+// Numbering into titles that sidecars of no picture hold (another picture's
+// leftovers): the pictures without a sidecar of their own that would take
+// those titles take the next free ones, with their thumbnails and sound
+// notes, and none comes to sit beside a sidecar not its own; the leftovers
+// keep their names and bytes, and the two are not counted as named.
+TEST(FaultTrials, KillsDuringANumberingBesideLeftoverSidecarsAdoptNone)
+{
+    const std::set<int> bare = {4, 7};
+    KillTrials(
+        "rename",
+        [&](const QString& folder, const QString&) {
+            MakeAlbumWithBare(folder, 30, bare);
+            WriteFile(folder + QStringLiteral("/x-004.xmp"), "left behind 4");
+            WriteFile(folder + QStringLiteral("/x-007.xmp"), "left behind 7");
+        },
+        Target::None,
+        [&](const Outcome& outcome) {
+            LeftBehindKept(outcome, {"x-004.xmp", "x-007.xmp"});
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done, 28);
+            }
+            return UnitsWhole(outcome, UnitsWithBare(30, bare), &Numbered);
+        });
+}
+
+// A move into a folder that holds sidecars of no picture under the titles
+// of two moved pictures that have none of their own: those two take the
+// next free titles there, and the sidecars stay as they were.
+TEST(FaultTrials, KillsDuringAMoveBesideLeftoverSidecarsAdoptNone)
+{
+    const std::set<int> bare = {5, 9};
+    KillTrials(
+        "move",
+        [&](const QString& folder, const QString& target) {
+            MakeAlbumWithBare(folder, 30, bare);
+            WriteFile(target + QStringLiteral("/img_005.xmp"), "left behind 5");
+            WriteFile(target + QStringLiteral("/img_009.xmp"), "left behind 9");
+        },
+        Target::SameDisk,
+        [&](const Outcome& outcome) {
+            LeftBehindKept(outcome, {"T/img_005.xmp", "T/img_009.xmp"});
+            return UnitsWhole(outcome, UnitsWithBare(30, bare),
+                              [](const QString&, const QString& now) {
+                                  return now.startsWith(QLatin1String("T/"));
+                              });
+        });
+}
+
+namespace {
+
+// A move of 40 pictures with their companions, killed, and another program
+// at work before the next start: each unit is afterwards wholly at the
+// source or wholly at the target, beside no file of another.
+void MoveTrialsWithChanges(const Meanwhile& meanwhile)
+{
+    KillTrials(
+        "move", [](const QString& folder, const QString&) { MakeAlbum(folder, 40); },
+        Target::SameDisk,
+        [](const Outcome& outcome) {
+            return UnitsWhole(outcome, AlbumUnits(40), [](const QString& old, const QString& now) {
+                return now == "T/" + old;
+            });
+        },
+        WriterId::Ended, meanwhile);
+}
+
+Hashes RenameFolder(QString& folder)
+{
+    const QString renamed = folder + QStringLiteral(" 2019");
+    EXPECT_TRUE(QDir().rename(folder, renamed));
+    folder = renamed;
+    return {};
+}
+
+} // namespace
+
+TEST(FaultTrials, AMoveKilledAndItsTargetFolderRenamedIsPutRightWhereItIsNow)
+{
+    MoveTrialsWithChanges([](QString&, QString& target) { return RenameFolder(target); });
+}
+
+TEST(FaultTrials, AMoveKilledAndItsSourceFolderRenamedIsPutRightWhereItIsNow)
+{
+    MoveTrialsWithChanges([](QString& folder, QString&) { return RenameFolder(folder); });
+}
+
+// Another program makes a file under every name of the target that a file
+// still at the source would take: no unit is completed over them, a unit
+// halfway goes back whole.
+TEST(FaultTrials, AMoveKilledAndItsNamesTakenInTheTargetLeavesThoseFilesAlone)
+{
+    MoveTrialsWithChanges([](QString& folder, QString& target) {
+        Hashes made;
+        for (const auto& [path, hash] : FileHashes(folder)) {
+            const QString at = target + u'/' + path;
+            if (QFileInfo::exists(at))
+                continue;
+            QDir().mkpath(QFileInfo(at).path());
+            const QByteArray bytes = "another program's " + path.toUtf8();
+            WriteFile(at, bytes);
+            made["T/" + path] = FileHash(at);
+        }
+        return made;
+    });
+}
+
+// The killed writer's id still taken at the next start, by the writer as a
+// zombie its parent has not waited for, or by another process given the id
+// again: the start tells them from a running writer by its start time and
+// state, and puts the folders right at once.
+TEST(FaultTrials, KillsWhoseWriterIsAZombieOrItsIdTakenAreStillPutRight)
+{
+    for (const WriterId id : {WriterId::Zombie, WriterId::Reused}) {
+        SCOPED_TRACE(id == WriterId::Zombie ? "zombie" : "id given again");
+        KillTrials(
+            "rename", [](const QString& folder, const QString&) { MakeAlbum(folder, 40); },
+            Target::None,
+            [](const Outcome& outcome) { return UnitsWhole(outcome, AlbumUnits(40), &Numbered); },
+            id);
+    }
+}
+
+// Deletes of pictures with their sidecars and "PS" copies: each unit is
+// afterwards all there, every file under its name with its bytes, or all
+// gone; a whole run's count is the units gone.
+TEST(FaultTrials, KillsDuringADeleteLeaveEachUnitWholeOrGone)
+{
+    KillTrials(
+        "delete", [](const QString& folder, const QString&) { MakeAlbum(folder, 40); },
+        Target::None,
+        [](const Outcome& outcome) {
+            int broken = 0;
+            int gone = 0;
+            std::size_t goneFiles = 0;
+            for (const Unit& unit : AlbumUnits(40)) {
+                QStringList files{unit.picture};
+                files << unit.companions;
+                const auto there = std::count_if(files.begin(), files.end(), [&](const QString& f) {
+                    return outcome.after.count(f) && outcome.after.at(f) == outcome.before.at(f);
+                });
+                const bool whole = there == files.size();
+                if (there == 0) {
+                    ++gone;
+                    goneFiles += std::size_t(files.size());
+                }
+                EXPECT_TRUE(whole || there == 0) << unit.picture.toStdString();
+                broken += whole || there == 0 ? 0 : 1;
+            }
+            // Nothing else went, and nothing came.
+            EXPECT_EQ(outcome.after.size(), outcome.before.size() - goneFiles);
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done, gone);
+            }
+            return broken;
         });
 }

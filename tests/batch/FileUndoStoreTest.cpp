@@ -98,13 +98,14 @@ TEST(FileUndoStore, RepeatedEditsOfOneFileJoinOneStep)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(store.Undo().isEmpty());
     EXPECT_EQ(store.StepCount(), 1);
+    ASSERT_TRUE(QFile::remove(p.Path("a.jpg")));
     EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
     EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
 
     // The same file edited again after the undo emptied the store is backed
     // up all the same.
     ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kEdit));
-    p.Write("a.jpg", "metadata removed again");
+    ASSERT_TRUE(QFile::remove(p.Path("a.jpg")));
     EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
     EXPECT_EQ(ReadFile(p.Path("a.jpg")), "original");
 }
@@ -118,10 +119,55 @@ TEST(FileUndoStore, UndoneEditNamesThePictureOfItsExactTitle)
     p.Write("a.png", "original");
     CFileUndoStore store;
     ASSERT_TRUE(store.Backup(p.Folder(), "a.png", CFileUndoStore::kEdit));
-    p.Write("a.png", "edited");
+    ASSERT_TRUE(QFile::remove(p.Path("a.png")));
     EXPECT_EQ(store.Undo(), p.Path("a.png"));
     EXPECT_EQ(ReadFile(p.Path("a.png")), "original");
     EXPECT_EQ(ReadFile(p.Path("A.jpg")), "another picture");
+}
+
+// Beside another picture of the title ("a.jpg", which an order of
+// extensions finds first), the undo shows the picture that came back, or the
+// one whose sidecar did.
+TEST(FileUndoStore, UndoShowsTheExactPictureNotTheFirstOfItsTitle)
+{
+    Pictures p;
+    p.Write("a.jpg", "another picture");
+    p.Write("a.png", "original");
+    p.Write("a.xmp", "sidecar");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.Backup(p.Folder(), "a.png", CFileUndoStore::kEdit));
+    ASSERT_TRUE(QFile::remove(p.Path("a.png")));
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+
+    ASSERT_TRUE(store.BackupGroup(p.Folder(), {"a.xmp"}, p.Path("a.png")));
+    ASSERT_TRUE(QFile::remove(p.Path("a.xmp")));
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+    EXPECT_EQ(ReadFile(p.Path("a.xmp")), "sidecar");
+    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "another picture");
+}
+
+// Companions deleted together (Alt+Del) come back onto their names; where
+// another program wrote a file of the name meanwhile, that file stays as it
+// is and the companion comes back under a free name beside it.
+TEST(FileUndoStore, DeletedCompanionsNeverOverwriteAFileThatTookTheirName)
+{
+    Pictures p;
+    p.Write("a.png", "the picture");
+    p.Write("a.xmp", "our sidecar");
+    p.Write("a.dng", "our raw");
+    p.Write("a-1.xmp", "a neighbour");
+    CFileUndoStore store;
+    ASSERT_TRUE(store.BackupGroup(p.Folder(), {"a.xmp", "a.dng"}, p.Path("a.png")));
+    ASSERT_TRUE(QFile::remove(p.Path("a.xmp")));
+    ASSERT_TRUE(QFile::remove(p.Path("a.dng")));
+    p.Write("a.xmp", "another program's sidecar");
+
+    EXPECT_EQ(store.Undo(), p.Path("a.png"));
+    EXPECT_EQ(ReadFile(p.Path("a.xmp")), "another program's sidecar");
+    EXPECT_EQ(ReadFile(p.Path("a-1.xmp")), "a neighbour");
+    EXPECT_EQ(ReadFile(p.Path("a-2.xmp")), "our sidecar");
+    EXPECT_EQ(ReadFile(p.Path("a.dng")), "our raw");
+    EXPECT_FALSE(store.CanUndo());
 }
 
 TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)

@@ -77,10 +77,15 @@ public:
             *newTarget = m_renameTo;
         return m_answer;
     }
-    void ShowError(const QString& caption, const QString&) override { shown << caption; }
+    void ShowError(const QString& caption, const QString& text) override
+    {
+        shown << caption;
+        texts << text;
+    }
 
     QStringList asked;
     QStringList shown;
+    QStringList texts;
     bool autoRenameAsked = false;
 
 private:
@@ -322,6 +327,31 @@ TEST(PhotoFileOps, PictureGoesBackWhenItsBackupCannotFollow)
     EXPECT_EQ(owner.shown, QStringList({U("重命名失败！")}));
 }
 
+// The picture the user saw is renamed only while its name holds it: another
+// file put there (a copy that kept the times) or its name gone leaves every
+// file where it is, and the owner is told why.
+TEST(PhotoFileOps, RenameOfThePictureSeenRefusesAnotherFileUnderItsName)
+{
+    Folder f;
+    f.Make({"a.jpg", "a.wav", "PS/a.jpg"});
+    const platform::CKnownFile seen = platform::CKnownFile::Of(f.Path("a.jpg"));
+    ASSERT_TRUE(RewriteKeepingTimes(seen.path, "A.JPG"));
+    RecordingOwner owner(kConflictRename);
+    QString title;
+    EXPECT_EQ(RenamePhotoFile(seen, f.Path("b.jpg"), &owner, &title), kRenameFailed);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "a.wav", "PS/a.jpg"}));
+    EXPECT_EQ(owner.shown, QStringList({U("重命名失败！")}));
+    EXPECT_EQ(owner.texts, QStringList({U("a.jpg 已被其他程序更改，未执行任何操作")}));
+
+    ASSERT_TRUE(QFile::rename(f.Path("a.jpg"), f.Path("c.jpg")));
+    EXPECT_EQ(RenamePhotoFile(seen, f.Path("b.jpg"), &owner, &title), kRenameFailed);
+    EXPECT_EQ(owner.texts.last(), U("a.jpg 已被其他程序删除或改名，未执行任何操作"));
+
+    const platform::CKnownFile now = platform::CKnownFile::Of(f.Path("c.jpg"));
+    EXPECT_EQ(RenamePhotoFile(now, f.Path("d.jpg"), &owner, &title), kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"a.wav", "d.jpg", "PS/a.jpg"}));
+}
+
 // A picture and its companions are one unit: a companion's new name held by
 // another file (a sidecar left behind) moves the whole unit to the next free
 // title, before any file moves; a companion that cannot move takes the
@@ -459,7 +489,8 @@ TEST(PictureDelete, KeptBackupTakesTheDeletedPicturesPlace)
     DeleteChoices keepBackup;
     keepBackup.deletePicture = true;
     ASSERT_TRUE(list.FindEntry(QStringLiteral("a"), QStringLiteral("jpg")));
-    EXPECT_EQ(DeletePictureFiles(list, list.GetCurrent(), keepBackup, &undo, nullptr), 0);
+    EXPECT_EQ(DeletePictureFiles(list, list.GetCurrent(), keepBackup, &undo, nullptr),
+              DeleteOutcome::Done);
     EXPECT_EQ(f.Bytes("a.jpg"), QByteArray("PS/a.jpg"));
     EXPECT_FALSE(f.Has("PS/a.jpg"));
     EXPECT_EQ(undo.StepCount(), 1);
@@ -471,9 +502,8 @@ TEST(PictureDelete, KeptBackupTakesTheDeletedPicturesPlace)
     DeletePictureFiles(list, list.GetCurrent(), sameTitle, &undo, nullptr);
     EXPECT_FALSE(list.FindEntry(QStringLiteral("b"), QStringLiteral("jpg")));
     EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.png"}));
-    EXPECT_EQ(undo.StepCount(), 4);
-    undo.Undo();
-    undo.Undo();
+    // The picture and its companions went together: one undo brings all back.
+    EXPECT_EQ(undo.StepCount(), 2);
     undo.Undo();
     EXPECT_TRUE(f.Has("b.jpg") && f.Has("b.wav") && f.Has("b.CR2"));
 }
@@ -492,7 +522,7 @@ TEST(PictureDelete, NoPictureIsDeletedWithoutItsUndoCopy)
     WriteFile(undo.TempFolder(), "in the way");
     DeleteChoices choices;
     choices.deletePicture = true;
-    EXPECT_EQ(DeletePictureFiles(list, 1, choices, &undo, nullptr), 0);
+    EXPECT_EQ(DeletePictureFiles(list, 1, choices, &undo, nullptr), DeleteOutcome::Failed);
     EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.jpg"}));
     QFile::remove(undo.TempFolder());
 }

@@ -324,8 +324,15 @@ TEST(PictureJobs, ConvertNeverOverwritesAJpegAndRemovesOnlyWhatItMade)
         } else {
             EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("a(1).jpg")))) << r.what;
         }
-        // The source goes only after a successful conversion, when asked.
-        EXPECT_EQ(QFileInfo::exists(source), !(done && r.deleteOriginal)) << r.what;
+        // The worker never deletes: a source converted with "delete the
+        // original" is noted as it was read, for the run to delete afterwards.
+        EXPECT_TRUE(QFileInfo::exists(source)) << r.what;
+        const auto noted = stats.ConvertedSources();
+        ASSERT_EQ(noted.size(), done && r.deleteOriginal ? 1u : 0u) << r.what;
+        if (!noted.empty()) {
+            EXPECT_EQ(noted.front().source, source) << r.what;
+            EXPECT_EQ(noted.front().stamp, platform::CFileStamp::Of(source)) << r.what;
+        }
     }
 
     TempDir dir;

@@ -312,6 +312,68 @@ TEST(ResizeRun, OverwriteAndTheChosenFolder)
     EXPECT_EQ(JpegSize(f.Path(QStringLiteral("a.jpg"))), QSize(250, 200));
 }
 
+// A run into a chosen folder never writes over a file it did not make: a
+// result whose name a file there holds, or whose title another picture's
+// sidecar or RAW file holds, takes the next free "title-n", counted and
+// said; two sources whose results share a name get two. Every file that was
+// there keeps its bytes.
+TEST(ResizeRun, ResultsIntoAFolderNeverReplaceItsFiles)
+{
+    struct Row
+    {
+        const char* what;
+        QStringList sources;
+        std::map<QString, QByteArray> there; // in the chosen folder before the run
+        QStringList results;                 // the results, by name
+        int renamed;
+    };
+    const Row rows[] = {
+        {"a free folder", {"a.jpg"}, {}, {"a.jpg"}, 0},
+        {"a file of the name", {"a.jpg"}, {{"a.jpg", "theirs"}}, {"a-1.jpg"}, 1},
+        {"a file of the name in another case", {"a.jpg"}, {{"a.JPG", "theirs"}}, {"a-1.jpg"}, 1},
+        {"its -1 taken too",
+         {"a.jpg"},
+         {{"a.jpg", "theirs"}, {"a-1.jpg", "theirs too"}},
+         {"a-2.jpg"},
+         1},
+        {"another picture's sidecar", {"a.jpg"}, {{"a.xmp", "a sidecar"}}, {"a-1.jpg"}, 1},
+        {"another picture's RAW file", {"a.jpg"}, {{"a.CR2", "a RAW file"}}, {"a-1.jpg"}, 1},
+        {"a picture of another kind", {"a.jpg"}, {{"a.png", "a PNG"}}, {"a.jpg"}, 0},
+        {"two sources of one name", {"a.JPG", "a.jpg"}, {}, {"a-1.jpg", "a.JPG"}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder f;
+        for (const QString& name : row.sources)
+            MakeJpeg(f.Path(name), 1000, 800);
+        ASSERT_TRUE(f.Load());
+        TempDir chosen;
+        for (const auto& [name, bytes] : row.there)
+            ASSERT_TRUE(WriteFile(chosen.File(name), bytes));
+        ResizeRunOptions options;
+        options.longEdge = 500;
+        options.chosenFolder = true;
+        options.chosenPath = chosen.Path();
+        const ResizeRunResult result = f.Run(options);
+        ASSERT_EQ(result.error, ResizeRunError::None);
+        EXPECT_EQ(result.totals.done, int(row.sources.size()));
+        EXPECT_EQ(result.totals.renamed, row.renamed);
+        EXPECT_EQ(ResizeSummaryText(result).contains(QStringLiteral("另取新名")), row.renamed > 0)
+            << ResizeSummaryText(result).toStdString();
+        QStringList results;
+        for (const QString& name : chosen.Entries()) {
+            if (row.there.count(name)) {
+                EXPECT_EQ(ReadFile(chosen.File(name)), row.there.at(name)) << name.toStdString();
+                continue;
+            }
+            EXPECT_EQ(JpegSize(chosen.File(name)), QSize(500, 400)) << name.toStdString();
+            results << name;
+        }
+        results.sort();
+        EXPECT_EQ(results, row.results);
+    }
+}
+
 TEST(ResizeRun, DirectoryModeMirrorsOrFlattensTheSubFolders)
 {
     for (int structure : {0, 1}) {

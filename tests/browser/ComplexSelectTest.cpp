@@ -53,8 +53,7 @@ struct Folder
     bool Apply(const ComplexSelectParams& params, QString* message = nullptr,
                std::function<bool(const QString&)> confirm = {})
     {
-        const CPhotoList::Contents contents = list.GetContents();
-        CPictureFacts facts(contents.folder, contents.baseNames, contents.exts);
+        CPictureFacts facts(list);
         CComplexSelect select(list, facts);
         select.SetConfirm(std::move(confirm));
         const bool done = select.Apply(params);
@@ -94,6 +93,32 @@ TEST(ComplexSelect, ByDateTakesTheWholeLastDayAndAnOpenEnd)
     params.to = COleDateTime(2008, 4, 1, 0, 0, 0);
     ASSERT_TRUE(f.Apply(params));
     EXPECT_EQ(f.Marked(), QStringLiteral("2008-05-01+0001,b,c,d"));
+}
+
+// What the dialog read of the pictures when it opened follows each file: a
+// list read again meanwhile (a picture added before the others, one written
+// anew with another date) marks every picture by its own date.
+TEST(ComplexSelect, ByDateAfterAReReadMarksEachPictureByItsOwnDate)
+{
+    Folder f;
+    f.Add(QStringLiteral("d1"), "2008:05:01 10:00:00");
+    f.Add(QStringLiteral("d2"), "2008:05:01 11:00:00");
+    f.Add(QStringLiteral("d3"), "2008:05:02 10:00:00");
+    f.Add(QStringLiteral("d4"), "2008:05:02 11:00:00");
+    f.Load(3);
+    CPictureFacts facts(f.list);
+    CComplexSelect select(f.list, facts);
+    ComplexSelectParams params = Params(kModeByDate);
+    params.from = COleDateTime(2008, 5, 2, 0, 0, 0);
+    params.to = params.from;
+    ASSERT_TRUE(select.Apply(params));
+    EXPECT_EQ(f.Marked(), QStringLiteral("d3,d4"));
+
+    f.Add(QStringLiteral("c"), "2008:05:02 09:00:00");
+    f.Add(QStringLiteral("d4"), "2008:05:01 12:00:00");
+    ASSERT_EQ(f.list.Refresh(), 1);
+    ASSERT_TRUE(select.Apply(params));
+    EXPECT_EQ(f.Marked(), QStringLiteral("c,d3"));
 }
 
 TEST(ComplexSelect, ByTimeFollowsTheChainToTheFirstGapBothWays)

@@ -125,6 +125,71 @@ TEST(PhotoList, MarksBelongToTheirFolder)
     EXPECT_EQ(list.GetSelectedCount(), 0);
 }
 
+// A dialog's choice, made on a copy of the list, finds its pictures by name
+// in the list as a re-read left it: never the picture that came to stand
+// at the old position, never one of another folder of the same names.
+TEST(PhotoList, AChoiceOnAnEarlierCopyFindsItsPicturesByName)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 8);
+    const CPhotoList::Contents contents = list.GetContents();
+    std::vector<unsigned> ticked(contents.marks.size(), 0);
+    ticked[6] = ticked[7] = 1; // p7, p8
+    // Another program adds p0 before them and takes p5 away; the list is read again.
+    Touch(dir.File(QStringLiteral("p0.jpg")));
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("p5.jpg"))));
+    ASSERT_TRUE(list.Load());
+    list.SetMark(1, 1); // p0, which the copy never held
+
+    EXPECT_EQ(list.GetFileName(list.IndexNow(contents, 7)), QStringLiteral("p7.jpg"));
+    EXPECT_EQ(list.IndexNow(contents, 5), 0) << "p5 is gone";
+    EXPECT_EQ(list.IndexNow(contents, 0), 0);
+    EXPECT_EQ(list.IndexNow(contents, 9), 0);
+    // Taken away after the read: the list still holds p6, its file is gone.
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("p6.jpg"))));
+    EXPECT_EQ(list.IndexNow(contents, 6), 0) << "p6 is gone, though not read again";
+    list.SetMarksNow(contents, ticked);
+    QStringList marked;
+    for (int i = 1; i <= list.GetCount(); ++i)
+        if (list.GetMark(i))
+            marked << list.GetFileName(i);
+    EXPECT_EQ(marked, QStringList({"p0.jpg", "p7.jpg", "p8.jpg"}));
+
+    TempDir other;
+    CPhotoList elsewhere;
+    LoadNumbered(other, elsewhere, 8);
+    list.WatchFolder(other.Path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.IndexNow(contents, 7), 0) << "p7 of another folder";
+    list.SetMarksNow(contents, ticked);
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+}
+
+// The shown types set anew count from the next read: until then the list
+// says how it was read, RAW files as pictures of their own or not.
+TEST(PhotoList, ShownTypesChangedCountFromTheNextRead)
+{
+    TempDir dir;
+    Touch(dir.File(QStringLiteral("A.jpg")));
+    Touch(dir.File(QStringLiteral("A.dng")));
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_TRUE(list.ListsRawAsPictures());
+    list.SetExtensionFilter({QStringLiteral("jpg")});
+    EXPECT_TRUE(list.ListsRawAsPictures());
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.ListsRawAsPictures());
+    EXPECT_EQ(Names(list), QStringList({"A.jpg"}));
+    // One RAW type admitted for a file opened by name is no rule for all.
+    list.AddExtension(QStringLiteral("dng"));
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_FALSE(list.ListsRawAsPictures());
+}
+
 TEST(PhotoList, RefreshFindsTheSameFileOrReportsWhatHappened)
 {
     TempDir dir;

@@ -54,11 +54,11 @@ inline QString AnswerConflict(OrvantaSession& s, const QString& previous, Confli
                               bool always = false)
 {
     QString id;
-    OrvantaSession::WaitFor([&] {
+    const bool came = OrvantaSession::WaitFor([&] {
         id = s.VisibleWindow(kConflict);
         return !id.isEmpty() && id != previous;
     });
-    if (id.isEmpty() || id == previous) {
+    if (!came) {
         ADD_FAILURE() << "no conflict dialog came";
         return {};
     }

@@ -79,7 +79,7 @@ TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
     ASSERT_TRUE(GoTo(s, kLookAlikeSize)) << s.Trace().join(u'|').toStdString();
     ASSERT_TRUE(GoTo(s, kLatin1PictureSize)) << s.Trace().join(u'|').toStdString();
     // Its name line reads "café" (look at the screenshot).
-    s.ShotUntil(QStringLiteral("latin1-cafe"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("latin1-cafe"), ShowsSomething));
 
     // Shift+Del deletes the shown picture: the Latin-1 name, nothing else.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
@@ -90,14 +90,14 @@ TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
         << s.LastBand().toStdString();
     ASSERT_TRUE(GoTo(s, kGbkPictureSize)) << s.Trace().join(u'|').toStdString();
     // Its name line reads "照片".
-    s.ShotUntil(QStringLiteral("gbk-photo"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("gbk-photo"), ShowsSomething));
 
     // F2 proposes a name from the shooting date, with the old name, now
     // readable, as its detail (focused, so Tab leaves it); Enter renames the
     // GBK file.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
     ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
-    s.ShotUntil(QStringLiteral("rename-dialog"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("rename-dialog"), ShowsSomething));
     ASSERT_TRUE(s.Key(kRename, QStringLiteral("Tab")));
     ASSERT_TRUE(s.Key(kRename, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kRename));
@@ -114,7 +114,7 @@ TEST(EndToEndByteNames, ShowsDeletesAndRenamesPicturesNamedInLatin1AndGbk)
     EXPECT_EQ(ReadRawNamed(folder, after.first()), gbkBytes);
     EXPECT_EQ(ReadRawNamed(folder, kUtf8LookAlike), lookAlikeBytes);
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    s.ShotUntil(QStringLiteral("renamed"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("renamed"), ShowsSomething));
 
     LeaveViewerAndQuit(s, program);
 }

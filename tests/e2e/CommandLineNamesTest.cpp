@@ -42,7 +42,7 @@ TEST(EndToEndCommandLine, AQuoteInTheNameOpensThatFile)
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s)) << "the picture was not opened";
     EXPECT_TRUE(s.LastBand().contains(kQuotedSize)) << s.LastBand().toStdString();
     EXPECT_FALSE(s.LastBand().contains(kDecoySize)) << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("quoted-name"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("quoted-name"), ShowsSomething));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
@@ -69,7 +69,7 @@ TEST(EndToEndCommandLine, ANameLikeAQtOptionOpensThatPicture)
         ASSERT_TRUE(program_windows::ViewerShowsAPicture(s)) << "the picture was not opened";
         // DSCN0010.jpg's size, not x.jpg's.
         EXPECT_TRUE(s.LastBand().contains(kQuotedSize)) << s.LastBand().toStdString();
-        s.ShotUntil(QStringLiteral("option-like-name"), ShowsSomething);
+        EXPECT_TRUE(s.ShotShows(QStringLiteral("option-like-name"), ShowsSomething));
 
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
         ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());

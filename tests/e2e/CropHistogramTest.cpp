@@ -45,7 +45,7 @@ TEST(EndToEnd, HistogramWindowAndCropMode)
     ASSERT_FALSE(folder.isEmpty());
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("viewer"), ShowsSomething));
     EXPECT_TRUE(s.VisibleWindow(kHistogram).isEmpty());
 
     // Alt+I: the histogram window over the picture, white inside its frame.

@@ -145,6 +145,7 @@ TEST(EndToEndDailyPhoto, NormalStartFillsInTheDaysAndTheNetworkPageSaysDone)
     const QImage opened = s.ShotUntil(QStringLiteral("network-page"), [](const QImage& shot) {
         return OrvantaSession::DistinctColours(shot) >= 64;
     });
+    EXPECT_GE(OrvantaSession::DistinctColours(opened), 64) << "the sheet was not drawn";
     // Within a second the page writes the download's status ("下载任务已完成")
     // below the boxes (look at the screenshot).
     QThread::msleep(1500);

@@ -299,7 +299,7 @@ TEST(EndToEnd, TheWindowManagersCloseOfTheViewerEndsTheProgram)
     ORVANTA_START_SESSION(s);
     QString folder;
     QProcess& program = StartInViewer(s, &folder);
-    s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("viewer"), ShowsSomething));
     // Alt+F4 is the window manager's: it asks the viewer's window to close.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+F4")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0) << "the program did not end";
@@ -487,7 +487,7 @@ TEST(EndToEnd, TheBrowserMenuIsInstalledFromTheOptionsAndItsHostStartsTheProgram
     EXPECT_TRUE(answer.contains(QStringLiteral("\"ok\":true"))) << answer.toStdString();
     const QString exifDialog = QStringLiteral("Orvanta 4.4d EXIF/XMP/IPTC/GPS/ICC浏览");
     ASSERT_FALSE(s.WaitForWindow(exifDialog).isEmpty()) << "the picture's information is not shown";
-    s.ShotUntil(QStringLiteral("picture-information"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("picture-information"), ShowsSomething));
     ASSERT_GE(server.RequestCount(), 1);
     EXPECT_EQ(server.Requests().first().headers.value("user-agent"), QByteArray("Orvanta 4.4d"));
     ASSERT_TRUE(s.Key(exifDialog, QStringLiteral("Escape")));
@@ -496,10 +496,13 @@ TEST(EndToEnd, TheBrowserMenuIsInstalledFromTheOptionsAndItsHostStartsTheProgram
     // Switched off: every file goes again.
     ASSERT_TRUE(ToggleSettingsBox(s, 10, QStringLiteral("browser-off")));
     for (int notices = 0; notices < 2; ++notices) {
-        ASSERT_FALSE(s.WaitForWindow(kNotice).isEmpty()) << "notice " << notices;
+        const QString notice = s.WaitForWindow(kNotice);
+        ASSERT_FALSE(notice.isEmpty()) << "notice " << notices;
         s.Shot(QStringLiteral("removed"));
         ASSERT_TRUE(s.Key(kNotice, QStringLiteral("Return")));
-        OrvantaSession::WaitFor([&] { return s.VisibleWindow(kNotice).isEmpty(); }, 2000);
+        // Gone, or the next notice in its place: never the same one twice.
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.VisibleWindow(kNotice) != notice; }))
+            << "notice " << notices << " stayed";
     }
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_FALSE(QFileInfo::exists(launcher));

@@ -99,10 +99,10 @@ TEST(EndToEndFolderChanges, TheFolderTreeShowsNewFoldersInOrderWithTheirArrows)
     // At first the folder shows its one sub-folder, without an arrow: both
     // are watched from then on.
     std::vector<TreeRow> rows;
-    s.ShotUntil(QStringLiteral("before"), [&](const QImage& shot) {
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("before"), [&](const QImage& shot) {
         rows = RowsBelowSelection(shot, tree);
         return rows.size() == 1 && !rows[0].arrow;
-    });
+    }));
     ASSERT_EQ(rows.size(), 1u) << "the folder does not show its one sub-folder";
     ASSERT_FALSE(rows[0].arrow) << "an empty folder has an expand arrow";
 
@@ -122,10 +122,10 @@ TEST(EndToEndFolderChanges, TheFolderTreeShowsNewFoldersInOrderWithTheirArrows)
         3 * OrvantaSession::kDeadlineMs))
         << "the tree took no notice of the new folders; trace: "
         << s.Trace().join(u'|').toStdString();
-    s.ShotUntil(QStringLiteral("made-elsewhere"), [&](const QImage& shot) {
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("made-elsewhere"), [&](const QImage& shot) {
         rows = RowsBelowSelection(shot, tree);
         return rows.size() == 3 && rows[1].arrow;
-    });
+    }));
     ASSERT_EQ(rows.size(), 3u) << "the new folders are not shown";
     EXPECT_FALSE(rows[0].arrow);
     EXPECT_TRUE(rows[1].arrow) << "the folder that gained a sub-folder has no expand arrow";
@@ -162,6 +162,6 @@ TEST(EndToEndFolderChanges, ANewPictureIsFoundByItsFirstLetter)
         return s.Key(kViewer, QStringLiteral("z")) &&
                OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[6/6"); }, 1000);
     })) << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("zebra"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("zebra"), ShowsSomething));
     program_windows::LeaveViewerAndQuit(s, program);
 }

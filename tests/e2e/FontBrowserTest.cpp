@@ -200,7 +200,7 @@ TEST(EndToEnd, CtrlTabSwitchesBetweenViewerAndFontsAndAltIInstalls)
     EXPECT_TRUE(s.WaitUntilGone(kViewer));
     EXPECT_TRUE(WaitForBand(s, QStringLiteral("[1/1] Liberation Mono : 36pt ")))
         << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("switched-to-fonts"), ShowsASample);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("switched-to-fonts"), ShowsASample));
 
     ASSERT_TRUE(s.Key(kFonts, QStringLiteral("alt+i")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -238,7 +238,7 @@ TEST(EndToEnd, AFontFileOnTheCommandLineOpensTheFontBrowserAtIt)
     EXPECT_EQ(OrvantaSession::WaitForExit(second), 0);
     EXPECT_TRUE(WaitForBand(s, QStringLiteral("[3/3] Liberation Mono : 36pt ")))
         << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("handed-mono"), ShowsASample);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("handed-mono"), ShowsASample));
 
     ASSERT_TRUE(s.Key(kFonts, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
@@ -261,7 +261,7 @@ TEST(EndToEnd, AltF4OnTheFontWindowEndsTheProgram)
         const QString folder = MakeFontFolder(dir);
         ASSERT_FALSE(folder.isEmpty());
         QProcess& program = StartFontWindow(s, folder);
-        s.ShotUntil(QStringLiteral("font-window"), ShowsASample);
+        EXPECT_TRUE(s.ShotShows(QStringLiteral("font-window"), ShowsASample));
 
         ASSERT_TRUE(s.Key(kFonts, QStringLiteral("alt+F4")));
         EXPECT_EQ(OrvantaSession::WaitForExit(program), 0) << "the program did not end";
@@ -356,6 +356,7 @@ TEST(EndToEnd, LinksThatLeadNowhereShowTheFailureTextAtTheirPlace)
     ASSERT_TRUE(WaitForBand(s, QStringLiteral("[3/6] c-pipe.ttf : 36pt ")))
         << s.LastBand().toStdString();
     const QImage pipe = s.ShotUntil(QStringLiteral("pipe"), ShowsASample);
+    EXPECT_TRUE(ShowsASample(pipe));
     for (const QString& name : {QStringLiteral("d-dangling.ttf"), QStringLiteral("e-self.ttf")}) {
         const QString place =
             name.startsWith(u'd') ? QStringLiteral("[4/6] ") : QStringLiteral("[5/6] ");
@@ -404,7 +405,7 @@ TEST(EndToEnd, TheInstalledFontsAreEachFamilyOnceByItsOwnName)
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kFonts).isEmpty()) << "no font window for the installed fonts";
     ASSERT_TRUE(WaitForBand(s, QStringLiteral("[1/"))) << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("installed-first"), ShowsASample);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("installed-first"), ShowsASample));
 
     // Page through them all, one family a step.
     const QRegularExpression line(QStringLiteral(R"(^\[(\d+)/(\d+)\] (.*) : 36pt $)"));

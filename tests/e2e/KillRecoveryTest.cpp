@@ -31,10 +31,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include <sys/mount.h>
@@ -431,6 +434,15 @@ bool MovedMidRun(const KillCase&, const Hashes&, const QStringList& files)
     return moved >= 30 && moved <= kFiles - 30;
 }
 
+// Ctrl+A marks every picture, Ctrl+M moves them to the folder offered.
+void MoveAllMarked(OrvantaSession& s)
+{
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
+    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty());
+    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("Return")));
+}
+
 KillCase Move(const char* name, bool ownDisk)
 {
     return {
@@ -459,12 +471,7 @@ KillCase Move(const char* name, bool ownDisk)
                               QString(root + QStringLiteral("/dst")));
             return root + QStringLiteral("/src/m0001.jpg");
         },
-        [](OrvantaSession& s) {
-            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
-            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
-            ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty());
-            ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("Return")));
-        },
+        &MoveAllMarked,
         [](const Hashes& before, const QString& path) {
             return before.count(path) > 0 ||
                    (path.startsWith(QStringLiteral("dst/")) &&
@@ -610,6 +617,257 @@ KillCase CopyOver()
     };
 }
 
+// --- Pictures without sidecars of their own, and sidecars of no picture
+// under the titles the run would give them: such a picture takes the next
+// free title with its companions, and never comes to sit beside another's
+// sidecar, which keeps its name and bytes. ---
+
+// The pictures of a run, every bareEvery-th with a thumbnail and a sound note
+// in place of its sidecar; the files of the unit of i, picture first.
+QStringList UnitOf(const QString& title, int i, int bareEvery, bool copy)
+{
+    QStringList files{title + ".jpg"};
+    if (i % bareEvery == 0)
+        files << title + ".thm" << title + ".wav";
+    else
+        files << title + ".xmp";
+    if (copy) {
+        const qsizetype slash = title.lastIndexOf(u'/') + 1;
+        files << title.left(slash) + "PS/" + title.mid(slash) + ".jpg";
+    }
+    return files;
+}
+
+void MakeUnit(const QString& root, const QStringList& unit, int i)
+{
+    for (const QString& file : unit) {
+        QByteArray bytes = file.endsWith(QStringLiteral(".jpg"))
+                               ? Picture("JVC2.jpg", i)
+                               : "<x:xmpmeta>" + QByteArray::number(i);
+        if (file.contains(QStringLiteral("PS/")))
+            bytes += "ps";
+        else if (!file.endsWith(QStringLiteral(".jpg")))
+            bytes += file.toUtf8();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(root + u'/' + file).path()));
+        EXPECT_TRUE(WriteFile(root + u'/' + file, bytes));
+    }
+}
+
+// What is wrong with a unit afterwards: its files apart (each beside the
+// picture under its title, a "PS" copy in the "PS" folder beside it), a
+// file beside the picture under its title that is not its own, or its
+// picture under a name it may not have.
+QString UnitWrong(const Hashes& before, const Hashes& after, const QStringList& unit,
+                  const std::function<bool(const QString&)>& nameAllowed)
+{
+    const QString now = FindByHash(after, before.at(unit.front()));
+    if (now.isEmpty() || !nameAllowed(now))
+        return unit.front() + " → " + now;
+    const qsizetype slash = now.lastIndexOf(u'/') + 1;
+    const QString folder = now.left(slash);
+    const QString title = now.mid(slash).chopped(4);
+    std::set<QByteArray> own;
+    for (const QString& file : unit) {
+        own.insert(before.at(file));
+        const QString at = FindByHash(after, before.at(file));
+        const QString ext = file.mid(file.lastIndexOf(u'.'));
+        const QString want = file.contains(QStringLiteral("PS/"))
+                                 ? QString(folder + "PS/" + title + ext)
+                                 : QString(folder + title + ext);
+        if (at != want)
+            return file + " → " + at + " (its picture " + now + ")";
+    }
+    for (const auto& [path, hash] : after)
+        if ((path.startsWith(folder + title + '.') ||
+             path.startsWith(folder + "PS/" + title + '.')) &&
+            !own.count(hash))
+            return now + " beside " + path;
+    return {};
+}
+
+// The files made before the run that are no picture's: under their names, with their bytes.
+QStringList LeftoversKept(const Hashes& before, const Hashes& after, const QStringList& leftovers)
+{
+    QStringList wrong;
+    for (const QString& path : leftovers)
+        if (!after.count(path) || after.at(path) != before.at(path))
+            wrong << path + " (a leftover) changed";
+    return wrong;
+}
+
+constexpr int kBesideLeftovers = 300;
+constexpr int kBareEvery = 25;
+
+KillCase NumberingBesideLeftovers()
+{
+    static const QRegularExpression named(
+        QStringLiteral("^(PS/)?album-\\d+(-\\d+)?\\.(jpg|xmp|thm|wav)$"));
+    const auto unit = [](int i) {
+        return UnitOf(Numbered("img_%1", i), i, kBareEvery, i % 5 == 0);
+    };
+    const auto leftovers = [] {
+        QStringList names;
+        for (int i = kBareEvery; i <= kBesideLeftovers; i += kBareEvery)
+            names << QStringLiteral("album-%1.xmp").arg(i);
+        return names;
+    };
+    return {
+        "NumberingBesideLeftovers",
+        &InterimAndRenamed,
+        [=](OrvantaSession& s, const QString& root) -> QString {
+            s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+            for (int i = 1; i <= kBesideLeftovers; ++i)
+                MakeUnit(root, unit(i), i);
+            for (const QString& leftover : leftovers())
+                EXPECT_TRUE(WriteFile(root + u'/' + leftover, "left behind " + leftover.toUtf8()));
+            return root + QStringLiteral("/img_0001.jpg");
+        },
+        &OpenCombined,
+        [](const Hashes& before, const QString& path) {
+            return before.count(path) || named.match(path).hasMatch();
+        },
+        [=](const QString&, const Hashes& before, const Hashes& after) {
+            QStringList wrong = SameCount(before, after);
+            wrong << LeftoversKept(before, after, leftovers());
+            for (int i = 1; i <= kBesideLeftovers; ++i) {
+                const QString problem = UnitWrong(before, after, unit(i), [&](const QString& now) {
+                    return now == unit(i).front() || named.match(now).hasMatch();
+                });
+                if (!problem.isEmpty())
+                    wrong << problem;
+            }
+            return wrong;
+        },
+        ShareNamed(QRegularExpression(QStringLiteral("^album-\\d+(-\\d+)?\\.jpg$")),
+                   kBesideLeftovers),
+    };
+}
+
+KillCase MoveBesideLeftovers()
+{
+    const auto unit = [](int i) {
+        return UnitOf(Numbered("src/m%1", i), i, kBareEvery, i % 3 == 0);
+    };
+    const auto leftovers = [] {
+        QStringList names;
+        for (int i = kBareEvery; i <= kBesideLeftovers; i += kBareEvery)
+            names << Numbered("dst/m%1.xmp", i);
+        return names;
+    };
+    return {
+        "MoveBesideLeftovers",
+        &MovedMidRun,
+        [=](OrvantaSession& s, const QString& root) -> QString {
+            EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/dst")));
+            for (int i = 1; i <= kBesideLeftovers; ++i)
+                MakeUnit(root, unit(i), i);
+            for (const QString& leftover : leftovers())
+                EXPECT_TRUE(WriteFile(root + u'/' + leftover, "left behind " + leftover.toUtf8()));
+            s.SetProfileValue(QStringLiteral("CopyPhotoDir"),
+                              QString(root + QStringLiteral("/dst")));
+            return root + QStringLiteral("/src/m0001.jpg");
+        },
+        &MoveAllMarked,
+        [](const Hashes& before, const QString& path) {
+            static const QRegularExpression moved(
+                QStringLiteral("^dst/(PS/)?m\\d+(-\\d+)?\\.(jpg|xmp|thm|wav)$"));
+            return before.count(path) > 0 || moved.match(path).hasMatch();
+        },
+        [=](const QString&, const Hashes& before, const Hashes& after) {
+            QStringList wrong = SameCount(before, after);
+            wrong << LeftoversKept(before, after, leftovers());
+            for (int i = 1; i <= kBesideLeftovers; ++i) {
+                const QString title = Numbered("m%1", i);
+                const QString problem = UnitWrong(before, after, unit(i), [&](const QString& now) {
+                    // At the source under its name, or moved under its name
+                    // or the next free one where a leftover holds it.
+                    return now == "src/" + title + ".jpg" || now == "dst/" + title + ".jpg" ||
+                           (i % kBareEvery == 0 && now == "dst/" + title + "-1.jpg");
+                });
+                if (!problem.isEmpty())
+                    wrong << problem;
+            }
+            return wrong;
+        },
+        ShareNamed(QRegularExpression(QStringLiteral("^dst/m\\d+(-\\d+)?\\.jpg$")),
+                   kBesideLeftovers),
+    };
+}
+
+// --- Delete (Ctrl+A, Shift+Del, 是): every picture with its sidecar and
+// its "PS" copy, as one unit each: afterwards each unit is all there, every
+// file under its name with its bytes, or all gone. ---
+
+constexpr int kDeletedUnits = 400;
+
+QStringList DeletedUnit(int i)
+{
+    const QString title = Numbered("d%1", i);
+    QStringList files{title + ".jpg", title + ".xmp"};
+    if (i % 3 == 0)
+        files << "PS/" + title + ".jpg";
+    return files;
+}
+
+KillCase Delete()
+{
+    const auto gone = [](const QString&, const Hashes&, const QStringList& files) {
+        const auto left = std::count_if(files.begin(), files.end(), [](const QString& path) {
+            return !path.contains(u'/') && path.startsWith(u'd') &&
+                   path.endsWith(QStringLiteral(".jpg"));
+        });
+        return 1.0 - double(left) / kDeletedUnits;
+    };
+    return {
+        "Delete",
+        [=](const KillCase&, const Hashes& before, const QStringList& files) {
+            const double done = gone({}, before, files);
+            return done > 0.2 && done < 0.8;
+        },
+        [](OrvantaSession& s, const QString& root) -> QString {
+            // Camera RAW files are no pictures of their own: Shift+Del takes
+            // each picture's companions along.
+            s.SetProfileValue(QStringLiteral("FileTypeSupport"), 253 & ~0x80);
+            for (int i = 1; i <= kDeletedUnits; ++i)
+                MakeUnit(root, DeletedUnit(i), i);
+            return root + QStringLiteral("/d0001.jpg");
+        },
+        [](OrvantaSession& s) {
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+            ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+            // "当前目录下共有400张选中图片！你确认都将它们删除吗？": yes.
+            ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty()) << "no question before the run";
+            ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+        },
+        [](const Hashes& before, const QString& path) { return before.count(path) > 0; },
+        [](const QString&, const Hashes& before, const Hashes& after) {
+            QStringList wrong;
+            std::size_t goneFiles = 0;
+            for (int i = 1; i <= kDeletedUnits; ++i) {
+                const QStringList unit = DeletedUnit(i);
+                const auto there = std::count_if(unit.begin(), unit.end(), [&](const QString& f) {
+                    return after.count(f) && after.at(f) == before.at(f);
+                });
+                if (there == 0)
+                    goneFiles += std::size_t(unit.size());
+                else if (there != unit.size()) {
+                    QStringList left;
+                    for (const QString& f : unit)
+                        if (after.count(f) && after.at(f) == before.at(f))
+                            left << f;
+                    wrong << unit.join(u' ') + QStringLiteral(": %1 left").arg(left.join(u','));
+                }
+            }
+            if (after.size() != before.size() - goneFiles)
+                wrong << QStringLiteral("%1 files where %2 were to be left")
+                             .arg(after.size())
+                             .arg(before.size() - goneFiles);
+            return wrong;
+        },
+        gone,
+    };
+}
+
 bool IsPicture(const QString& path)
 {
     return path.endsWith(QStringLiteral(".jpg")) || path.endsWith(QStringLiteral(".png"));
@@ -668,14 +926,29 @@ bool Stopped(pid_t pid)
     return true;
 }
 
+// The state letter of a process's stat line; 0 when there is no such process.
+char StateOf(pid_t pid)
+{
+    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Whether the process runs (not ended, not a zombie).
+bool Runs(pid_t pid)
+{
+    const char state = StateOf(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
 // Stops every thread of the process; false when it is gone first.
-bool StopWhole(QProcess& program, pid_t pid)
+bool StopWhole(pid_t pid)
 {
     ::kill(pid, SIGSTOP);
     QElapsedTimer waited;
     waited.start();
     while (!Stopped(pid)) {
-        if (program.state() != QProcess::Running || waited.elapsed() > OrvantaSession::kDeadlineMs)
+        if (!Runs(pid) || waited.elapsed() > OrvantaSession::kDeadlineMs)
             return false;
         QThread::usleep(100);
     }
@@ -686,17 +959,17 @@ bool StopWhole(QProcess& program, pid_t pid)
 // a millisecond and stands still between them while its files are looked
 // at: a run quicker than one look at its files, or a look that a loaded
 // machine holds up, is still seen in its middle. False when the run ended
-// (or the deadline passed) first.
-bool KillMidRun(QProcess& program, const QString& root, const KillCase& kind, const Hashes& before,
+// (or the deadline passed) first. Once killed, the process is ended (a
+// zombie when its parent does not wait for it).
+bool KillMidRun(pid_t pid, const QString& root, const KillCase& kind, const Hashes& before,
                 Moment moment)
 {
-    const pid_t pid = pid_t(program.processId());
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 120000 && StopWhole(program, pid)) {
+    while (timer.elapsed() < 120000 && StopWhole(pid)) {
         if (MidRun(root, kind, before, moment)) {
             ::kill(pid, SIGKILL);
-            program.waitForFinished(OrvantaSession::kDeadlineMs);
+            OrvantaSession::WaitFor([&] { return !Runs(pid); });
             return true;
         }
         ::kill(pid, SIGCONT);
@@ -704,6 +977,24 @@ bool KillMidRun(QProcess& program, const QString& root, const KillCase& kind, co
     }
     ::kill(pid, SIGCONT);
     return false;
+}
+
+// The program started so that its parent never waits for it (a shell that
+// becomes a sleep): killed, it stays a zombie, its id taken, until the
+// session ends. Its id; 0 when it did not start.
+pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pidFile)
+{
+    if (!s.StartHelper(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("\"$0\" \"$2\" & echo $! > \"$1\"; exec sleep 100000"),
+                        QStringLiteral(ORVANTA_PROGRAM), pidFile, picture}))
+        return 0;
+    pid_t pid = 0;
+    OrvantaSession::WaitFor([&] {
+        pid = pid_t(ReadFile(pidFile).trimmed().toInt());
+        return pid > 0;
+    });
+    return pid;
 }
 
 // What a killed process of that id left in a folder, by name.
@@ -734,28 +1025,28 @@ void UnmountUnder(const QString& root)
 // receives the files' hashes; returns the killed process's id, 0 (the
 // failure reported) when a step failed.
 qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root, Hashes& before,
-                    Moment moment = Moment::Middle)
+                    Moment moment = Moment::Middle, bool unreaped = false)
 {
     constexpr int kAttempts = 3;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         EXPECT_TRUE(QDir().mkpath(root));
         const QString first = kind.prepare(s, root);
         before = FileHashes(root);
-        QProcess& program = s.Start({first});
-        if (!program_windows::ViewerShowsAPicture(s)) {
+        const pid_t killed = unreaped ? StartUnreaped(s, first, s.HomeFile(QStringLiteral("pid")))
+                                      : pid_t(s.Start({first}).processId());
+        if (killed == 0 || !program_windows::ViewerShowsAPicture(s)) {
             ADD_FAILURE() << "the viewer showed no picture";
             return 0;
         }
         kind.start(s);
         if (testing::Test::HasFatalFailure())
             return 0;
-        const qint64 killed = program.processId();
-        if (KillMidRun(program, root, kind, before, moment))
+        if (KillMidRun(killed, root, kind, before, moment))
             return killed;
         std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
                   << attempt << std::endl;
-        program.kill();
-        program.waitForFinished(OrvantaSession::kDeadlineMs);
+        ::kill(killed, SIGKILL);
+        OrvantaSession::WaitFor([&] { return !Runs(killed); });
         UnmountUnder(root);
         QDir(root).removeRecursively();
     }
@@ -774,6 +1065,52 @@ std::string KillRowName(const testing::TestParamInfo<EndToEndKill::ParamType>& i
 
 } // namespace
 
+// Starts the program again on a picture under root that kept its name: by
+// the time the viewer lists its folder every name is right, and the
+// viewer's count is the folder's pictures, no interim name among them; no
+// file of the killed run is left in the private temporary folder or the
+// journal folder, and check finds every file as it must be. The program
+// ends normally and leaves no journal.
+void CheckNextStart(OrvantaSession& s, const KillCase& kind, const QString& root,
+                    const Hashes& before, qint64 killed,
+                    const std::function<QStringList(const Hashes&)>& check,
+                    const Hashes& strangers = {})
+{
+    QString picture;
+    for (const QString& path : FilesUnder(root))
+        if (!strangers.count(path) && kind.endName(before, path) && IsPicture(path) &&
+            (picture.isEmpty() || path < picture))
+            picture = path;
+    ASSERT_FALSE(picture.isEmpty());
+    QProcess& again = s.Start({root + u'/' + picture});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    s.Shot(QStringLiteral("started-again"));
+    const QString folder = QFileInfo(root + u'/' + picture).path();
+    const QStringList files = FilesUnder(folder);
+    const auto pictures = std::count_if(files.cbegin(), files.cend(), [](const QString& path) {
+        return !path.contains(u'/') && IsPicture(path);
+    });
+    EXPECT_TRUE(s.LastBand().contains(QStringLiteral("/%1").arg(pictures)))
+        << s.LastBand().toStdString() << " in a folder of " << pictures << " pictures";
+    const auto shown = [](const QStringList& names) {
+        return names.mid(0, 10).join(u' ').toStdString();
+    };
+    QStringList interim = InterimNames(root, kind, before);
+    interim.removeIf([&](const QString& path) { return strangers.count(path) > 0; });
+    EXPECT_EQ(shown(interim), "");
+    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid())), killed)),
+              "")
+        << "the private temporary folder";
+    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), killed)), "")
+        << "the killed run's journal";
+    EXPECT_EQ(shown(check(FileHashes(root))), "");
+
+    const qint64 restarted = again.processId();
+    program_windows::LeaveViewerAndQuit(s, again);
+    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), restarted)), "")
+        << "a journal outlives its process's normal end";
+}
+
 TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
 {
     const KillCase& kind = std::get<0>(GetParam());
@@ -790,40 +1127,8 @@ TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
     std::cout << kind.name << ": killed with " << left.size()
               << " files under interim or temporary names, e.g. "
               << left.value(0, QStringLiteral("none")).toStdString() << std::endl;
-
-    // Started again on a picture of the folder that kept its name: by the
-    // time the viewer lists the folder, every name is right, and the
-    // viewer's count is the folder's pictures, no interim name among them.
-    QString picture;
-    for (const QString& path : FilesUnder(root))
-        if (kind.endName(before, path) && IsPicture(path) && (picture.isEmpty() || path < picture))
-            picture = path;
-    ASSERT_FALSE(picture.isEmpty());
-    QProcess& again = s.Start({root + u'/' + picture});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    s.Shot(QStringLiteral("started-again"));
-    const QString folder = QFileInfo(root + u'/' + picture).path();
-    const QStringList files = FilesUnder(folder);
-    const auto pictures = std::count_if(files.cbegin(), files.cend(), [](const QString& path) {
-        return !path.contains(u'/') && IsPicture(path);
-    });
-    EXPECT_TRUE(s.LastBand().contains(QStringLiteral("/%1").arg(pictures)))
-        << s.LastBand().toStdString() << " in a folder of " << pictures << " pictures";
-    const auto shown = [](const QStringList& names) {
-        return names.mid(0, 10).join(u' ').toStdString();
-    };
-    EXPECT_EQ(shown(InterimNames(root, kind, before)), "");
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid())), killed)),
-              "")
-        << "the private temporary folder";
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), killed)), "")
-        << "the killed run's journal";
-    EXPECT_EQ(shown(kind.check(root, before, FileHashes(root))), "");
-
-    const qint64 restarted = again.processId();
-    program_windows::LeaveViewerAndQuit(s, again);
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), restarted)), "")
-        << "a journal outlives its process's normal end";
+    CheckNextStart(s, kind, root, before, killed,
+                   [&](const Hashes& after) { return kind.check(root, before, after); });
     UnmountUnder(root);
 }
 
@@ -831,9 +1136,164 @@ INSTANTIATE_TEST_SUITE_P(
     EveryRunKind, EndToEndKill,
     testing::Combine(testing::Values(NamingByDate(), Numbering(), NumberingOverCompanions(),
                                      Conversion(), Upright(), CopyOver(),
-                                     Move("MoveOnOneDisk", false), Move("MoveToAnotherDisk", true)),
+                                     Move("MoveOnOneDisk", false), Move("MoveToAnotherDisk", true),
+                                     NumberingBesideLeftovers(), MoveBesideLeftovers(), Delete()),
                      testing::Values(Moment::Early, Moment::Middle, Moment::Late)),
     &KillRowName);
+
+namespace {
+
+// What another program does between the kill and the next start.
+enum class Change
+{
+    TargetRenamed,
+    SourceRenamed,
+    // A file under every name of the target that a file still at the source
+    // would take.
+    TargetNamesTaken,
+};
+
+const char* const kChangeNames[] = {"TargetRenamed", "SourceRenamed", "TargetNamesTaken"};
+
+class EndToEndKillThenChange : public testing::TestWithParam<Change>
+{
+};
+
+} // namespace
+
+// A move killed in its middle, and another program at work before the next
+// start: the start finds each unit's files by what they are, wherever their
+// folders went, and completes or takes back each unit halfway; no file of
+// the other program is moved, replaced or taken into a unit.
+TEST_P(EndToEndKillThenChange, TheNextStartFindsEachUnitAndPutsItRight)
+{
+    const Change change = GetParam();
+    const KillCase kind = Move("MoveOnOneDisk", false);
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
+    // The other program's files, by their paths under root.
+    Hashes made;
+    QString renamedFrom;
+    QString renamedTo;
+    if (change == Change::TargetNamesTaken) {
+        for (const auto& [path, hash] : FileHashes(root + QStringLiteral("/src"))) {
+            const QString at = root + QStringLiteral("/dst/") + path;
+            if (QFileInfo::exists(at))
+                continue;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(at).path()));
+            ASSERT_TRUE(WriteFile(at, "another program's " + path.toUtf8()));
+            made[QStringLiteral("dst/") + path] = testing_support::FileHash(at);
+        }
+        std::cout << "made " << made.size() << " files under names of the target" << std::endl;
+    } else {
+        renamedFrom =
+            change == Change::TargetRenamed ? QStringLiteral("dst") : QStringLiteral("src");
+        renamedTo = renamedFrom + QStringLiteral(" 2019");
+        ASSERT_TRUE(QDir().rename(root + u'/' + renamedFrom, root + u'/' + renamedTo));
+    }
+    // The paths the case knows: a renamed folder's by its old name; the
+    // other program's files are none of its (no interim names either).
+    const auto known = [=](const QString& path) {
+        return !renamedTo.isEmpty() && path.startsWith(renamedTo + u'/')
+                   ? QString(renamedFrom + path.mid(renamedTo.size()))
+                   : path;
+    };
+    KillCase seen = kind;
+    seen.endName = [=](const Hashes& was, const QString& path) {
+        return kind.endName(was, known(path));
+    };
+    CheckNextStart(
+        s, seen, root, before, killed,
+        [&](const Hashes& found) {
+            Hashes after;
+            QStringList wrong;
+            for (const auto& [path, hash] : found) {
+                if (made.count(path)) {
+                    if (made.at(path) != hash)
+                        wrong << path + " (another program's) changed";
+                    continue;
+                }
+                after[known(path)] = hash;
+            }
+            for (const auto& [path, hash] : made)
+                if (!found.count(path))
+                    wrong << path + " (another program's) gone";
+            return wrong + kind.check(root, before, after);
+        },
+        made);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, EndToEndKillThenChange,
+                         testing::Values(Change::TargetRenamed, Change::SourceRenamed,
+                                         Change::TargetNamesTaken),
+                         [](const testing::TestParamInfo<Change>& info) {
+                             return std::string(kChangeNames[int(info.param)]);
+                         });
+
+namespace {
+
+// How the killed program's id stands at the next start.
+enum class KilledId
+{
+    Zombie, // its parent has not waited for it
+    Reused, // given again to another process (as after a restart)
+};
+
+class EndToEndKilledId : public testing::TestWithParam<KilledId>
+{
+};
+
+} // namespace
+
+// A numbering killed in its middle whose process id is still taken at the
+// next start, by the killed program as a zombie or by another process
+// given the id again: the start tells them from a program that still runs
+// (its state, its start time) and puts every name right before it shows
+// anything, never listing an interim name as a picture.
+TEST_P(EndToEndKilledId, TheNextStartPutsEveryNameRightAtOnce)
+{
+    const KilledId id = GetParam();
+    const KillCase kind = Numbering();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    Hashes before;
+    const qint64 killed =
+        StartAndKill(s, kind, root, before, Moment::Middle, id == KilledId::Zombie);
+    ASSERT_NE(killed, 0);
+    ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
+    pid_t taken = 0;
+    if (id == KilledId::Zombie) {
+        ASSERT_EQ(StateOf(pid_t(killed)), 'Z') << "the killed program is no zombie";
+    } else {
+        // The killed program's id is free once the session has waited for it.
+        ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+            s.ReapEnded();
+            return StateOf(pid_t(killed)) == 0;
+        })) << "the killed program was never waited for";
+        taken = testing_support::TakeProcessId(pid_t(killed));
+        if (taken == 0)
+            GTEST_SKIP() << "the test may not give a process a chosen id: " << std::strerror(errno);
+        ASSERT_TRUE(Runs(taken));
+    }
+    CheckNextStart(s, kind, root, before, killed,
+                   [&](const Hashes& after) { return kind.check(root, before, after); });
+    if (taken != 0)
+        testing_support::EndTakenProcess(taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(StillTaken, EndToEndKilledId,
+                         testing::Values(KilledId::Zombie, KilledId::Reused),
+                         [](const testing::TestParamInfo<KilledId>& info) {
+                             return std::string(info.param == KilledId::Zombie ? "Zombie"
+                                                                               : "Reused");
+                         });
 
 // The command-line metadata viewer killed while it downloads the picture
 // of an address (a server that never answers): the next start removes the

@@ -68,7 +68,7 @@ TEST(MainDialog, ASecondStartsRelativePathOpensAndItsFolderStays)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "the handed picture was not shown";
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/2"); }))
         << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("handed-q2"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("handed-q2"), ShowsSomething));
 
     // Back in the main dialog, a refresh of the trees keeps the folder in use.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
@@ -94,10 +94,10 @@ TEST(MainDialog, HistoryTreeKeysPassMyComputerBy)
     const QRect tree(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height()));
     const auto highlight = [&](const QString& label, const QRect& other) {
         QRect row;
-        s.ShotUntil(label, [&](const QImage& shot) {
+        EXPECT_TRUE(s.ShotShows(label, [&](const QImage& shot) {
             row = HighlightedRow(shot, tree);
             return !row.isEmpty() && row != other;
-        });
+        }));
         return row;
     };
 
@@ -130,7 +130,7 @@ void EnterInTheViewerShowsTheMainDialogOnTop(OrvantaSession::WindowManager windo
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(s.WaitUntilGone(kMain));
-    s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("viewer"), ShowsSomething));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "Enter showed no main dialog";
@@ -169,8 +169,9 @@ void MovedByItsPictureAndActiveAfterThePinAndAChildDialog(
     const QRect before = s.WindowGeometry(kMain);
     ASSERT_FALSE(before.isEmpty());
     const QRect preview = shot_checks::PreviewArea(before);
-    s.ShotUntil(QStringLiteral("preview"),
-                [&](const QImage& shot) { return ShowsSomething(shot.copy(preview)); });
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("preview"), [&](const QImage& shot) {
+        return ShowsSomething(shot.copy(preview));
+    }));
     ASSERT_TRUE(s.DragOnScreen(preview.center(), preview.center() + QPoint(120, 90)));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return s.WindowGeometry(kMain).topLeft() == before.topLeft() + QPoint(120, 90);

@@ -104,7 +104,7 @@ TEST(EndToEnd, PictureOnTheCommandLineKeepsItsPosition)
     QProcess& program = s.Start({folder + QStringLiteral("/p5.jpg")});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     EXPECT_TRUE(s.LastBand().startsWith("[5/5")) << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("p5"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("p5"), ShowsSomething));
 
     // Page Up goes to the fourth picture, not to a "first picture" notice.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Prior")));
@@ -161,6 +161,7 @@ TEST(EndToEnd, SlideshowChangesPicturesByItselfUntilAKeyStopsIt)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "no slideshow";
     EXPECT_TRUE(s.WaitUntilGone(kMain));
     const QImage start = s.ShotUntil(QStringLiteral("slide-start"), ShowsSomething);
+    EXPECT_TRUE(ShowsSomething(start));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/5"); }))
         << s.LastBand().toStdString();
     const QImage later = s.ShotUntil(QStringLiteral("slide-later"),
@@ -204,7 +205,7 @@ TEST(EndToEnd, DoubleClicksOpenTheViewerAndThePinKeepsTheProgram)
     EXPECT_FALSE(s.WaitForWindow(kViewer).isEmpty())
         << "a double click in the preview opened no viewer";
     EXPECT_TRUE(s.WaitUntilGone(kMain));
-    s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("viewer"), ShowsSomething));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
 

@@ -73,10 +73,11 @@ QString CopiedRows(const OrvantaSession& s, const QString& mustHold)
 {
     EXPECT_TRUE(s.Key(kDialog, QStringLiteral("ctrl+c")));
     QString copied;
-    OrvantaSession::WaitFor([&] {
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return s.RunTool(QStringLiteral(ORVANTA_CLIPBOARD_TEXT), {}, &copied) &&
                copied.contains(mustHold);
-    });
+    })) << "the copy holds no "
+        << mustHold.toStdString();
     return copied;
 }
 
@@ -166,8 +167,9 @@ TEST(EndToEndMetadataDialog, AFileAddressOfAPictureThatCannotBeDecodedShowsItsMe
     QProcess& program = s.Start({QUrl::fromLocalFile(path).toString()});
     ASSERT_FALSE(s.WaitForWindow(kDialog).isEmpty())
         << "no metadata dialog: " << s.Trace().join(u'|').toStdString();
-    s.ShotUntil(QStringLiteral("dialog"),
-                [](const QImage& shot) { return OrvantaSession::DistinctColours(shot) >= 64; });
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("dialog"), [](const QImage& shot) {
+        return OrvantaSession::DistinctColours(shot) >= 64;
+    }));
     const QString copied = CopiedRows(s, QStringLiteral("NIKON Z 9"));
     EXPECT_TRUE(copied.contains(QStringLiteral("NIKON Z 9"))) << copied.toStdString();
     ASSERT_TRUE(s.Key(kDialog, QStringLiteral("Escape")));

@@ -37,10 +37,10 @@ TEST(EndToEndEdits, ATurnKeepsAMotionPhotosVideo)
     const QByteArray turned = ReadFile(path);
     EXPECT_TRUE(turned.endsWith(video)) << "the video went";
     EXPECT_FALSE(turned.contains("ImgQuality")) << "re-encoded";
-    s.ShotUntil(QStringLiteral("turned"), [](const QImage& shot) {
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("turned"), [](const QImage& shot) {
         const QRect area = OrvantaSession::PictureArea(shot);
         return area.height() > area.width();
-    });
+    }));
 
     // Ctrl+Z gives back the file as it was, video and all.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));

@@ -64,6 +64,7 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty()) << "no viewer";
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }));
     const QImage before = s.ShotUntil(QStringLiteral("viewer-before"), ShowsSomething);
+    EXPECT_TRUE(ShowsSomething(before));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the viewer";
     s.Shot(QStringLiteral("sheet-from-viewer"));
@@ -130,6 +131,7 @@ TEST(EndToEnd, TheOptionsSheetKeepsItsPlaceAndSizeWhenItsPagesAreClicked)
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+o")));
         ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet from the viewer";
         QImage page = s.ShotUntil(QStringLiteral("display-page"), ShowsSomething);
+        EXPECT_TRUE(ShowsSomething(page));
         const QRect placed = s.WindowGeometry(kSheet);
         ASSERT_FALSE(placed.isEmpty());
 

@@ -429,6 +429,13 @@ int OrvantaSession::WaitForExit(QProcess& process)
     return process.exitCode();
 }
 
+void OrvantaSession::ReapEnded()
+{
+    for (const std::unique_ptr<QProcess>& program : m_programs)
+        if (program->state() != QProcess::NotRunning)
+            program->waitForFinished(0);
+}
+
 bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
                          QString* output) const
 {
@@ -455,8 +462,7 @@ QString OrvantaSession::VisibleWindow(const QString& title) const
 QString OrvantaSession::WaitForWindow(const QString& title) const
 {
     QString id;
-    WaitFor([&] { return !(id = VisibleWindow(title)).isEmpty(); });
-    return id;
+    return WaitFor([&] { return !(id = VisibleWindow(title)).isEmpty(); }) ? id : QString();
 }
 
 bool OrvantaSession::WaitUntilGone(const QString& title) const
@@ -566,13 +572,26 @@ QImage OrvantaSession::ShotUntil(const QString& label,
                                  const std::function<bool(const QImage&)>& check)
 {
     QImage shot;
+    ShotPasses(label, check, shot);
+    return shot;
+}
+
+bool OrvantaSession::ShotShows(const QString& label,
+                               const std::function<bool(const QImage&)>& check)
+{
+    QImage shot;
+    return ShotPasses(label, check, shot);
+}
+
+bool OrvantaSession::ShotPasses(const QString& label,
+                                const std::function<bool(const QImage&)>& check, QImage& shot)
+{
     const int number = m_shotCount;
-    WaitFor([&] {
+    return WaitFor([&] {
         m_shotCount = number;
         shot = Shot(label);
         return !shot.isNull() && check(shot);
     });
-    return shot;
 }
 
 QStringList OrvantaSession::Trace() const

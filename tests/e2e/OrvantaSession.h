@@ -63,14 +63,14 @@ public:
     QProcess& Start(const QStringList& arguments, const QString& workingFolder = {});
     // Starts another program with the program's environment (a stand-in
     // service); the session ends it. False when it did not start.
-    bool StartHelper(const QString& program, const QStringList& arguments);
+    [[nodiscard]] bool StartHelper(const QString& program, const QStringList& arguments);
     // Runs a tool with the program's environment to its end, with input on
     // its standard input; true when it ended with 0, its output in output.
     bool RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr,
                  const QByteArray& input = {}) const;
     // A session bus of this home's own (dbus-daemon) for the programs started
     // after it; false when none could be started.
-    bool StartSessionBus();
+    [[nodiscard]] bool StartSessionBus();
     // The environment the program and the tools get (for a process a test
     // starts its own way).
     QProcessEnvironment ProgramEnvironment() const;
@@ -81,34 +81,44 @@ public:
     QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
     QString DataHome() const { return m_home.filePath(QStringLiteral("data")); }
     // The exit code once the process ended by itself, or -1 after the deadline.
-    static int WaitForExit(QProcess& process);
+    [[nodiscard]] static int WaitForExit(QProcess& process);
+    // Waits for the started programs that have ended (a killed one): until
+    // then each stays a zombie that holds its process id.
+    void ReapEnded();
 
     // The id of a visible window whose whole title is title, or empty.
     QString VisibleWindow(const QString& title) const;
-    QString WaitForWindow(const QString& title) const;
-    bool WaitUntilGone(const QString& title) const;
+    [[nodiscard]] QString WaitForWindow(const QString& title) const;
+    [[nodiscard]] bool WaitUntilGone(const QString& title) const;
     // The id of the window that has the keyboard, as xdotool names windows.
     QString FocusedWindow() const;
     // Focuses the window and types the keys (xdotool key names, e.g. "Next", "alt+F4";
     // several apart by spaces).
-    bool Key(const QString& title, const QString& keys) const;
+    [[nodiscard]] bool Key(const QString& title, const QString& keys) const;
     // Clicks (count times) at a point given in the window's own coordinates,
     // with the left button or another (4 and 5 turn the wheel up and down, 6
     // and 7 scroll sideways).
-    bool Click(const QString& title, int x, int y, int count = 1, int button = 1) const;
+    [[nodiscard]] bool Click(const QString& title, int x, int y, int count = 1,
+                             int button = 1) const;
     // Presses the left button at from and moves to to (window coordinates);
     // releases it there unless hold is set (MouseUp releases it then).
-    bool Drag(const QString& title, const QPoint& from, const QPoint& to, bool hold = false) const;
-    bool MouseUp() const;
+    [[nodiscard]] bool Drag(const QString& title, const QPoint& from, const QPoint& to,
+                            bool hold = false) const;
+    [[nodiscard]] bool MouseUp() const;
     // The same in screen coordinates, for a drag that moves the window itself.
-    bool DragOnScreen(const QPoint& from, const QPoint& to) const;
+    [[nodiscard]] bool DragOnScreen(const QPoint& from, const QPoint& to) const;
     // Where the window lies on the screen.
     QRect WindowGeometry(const QString& title) const;
 
     // A screenshot of the whole screen, kept as <shots>/<test>/<NN>-<label>.png.
     QImage Shot(const QString& label);
-    // Screenshots until one passes the check (the last one is kept either way).
-    QImage ShotUntil(const QString& label, const std::function<bool(const QImage&)>& check);
+    // Screenshots until one passes the check, which the caller still tests
+    // (the last one is returned and kept either way).
+    [[nodiscard]] QImage ShotUntil(const QString& label,
+                                   const std::function<bool(const QImage&)>& check);
+    // Whether a screenshot passed the check before the deadline.
+    [[nodiscard]] bool ShotShows(const QString& label,
+                                 const std::function<bool(const QImage&)>& check);
     QString ShotsFolder() const { return m_shots; }
 
     // The band and notice texts the viewer showed, one per line, oldest first.
@@ -119,7 +129,7 @@ public:
     // position. A band shown while the list is still read tells none.
     static bool TellsPlace(const QString& band);
 
-    static bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs);
+    [[nodiscard]] static bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs);
     static int DistinctColours(const QImage& image, int enough = 256);
     // Where the viewer shows its picture in a screenshot: the bounding box of
     // what is not its black background, between the name line and the band.
@@ -128,6 +138,9 @@ public:
     static QSize StoredSize(const QString& path);
 
 private:
+    // Screenshots until one passes the check; shot is the last one taken.
+    bool ShotPasses(const QString& label, const std::function<bool(const QImage&)>& check,
+                    QImage& shot);
     // Runs a tool on this X server to its end; its output, or nothing on failure.
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
     void StartWindowManager();

@@ -191,7 +191,7 @@ TEST(EndToEndByteNames, EditorAndWallpaperGetThePicturesOwnName)
         const QString answer = s.VisibleWindow(kMessageBox);
         return !answer.isEmpty() && answer != question;
     })) << "no answer after the question";
-    s.ShotUntil(QStringLiteral("wallpaper-set"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("wallpaper-set"), ShowsSomething));
     EXPECT_FALSE(s.Trace().join(u'|').contains(QStringLiteral("更改桌面失败")))
         << s.Trace().join(u'|').toStdString();
     const QList<QByteArray> set = ReadFile(programs.GsettingsLog()).split('\n').first().split('\t');

@@ -178,7 +178,7 @@ TEST(EndToEndOwnDialogs, ReplaceChoosesItsFileInTheProgramsFileDialog)
         return testing_support::ReadFile(folder + QStringLiteral("/p1.jpg")) ==
                testing_support::ReadFile(elsewhere + QStringLiteral("/y.jpg"));
     })) << "the picture was not replaced";
-    s.ShotUntil(QStringLiteral("replaced"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("replaced"), ShowsSomething));
 
     LeaveViewerAndQuit(s, program);
 }
@@ -201,10 +201,10 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
     // button comes next.
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(s.WaitForWindow(kSheet).isEmpty()) << "no options sheet";
-    s.ShotUntil(QStringLiteral("edit-page"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("edit-page"), ShowsSomething));
     ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("Tab"), QStringLiteral("space")}));
     ASSERT_FALSE(s.WaitForWindow(kFileDialog).isEmpty()) << "no program chooser";
-    s.ShotUntil(QStringLiteral("program-chooser"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("program-chooser"), ShowsSomething));
     ASSERT_TRUE(Keys(s, kFileDialog,
                      {QStringLiteral("p"), QStringLiteral("a"), QStringLiteral("i"),
                       QStringLiteral("n"), QStringLiteral("t"), QStringLiteral("e"),
@@ -288,7 +288,7 @@ TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
     keys << QStringLiteral("space");
     ASSERT_TRUE(Keys(s, kSheet, keys));
     ASSERT_FALSE(s.WaitForWindow(kFolderChooser).isEmpty()) << "no folder chooser";
-    s.ShotUntil(QStringLiteral("folder-chooser"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("folder-chooser"), ShowsSomething));
     // It starts on the stored folder with the keys in the folder tree; the
     // third button on, "当前文件夹", goes to the folder the main dialog shows.
     ASSERT_TRUE(Keys(s, kFolderChooser,
@@ -303,7 +303,7 @@ TEST(EndToEndOwnDialogs, TheDesktopFolderIsChosenInTheFolderTrees)
     // A picture of the new folder goes on the desktop at once; this one is
     // not of the GNOME family, and the user is told.
     ASSERT_FALSE(s.WaitForWindow(QStringLiteral("Orvanta")).isEmpty()) << "no wallpaper failure";
-    s.ShotUntil(QStringLiteral("wallpaper-failed"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("wallpaper-failed"), ShowsSomething));
     ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {

@@ -1,10 +1,13 @@
 // A seeded random walk through the real program: keys, the main dialog,
-// other programs changing the folder, marks, second starts, turns, the file
-// types shown and destructive commands, in any order. After every step the
-// walk checks that the band and the screen show the same file, and after a
-// step that writes, moves or deletes, that exactly the files shown or marked
-// changed and nothing else. Every picture carries its own number in its
-// pixels (a grid of large colour blocks), so the walk reads what is on screen.
+// other programs changing the folder, marks, second starts, turns and their
+// undo, the file types shown, links, the dialogs and destructive commands, in
+// any order. After every step the walk checks that the band and the screen
+// show the same file; a step that may write, move or delete predicts what the
+// program may do (act on the shown or marked files, or refuse, say why and
+// change nothing) and the walk waits until the files, read by their hashes,
+// and the program's words show one of those outcomes; between the steps no
+// file changes. Every picture carries its own number in its pixels (a grid
+// of large colour blocks), so the walk reads what is on screen.
 //
 // ORVANTA_WALK_SEED and ORVANTA_WALK_STEPS run any seed and count,
 // ORVANTA_WALK_LEAVE_OUT leaves roads out; a failure prints its seed and the
@@ -19,11 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,11 +44,13 @@ namespace {
 
 using program_windows::kMain;
 using program_windows::kViewer;
-using testing_support::FileHashes;
 
+const QString kBox = QStringLiteral("Orvanta");
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kDeleteDialog = QStringLiteral("Orvanta 图片删除");
 const QString kJump = QStringLiteral("Orvanta 转到");
+const QString kComplexSelect = QStringLiteral("Orvanta 复杂选择");
+const QString kChoose = QStringLiteral("Orvanta 选择");
 const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kOptions = QStringLiteral("Orvanta 选项  工具");
 // The PNG box of the settings page, in the options sheet.
@@ -51,11 +59,12 @@ const QString kFilterChanged = QStringLiteral("图片过滤的配置发生改变
 const QString kOverwrite = QStringLiteral("图片覆盖");
 const QString kNamedPrefix = QStringLiteral("当前图片：");
 const QString kMessageBox = QStringLiteral("消息框：");
-const QString kAskRefresh = QStringLiteral("消息框：提醒：您所选择操作的图片已经被删除！");
 const QString kDeleted = QStringLiteral("已删除，正在刷新……");
+const QString kDeleteMarked = QStringLiteral("你确认都将它们删除吗？");
 const QString kSlideshowEnded = QStringLiteral("幻灯片放映结束");
 const QString kNothingToShow =
     QStringLiteral("消息框：请注意！：您所选择的文件夹中没有发现可以显示的图形格式文件");
+const QString kMarkedCount = QStringLiteral("已选择%1张图片");
 
 // Names that differ only in case sit side by side; the letters reach them.
 const QStringList kNamePool = {QStringLiteral("a"),  QStringLiteral("A"),  QStringLiteral("b"),
@@ -65,35 +74,210 @@ const QStringList kNamePool = {QStringLiteral("a"),  QStringLiteral("A"),  QStri
 const QStringList kLetters = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                               QStringLiteral("m"), QStringLiteral("x"), QStringLiteral("y")};
 
+// The program's words for a command it did not carry out: the file it was
+// to act on is not the one the user saw, or there is nothing to do.
+bool IsRefusal(const QString& line)
+{
+    static const QRegularExpression known(
+        QStringLiteral("^(.+ 已被其他程序(更改|删除或改名)，未执行任何操作"
+                       "|图片文件已被其他程序(修改|删除).*未保存"
+                       "|删除失败：.*"
+                       "|没有可以(撤销|重做)的操作！|(撤销|重做)操作失败！"
+                       "|没有可以恢复的图片！|恢复操作失败！"
+                       "|消息框：提醒：您所选择操作的图片已经被删除！.*"
+                       "|消息框：请注意：以下图片未能删除.*"
+                       "|消息框：内部错误！：没有找到该图片的索引！)$"));
+    return known.match(line).hasMatch();
+}
+
+// A line of the program's own words: not a band, nor a note of the folder
+// tree or of a picture painted.
+bool Says(const QString& line)
+{
+    return !line.startsWith(u'[') && !line.startsWith(QLatin1String("folder tree ")) &&
+           !line.startsWith(QLatin1String("painted "));
+}
+
+QString TitleOf(const QString& file)
+{
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return dot < 0 ? file : file.left(dot);
+}
+
+QString ExtOf(const QString& file)
+{
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return dot < 0 ? QString() : file.mid(dot + 1);
+}
+
+// Files ----------------------------------------------------------------------
+
+// A file below the walk's root as the walk checks it.
+struct FileState
+{
+    QByteArray hash; // of the bytes read through a link; empty when it leads nowhere
+    QString link;    // a symbolic link's own text; empty for any other file
+    bool operator==(const FileState&) const = default;
+};
+// By path below the walk's root.
+using Files = std::map<QString, FileState>;
+
+QString LinkText(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    const ssize_t n =
+        ::readlink(QFile::encodeName(path).constData(), text.data(), size_t(text.size()));
+    return n > 0 ? QFile::decodeName(text.left(n)) : QString();
+}
+
+Files SnapshotOf(const QString& root)
+{
+    Files files;
+    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        FileState state;
+        if (info.isSymLink())
+            state.link = LinkText(path);
+        if (info.isFile())
+            state.hash = testing_support::FileHash(path);
+        files[QDir(root).relativeFilePath(path)] = state;
+    }
+    return files;
+}
+
+QString Describe(const Files& before, const Files& after)
+{
+    QStringList lines;
+    for (const auto& [path, state] : before) {
+        const auto found = after.find(path);
+        if (found == after.end())
+            lines << QStringLiteral("removed ") + path;
+        else if (found->second.hash != state.hash)
+            lines << QStringLiteral("changed ") + path;
+        else if (found->second.link != state.link)
+            lines << QStringLiteral("link changed ") + path;
+    }
+    for (const auto& [path, state] : after) {
+        if (!before.count(path))
+            lines << QStringLiteral("added ") + path;
+    }
+    return lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "));
+}
+
+// The paths that changed outside the units.
+QStringList OutsideUnits(const std::set<QString>& unit, const Files& before, const Files& after)
+{
+    QStringList wrong;
+    for (const auto* files : {&before, &after}) {
+        for (const auto& [path, state] : *files) {
+            const auto b = before.find(path);
+            const auto a = after.find(path);
+            const bool same = b != before.end() && a != after.end() && b->second == a->second;
+            if (!same && !unit.count(path) && !wrong.contains(path))
+                wrong << path;
+        }
+    }
+    return wrong;
+}
+
+// The identity of the file at a path, links followed, as the program's gate
+// compares it.
+struct Stamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+    // The same file after a rename of its own, which moved its change time on.
+    bool IsSameFileAs(const Stamp& other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modifiedNs == other.modifiedNs;
+    }
+};
+
+Stamp StampOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true,
+            quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// Whether any entry is at the path, a link that leads nowhere too.
+bool Taken(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Listings --------------------------------------------------------------------
+
 // One picture of a folder as the program would list it.
 struct Entry
 {
-    QString name; // the title; a picture of the walk is a ".jpg" or a ".png"
-    walk_pictures::Label label;
+    QString file;               // its name; a picture of the walk is a ".jpg" or a ".png"
+    walk_pictures::Label label; // id 0 when it reads none
 };
 using Listing = std::vector<Entry>;
 
-// The pictures of a folder: the JPEG files, and the PNG files while they are shown.
-QStringList PictureFiles(const QString& folder, bool png)
+bool IsPictureName(const QString& file, bool png)
 {
-    QStringList patterns = {QStringLiteral("*.jpg")};
-    if (png)
-        patterns << QStringLiteral("*.png");
-    return QDir(folder).entryList(patterns, QDir::Files);
+    const QString ext = ExtOf(file).toLower();
+    return ext == QLatin1String("jpg") || (png && ext == QLatin1String("png"));
 }
 
-// The pictures of a folder on disk now, in the photo list's order.
+// The photo list's order: titles in the natural order, the extensions of
+// one title by their code units.
+bool ListedBefore(const QString& a, const QString& b)
+{
+    const QString ta = TitleOf(a);
+    const QString tb = TitleOf(b);
+    if (ta != tb)
+        return NaturalLess(ta, tb);
+    return ExtOf(a) < ExtOf(b);
+}
+
+// The pictures of a folder as the program lists them, in its order: every
+// entry whose extension names a type shown (the program tests no
+// attribute), a link that leads nowhere too.
+QStringList PictureFiles(const QString& folder, bool png)
+{
+    QStringList files;
+    const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        if ((!info.isDir() || info.isSymLink()) && IsPictureName(info.fileName(), png))
+            files << info.fileName();
+    }
+    std::sort(files.begin(), files.end(), ListedBefore);
+    return files;
+}
+
 Listing ReadListing(const QString& folder, bool png)
 {
     Listing listing;
-    const QStringList files = PictureFiles(folder, png);
-    for (const QString& file : files) {
+    for (const QString& file : PictureFiles(folder, png)) {
         const auto label = walk_pictures::ReadFileLabel(folder + u'/' + file);
-        listing.push_back(
-            {QFileInfo(file).completeBaseName(), label.value_or(walk_pictures::Label{})});
+        listing.push_back({file, label.value_or(walk_pictures::Label{})});
     }
-    std::sort(listing.begin(), listing.end(),
-              [](const Entry& a, const Entry& b) { return NaturalLess(a.name, b.name); });
     return listing;
 }
 
@@ -120,60 +304,93 @@ std::optional<Band> ParseBand(const QString& text)
 struct Shown
 {
     QString folder;
-    QString listed; // its name in the list the band counts in
-    QString name;   // the file that holds its bytes now; empty when none does
+    QString listed; // its file name in the list the band counts in
+    QString file;   // the file that holds its bytes now; empty when none does
     int id = 0;
+    Stamp stamp; // of the file at the listed name, as shown
+    QString Path() const { return folder + u'/' + listed; }
     // For the step's log.
     QString Describe() const
     {
         const QString where = QFileInfo(folder).fileName() + u'/';
-        if (name == listed)
-            return where + name;
+        if (file == listed)
+            return where + file;
         return where + listed +
-               (name.isEmpty() ? QStringLiteral(", its file gone")
-                               : QStringLiteral(", now ") + name);
+               (file.isEmpty() ? QStringLiteral(", its file gone")
+                               : QStringLiteral(", now ") + file);
     }
 };
 
-QString Describe(const std::map<QString, QByteArray>& before,
-                 const std::map<QString, QByteArray>& after)
-{
-    QStringList lines;
-    for (const auto& [path, hash] : before) {
-        const auto found = after.find(path);
-        if (found == after.end())
-            lines << QStringLiteral("removed ") + path;
-        else if (found->second != hash)
-            lines << QStringLiteral("changed ") + path;
-    }
-    for (const auto& [path, hash] : after) {
-        if (!before.count(path))
-            lines << QStringLiteral("added ") + path;
-    }
-    return lines.join(QStringLiteral(", "));
-}
+// Outcomes ---------------------------------------------------------------------
 
-// A line of the program's own words: not a band, nor a note of the folder
-// tree or of a picture painted.
-bool Says(const QString& line)
+// How a file ends a step.
+struct Change
 {
-    return !line.startsWith(u'[') && !line.startsWith(QLatin1String("folder tree ")) &&
-           !line.startsWith(QLatin1String("painted "));
-}
+    enum Kind
+    {
+        Gone,
+        Bytes,  // the state given; a link restored may come back as a file
+        Turned, // the picture id turned by a quarter, at size
+    };
+    Kind kind = Gone;
+    FileState state;
+    bool anyLink = false;
+    int id = 0;
+    QSize size;
+};
+
+// One thing the program may do in a step: the files it changes (every other
+// file keeps its bytes) and what it says.
+struct Outcome
+{
+    QString what;
+    std::map<QString, Change> changes; // by path below the walk's root
+    bool refused = false;              // it says why it did nothing; else it says no refusal
+    QString says;                      // a line it must show
+    QString never;                     // a line it must not show
+};
+
+// The viewer's edit history of one file name as the walk expects the program
+// to keep it: the bytes of each state, the one the file holds, the file as
+// the program's last write left it, and from where on the states belong to
+// the file now at the name (before looseFloor the file had another
+// identity with the same bytes: the program may go back there or refuse).
+struct History
+{
+    std::vector<QByteArray> states;
+    int at = 0;
+    int floor = 0;
+    int looseFloor = 0;
+    Stamp stamp;
+};
+
+// One step of the viewer's file undo (Alt+Z): the files a deletion took, to
+// come back where they were or beside; and a "PS" copy that took the
+// picture's place, to go back to "PS".
+struct Deletion
+{
+    QString picture;      // path of the picture deleted
+    Files files;          // by path below the root: what comes back
+    QString movedFrom;    // the "PS" copy that took the picture's place
+    FileState movedState; // that copy's state
+    Stamp movedStamp;     // the copy as it lay in the picture's place
+};
 
 class Walk
 {
 public:
     // leftOut names roads the walk does not take: "twins" (names that
     // differ only in case), "same-time" (a file replaced under its
-    // modification time), "dialog-handover" (a second start while the
-    // delete dialog is open), "random-order" (slideshows in random order),
-    // "rename" (F2), "file-types" (PNG files no longer shown, and shown again).
+    // modification time, or rewritten in place), "dialog-handover" (a second
+    // start while the delete dialog is open), "random-order" (slideshows in
+    // random order), "rename" (F2), "file-types" (PNG files no longer shown,
+    // and shown again), "undo" (Ctrl+Z, Ctrl+Y), "restore" (Alt+Z), "links"
+    // (symbolic and hard links), "selection" (the complex selection),
+    // "dialog-changes" (the folder changed while a dialog is open).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
-          m_twins(!leftOut.contains(QStringLiteral("twins"))),
-          m_sameTime(!leftOut.contains(QStringLiteral("same-time"))),
-          m_dialogHandOver(!leftOut.contains(QStringLiteral("dialog-handover")))
+          m_twins(!LeftOut("twins")), m_sameTime(!LeftOut("same-time")),
+          m_dialogHandOver(!LeftOut("dialog-handover"))
     {
         for (const QString& name : kNamePool) {
             if (m_twins || name == name.toLower())
@@ -184,11 +401,18 @@ public:
     void Run(int steps);
 
 private:
+    bool LeftOut(const char* road) const { return m_leftOut.contains(QLatin1String(road)); }
+
     // Set-up -------------------------------------------------------------------
     void MakeFolders();
-    bool WritePicture(const QString& folder, const QString& name, bool companions,
+    bool WritePicture(const QString& folder, const QString& title, bool companions,
                       const QString& ext = QStringLiteral("jpg"));
     int NewId() { return ++m_lastId; }
+
+    // Paths ----------------------------------------------------------------------
+    QString Rel(const QString& path) const { return QDir(m_root).relativeFilePath(path); }
+    QString Abs(const QString& rel) const { return m_root + u'/' + rel; }
+    QString Folder(const QString& name) const { return m_root + QStringLiteral("/photos/") + name; }
 
     // The check after every step ----------------------------------------------
     std::optional<Shown> Agreeing(const QImage& shot, QString* why) const;
@@ -207,6 +431,39 @@ private:
             Remember(folder);
     }
 
+    // Files and outcomes ---------------------------------------------------------
+    Files Snapshot() const { return SnapshotOf(m_root); }
+    // Nothing changed since the last step ended.
+    void CheckQuiet();
+    // The walk changed files itself: they are the state to compare with.
+    void Took() { m_files = Snapshot(); }
+    bool Matches(const Files& before, const Files& after, const Outcome& outcome, int from,
+                 QString* why) const;
+    // Waits until the files and the program's words show one of the
+    // outcomes (message boxes answered meanwhile); fails with what changed
+    // when none shows. The outcome's index, or nothing after a failure.
+    std::optional<size_t> Judge(int from, const Files& before, const std::vector<Outcome>& outcomes,
+                                const QString& what);
+    // Each message box shown since from is answered with Return, once.
+    void AnswerBoxes(int from);
+    Outcome Refused(const QString& what) const { return {what, {}, true, {}, {}}; }
+    // The names that read one file: the path, and every symbolic link to
+    // the same file and that file itself when path is a link.
+    std::vector<QString> NamesOfFile(const Files& files, const QString& path) const;
+    // The unit of a picture that moves, is renamed or deleted with it: its
+    // "PS" copy (its exact name first; a copy whose extension differs in
+    // case only when no file of the folder has the copy's name) and the
+    // files of its exact title of the extensions given.
+    QString BackupOf(const QString& folder, const QString& file) const;
+    QStringList Companions(const QString& folder, const QString& file, bool raw) const;
+    // The first "title-i.ext" beside path that nothing holds, i from 1.
+    static QString FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken);
+
+    // Where a command over the shown picture may act: the file at the name
+    // the viewer shows while it is the one shown, the file under its new
+    // name should the viewer follow a rename; and whether it may refuse.
+    std::vector<QString> ShownTargets(bool* mayRefuse) const;
+
     // The steps --------------------------------------------------------------
     void Browse();
     void MainDialog();
@@ -217,14 +474,34 @@ private:
     void SiblingFolder();
     void SecondStart();
     void Turn();
+    void UndoEdit();
+    void RedoEdit();
+    void RestoreDeleted();
     void DeleteAtOnce();
     void DeleteWithDialog();
     void MoveAway();
     void Slideshow();
     void JumpDialog();
+    void ChooseByHand();
     void StartOn(const QString& path);
     void Rename();
     void FileTypes();
+
+    // Parts of steps ----------------------------------------------------------
+    void UndoOrRedo(bool redo);
+    void DeleteMarked(int from, const Shown& shown, const Files& before,
+                      const std::set<QString>& unit);
+    void TurnOutcomes(const QString& target, std::vector<Outcome>* outcomes) const;
+    void RecordTurn(const QString& target, const Files& before, const Files& after,
+                    const Stamp& stampBefore);
+    Outcome DeleteOutcome(const QString& target, bool companions, Deletion* deletion) const;
+    void WaitForReload(const Stamp& before, int oldId, int from);
+    std::set<QString> Units(const QString& folder, const std::set<QString>& names) const;
+    void AddBefore(const QString& folder, const QString& first);
+    int ReplaceShown(int from);
+    // The file a check list's status line names, and how many it ticked.
+    bool ReadStatus(int from, QString* file, int* checked) const;
+    void ClearMarks();
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -233,15 +510,11 @@ private:
         return items[size_t(Pick(int(items.size())))];
     }
     QString PickOf(const QStringList& items) { return items[Pick(int(items.size()))]; }
-    // The titles of the pictures the program lists in the folder.
-    QStringList Titles(const QString& folder) const;
-    // The names of the pool that no file of the folder has, a picture listed
-    // or not, a side file or a "PS" copy.
+    // The pictures the program lists in the folder, by file name.
+    QStringList Pictures(const QString& folder) const { return PictureFiles(folder, m_pngShown); }
+    // The titles of the pool that no file of the folder has, a picture
+    // listed or not, a side file or a "PS" copy.
     QStringList FreeNames(const QString& folder) const;
-    // The file of a picture by its title.
-    static QString PathOf(const QString& folder, const QString& title);
-    // The shown picture's file name; empty when its file went.
-    static QString FileName(const Shown& shown);
     void Log(const QString& step)
     {
         m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step);
@@ -252,22 +525,14 @@ private:
     // the marked pictures, those marked.
     std::set<QString> Allowed(const QString& folder, const QString& shown,
                               bool marked = true) const;
-    // Whether anything changed.
-    bool CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
-                      const std::set<QString>& names, const QString& what);
     void CheckNamed(int from, const QString& file, const QString& dialog);
-    void CheckGone(int from, const Shown& shown, const QString& what);
     void EndDialog(int from, const QString& dialog);
     bool AnsweredInsteadOf(int from, const QString& dialog);
-    bool AnswerRefreshQuestion(int from);
     void DropMarks();
     bool LeavesPictures(const Shown& shown) const;
-    QString Folder(const QString& name) const
-    {
-        return m_s.HomeFile(QStringLiteral("photos/") + name);
-    }
     int TraceSize() const { return int(m_s.Trace().size()); }
     bool TraceSince(int from, const std::function<bool(const QString&)>& test) const;
+    QString LastSince(int from, const std::function<bool(const QString&)>& test) const;
 
     OrvantaSession& m_s;
     quint32 m_seed;
@@ -283,36 +548,51 @@ private:
     // Whether PNG files are among the pictures shown (the options' file types).
     bool m_pngShown = true;
     // Slideshows of this walk go in random order (odd seeds).
-    bool m_randomOrder = m_seed % 2 == 1 && !m_leftOut.contains(QStringLiteral("random-order"));
+    bool m_randomOrder = m_seed % 2 == 1 && !LeftOut("random-order");
     int m_lastId = 0;
-    QString m_w;      // the folder the walk starts in
-    QString m_x;      // the folder beside it
-    QString m_target; // where Ctrl+M moves to
+    QString m_root;    // below it, every file the walk checks
+    QString m_w;       // the folder the walk starts in
+    QString m_x;       // the folder beside it
+    QString m_library; // pictures outside the folders shown, which links lead to
+    QString m_target;  // where Ctrl+M moves to
     QStringList m_log;
     bool m_failed = false;
     std::optional<Shown> m_shown;
+    // The viewer may or may not have read the shown file again since another
+    // program changed what identifies it (and nothing else that shows).
+    bool m_shownUncertain = false;
     QProcess* m_program = nullptr;
     std::optional<Shown> m_rangeStart;
     // The last step read the shown folder again (F5 in the viewer).
     bool m_reread = false;
-    // Where the trace stood when the step began.
+    // Where the trace stood when the step began, and the boxes answered since.
     int m_stepFrom = 0;
+    int m_boxesAnswered = 0;
+    // The step the walk takes next, drawn by the one before.
+    void (Walk::*m_next)() = nullptr;
+    // The files as the last step left them.
+    Files m_files;
     // Each folder's listings since the program surely read it last: a list
     // the program read before a change that it has not yet seen is one of them.
     std::map<QString, std::vector<Listing>> m_listings;
-    // Marks by folder and exact name: those surely set, and those a refresh
-    // or a folder change may or may not have kept.
-    std::map<QString, std::set<QString>> m_marks;
+    // Marks by folder and exact file name: those surely set (with the file
+    // as it was marked), and those a refresh or a folder change may or may
+    // not have kept.
+    std::map<QString, std::map<QString, Stamp>> m_marks;
     std::map<QString, std::set<QString>> m_maybeMarks;
+    // The viewer's edit histories by file path, and its file undo steps
+    // (oldest first); after a deletion of marked pictures the walk no longer
+    // knows the steps and leaves Alt+Z alone until the program starts again.
+    std::map<QString, History> m_histories;
+    std::vector<Deletion> m_deletions;
+    bool m_deletionsKnown = true;
+    bool m_editsKnown = true;
+    // What the viewer must show after the step: a file, or one of some pictures.
+    QString m_mustShow;
+    std::set<int> m_mustShowIds;
+    // How often each command did what, for a run by hand.
+    std::map<QString, int> m_outcomes;
 };
-
-QStringList Walk::Titles(const QString& folder) const
-{
-    QStringList titles;
-    for (const QString& file : PictureFiles(folder, m_pngShown))
-        titles << QFileInfo(file).completeBaseName();
-    return titles;
-}
 
 QStringList Walk::FreeNames(const QString& folder) const
 {
@@ -320,8 +600,10 @@ QStringList Walk::FreeNames(const QString& folder) const
     // their title too: a rename to it would meet them.
     QStringList taken;
     for (const QString& where : QStringList{folder, folder + QStringLiteral("/PS")}) {
-        for (const QString& file : QDir(where).entryList(QDir::Files))
-            taken << QFileInfo(file).completeBaseName();
+        const QStringList names = QDir(where).entryList(QDir::AllEntries | QDir::System |
+                                                        QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            taken << TitleOf(name);
     }
     QStringList free;
     for (const QString& name : m_pool) {
@@ -331,20 +613,10 @@ QStringList Walk::FreeNames(const QString& folder) const
     return free;
 }
 
-QString Walk::PathOf(const QString& folder, const QString& title)
-{
-    const QString png = folder + u'/' + title + QStringLiteral(".png");
-    return QFileInfo::exists(png) ? png : folder + u'/' + title + QStringLiteral(".jpg");
-}
-
-QString Walk::FileName(const Shown& shown)
-{
-    return shown.name.isEmpty() ? QString()
-                                : QFileInfo(PathOf(shown.folder, shown.name)).fileName();
-}
-
 void Walk::Fail(const QString& what)
 {
+    if (m_failed)
+        return;
     m_failed = true;
     const QString leftOut = m_leftOut.isEmpty()
                                 ? QString()
@@ -360,37 +632,44 @@ void Walk::Fail(const QString& what)
 
 bool Walk::TraceSince(int from, const std::function<bool(const QString&)>& test) const
 {
-    const QStringList lines = m_s.Trace();
-    for (int i = from; i < lines.size(); ++i) {
-        if (test(lines[i]))
-            return true;
-    }
-    return false;
+    return !LastSince(from, test).isNull();
 }
 
-bool Walk::WritePicture(const QString& folder, const QString& name, bool companions,
+QString Walk::LastSince(int from, const std::function<bool(const QString&)>& test) const
+{
+    const QStringList lines = m_s.Trace();
+    for (int i = int(lines.size()) - 1; i >= from; --i) {
+        if (test(lines[i]))
+            return lines[i];
+    }
+    return {};
+}
+
+bool Walk::WritePicture(const QString& folder, const QString& title, bool companions,
                         const QString& ext)
 {
     const int id = NewId();
-    if (!walk_pictures::WriteLabelled(folder + u'/' + name + u'.' + ext, id))
+    if (!walk_pictures::WriteLabelled(folder + u'/' + title + u'.' + ext, id))
         return false;
     if (!companions)
         return true;
     const QByteArray side = "<x:xmpmeta>" + QByteArray::number(id) + "</x:xmpmeta>";
-    return testing_support::WriteFile(folder + u'/' + name + QStringLiteral(".xmp"), side) &&
-           testing_support::WriteFile(folder + u'/' + name + QStringLiteral(".cr2"),
+    return testing_support::WriteFile(folder + u'/' + title + QStringLiteral(".xmp"), side) &&
+           testing_support::WriteFile(folder + u'/' + title + QStringLiteral(".cr2"),
                                       "raw " + QByteArray::number(id)) &&
            QDir().mkpath(folder + QStringLiteral("/PS")) &&
-           walk_pictures::WriteLabelled(
-               folder + QStringLiteral("/PS/") + name + QStringLiteral(".jpg"), NewId());
+           walk_pictures::WriteLabelled(folder + QStringLiteral("/PS/") + title + u'.' + ext,
+                                        NewId());
 }
 
 void Walk::MakeFolders()
 {
+    m_root = m_s.HomeFile(QStringLiteral("walk"));
     m_w = Folder(QStringLiteral("w"));
     m_x = Folder(QStringLiteral("x"));
+    m_library = m_root + QStringLiteral("/library");
     m_target = m_s.HomeFile(QStringLiteral("kept"));
-    for (const QString& folder : {m_w, m_x, m_target})
+    for (const QString& folder : {m_w, m_x, m_library, m_target})
         QDir().mkpath(folder);
     // The folder the walk starts in: a picture and its twin in another case,
     // the twin with every companion, and names a rename can mix up.
@@ -401,6 +680,12 @@ void Walk::MakeFolders()
         }
     }
     ASSERT_TRUE(WritePicture(m_w, w, true));
+    // A twin whose extension differs in case, with a "PS" copy of its own,
+    // which is no copy of the other.
+    if (m_twins) {
+        ASSERT_TRUE(WritePicture(m_w, QStringLiteral("c"), false, QStringLiteral("JPG")));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(m_w + QStringLiteral("/PS/c.JPG"), NewId()));
+    }
     // PNG pictures, which the options can hide and show again.
     for (const QString& name : {QStringLiteral("p"), QStringLiteral("q")}) {
         ASSERT_TRUE(WritePicture(m_w, name, false, QStringLiteral("png")));
@@ -412,6 +697,15 @@ void Walk::MakeFolders()
         }
     }
     ASSERT_TRUE(WritePicture(m_x, x, true));
+    // Pictures outside the folders shown, which links lead to; one link to
+    // start with.
+    for (const QString& name : {QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3")}) {
+        ASSERT_TRUE(WritePicture(m_library, name, false));
+    }
+    if (!LeftOut("links")) {
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral("../../library/l1.jpg"), m_w + QStringLiteral("/y.jpg")));
+    }
     m_s.SetProfileValue(QStringLiteral("HistroyTree0"), m_w);
     m_s.SetProfileValue(QStringLiteral("HistroyTree1"), m_x);
     m_s.SetProfileValue(QStringLiteral("ShowTree"), 0);
@@ -425,6 +719,7 @@ void Walk::MakeFolders()
     m_s.SetProfileValue(QStringLiteral("FileTypeSupport"), 125);
     Forget(m_w);
     Forget(m_x);
+    Took();
 }
 
 // The band and the screen agree on one file of a listing the program may
@@ -443,14 +738,15 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
         *why = QStringLiteral("the band reads no place: ") + bandText;
         return std::nullopt;
     }
-    // The latest listing first: its name is the picture's name now.
+    // The oldest listing first: a file another program renamed since may
+    // still be held under its old name; Settle finds the name it has now.
     for (const auto& [folder, listings] : m_listings) {
-        for (auto listing = listings.crbegin(); listing != listings.crend(); ++listing) {
-            if (int(listing->size()) != band->count || band->index < 1 || band->index > band->count)
+        for (const Listing& listing : listings) {
+            if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
                 continue;
-            const Entry& entry = (*listing)[size_t(band->index - 1)];
+            const Entry& entry = listing[size_t(band->index - 1)];
             if (entry.label.id == label->id && entry.label.size == band->size)
-                return Shown{folder, entry.name, entry.name, label->id};
+                return Shown{folder, entry.file, entry.file, label->id, {}};
         }
     }
     *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4")
@@ -467,46 +763,270 @@ std::optional<Shown> Walk::Settle(const QString& label)
 {
     QString why;
     std::optional<Shown> last;
-    m_s.ShotUntil(label, [&](const QImage& shot) {
+    const bool settled = m_s.ShotShows(label, [&](const QImage& shot) {
         const auto shown = Agreeing(shot, &why);
         const bool same = shown && last && shown->id == last->id && shown->listed == last->listed &&
                           shown->folder == last->folder;
         last = shown;
         return same;
     });
-    if (!last) {
+    if (!settled || !last) {
         Fail(QStringLiteral("the band and the screen do not show the same file: ") + why);
         return std::nullopt;
     }
     // The name its bytes have now: another program may have renamed or
     // replaced the file since the list was read.
-    last->name.clear();
-    for (const Entry& entry : ReadListing(last->folder, true)) {
-        if (entry.label.id == last->id)
-            last->name = entry.name;
+    const auto here = walk_pictures::ReadFileLabel(last->Path());
+    if (!here || here->id != last->id) {
+        last->file.clear();
+        for (const Entry& entry : ReadListing(last->folder, true)) {
+            if (entry.label.id == last->id) {
+                last->file = entry.file;
+                break;
+            }
+        }
     }
+    last->stamp = StampOf(last->Path());
+    // The viewer read the file afresh when it shows another picture.
+    if (!m_shown || m_shown->folder != last->folder || m_shown->listed != last->listed ||
+        m_shown->id != last->id)
+        m_shownUncertain = false;
     m_shown = last;
     return last;
 }
 
 // Starts the program on the picture and waits for its band: a new process
-// with no marks, which reads its folders afresh.
+// with no marks and no undo, which reads its folders afresh.
 void Walk::StartOn(const QString& path)
 {
     // A process writes the whole trace file anew with its own lines: the
     // trace starts empty for the new one.
     QFile::remove(m_s.HomeFile(QStringLiteral("trace.txt")));
-    const int from = 0;
+    m_stepFrom = 0;
+    m_boxesAnswered = 0;
     m_program = &m_s.Start({path});
     ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the viewer did not show";
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-        return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
+        return TraceSince(0, [](const QString& line) { return line.startsWith(u'['); });
     })) << "the viewer showed no band";
     m_marks.clear();
     m_maybeMarks.clear();
     m_rangeStart.reset();
+    m_histories.clear();
+    m_deletions.clear();
+    m_deletionsKnown = true;
+    m_editsKnown = true;
+    m_shownUncertain = false;
     Forget(m_w);
     Forget(m_x);
+}
+
+void Walk::CheckQuiet()
+{
+    const Files now = Snapshot();
+    if (now != m_files)
+        Fail(QStringLiteral("files changed while no step changed them: ") + Describe(m_files, now));
+    m_files = now;
+}
+
+bool Walk::Matches(const Files& before, const Files& after, const Outcome& outcome, int from,
+                   QString* why) const
+{
+    std::set<QString> paths;
+    for (const auto* files : {&before, &after}) {
+        for (const auto& [path, state] : *files)
+            paths.insert(path);
+    }
+    for (const auto& [path, change] : outcome.changes)
+        paths.insert(path);
+    for (const QString& path : paths) {
+        const auto b = before.find(path);
+        const auto a = after.find(path);
+        const auto c = outcome.changes.find(path);
+        const bool had = b != before.end();
+        const bool has = a != after.end();
+        if (c == outcome.changes.end()) {
+            if (had != has || (had && !(a->second == b->second))) {
+                *why = (has ? (had ? QStringLiteral("changed ") : QStringLiteral("added "))
+                            : QStringLiteral("removed ")) +
+                       path;
+                return false;
+            }
+            continue;
+        }
+        const Change& change = c->second;
+        if (change.kind == Change::Gone) {
+            if (has) {
+                *why = path + QStringLiteral(" is still there");
+                return false;
+            }
+        } else if (change.kind == Change::Bytes) {
+            if (!has || a->second.hash != change.state.hash) {
+                *why = path +
+                       (has ? QStringLiteral(" holds other bytes") : QStringLiteral(" is missing"));
+                return false;
+            }
+            if (!change.anyLink && a->second.link != change.state.link) {
+                *why = path + QStringLiteral(" is a link \"%1\", not \"%2\"")
+                                  .arg(a->second.link, change.state.link);
+                return false;
+            }
+        } else {
+            if (!has || (had && a->second.hash == b->second.hash)) {
+                *why = path +
+                       (has ? QStringLiteral(" did not change") : QStringLiteral(" is missing"));
+                return false;
+            }
+            if (a->second.link != (had ? b->second.link : QString())) {
+                *why = path + QStringLiteral(" is no longer the link it was");
+                return false;
+            }
+            const auto label = walk_pictures::ReadFileLabel(Abs(path));
+            if (!label || label->id != change.id || label->size != change.size) {
+                *why = path + QStringLiteral(" shows %1 at %2x%3, not picture %4 turned")
+                                  .arg(label ? label->id : 0)
+                                  .arg(label ? label->size.width() : 0)
+                                  .arg(label ? label->size.height() : 0)
+                                  .arg(change.id);
+                return false;
+            }
+        }
+    }
+    const QString refusal = LastSince(from, IsRefusal);
+    if (outcome.refused != !refusal.isNull()) {
+        *why = outcome.refused ? QStringLiteral("it said no refusal")
+                               : QStringLiteral("it said \"%1\"").arg(refusal);
+        return false;
+    }
+    if (!outcome.says.isEmpty() &&
+        !TraceSince(from, [&](const QString& line) { return line == outcome.says; })) {
+        *why = QStringLiteral("it did not say \"%1\"").arg(outcome.says);
+        return false;
+    }
+    return true;
+}
+
+std::optional<size_t> Walk::Judge(int from, const Files& before,
+                                  const std::vector<Outcome>& outcomes, const QString& what)
+{
+    Files after;
+    std::optional<size_t> matched;
+    QStringList whys;
+    OrvantaSession::WaitFor([&] {
+        AnswerBoxes(from);
+        after = Snapshot();
+        whys.clear();
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            QString why;
+            if (Matches(before, after, outcomes[i], from, &why)) {
+                matched = i;
+                return true;
+            }
+            whys << outcomes[i].what + QStringLiteral(": ") + why;
+        }
+        return Failed();
+    });
+    m_files = after;
+    if (matched) {
+        Log(QStringLiteral("  -> ") + outcomes[*matched].what);
+        ++m_outcomes[what + QStringLiteral(": ") + outcomes[*matched].what.section(u' ', 0, 0)];
+    }
+    if (!matched)
+        Fail(QStringLiteral("%1 did none of what it may do (%2); the files changed: %3")
+                 .arg(what, whys.join(QStringLiteral("; ")), Describe(before, after)));
+    return matched;
+}
+
+void Walk::AnswerBoxes(int from)
+{
+    Q_UNUSED(from);
+    const QStringList lines = m_s.Trace();
+    QStringList boxes;
+    for (int i = m_stepFrom; i < lines.size(); ++i) {
+        if (lines[i].startsWith(kMessageBox))
+            boxes << lines[i];
+    }
+    while (m_boxesAnswered < boxes.size() && !Failed()) {
+        const QString box = boxes[m_boxesAnswered++];
+        Log(QStringLiteral("  a message box: %1: Return").arg(box.mid(kMessageBox.size())));
+        if (!m_s.Key(kBox, QStringLiteral("Return")) || !m_s.WaitUntilGone(kBox))
+            Fail(QStringLiteral("the message box stayed: ") + box);
+    }
+}
+
+std::vector<QString> Walk::NamesOfFile(const Files& files, const QString& path) const
+{
+    const QString file = QFileInfo(Abs(path)).canonicalFilePath();
+    std::vector<QString> names{path};
+    if (file.isEmpty())
+        return names;
+    for (const auto& [other, state] : files) {
+        if (other != path && (!state.link.isEmpty() || !files.at(path).link.isEmpty()) &&
+            QFileInfo(Abs(other)).canonicalFilePath() == file)
+            names.push_back(other);
+    }
+    return names;
+}
+
+QString Walk::BackupOf(const QString& folder, const QString& file) const
+{
+    const QString ps = folder + QStringLiteral("/PS/");
+    if (Taken(ps + file))
+        return ps + file;
+    const QStringList copies =
+        QDir(folder + QStringLiteral("/PS")).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& copy : copies) {
+        if (TitleOf(copy) == TitleOf(file) &&
+            ExtOf(copy).compare(ExtOf(file), Qt::CaseInsensitive) == 0 &&
+            !Taken(folder + u'/' + copy))
+            return ps + copy;
+    }
+    return {};
+}
+
+QStringList Walk::Companions(const QString& folder, const QString& file, bool raw) const
+{
+    QStringList companions;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString ext = ExtOf(name).toLower();
+        if (name == file || TitleOf(name) != TitleOf(file) || ext == ExtOf(file).toLower())
+            continue;
+        if (ext == QLatin1String("xmp") || (raw && ext == QLatin1String("cr2")))
+            companions << folder + u'/' + name;
+    }
+    return companions;
+}
+
+QString Walk::FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken)
+{
+    const QString folder = QFileInfo(path).path();
+    const QString file = QFileInfo(path).fileName();
+    for (int i = 1;; ++i) {
+        const QString candidate =
+            QStringLiteral("%1/%2-%3.%4").arg(folder, TitleOf(file)).arg(i).arg(ExtOf(file));
+        if (!Taken(candidate) && !alsoTaken.count(candidate))
+            return candidate;
+    }
+}
+
+std::vector<QString> Walk::ShownTargets(bool* mayRefuse) const
+{
+    *mayRefuse = true;
+    if (!m_shown)
+        return {};
+    if (m_shown->file == m_shown->listed) {
+        if (!(StampOf(m_shown->Path()) == m_shown->stamp))
+            return {};
+        // A PNG the options no longer show, the change answered "later",
+        // may be left alone as well.
+        *mayRefuse = m_shownUncertain || !IsPictureName(m_shown->listed, m_pngShown);
+        return {m_shown->Path()};
+    }
+    // Renamed by another program: the viewer may follow it.
+    if (!m_shown->file.isEmpty())
+        return {m_shown->folder + u'/' + m_shown->file};
+    return {};
 }
 
 void Walk::Browse()
@@ -521,8 +1041,10 @@ void Walk::Browse()
     ASSERT_TRUE(m_s.Key(kViewer, key));
     m_reread = key == QLatin1String("F5");
     if (m_reread && m_shown) {
-        // F5 reads the shown folder again: its marks may or may not stay.
-        m_maybeMarks[m_shown->folder].merge(m_marks[m_shown->folder]);
+        // F5 reads the shown folder and file again: its marks may or may not stay.
+        m_shownUncertain = false;
+        for (const auto& [file, stamp] : m_marks[m_shown->folder])
+            m_maybeMarks[m_shown->folder].insert(file);
         m_marks[m_shown->folder].clear();
     }
 }
@@ -554,9 +1076,10 @@ void Walk::MainDialog()
         Log(QStringLiteral("  the window manager closes it: the program ends"));
         ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("alt+F4")));
         ASSERT_EQ(OrvantaSession::WaitForExit(*m_program), 0) << "the program did not end";
-        QString path = m_shown ? PathOf(m_shown->folder, m_shown->name) : QString();
-        if (!QFileInfo::exists(path))
-            path = PathOf(m_w, Titles(m_w).value(0));
+        QString path = m_shown && !m_shown->file.isEmpty() ? m_shown->folder + u'/' + m_shown->file
+                                                           : QString();
+        if (!QFileInfo(path).isFile())
+            path = m_w + u'/' + Pictures(m_w).value(0);
         Log(QStringLiteral("start again on %1/%2")
                 .arg(QFileInfo(QFileInfo(path).path()).fileName(), QFileInfo(path).fileName()));
         StartOn(path);
@@ -587,16 +1110,16 @@ void Walk::MainDialog()
 
 // The viewer closed over a folder without pictures: the notice is answered
 // and a second start hands over a picture of the folder shown before, which
-// a new viewer shows.
+// a new viewer shows, with no undo of its own yet.
 void Walk::ShowAgain()
 {
-    Log(QStringLiteral("  the folder holds no pictures: Return, the viewer closes"));
-    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    AnswerBoxes(m_stepFrom);
+    Log(QStringLiteral("  the folder holds no pictures: the viewer closes"));
     ASSERT_TRUE(m_s.WaitUntilGone(kViewer)) << "the viewer stayed over a folder without pictures";
     QString folder = m_shown ? m_shown->folder : m_w;
-    if (Titles(folder).isEmpty())
+    if (Pictures(folder).isEmpty())
         folder = m_w;
-    const QString path = PathOf(folder, Titles(folder).value(0));
+    const QString path = folder + u'/' + Pictures(folder).value(0);
     Log(QStringLiteral("second start: orvanta %1/%2")
             .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
     QProcess& second = m_s.Start({path});
@@ -604,6 +1127,10 @@ void Walk::ShowAgain()
     ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the picture handed over is not shown";
     // A new viewer over the folder read afresh.
     m_rangeStart.reset();
+    m_histories.clear();
+    m_deletions.clear();
+    m_deletionsKnown = true;
+    m_editsKnown = true;
     Forget(folder);
 }
 
@@ -612,80 +1139,193 @@ void Walk::OtherProgram()
     // Mostly the shown folder, where it matters.
     const QString folder = m_shown && Pick(4) != 0 ? m_shown->folder : (Pick(2) ? m_w : m_x);
     const QString where = QFileInfo(folder).fileName();
-    const QStringList titles = Titles(folder);
+    const QStringList pictures = Pictures(folder);
     const QStringList free = FreeNames(folder);
+    enum What
+    {
+        Add,
+        Remove,
+        RenameAway,
+        Replace,
+        Touch,
+        Rewrite,
+        SymbolicLink,
+        HardLink,
+        CaseTwin,
+    };
+    static constexpr int kWeights[] = {4, 2, 2, 3, 1, 2, 1, 1, 1};
+    int pick = Pick(16);
+    int what = 0;
+    while (pick >= kWeights[what])
+        pick -= kWeights[what++];
     // A folder keeps enough pictures that no deletion empties it.
-    int what = Pick(5);
-    if (titles.size() <= 3 && (what == 1 || what == 2))
-        what = 0;
-    if (free.isEmpty() && (what == 0 || what == 2))
-        what = 3;
-    const QString victim = titles.isEmpty() ? QString() : PickOf(titles);
-    const QString path = PathOf(folder, victim);
+    if (pictures.size() <= 3 && (what == Remove || what == RenameAway))
+        what = Add;
+    if (!m_sameTime && what == Rewrite)
+        what = Replace;
+    if (LeftOut("links") && (what == SymbolicLink || what == HardLink))
+        what = Add;
+    if (!m_twins && what == CaseTwin)
+        what = Add;
+    if (free.isEmpty() && what != Remove && what != Replace && what != Touch && what != Rewrite)
+        what = Replace;
+    if (pictures.isEmpty() && what != Add)
+        return;
+    const QString victim = pictures.isEmpty() ? QString() : PickOf(pictures);
+    const QString path = folder + u'/' + victim;
+    // What identifies the shown file, to tell whether the viewer must read it again.
+    const QString shownPath = m_shown ? m_shown->Path() : QString();
+    const Stamp shownBefore = StampOf(shownPath);
+    const int from = TraceSize();
     switch (what) {
-    case 0: {
+    case Add: {
         // At times a PNG, which the file types shown may hide.
         const QString ext = Pick(4) == 0 ? QStringLiteral("png") : QStringLiteral("jpg");
         const QString name = PickOf(free);
-        Log(QStringLiteral("another program adds %1/%2.%3").arg(where, name, ext));
-        ASSERT_TRUE(WritePicture(folder, name, ext == QLatin1String("jpg") && Pick(3) == 0, ext));
+        const bool companions = ext == QLatin1String("jpg") && Pick(3) == 0;
+        Log(QStringLiteral("another program adds %1/%2.%3%4")
+                .arg(where, name, ext,
+                     companions ? QStringLiteral(" with its companions and \"PS\" copy")
+                                : QString()));
+        ASSERT_TRUE(WritePicture(folder, name, companions, ext));
         break;
     }
-    case 1:
-        Log(QStringLiteral("another program removes %1/%2").arg(where, QFileInfo(path).fileName()));
+    case Remove:
+        Log(QStringLiteral("another program removes %1/%2").arg(where, victim));
         ASSERT_TRUE(QFile::remove(path));
-        m_marks[folder].erase(QFileInfo(path).completeBaseName());
+        m_marks[folder].erase(victim);
         break;
-    case 2: {
-        const QString name = PickOf(free);
-        const QString renamed = name + u'.' + QFileInfo(path).suffix();
-        Log(QStringLiteral("another program renames %1/%2 to %3")
-                .arg(where, QFileInfo(path).fileName(), renamed));
-        ASSERT_TRUE(QFile::rename(path, folder + u'/' + renamed));
-        m_marks[folder].erase(QFileInfo(path).completeBaseName());
-        m_maybeMarks[folder].insert(QFileInfo(path).completeBaseName());
+    case RenameAway: {
+        const QString renamed = PickOf(free) + u'.' + ExtOf(victim);
+        Log(QStringLiteral("another program renames %1/%2 to %3").arg(where, victim, renamed));
+        ASSERT_EQ(::rename(QFile::encodeName(path).constData(),
+                           QFile::encodeName(folder + u'/' + renamed).constData()),
+                  0);
+        m_marks[folder].erase(victim);
+        m_maybeMarks[folder].insert(victim);
         break;
     }
-    case 3: {
+    case Replace: {
         // The same modification time as the bytes it replaces, or a new one.
         const bool sameTime = Pick(2) == 0 && m_sameTime;
         Log(QStringLiteral("another program replaces %1/%2%3")
-                .arg(where, QFileInfo(path).fileName(),
-                     sameTime ? QStringLiteral(" keeping its time") : QString()));
+                .arg(where, victim, sameTime ? QStringLiteral(" keeping its time") : QString()));
         const QDateTime time = QFileInfo(path).lastModified();
         const QString temporary = folder + QStringLiteral("/.walk-new");
-        const int id = NewId();
-        ASSERT_TRUE(
-            walk_pictures::WriteLabelled(temporary, id, path.endsWith(QLatin1String(".png"))));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(temporary, NewId(),
+                                                 ExtOf(victim).toLower() == QLatin1String("png")));
         if (sameTime) {
             QFile file(temporary);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
         }
-        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(),
-                              QFile::encodeName(path).constData()),
-                  0);
-        // The shown file replaced: the viewer decodes it again when its
-        // watcher tells it. Wait for that, so that the next command does not
-        // race the watcher over which bytes are on screen.
-        if (m_shown && m_shown->folder == folder && m_shown->name == victim) {
-            m_s.ShotUntil(QStringLiteral("replaced-shown"), [&](const QImage& shot) {
-                const auto shown = walk_pictures::ReadScreenLabel(shot);
-                return shown && shown->id == id;
-            });
-        }
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()),
+            0);
         break;
     }
-    default: {
-        Log(QStringLiteral("another program touches %1/%2").arg(where, QFileInfo(path).fileName()));
+    case Touch: {
+        // Whole minutes away from its time, so that the band's time changes.
+        const int minutes = (1 + Pick(50)) * (Pick(2) ? 1 : -1);
+        Log(QStringLiteral("another program touches %1/%2 (%3 min)")
+                .arg(where, victim)
+                .arg(minutes));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(Pick(100) - 50),
+        ASSERT_TRUE(file.setFileTime(QFileInfo(path).lastModified().addSecs(60 * minutes),
                                      QFileDevice::FileModificationTime));
         break;
     }
+    case Rewrite: {
+        // In place, the same size and times (cp --preserve=timestamps): only
+        // the change time tells.
+        const auto label = walk_pictures::ReadFileLabel(path);
+        const QByteArray bytes =
+            label && ExtOf(victim).toLower() == QLatin1String("jpg")
+                ? walk_pictures::LabelledJpegOfSize(NewId(), label->size, QFileInfo(path).size())
+                : QByteArray();
+        if (bytes.isEmpty())
+            return;
+        Log(QStringLiteral("another program rewrites %1/%2 in place, keeping its size and times")
+                .arg(where, victim));
+        ASSERT_TRUE(testing_support::RewriteKeepingTimes(path, bytes));
+        break;
+    }
+    case SymbolicLink: {
+        const QString name = PickOf(free) + QStringLiteral(".jpg");
+        const QString target = QStringLiteral("../../library/l%1.jpg").arg(1 + Pick(3));
+        Log(QStringLiteral("another program links %1/%2 -> %3").arg(where, name, target));
+        ASSERT_TRUE(QFile::link(target, folder + u'/' + name));
+        break;
+    }
+    case HardLink: {
+        // To a picture of the folder or one outside the folders shown.
+        const QString source =
+            Pick(2) ? path : m_library + QStringLiteral("/l%1.jpg").arg(1 + Pick(3));
+        const QString name = PickOf(free) + u'.' + ExtOf(source);
+        Log(QStringLiteral("another program makes %1/%2 a hard link of %3")
+                .arg(where, name, Rel(source)));
+        ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                         QFile::encodeName(folder + u'/' + name).constData()),
+                  0);
+        break;
+    }
+    case CaseTwin: {
+        // The picture's twin whose extension differs in case, with a "PS"
+        // copy of its own.
+        const QString ext = ExtOf(victim);
+        const QString other = ext == ext.toLower() ? ext.toUpper() : ext.toLower();
+        const QString twin = TitleOf(victim) + u'.' + other;
+        if (Taken(folder + u'/' + twin) || !BackupOf(folder, victim).isEmpty())
+            return;
+        Log(QStringLiteral("another program adds %1/%2 with its own copy PS/%2").arg(where, twin));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(folder + u'/' + twin, NewId(),
+                                                 other.toLower() == QLatin1String("png")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(folder + QStringLiteral("/PS/") + twin, NewId(),
+                                                 other.toLower() == QLatin1String("png")));
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_shown && shownBefore.exists) {
+        const Stamp shownAfter = StampOf(shownPath);
+        if (shownAfter.exists && !(shownAfter == shownBefore))
+            WaitForReload(shownBefore, m_shown->id, from);
     }
     Remember(folder);
+    Took();
+}
+
+// Another program changed the shown file: the viewer reads it again when its
+// watch tells it. The walk waits for that where it shows (other pixels, or
+// another time in the band), so that the next command does not race the
+// watch over which file the user saw; a change of the file's identity alone
+// leaves the walk unsure whether the viewer has read it again.
+void Walk::WaitForReload(const Stamp& before, int oldId, int from)
+{
+    const Stamp now = StampOf(m_shown->Path());
+    const auto label = walk_pictures::ReadFileLabel(m_shown->Path());
+    const int id = label ? label->id : 0;
+    if (id != oldId) {
+        const auto shows = [&](const QImage& shot) {
+            const auto shown = walk_pictures::ReadScreenLabel(shot);
+            return shown && shown->id == id;
+        };
+        if (!shows(m_s.ShotUntil(QStringLiteral("reloaded"), shows)))
+            Fail(QStringLiteral("the viewer still shows picture %1 after another program put "
+                                "picture %2 in its place")
+                     .arg(oldId)
+                     .arg(id));
+        return;
+    }
+    if (now.modifiedNs / 60000000000 != before.modifiedNs / 60000000000) {
+        if (!OrvantaSession::WaitFor([&] { return TraceSince(from, OrvantaSession::TellsPlace); }))
+            Fail(QStringLiteral("the band did not tell the shown file's new time"));
+        return;
+    }
+    m_shownUncertain = true;
 }
 
 void Walk::Mark()
@@ -701,20 +1341,30 @@ void Walk::Mark()
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("space")));
     if (!m_shown)
         return;
-    if (m_shown->name != m_shown->listed) {
+    if (m_shown->file != m_shown->listed) {
         // Marked by the list's name or by the file's: either may be marked now.
-        for (const QString& name : {m_shown->listed, m_shown->name}) {
+        for (const QString& name : {m_shown->listed, m_shown->file}) {
             if (!name.isEmpty())
                 m_maybeMarks[m_shown->folder].insert(name);
         }
         return;
     }
     auto& marks = m_marks[m_shown->folder];
-    if (!marks.erase(m_shown->name))
-        marks.insert(m_shown->name);
+    if (!marks.erase(m_shown->file))
+        marks[m_shown->file] = StampOf(m_shown->Path());
     // Unmarked by hand: surely not marked.
     else
-        m_maybeMarks[m_shown->folder].erase(m_shown->name);
+        m_maybeMarks[m_shown->folder].erase(m_shown->file);
+}
+
+void Walk::ClearMarks()
+{
+    if (!m_shown || Allowed(m_shown->folder, QString()).empty())
+        return;
+    Log(QStringLiteral("Ctrl+Shift+A (no marks)"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
+    m_marks[m_shown->folder].clear();
+    m_maybeMarks[m_shown->folder].clear();
 }
 
 void Walk::Range()
@@ -733,13 +1383,12 @@ void Walk::Range()
     // The pictures from the start to the shown one, by the names in the
     // folder now: marked, though a change since may have moved the ends.
     if (m_rangeStart->folder == m_shown->folder) {
-        const Listing listing = ReadListing(m_shown->folder, m_pngShown);
         bool inside = false;
-        for (const Entry& entry : listing) {
-            const bool end = entry.name == m_rangeStart->name || entry.name == m_shown->name;
+        for (const QString& file : Pictures(m_shown->folder)) {
+            const bool end = file == m_rangeStart->file || file == m_shown->file;
             if (end || inside)
-                m_maybeMarks[m_shown->folder].insert(entry.name);
-            if (end && m_rangeStart->name != m_shown->name)
+                m_maybeMarks[m_shown->folder].insert(file);
+            if (end && m_rangeStart->file != m_shown->file)
                 inside = !inside;
         }
     }
@@ -759,23 +1408,23 @@ void Walk::SiblingFolder()
 void Walk::SecondStart()
 {
     const QString folder = Pick(3) == 0 ? m_x : m_w;
-    const QStringList titles = Titles(folder);
-    if (titles.isEmpty())
+    const QStringList pictures = Pictures(folder);
+    if (pictures.isEmpty())
         return;
-    const QString path = PathOf(folder, PickOf(titles));
+    const QString path = folder + u'/' + PickOf(pictures);
     const auto label = walk_pictures::ReadFileLabel(path);
-    ASSERT_TRUE(label);
+    if (!label)
+        return;
     Log(QStringLiteral("second start: orvanta %1/%2")
             .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
     QProcess& second = m_s.Start({path});
     ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
     // The picture handed over is the one shown.
-    m_s.ShotUntil(QStringLiteral("handed-over"), [&](const QImage& shot) {
+    const auto shows = [&](const QImage& shot) {
         const auto shown = walk_pictures::ReadScreenLabel(shot);
         return shown && shown->id == label->id;
-    });
-    const auto shown = walk_pictures::ReadScreenLabel(m_s.Shot(QStringLiteral("after-hand-over")));
-    if (!shown || shown->id != label->id)
+    };
+    if (!shows(m_s.ShotUntil(QStringLiteral("handed-over"), shows)))
         Fail(QStringLiteral("the picture handed over is not shown"));
     DropMarks();
 }
@@ -784,7 +1433,8 @@ void Walk::SecondStart()
 void Walk::DropMarks()
 {
     for (auto& [folder, marks] : m_marks) {
-        m_maybeMarks[folder].merge(marks);
+        for (const auto& [file, stamp] : marks)
+            m_maybeMarks[folder].insert(file);
         marks.clear();
     }
 }
@@ -793,7 +1443,8 @@ void Walk::DropMarks()
 // folder without pictures would close the viewer and end the walk.
 bool Walk::LeavesPictures(const Shown& shown) const
 {
-    return Titles(shown.folder).size() > qsizetype(Allowed(shown.folder, shown.name).size()) + 1;
+    return Pictures(shown.folder).size() >
+           qsizetype(Allowed(shown.folder, shown.listed).size()) + 1;
 }
 
 std::set<QString> Walk::Allowed(const QString& folder, const QString& shown, bool marked) const
@@ -803,68 +1454,298 @@ std::set<QString> Walk::Allowed(const QString& folder, const QString& shown, boo
         names.insert(shown);
     if (!marked)
         return names;
-    for (const auto* marks : {&m_marks, &m_maybeMarks}) {
-        const auto found = marks->find(folder);
-        if (found != marks->end())
-            names.insert(found->second.begin(), found->second.end());
+    const auto sure = m_marks.find(folder);
+    if (sure != m_marks.end()) {
+        for (const auto& [file, stamp] : sure->second)
+            names.insert(file);
     }
+    const auto maybe = m_maybeMarks.find(folder);
+    if (maybe != m_maybeMarks.end())
+        names.insert(maybe->second.begin(), maybe->second.end());
     return names;
 }
 
-// Files that changed anywhere under the photos folder belong to the named
-// pictures of that folder: the picture, its companions by exact title, its
-// PS copy.
-bool Walk::CheckChanges(const std::map<QString, QByteArray>& before, const QString& folder,
-                        const std::set<QString>& names, const QString& what)
+void Walk::TurnOutcomes(const QString& target, std::vector<Outcome>* outcomes) const
 {
-    const auto after = FileHashes(Folder(QString()));
-    const QString sub = QFileInfo(folder).fileName();
-    auto belongs = [&](const QString& path) {
-        const QFileInfo file(path);
-        const QString dir = file.path();
-        return (dir == sub || dir == sub + QStringLiteral("/PS")) &&
-               names.count(file.completeBaseName()) != 0;
-    };
-    QStringList wrong;
-    for (const auto& [path, hash] : before) {
-        const auto found = after.find(path);
-        if ((found == after.end() || found->second != hash) && !belongs(path))
-            wrong << path;
+    const auto label = walk_pictures::ReadFileLabel(target);
+    if (!label || !m_files.count(Rel(target)))
+        return;
+    Outcome turned{QStringLiteral("turned ") + Rel(target), {}, false, {}, {}};
+    // Through a link the file it leads to turns, and the link stays.
+    for (const QString& name : NamesOfFile(m_files, Rel(target))) {
+        Change change;
+        change.kind = Change::Turned;
+        change.id = label->id;
+        change.size = label->size.transposed();
+        turned.changes[name] = change;
     }
-    for (const auto& [path, hash] : after) {
-        if (!before.count(path) && !belongs(path))
-            wrong << path;
-    }
-    if (!wrong.isEmpty()) {
-        QStringList allowed(names.begin(), names.end());
-        Fail(QStringLiteral(
-                 "%1 touched files of pictures neither shown nor marked (%2/{%3}): %4; all "
-                 "changes: %5")
-                 .arg(what, sub, allowed.join(u','), wrong.join(QStringLiteral(", ")),
-                      Describe(before, after)));
-    }
-    return after != before;
+    outcomes->push_back(turned);
 }
 
+void Walk::RecordTurn(const QString& target, const Files& before, const Files& after,
+                      const Stamp& stampBefore)
+{
+    History& history = m_histories[target];
+    const QByteArray was = before.at(Rel(target)).hash;
+    const QByteArray is = after.at(Rel(target)).hash;
+    if (history.states.empty()) {
+        history = History{{was, is}, 1, 0, 0, {}};
+    } else {
+        history.states.resize(size_t(history.at) + 1);
+        if (!(stampBefore == history.stamp)) {
+            if (history.states.back() == was) {
+                // The same bytes under another identity (touched): the
+                // program may take them for the state it knew, or not.
+                history.looseFloor = history.at;
+            } else {
+                // Another file came under the name: what went before is not its own.
+                history.states.push_back(was);
+                history.floor = history.looseFloor = int(history.states.size()) - 1;
+            }
+        }
+        history.states.push_back(is);
+        history.at = int(history.states.size()) - 1;
+    }
+    history.stamp = StampOf(target);
+}
+
+// The target of an outcome that acted: the one of targets whose file it changed.
+QString ActedOn(const std::vector<QString>& targets, const Outcome& outcome,
+                const std::function<QString(const QString&)>& rel)
+{
+    for (const QString& target : targets) {
+        if (outcome.changes.count(rel(target)))
+            return target;
+    }
+    return {};
+}
+
+// Shift+Right turns the shown picture and writes it; or, when the file is no
+// longer the one shown, the program says so and writes nothing. At times
+// another program rewrites the shown file in place a moment before (the
+// same size and times): the program turns what it then shows, or refuses.
 void Walk::Turn()
 {
     if (!m_shown)
         return;
     const Shown shown = *m_shown;
-    Log(QStringLiteral("Shift+Right (turn %1)").arg(shown.Describe()));
-    const auto before = FileHashes(Folder(QString()));
+    const bool rewrite = m_sameTime && Pick(4) == 0 && shown.file == shown.listed &&
+                         ExtOf(shown.listed).toLower() == QLatin1String("jpg");
+    if (rewrite) {
+        const auto label = walk_pictures::ReadFileLabel(shown.Path());
+        const QByteArray bytes = label ? walk_pictures::LabelledJpegOfSize(
+                                             NewId(), label->size, QFileInfo(shown.Path()).size())
+                                       : QByteArray();
+        if (bytes.isEmpty())
+            return;
+        Log(QStringLiteral("another program rewrites %1 in place, keeping its size and times; "
+                           "at once Shift+Right")
+                .arg(shown.Describe()));
+        ASSERT_TRUE(testing_support::RewriteKeepingTimes(shown.Path(), bytes));
+        Took();
+    } else {
+        Log(QStringLiteral("Shift+Right (turn %1)").arg(shown.Describe()));
+    }
+    const Files before = m_files;
+    bool mayRefuse = true;
+    std::vector<QString> targets = ShownTargets(&mayRefuse);
+    if (rewrite)
+        targets = {shown.Path()};
+    std::vector<Outcome> outcomes;
+    std::map<QString, Stamp> stamps;
+    for (const QString& target : targets) {
+        TurnOutcomes(target, &outcomes);
+        stamps[target] = StampOf(target);
+    }
+    if (mayRefuse || rewrite || outcomes.empty())
+        outcomes.push_back(Refused(QStringLiteral("refused")));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Right")));
-    // The turn writes the shown picture; or the program says why it did not.
-    const QString path = PathOf(shown.folder, shown.name);
-    const QByteArray hash = testing_support::FileHash(path);
-    OrvantaSession::WaitFor(
-        [&] { return testing_support::FileHash(path) != hash || TraceSince(from, Says); });
-    AnswerRefreshQuestion(from);
-    CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name, false),
-                 QStringLiteral("the turn"));
+    const auto which = Judge(from, before, outcomes, QStringLiteral("the turn"));
+    if (which && !outcomes[*which].refused) {
+        const QString target =
+            ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
+        RecordTurn(target, before, m_files, stamps[target]);
+    }
     // A turn changes no names: the list stays as the program read it.
     Remember(shown.folder);
+}
+
+void Walk::UndoEdit()
+{
+    if (!LeftOut("undo"))
+        UndoOrRedo(false);
+}
+
+void Walk::RedoEdit()
+{
+    if (!LeftOut("undo"))
+        UndoOrRedo(true);
+}
+
+// Ctrl+Z (Ctrl+Y) sets the shown file back (forward) while it is the file
+// the program's last write left; otherwise it refuses, or says there is
+// nothing to undo, and changes nothing.
+void Walk::UndoOrRedo(bool redo)
+{
+    if (!m_shown || !m_editsKnown)
+        return;
+    // Over marked pictures the command runs over all of them: the step is
+    // the undo of one, so the marks go first.
+    ClearMarks();
+    const Shown shown = *m_shown;
+    Log(QStringLiteral("%1 (shown: %2)")
+            .arg(redo ? QStringLiteral("Ctrl+Y") : QStringLiteral("Ctrl+Z"), shown.Describe()));
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    std::vector<Outcome> outcomes;
+    std::map<QString, int> steps;
+    for (const QString& target : targets) {
+        const auto found = m_histories.find(target);
+        if (found == m_histories.end())
+            continue;
+        const History& history = found->second;
+        const int to = redo ? history.at + 1 : history.at - 1;
+        if (to < history.floor || to >= int(history.states.size()) ||
+            !(StampOf(target) == history.stamp))
+            continue;
+        Outcome set{
+            QStringLiteral("%1 %2 to state %3")
+                .arg(redo ? QStringLiteral("redone") : QStringLiteral("undone"), Rel(target))
+                .arg(to),
+            {},
+            false,
+            {},
+            {}};
+        for (const QString& name : NamesOfFile(m_files, Rel(target))) {
+            Change change;
+            change.kind = Change::Bytes;
+            change.state = {history.states[size_t(to)], m_files.at(name).link};
+            set.changes[name] = change;
+        }
+        outcomes.push_back(set);
+        steps[target] = to;
+        if (to < history.looseFloor)
+            mayRefuse = true;
+    }
+    if (mayRefuse || outcomes.empty())
+        outcomes.push_back(Refused(QStringLiteral("nothing done")));
+    const Files before = m_files;
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, redo ? QStringLiteral("ctrl+y") : QStringLiteral("ctrl+z")));
+    const auto which =
+        Judge(from, before, outcomes, redo ? QStringLiteral("Ctrl+Y") : QStringLiteral("Ctrl+Z"));
+    if (which && !outcomes[*which].refused) {
+        const QString target =
+            ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
+        History& history = m_histories[target];
+        history.at = steps[target];
+        history.stamp = StampOf(target);
+    }
+    Remember(shown.folder);
+}
+
+// Alt+Z puts back the files of the newest deletion where they were, or
+// beside them under a free name when another file took the place, and the
+// viewer shows the picture put back.
+void Walk::RestoreDeleted()
+{
+    if (!m_shown || !m_deletionsKnown || LeftOut("restore"))
+        return;
+    Log(QStringLiteral("Alt+Z (restore the newest deletion%1)")
+            .arg(m_deletions.empty() ? QStringLiteral(": none") : QString()));
+    std::vector<Outcome> outcomes;
+    QString picture;
+    if (m_deletions.empty()) {
+        outcomes.push_back(Refused(QStringLiteral("nothing to restore")));
+    } else {
+        const Deletion& deletion = m_deletions.back();
+        Outcome restored{QStringLiteral("restored ") + Rel(deletion.picture), {}, false, {}, {}};
+        std::set<QString> taken;
+        const auto restore = [&](const QString& path, const QString& target) {
+            Change change;
+            change.kind = Change::Bytes;
+            change.state = deletion.files.at(Rel(path));
+            change.anyLink = true;
+            restored.changes[Rel(target)] = change;
+            taken.insert(target);
+            return target;
+        };
+        bool mayRefuse = false;
+        if (!deletion.movedFrom.isEmpty()) {
+            // The "PS" copy that took the picture's place goes back to "PS"
+            // while it is still there and its old place is free.
+            if (StampOf(deletion.picture) == deletion.movedStamp && !Taken(deletion.movedFrom)) {
+                Change back;
+                back.kind = Change::Bytes;
+                back.state = deletion.movedState;
+                restored.changes[Rel(deletion.movedFrom)] = back;
+                picture = restore(deletion.picture, deletion.picture);
+            } else {
+                picture = restore(deletion.picture, FreeNameBeside(deletion.picture, taken));
+                mayRefuse = true;
+            }
+        } else {
+            picture = restore(deletion.picture, Taken(deletion.picture)
+                                                    ? FreeNameBeside(deletion.picture, taken)
+                                                    : deletion.picture);
+        }
+        for (const auto& [rel, state] : deletion.files) {
+            const QString path = Abs(rel);
+            if (path != deletion.picture)
+                restore(path,
+                        Taken(path) || taken.count(path) ? FreeNameBeside(path, taken) : path);
+        }
+        outcomes.push_back(restored);
+        if (mayRefuse)
+            outcomes.push_back(Refused(QStringLiteral("refused")));
+    }
+    const Files before = m_files;
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("alt+z")));
+    const auto which = Judge(from, before, outcomes, QStringLiteral("Alt+Z"));
+    if (!which || outcomes[*which].refused)
+        return;
+    m_deletions.pop_back();
+    const QString folder = QFileInfo(picture).path();
+    Forget(folder);
+    // The main window shows the picture put back, when its type is shown.
+    if (IsPictureName(QFileInfo(picture).fileName(), m_pngShown))
+        m_mustShow = picture;
+    DropMarks();
+}
+
+// The outcome of a deletion of the picture at target: it goes, or its "PS"
+// copy takes its place; with companions, the files of its title a camera or
+// an editor writes go too. Deletion gets what Alt+Z is to put back.
+Outcome Walk::DeleteOutcome(const QString& target, bool companions, Deletion* deletion) const
+{
+    const QString folder = QFileInfo(target).path();
+    const QString file = QFileInfo(target).fileName();
+    Outcome deleted{QStringLiteral("deleted ") + Rel(target), {}, false, kDeleted, {}};
+    deletion->picture = target;
+    deletion->files[Rel(target)] = m_files.at(Rel(target));
+    const QString backup = BackupOf(folder, file);
+    Change gone;
+    gone.kind = Change::Gone;
+    if (backup.isEmpty()) {
+        deleted.changes[Rel(target)] = gone;
+    } else {
+        Change copy;
+        copy.kind = Change::Bytes;
+        copy.state = m_files.at(Rel(backup));
+        deleted.changes[Rel(target)] = copy;
+        deleted.changes[Rel(backup)] = gone;
+        deletion->movedFrom = backup;
+        deletion->movedState = copy.state;
+    }
+    if (companions) {
+        for (const QString& companion : Companions(folder, file, true)) {
+            deleted.changes[Rel(companion)] = gone;
+            deletion->files[Rel(companion)] = m_files.at(Rel(companion));
+        }
+    }
+    return deleted;
 }
 
 void Walk::DeleteAtOnce()
@@ -874,55 +1755,108 @@ void Walk::DeleteAtOnce()
     const Shown shown = *m_shown;
     if (!LeavesPictures(shown))
         return;
-    Log(QStringLiteral("Shift+Del (shown: %1)").arg(shown.Describe()));
-    const auto before = FileHashes(Folder(QString()));
+    // At times another program rewrites the shown file in place a moment
+    // before (the same size and times).
+    const bool rewrite = m_sameTime && Pick(5) == 0 && shown.file == shown.listed &&
+                         ExtOf(shown.listed).toLower() == QLatin1String("jpg");
+    QByteArray bytes;
+    if (rewrite) {
+        const auto label = walk_pictures::ReadFileLabel(shown.Path());
+        if (label)
+            bytes = walk_pictures::LabelledJpegOfSize(NewId(), label->size,
+                                                      QFileInfo(shown.Path()).size());
+    }
+    if (!bytes.isEmpty()) {
+        Log(QStringLiteral("another program rewrites %1 in place, keeping its size and times; "
+                           "at once Shift+Del")
+                .arg(shown.Describe()));
+        ASSERT_TRUE(testing_support::RewriteKeepingTimes(shown.Path(), bytes));
+        Took();
+    } else {
+        Log(QStringLiteral("Shift+Del (shown: %1)").arg(shown.Describe()));
+    }
+    const Files before = m_files;
+    bool mayRefuse = true;
+    std::vector<QString> targets = ShownTargets(&mayRefuse);
+    if (!bytes.isEmpty())
+        targets = {shown.Path()};
+    std::vector<Outcome> outcomes;
+    std::vector<Deletion> deletions;
+    for (const QString& target : targets) {
+        Deletion deletion;
+        outcomes.push_back(DeleteOutcome(target, true, &deletion));
+        deletions.push_back(deletion);
+    }
+    if (mayRefuse || !bytes.isEmpty() || outcomes.empty()) {
+        Outcome refused = Refused(QStringLiteral("refused"));
+        refused.never = kDeleted;
+        outcomes.push_back(refused);
+    }
+    // Over marked pictures: the files they may take.
+    const std::set<QString> unit = Units(shown.folder, Allowed(shown.folder, shown.listed));
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Delete")));
     // Deleted and refreshed, a question about the marked pictures, or a
     // refusal: each says so.
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return TraceSince(from, Says); }))
         << "Shift+Del said nothing";
-    // With the shown file gone the question is whether to refresh the view:
-    // answered, nothing may change.
-    if (AnswerRefreshQuestion(from)) {
-        ReadAfter(shown.folder,
-                  CheckChanges(before, shown.folder, {}, QStringLiteral("Shift+Del")));
-        DropMarks();
+    if (TraceSince(from, [](const QString& line) {
+            return line.startsWith(kMessageBox) && line.contains(kDeleteMarked);
+        })) {
+        DeleteMarked(from, shown, before, unit);
         return;
     }
-    const bool asked =
-        TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
-    if (asked) {
-        Log(QStringLiteral("  a question about the marked pictures: Return"));
-        // The dialog names how many are marked; it then deletes them after a moment.
-        const int answered = TraceSize();
-        ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
-        ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-            return TraceSince(answered, [](const QString& line) { return line == kDeleted; });
-        })) << "the marked pictures were not deleted";
-    }
-    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
-                                      QStringLiteral("Shift+Del"));
-    CheckGone(from, shown, QStringLiteral("Shift+Del"));
-    if (asked) {
-        m_marks[shown.folder].clear();
-        m_maybeMarks[shown.folder].clear();
+    const auto which = Judge(from, before, outcomes, QStringLiteral("Shift+Del"));
+    if (which && !outcomes[*which].refused) {
+        Deletion deletion = deletions[*which];
+        deletion.movedStamp = StampOf(deletion.picture);
+        if (!Taken(deletion.picture))
+            m_histories.erase(deletion.picture);
+        m_deletions.push_back(deletion);
+        m_marks[shown.folder].erase(QFileInfo(deletion.picture).fileName());
     }
     DropMarks();
-    ReadAfter(shown.folder, changed);
+    ReadAfter(shown.folder, which && !outcomes[*which].refused);
 }
 
-// With the shown picture's file gone or renamed by another program, a command
-// asks whether to refresh the view: the question is answered. False when it
-// was not asked.
-bool Walk::AnswerRefreshQuestion(int from)
+// Shift+Del over marked pictures asks first, then deletes them all with
+// their companions and "PS" copies: only the pictures marked (surely or
+// perhaps) and the shown one change, and every picture surely marked, as
+// it was marked, goes.
+void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
+                        const std::set<QString>& unit)
 {
-    if (!TraceSince(from, [](const QString& line) { return line.startsWith(kAskRefresh); }))
-        return false;
-    Log(QStringLiteral("  a question whether to refresh the view: Return"));
-    EXPECT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
-    EXPECT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
-    return true;
+    AnswerBoxes(from);
+    if (!OrvantaSession::WaitFor([&] {
+            return TraceSince(from, [](const QString& line) { return line == kDeleted; });
+        })) {
+        Fail(QStringLiteral("the marked pictures were not deleted"));
+        return;
+    }
+    const std::set<QString> names = Allowed(shown.folder, shown.listed);
+    const Files after = Snapshot();
+    m_files = after;
+    QStringList wrong = OutsideUnits(unit, before, after);
+    for (const auto& [file, stamp] : m_marks[shown.folder]) {
+        const QString path = shown.folder + u'/' + file;
+        if (after.count(Rel(path)) && StampOf(path) == stamp)
+            wrong << Rel(path) + QStringLiteral(" (marked, still there)");
+    }
+    if (!wrong.isEmpty())
+        Fail(QStringLiteral("Shift+Del over the marked pictures (%1) touched or left: %2; all "
+                            "changes: %3")
+                 .arg(QStringList(names.begin(), names.end()).join(u','),
+                      wrong.join(QStringLiteral(", ")), Describe(before, after)));
+    // The walk no longer knows the undo steps of each picture.
+    m_deletionsKnown = false;
+    for (const auto& [path, state] : before) {
+        if (!after.count(path))
+            m_histories.erase(Abs(path));
+    }
+    m_marks[shown.folder].clear();
+    m_maybeMarks[shown.folder].clear();
+    DropMarks();
+    Forget(shown.folder);
 }
 
 // The dialog names the shown picture as the one it acts on.
@@ -932,39 +1866,33 @@ void Walk::CheckNamed(int from, const QString& file, const QString& dialog)
         return TraceSince(from, [](const QString& line) { return line.startsWith(kNamedPrefix); });
     })) << dialog.toStdString()
         << " named no current picture";
-    QString said;
-    TraceSince(from, [&](const QString& line) {
-        if (line.startsWith(kNamedPrefix))
-            said = line;
-        return false;
-    });
+    const QString said =
+        LastSince(from, [](const QString& line) { return line.startsWith(kNamedPrefix); });
     // With its file gone the dialog may name what the list holds or refuse.
     if (!file.isEmpty() && said != kNamedPrefix + file + QStringLiteral(" (&C)"))
         Fail(QStringLiteral("%1 names \"%2\" over the shown %3").arg(dialog, said, file));
 }
 
-// With the shown picture's file gone or renamed by another program, a command
-// may ask whether to refresh the view in place of opening its dialog: the
-// question is answered, and the caller checks that nothing changed.
+// A command over the shown picture may refuse (a message box, or a refusal
+// in the band) in place of opening its dialog: true then; the caller judges
+// what changed.
 bool Walk::AnsweredInsteadOf(int from, const QString& dialog)
 {
-    auto asked = [&] {
-        return TraceSince(from, [](const QString& line) { return line.startsWith(kMessageBox); });
+    const auto refused = [&] {
+        return TraceSince(from, [](const QString& line) {
+            return line.startsWith(kMessageBox) || IsRefusal(line);
+        });
     };
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
-        return !m_s.VisibleWindow(dialog).isEmpty() || asked();
-    })) << dialog.toStdString()
-        << " neither opened nor was refused";
-    if (!asked())
+    if (!OrvantaSession::WaitFor([&] { return !m_s.VisibleWindow(dialog).isEmpty() || refused(); }))
+        Fail(dialog + QStringLiteral(" neither opened nor was refused"));
+    if (!m_s.VisibleWindow(dialog).isEmpty())
         return false;
-    Log(QStringLiteral("  a message box: ") + m_s.Trace().filter(kMessageBox).last());
-    EXPECT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
-    EXPECT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+    AnswerBoxes(from);
     return true;
 }
 
-// The dialog ends after its Return, or a message box says why it cannot act
-// (a refusal is a road of its own): the box is answered and the dialog left.
+// The dialog ends after its Return, or a message box says why it cannot act:
+// the box is answered and the dialog left.
 void Walk::EndDialog(int from, const QString& dialog)
 {
     auto said = [&] {
@@ -976,9 +1904,7 @@ void Walk::EndDialog(int from, const QString& dialog)
         << " stayed";
     if (!said())
         return;
-    Log(QStringLiteral("  a message box: ") + m_s.Trace().filter(kMessageBox).last());
-    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
-    ASSERT_TRUE(m_s.WaitUntilGone(QStringLiteral("Orvanta")));
+    AnswerBoxes(from);
     if (!m_s.VisibleWindow(dialog).isEmpty()) {
         Log(QStringLiteral("  Escape"));
         ASSERT_TRUE(m_s.Key(dialog, QStringLiteral("Escape")));
@@ -986,69 +1912,417 @@ void Walk::EndDialog(int from, const QString& dialog)
     }
 }
 
-// A deletion that said nothing against it removed the shown picture.
-void Walk::CheckGone(int from, const Shown& shown, const QString& what)
+// The files of the pictures named in a folder as it is now, with their
+// companions and "PS" copies.
+std::set<QString> Walk::Units(const QString& folder, const std::set<QString>& names) const
 {
-    const QString path = PathOf(shown.folder, shown.name);
-    const auto label = walk_pictures::ReadFileLabel(path);
-    if (!Failed() && !shown.name.isEmpty() && label && label->id == shown.id &&
-        TraceSince(from, [](const QString& line) { return line == kDeleted; }))
-        Fail(QStringLiteral("%1 said it deleted but left the shown picture %2 in place")
-                 .arg(what, shown.name));
+    std::set<QString> unit;
+    for (const QString& name : names) {
+        unit.insert(Rel(folder + u'/' + name));
+        for (const QString& companion : Companions(folder, name, true))
+            unit.insert(Rel(companion));
+        const QString backup = BackupOf(folder, name);
+        if (!backup.isEmpty())
+            unit.insert(Rel(backup));
+    }
+    return unit;
+}
+
+// Another program adds a picture that the list shows before the one given,
+// while a dialog is open.
+void Walk::AddBefore(const QString& folder, const QString& first)
+{
+    QStringList free = FreeNames(folder);
+    if (free.isEmpty())
+        return;
+    QString name = free.first();
+    for (const QString& candidate : free) {
+        if (ListedBefore(candidate + QStringLiteral(".jpg"), first)) {
+            name = candidate;
+            break;
+        }
+    }
+    Log(QStringLiteral("  meanwhile another program adds %1/%2.jpg")
+            .arg(QFileInfo(folder).fileName(), name));
+    ASSERT_TRUE(WritePicture(folder, name, false));
+}
+
+// Another program puts a new picture in the shown file's place while a
+// dialog is open, which makes the viewer read the picture and its folder
+// again; the walk waits a while for the band to count the folder anew. The
+// new picture's id, or 0 when the shown file was left alone.
+int Walk::ReplaceShown(int from)
+{
+    if (!m_shown || m_shown->file != m_shown->listed || !m_files.count(Rel(m_shown->Path())))
+        return 0;
+    const QString path = m_shown->Path();
+    const int id = NewId();
+    Log(QStringLiteral("  meanwhile another program replaces %1").arg(m_shown->Describe()));
+    const QString temporary = m_shown->folder + QStringLiteral("/.walk-new");
+    EXPECT_TRUE(
+        walk_pictures::WriteLabelled(temporary, id, ExtOf(path).toLower() == QLatin1String("png")));
+    EXPECT_EQ(
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    const int count = int(Pictures(m_shown->folder).size());
+    const bool counted = OrvantaSession::WaitFor(
+        [&] {
+            const QString band = LastSince(from, OrvantaSession::TellsPlace);
+            const auto parsed = ParseBand(band);
+            return parsed && parsed->count == count;
+        },
+        4000);
+    Log(counted ? QStringLiteral("  the viewer read the folder again")
+                : QStringLiteral("  the viewer did not read the folder again yet"));
+    // The list as that read left it, which a later change the viewer only
+    // notes (a removal) leaves standing.
+    Remember(m_shown->folder);
+    return id;
+}
+
+bool Walk::ReadStatus(int from, QString* file, int* checked) const
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^总共(\\d+)张，(?:已选中(\\d+)张|无选中图片)\\s+(.*)$"));
+    const QString line =
+        LastSince(from, [](const QString& text) { return pattern.match(text).hasMatch(); });
+    if (line.isNull())
+        return false;
+    const auto match = pattern.match(line);
+    if (checked)
+        *checked = match.captured(2).toInt();
+    if (file) {
+        // Names that read alike show their extension; others only their title.
+        const QString name = match.captured(3).trimmed();
+        *file = name;
+        if (m_shown && !Taken(m_shown->folder + u'/' + name)) {
+            for (const QString& listed : PictureFiles(m_shown->folder, true)) {
+                if (TitleOf(listed) == name)
+                    *file = listed;
+            }
+        }
+    }
+    return true;
+}
+
+// Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
+// or is left with Escape. At times another program changes the folder while
+// it is open (the list read again behind it): the picture chosen is still
+// the one shown, by its name, or the viewer stays where it was.
+void Walk::JumpDialog()
+{
+    const bool cancel = Pick(4) == 0;
+    const QString letter = PickOf(kLetters);
+    Log(cancel ? QStringLiteral("Ctrl+G, %1, Escape").arg(letter)
+               : QStringLiteral("Ctrl+G, %1, Return").arg(letter));
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+g")));
+    ASSERT_FALSE(m_s.WaitForWindow(kJump).isEmpty()) << "Ctrl+G opened no jump dialog";
+    if (!OrvantaSession::WaitFor([&] { return ReadStatus(from, nullptr, nullptr); })) {
+        Fail(QStringLiteral("the jump dialog's list showed no status"));
+        return;
+    }
+    QString chosen;
+    ReadStatus(from, &chosen, nullptr);
+    const int typed = TraceSize();
+    ASSERT_TRUE(m_s.Key(kJump, letter));
+    // The letter takes the next picture whose name begins with it, when
+    // there is another one: the status names it.
+    const QString folder = m_shown ? m_shown->folder : m_w;
+    const QStringList pictures = Pictures(folder);
+    const bool another = std::any_of(pictures.begin(), pictures.end(), [&](const QString& file) {
+        return file != chosen && file.startsWith(letter, Qt::CaseInsensitive);
+    });
+    const bool moved = OrvantaSession::WaitFor([&] { return ReadStatus(typed, &chosen, nullptr); },
+                                               another ? OrvantaSession::kDeadlineMs : 1500);
+    if (moved && !chosen.startsWith(letter, Qt::CaseInsensitive)) {
+        Fail(QStringLiteral("the jump dialog took %1 for the letter %2").arg(chosen, letter));
+        return;
+    }
+    Log(QStringLiteral("  the dialog chose ") + chosen);
+    const QString path = folder + u'/' + chosen;
+    int stays = m_shown ? m_shown->id : 0;
+    if (!cancel && m_shown && !LeftOut("dialog-changes") && Pick(2) == 0) {
+        AddBefore(folder, chosen);
+        if (const int id = ReplaceShown(from))
+            stays = id;
+        // At times the picture chosen goes, or is renamed.
+        if (m_shown->Path() != path && Pick(3) == 0) {
+            Log(QStringLiteral("  meanwhile another program removes %1").arg(chosen));
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        Remember(folder);
+        Took();
+    }
+    ASSERT_TRUE(m_s.Key(kJump, cancel ? QStringLiteral("Escape") : QStringLiteral("Return")));
+    // With no row chosen (the shown file gone, no name of the letter), or
+    // the chosen picture gone meanwhile, OK says so and the dialog stays: it
+    // is left with Escape.
+    const auto told = [&](const QString& text) {
+        return TraceSince(from, [&](const QString& line) {
+            return line.startsWith(kMessageBox) && line.endsWith(text);
+        });
+    };
+    const QString kUnchosen = QStringLiteral("您还没有选中图片！");
+    const QString kUnfound = QStringLiteral("没有找到该图片的索引！");
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return m_s.VisibleWindow(kJump).isEmpty() || told(kUnchosen) || told(kUnfound);
+    })) << "the jump dialog stayed";
+    AnswerBoxes(from);
+    const bool unfound = told(kUnfound);
+    const bool none = told(kUnchosen) || unfound;
+    if (none) {
+        if (told(kUnchosen) && !chosen.isEmpty())
+            Fail(
+                QStringLiteral("the jump dialog chose %1, yet says nothing is chosen").arg(chosen));
+        if (unfound && Taken(path))
+            Fail(QStringLiteral("the jump dialog did not find %1, which is there").arg(chosen));
+        Log(QStringLiteral("  Escape"));
+        ASSERT_TRUE(m_s.Key(kJump, QStringLiteral("Escape")));
+        ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
+    }
+    const auto now = walk_pictures::ReadFileLabel(path);
+    if (cancel || none || !now)
+        m_mustShowIds.insert(stays);
+    else
+        m_mustShowIds.insert(now->id);
+}
+
+QString TickedNames(const std::map<QString, Stamp>& ticked)
+{
+    QStringList names;
+    for (const auto& [file, stamp] : ticked)
+        names << file;
+    return names.join(u',');
+}
+
+// Ctrl+S, by hand (Ctrl+G): the jump dialog in its select mode, where the
+// shown picture and one or two more are ticked; at times another program
+// changes the folder meanwhile. The marks are then the pictures ticked, by
+// their names or identity, never others at their places; now and then
+// Shift+Del deletes them next.
+void Walk::ChooseByHand()
+{
+    if (!m_shown || LeftOut("selection"))
+        return;
+    const QString folder = m_shown->folder;
+    Log(QStringLiteral("Ctrl+Shift+A, Ctrl+S, Ctrl+G (by hand), Return"));
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
+    m_marks[folder].clear();
+    m_maybeMarks[folder].clear();
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+s")));
+    ASSERT_FALSE(m_s.WaitForWindow(kComplexSelect).isEmpty()) << "Ctrl+S opened no dialog";
+    ASSERT_TRUE(m_s.Key(kComplexSelect, QStringLiteral("ctrl+g Return")));
+    ASSERT_FALSE(m_s.WaitForWindow(kChoose).isEmpty()) << "choosing by hand opened no list";
+    QString current;
+    if (!OrvantaSession::WaitFor([&] { return ReadStatus(from, &current, nullptr); })) {
+        Fail(QStringLiteral("the list to choose from showed no status"));
+        return;
+    }
+    std::map<QString, Stamp> ticked;
+    const int ticks = 1 + Pick(3);
+    for (int i = 0; i < ticks && !Failed(); ++i) {
+        if (i > 0) {
+            const QString key = Pick(2) ? QStringLiteral("Down") : PickOf(kLetters);
+            const QString was = current;
+            ASSERT_TRUE(m_s.Key(kChoose, key));
+            // A key that finds nothing new leaves the row where it is.
+            OrvantaSession::WaitFor(
+                [&] { return ReadStatus(from, &current, nullptr) && current != was; }, 1500);
+            if (current == was || ticked.count(current))
+                continue;
+        }
+        int checked = 0;
+        ReadStatus(from, nullptr, &checked);
+        Log(QStringLiteral("  Space: tick ") + current);
+        ASSERT_TRUE(m_s.Key(kChoose, QStringLiteral("space")));
+        int now = 0;
+        if (!OrvantaSession::WaitFor(
+                [&] { return ReadStatus(from, nullptr, &now) && now == checked + 1; })) {
+            Fail(QStringLiteral("Space did not tick %1 (the status counts %2)")
+                     .arg(current)
+                     .arg(now));
+            return;
+        }
+        ticked[current] = StampOf(folder + u'/' + current);
+    }
+    if (!LeftOut("dialog-changes") && Pick(2) == 0) {
+        AddBefore(folder, ticked.empty() ? QString() : ticked.begin()->first);
+        ReplaceShown(from);
+        Remember(folder);
+        Took();
+    }
+    Log(QStringLiteral("  Return"));
+    ASSERT_TRUE(m_s.Key(kChoose, QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.WaitUntilGone(kChoose)) << "the list to choose from stayed";
+    ASSERT_TRUE(m_s.WaitUntilGone(kComplexSelect)) << "the complex selection stayed";
+    // Marked: what was ticked and is still as it was; what another program
+    // replaced may keep its mark by name or lose it with its identity.
+    int sure = 0;
+    int perhaps = 0;
+    for (const auto& [file, stamp] : ticked) {
+        const QString path = folder + u'/' + file;
+        if (StampOf(path) == stamp) {
+            m_marks[folder][file] = stamp;
+            ++sure;
+        } else if (Taken(path)) {
+            m_maybeMarks[folder].insert(file);
+            ++perhaps;
+        }
+    }
+    const auto counted = [&](const QString& line) {
+        for (int n = sure; n <= sure + perhaps; ++n) {
+            if (line == (n ? kMarkedCount.arg(n) : QStringLiteral("没有选择任何图片")))
+                return true;
+        }
+        return false;
+    };
+    if (!OrvantaSession::WaitFor([&] { return TraceSince(from, counted); })) {
+        Fail(QStringLiteral("after ticking %1 the viewer did not tell %2 to %3 marked (it said "
+                            "\"%4\")")
+                 .arg(TickedNames(ticked))
+                 .arg(sure)
+                 .arg(sure + perhaps)
+                 .arg(LastSince(from, [](const QString& line) {
+                     return line.startsWith(QStringLiteral("已选择")) ||
+                            line == QStringLiteral("没有选择任何图片");
+                 })));
+        return;
+    }
+    if (sure >= 2 && Pick(2) == 0)
+        m_next = &Walk::DeleteAtOnce;
 }
 
 // Del opens the dialog, which names the shown picture; at times a second
-// start hands another picture over while it is open; the file is ticked
-// and deleted.
+// start hands another picture over while it is open, or another program
+// renames or replaces the shown file; the file is ticked and deleted, or
+// the program refuses, says so and deletes nothing.
 void Walk::DeleteWithDialog()
 {
     if (!m_shown)
         return;
+    // At times over the shown picture alone, whose outcome the walk knows exactly.
+    if (Pick(2) == 0)
+        ClearMarks();
     const Shown shown = *m_shown;
     if (!LeavesPictures(shown))
         return;
     Log(QStringLiteral("Del (shown: %1)").arg(shown.Describe()));
-    const auto before = FileHashes(Folder(QString()));
+    const std::set<QString> marked = Allowed(shown.folder, QString());
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    const Files before = m_files;
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Delete")));
-    if (shown.name != shown.listed && AnsweredInsteadOf(from, kDeleteDialog)) {
-        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Del")));
+    if (AnsweredInsteadOf(from, kDeleteDialog)) {
+        Outcome refused = Refused(QStringLiteral("refused"));
+        refused.never = kDeleted;
+        Judge(from, before, {refused}, QStringLiteral("Del"));
         DropMarks();
+        Remember(shown.folder);
         return;
     }
-    ASSERT_FALSE(m_s.WaitForWindow(kDeleteDialog).isEmpty()) << "Del opened no dialog";
-    CheckNamed(from, FileName(shown), QStringLiteral("the delete dialog"));
+    CheckNamed(from, shown.file, QStringLiteral("the delete dialog"));
     if (Failed())
         return;
     QString handedOver;
-    if (Pick(2) == 0 && m_dialogHandOver) {
+    bool changed = false;
+    const int road = Pick(4);
+    if (road == 0 && m_dialogHandOver) {
         const QString folder = Pick(2) ? m_w : m_x;
-        const QStringList titles = Titles(folder);
-        const QString path = PathOf(folder, PickOf(titles));
+        const QString path = folder + u'/' + PickOf(Pictures(folder));
         Log(QStringLiteral("  second start while the dialog is open: orvanta %1/%2")
                 .arg(QFileInfo(folder).fileName(), QFileInfo(path).fileName()));
         QProcess& second = m_s.Start({path});
         ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
         handedOver = path;
+    } else if (road == 1 && !LeftOut("dialog-changes") && shown.file == shown.listed &&
+               !FreeNames(shown.folder).isEmpty()) {
+        if (Pick(2)) {
+            const QString renamed = PickOf(FreeNames(shown.folder)) + u'.' + ExtOf(shown.file);
+            Log(QStringLiteral("  meanwhile another program renames %1 to %2")
+                    .arg(shown.file, renamed));
+            ASSERT_EQ(::rename(QFile::encodeName(shown.Path()).constData(),
+                               QFile::encodeName(shown.folder + u'/' + renamed).constData()),
+                      0);
+        } else {
+            Log(QStringLiteral("  meanwhile another program replaces %1").arg(shown.file));
+            const QString temporary = shown.folder + QStringLiteral("/.walk-new");
+            ASSERT_TRUE(walk_pictures::WriteLabelled(
+                temporary, NewId(), ExtOf(shown.file).toLower() == QLatin1String("png")));
+            ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(),
+                               QFile::encodeName(shown.Path()).constData()),
+                      0);
+        }
+        Remember(shown.folder);
+        Took();
+        changed = true;
     }
+    const Files atOk = m_files;
+    std::vector<Outcome> outcomes;
+    std::vector<Deletion> deletions;
+    if (!changed) {
+        for (const QString& target : targets) {
+            Deletion deletion;
+            outcomes.push_back(DeleteOutcome(target, false, &deletion));
+            deletions.push_back(deletion);
+        }
+    }
+    if (mayRefuse || changed || outcomes.empty()) {
+        Outcome refused = Refused(QStringLiteral("refused"));
+        refused.never = kDeleted;
+        outcomes.push_back(refused);
+    }
+    std::set<QString> names = marked;
+    names.insert(shown.listed);
+    const std::set<QString> unit = Units(shown.folder, names);
     Log(QStringLiteral("  tick 删除当前图片文件, Return"));
     ASSERT_TRUE(m_s.Key(kDeleteDialog, QStringLiteral("ctrl+f Return")));
     EndDialog(from, kDeleteDialog);
-    OrvantaSession::WaitFor(
-        [&] { return TraceSince(from, [](const QString& line) { return line == kDeleted; }); });
     // A picture handed over that the deletion took is shown by no viewer:
-    // the main dialog comes instead, and Escape goes back.
-    if (!handedOver.isEmpty() && !QFileInfo::exists(handedOver) &&
-        !m_s.WaitForWindow(kMain).isEmpty()) {
+    // the main dialog comes instead, and Escape goes back to a new viewer.
+    if (!handedOver.isEmpty() && !Taken(handedOver) && !m_s.WaitForWindow(kMain).isEmpty()) {
         Log(QStringLiteral("  the main dialog shows: Escape"));
         ASSERT_TRUE(m_s.Key(kMain, QStringLiteral("Escape")));
         ASSERT_TRUE(m_s.WaitUntilGone(kMain)) << "the main dialog stayed";
+        m_deletionsKnown = false;
+        m_editsKnown = false;
     }
-    const bool changed = CheckChanges(before, shown.folder, Allowed(shown.folder, shown.name),
-                                      QStringLiteral("Del with the dialog"));
-    CheckGone(from, shown, QStringLiteral("Del with the dialog"));
+    bool acted = false;
+    if (!marked.empty()) {
+        // Over marked pictures the dialog may delete them all: only they may change.
+        if (!OrvantaSession::WaitFor([&] {
+                return TraceSince(
+                    from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
+            }))
+            Fail(QStringLiteral(
+                "the delete dialog over marked pictures ended and nothing was said"));
+        AnswerBoxes(from);
+        const Files after = Snapshot();
+        m_files = after;
+        const QStringList wrong = OutsideUnits(unit, atOk, after);
+        if (!wrong.isEmpty())
+            Fail(QStringLiteral("Del over marked pictures (%1) touched %2; all changes: %3")
+                     .arg(QStringList(names.begin(), names.end()).join(u','),
+                          wrong.join(QStringLiteral(", ")), Describe(atOk, after)));
+        acted = after != atOk;
+        m_deletionsKnown = false;
+        m_marks[shown.folder].clear();
+        m_maybeMarks[shown.folder].clear();
+    } else {
+        const auto which = Judge(from, atOk, outcomes, QStringLiteral("Del with the dialog"));
+        acted = which && !outcomes[*which].refused;
+        if (acted) {
+            Deletion deletion = deletions[*which];
+            deletion.movedStamp = StampOf(deletion.picture);
+            if (!Taken(deletion.picture))
+                m_histories.erase(deletion.picture);
+            if (m_deletionsKnown)
+                m_deletions.push_back(deletion);
+        }
+    }
     DropMarks();
-    ReadAfter(shown.folder, changed);
+    ReadAfter(shown.folder, acted || changed);
 }
 
 // A slideshow started and stopped after its first step, or run to its end.
@@ -1070,83 +2344,137 @@ void Walk::Slideshow()
         return;
     }
     // A step shows another band; S stops the slideshow, unless it has ended
-    // by itself: then the band is what it left (S is no key of the walk's
-    // names, should the end come just after the check).
-    OrvantaSession::WaitFor([&] {
-        return TraceSince(from, [](const QString& line) { return line.startsWith(u'['); });
-    });
+    // by itself (from the last picture at once): then the band is what it
+    // left (S is no key of the walk's names, should the end come just after
+    // the check).
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return TraceSince(from, [](const QString& line) {
+            return line.startsWith(u'[') || line == kSlideshowEnded;
+        });
+    })) << "the slideshow neither showed a picture nor ended";
     if (TraceSince(from, [](const QString& line) { return line == kSlideshowEnded; }))
         return;
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("s")));
 }
 
+// Ctrl+M moves the shown picture with its side files and "PS" copy to the
+// target folder, where it shows the same picture; or the program refuses.
 void Walk::MoveAway()
 {
     if (!m_shown)
         return;
     const Shown shown = *m_shown;
-    if (Titles(shown.folder).size() <= 2)
+    if (Pictures(shown.folder).size() <= 2)
         return;
     Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
-    const QString file = FileName(shown);
-    const auto before = FileHashes(Folder(QString()));
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    std::vector<Outcome> outcomes;
+    for (const QString& target : targets) {
+        const QString folder = QFileInfo(target).path();
+        const QString file = QFileInfo(target).fileName();
+        Outcome moved{QStringLiteral("moved ") + Rel(target), {}, false, {}, {}};
+        Change gone;
+        gone.kind = Change::Gone;
+        moved.changes[Rel(target)] = gone;
+        for (const QString& companion : Companions(folder, file, false))
+            moved.changes[Rel(companion)] = gone;
+        const QString backup = BackupOf(folder, file);
+        if (!backup.isEmpty())
+            moved.changes[Rel(backup)] = gone;
+        outcomes.push_back(moved);
+    }
+    if (mayRefuse || outcomes.empty())
+        outcomes.push_back(Refused(QStringLiteral("refused")));
+    const Files before = m_files;
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+m")));
-    if (shown.name != shown.listed && AnsweredInsteadOf(from, kCopyMove)) {
-        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("Ctrl+M")));
+    if (AnsweredInsteadOf(from, kCopyMove)) {
+        Judge(from, before, {Refused(QStringLiteral("refused"))}, QStringLiteral("Ctrl+M"));
+        Remember(shown.folder);
         return;
     }
-    ASSERT_FALSE(m_s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
-    CheckNamed(from, FileName(shown), QStringLiteral("the move dialog"));
+    CheckNamed(from, shown.file, QStringLiteral("the move dialog"));
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
     EndDialog(from, kCopyMove);
-    const QString moved = m_target + u'/' + file;
-    OrvantaSession::WaitFor([&] { return QFileInfo::exists(moved); });
-    const bool changed = CheckChanges(
-        before, shown.folder, Allowed(shown.folder, shown.name, false), QStringLiteral("Ctrl+M"));
-    const auto label = walk_pictures::ReadFileLabel(moved);
-    if (!Failed() && !shown.name.isEmpty() && (!label || label->id != shown.id))
-        Fail(QStringLiteral("Ctrl+M did not move the shown picture %1").arg(shown.name));
+    const auto which = Judge(from, before, outcomes, QStringLiteral("Ctrl+M"));
+    const bool acted = which && !outcomes[*which].refused;
+    if (acted) {
+        const QString target =
+            ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
+        const QString moved = m_target + u'/' + QFileInfo(target).fileName();
+        const auto label = walk_pictures::ReadFileLabel(moved);
+        if (!label || label->id != shown.id)
+            Fail(QStringLiteral("Ctrl+M moved %1, which shows picture %2 where it went, not %3")
+                     .arg(Rel(target))
+                     .arg(label ? label->id : 0)
+                     .arg(shown.id));
+        m_histories.erase(target);
+        m_marks[shown.folder].erase(QFileInfo(target).fileName());
+    }
     // The target is emptied for the next move.
-    QDir target(m_target);
-    target.removeRecursively();
+    QDir(m_target).removeRecursively();
     QDir().mkpath(m_target);
-    ReadAfter(shown.folder, changed);
+    ReadAfter(shown.folder, acted);
 }
 
 // F2 over the shown picture: a free name typed into the dialog's "详细" box,
 // which takes the new name when names are not formatted, and Return. The
-// picture and its companions take the new name; nothing else changes.
+// picture, its side files and its "PS" copy take the new name, the same
+// bytes; or the program refuses and nothing changes.
 void Walk::Rename()
 {
-    if (!m_shown || m_leftOut.contains(QStringLiteral("rename")))
+    if (!m_shown || LeftOut("rename"))
         return;
+    // Over marked pictures F2 renames those (every picture marked: the whole
+    // folder by date): the step is the rename of one, so the marks go first.
+    ClearMarks();
     const Shown shown = *m_shown;
     const QStringList free = FreeNames(shown.folder);
     if (free.isEmpty())
         return;
     const QString name = PickOf(free);
-    const QString renamed = name + u'.' + QFileInfo(PathOf(shown.folder, shown.name)).suffix();
-    // Over marked pictures F2 renames those (every picture marked: the whole
-    // folder by date): the step is the rename of one, so the marks go first.
-    if (!Allowed(shown.folder, QString()).empty()) {
-        Log(QStringLiteral("Ctrl+Shift+A (no marks)"));
-        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a")));
-        m_marks[shown.folder].clear();
-        m_maybeMarks[shown.folder].clear();
-    }
     Log(QStringLiteral("F2, %1, Return (shown: %2)").arg(name, shown.Describe()));
-    const auto before = FileHashes(Folder(QString()));
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    std::vector<Outcome> outcomes;
+    std::vector<QString> renamedTo;
+    for (const QString& target : targets) {
+        const QString folder = QFileInfo(target).path();
+        const QString file = QFileInfo(target).fileName();
+        Outcome renamed{QStringLiteral("renamed ") + Rel(target), {}, false, {}, {}};
+        const auto move = [&](const QString& from, const QString& to) {
+            Change gone;
+            gone.kind = Change::Gone;
+            Change same;
+            same.kind = Change::Bytes;
+            same.state = m_files.at(Rel(from));
+            renamed.changes[Rel(from)] = gone;
+            renamed.changes[Rel(to)] = same;
+        };
+        const QString to = folder + u'/' + name + u'.' + ExtOf(file);
+        move(target, to);
+        for (const QString& companion : Companions(folder, file, false))
+            move(companion, folder + u'/' + name + u'.' + ExtOf(companion));
+        const QString backup = BackupOf(folder, file);
+        if (!backup.isEmpty())
+            move(backup, folder + QStringLiteral("/PS/") + name + u'.' + ExtOf(file));
+        outcomes.push_back(renamed);
+        renamedTo.push_back(to);
+    }
+    if (mayRefuse || outcomes.empty())
+        outcomes.push_back(Refused(QStringLiteral("refused")));
+    const Files before = m_files;
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("F2")));
-    if (shown.name != shown.listed && AnsweredInsteadOf(from, kRename)) {
-        ReadAfter(shown.folder, CheckChanges(before, shown.folder, {}, QStringLiteral("F2")));
+    if (AnsweredInsteadOf(from, kRename)) {
+        Judge(from, before, {Refused(QStringLiteral("refused"))}, QStringLiteral("F2"));
+        Remember(shown.folder);
         return;
     }
-    ASSERT_FALSE(m_s.WaitForWindow(kRename).isEmpty()) << "F2 opened no dialog";
-    CheckNamed(from, FileName(shown), QStringLiteral("the rename dialog"));
+    CheckNamed(from, shown.file, QStringLiteral("the rename dialog"));
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Click(kRename, 300, 123));
@@ -1155,31 +2483,48 @@ void Walk::Rename()
         keys << QString(c);
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
     // No file has the new name byte for byte: nothing may be overwritten.
-    OrvantaSession::WaitFor([&] {
-        return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
-    });
+    if (!OrvantaSession::WaitFor([&] {
+            return m_s.VisibleWindow(kRename).isEmpty() || !m_s.VisibleWindow(kOverwrite).isEmpty();
+        })) {
+        Fail(QStringLiteral("F2 to %1: the rename dialog stayed after Return").arg(name));
+        return;
+    }
     if (!m_s.VisibleWindow(kOverwrite).isEmpty()) {
-        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file is named %2")
-                 .arg(name, renamed));
+        Fail(QStringLiteral("F2 to %1 asks to overwrite a picture, though no file has that title")
+                 .arg(name));
         return;
     }
     EndDialog(from, kRename);
-    OrvantaSession::WaitFor([&] { return QFileInfo::exists(shown.folder + u'/' + renamed); });
-    std::set<QString> names = Allowed(shown.folder, shown.name, false);
-    names.insert(name);
-    const bool changed = CheckChanges(before, shown.folder, names, QStringLiteral("F2"));
-    // Marks by name: the renamed picture's may follow it or not.
-    if (m_marks[shown.folder].erase(shown.name))
-        m_maybeMarks[shown.folder].insert(name);
-    ReadAfter(shown.folder, changed);
+    const auto which = Judge(from, before, outcomes, QStringLiteral("F2"));
+    const bool acted = which && !outcomes[*which].refused;
+    if (acted) {
+        const QString target =
+            ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
+        const QString to =
+            renamedTo[size_t(std::find(targets.begin(), targets.end(), target) - targets.begin())];
+        // The program follows its own rename: the history goes with the file.
+        const auto found = m_histories.find(target);
+        if (found != m_histories.end()) {
+            History history = found->second;
+            m_histories.erase(found);
+            const Stamp now = StampOf(to);
+            history.stamp = history.stamp.IsSameFileAs(now) ? now : Stamp{};
+            m_histories[to] = history;
+        }
+        // Marks by name: the renamed picture's may follow it or not.
+        if (m_marks[shown.folder].erase(QFileInfo(target).fileName()))
+            m_maybeMarks[shown.folder].insert(QFileInfo(to).fileName());
+    }
+    ReadAfter(shown.folder, acted);
 }
 
 // Ctrl+O, the settings page, PNG off (or on again) among the file types
-// shown, OK, and the view refreshed at once as the options offer: a shown PNG
-// that is no longer listed gives way to what the list now holds.
+// shown, OK; the question whether to refresh the view is answered "now" (a
+// shown PNG no longer listed gives way to what the list now holds) or
+// "later" (the list stays as it was read until the program reads it again).
 void Walk::FileTypes()
 {
-    if (m_leftOut.contains(QStringLiteral("file-types")))
+    if (LeftOut("file-types"))
         return;
     const bool show = !m_pngShown;
     // A folder left without pictures would close the viewer and end the walk.
@@ -1187,8 +2532,10 @@ void Walk::FileTypes()
         if (!show && PictureFiles(folder, false).size() < 2)
             return;
     }
-    Log(show ? QStringLiteral("Ctrl+O, settings, PNG shown again, OK, refresh now")
-             : QStringLiteral("Ctrl+O, settings, PNG no longer shown, OK, refresh now"));
+    const bool later = Pick(2) == 0;
+    Log(QStringLiteral("Ctrl+O, settings, PNG %1, OK, refresh %2")
+            .arg(show ? QStringLiteral("shown again") : QStringLiteral("no longer shown"),
+                 later ? QStringLiteral("later (Escape)") : QStringLiteral("now")));
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+o")));
     ASSERT_FALSE(m_s.WaitForWindow(kOptions).isEmpty()) << "Ctrl+O opened no options";
     // The sheet as drawn once it stays put: a click given before the sheet
@@ -1197,14 +2544,15 @@ void Walk::FileTypes()
         QRect placed;
         QImage last;
         QImage sheet;
-        m_s.ShotUntil(label, [&](const QImage& shot) {
-            const QRect now = m_s.WindowGeometry(kOptions);
-            sheet = shot.copy(now);
-            const bool same = !now.isEmpty() && now == placed && sheet == last;
-            placed = now;
-            last = sheet;
-            return same;
-        });
+        if (!m_s.ShotShows(label, [&](const QImage& shot) {
+                const QRect now = m_s.WindowGeometry(kOptions);
+                sheet = shot.copy(now);
+                const bool same = !now.isEmpty() && now == placed && sheet == last;
+                placed = now;
+                last = sheet;
+                return same;
+            }))
+            Fail(QStringLiteral("the options sheet did not stay put: ") + label);
         return sheet;
     };
     steady(QStringLiteral("options"));
@@ -1222,28 +2570,20 @@ void Walk::FileTypes()
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
         return TraceSince(from, [](const QString& line) { return line.contains(kFilterChanged); });
     })) << "the options did not offer to refresh the view";
-    ASSERT_TRUE(m_s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
+    ASSERT_TRUE(m_s.Key(kBox, later ? QStringLiteral("Escape") : QStringLiteral("Return")));
+    ++m_boxesAnswered;
     ASSERT_TRUE(m_s.WaitUntilGone(kOptions)) << "the options stayed";
     m_pngShown = show;
-    // The shown folder is read again; the other is read afresh when shown.
-    Forget(m_w);
-    Forget(m_x);
+    if (later) {
+        // The lists stay as they were read; the next read takes the new types.
+        Remember(m_w);
+        Remember(m_x);
+    } else {
+        // The shown folder is read again; the other is read afresh when shown.
+        Forget(m_w);
+        Forget(m_x);
+    }
     DropMarks();
-}
-
-// Ctrl+G: the jump dialog finds a picture by its first letter and shows it,
-// or is left with Escape.
-void Walk::JumpDialog()
-{
-    const bool cancel = Pick(4) == 0;
-    const QString letter = PickOf(kLetters);
-    Log(cancel ? QStringLiteral("Ctrl+G, %1, Escape").arg(letter)
-               : QStringLiteral("Ctrl+G, %1, Return").arg(letter));
-    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+g")));
-    ASSERT_FALSE(m_s.WaitForWindow(kJump).isEmpty()) << "Ctrl+G opened no jump dialog";
-    ASSERT_TRUE(m_s.Key(kJump, letter));
-    ASSERT_TRUE(m_s.Key(kJump, cancel ? QStringLiteral("Escape") : QStringLiteral("Return")));
-    ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
 }
 
 void Walk::Run(int steps)
@@ -1264,13 +2604,24 @@ void Walk::Run(int steps)
         void (Walk::*step)();
     };
     const Kind kinds[] = {
-        {30, &Walk::Browse},       {8, &Walk::MainDialog},
-        {14, &Walk::OtherProgram}, {8, &Walk::Mark},
-        {3, &Walk::Range},         {3, &Walk::SiblingFolder},
-        {4, &Walk::SecondStart},   {3, &Walk::Turn},
-        {5, &Walk::DeleteAtOnce},  {3, &Walk::DeleteWithDialog},
-        {3, &Walk::MoveAway},      {3, &Walk::Slideshow},
-        {3, &Walk::JumpDialog},    {3, &Walk::Rename},
+        {30, &Walk::Browse},
+        {6, &Walk::MainDialog},
+        {16, &Walk::OtherProgram},
+        {8, &Walk::Mark},
+        {3, &Walk::Range},
+        {3, &Walk::SiblingFolder},
+        {3, &Walk::SecondStart},
+        {5, &Walk::Turn},
+        {5, &Walk::UndoEdit},
+        {3, &Walk::RedoEdit},
+        {3, &Walk::RestoreDeleted},
+        {5, &Walk::DeleteAtOnce},
+        {3, &Walk::DeleteWithDialog},
+        {3, &Walk::MoveAway},
+        {3, &Walk::Slideshow},
+        {3, &Walk::JumpDialog},
+        {2, &Walk::ChooseByHand},
+        {4, &Walk::Rename},
         {2, &Walk::FileTypes},
     };
     int total = 0;
@@ -1282,7 +2633,14 @@ void Walk::Run(int steps)
         while (pick >= kind->weight)
             pick -= (kind++)->weight;
         m_stepFrom = TraceSize();
-        (this->*kind->step)();
+        m_boxesAnswered = 0;
+        m_mustShow.clear();
+        m_mustShowIds.clear();
+        CheckQuiet();
+        if (Failed())
+            return;
+        const auto next = std::exchange(m_next, nullptr);
+        (this->*(next ? next : kind->step))();
         if (testing::Test::HasFatalFailure()) {
             Fail(QStringLiteral("the step could not be taken"));
             return;
@@ -1291,13 +2649,27 @@ void Walk::Run(int steps)
             return;
         if (!Settle(QStringLiteral("step")))
             return;
+        if (!m_mustShow.isEmpty() && m_shown->Path() != m_mustShow)
+            Fail(QStringLiteral("the viewer shows %1, not %2")
+                     .arg(Rel(m_shown->Path()), Rel(m_mustShow)));
+        if (!m_mustShowIds.empty() && !m_mustShowIds.count(m_shown->id))
+            Fail(QStringLiteral("the viewer shows picture %1 (%2), not the one chosen")
+                     .arg(m_shown->id)
+                     .arg(m_shown->Describe()));
         if (m_reread)
             Forget(m_shown->folder);
         m_reread = false;
     }
-    // A run by hand tells the road it took.
-    if (qEnvironmentVariableIsSet("ORVANTA_WALK_STEPS"))
+    if (Failed())
+        return;
+    m_stepFrom = TraceSize();
+    CheckQuiet();
+    // A run by hand tells the road it took, and how often each command did what.
+    if (qEnvironmentVariableIsSet("ORVANTA_WALK_STEPS")) {
         std::cout << "walk of seed " << m_seed << ":\n" << m_log.join(u'\n').toStdString() << '\n';
+        for (const auto& [outcome, count] : m_outcomes)
+            std::cout << count << " x " << outcome.toStdString() << '\n';
+    }
     program_windows::LeaveViewerAndQuit(m_s, *m_program);
 }
 
@@ -1320,7 +2692,7 @@ TEST_P(EndToEndRandomWalk, TheBandAndTheScreenShowTheFileTheCommandsActOn)
     s.SetUpReturningUser();
     const quint32 seed = quint32(EnvironmentNumber("ORVANTA_WALK_SEED", int(GetParam())));
     const int steps = EnvironmentNumber("ORVANTA_WALK_STEPS", 200);
-    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,dialog-handover,file-types,...) let
+    // Roads left out (ORVANTA_WALK_LEAVE_OUT=twins,same-time,links,...) let
     // the walk reach the ones behind a road that still fails.
     const QStringList leftOut =
         qEnvironmentVariable("ORVANTA_WALK_LEAVE_OUT").split(u',', Qt::SkipEmptyParts);

@@ -50,7 +50,7 @@ TEST(EndToEndRename, F2RenamesTheShownPictureByItsShootingDate)
     ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/2"); }))
         << s.LastBand().toStdString();
-    s.ShotUntil(QStringLiteral("viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("viewer"), ShowsSomething));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
     ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";

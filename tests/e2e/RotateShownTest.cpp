@@ -1,13 +1,15 @@
-// Turning a large picture through the real program: the viewer shows it
+// Turning pictures through the real program: a large one the viewer shows
 // decoded at the screen's scale, and after Shift+Right the turned picture
 // at the scale the screen needs, whether the turned image still covers its
-// place (turned in memory) or not (decoded again at the screen's scale).
+// place (turned in memory) or not (decoded again at the screen's scale); and
+// one shown upright by its orientation, turned back to its stored pixels.
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -79,5 +81,40 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
         return testing_support::FileHash(path) == original;
     })) << "undo did not restore the picture";
 
+    LeaveViewerAndQuit(s, program);
+}
+
+// orientation6.jpg is stored lying (64 x 48) and shown standing. Shift+Left
+// turns it back to its stored pixels: only the orientation byte changes in
+// the file, nothing is encoded anew, and the viewer says nothing of a new
+// encoding. Ctrl+Z gives the very bytes back.
+TEST(EndToEndRotate, ShiftLeftBackToTheStoredPixelsChangesOnlyTheOrientation)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + QStringLiteral("/a-six.jpg");
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("orientation6.jpg")), path));
+    const QByteArray original = testing_support::ReadFile(path);
+
+    QProcess& program = s.Start({path});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    s.ShotUntil(QStringLiteral("standing"), [](const QImage& shot) { return !Landscape(shot); });
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Left")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(path) != original;
+    })) << "the picture was not turned";
+    EXPECT_EQ(testing_support::ChangedBytes(testing_support::ReadFile(path), original), 1);
+    EXPECT_EQ(OrvantaSession::StoredSize(path), QSize(64, 48));
+    const QImage lying = s.ShotUntil(QStringLiteral("lying"), Landscape);
+    EXPECT_TRUE(Landscape(lying));
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(path) == original;
+    })) << "undo did not restore the picture";
     LeaveViewerAndQuit(s, program);
 }

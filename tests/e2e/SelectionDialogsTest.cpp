@@ -64,7 +64,7 @@ TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
     // picture, Enter shows it in the viewer.
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("ctrl+g")));
     ASSERT_FALSE(s.WaitForWindow(kJump).isEmpty()) << "no jump dialog from the main dialog";
-    s.ShotUntil(QStringLiteral("jump-from-main"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("jump-from-main"), ShowsSomething));
     ASSERT_TRUE(s.Key(kJump, QStringLiteral("c")));
     ASSERT_TRUE(s.Key(kJump, QStringLiteral("h")));
     s.Shot(QStringLiteral("jump-typed-ch"));
@@ -77,7 +77,7 @@ TEST(EndToEnd, JumpFromTheMainDialogAndTheViewerThenSelectByTime)
     // Ctrl+G in the viewer.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+g")));
     ASSERT_FALSE(s.WaitForWindow(kJump).isEmpty()) << "no jump dialog from the viewer";
-    s.ShotUntil(QStringLiteral("jump-from-viewer"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("jump-from-viewer"), ShowsSomething));
     ASSERT_TRUE(s.Key(kJump, QStringLiteral("e")));
     ASSERT_TRUE(s.Key(kJump, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kJump));
@@ -129,7 +129,7 @@ TEST(EndToEnd, TheJumpDialogShortensTheStatusOfALongName)
         return false;
     };
     EXPECT_TRUE(OrvantaSession::WaitFor(shortened)) << s.Trace().join(u'|').toStdString();
-    s.ShotUntil(QStringLiteral("jump-long-name"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("jump-long-name"), ShowsSomething));
     ASSERT_TRUE(s.Key(kJump, QStringLiteral("Escape")));
     EXPECT_TRUE(s.WaitUntilGone(kJump));
     LeaveViewerAndQuit(s, program);

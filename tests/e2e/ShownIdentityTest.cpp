@@ -138,10 +138,10 @@ QRect HighlightedFolder(OrvantaSession& s, const QString& label,
     const QRect dialog = s.WindowGeometry(kMain);
     const QRect tree(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height()));
     QRect row;
-    s.ShotUntil(label, [&](const QImage& shot) {
+    EXPECT_TRUE(s.ShotShows(label, [&](const QImage& shot) {
         row = shot_checks::HighlightedRow(shot, tree);
         return !row.isEmpty() && wanted(row);
-    });
+    }));
     return row;
 }
 
@@ -547,8 +547,10 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
     ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "the deletion showed no dialog";
     // Typed once the dialog has the keys; a dialog that ended first takes
     // no Escape at all.
-    if (!s.VisibleWindow(kDeleteDialog).isEmpty())
-        s.Key(kDeleteDialog, QStringLiteral("Escape"));
+    if (!s.VisibleWindow(kDeleteDialog).isEmpty() &&
+        !s.Key(kDeleteDialog, QStringLiteral("Escape"))) {
+        EXPECT_TRUE(s.VisibleWindow(kDeleteDialog).isEmpty()) << "Escape missed the open dialog";
+    }
     ASSERT_TRUE(s.WaitUntilGone(kDeleteDialog));
     s.Shot(QStringLiteral("after-escape"));
 

@@ -166,25 +166,25 @@ TEST(EndToEndShownPicture, ReadingItsFolderAgainKeepsTheShownPictureCurrent)
              const QRect dialog = s.WindowGeometry(kMain);
              const QRect tree(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height()));
              QRect shown;
-             s.ShotUntil(QStringLiteral("history-tree"), [&](const QImage& shot) {
+             EXPECT_TRUE(s.ShotShows(QStringLiteral("history-tree"), [&](const QImage& shot) {
                  shown = shot_checks::HighlightedRow(shot, tree);
                  return !shown.isEmpty();
-             });
+             }));
              ASSERT_FALSE(shown.isEmpty()) << "no folder highlighted in the history tree";
              const QPoint at = shown.center() - dialog.topLeft();
              // The other folder is the row below.
              ASSERT_TRUE(s.Click(kMain, at.x(), at.y() + shown.height()));
              QRect row;
-             s.ShotUntil(QStringLiteral("other-clicked"), [&](const QImage& shot) {
+             EXPECT_TRUE(s.ShotShows(QStringLiteral("other-clicked"), [&](const QImage& shot) {
                  row = shot_checks::HighlightedRow(shot, tree);
                  return !row.isEmpty() && row.top() > shown.top();
-             });
+             }));
              ASSERT_GT(row.top(), shown.top()) << "the click did not reach the other folder";
              ASSERT_TRUE(s.Click(kMain, at.x(), at.y()));
-             s.ShotUntil(QStringLiteral("back-clicked"), [&](const QImage& shot) {
+             EXPECT_TRUE(s.ShotShows(QStringLiteral("back-clicked"), [&](const QImage& shot) {
                  row = shot_checks::HighlightedRow(shot, tree);
                  return row == shown;
-             });
+             }));
              ASSERT_EQ(row, shown) << "the click did not go back to the folder";
          }},
     };

@@ -65,7 +65,8 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
     const QByteArray original = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    s.ShotUntil(QStringLiteral("portrait"), [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("portrait"),
+                            [](const QImage& shot) { return !Landscape(shot); }));
 
     // Shift+Right: every page a quarter turn clockwise, still bilevel group 4.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
@@ -85,7 +86,8 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return testing_support::ReadFile(path) == original;
     })) << "undo did not restore the pages";
-    s.ShotUntil(QStringLiteral("undone"), [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_TRUE(
+        s.ShotShows(QStringLiteral("undone"), [](const QImage& shot) { return !Landscape(shot); }));
 
     // Alt+L (more brightness) would need grey levels a bilevel page has not:
     // refused, and said so; the file keeps its bytes.
@@ -161,6 +163,7 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
     // Shown upright: taller than wide.
     const QImage upright =
         s.ShotUntil(QStringLiteral("upright"), [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_FALSE(Landscape(upright)) << "not shown upright";
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -178,6 +181,7 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
     // Shown as before, now from pixels that stand so.
     const QImage saved =
         s.ShotUntil(QStringLiteral("saved"), [](const QImage& shot) { return !Landscape(shot); });
+    EXPECT_FALSE(Landscape(saved)) << "no longer shown upright";
     for (const double across : {0.25, 0.75})
         for (const double down : {0.25, 0.75})
             EXPECT_TRUE(Near(ShownAt(saved, across, down), ShownAt(upright, across, down)))

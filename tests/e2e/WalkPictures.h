@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
@@ -7,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -86,6 +88,40 @@ inline bool WriteLabelled(const QString& path, int id, bool png = false)
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) &&
            LabelledImage(id).save(&file, png ? "PNG" : "JPEG", png ? -1 : 92) && file.commit();
+}
+
+// The labelled picture at a pixel size of the caller's as JPEG bytes of
+// exactly that many bytes, as a replacement of the same size needs: encoded
+// smaller, then padded with comment segments after its start. Empty when it
+// cannot be made that small.
+inline QByteArray LabelledJpegOfSize(int id, const QSize& pixels, qint64 bytes)
+{
+    const QImage image =
+        LabelledImage(id).scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int quality = 90; quality >= 10; quality -= 10) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", quality))
+            return {};
+        qint64 pad = bytes - jpeg.size();
+        if (pad < 0 || pad == 1 || pad == 2 || pad == 3)
+            continue;
+        QByteArray comments;
+        while (pad > 0) {
+            // A segment counts its own two length bytes; the marker takes two more.
+            const qint64 take = std::min<qint64>(pad, 0xFFFF + 2);
+            const qint64 rest = pad - take;
+            const qint64 length = (rest > 0 && rest < 4 ? take - 4 : take) - 2;
+            comments += char(0xFF);
+            comments += char(0xFE);
+            comments += char(length >> 8);
+            comments += char(length & 0xFF);
+            comments += QByteArray(length - 2, ' ');
+            pad -= length + 2;
+        }
+        return jpeg.left(2) + comments + jpeg.mid(2);
+    }
+    return {};
 }
 
 inline int Distance(const QColor& a, const QColor& b)

@@ -109,12 +109,14 @@ TEST(EndToEndWallpaper, EachStyleSetsTheShownPictureAfterYes)
         gsettings.Clear();
         ASSERT_TRUE(ChooseWallpaperItem(s, item)) << row.label;
         ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question: " << row.label;
-        s.ShotUntil(QStringLiteral("question-%1").arg(QLatin1String(row.label)), ShowsSomething);
+        EXPECT_TRUE(s.ShotShows(QStringLiteral("question-%1").arg(QLatin1String(row.label)),
+                                ShowsSomething));
         // The question goes and the desktop's answer comes.
         ASSERT_TRUE(AnswerAndWaitForTheNextBox(s, QStringLiteral("Return")))
             << "no success box: " << row.label;
         ASSERT_TRUE(gsettings.Called()) << row.label;
-        s.ShotUntil(QStringLiteral("done-%1").arg(QLatin1String(row.label)), ShowsSomething);
+        EXPECT_TRUE(
+            s.ShotShows(QStringLiteral("done-%1").arg(QLatin1String(row.label)), ShowsSomething));
         EXPECT_EQ(QUrl(gsettings.Value(QStringLiteral("picture-uri"))).toLocalFile(),
                   folder + QStringLiteral("/p1.jpg"))
             << row.label;
@@ -150,7 +152,7 @@ TEST(EndToEndWallpaper, NoSetsNothingAndAnotherDesktopIsToldItFailed)
     ASSERT_TRUE(ChooseWallpaperItem(s, 0));
     ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
     ASSERT_TRUE(AnswerAndWaitForTheNextBox(s, QStringLiteral("Return"))) << "no failure box";
-    s.ShotUntil(QStringLiteral("failed"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("failed"), ShowsSomething));
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
     ASSERT_TRUE(s.WaitUntilGone(kMessageBox));
     EXPECT_FALSE(gsettings.Called());
@@ -175,10 +177,10 @@ TEST(EndToEndWallpaper, RandDesktopStartAsksAboutAUsedUpFolderAndNeverSetsTheLas
     // the batch tools' folder chooser; cancelled, the folder stays.
     QProcess& first = s.Start({QStringLiteral("RandDesktop")});
     ASSERT_FALSE(s.WaitForWindow(kMessageBox).isEmpty()) << "no question";
-    s.ShotUntil(QStringLiteral("question"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("question"), ShowsSomething));
     ASSERT_TRUE(s.Key(kMessageBox, QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kFolderChooser).isEmpty()) << "no folder chooser";
-    s.ShotUntil(QStringLiteral("folder-chooser"), ShowsSomething);
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("folder-chooser"), ShowsSomething));
     ASSERT_TRUE(s.Key(kFolderChooser, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(first), 0);
     EXPECT_EQ(QUrl(gsettings.Value(QStringLiteral("picture-uri"))).toLocalFile(), picture);

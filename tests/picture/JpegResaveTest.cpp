@@ -141,16 +141,34 @@ QStringList Exiv2Dump(const QString& path, QStringList* warnings)
     return lines;
 }
 
+// What the EXIF block added to a picture that had none holds beside the
+// stamp, so that readers take it as whole.
+const QStringList kBlockWhenNone = {
+    QStringLiteral("[IFD0] XResolution"),        QStringLiteral("[IFD0] YResolution"),
+    QStringLiteral("[IFD0] ResolutionUnit"),     QStringLiteral("[IFD0] YCbCrPositioning"),
+    QStringLiteral("Exif.Image.XResolution"),    QStringLiteral("Exif.Image.YResolution"),
+    QStringLiteral("Exif.Image.ResolutionUnit"), QStringLiteral("Exif.Image.YCbCrPositioning"),
+};
+
 // Lines of before that are gone after and lines that are new, but for the
-// refreshed tags.
+// refreshed tags and the new block of a picture that had none.
 void ExpectSameDump(QStringList before, QStringList after, const std::string& label)
 {
     before.removeIf(Refreshed);
     after.removeIf(Refreshed);
+    const bool hadExif = std::any_of(before.begin(), before.end(), [](const QString& line) {
+        return line.startsWith(u"[IFD0]") || line.startsWith(u"Exif.Image.");
+    });
     for (const QString& line : before)
         EXPECT_TRUE(after.contains(line)) << label << " lost: " << line.toStdString();
-    for (const QString& line : after)
-        EXPECT_TRUE(before.contains(line)) << label << " new: " << line.toStdString();
+    for (const QString& line : after) {
+        const bool blockWhenNone =
+            !hadExif &&
+            std::any_of(kBlockWhenNone.begin(), kBlockWhenNone.end(),
+                        [&line](const QString& tag) { return line.startsWith(tag + u' '); });
+        EXPECT_TRUE(before.contains(line) || blockWhenNone)
+            << label << " new: " << line.toStdString();
+    }
 }
 
 enum class SaveKind

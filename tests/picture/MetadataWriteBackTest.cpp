@@ -312,25 +312,55 @@ TEST(MetadataWriteBack, ShiftingTheShootingDateRewritesTheWholeFileSafely)
     EXPECT_EQ(ReadFile(path), before);
 }
 
-TEST(MetadataWriteBack, RemovingXmpTakesOnlyTheFirstPacket)
+// "删除XMP信息" takes every XMP segment, the packet's and those of its
+// extended XMP, and leaves every other byte; a file without XMP stays as it
+// is and says so.
+TEST(MetadataWriteBack, RemovingXmpTakesEveryPacketAndItsExtension)
 {
     TempDir dir;
-    const QByteArray source = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
-    const auto xmp = FindXmpSegment(std::as_bytes(std::span(source.constData(), source.size())));
-    ASSERT_TRUE(xmp);
-    const QByteArray segment =
-        source.mid(qsizetype(xmp->first), qsizetype(xmp->second - xmp->first));
-    // The same packet twice: the first goes, the second stays.
-    const QString path = dir.File(QStringLiteral("two.jpg"));
-    ASSERT_TRUE(WriteFile(path, source.left(2) + segment + source.mid(2)));
-    ASSERT_TRUE(RemoveXmpFromJpeg(path));
-    EXPECT_EQ(ReadFile(path), source);
-    ASSERT_TRUE(RemoveXmpFromJpeg(path));
-    EXPECT_TRUE(ExifTool(path, QStringLiteral("XMP-dc:Title")).isEmpty());
-    EXPECT_EQ(
-        ExifTool(path, QStringLiteral("IPTC:ObjectName")),
-        ExifTool(DataPath(QStringLiteral("BlueSquare.jpg")), QStringLiteral("IPTC:ObjectName")));
-    const QByteArray stripped = ReadFile(path);
-    EXPECT_FALSE(RemoveXmpFromJpeg(path));
-    EXPECT_EQ(ReadFile(path), stripped);
+    const auto isXmp = [](const JpegSegment& s) {
+        return s.Is(kMarkerApp1, kXmpSignature) || s.Is(kMarkerApp1, kExtendedXmpSignature);
+    };
+    // The same packet twice in BlueSquare.jpg, and ExtendedXMP.jpg's packet
+    // with its two extension segments.
+    const QByteArray blue = ReadFile(DataPath(QStringLiteral("BlueSquare.jpg")));
+    const auto packet = FindXmpSegment(Bytes(blue));
+    ASSERT_TRUE(packet);
+    const QByteArray twice =
+        blue.left(2) +
+        blue.mid(qsizetype(packet->first), qsizetype(packet->second - packet->first)) + blue.mid(2);
+    for (const QByteArray& source :
+         {twice, ReadFile(DataPath(QStringLiteral("ExtendedXMP.jpg")))}) {
+        const auto segments = JpegHeaderSegments(Bytes(source), nullptr);
+        ASSERT_TRUE(segments);
+        QByteArray expected = source;
+        for (auto s = segments->rbegin(); s != segments->rend(); ++s)
+            if (isXmp(*s))
+                expected.remove(qsizetype(s->offset), qsizetype(s->size));
+        ASSERT_LT(expected.size() + 1000, source.size());
+        const QString path = dir.File(QStringLiteral("x.jpg"));
+        ASSERT_TRUE(WriteFile(path, source));
+        bool none = true;
+        ASSERT_TRUE(RemoveXmpFromJpeg(path, &none));
+        EXPECT_FALSE(none);
+        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_TRUE(ExifTool(path, QStringLiteral("XMP:All")).isEmpty());
+
+        EXPECT_FALSE(RemoveXmpFromJpeg(path, &none));
+        EXPECT_TRUE(none);
+        EXPECT_EQ(ReadFile(path), expected);
+    }
+}
+
+// "删除EXIF信息" of a PNG takes its eXIf chunk and no other byte.
+TEST(MetadataWriteBack, APngLosesItsExifChunkOnly)
+{
+    const QByteArray png = ReadFile(DataPath(QStringLiteral("palette-bkgd.png")));
+    const qsizetype iend = png.lastIndexOf("IEND") - 4;
+    ASSERT_GT(iend, 8);
+    // eXIf: length 8, a TIFF header without directories, and its CRC.
+    const QByteArray exif = QByteArray::fromHex("000000086558496649492a000800000000000000");
+    const QByteArray with = png.left(iend) + exif + png.mid(iend);
+    EXPECT_EQ(WithoutExif(with), png);
+    EXPECT_EQ(WithoutExif(png), png);
 }

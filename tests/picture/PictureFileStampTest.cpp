@@ -71,6 +71,10 @@ TEST(PictureFileStamp, AChangedFileIsNeverSavedOver)
              file.close();
              ASSERT_TRUE(SetModifiedNs(path, before.modifiedNs));
          }},
+        {"rewritten in place at the same size, both times put back",
+         [&](const QString& path, const platform::CFileStamp&) {
+             ASSERT_TRUE(testing_support::RewriteKeepingTimes(path, other));
+         }},
         {"removed", [](const QString& path,
                        const platform::CFileStamp&) { ASSERT_TRUE(QFile::remove(path)); }},
     };
@@ -102,6 +106,23 @@ TEST(PictureFileStamp, AChangedFileIsNeverSavedOver)
             EXPECT_EQ(dir.Entries().size(), onDisk.isEmpty() ? 0 : 1);
         }
     }
+}
+
+// The program's own rename gives the file a new change time and nothing
+// else: the picture follows it and stays saveable under its new name.
+TEST(PictureFileStamp, APictureFollowsItsFileToItsNewName)
+{
+    TempDir dir;
+    const QString path = dir.Copy(DataPath(QStringLiteral("orientation6.jpg")));
+    CPicture picture(path);
+    ASSERT_EQ(picture.GetStatus(), CPicture::kLoaded);
+    // Past the tick of the change time the copy left, so that the rename's shows.
+    ASSERT_TRUE(testing_support::WaitPastChangeTime(path));
+    const QString renamed = dir.File(QStringLiteral("renamed.jpg"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+    picture.SetPath(renamed);
+    EXPECT_TRUE(picture.IsFileUnchanged());
+    EXPECT_EQ(picture.SaveUpright(), 0);
 }
 
 // The picture's own save is no change: the next edit of it goes ahead.

@@ -4,6 +4,7 @@
 #include "metadata/JpegSegments.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/RawInfo.h"
+#include "metadata/TagDictionaries.h"
 #include "metadata/xImageRAW.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -328,6 +330,17 @@ constexpr AllowedChange kReEncodeChanges[] = {
     {"IFD1:ThumbnailImage", "the thumbnail is made again from the new pixels"},
 };
 
+// What the EXIF block added to a picture that had none holds beside the
+// stamp, so that readers take it as whole.
+constexpr const char* kBlockWhenNone[] = {"IFD0:XResolution", "IFD0:YResolution",
+                                          "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning"};
+
+bool InBlockWhenNone(const QString& tag)
+{
+    return std::any_of(std::begin(kBlockWhenNone), std::end(kBlockWhenNone),
+                       [&tag](const char* t) { return tag == QLatin1String(t); });
+}
+
 const char* ReEncodeReason(const QString& tag)
 {
     for (const AllowedChange& change : kReEncodeChanges) {
@@ -364,9 +377,14 @@ TEST(PictureSave, ReEncodedSaveKeepsMakerNoteThumbnailInteropAndPhotoshopResourc
                 ASSERT_EQ(picture.Save(85, nullptr, nullptr, nullptr, {}, info.get()), StatusOk)
                     << name;
             }
+            const bool hadExif = std::any_of(before.begin(), before.end(), [](const auto& tag) {
+                return tag.first.startsWith(u"IFD0:");
+            });
             ExpectSameTags(
                 before, AllTags(path),
-                [](const QString& tag) { return ReEncodeReason(tag) != nullptr; },
+                [hadExif](const QString& tag) {
+                    return ReEncodeReason(tag) != nullptr || (!hadExif && InBlockWhenNone(tag));
+                },
                 std::string(name) + (turn ? " turned" : ""));
             // The thumbnail stays when the source had one, made from the
             // saved pixels: grey, and standing as the saved picture stands.
@@ -804,17 +822,77 @@ TEST(PictureSave, FailedWriteKeepsTheOriginalAndReportsIt)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.jpg")});
 }
 
-TEST(PictureSave, IntoAFolderWithAPrefix)
+// A disk that refuses a new picture with every item could take it with
+// fewer: the save fails instead, and the file stays as it was.
+TEST(PictureSave, ANewBitmapTheDiskRefusesIsNotSavedWithFewerItems)
+{
+    InitMetadataDictionaries();
+    TempDir dir;
+    // JVC.jpg holds PrintIM, which the tag dictionary does not name.
+    const QString source = DataPath(QStringLiteral("JVC.jpg"));
+    const auto saveNew = [&](const QString& name, bool knownOnly, const rlimit* cap) {
+        const QString path = dir.Copy(source, name);
+        CPicture picture(path);
+        EXPECT_EQ(picture.GetStatus(), CPicture::kLoaded);
+        if (knownOnly) {
+            std::vector<std::uint32_t> unknown;
+            for (const PropertyItem& item : picture.GetPropertyItems().Items())
+                if (!ExifTagName(item.id))
+                    unknown.push_back(item.id);
+            EXPECT_FALSE(unknown.empty());
+            for (const std::uint32_t id : unknown)
+                picture.GetPropertyItems().Remove(id);
+        }
+        const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (cap)
+            setrlimit(RLIMIT_FSIZE, cap);
+        const int status = picture.SaveNewBitmap(info.get(), picture.GetImage()->copy(), 90,
+                                                 nullptr, nullptr, {}, {});
+        setrlimit(RLIMIT_FSIZE, &old);
+        return std::pair{status, ReadFile(path).size()};
+    };
+    const auto [allStatus, all] = saveNew(QStringLiteral("all.jpg"), false, nullptr);
+    const auto [knownStatus, known] = saveNew(QStringLiteral("known.jpg"), true, nullptr);
+    ASSERT_EQ(allStatus, StatusOk);
+    ASSERT_EQ(knownStatus, StatusOk);
+    ASSERT_LT(known, all);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap{};
+    getrlimit(RLIMIT_FSIZE, &cap);
+    cap.rlim_cur = rlim_t((known + all) / 2);
+    const auto [status, size] = saveNew(QStringLiteral("refused.jpg"), false, &cap);
+    EXPECT_NE(status, StatusOk);
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("refused.jpg"))), ReadFile(source));
+}
+
+// A save into a folder writes the prefix and the picture's name there, or
+// the name the caller chose, and never over a file it did not write: a file
+// of that name keeps its bytes and the save fails; the picture's own file
+// there is written again (a save repeated at a lower quality).
+TEST(PictureSave, IntoAFolderWithAPrefixNeverOverAnotherFile)
 {
     TempDir dir;
     const QString path = dir.Copy(DataPath(QStringLiteral("PNG.png")), QStringLiteral("p.png"));
     const QString out = dir.File(QStringLiteral("out"));
+    const QString saved = out + QStringLiteral("/s_p.png");
     ASSERT_TRUE(QDir().mkpath(out));
-    ASSERT_TRUE(WriteFile(out + QStringLiteral("/s_p.png"), "old"));
+    ASSERT_TRUE(WriteFile(saved, "old"));
     CPicture picture(path);
-    ASSERT_EQ(picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_")),
-              StatusOk);
-    EXPECT_EQ(CPicture(out + QStringLiteral("/s_p.png")).GetSize(), QSize(16, 16));
+    const auto save = [&] {
+        return picture.Save(0, nullptr, nullptr, nullptr, out, nullptr, QStringLiteral("s_"));
+    };
+    EXPECT_NE(save(), StatusOk);
+    EXPECT_EQ(ReadFile(saved), QByteArray("old"));
+    ASSERT_TRUE(QFile::remove(saved));
+    ASSERT_EQ(save(), StatusOk);
+    ASSERT_EQ(save(), StatusOk);
+    EXPECT_EQ(CPicture(saved).GetSize(), QSize(16, 16));
+    picture.SetFolderOutput(out + QStringLiteral("/chosen.png"));
+    ASSERT_EQ(save(), StatusOk);
+    EXPECT_EQ(CPicture(out + QStringLiteral("/chosen.png")).GetSize(), QSize(16, 16));
     EXPECT_EQ(ReadFile(path), ReadFile(DataPath(QStringLiteral("PNG.png"))));
 }
 
@@ -859,7 +937,10 @@ TEST(PictureSave, MetadataTravelsIntoTheSavedJpeg)
     EXPECT_FALSE(ExifTool(with, QStringLiteral("ThumbnailLength")).isEmpty());
 }
 
-TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
+// "删除EXIF信息" takes the EXIF block, its thumbnail and maker note with it,
+// from the file's bytes: the pixels, the colour profile, XMP, IPTC and every
+// other segment stay byte for byte, and a picture without EXIF is not written.
+TEST(PictureSave, StripMetadataTakesOnlyTheExifBlock)
 {
     TempDir dir;
     // Without shooting information there is nothing to remove: no save.
@@ -867,15 +948,32 @@ TEST(PictureSave, StripMetadataLeavesOnlyTheStamp)
     ASSERT_EQ(CPicture(plain).StripMetadata(false), StatusOk);
     EXPECT_EQ(ReadFile(plain), ReadFile(DataPath(QStringLiteral("jfif_unit_cm.jpg"))));
 
-    // A camera model is shooting information.
-    const QString path =
-        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("s.jpg"));
+    // EXIF with a thumbnail, XMP, an ICC profile, IPTC, Photoshop's resources.
+    const QString source = DataPath(QStringLiteral("BlueSquare.jpg"));
+    const QString path = dir.Copy(source, QStringLiteral("s.jpg"));
     CPicture picture(path);
-    ASSERT_EQ(picture.StripMetadata(false), StatusOk);
-    EXPECT_TRUE(ExifTool(path, QStringLiteral("Make")).isEmpty());
-    EXPECT_TRUE(ExifTool(path, QStringLiteral("Orientation")).isEmpty());
-    EXPECT_EQ(ExifTool(path, QStringLiteral("Software")),
-              QStringLiteral("Orvanta 4.4d(www.orvanta.com)"));
+    bool removed = false;
+    ASSERT_EQ(picture.StripMetadata(true, &removed), StatusOk);
+    EXPECT_TRUE(removed);
+    const QByteArray bytes = ReadFile(source);
+    const auto segments = JpegHeaderSegments(Bytes(bytes), nullptr);
+    ASSERT_TRUE(segments);
+    QByteArray expected = bytes;
+    for (auto s = segments->rbegin(); s != segments->rend(); ++s)
+        if (s->Is(kMarkerApp1, kExifSignature))
+            expected.remove(qsizetype(s->offset), qsizetype(s->size));
+    ASSERT_LT(expected.size(), bytes.size());
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_TRUE(ExifTool(path, QStringLiteral("EXIF:All")).isEmpty());
+    EXPECT_FALSE(ExifTool(path, QStringLiteral("XMP-dc:Title")).isEmpty());
+    EXPECT_EQ(picture.GetFileData(), expected);
+    EXPECT_TRUE(picture.IsFileUnchanged());
+
+    // Again: nothing left to remove, nothing written.
+    CPicture again(path);
+    ASSERT_EQ(again.StripMetadata(true, &removed), StatusOk);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(PictureSave, NewBitmapTakesTheOldItemsWithItsOwnSize)

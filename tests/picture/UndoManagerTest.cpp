@@ -1,12 +1,16 @@
 #include "picture/UndoManager.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_support;
@@ -219,4 +223,192 @@ TEST(UndoManager, AStoreDeletesItsOwnCopiesAndThoseOfEndedPrograms)
     // By default the copies go to the private temporary folder.
     CUndoManager store;
     EXPECT_FALSE(store.TempFolder().isEmpty());
+}
+
+namespace {
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// An edit as the viewer makes one: the copy first, a new file in its place,
+// and the store told that the edit wrote it.
+void Edit(CUndoManager& undo, const QString& path, const QByteArray& bytes)
+{
+    ASSERT_NE(undo.Push(path), CUndoManager::kFailed);
+    ASSERT_TRUE(platform::WriteFileAtomic(path, {bytes}));
+    undo.EndEdit(path, true);
+}
+
+// Another program's file put in place of path in one rename.
+void ReplaceByOtherProgram(const QString& path, const QByteArray& bytes)
+{
+    const QString temp = path + QStringLiteral(".other");
+    ASSERT_TRUE(WriteFile(temp, bytes));
+    ASSERT_EQ(::rename(Native(temp).constData(), Native(path).constData()), 0);
+}
+
+struct Road
+{
+    const char* what;
+    // Changes the folder after the edit of a.jpg; returns the path to undo at.
+    std::function<QString(const TempDir&)> change;
+    platform::KnownFileState refused; // Same: the undo goes ahead
+};
+
+} // namespace
+
+// The history sets back only the file the edit left, wherever it went; the
+// file another program (or the picture's own original) put under the name
+// stays as it is, and the history with it.
+TEST(UndoManager, UndoWritesOnlyTheFileTheEditLeft)
+{
+    using platform::KnownFileState;
+    // a.jpg renamed to b.jpg and another picture written as a.jpg; the path
+    // at which to undo.
+    const auto renamedAndReplaced = [](const TempDir& d, const char* at) {
+        QFile::rename(d.File("a.jpg"), d.File("b.jpg"));
+        WriteFile(d.File("a.jpg"), "another picture");
+        return d.File(at);
+    };
+    const std::vector<Road> roads = {
+        {"untouched", [](const TempDir& d) { return d.File("a.jpg"); }, KnownFileState::Same},
+        {"replaced by another program",
+         [](const TempDir& d) {
+             ReplaceByOtherProgram(d.File("a.jpg"), "another program's");
+             return d.File("a.jpg");
+         },
+         KnownFileState::Changed},
+        {"rewritten in place with its size and times kept",
+         [](const TempDir& d) {
+             EXPECT_TRUE(RewriteKeepingTimes(d.File("a.jpg"), "EDITED"));
+             return d.File("a.jpg");
+         },
+         KnownFileState::Changed},
+        {"deleted",
+         [](const TempDir& d) {
+             QFile::remove(d.File("a.jpg"));
+             return d.File("a.jpg");
+         },
+         KnownFileState::Missing},
+        {"renamed, and another file under the old name",
+         [&](const TempDir& d) { return renamedAndReplaced(d, "a.jpg"); }, KnownFileState::Changed},
+        {"renamed: the history follows it",
+         [&](const TempDir& d) { return renamedAndReplaced(d, "b.jpg"); }, KnownFileState::Same},
+        {"its folder renamed and a new one made under the name",
+         [](const TempDir& d) {
+             QDir(d.Path()).rename("sub", "old");
+             QDir(d.Path()).mkdir("sub");
+             WriteFile(d.File("sub/a.jpg"), "another picture");
+             return d.File("sub/a.jpg");
+         },
+         KnownFileState::Changed},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        TempDir dir, temp;
+        ASSERT_TRUE(QDir(dir.Path()).mkdir("sub"));
+        const bool inSub = QByteArray(road.what).startsWith("its folder");
+        const QString a = dir.File(inSub ? "sub/a.jpg" : "a.jpg");
+        ASSERT_TRUE(WriteFile(a, "before"));
+        CUndoManager undo(temp.Path());
+        Edit(undo, a, "edited");
+        const QString at = road.change(dir);
+        const auto before = FileHashes(dir.Path());
+
+        platform::KnownFileState state = KnownFileState::Same;
+        const bool undone = undo.Undo(at, {}, &state);
+        EXPECT_EQ(state, road.refused);
+        if (road.refused == KnownFileState::Same) {
+            ASSERT_TRUE(undone);
+            EXPECT_EQ(ReadFile(at), "before");
+            ASSERT_TRUE(undo.Redo(at));
+            EXPECT_EQ(ReadFile(at), "edited");
+            continue;
+        }
+        EXPECT_FALSE(undone);
+        EXPECT_FALSE(undo.Redo(at));
+        EXPECT_EQ(FileHashes(dir.Path()), before);
+        // A new edit of the file now there starts a history of its own: its
+        // undo never reaches the other file's states.
+        if (road.refused == KnownFileState::Changed) {
+            const QByteArray now = ReadFile(at);
+            Edit(undo, at, "edited again");
+            ASSERT_TRUE(undo.Undo(at));
+            EXPECT_EQ(ReadFile(at), now);
+            EXPECT_FALSE(undo.Undo(at));
+            EXPECT_EQ(ReadFile(at), now);
+        }
+    }
+}
+
+// Through a link the picture it points to is set back and the link stays a
+// link: the bytes the user sees change, not the kind of the name.
+TEST(UndoManager, ALinkKeepsBeingALinkAndItsPictureIsSetBack)
+{
+    TempDir dir, temp;
+    const QString target = dir.File("A3.jpg");
+    const QString link = dir.File("S.jpg");
+    ASSERT_TRUE(WriteFile(target, "upright"));
+    ASSERT_EQ(::symlink("A3.jpg", Native(link).constData()), 0);
+    CUndoManager undo(temp.Path());
+    Edit(undo, link, "turned");
+    EXPECT_EQ(ReadFile(target), "turned");
+
+    ASSERT_TRUE(undo.Undo(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), "upright");
+    ASSERT_TRUE(undo.Redo(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), "turned");
+}
+
+// An edit another program makes (an external editor) never tells the store
+// what it wrote: the undo then meets the file the user sees.
+TEST(UndoManager, AnEditOfAnotherProgramIsUndoneOnlyOverTheFileShown)
+{
+    TempDir dir, temp;
+    const QString a = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(a, "before"));
+    CUndoManager undo(temp.Path());
+    ASSERT_EQ(undo.Push(a), CUndoManager::kCopied);
+    ReplaceByOtherProgram(a, "the editor's");
+    const platform::CFileStamp seen = platform::CFileStamp::Of(a);
+    ReplaceByOtherProgram(a, "a third program's");
+
+    platform::KnownFileState state = platform::KnownFileState::Same;
+    EXPECT_FALSE(undo.Undo(a, seen, &state));
+    EXPECT_EQ(state, platform::KnownFileState::Changed);
+    EXPECT_EQ(ReadFile(a), "a third program's");
+    ASSERT_TRUE(undo.Undo(a, platform::CFileStamp::Of(a)));
+    EXPECT_EQ(ReadFile(a), "before");
+}
+
+// The program moves an edited picture away and renames another to its old
+// name: that name has nothing to undo, and the moved picture's history
+// follows it to its new folder.
+TEST(UndoManager, AHistoryFollowsItsFileAndNeverPassesToTheNextUnderItsName)
+{
+    TempDir dir, temp;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir("kept"));
+    const QString a = dir.File("a.jpg");
+    const QString b = dir.File("b.jpg");
+    ASSERT_TRUE(WriteFile(a, "before"));
+    ASSERT_TRUE(WriteFile(b, "picture b"));
+    CUndoManager undo(temp.Path());
+    Edit(undo, a, "edited");
+    // Past the tick of the change time, so that each rename shows in it.
+    ASSERT_TRUE(WaitPastChangeTime(a));
+    ASSERT_TRUE(QFile::rename(a, dir.File("kept/a.jpg")));
+    ASSERT_TRUE(QFile::rename(b, a));
+    EXPECT_FALSE(undo.Rename(b, a));
+
+    EXPECT_FALSE(undo.CanUndo(a));
+    EXPECT_FALSE(undo.Undo(a));
+    EXPECT_EQ(ReadFile(a), "picture b");
+    ASSERT_TRUE(undo.CanUndo(dir.File("kept/a.jpg")));
+    ASSERT_TRUE(undo.Undo(dir.File("kept/a.jpg")));
+    EXPECT_EQ(ReadFile(dir.File("kept/a.jpg")), "before");
+    EXPECT_EQ(ReadFile(a), "picture b");
 }

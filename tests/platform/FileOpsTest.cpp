@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using testing_support::ReadFile;
@@ -77,6 +78,44 @@ TEST(FileOps, MoveRenamesRefusesOrReplaces)
     ASSERT_TRUE(MoveFile(dir.File("b.jpg"), dir.File("B.JPG"), false));
     EXPECT_EQ(dir.Entries(), QStringList({"B.JPG"}));
     EXPECT_FALSE(MoveFile(dir.File("gone.jpg"), dir.File("x.jpg"), true));
+}
+
+// A relative link moved to another folder points there at the picture it
+// pointed at, not at a picture of the same name in the new folder; it stays
+// a link, and in its own folder it moves as it is.
+TEST(FileOps, AMovedLinkPointsAtThePictureItPointedAt)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("b")));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("A3.jpg")), "picture A3"));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("b/A3.jpg")), "another picture"));
+    const auto link = [&](const char* name) {
+        return ::symlink("A3.jpg", QFile::encodeName(dir.File(QString::fromLatin1(name)))) == 0;
+    };
+    ASSERT_TRUE(link("S.jpg"));
+    ASSERT_TRUE(link("T.jpg"));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("b/T.jpg")), "taken"));
+
+    ASSERT_TRUE(
+        MoveFile(dir.File(QStringLiteral("S.jpg")), dir.File(QStringLiteral("b/S.jpg")), false));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("S.jpg"))));
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("b/S.jpg"))).isSymLink());
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/S.jpg"))), "picture A3");
+
+    // Onto a taken name nothing moves; replacing, the link takes the name.
+    EXPECT_FALSE(
+        MoveFile(dir.File(QStringLiteral("T.jpg")), dir.File(QStringLiteral("b/T.jpg")), false));
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("T.jpg"))).isSymLink());
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/T.jpg"))), "taken");
+    ASSERT_TRUE(
+        MoveFile(dir.File(QStringLiteral("T.jpg")), dir.File(QStringLiteral("b/T.jpg")), true));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/T.jpg"))), "picture A3");
+
+    ASSERT_TRUE(
+        MoveFile(dir.File(QStringLiteral("b/S.jpg")), dir.File(QStringLiteral("b/R.jpg")), false));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/R.jpg"))), "picture A3");
+    EXPECT_EQ(QDir(dir.File(QStringLiteral("b"))).entryList(QDir::Files | QDir::System),
+              QStringList({"A3.jpg", "R.jpg", "T.jpg"}));
 }
 
 TEST(FileOps, MoveAcrossFileSystemsCopiesThenDeletes)

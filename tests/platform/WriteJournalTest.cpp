@@ -18,8 +18,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -169,7 +172,7 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
     ASSERT_TRUE(Put(folder + "/trip-1.jpg", "picture 1"));
     ASSERT_TRUE(Put(folder + "/trip-1.xmp", "sidecar 1"));
     ASSERT_TRUE(Put(backups + "/trip-1.jpg", "backup 1"));
-    ASSERT_TRUE(Put(folder + "/trip-2.jpg", "picture 2"));
+    ASSERT_TRUE(Put(folder + u'/' + split + ".jpg", "picture 2"));
     ASSERT_TRUE(Put(folder + u'/' + split + ".xmp", "sidecar 2"));
     ASSERT_TRUE(Put(backups + u'/' + split + ".jpg", "backup 2"));
     ASSERT_TRUE(Put(folder + u'/' + interim(ended, 3, "img_3.jpg"), "picture 3"));
@@ -195,7 +198,13 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
     ASSERT_TRUE(NoteWriteFolder(backups));
     NoteInterimTitle(split, QStringLiteral("img_2"));
     NoteInterimTitle(cut, longTitle);
-    NoteInterimTitle(split, QStringLiteral("trip-2"));
+    // The picture leaves its interim title ahead of its sidecar and copy.
+    NoteInterimTitle(split, QStringLiteral("trip-2"),
+                     {folder + u'/' + split + ".jpg", folder + u'/' + split + ".xmp",
+                      backups + u'/' + split + ".jpg"});
+    ASSERT_EQ(::rename(EncodePath(folder + u'/' + split + ".jpg").constData(),
+                       EncodePath(folder + "/trip-2.jpg").constData()),
+              0);
     HandOverJournal(ended);
 
     const WriteRecovery recovery = RecoverEndedWrites();
@@ -220,27 +229,59 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
 }
 
 // A journal whose process still runs is left, and so is every file that
-// process named: it may be writing them at this moment.
-TEST(WriteJournal, AJournalOfARunningWriterIsLeftAlone)
+// process named: it may be writing them at this moment; the start names its
+// folders. A process of that id that started at another time (the id given
+// again after a restart) or a zombie has ended: its journal is put right.
+TEST(WriteJournal, AJournalWaitsOnlyForItsOwnRunningProcess)
 {
-    StateHome state;
-    TempDir dir;
-    RunningProcess running;
-    const QStringList names = {QStringLiteral(".~ov%1-1=a.jpg").arg(running.Pid()),
-                               QStringLiteral(".~ov%1-q7.tmp").arg(running.Pid())};
-    for (const QString& name : names)
-        ASSERT_TRUE(WriteFile(dir.File(name), "being written"));
-    ASSERT_TRUE(QDir().mkpath(WriteJournalFolder()));
-    const QString journal = QStringLiteral("%1-99.journal").arg(running.Pid());
-    ASSERT_TRUE(WriteFile(WriteJournalFolder() + u'/' + journal,
-                          "orvanta-write-journal 1\npid " + QByteArray::number(running.Pid()) +
-                              "\nfolder " + QFile::encodeName(dir.Path()) + '\n'));
+    struct Row
+    {
+        const char* what;
+        bool zombie;
+        qint64 startShift; // added to the process's own start time in the journal's name
+        bool waits;
+    };
+    const Row rows[] = {
+        {"its process runs", false, 0, true},
+        {"the id given again to another process", false, 1, false},
+        {"its process a zombie", true, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        StateHome state;
+        TempDir dir;
+        RunningProcess running;
+        pid_t pid = running.Pid();
+        if (row.zombie) {
+            pid = ::fork();
+            if (pid == 0)
+                ::_exit(0);
+            // Ended, not yet waited for.
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+        }
+        const QStringList names = {QStringLiteral(".~ov%1-1=a.jpg").arg(pid),
+                                   QStringLiteral(".~ov%1-q7.tmp").arg(pid)};
+        for (const QString& name : names)
+            ASSERT_TRUE(WriteFile(dir.File(name), "being written"));
+        ASSERT_TRUE(QDir().mkpath(WriteJournalFolder()));
+        const qint64 start = ProcessStartTicks(pid);
+        ASSERT_GT(start, 0);
+        const QString journal =
+            QStringLiteral("%1-%2.journal").arg(pid).arg(start + row.startShift);
+        ASSERT_TRUE(WriteFile(WriteJournalFolder() + u'/' + journal,
+                              "orvanta-write-journal 1\npid " + QByteArray::number(pid) +
+                                  "\nfolder " + QFile::encodeName(dir.Path()) + '\n'));
 
-    const WriteRecovery recovery = RecoverEndedWrites();
-    EXPECT_EQ(recovery.kept, 1);
-    EXPECT_EQ(recovery.journals, 0);
-    EXPECT_EQ(state.Journals(), QStringList{journal});
-    EXPECT_EQ(dir.Entries(), QStringList({names[0], names[1]}));
+        const WriteRecovery recovery = RecoverEndedWrites();
+        if (row.zombie)
+            ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(recovery.kept, row.waits ? 1 : 0);
+        EXPECT_EQ(recovery.journals, row.waits ? 0 : 1);
+        EXPECT_EQ(recovery.waiting, row.waits ? QStringList{dir.Path()} : QStringList());
+        EXPECT_EQ(state.Journals(), row.waits ? QStringList{journal} : QStringList());
+        EXPECT_EQ(dir.Entries(), row.waits ? names : QStringList{"a.jpg"});
+    }
 }
 
 // Journals that were not written whole, or not by this program, are read
@@ -383,10 +424,14 @@ TEST(WriteJournal, AFolderRenamedBeforeTheNextStartIsFoundAgain)
     const QString folder = dir.File("trip");
     ASSERT_TRUE(MakePath(folder));
     const QString interim = QStringLiteral(".~ov%1-3=img_3").arg(ended);
-    ASSERT_TRUE(Put(folder + "/trip-1.jpg", "picture"));
+    ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
     ASSERT_TRUE(Put(folder + u'/' + interim + ".xmp", "sidecar"));
     ASSERT_TRUE(NoteWriteFolder(folder));
-    ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("trip-1")));
+    // The picture went ahead of its sidecar.
+    ASSERT_TRUE(
+        NoteInterimTitle(interim, QStringLiteral("trip-1"),
+                         {folder + u'/' + interim + ".jpg", folder + u'/' + interim + ".xmp"}));
+    ASSERT_TRUE(MoveFile(folder + u'/' + interim + ".jpg", folder + "/trip-1.jpg", false));
     HandOverJournal(ended);
     const QString renamed = dir.File("trip 2019");
     ASSERT_EQ(::rename(EncodePath(folder).constData(), EncodePath(renamed).constData()), 0);
@@ -460,12 +505,18 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
          {"a.jpg", "a.xmp", "PS/a.jpg"},
          {}},
     };
+    // A copy not yet deleted at its source is a move across file systems:
+    // the target is a disk of its own.
+    testing_support::ScratchMount disk(1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
     for (const Case& c : cases) {
         StateHome state;
         TempDir dir;
         const pid_t ended = GonePid();
         const QString from = dir.File("from");
-        const QString to = dir.File("to");
+        const QString to = disk.File("to");
+        QDir(to).removeRecursively();
         ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
         for (const QString& name : c.atSource)
             ASSERT_TRUE(Put(from + u'/' + name, name.toUtf8()));
@@ -490,6 +541,152 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
             EXPECT_EQ(Get((files(from).contains(name) ? from : to) + u'/' + name), name.toUtf8())
                 << c.name;
         EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty()) << c.name;
+    }
+}
+
+// A move killed with its unit halfway, and another program at work before
+// the next start: the start finds the unit's files by what they are, in
+// their folders wherever those went, completes the unit or takes it back
+// where another program's file holds a name one way needs, and where both
+// ways are held keeps the journal and says where each file is. A file of
+// another program is never moved, replaced or taken into the unit.
+TEST(WriteJournal, AHalfMovedUnitIsPutRightAfterOtherProgramsChangedItsFolders)
+{
+    const QStringList all = {"a.jpg", "a.xmp", "PS/a.jpg"};
+    struct Case
+    {
+        const char* name;
+        // What the other program does after the kill (from, to: the folders).
+        std::function<void(QString& from, QString& to)> meanwhile;
+        QStringList source; // the unit's files afterwards
+        QStringList target;
+        bool resolved;
+    };
+    const auto stray = [](const QString& path) { ASSERT_TRUE(Put(path, "another program's")); };
+    const auto renamed = [](QString& folder) {
+        const QString now = folder + " 2019";
+        ASSERT_EQ(::rename(EncodePath(folder).constData(), EncodePath(now).constData()), 0);
+        folder = now;
+    };
+    const Case cases[] = {
+        {"the target folder renamed", [&](QString&, QString& to) { renamed(to); }, {}, all, true},
+        {"the source folder renamed",
+         [&](QString& from, QString&) { renamed(from); },
+         {},
+         all,
+         true},
+        {"a file of the sidecar's name made in the target",
+         [&](QString&, QString& to) { stray(to + "/a.xmp"); },
+         all,
+         {},
+         true},
+        {"the picture's old name taken at the source",
+         [&](QString& from, QString&) { stray(from + "/a.jpg"); },
+         {},
+         all,
+         true},
+        {"names taken both ways",
+         [&](QString& from, QString& to) {
+             stray(from + "/a.jpg");
+             stray(to + "/a.xmp");
+         },
+         {"a.xmp", "PS/a.jpg"},
+         {"a.jpg"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        QString from = dir.File("from");
+        QString to = dir.File("to");
+        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        for (const QString& name : all)
+            ASSERT_TRUE(Put(from + u'/' + name, name.toUtf8()));
+        std::vector<UnitMove> unit;
+        for (const QString& name : all)
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
+        ASSERT_TRUE(NoteUnitMove(unit));
+        // Killed once the picture had moved.
+        ASSERT_TRUE(MoveFile(from + "/a.jpg", to + "/a.jpg", false));
+        HandOverJournal(ended);
+        c.meanwhile(from, to);
+
+        const WriteRecovery recovery = RecoverEndedWrites();
+        // The unit's files by their bytes, wherever they are; the other
+        // program's files where it put them.
+        const auto unitFiles = [](const QString& root) {
+            QStringList names;
+            for (const QString& name : EntriesOf(root))
+                if (Get(root + u'/' + name) == name.toUtf8())
+                    names << name;
+            for (const QString& name : EntriesOf(root + "/PS"))
+                if (Get(root + "/PS/" + name) == "PS/" + name.toUtf8())
+                    names << "PS/" + name;
+            return names;
+        };
+        EXPECT_EQ(unitFiles(from), c.source);
+        EXPECT_EQ(unitFiles(to), c.target);
+        for (const QString& folder : {from, to})
+            for (const QString& name : EntriesOf(folder))
+                if (name != "PS" && Get(folder + u'/' + name) != name.toUtf8()) {
+                    EXPECT_EQ(Get(folder + u'/' + name), "another program's") << name.toStdString();
+                }
+        EXPECT_EQ(state.Journals().filter(QString::number(ended)).isEmpty(), c.resolved);
+        if (!c.resolved) {
+            // Where each file is, for the user.
+            EXPECT_EQ(recovery.apart, QStringList({from + "/a.jpg → " + to + "/a.jpg",
+                                                   from + "/a.xmp → " + from + "/a.xmp",
+                                                   from + "/PS/a.jpg → " + from + "/PS/a.jpg"}));
+        }
+    }
+}
+
+// The files of an interim title get their title back only where no other
+// program's file has it meanwhile (a sidecar left by another picture would
+// come to belong to them): else all of them take the next free title. A
+// delete killed before its files were noted as gone gives them all back;
+// after, the rest go.
+TEST(WriteJournal, InterimFilesNeverComeBackBesideAnotherProgramsFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool stray;
+        bool gone;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"title free", false, false, {"PS", "img_4.jpg", "img_4.wav"}},
+        {"a sidecar of the title made meanwhile",
+         true,
+         false,
+         {"PS", "img_4-1.jpg", "img_4-1.wav", "img_4.xmp"}},
+        {"a delete noted as gone", false, true, {"PS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        const QString folder = dir.File("album");
+        ASSERT_TRUE(MakePath(folder + "/PS"));
+        const QString interim = QStringLiteral(".~ov%1-4=img_4").arg(ended);
+        ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", "picture"));
+        ASSERT_TRUE(Put(folder + u'/' + interim + ".wav", "note"));
+        ASSERT_TRUE(NoteWriteFolder(folder));
+        ASSERT_TRUE(NoteInterimTitle(interim, QStringLiteral("img_4")));
+        if (c.gone) {
+            ASSERT_TRUE(NoteInterimGone(interim));
+        }
+        HandOverJournal(ended);
+        if (c.stray) {
+            ASSERT_TRUE(Put(folder + "/img_4.xmp", "another picture's"));
+        }
+
+        RecoverEndedWrites();
+        EXPECT_EQ(EntriesOf(folder), c.after);
     }
 }
 

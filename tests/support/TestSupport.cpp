@@ -12,12 +12,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -114,6 +118,16 @@ int LargestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+int ChangedBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int changed = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        changed += a[i] != b[i];
+    return changed;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -185,6 +199,53 @@ bool AgeFile(const QString& path, int seconds)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+namespace {
+
+qint64 ChangedNs(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool WaitPastChangeTime(const QString& path)
+{
+    const qint64 changed = ChangedNs(path);
+    const QString probe = path + QStringLiteral(".tick");
+    bool moved = false;
+    for (int i = 0; i < 10000 && !moved && changed >= 0; ++i) {
+        moved = WriteFile(probe, "tick") && ChangedNs(probe) > changed;
+        if (!moved)
+            ::usleep(1000);
+    }
+    QFile::remove(probe);
+    return moved;
+}
+
+bool RewriteKeepingTimes(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before
+    {
+    };
+    if (::stat(native.constData(), &before) != 0 || before.st_size != bytes.size() ||
+        !WaitPastChangeTime(path))
+        return false;
+    const int fd = ::open(native.constData(), O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool timed = ::futimens(fd, times) == 0;
+    ::close(fd);
+    return written && timed;
+}
+
 int GonePid()
 {
     const pid_t child = ::fork();
@@ -192,6 +253,29 @@ int GonePid()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+int TakeProcessId(int pid)
+{
+    struct clone_args args
+    {
+    };
+    pid_t wanted = pid;
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uint64_t>(&wanted);
+    args.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof args);
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    return child > 0 ? int(child) : 0;
+}
+
+void EndTakenProcess(int pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 long PeakResidentKb()

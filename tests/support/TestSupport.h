@@ -49,8 +49,24 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // when it cannot.
 bool AgeFile(const QString& path, int seconds);
 
+// Waits until the system's clock for change times (which ticks coarser than
+// a nanosecond) has moved on from the file's change time, so that a change
+// to the file now shows in it; false when it never does.
+bool WaitPastChangeTime(const QString& path);
+// What a copy that keeps the times (cp --preserve=timestamps) does over a
+// file: bytes of the same size written into the same file, its access and
+// modification times put back, once a change shows in the change time (the
+// one trace left). False when the bytes are not of the file's size or a
+// step fails.
+bool RewriteKeepingTimes(const QString& path, const QByteArray& bytes);
+
 // A process id that no process has: a child that has ended and been reaped.
 int GonePid();
+// A child that takes the id pid (as another process does after a restart)
+// and sleeps until EndTakenProcess; 0 when the id cannot be given (it is
+// taken, or this process may not choose ids).
+int TakeProcessId(int pid);
+void EndTakenProcess(int pid);
 
 // The peak resident memory of this process in KB (VmHWM), and a fresh start
 // of it from the memory held now.
@@ -59,6 +75,10 @@ void ResetResidentPeak();
 
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const QImage& a, const QImage& b);
+
+// How many bytes of two files of the same length differ; -1 when their
+// lengths differ.
+int ChangedBytes(const QByteArray& a, const QByteArray& b);
 
 // A fresh folder for one test, removed at its end.
 class TempDir

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -16,8 +18,11 @@
 
 // Every save kind of orvanta-save over every picture it can write (JPEG, TIFF,
 // PNG) of the test pictures and, when it lies beside the checkout, of the
-// sample set: what exiftool (-a -u -G1 -s -n) and exiv2 (-pa) read before and
-// after agree, but for what the kind makes true, listed once in kMadeTrue.
+// sample set: each kind saves as many files as it always did, what exiftool
+// (-a -u -G0:1 -s -n) and exiv2 (-pa) read before and after agree but for
+// what the kind makes true (listed once in kMadeTrue and kGroupsMadeTrue), no
+// warning of theirs (exiftool's -validate, exiv2's) appears only after the
+// save, and a kind that must not change the pixels leaves them as they were.
 
 namespace {
 
@@ -29,21 +34,40 @@ enum Kind : unsigned
     Filter = 8,
     Minimise = 16,
     DateShift = 32,
+    StripExif = 64,
+    StripXmp = 128,
 };
 constexpr unsigned kTurns = Right | Left | Upright;
 constexpr unsigned kNewPixels = Right | Left | Upright | Filter | Minimise;
+// Kinds that never touch the pixels; a turn back to the stored pixels
+// (orientation 6 turned left, 8 turned right) does not either.
+constexpr unsigned kSamePixels = DateShift | StripExif | StripXmp;
 
 struct SaveKind
 {
     Kind kind;
     QStringList args;
+    // How many files it saves ("done") of the test pictures and of the sample set.
+    int savedInData;
+    int savedInSamples;
 };
 
+// What is not saved: upright only what lies on its side, filter not a YCbCr
+// TIFF file, minimise only what comes out smaller, date-shift only what has
+// a date taken, strip-exif nothing from a file without EXIF nor from a TIFF
+// file of several pages, strip-xmp only JPEG files with XMP.
+// clang-format off
 const SaveKind kKinds[] = {
-    {Right, {"right"}},       {Left, {"left"}},
-    {Upright, {"upright"}},   {Filter, {"filter", "增加对比度"}},
-    {Minimise, {"minimise"}}, {DateShift, {"date-shift", "1"}},
+    {Right, {"right"}, 62, 45},
+    {Left, {"left"}, 62, 45},
+    {Upright, {"upright"}, 3, 1},
+    {Filter, {"filter", "增加对比度"}, 61, 45},
+    {Minimise, {"minimise"}, 15, 10},
+    {DateShift, {"date-shift", "1"}, 35, 32},
+    {StripExif, {"strip-exif"}, 50, 37},
+    {StripXmp, {"strip-xmp"}, 11, 8},
 };
+// clang-format on
 
 // What a save kind makes true, by the tag's name in either tool's dump
 // (exiftool's tag name, the last part of exiv2's key) or by the whole key.
@@ -74,10 +98,10 @@ constexpr MadeTrue kMadeTrue[] = {
     {"GPSTag", kNewPixels, "sizes: where a directory stands in a file written anew"},
     {"InteroperabilityTag", kNewPixels, "sizes: where a directory stands in a file written anew"},
     {"ThumbnailImage", kNewPixels, "thumbnail: made from the new pixels"},
-    {"[IFD1] Orientation", kNewPixels, "thumbnail: made from the new pixels, it stands as they do"},
+    {"[EXIF:IFD1] Orientation", kNewPixels, "thumbnail: made from the new pixels, it stands as they do"},
     {"Exif.Thumbnail.Orientation", kNewPixels, "thumbnail: made from the new pixels, it stands as they do"},
-    {"MPImageLength", kNewPixels, "sizes: the new coding's length in the multi-picture index"},
-    {"MPImageStart", kNewPixels, "sizes: where the later pictures stand behind the new coding"},
+    {"MPImageLength", kNewPixels | StripExif | StripXmp, "sizes: the first picture's length in the multi-picture index"},
+    {"MPImageStart", kNewPixels | StripExif | StripXmp, "sizes: where the later pictures stand behind the first"},
     {"ThumbnailOffset", kNewPixels, "thumbnail: made from the new pixels"},
     {"ThumbnailLength", kNewPixels, "thumbnail: made from the new pixels"},
     {"JPEGInterchangeFormat", kNewPixels, "thumbnail: made from the new pixels"},
@@ -91,9 +115,28 @@ constexpr MadeTrue kMadeTrue[] = {
 };
 // clang-format on
 
-// exiftool's groups that describe the file and its coding rather than
-// metadata it holds: name, size, times, the JPEG's coding, composites.
-const char* const kFileGroups[] = {"ExifTool", "System", "File", "Composite"};
+// What a strip kind takes away whole: keys that start so (exiftool's
+// family-0 groups, exiv2's families); those of a group that is all the
+// kind's own are gone from a file it saved.
+struct GroupMadeTrue
+{
+    const char* prefix;
+    unsigned kinds;
+    bool gone;
+};
+constexpr GroupMadeTrue kGroupsMadeTrue[] = {
+    {"[EXIF:", StripExif, true},
+    // In the EXIF block, and elsewhere too (Canon's CIFF in APP0, PrintIM in APP6).
+    {"[MakerNotes:", StripExif, false},
+    {"[PrintIM", StripExif, false},
+    {"Exif.", StripExif, false},
+    {"[XMP:", StripXmp, true},
+    {"Xmp.", StripXmp, false},
+};
+
+// exiftool's family-0 groups that describe the file and its coding rather
+// than metadata it holds: name, size, times, the JPEG's coding, composites.
+const char* const kFileGroups[] = {"ExifTool", "File", "Composite"};
 
 // The tag's name in a key: after "] " for exiftool, the last part for exiv2.
 QString TagOf(const QString& key)
@@ -104,19 +147,42 @@ QString TagOf(const QString& key)
     return key.mid(key.lastIndexOf(u'.') + 1);
 }
 
+bool TakenWhole(const QString& key, unsigned kinds)
+{
+    return std::any_of(std::begin(kGroupsMadeTrue), std::end(kGroupsMadeTrue),
+                       [&](const GroupMadeTrue& g) {
+                           return (g.kinds & kinds) && key.startsWith(QLatin1String(g.prefix));
+                       });
+}
+
 bool MadeTrueBy(const QString& key, Kind kind)
 {
     const QString tag = TagOf(key);
-    return std::any_of(std::begin(kMadeTrue), std::end(kMadeTrue), [&](const MadeTrue& m) {
-        return (m.kinds & kind) && (tag == QLatin1String(m.tag) || key == QLatin1String(m.tag));
-    });
+    return TakenWhole(key, kind) ||
+           std::any_of(std::begin(kMadeTrue), std::end(kMadeTrue), [&](const MadeTrue& m) {
+               return (m.kinds & kind) &&
+                      (tag == QLatin1String(m.tag) || key == QLatin1String(m.tag));
+           });
 }
 
 // One dump of one file: each key (exiftool's "[Group] Tag", exiv2's key)
-// with its values in order (a key can stand more than once).
-using Dump = std::map<QString, QStringList>;
+// with its values in order (a key can stand more than once), and the
+// warnings of the tool's reading (exiftool's validation, exiv2's messages).
+struct Dump
+{
+    std::map<QString, QStringList> tags;
+    QStringList warnings;
+};
 // A file's name -> its dump.
 using Dumps = std::map<QString, Dump>;
+
+// A warning with its numbers taken out: an entry's index or an offset may
+// move in a file written anew and say the same.
+QString WarningText(const QString& text)
+{
+    static const QRegularExpression numbers(QStringLiteral("0x[0-9a-fA-F]+|\\d+"));
+    return QString(text).replace(numbers, QStringLiteral("#"));
+}
 
 QByteArray Run(const QString& program, const QStringList& args)
 {
@@ -131,7 +197,8 @@ Dumps ExiftoolDumps(const QStringList& paths)
 {
     Dumps out;
     const QByteArray text =
-        Run(QStringLiteral("exiftool"), QStringList{"-a", "-u", "-G1", "-s", "-n"} + paths);
+        Run(QStringLiteral("exiftool"),
+            QStringList{"-a", "-u", "-G0:1", "-s", "-n", "-validate", "-all", "-warning"} + paths);
     static const QRegularExpression line(QStringLiteral("^\\[([^\\]]+)\\]\\s+(\\S+)\\s*: ?(.*)$"));
     // One file alone gets no "========" line.
     Dump* current = paths.size() == 1 ? &out[QFileInfo(paths[0]).fileName()] : nullptr;
@@ -145,10 +212,13 @@ Dumps ExiftoolDumps(const QStringList& paths)
         if (!current || !m.hasMatch())
             continue;
         const QString group = m.captured(1);
+        const QString family0 = group.section(u':', 0, 0);
+        if (family0 == QLatin1String("ExifTool") && m.captured(2) == QLatin1String("Warning"))
+            current->warnings << WarningText(m.captured(3));
         if (std::any_of(std::begin(kFileGroups), std::end(kFileGroups),
-                        [&](const char* g) { return group == QLatin1String(g); }))
+                        [&](const char* g) { return family0 == QLatin1String(g); }))
             continue;
-        (*current)[u'[' + group + QStringLiteral("] ") + m.captured(2)] << m.captured(3);
+        current->tags[u'[' + group + QStringLiteral("] ") + m.captured(2)] << m.captured(3);
     }
     return out;
 }
@@ -172,22 +242,26 @@ Dumps Exiv2Dumps(const QStringList& paths)
                 const QString l = QString::fromUtf8(raw).simplified();
                 const qsizetype space = l.indexOf(u' ');
                 if (space > 0)
-                    dump[l.left(space)] << l.mid(space + 1);
+                    dump.tags[l.left(space)] << l.mid(space + 1);
             }
+            for (const QByteArray& raw : run.readAllStandardError().split('\n'))
+                if (!raw.trimmed().isEmpty())
+                    dump.warnings << WarningText(QString::fromUtf8(raw).simplified());
         }
     }
     return out;
 }
 
-// The keys whose values a save lost or changed (not those it made true).
+// The keys whose values a save lost or changed (not those it made true), and
+// the warnings that only the saved file gives.
 QStringList Lost(const Dump& before, const Dump& after, Kind kind)
 {
     QStringList lost;
-    for (const auto& [key, values] : before) {
+    for (const auto& [key, values] : before.tags) {
         if (MadeTrueBy(key, kind))
             continue;
-        const auto it = after.find(key);
-        QStringList left = it == after.end() ? QStringList() : it->second;
+        const auto it = after.tags.find(key);
+        QStringList left = it == after.tags.end() ? QStringList() : it->second;
         for (const QString& v : values) {
             if (const qsizetype i = left.indexOf(v); i >= 0)
                 left.removeAt(i);
@@ -195,7 +269,46 @@ QStringList Lost(const Dump& before, const Dump& after, Kind kind)
                 lost << key + QStringLiteral(" = ") + v.left(60);
         }
     }
+    QStringList had = before.warnings;
+    for (const QString& w : after.warnings) {
+        if (const qsizetype i = had.indexOf(w); i >= 0)
+            had.removeAt(i);
+        else
+            lost << QStringLiteral("new warning: ") + w.left(100);
+    }
     return lost;
+}
+
+// What a strip kind was to take and the saved file still holds.
+QStringList NotTaken(const Dump& after, Kind kind)
+{
+    QStringList left;
+    for (const auto& [key, values] : after.tags)
+        for (const GroupMadeTrue& g : kGroupsMadeTrue)
+            if (g.gone && (g.kinds & kind) && key.startsWith(QLatin1String(g.prefix)))
+                left << key;
+    return left;
+}
+
+// The stored pixels (no orientation applied) of the first picture of a file.
+QImage StoredPixels(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The kind must leave this file's pixels as they were.
+bool KeepsPixels(Kind kind, const Dump& before)
+{
+    if (kind & kSamePixels)
+        return true;
+    const auto orientation = before.tags.find(QStringLiteral("[EXIF:IFD0] Orientation"));
+    const QString value = orientation == before.tags.end() || orientation->second.isEmpty()
+                              ? QString()
+                              : orientation->second.first();
+    return (kind == Left && value == QLatin1String("6")) ||
+           (kind == Right && value == QLatin1String("8"));
 }
 
 bool Savable(const QFileInfo& file)
@@ -209,7 +322,7 @@ struct KindResult
 {
     int files = 0;
     int saved = 0;
-    std::map<QString, QStringList> lost; // file -> keys lost
+    std::map<QString, QStringList> lost; // file -> keys lost, pixels changed
 };
 
 std::map<Kind, KindResult> RunFolder(const QString& folder)
@@ -225,6 +338,14 @@ std::map<Kind, KindResult> RunFolder(const QString& folder)
         originals << original.Copy(QDir(folder).filePath(n));
     const Dumps toolBefore = ExiftoolDumps(originals);
     const Dumps exivBefore = Exiv2Dumps(originals);
+    // Both tools read the pictures at all: a command line they misread would
+    // leave nothing to lose.
+    for (const Dumps* dumps : {&toolBefore, &exivBefore}) {
+        std::size_t keys = 0;
+        for (const auto& [file, dump] : *dumps)
+            keys += dump.tags.size();
+        EXPECT_GT(keys, std::size_t(10 * names.size()));
+    }
 
     for (const SaveKind& k : kKinds) {
         testing_support::TempDir dir;
@@ -238,14 +359,28 @@ std::map<Kind, KindResult> RunFolder(const QString& folder)
         r.saved = int(said.count("\tdone"));
         const Dumps toolAfter = ExiftoolDumps(copies);
         const Dumps exivAfter = Exiv2Dumps(copies);
-        for (const QString& n : names) {
-            QStringList lost;
-            if (toolBefore.count(n))
-                lost << Lost(toolBefore.at(n), toolAfter.count(n) ? toolAfter.at(n) : Dump(),
-                             k.kind);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& n = names[i];
+            const Dump tool = toolBefore.count(n) ? toolBefore.at(n) : Dump();
+            const Dump toolSaved = toolAfter.count(n) ? toolAfter.at(n) : Dump();
+            QStringList lost = Lost(tool, toolSaved, k.kind);
             if (exivBefore.count(n))
                 lost << Lost(exivBefore.at(n), exivAfter.count(n) ? exivAfter.at(n) : Dump(),
                              k.kind);
+            const QByteArray doneLine =
+                (copies[i] + u'\t' + k.args.join(u' ') + QStringLiteral("\tdone")).toUtf8();
+            const bool saved = said.contains(doneLine);
+            // What a strip takes is gone: EXIF from a JPEG or PNG (a TIFF
+            // file's IFD0 keeps its pixels' entries), XMP from a JPEG (the
+            // delete dialog's "删除XMP信息" reads no other).
+            const QString suffix = QFileInfo(n).suffix().toLower();
+            const bool tiff = suffix.startsWith(QLatin1String("tif"));
+            const bool png = suffix == QLatin1String("png");
+            if (saved && ((k.kind == StripExif && !tiff) || (k.kind == StripXmp && !tiff && !png)))
+                for (const QString& key : NotTaken(toolSaved, k.kind))
+                    lost << QStringLiteral("still there: ") + key;
+            if (KeepsPixels(k.kind, tool) && StoredPixels(originals[i]) != StoredPixels(copies[i]))
+                lost << QStringLiteral("pixels changed");
             if (!lost.isEmpty())
                 r.lost[n] = lost;
         }
@@ -253,7 +388,7 @@ std::map<Kind, KindResult> RunFolder(const QString& folder)
     return results;
 }
 
-void CheckFolder(const QString& folder, const char* name)
+void CheckFolder(const QString& folder, const char* name, int SaveKind::*expected)
 {
     QElapsedTimer timer;
     timer.start();
@@ -266,6 +401,7 @@ void CheckFolder(const QString& folder, const char* name)
             tags += int(keys.size());
         std::printf("%s | %d | %d | %d | %d\n", qUtf8Printable(k.args.join(' ')), r.files, r.saved,
                     int(r.lost.size()), tags);
+        EXPECT_EQ(r.saved, k.*expected) << k.args.join(' ').toStdString();
         for (const auto& [file, keys] : r.lost)
             ADD_FAILURE() << k.args.join(' ').toStdString() << " " << file.toStdString() << " lost "
                           << keys.size() << ": " << keys.mid(0, 8).join("; ").toStdString();
@@ -284,7 +420,7 @@ bool ToolsRun()
 TEST(SaveKeepsMetadata, TestPictures)
 {
     ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
-    CheckFolder(testing_support::DataPath(QString()), "tests/data");
+    CheckFolder(testing_support::DataPath(QString()), "tests/data", &SaveKind::savedInData);
 }
 
 TEST(SaveKeepsMetadata, SampleSet)
@@ -292,5 +428,35 @@ TEST(SaveKeepsMetadata, SampleSet)
     if (!testing_support::HaveSampleSet())
         GTEST_SKIP() << "no sample set beside the checkout";
     ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
-    CheckFolder(testing_support::SampleSetDir(), "samples");
+    CheckFolder(testing_support::SampleSetDir(), "samples", &SaveKind::savedInSamples);
+}
+
+// exiftool gives up on a directory whose first entry is malformed: IFD0's
+// bad entry must stay behind good ones, or GPS and the maker note, which
+// IFD0 links to, are lost to it.
+TEST(SaveKeepsMetadata, ABadEntryInIfd0StaysWhereItWas)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    const QString fixture = testing_support::DataPath(QStringLiteral("ifd0-bad-entry.jpg"));
+    const auto reads = [](const Dump& dump, const char* prefix) {
+        return std::any_of(dump.tags.begin(), dump.tags.end(),
+                           [&](const auto& tag) { return tag.first.startsWith(prefix); });
+    };
+    ASSERT_TRUE(reads(ExiftoolDumps({fixture}).begin()->second, "[EXIF:GPS]"));
+    for (const SaveKind& k : kKinds) {
+        if (k.kind == StripExif)
+            continue; // takes them on purpose
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        testing_support::TempDir dir;
+        const QString copy = dir.Copy(fixture);
+        const QByteArray said = ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"),
+                                      k.args + QStringList{copy});
+        // It lies upright already and is no smaller re-encoded.
+        if (k.kind != Upright && k.kind != Minimise)
+            EXPECT_TRUE(said.contains("\tdone")) << said.toStdString();
+        const Dumps after = ExiftoolDumps({copy});
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_TRUE(reads(after.begin()->second, "[EXIF:GPS]"));
+        EXPECT_TRUE(reads(after.begin()->second, "[MakerNotes:"));
+    }
 }

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+using testing_support::ChangedBytes;
 using testing_support::DataPath;
 using testing_support::LargestDifference;
 using testing_support::ReadFile;
@@ -125,13 +126,13 @@ TEST(PictureEdits, RotationStartsFromThePictureAsShown)
         EXPECT_EQ(StoredOrientation(path), 1) << n;
     }
     // A turn that undoes the orientation leaves the stored pixels where they
-    // are; the orientation can only go with a new encoding, which it says.
+    // are: only the orientation changes, in place, and nothing is re-encoded.
     const QString back = dir.Copy(source, QStringLiteral("back.jpg"));
     const EditOutcome out = RotatePictureFile(back, 270, true);
     ASSERT_EQ(out.result, EditOutcome::Done);
-    EXPECT_TRUE(out.reencoded);
-    EXPECT_EQ(StoredPixels(back).size(), QSize(64, 48));
+    EXPECT_FALSE(out.reencoded);
     EXPECT_EQ(StoredOrientation(back), 1);
+    EXPECT_EQ(ChangedBytes(ReadFile(back), ReadFile(source)), 1);
 }
 
 // The viewer's own turn starts from the picture it shows, decoded small and
@@ -153,12 +154,16 @@ TEST(PictureEdits, RotationOfTheShownPictureTurnsItsFileAndItsImage)
                  {true, 180, 270, QSize(48, 64)},
                  {false, 90, 90, QSize(48, 64)},
                  {false, 180, 180, QSize(64, 48)},
-                 {false, 270, 270, QSize(48, 64), true}};
+                 {false, 270, 270, QSize(48, 64), true},
+                 // The turn back to the stored pixels: only the orientation goes.
+                 {true, 270, 0, QSize(64, 48)}};
     int n = 0;
     for (const auto& c : cases) {
         const QString path = dir.Copy(source, QStringLiteral("s%1.jpg").arg(++n));
         const QString expected =
-            Jpegtran(source, c.jpegtranAngle, dir.File(QStringLiteral("expected-s%1.jpg").arg(n)));
+            c.jpegtranAngle == 0 ? source
+                                 : Jpegtran(source, c.jpegtranAngle,
+                                            dir.File(QStringLiteral("expected-s%1.jpg").arg(n)));
         ASSERT_FALSE(expected.isEmpty());
         CPicture shown;
         ASSERT_EQ(shown.LoadForDisplay(path, QSize(20, 20), c.autoUpright), CPicture::kLoaded);
@@ -195,15 +200,12 @@ TEST(PictureEdits, RotationOfTheShownPictureWritesNothingWhereItCannotBeLossless
     TempDir dir;
     const QString odd = dir.File(QStringLiteral("odd.jpg"));
     ASSERT_TRUE(WriteFile(odd, MakeJpeg(QSize(200, 130), 90)));
-    // The turn undoes the orientation: only the orientation would change.
-    const QString back =
-        dir.Copy(DataPath(QStringLiteral("orientation6.jpg")), QStringLiteral("back.jpg"));
     const QString gif = dir.Copy(DataPath(QStringLiteral("GIF.gif")), QStringLiteral("c.gif"));
     const struct
     {
         QString path;
         int angle;
-    } cases[] = {{odd, 90}, {back, 270}, {gif, 90}};
+    } cases[] = {{odd, 90}, {gif, 90}};
     for (const auto& c : cases) {
         const QByteArray before = ReadFile(c.path);
         CPicture shown;

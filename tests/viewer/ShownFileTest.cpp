@@ -68,6 +68,11 @@ TEST(ShownFile, IsTheFileDecodedOnlyWhileNothingReplacedIt)
         {"renamed away",
          [](const TempDir& d) { ASSERT_TRUE(QFile::rename(d.File("a.jpg"), d.File("b.jpg"))); },
          false},
+        {"rewritten in place at its size, its times put back",
+         [](const TempDir& d) {
+             ASSERT_TRUE(testing_support::RewriteKeepingTimes(d.File("a.jpg"), "SHOWN"));
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,6 +91,8 @@ TEST(ShownFile, ARenamedFileIsFoundUnderItsNewNameAndNoOtherIs)
     Write(dir.File("m2.jpg"), "shown");
     Write(dir.File("m3.jpg"), "shown"); // the same bytes and time: another file still
     const CShownFile shown = Shown(dir, QStringLiteral("m2"));
+    // The rename gives the file a change time of its own.
+    ASSERT_TRUE(testing_support::WaitPastChangeTime(dir.File("m2.jpg")));
     ASSERT_TRUE(QFile::rename(dir.File("m2.jpg"), dir.File("m9.jpg")));
     CPhotoList list;
     list.SetPictureFilter();

@@ -7,6 +7,7 @@
 #include "base/ui/MessageDlg.h"
 #include "batch/FileConflict.h"
 #include "batch/ui/FileConflictDlg.h"
+#include "browser/FolderTreeModel.h"
 #include "browser/PhotoList.h"
 #include "browser/ui/HistoryTreeCtrl.h"
 #include "browser/ui/ShellTreeCtrl.h"
@@ -347,6 +348,9 @@ void CCopyMoveDlg::accept()
 void CCopyMoveDlg::RunOperation()
 {
     DisableControls();
+    // The dialog closes after the run: its tree need not follow the names the
+    // run makes in the folders it shows.
+    m_shellTree->Model()->StopWatching();
     const bool move = m_move->isChecked();
     CPhotoList* list = m_host.list;
     QString source = m_sourceFolder;
@@ -363,15 +367,17 @@ void CCopyMoveDlg::RunOperation()
     // of a millisecond: the bar and the events every 40 ms are enough.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    m_summary = CopyOrMovePictures(source, names, m_chosenFolder, move, &owner, policy,
-                                   list ? list->GetCount() : 0, [&](int handled) {
-                                       if (sinceEvents.elapsed() < 40 && handled < names.size())
-                                           return;
-                                       if (CFlatProgressCtrl* bar = GetProgress())
-                                           bar->SetPos(handled);
-                                       QCoreApplication::processEvents();
-                                       sinceEvents.restart();
-                                   });
+    m_summary = CopyOrMovePictures(
+        source, names, m_chosenFolder, move, &owner, policy, list ? list->GetCount() : 0,
+        [&](int handled) {
+            if (sinceEvents.elapsed() < 40 && handled < names.size())
+                return;
+            if (CFlatProgressCtrl* bar = GetProgress())
+                bar->SetPos(handled);
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        },
+        m_seen);
     m_allMoved = m_summary.allMoved;
     m_resultText =
         (move ? QStringLiteral("已转移%1张图片到“%2”") : QStringLiteral("已拷贝%1张图片到“%2”"))

@@ -60,6 +60,8 @@ public:
     // The folder whose pictures are handled, instead of the current
     // picture's folder (the "PS" folder while the viewer shows a backup copy).
     void SetSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+    // The picture the user sees: it goes only while its path still holds it.
+    void SetSeenFile(const platform::CKnownFile& seen) { m_seen = {seen}; }
 
     QString GetChosenFolder() const { return m_chosenFolder; }
     bool IsAllMoved() const { return m_allMoved; }
@@ -104,6 +106,7 @@ private:
     QString m_initialFolder;
     QString m_chosenFolder;
     QString m_sourceFolder;
+    std::vector<platform::CKnownFile> m_seen;
     QString m_resultText;
     CopyMoveSummary m_summary;
 };

@@ -6,7 +6,6 @@
 #include "base/ui/FlatProgressCtrl.h"
 #include "base/ui/MessageDlg.h"
 #include "browser/PhotoList.h"
-#include "options/SupportedExtensions.h"
 #include "platform/Profile.h"
 
 #include <QApplication>
@@ -24,8 +23,6 @@ namespace {
 constexpr int kWidth = 352;
 constexpr int kHeight = 265;
 constexpr int kDirectDelayMs = 500;
-// Bit of the picture-type setting: camera RAW files are pictures of their own.
-constexpr int kRawAsPictures = 0x80;
 
 QCheckBox* MakeBox(QWidget* parent, const QString& text, int id, const char* name)
 {
@@ -110,7 +107,7 @@ void CDeleteDlg::OnInitDialog()
         m_choices.deleteBackup = true;
         m_choices.stripExif = true;
         m_choices.stripXmp = true;
-        m_choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
+        m_choices.deleteSameTitle = DeletesSameTitle(*m_list);
         DisableControls();
         m_timer.start(kDirectDelayMs);
     }
@@ -226,13 +223,12 @@ void CDeleteDlg::DoDelete()
             bar->StepIt();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    m_run = RunDeletion(*m_list, m_scope, m_choices, m_undo, m_edits, progress);
-    if (!m_run.failed.isEmpty()) {
-        QStringList names;
-        for (const QString& path : m_run.failed)
-            names << path.section(u'/', -1);
+    m_run = RunDeletion(*m_list, m_scope, m_choices, m_undo, m_edits, progress,
+                        m_shown.IsEmpty() ? nullptr : &m_shown);
+    if (!m_run.failed.empty()) {
         ShowMessageDlg(this,
-                       QStringLiteral("以下图片未能删除，它们仍保留在原处：\n") + names.join(u'\n'),
+                       QStringLiteral("以下图片未能删除：\n") +
+                           DeleteFailureLines(m_run).mid(0, 10).join(u'\n'),
                        QStringLiteral("请注意"), MB_OK | MB_ICONWARNING);
     }
 }

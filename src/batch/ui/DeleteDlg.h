@@ -36,6 +36,9 @@ public:
     // 0 the current picture is still the same, 1 it changed or was deleted,
     // 2 nothing is left to show.
     int GetResult() const { return m_run.result; }
+    // The file the viewer shows, as the user saw it: checked at OK, right
+    // before it goes, not when the dialog opened.
+    void SetShownFile(const platform::CKnownFile& shown) { m_shown = shown; }
     const DeleteRunResult& GetRun() const { return m_run; }
     DeleteChoices GetChoices() const { return m_choices; }
     int GetScopeCode() const { return m_scope; }
@@ -60,6 +63,7 @@ private:
     bool m_selectedScope;
     bool m_direct;
     DeleteRunResult m_run;
+    platform::CKnownFile m_shown;
     DeleteChoices m_choices;
     int m_scope = 1;
     bool m_rawInScope = false;

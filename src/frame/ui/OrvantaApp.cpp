@@ -8,6 +8,7 @@
 #include "batch/BatchRunner.h"
 #include "browser/PhotoList.h"
 #include "frame/CommandLine.h"
+#include "frame/RecoveryNotice.h"
 #include "frame/WallpaperMode.h"
 #include "frame/ui/CommandLineMetadata.h"
 #include "frame/ui/OptionsCommands.h"
@@ -127,7 +128,7 @@ COrvantaApp::COrvantaApp(int argc, char** argv)
     // A run killed in a folder (renames, conversions, copies) left interim
     // names and temporary files there: they are put right before any folder
     // is read or shown.
-    m_unrecovered = platform::RecoverEndedWrites().unresolved;
+    m_unrecovered = RecoveryNoticeText(platform::RecoverEndedWrites());
     m_commandLine = CommandLineOf(argc, argv);
     if (!QCoreApplication::instance()) {
         // The folder the program opens on is named while Qt starts; its list
@@ -247,11 +248,8 @@ void COrvantaApp::RunMainDialog()
     if (!m_unrecovered.isEmpty()) {
         // The journal stays for the next start; the user learns where names wait.
         QTimer::singleShot(0, &dialog, [this, &dialog] {
-            ShowMessageDlg(&dialog,
-                           QStringLiteral("上次中断的操作留下的临时文件名未能恢复（文件夹只读？），"
-                                          "下次启动时将再次恢复：\n") +
-                               m_unrecovered.mid(0, 10).join(u'\n'),
-                           QStringLiteral("请注意！"), MB_OK | MB_ICONWARNING);
+            ShowMessageDlg(&dialog, m_unrecovered, QStringLiteral("请注意！"),
+                           MB_OK | MB_ICONWARNING);
         });
     }
     m_mainResult = dialog.DoModal();

@@ -59,8 +59,8 @@ private:
     char* m_qtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> m_ownApp;
     QString m_commandLine;
-    // Folders where the start-up recovery left names it could not put right.
-    QStringList m_unrecovered;
+    // What the start-up recovery could not put right, for the user.
+    QString m_unrecovered;
     CInstanceGuard m_guard;
     COrvantaDlg* m_mainWnd = nullptr;
     std::thread m_startupThread;

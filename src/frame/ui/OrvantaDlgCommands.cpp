@@ -143,8 +143,12 @@ void COrvantaDlg::RunJumpDialog()
     const CPhotoList::Contents contents = m_photoList.GetContents();
     CJumpDlg dialog(this, contents.folder, contents.baseNames, contents.exts, contents.current,
                     nullptr, false);
-    if (dialog.DoModal() == IDOK && dialog.GetChosen() > 0)
-        OpenPhotoViewAt(dialog.GetChosen());
+    dialog.SetStillListed([&](int chosen) { return m_photoList.IndexNow(contents, chosen) != 0; });
+    if (dialog.DoModal() != IDOK)
+        return;
+    const int chosen = m_photoList.IndexNow(contents, dialog.GetChosen());
+    if (chosen > 0)
+        OpenPhotoViewAt(chosen);
 }
 
 void COrvantaDlg::RunAboutDialog(int page)

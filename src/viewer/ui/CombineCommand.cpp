@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 bool RunCombineDialog(CViewerContext& view)
 {
     CViewerHost* host = view.GetHost();
@@ -23,8 +25,13 @@ bool RunCombineDialog(CViewerContext& view)
     dialogHost.list = &host->GetPhotoList();
     dialogHost.fileUndo = &view.GetFileUndoStore();
     dialogHost.edits = edits;
-    dialogHost.pushSnapshot = [guard, edits](const QString& path) {
-        return guard && edits->Push(path) != CUndoManager::kFailed;
+    // The files whose edits the history is told of once the dialog is done.
+    auto pushed = std::make_shared<QStringList>();
+    dialogHost.pushSnapshot = [guard, edits, pushed](const QString& path) {
+        if (!guard || edits->Push(path) == CUndoManager::kFailed)
+            return false;
+        *pushed << path;
+        return true;
     };
     dialogHost.dropSnapshot = [guard, edits](const QString& path) {
         if (guard)
@@ -43,7 +50,10 @@ bool RunCombineDialog(CViewerContext& view)
         CCombineDlg dialog(view.Window(), dialogHost);
         result = dialog.DoModal();
     }
-    if (guard)
+    if (guard) {
+        for (const QString& path : *pushed)
+            edits->EndEdit(path, true);
         view.RestorePanels();
+    }
     return result == IDOK;
 }

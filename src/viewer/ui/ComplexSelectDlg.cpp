@@ -59,8 +59,7 @@ CComplexSelectDlg::CComplexSelectDlg(QWidget* parent, CPhotoList& list, const CE
 {
     setObjectName(QStringLiteral("CComplexSelectDlg"));
     SetTitle(QStringLiteral("Orvanta 复杂选择"));
-    const CPhotoList::Contents contents = list.GetContents();
-    m_facts = std::make_unique<CPictureFacts>(contents.folder, contents.baseNames, contents.exts);
+    m_facts = std::make_unique<CPictureFacts>(list);
     BuildControls();
     OnInitDialog(current);
 }
@@ -174,12 +173,13 @@ void CComplexSelectDlg::BuildControls()
 void CComplexSelectDlg::OnInitDialog(const CExifInfo* current)
 {
     const int index = m_list.GetCurrent();
+    const QString path = m_list.GetFilePath(index);
     if (current && index > 0) {
-        m_facts->SetMetadata(index, *current);
+        m_facts->SetMetadata(path, *current);
         QString taken;
         COleDateTime time;
         if (ParseDateTime(current->GetDateTakenText(taken, false), time))
-            m_facts->SetShootingTime(index, time);
+            m_facts->SetShootingTime(path, time);
     }
     const QString name = m_list.GetBaseName(index);
     QString key, summary, detail;
@@ -188,7 +188,7 @@ void CComplexSelectDlg::OnInitDialog(const CExifInfo* current)
     if (ParseFormattedName(name, key, sequence, summary, detail) &&
         ParseDateKey(key, date) != kDateKeyNone && date.GetStatus() == COleDateTime::valid) {
         m_infoText->setText(summary.isEmpty() ? detail : summary);
-    } else if (const std::optional<COleDateTime> taken = m_facts->ShootingTime(index)) {
+    } else if (const std::optional<COleDateTime> taken = m_facts->ShootingTime(path)) {
         date = *taken;
     } else {
         date = COleDateTime::GetCurrentTime();
@@ -274,10 +274,10 @@ void CComplexSelectDlg::OnInfoKindChanged()
         text = SummaryOrDetail(m_list.GetBaseName(index));
         break;
     case kInfoSoftware:
-        text = m_facts->Software(index).value_or(QString());
+        text = m_facts->Software(m_list.GetFilePath(index)).value_or(QString());
         break;
     case kInfoModel:
-        text = m_facts->Model(index).value_or(QString());
+        text = m_facts->Model(m_list.GetFilePath(index)).value_or(QString());
         break;
     default:
         text = m_list.GetExt(index);
@@ -289,18 +289,16 @@ void CComplexSelectDlg::OnInfoKindChanged()
 bool CComplexSelectDlg::PickByHand()
 {
     const CPhotoList::Contents contents = m_list.GetContents();
-    const int count = static_cast<int>(contents.baseNames.size());
-    if (count == 0)
+    if (contents.baseNames.isEmpty())
         return true;
-    std::vector<unsigned> marks(count);
-    for (int i = 1; i <= count; ++i)
-        marks[i - 1] = m_list.GetMark(i);
+    std::vector<unsigned> marks = contents.marks;
     CJumpDlg jump(this, contents.folder, contents.baseNames, contents.exts, contents.current,
                   &marks, false);
     jump.DoModal();
     // Esc keeps the checks as well as OK; the Cancel button left them alone.
-    for (int i = 1; i <= count; ++i)
-        m_list.SetMark(i, marks[i - 1]);
+    // The list may have been read again meanwhile: each check goes to the
+    // picture of its name.
+    m_list.SetMarksNow(contents, marks);
     return true;
 }
 

@@ -37,6 +37,7 @@ bool CopyOrMove(CViewerContext& view)
     CCopyMoveDlg dialog(view.Window(), start, false);
     if (backup)
         dialog.SetSourceFolder(backupFolder);
+    dialog.SetSeenFile(SeenFile(view));
     const int result = dialog.DoModal();
     view.RestorePanels();
     if (result != IDOK || QCoreApplication::closingDown())

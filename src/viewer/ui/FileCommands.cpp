@@ -15,7 +15,6 @@
 #include "batch/ui/DeleteDlg.h"
 #include "browser/FormattedNames.h"
 #include "browser/PhotoList.h"
-#include "options/SupportedExtensions.h"
 #include "options/ui/WallpaperDialogs.h"
 #include "picture/UndoManager.h"
 #include "platform/FileOps.h"
@@ -33,10 +32,11 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace {
 
 const QColor kRed(255, 0, 0);
-constexpr int kRawAsPictures = 0x80;
 
 QString DefaultChooser(QWidget* parent, const QString& startFolder)
 {
@@ -111,20 +111,21 @@ bool OnDelete(CViewerContext& view)
 {
     CPhotoList& list = ListOf(view);
     const QString oldPath = view.GetFullPath();
+    const platform::CKnownFile shown = SeenFile(view);
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     const bool batch = list.GetMark(list.GetCurrent()) != 0 && list.GetSelectedCount() >= 2;
     int result = 0;
+    DeleteRunResult run;
     if (shift && !batch) {
         // At once, without a dialog: the picture and, unless RAW files are
         // pictures of their own, its companions; every file backed up first.
         DeleteChoices choices;
         choices.deletePicture = true;
-        choices.deleteSameTitle = (GetFileTypeSupportSetting() & kRawAsPictures) == 0;
-        const DeleteRunResult run = RunDeletion(list, SCOPE_CURRENT, choices,
-                                                &view.GetFileUndoStore(), &view.GetUndoManager());
-        if (!run.failed.isEmpty()) {
-            Say(view, QStringLiteral("删除失败：") +
-                          platform::DisplayName(GetFileName(run.failed.first())));
+        choices.deleteSameTitle = DeletesSameTitle(list);
+        run = RunDeletion(list, SCOPE_CURRENT, choices, &view.GetFileUndoStore(),
+                          &view.GetUndoManager(), {}, &shown);
+        if (!run.failed.empty()) {
+            Say(view, DeleteFailureLines(run).front());
             return false;
         }
         result = run.result;
@@ -141,9 +142,11 @@ bool OnDelete(CViewerContext& view)
         PanelsHidden hidden(view);
         CDeleteDlg dialog(view.Window(), &list, &view.GetFileUndoStore(), &view.GetUndoManager(),
                           batch, shift);
+        dialog.SetShownFile(shown);
         if (dialog.DoModal() != IDOK)
             return false;
         result = dialog.GetResult();
+        run = dialog.GetRun();
     }
     if (result == 2) {
         Ask(view, QStringLiteral("当前目录下没有可见图片！\n点击“确定”关闭视图窗口"),
@@ -152,9 +155,19 @@ bool OnDelete(CViewerContext& view)
         return true;
     }
     // The message after the refresh: opening the next picture would wipe it.
+    // A run that deleted nothing never says it did.
     SendRegisteredMessage(view.GetHost()->GetHostWindow(), WM_VIEW_REFRESH, 1, 0);
+    if (run.done == 0 && !run.failed.empty()) {
+        Say(view, DeleteFailureLines(run).front());
+        view.Window()->update();
+        return false;
+    }
     Say(view, QStringLiteral("已删除，正在刷新……"));
-    if (!FileExists(oldPath))
+    // The edit history goes with its file: deleted, or its original put back
+    // in its place (another file, which the history must never write over).
+    const platform::CKnownFile edited = view.GetUndoManager().KnownFile(oldPath);
+    if (!FileExists(oldPath) ||
+        (edited.stamp.exists && platform::CheckKnownFile(edited) != platform::KnownFileState::Same))
         view.GetUndoManager().Remove(oldPath);
     view.Window()->update();
     return true;
@@ -184,7 +197,7 @@ bool DeleteCompanionFiles(CViewerContext& view)
     // One undo step for all of them, written before anything is deleted.
     QStringList deleted;
     QStringList failed;
-    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed)) {
+    if (!DeleteCompanions(folder, names, view.GetFileUndoStore(), &deleted, &failed, path)) {
         Say(view, QStringLiteral("无法备份原始图片，未删除任何文件"));
         return false;
     }
@@ -210,7 +223,8 @@ bool UndoDelete(CViewerContext& view)
     // Whether the newest step holds the picture itself, not only companions
     // or a "PS" copy; and what it puts back, to say so.
     const CFileUndoEntry* step = store.NewestStep();
-    const bool picture = step && !step->HoldsEdits() && step->GetKind() != CFileUndoStore::kPsCopy;
+    // A picture deleted with its companions is one step with both.
+    const bool picture = step && step->GetKind() != CFileUndoStore::kPsCopy;
     QStringList names;
     for (const QString& file : step ? step->OriginalFiles() : QStringList())
         names << platform::DisplayName(GetFileName(file));
@@ -273,14 +287,23 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
         target = InsertTarget(folder, chosen);
     }
     // The copy is written beside the target and renamed into place, so a
-    // failed copy leaves the picture as it was.
-    if (!platform::CopyFile(chosen, target, !replace)) {
+    // failed copy leaves the picture as it was. It replaces only the picture
+    // the user sees (a link's picture, the link staying a link).
+    const platform::CKnownFile seen = SeenFile(view);
+    const bool copied = replace ? platform::CopyFileOver(chosen, path, seen.stamp)
+                                : platform::CopyFile(chosen, target, true);
+    if (!copied) {
+        const bool changed = replace && errno == ESTALE;
         if (snapshot)
             view.GetUndoManager().DropLast(path);
-        Say(view, QStringLiteral("操作失败"));
+        if (changed)
+            RefuseOtherFile(view, path, platform::CheckKnownFile(seen));
+        else
+            Say(view, QStringLiteral("操作失败"));
         return false;
     }
     if (replace) {
+        view.GetUndoManager().EndEdit(path, true);
         QString title;
         QString ext;
         SplitTitleAndExt(GetFileName(target), title, ext);
@@ -307,7 +330,8 @@ bool OnRepeatRename(CViewerContext& view)
             return false;
         }
         QString newPath;
-        if (!RepeatRename(path, newPath)) {
+        const platform::CKnownFile seen = SeenFile(view);
+        if (!RepeatRename(path, newPath, &seen.stamp)) {
             Say(view, QStringLiteral("操作失败"));
             return false;
         }

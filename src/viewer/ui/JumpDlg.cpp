@@ -208,6 +208,12 @@ void CJumpDlg::OnOK()
         ShowNotice(this, QStringLiteral("您还没有选中图片！"), MB_ICONEXCLAMATION);
         return;
     }
+    if (!m_bSelectMode && m_stillListed && !m_stillListed(m_nChosen)) {
+        m_nChosen = 0;
+        ShowMessageDlg(this, QStringLiteral("没有找到该图片的索引！"), QStringLiteral("内部错误！"),
+                       MB_ICONSTOP);
+        return;
+    }
     m_closing = true;
     DisableControls();
     StopPreview();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,8 +38,14 @@ public:
              bool forceFormatted);
     ~CJumpDlg() override;
 
-    // The picture chosen by OK (1-based), 0 before.
+    // The picture chosen by OK (1-based, in the names given), 0 before.
     int GetChosen() const { return m_nChosen; }
+    // In jump mode OK asks whether the list still holds the chosen picture
+    // (read again meanwhile); when it does not, the dialog says so and stays.
+    void SetStillListed(std::function<bool(int chosen)> listed)
+    {
+        m_stillListed = std::move(listed);
+    }
     bool IsSelectMode() const { return m_bSelectMode; }
     bool IsFilled() const { return m_bFilled; }
     // The picture the preview shows (1-based), 0 for none yet.
@@ -83,6 +90,7 @@ private:
     QStringList m_titles;
     QStringList m_exts;
     std::vector<unsigned>* m_pMarks = nullptr;
+    std::function<bool(int)> m_stillListed;
     bool m_bSelectMode = false;
     bool m_bForceFormatted = false;
     int m_nChosen = 0;

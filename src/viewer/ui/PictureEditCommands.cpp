@@ -20,6 +20,7 @@
 #include "picture/UndoManager.h"
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "platform/NativePath.h"
 #include "platform/OutsideProgram.h"
 #include "platform/Profile.h"
@@ -34,6 +35,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+
+#include <cerrno>
 
 using namespace viewer_cmd;
 
@@ -143,7 +146,7 @@ bool RotatePicture(CViewerContext& view, int angle)
         out = RotateShownPicture(*shown, angle);
     if (out.result == EditOutcome::NotApplied) {
         inPlace = false;
-        out = RotatePictureFile(path, angle, AutoUprightOf(view));
+        out = RotatePictureFile(path, angle, AutoUprightOf(view), SeenFile(view).stamp);
     }
     if (out.result == EditOutcome::Done) {
         if (inPlace)
@@ -255,7 +258,8 @@ bool ApplyFilter(CViewerContext& view, int effect)
         if (guard)
             view.ShowTransientMessage(text, ms, kRed);
     });
-    const EditOutcome out = ApplyFilterToFile(path, effect, view.GetMetadata(), true);
+    const EditOutcome out =
+        ApplyFilterToFile(path, effect, view.GetMetadata(), true, SeenFile(view).stamp);
     CImageFilter::SetFailureNotifier({});
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
@@ -303,7 +307,7 @@ bool MinimizeFileSize(CViewerContext& view)
     if (!SnapshotTaken(view, snapshot))
         return false;
     view.ShowBandNotice(QStringLiteral("图片压缩，请稍候……"));
-    const EditOutcome out = MinimizePictureFile(path, view.GetMetadata());
+    const EditOutcome out = MinimizePictureFile(path, view.GetMetadata(), SeenFile(view).stamp);
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
         Say(view, QString::asprintf("%.2fK -> %.2fK", out.oldSize / 1024.0, out.newSize / 1024.0));
@@ -313,6 +317,8 @@ bool MinimizeFileSize(CViewerContext& view)
     view.EndBandNotice();
     if (out.result == EditOutcome::NotSmaller)
         Say(view, QStringLiteral("本图片尺寸已经最小"));
+    else if (out.status == StatusFileChanged)
+        Say(view, QStringLiteral("图片文件已被其他程序修改，未保存"));
     else if (out.status == StatusPagesNotKept)
         Say(view, kPagesNotKept);
     else
@@ -340,7 +346,15 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
             redo ? QStringLiteral("没有可以重做的操作！") : QStringLiteral("没有可以撤销的操作！"));
         return false;
     }
-    if (!(redo ? undo.Redo(path) : undo.Undo(path))) {
+    // The store writes only over the file its last step left (after another
+    // program's edit, the file shown), checked as the new file takes its place.
+    const platform::CFileStamp seen = SeenFile(view).stamp;
+    platform::KnownFileState refused = platform::KnownFileState::Same;
+    if (!(redo ? undo.Redo(path, seen, &refused) : undo.Undo(path, seen, &refused))) {
+        if (refused != platform::KnownFileState::Same) {
+            RefuseOtherFile(view, path, refused);
+            return false;
+        }
         Say(view, redo ? QStringLiteral("重做操作失败！") : QStringLiteral("撤销操作失败！"));
         return false;
     }
@@ -429,7 +443,7 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
             Say(view, QStringLiteral("不能创建备份原图片的文件夹！"));
             return false;
         }
-        const QString found = platform::FindNameExtNoCase(folder, GetFileName(path));
+        const QString found = FindBackupFile(path);
         if (found.isEmpty()) {
             if (!platform::CopyFile(path, JoinFolderPath(folder, GetFileName(path)), true)) {
                 snapshot.Drop();
@@ -444,11 +458,16 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
                 snapshot.Drop();
                 return false;
             }
-            // The editor starts again from the unedited copy.
+            // The editor starts again from the unedited copy, written only
+            // over the picture the user sees.
             CPictureLoader::WaitIdleShared(path);
-            if (!platform::CopyFile(JoinFolderPath(folder, found), path, false)) {
+            if (!platform::CopyFileOver(found, path, SeenFile(view).stamp)) {
+                const bool changed = errno == ESTALE;
                 snapshot.Drop();
-                Say(view, QStringLiteral("恢复备份图片失败！"));
+                if (changed)
+                    RefuseOtherFile(view, path, platform::CheckKnownFile(SeenFile(view)));
+                else
+                    Say(view, QStringLiteral("恢复备份图片失败！"));
                 return false;
             }
             restored = true;
@@ -464,6 +483,8 @@ bool EditWithExternalProgram(CViewerContext& view, int n, bool backupFirst)
         Say(view, QStringLiteral("错误：无法启动程序 ") + GetPathLastPart(program));
         return false;
     }
+    // The editor writes the file later: its undo meets the file then shown.
+    snapshot.LeaveOpen();
     return true;
 }
 
@@ -500,5 +521,6 @@ bool EditRawFile(CViewerContext& view)
         snapshot.Drop();
         return false;
     }
+    snapshot.LeaveOpen();
     return true;
 }

@@ -58,6 +58,7 @@ bool RunRenameDialog(CViewerContext& view, bool formatted)
     {
         CRenameDlg dialog(view.Window(), &list, formatted, view.GetFolder(), GetFileTitle(oldPath),
                           GetFileExt(oldPath).mid(1), ShootingTimeOf(view));
+        dialog.SetShownFile(SeenFile(view));
         dialog.SetRenamedHandler([guard, &view](const QString& newTitle) {
             if (!guard)
                 return;

@@ -567,7 +567,9 @@ bool CRenameDlg::RenameCurrent()
     ShowFields();
     CRenameOwner owner(this);
     QString finalTitle;
-    const int result = RenamePhotoFile(m_form.OldPath(), check.newPath, &owner, &finalTitle);
+    const int result = m_shown.path == m_form.OldPath()
+                           ? RenamePhotoFile(m_shown, check.newPath, &owner, &finalTitle)
+                           : RenamePhotoFile(m_form.OldPath(), check.newPath, &owner, &finalTitle);
     // A failure's system text was shown by the owner under "重命名失败！".
     if (result != kRenameDone)
         return false;
@@ -636,6 +638,7 @@ void CRenameDlg::RefreshPreviews(bool force)
         return;
     if (!force && !changed && m_previewsStarted)
         return;
+    FollowNeighbours();
     const int count = m_list->GetCount();
     if (count <= 0)
         return;
@@ -661,6 +664,7 @@ void CRenameDlg::RefreshPreviews(bool force)
     if (pair.second != m_pair.second)
         ShowNeighbour(2, pair.second);
     m_pair = pair;
+    RememberNeighbours();
 }
 
 void CRenameDlg::ShowNeighbour(int which, int index)
@@ -689,7 +693,10 @@ void CRenameDlg::MoveNeighbours(bool forward)
         return;
     if (!m_previewsStarted)
         RefreshPreviews(true);
+    FollowNeighbours();
     const int count = m_list->GetCount();
+    if (m_pair.first == 0)
+        return;
     if (count < 3 || (!forward && m_pair.first <= 1) || (forward && m_pair.second >= count)) {
         platform::Beep();
         return;
@@ -714,6 +721,7 @@ void CRenameDlg::MoveNeighbours(bool forward)
         ShowNeighbour(1, next.first);
         ShowNeighbour(2, next.second);
     }
+    RememberNeighbours();
     m_view1->update();
     m_view2->update();
     FitToNeighbours();
@@ -721,28 +729,38 @@ void CRenameDlg::MoveNeighbours(bool forward)
 
 void CRenameDlg::ChooseNeighbour(int which)
 {
-    if (!m_list || !m_form.Enables().previews || m_pair.first == 0)
+    if (!m_list || !m_form.Enables().previews)
+        return;
+    FollowNeighbours();
+    if (m_pair.first == 0)
         return;
     const CPhotoList::Contents contents = m_list->GetContents();
-    const int count = int(contents.baseNames.size());
+    int count = int(contents.baseNames.size());
     if (count == 0)
         return;
     CJumpDlg jump(this, contents.folder, contents.baseNames, contents.exts,
                   which == 1 ? m_pair.first : m_pair.second, nullptr, false);
-    if (jump.DoModal() != IDOK || jump.GetChosen() < 1)
+    jump.SetStillListed([&](int chosen) { return m_list->IndexNow(contents, chosen) != 0; });
+    if (jump.DoModal() != IDOK)
         return;
-    // The chosen picture stands where the one double-clicked stood.
-    const int chosen = std::min(jump.GetChosen(), count);
+    // The chosen picture, found by its name in the list as it is now, stands
+    // where the one double-clicked stood.
+    const int chosen = m_list->IndexNow(contents, jump.GetChosen());
+    count = m_list->GetCount();
+    if (chosen < 1 || count == 0)
+        return;
     const NeighbourPair pair =
         CRenameForm::NeighboursAt(which == 1 ? std::min(chosen + 1, count) : chosen, count);
     m_pair = pair;
     ShowNeighbour(1, pair.first);
     ShowNeighbour(2, pair.second);
+    RememberNeighbours();
     FitToNeighbours();
 }
 
 void CRenameDlg::FitToNeighbours()
 {
+    FollowNeighbours();
     if (m_form.FitBetween(m_list->GetBaseName(m_pair.first), m_list->GetBaseName(m_pair.second))) {
         // The fitted name is the dialog's own: the previews stay where they are.
         m_form.TakeKeyChanged();
@@ -750,9 +768,31 @@ void CRenameDlg::FitToNeighbours()
     }
 }
 
-void CRenameDlg::AdoptNeighbour(bool earlier, bool before)
+void CRenameDlg::FollowNeighbours()
 {
     if (!m_list || m_pair.first == 0)
+        return;
+    const NeighbourPair now{m_list->FindIndex(m_firstName), m_list->FindIndex(m_secondName)};
+    if (now.first != 0 && now.second != 0) {
+        m_pair = now;
+        return;
+    }
+    m_pair = {};
+    RefreshPreviews(true);
+}
+
+void CRenameDlg::RememberNeighbours()
+{
+    m_firstName = m_list->GetFileName(m_pair.first);
+    m_secondName = m_list->GetFileName(m_pair.second);
+}
+
+void CRenameDlg::AdoptNeighbour(bool earlier, bool before)
+{
+    if (!m_list)
+        return;
+    FollowNeighbours();
+    if (m_pair.first == 0)
         return;
     const int index = earlier ? m_pair.first : m_pair.second;
     const int beyond = before ? index - 1 : index + 1;

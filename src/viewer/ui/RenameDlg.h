@@ -3,6 +3,7 @@
 #include "base/ui/SkinDialog.h"
 #include "batch/FolderRename.h"
 #include "batch/RenameForm.h"
+#include "platform/KnownFile.h"
 
 #include <QTimer>
 
@@ -65,6 +66,9 @@ public:
     ~CRenameDlg() override;
 
     // The shown picture took a new base name (told before the dialog ends).
+    // The picture as the user sees it: renamed alone, it moves only while
+    // its path still holds that file.
+    void SetShownFile(const platform::CKnownFile& shown) { m_shown = shown; }
     void SetRenamedHandler(std::function<void(const QString& newTitle)> handler)
     {
         m_onRenamed = std::move(handler);
@@ -111,12 +115,19 @@ private:
     void AdoptNeighbour(bool earlier, bool before);
     void ShowNeighbour(int which, int index);
     void FitToNeighbours();
+    // The list read again meanwhile (another program, a job of this dialog)
+    // moves the reference pictures: they are found again by name, so that a
+    // name is never fitted between other pictures than the two shown. One
+    // no longer listed makes the pair anew.
+    void FollowNeighbours();
+    void RememberNeighbours();
     QRadioButton* PrecisionRadio(int precision) const;
     QCheckBox* Check(int id) const;
 
     CPhotoList* m_list;
     CRenameForm m_form;
     CRenameReport m_report;
+    platform::CKnownFile m_shown;
     std::function<void(const QString&)> m_onRenamed;
     std::function<void()> m_onRefresh;
     bool m_updating = false;
@@ -151,6 +162,8 @@ private:
     CPictureBox* m_view1 = nullptr;
     CPictureBox* m_view2 = nullptr;
     NeighbourPair m_pair;
+    QString m_firstName;
+    QString m_secondName;
     bool m_previewsStarted = false;
     QTimer m_previewTimer;
     int m_collapsedHeight = 0;

@@ -19,11 +19,15 @@ bool RunJumpDialog(CViewerContext& view)
     view.HidePanels();
     CJumpDlg dialog(view.Window(), contents.folder, contents.baseNames, contents.exts,
                     contents.current, nullptr, false);
+    // The list may be read again while the dialog is open: the choice is the
+    // picture of that name, wherever it stands now.
+    dialog.SetStillListed([&](int chosen) { return list.IndexNow(contents, chosen) != 0; });
     const int result = dialog.DoModal();
     view.RestorePanels();
-    if (result != IDOK || dialog.GetChosen() < 1)
+    const int chosen = result == IDOK ? list.IndexNow(contents, dialog.GetChosen()) : 0;
+    if (chosen < 1)
         return false;
-    list.SetCurrent(dialog.GetChosen());
+    list.SetCurrent(chosen);
     host->ShowNavigationResult(CPhotoList::kMoved, 0, false);
     return true;
 }

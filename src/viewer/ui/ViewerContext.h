@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 
@@ -94,3 +95,11 @@ bool IsBatchSelection(CViewerContext& context);
 // The count message after the marks changed ("已选择%i张图片"), over the
 // repainted window.
 void SelectionNotice(CViewerContext& context);
+// The shown file as the user saw it: its path and the identity of the bytes
+// on screen (of the file as it is when no picture could be shown), which a
+// command's write, rename or delete must still meet.
+platform::CKnownFile SeenFile(CViewerContext& context);
+// The file at the path is not the one the command was to act on (state):
+// the viewer shows what is there now, then says that nothing was done
+// (opening a picture clears a message).
+void RefuseOtherFile(CViewerContext& context, const QString& path, platform::KnownFileState state);

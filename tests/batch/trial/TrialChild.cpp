@@ -8,14 +8,16 @@
 // as F2 does, "img_…" to "f2_…"), "format" (the folder named by shooting
 // time), "convert", "move", "copyover" (copy over the target's pictures of
 // the same names), "copy-over" and "move-over" (copy or move into the
-// folder's "target" folder, over every picture there), "upright" and
-// "resize". A run that ends
+// folder's "target" folder, over every picture there), "upright",
+// "resize" and "delete" (every picture with its companions and its "PS"
+// copy, as the delete dialog does, without undo copies). A run that ends
 // prints "done <units the job reported done>" and, at the very end of the
 // process, "operations <count> <the operation that removed the journal>".
 #include "base/PhotoScope.h"
 #include "batch/BatchRunner.h"
 #include "batch/CombineOps.h"
 #include "batch/CopyMovePictures.h"
+#include "batch/DeleteRun.h"
 #include "batch/FolderRename.h"
 #include "batch/PhotoFileOps.h"
 #include "batch/PictureJobs.h"
@@ -85,6 +87,12 @@ int RunJob(const QStringList& args, CPhotoList& list)
         return CopyOrMovePictures(folder, CollectScopeNames(list, SCOPE_ALL), target,
                                   job == QLatin1String("move"), &owner, policy, list.GetCount())
             .done;
+    }
+    if (job == QLatin1String("delete")) {
+        DeleteChoices choices;
+        choices.deletePicture = choices.deleteSameTitle = choices.deleteBackup = true;
+        // Without undo copies, whose writes would take most of the moments.
+        return RunDeletion(list, 0, choices, nullptr, nullptr).done;
     }
     if (job == QLatin1String("upright")) {
         CBatchRunner runner;

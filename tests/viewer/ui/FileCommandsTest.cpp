@@ -81,8 +81,16 @@ TEST(FileCommands, ShiftDeleteOnAnUnmarkedPictureDeletesItWithoutADialog)
     v.Key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(v.Message(), QStringLiteral("没有可以恢复的图片！"));
 
-    // With RAW files as companions, Shift+Del takes the RAW file along.
+    // RAW files made companions in the options, the list not read again yet:
+    // it shows a.CR2 as a picture of its own still, and Shift+Del leaves it.
     CProfile::WriteInt(QStringLiteral("FileTypeSupport"), 253 & ~0x80);
+    v.Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
+    EXPECT_TRUE(v.Has(QStringLiteral("a.CR2")));
+    // Alt+Z brings a.jpg back in a list read with the types set now: a.CR2
+    // is its companion, and Shift+Del takes it along.
+    v.Key(Qt::Key_Z, Qt::AltModifier);
+    ASSERT_EQ(AsContext(v.view).GetFullPath(), v.Path(QStringLiteral("a.jpg")));
     v.Key(Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_FALSE(v.Has(QStringLiteral("a.jpg")));
     EXPECT_FALSE(v.Has(QStringLiteral("a.CR2")));

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/PhotoView.h"
+#include "viewer/ui/ViewerContext.h"
 
 #include <gtest/gtest.h>
 
@@ -433,9 +434,12 @@ TEST(PictureEditCommands, ExternalEditorGetsThePathAndThePsBackup)
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("1"), apple}));
     EXPECT_TRUE(f.CanUndo("apple.jpg"));
 
-    // The editor changed the picture; the second run asks and starts again
-    // from the copy.
+    // The editor changed the picture, which the viewer shows anew; the
+    // second run asks and starts again from the copy.
     ASSERT_TRUE(WriteFile(apple, ReadFile(f.Path("banana.jpg"))));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SeenFile(AsContext(f.view)).stamp == platform::CFileStamp::Of(apple); }, 5000))
+        << "the viewer never showed the editor's picture";
     QString question;
     AnswerNextBox(true, &question);
     f.Key(Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);

@@ -49,6 +49,15 @@ struct Folder : testing_support::PictureFolder
     }
 };
 
+// Three pictures of formatted names and one that is to be named after them.
+std::vector<std::pair<QString, QString>> ThreeNamedAndOneNot()
+{
+    return {{QStringLiteral("Canon.jpg"), U("2009-03-01+0100（海：a）.jpg")},
+            {QStringLiteral("Nikon.jpg"), U("2009-03-01+0200（海：b）.jpg")},
+            {QStringLiteral("DSCN0010.jpg"), U("2009-03-01+0300（山：c）.jpg")},
+            {QStringLiteral("BlueSquare.jpg"), QStringLiteral("zz 1.jpg")}};
+}
+
 void StoreProfile(int dateChoice)
 {
     CProfile::WriteInt(QStringLiteral("RenameDateChoice"), dateChoice);
@@ -233,10 +242,7 @@ TEST(RenameDlg, WrongTextReplacement)
 TEST(RenameDlg, ReferencePreviewsShowAndMoveTheNeighbours)
 {
     StoreProfile(0);
-    Folder folder({{QStringLiteral("Canon.jpg"), U("2009-03-01+0100（海：a）.jpg")},
-                   {QStringLiteral("Nikon.jpg"), U("2009-03-01+0200（海：b）.jpg")},
-                   {QStringLiteral("DSCN0010.jpg"), U("2009-03-01+0300（山：c）.jpg")},
-                   {QStringLiteral("BlueSquare.jpg"), QStringLiteral("zz 1.jpg")}});
+    Folder folder(ThreeNamedAndOneNot());
     auto dialog = OpenOn(folder, QStringLiteral("zz 1"), std::nullopt);
     EXPECT_TRUE(Item<QCheckBox>(*dialog, kIdRenameReference)->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->GetNeighbours().first != 0; }));
@@ -274,15 +280,51 @@ TEST(RenameDlg, ReferencePreviewsShowAndMoveTheNeighbours)
               QStringLiteral("zz 1"));
 }
 
+// The list read again while the dialog is open (another program adds a
+// picture between the neighbours): the pair is the two pictures shown, found
+// again by name, and a name is fitted between them, never between the
+// pictures that came to stand at their old places.
+TEST(RenameDlg, TheNeighboursAreFoundAgainByNameAfterTheListIsRead)
+{
+    StoreProfile(0);
+    Folder folder(ThreeNamedAndOneNot());
+    auto dialog = OpenOn(folder, QStringLiteral("zz 1"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->GetNeighbours().first != 0; }));
+    ASSERT_EQ(dialog->GetNeighbours().first, 3);
+    folder.Copy(QStringLiteral("Canon.jpg"), U("2009-03-01+0250（山：x）.jpg"));
+    ASSERT_EQ(folder.list.Refresh(), 1);
+
+    // Ctrl+PageUp: one back from c and zz 1, now at 4 and 5.
+    QTest::keyClick(Item<QLineEdit>(*dialog, kIdRenameSummary), Qt::Key_PageUp,
+                    Qt::ControlModifier);
+    EXPECT_EQ(dialog->GetNeighbours().first, 3);
+    EXPECT_EQ(dialog->GetNeighbours().second, 4);
+    EXPECT_EQ(GetDlgItemText(dialog->GetDlgItem(kIdRenameInfo1)), U("2009-03-01+0250（山：x）"));
+    EXPECT_EQ(GetDlgItemText(dialog->GetDlgItem(kIdRenameInfo2)), U("2009-03-01+0300（山：c）"));
+    EXPECT_EQ(Item<QSpinBox>(*dialog, kIdRenameNumber)->value(), 275);
+
+    // The jump dialog's choice, b, after a picture came before it while the
+    // dialog was open.
+    WhenModalIs("CJumpDlg", [&folder](QWidget* modal) {
+        auto* jump = static_cast<CJumpDlg*>(modal);
+        ASSERT_TRUE(QTest::qWaitFor([jump] { return jump->IsFilled(); }));
+        jump->GetList()->SelectRow(2);
+        folder.Copy(QStringLiteral("Canon.jpg"), U("2009-03-01+0050（海：w）.jpg"));
+        ASSERT_EQ(folder.list.Refresh(), 1);
+        jump->OnOK();
+    });
+    QTest::mouseDClick(dialog->GetPreview(2), Qt::LeftButton);
+    EXPECT_EQ(dialog->GetNeighbours().second, 3);
+    EXPECT_EQ(GetDlgItemText(dialog->GetDlgItem(kIdRenameInfo2)), U("2009-03-01+0200（海：b）"));
+    EXPECT_EQ(GetDlgItemText(dialog->GetDlgItem(kIdRenameInfo1)), U("2009-03-01+0100（海：a）"));
+}
+
 // A double click on a preview opens the jump dialog on that neighbour; the
 // picture chosen there takes its place and the name is fitted to the pair.
 TEST(RenameDlg, DoubleClickOnAPreviewChoosesItsNeighbourInTheJumpDialog)
 {
     StoreProfile(0);
-    Folder folder({{QStringLiteral("Canon.jpg"), U("2009-03-01+0100（海：a）.jpg")},
-                   {QStringLiteral("Nikon.jpg"), U("2009-03-01+0200（海：b）.jpg")},
-                   {QStringLiteral("DSCN0010.jpg"), U("2009-03-01+0300（山：c）.jpg")},
-                   {QStringLiteral("BlueSquare.jpg"), QStringLiteral("zz 1.jpg")}});
+    Folder folder(ThreeNamedAndOneNot());
     auto dialog = OpenOn(folder, QStringLiteral("zz 1"), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->GetNeighbours().first != 0; }));
     ASSERT_EQ(dialog->GetNeighbours().second, 4);

@@ -1,0 +1,129 @@
+#include "batch/FolderNames.h"
+#include "base/PathUtils.h"
+#include "batch/CopyMovePictures.h"
+#include "batch/DeleteRun.h"
+#include "batch/PhotoFileOps.h"
+#include "browser/PhotoList.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace testing_support;
+
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace {
+
+// A folder of small files whose contents are their own names.
+struct Folder
+{
+    TempDir dir;
+    explicit Folder(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            const QString path = dir.File(QString::fromUtf8(name));
+            QDir().mkpath(QFileInfo(path).path());
+            WriteFile(path, QByteArray(name));
+        }
+    }
+    // Every file below the folder: relative path -> content.
+    std::map<QString, QByteArray> Contents() const
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(dir.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[QDir(dir.Path()).relativeFilePath(path)] = ReadFile(path);
+        }
+        return files;
+    }
+};
+
+} // namespace
+
+// A picture's "PS" copy is found by its exact name first; a copy whose
+// extension differs in case is the picture's only while no picture of the
+// folder has the copy's exact name. Both lookups, the one that reads the
+// disk and the one over a folder read once, give the same answer.
+TEST(BackupCopy, TheExactNameFirstAnotherCaseOnlyWhereNoPictureHasIt)
+{
+    const Folder f({"a.jpg", "a.JPG", "PS/a.JPG", "b.jpg", "PS/b.JPG", "c.jpg", "c.JPG", "PS/c.jpg",
+                    "PS/c.JPG", "d.jpg", "PS/D.jpg", "e.JPG", "ps/e.JPG"});
+    const struct
+    {
+        const char* picture;
+        const char* backup;
+    } cases[] = {
+        {"a.jpg", ""},      // PS/a.JPG is a.JPG's
+        {"a.JPG", "a.JPG"}, //
+        {"b.jpg", "b.JPG"}, // no b.JPG: the copy is b.jpg's
+        {"c.jpg", "c.jpg"}, // each its own
+        {"c.JPG", "c.JPG"}, //
+        {"d.jpg", ""},      // the title compares byte for byte
+        {"e.JPG", ""},      // "ps" is a folder of the user's
+        {"x.jpg", ""},      // no copy at all
+    };
+    CFolderNames names(f.dir.Path());
+    for (const auto& c : cases) {
+        const QString picture = QString::fromUtf8(c.picture);
+        const QString backup = QString::fromUtf8(c.backup);
+        EXPECT_EQ(names.BackupOf(picture), backup) << c.picture;
+        EXPECT_EQ(FindBackupFile(f.dir.File(picture)),
+                  backup.isEmpty() ? QString() : f.dir.File(QStringLiteral("PS/") + backup))
+            << c.picture;
+    }
+}
+
+// F2, Ctrl+M and Shift+Del of "a.jpg" beside "a.JPG" leave a.JPG's copy
+// "PS/a.JPG" where it is and put it in no other picture's place.
+TEST(BackupCopy, CommandsOnAPictureLeaveAnotherPicturesCopyInAnotherCase)
+{
+    const std::map<const char*, std::function<void(Folder&)>> roads = {
+        {"F2",
+         [](Folder& f) {
+             EXPECT_EQ(RenamePhotoFile(f.dir.File(QStringLiteral("a.jpg")),
+                                       f.dir.File(QStringLiteral("z.jpg")), nullptr, nullptr),
+                       kRenameDone);
+         }},
+        {"Ctrl+M",
+         [](Folder& f) {
+             const QString target = f.dir.File(QStringLiteral("moved"));
+             QDir().mkpath(target);
+             ConflictPolicy policy;
+             const CopyMoveSummary summary = CopyOrMovePictures(
+                 f.dir.Path(), {QStringLiteral("a.jpg")}, target, true, nullptr, policy, 2);
+             EXPECT_EQ(summary.done, 1);
+         }},
+        {"Shift+Del",
+         [](Folder& f) {
+             CPhotoList list;
+             list.SetPictureFilter();
+             list.WatchFolder(f.dir.Path());
+             ASSERT_TRUE(list.Load());
+             ASSERT_TRUE(list.FindEntry(QStringLiteral("a"), QStringLiteral("jpg")));
+             DeleteChoices choices;
+             choices.deletePicture = true;
+             EXPECT_TRUE(RunDeletion(list, 1, choices, nullptr, nullptr).failed.empty());
+         }},
+    };
+    for (const auto& [road, run] : roads) {
+        Folder f({"a.jpg", "a.JPG", "PS/a.JPG"});
+        run(f);
+        const auto after = f.Contents();
+        EXPECT_EQ(after.count(QStringLiteral("a.jpg")), 0u) << road;
+        for (const char* kept : {"a.JPG", "PS/a.JPG"}) {
+            const auto found = after.find(QString::fromLatin1(kept));
+            EXPECT_TRUE(found != after.end() && found->second == kept) << road << ": " << kept;
+        }
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(name.toUtf8() == bytes || bytes == "a.jpg")
+                << road << ": " << name.toStdString();
+    }
+}
