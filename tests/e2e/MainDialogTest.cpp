@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 using shot_checks::HighlightedRow;
 using shot_checks::ShowsActiveBanner;
 using shot_checks::ShowsSomething;
@@ -92,11 +94,16 @@ TEST(MainDialog, HistoryTreeKeysPassMyComputerBy)
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
     const QRect dialog = s.WindowGeometry(kMain);
     const QRect tree(dialog.topLeft(), QSize(dialog.width() / 2, dialog.height()));
+    // The highlighted row once the keys are through: the same row on two
+    // screens in a row, so that a busy machine's first screen, drawn before
+    // the last key was handled, is not taken for it.
     const auto highlight = [&](const QString& label, const QRect& other) {
         QRect row;
+        QRect last;
         EXPECT_TRUE(s.ShotShows(label, [&](const QImage& shot) {
-            row = HighlightedRow(shot, tree);
-            return !row.isEmpty() && row != other;
+            const QRect before = std::exchange(last, HighlightedRow(shot, tree));
+            row = last;
+            return !row.isEmpty() && row != other && row == before;
         }));
         return row;
     };

@@ -912,7 +912,8 @@ std::optional<size_t> Walk::Judge(int from, const Files& before,
     Files after;
     std::optional<size_t> matched;
     QStringList whys;
-    OrvantaSession::WaitFor([&] {
+    // The wait ends on a match or on the walk's failure; no match is judged below.
+    static_cast<void>(OrvantaSession::WaitFor([&] {
         AnswerBoxes(from);
         after = Snapshot();
         whys.clear();
@@ -925,7 +926,7 @@ std::optional<size_t> Walk::Judge(int from, const Files& before,
             whys << outcomes[i].what + QStringLiteral(": ") + why;
         }
         return Failed();
-    });
+    }));
     m_files = after;
     if (matched) {
         Log(QStringLiteral("  -> ") + outcomes[*matched].what);
@@ -2127,9 +2128,9 @@ void Walk::ChooseByHand()
             const QString was = current;
             ASSERT_TRUE(m_s.Key(kChoose, key));
             // A key that finds nothing new leaves the row where it is.
-            OrvantaSession::WaitFor(
+            const bool moved = OrvantaSession::WaitFor(
                 [&] { return ReadStatus(from, &current, nullptr) && current != was; }, 1500);
-            if (current == was || ticked.count(current))
+            if (!moved || current == was || ticked.count(current))
                 continue;
         }
         int checked = 0;

@@ -100,7 +100,9 @@ TEST(EndToEndRotate, ShiftLeftBackToTheStoredPixelsChangesOnlyTheOrientation)
 
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    s.ShotUntil(QStringLiteral("standing"), [](const QImage& shot) { return !Landscape(shot); });
+    ASSERT_TRUE(s.ShotShows(QStringLiteral("standing"), [](const QImage& shot) {
+        return !Landscape(shot);
+    })) << "not shown upright";
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Left")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {

@@ -178,9 +178,18 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
         EXPECT_EQ(after[i].photometric, before[i].photometric) << i;
         EXPECT_EQ(after[i].orientation, ORIENTATION_TOPLEFT) << i;
     }
-    // Shown as before, now from pixels that stand so.
-    const QImage saved =
-        s.ShotUntil(QStringLiteral("saved"), [](const QImage& shot) { return !Landscape(shot); });
+    // Shown as before, now from pixels that stand so: the screen is read
+    // until the saved picture is drawn, which takes a while on a busy machine.
+    const auto asBefore = [&](const QImage& shot) {
+        if (Landscape(shot))
+            return false;
+        for (const double across : {0.25, 0.75})
+            for (const double down : {0.25, 0.75})
+                if (!Near(ShownAt(shot, across, down), ShownAt(upright, across, down)))
+                    return false;
+        return true;
+    };
+    const QImage saved = s.ShotUntil(QStringLiteral("saved"), asBefore);
     EXPECT_FALSE(Landscape(saved)) << "no longer shown upright";
     for (const double across : {0.25, 0.75})
         for (const double down : {0.25, 0.75})
