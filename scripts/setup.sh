@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12 packages), configures and builds.
-# Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# Usage: scripts/setup.sh [--no-build] [build-dir] [extra cmake arguments...]
+#   --no-build  installs and configures only (scripts/test.sh times the build apart)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+build=1
+if [ "${1:-}" = --no-build ]; then
+  build=0
+  shift
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang
@@ -30,4 +37,6 @@ fi
 build_dir=${1:-build}
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+if ((build)); then
+  cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+fi

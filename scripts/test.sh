@@ -2,25 +2,67 @@
 # Sets up, builds and runs every test (widgets on Qt's offscreen platform),
 # then runs the tests of the file readers again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, since they take bytes from any file they are given.
+# At its end (a failed run too) it prints each stage's time and the machine's
+# load, so that growth shows in every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+stages=()
+stage=
+stage_start=$SECONDS
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+
+begin_stage() {
+  end_stage
+  stage=$1
+  stage_start=$SECONDS
+}
+end_stage() {
+  if [ -n "$stage" ]; then
+    stages+=("$stage $((SECONDS - stage_start))")
+    stage=
+  fi
+}
+print_times() {
+  local status=$? failed=$stage
+  end_stage
+  echo "== Stage times (${jobs} build jobs; load average $load_start at the start," \
+    "$(cut -d' ' -f1-3 /proc/loadavg) at the end)"
+  local entry name seconds
+  for entry in "${stages[@]}"; do
+    name=${entry% *}
+    seconds=${entry##* }
+    printf '%-12s %3d:%02d%s\n' "$name" $((seconds / 60)) $((seconds % 60)) \
+      "$([ "$status" -ne 0 ] && [ "$name" = "$failed" ] && echo '  (failed)')"
+  done
+  printf '%-12s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap print_times EXIT
+
+begin_stage set-up
 # Every option the tests rely on is stated: scripts/run.sh turns tests and
 # benchmarks off in the same build/, and the cache would keep that. The tests
 # need nothing beside the checkout (their pictures are in tests/data/).
-scripts/setup.sh build -DORVANTA_TESTS=ON -DORVANTA_BENCH=ON -DORVANTA_SANITIZE=OFF \
+scripts/setup.sh --no-build build -DORVANTA_TESTS=ON -DORVANTA_BENCH=ON -DORVANTA_SANITIZE=OFF \
   -DORVANTA_FUZZ=OFF
+
+begin_stage build
+cmake --build build --parallel "$jobs"
+
+begin_stage tests
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --no-tests=error \
   --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
 
+begin_stage sanitizers
 parsers=(test_metadata test_makernotes test_picture)
 # Without precompiled headers: each library's would take another 150-200 MB
 # of disk beside the first build's, for a build made once per run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
   -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
-if ! cmake --build build-asan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-  --target "${parsers[@]}"; then
+if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
   # A compiler that ends without a word was most likely stopped for want of
   # disk or memory: say which there was.
   df -h . /tmp || true
@@ -32,13 +74,13 @@ for test in "${parsers[@]}"; do
   build-asan/tests/"$test" --gtest_brief=1
 done
 
+begin_stage fuzz
 # Every libFuzzer target built with clang (their own build, as tools/run-fuzz.sh
 # makes it) and run once over its seeds: no new fuzzing, a regression run, so
 # that a target that no longer builds or a seed that crashes fails here.
 fuzzers=(metadata makernote picture value_texts icc photoshop xmp_iptc raw_walk writeback)
 cmake --preset fuzz -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
-cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-  --target "${fuzzers[@]/#/fuzz_}"
+cmake --build build-fuzz --parallel "$jobs" --target "${fuzzers[@]/#/fuzz_}"
 for target in "${fuzzers[@]}"; do
   seeds=build-fuzz/fuzz-seeds-$target
   rm -rf "$seeds"
