@@ -74,9 +74,9 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
         // holds it now; gone from the list, it is a failure.
         int index = list.GetCurrent();
         if (shown && list.GetFilePath(index) != shown->path) {
-            index = 0;
-            for (int i = 1; i <= list.GetCount() && index == 0; ++i)
-                index = list.GetFilePath(i) == shown->path ? i : 0;
+            index = list.FindIndex(GetFileName(shown->path));
+            if (list.GetFilePath(index) != shown->path)
+                index = 0;
         }
         const QString path = index >= 1 ? list.GetFilePath(index) : QString();
         if (index >= 1) {

@@ -59,15 +59,6 @@ QStringList CFileUndoEntry::BackupFiles() const
     return files;
 }
 
-QStringList CFileUndoEntry::OriginalFiles() const
-{
-    QStringList files;
-    for (const auto* map : {&m_edits, &m_pictures, &m_psCopies})
-        for (const auto& [file, backup] : *map)
-            files << file;
-    return files;
-}
-
 QString CFileUndoEntry::NewBackupFile() const
 {
     // Created exclusively: two backups never share a name, however close in
@@ -181,12 +172,14 @@ QStringList CFileUndoEntry::RestoreEdits()
     return restored;
 }
 
-QString CFileUndoEntry::Restore()
+QString CFileUndoEntry::Restore(QStringList* cameBack)
 {
     bool failed = false;
     QString result = RestorePicture(failed);
     if (failed)
         return {};
+    if (cameBack && !result.isEmpty())
+        *cameBack << result;
     const QString owner = RestorePsCopy(!result.isEmpty(), failed);
     if (failed)
         return {};
@@ -194,6 +187,8 @@ QString CFileUndoEntry::Restore()
         result = owner;
 
     const QStringList edits = RestoreEdits();
+    if (cameBack)
+        *cameBack << edits;
     if (!result.isEmpty() || edits.isEmpty())
         return result;
     // The picture the step was taken for, else the very picture that came

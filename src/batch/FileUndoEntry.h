@@ -27,8 +27,9 @@ public:
     void SetOwner(const QString& path) { m_owner = path; }
     // Puts the backups back and returns the picture to show again; empty when
     // nothing was restored. A file that took the old place meanwhile is never
-    // overwritten: the backup comes back under a free name beside it.
-    QString Restore();
+    // overwritten: the backup comes back under a free name beside it. The
+    // paths the files came back under are added to cameBack (when given).
+    QString Restore(QStringList* cameBack = nullptr);
 
     int GetKind() const { return m_kind; }
     // True when the step holds no backup any more.
@@ -36,8 +37,6 @@ public:
     bool HoldsEdits() const { return !m_edits.empty(); }
     // The backup files the step still holds (tests look at them).
     QStringList BackupFiles() const;
-    // The files the step puts back, by their own paths.
-    QStringList OriginalFiles() const;
 
 private:
     QString NewBackupFile() const;

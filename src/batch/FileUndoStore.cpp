@@ -82,11 +82,11 @@ bool CFileUndoStore::CanUndo(bool* restoresEdit) const
     return !m_stack.empty();
 }
 
-QString CFileUndoStore::Undo()
+QString CFileUndoStore::Undo(QStringList* cameBack)
 {
     while (!m_stack.empty()) {
         CFileUndoEntry& entry = *m_stack.back();
-        const QString shown = entry.Restore();
+        const QString shown = entry.Restore(cameBack);
         const bool done = entry.IsEmpty();
         if (done)
             m_stack.pop_back();

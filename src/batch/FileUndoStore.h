@@ -54,8 +54,9 @@ public:
     bool CanUndo(bool* restoresEdit = nullptr) const;
     // Undoes steps, newest first, until one restores a file; returns the path
     // to show again, or empty. A step whose files cannot be put back stays
-    // with its backups and Undo reports nothing.
-    QString Undo();
+    // with its backups and Undo reports nothing. The paths the step's
+    // pictures and companions came back under are added to cameBack.
+    QString Undo(QStringList* cameBack = nullptr);
 
     int StepCount() const { return static_cast<int>(m_stack.size()); }
     const CFileUndoEntry* NewestStep() const;

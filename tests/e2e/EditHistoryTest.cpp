@@ -379,6 +379,8 @@ TEST(EndToEndEditHistory, AltZNeverWritesOverAFileThatTookACompanionsName)
     })) << QDir(folder).entryList(QDir::Files).join(u'|').toStdString()
         << TraceText(s);
     EXPECT_EQ(FileHash(sidecar), theirs);
+    // It says the name the sidecar came back under, not the one it lost.
+    EXPECT_TRUE(TraceHas(s, QStringLiteral("已恢复：a-1.xmp"))) << TraceText(s);
     EXPECT_TRUE(ScreenShows(s, QStringLiteral("png-kept"), 71));
     LeaveViewerAndQuit(s, program);
 }

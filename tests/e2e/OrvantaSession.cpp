@@ -151,7 +151,10 @@ OrvantaSession::OrvantaSession(WindowManager windowManager)
         QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_shots = QStringLiteral(ORVANTA_E2E_SHOTS_DIR "/") + CurrentTestName();
+    // Runs of one test side by side (seeds of the walk run by hand) keep their
+    // screens apart with a suffix of their own; the screens are read back.
+    m_shots = QStringLiteral(ORVANTA_E2E_SHOTS_DIR "/") + CurrentTestName() +
+              qEnvironmentVariable("ORVANTA_SHOTS_SUFFIX");
     QDir(m_shots).removeRecursively();
     QDir().mkpath(m_shots);
 

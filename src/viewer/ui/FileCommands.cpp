@@ -225,14 +225,17 @@ bool UndoDelete(CViewerContext& view)
     const CFileUndoEntry* step = store.NewestStep();
     // A picture deleted with its companions is one step with both.
     const bool picture = step && step->GetKind() != CFileUndoStore::kPsCopy;
-    QStringList names;
-    for (const QString& file : step ? step->OriginalFiles() : QStringList())
-        names << platform::DisplayName(GetFileName(file));
-    const QString restored = store.Undo();
+    // The names the files came back under: a name another file took
+    // meanwhile keeps it, and the companion came back beside it.
+    QStringList cameBack;
+    const QString restored = store.Undo(&cameBack);
     if (restored.isEmpty()) {
         Say(view, QStringLiteral("恢复操作失败！"));
         return false;
     }
+    QStringList names;
+    for (const QString& file : cameBack)
+        names << platform::DisplayName(GetFileName(file));
     OpenInHost(view, restored);
     Say(view, picture ? QStringLiteral("已恢复删除的原始图片格式")
                       : QStringLiteral("已恢复：") + names.join(QStringLiteral(", ")));
