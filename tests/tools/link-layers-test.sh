@@ -15,7 +15,8 @@ fi
 if out=$(cmake --build "$build" --target layers_upward_call 2>&1); then
   echo "FAIL: a call from picture/ to viewer/ linked"
   failed=1
-elif ! grep -q "undefined reference to .*DuplicateTarget" <<<"$out"; then
+# GNU ld says "undefined reference to", lld "undefined symbol:".
+elif ! grep -Eq "undefined (reference to|symbol:) .*DuplicateTarget" <<<"$out"; then
   echo "FAIL: the upward call failed, but not for its missing viewer function:"
   echo "$out"
   failed=1
