@@ -969,7 +969,9 @@ bool KillMidRun(pid_t pid, const QString& root, const KillCase& kind, const Hash
     while (timer.elapsed() < 120000 && StopWhole(pid)) {
         if (MidRun(root, kind, before, moment)) {
             ::kill(pid, SIGKILL);
-            OrvantaSession::WaitFor([&] { return !Runs(pid); });
+            // The next start must not meet the killed one still at work.
+            EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Runs(pid); }))
+                << "the killed program did not end";
             return true;
         }
         ::kill(pid, SIGCONT);
@@ -990,10 +992,11 @@ pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pi
                         QStringLiteral(ORVANTA_PROGRAM), pidFile, picture}))
         return 0;
     pid_t pid = 0;
-    OrvantaSession::WaitFor([&] {
-        pid = pid_t(ReadFile(pidFile).trimmed().toInt());
-        return pid > 0;
-    });
+    if (!OrvantaSession::WaitFor([&] {
+            pid = pid_t(ReadFile(pidFile).trimmed().toInt());
+            return pid > 0;
+        }))
+        return 0;
     return pid;
 }
 
@@ -1046,7 +1049,8 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
         std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
                   << attempt << std::endl;
         ::kill(killed, SIGKILL);
-        OrvantaSession::WaitFor([&] { return !Runs(killed); });
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Runs(killed); }))
+            << "the killed program did not end";
         UnmountUnder(root);
         QDir(root).removeRecursively();
     }

@@ -345,8 +345,7 @@ QProcessEnvironment OrvantaSession::ProgramEnvironment() const
     environment.insert(QStringLiteral("TMPDIR"), m_home.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        m_home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"),
-                       m_home.filePath(QStringLiteral("trace.txt")));
+    environment.insert(QStringLiteral("ORVANTA_TRACE_FILE"), TraceFile());
     if (!m_pathFolders.isEmpty())
         environment.insert(QStringLiteral("PATH"), m_pathFolders.join(u':') + u':' +
                                                        environment.value(QStringLiteral("PATH")));
@@ -366,6 +365,11 @@ void OrvantaSession::SetEnvironment(const QString& name, const QString& value)
 
 QProcess& OrvantaSession::Start(const QStringList& arguments, const QString& workingFolder)
 {
+    // Each program writes the trace whole with its own lines, but only from
+    // its first line on: until then a killed or ended program's band would
+    // pass for the new one's. A program still running writes all its lines
+    // again with its next one.
+    QFile::remove(TraceFile());
     auto program = std::make_unique<QProcess>();
     if (!workingFolder.isEmpty())
         program->setWorkingDirectory(workingFolder);
@@ -597,9 +601,14 @@ bool OrvantaSession::ShotPasses(const QString& label,
     });
 }
 
+QString OrvantaSession::TraceFile() const
+{
+    return m_home.filePath(QStringLiteral("trace.txt"));
+}
+
 QStringList OrvantaSession::Trace() const
 {
-    QFile file(m_home.filePath(QStringLiteral("trace.txt")));
+    QFile file(TraceFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);

@@ -138,6 +138,8 @@ public:
     static QSize StoredSize(const QString& path);
 
 private:
+    // The program's trace (ORVANTA_TRACE_FILE).
+    QString TraceFile() const;
     // Screenshots until one passes the check; shot is the last one taken.
     bool ShotPasses(const QString& label, const std::function<bool(const QImage&)>& check,
                     QImage& shot);
