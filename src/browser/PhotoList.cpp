@@ -361,10 +361,8 @@ struct ReadAhead
     }
 };
 
-// The longest the read waits for the interface: the main dialog, or the
-// viewer's picture of a start on a picture.
+// The longest the read waits for the main dialog to show.
 constexpr std::chrono::milliseconds kHold{250};
-constexpr std::chrono::milliseconds kPictureHold{2000};
 
 ReadAhead& TheReadAhead()
 {
@@ -385,17 +383,22 @@ void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
     r.filter = filter;
     // The folder tree asks for the start folder's sub-folders while this runs.
     listed_subfolders::Expect(folder);
-    const auto hold = forPicture ? kPictureHold : kHold;
-    r.thread = std::thread([&r, folder, filter, hold] {
+    r.thread = std::thread([&r, folder, filter, forPicture] {
         FolderStamp before;
         if (!StampFolder(folder, before) || ChangedTooRecently(before)) {
             listed_subfolders::Publish(folder, nullptr, {});
             r.done = true;
             return;
         }
-        {
+        // A start on a picture reads at once: the user's first key there
+        // (End, Page Down) needs the list, and in a big folder the listing
+        // alone takes longer than the picture's decode and paint (100,000
+        // names: some 50 ms of the kernel's reading, three times that in all
+        // in a new process), so that a read held until the paint would keep
+        // that key waiting.
+        if (!forPicture) {
             std::unique_lock lock(r.gateMutex);
-            r.gate.wait_for(lock, hold, [&r] { return r.gateOpen; });
+            r.gate.wait_for(lock, kHold, [&r] { return r.gateOpen; });
         }
         CScanBytes bytes;
         QStringList subfolders;

@@ -55,15 +55,16 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
                   std::vector<QString>& exts);
 
 // A folder's list read on a thread of its own for the start-up: the start-up
-// names the folder it opens on before the windows are made, the read waits
-// for the main window to have shown, and the photo list's first load of that
-// folder takes the result. Taken at most once. Listing 100,000 names beside
-// the making of the windows slows it by a tenth, though on another processor.
+// names the folder it opens on before the windows are made, and the photo
+// list's first load of that folder takes the result. Taken at most once. A
+// start on the main dialog lets the dialog show first: listing 100,000 names
+// beside the making of its windows slows that by a tenth, though on another
+// processor.
 namespace folder_read_ahead {
 // Starts the read of the folder (the pictures the filter accepts, in the
 // photo list's order, and the font files); a read begun before is dropped
-// first. For a start on a picture, the read waits for that picture on
-// screen (Go), which comes later than a dialog's show, a longer while.
+// first. For a start on a picture, the read begins at once, beside the
+// decode of that picture; else it waits for the main dialog's show (Go).
 void Start(const QString& folder, const CExtensionSet& filter, bool forPicture = false);
 // Whether the one who takes the read needs it now, or lets the interface
 // show first.

@@ -65,34 +65,6 @@ QString UpdateText()
     return app ? app->GetUpdateText() : QString();
 }
 
-// Runs its task once the watched window's first paint is done, then goes.
-class CAfterFirstPaint : public QObject
-{
-public:
-    CAfterFirstPaint(QObject* window, std::function<void()> task)
-        : QObject(window), m_task(std::move(task))
-    {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_task();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_task;
-};
-
 // One folder however its path was spelt (a trailing slash, a "." step).
 bool SameFolder(const QString& a, const QString& b)
 {
@@ -351,9 +323,6 @@ bool COrvantaDlg::OpenPictureFirst(const QString& folder, const QString& name, c
     ShowInViewer(folder, name, ext);
     ShowDialog(SW_HIDE);
     ReadListInBackground(name, ext);
-    // The folder read ahead for the list waits for the picture on screen.
-    m_photoView->Window()->installEventFilter(
-        new CAfterFirstPaint(m_photoView->Window(), [] { folder_read_ahead::Go(); }));
     return true;
 }
 
