@@ -445,7 +445,7 @@ private:
         m_landed.clear();
         m_journals = journals;
         m_stem = journals + u'/' + OwnJournalStem();
-        m_entry = JournalEntry{true, ::getpid(), {}};
+        m_entry = JournalEntry{true, ::getpid(), 0, {}};
     }
 
     // Appends to this process's file of that ending, opened at its first line.

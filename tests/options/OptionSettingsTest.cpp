@@ -10,11 +10,6 @@
 
 namespace {
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << text.toStdString();
-}
-
 TEST(FontDescriptionTest, RoundTripsAndRefusesWhatDoesNotParse)
 {
     const FontDescription font{QStringLiteral("Noto Sans CJK SC, Bold"), 48, 700, true};

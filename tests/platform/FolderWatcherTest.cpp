@@ -105,8 +105,9 @@ TEST(FolderWatcher, ATreesWatchHearsTheOneLinkInABurstOfPictures)
     const auto moveAll = [&](const char* from, const char* to, bool link) {
         for (int i = 0; i < kPictures; ++i) {
             ASSERT_TRUE(root.rename(name(from, i), name(to, i)));
-            if (link && i == kPictures / 2)
+            if (link && i == kPictures / 2) {
                 ASSERT_TRUE(QFile::link(dir.File("other"), dir.File("album/to-other")));
+            }
         }
     };
 

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 namespace testing_support {
@@ -192,12 +194,18 @@ bool LoopbackHttpServer::WaitForRequests(int count, int timeoutMs) const
 
 quint16 UnusedLoopbackPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    // Below the range the system hands out to a server that asks for any
+    // port: a port found free there could be taken by another test's server
+    // started beside this one, and the program would then talk to it.
+    for (const quint16 port : {9, 1, 7, 19}) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (!probe.waitForConnected(2000) &&
+            probe.error() == QAbstractSocket::ConnectionRefusedError)
+            return port;
+    }
+    ADD_FAILURE() << "every low loopback port tried has a listener";
+    return 9;
 }
 
 } // namespace testing_support

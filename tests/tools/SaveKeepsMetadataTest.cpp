@@ -452,8 +452,9 @@ TEST(SaveKeepsMetadata, ABadEntryInIfd0StaysWhereItWas)
         const QByteArray said = ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"),
                                       k.args + QStringList{copy});
         // It lies upright already and is no smaller re-encoded.
-        if (k.kind != Upright && k.kind != Minimise)
+        if (k.kind != Upright && k.kind != Minimise) {
             EXPECT_TRUE(said.contains("\tdone")) << said.toStdString();
+        }
         const Dumps after = ExiftoolDumps({copy});
         ASSERT_EQ(after.size(), 1u);
         EXPECT_TRUE(reads(after.begin()->second, "[EXIF:GPS]"));
