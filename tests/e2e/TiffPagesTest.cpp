@@ -26,6 +26,14 @@ bool Landscape(const QImage& shot)
     return area.width() > area.height();
 }
 
+// A picture is drawn, and it is taller than wide: a screen not yet drawn is
+// neither way.
+bool Portrait(const QImage& shot)
+{
+    const QRect area = OrvantaSession::PictureArea(shot);
+    return !area.isEmpty() && area.height() > area.width();
+}
+
 // The file's pages, once each is as large as asked (the write is done).
 bool PagesAre(const QString& path, std::size_t count, const QSize& size)
 {
@@ -65,8 +73,7 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
     const QByteArray original = testing_support::ReadFile(path);
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    EXPECT_TRUE(s.ShotShows(QStringLiteral("portrait"),
-                            [](const QImage& shot) { return !Landscape(shot); }));
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("portrait"), Portrait));
 
     // Shift+Right: every page a quarter turn clockwise, still bilevel group 4.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
@@ -86,8 +93,7 @@ TEST(EndToEndTiff, ShiftRightTurnsEveryFaxPageAndCtrlZBringsThemBack)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return testing_support::ReadFile(path) == original;
     })) << "undo did not restore the pages";
-    EXPECT_TRUE(
-        s.ShotShows(QStringLiteral("undone"), [](const QImage& shot) { return !Landscape(shot); }));
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("undone"), Portrait));
 
     // Alt+L (more brightness) would need grey levels a bilevel page has not:
     // refused, and said so; the file keeps its bytes.
@@ -161,9 +167,8 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
     // Shown upright: taller than wide.
-    const QImage upright =
-        s.ShotUntil(QStringLiteral("upright"), [](const QImage& shot) { return !Landscape(shot); });
-    EXPECT_FALSE(Landscape(upright)) << "not shown upright";
+    const QImage upright = s.ShotUntil(QStringLiteral("upright"), Portrait);
+    EXPECT_TRUE(Portrait(upright)) << "not shown upright";
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -181,7 +186,7 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
     // Shown as before, now from pixels that stand so: the screen is read
     // until the saved picture is drawn, which takes a while on a busy machine.
     const auto asBefore = [&](const QImage& shot) {
-        if (Landscape(shot))
+        if (!Portrait(shot))
             return false;
         for (const double across : {0.25, 0.75})
             for (const double down : {0.25, 0.75})
@@ -190,7 +195,7 @@ TEST(EndToEndTiff, ShiftDownStandsEveryPageUpright)
         return true;
     };
     const QImage saved = s.ShotUntil(QStringLiteral("saved"), asBefore);
-    EXPECT_FALSE(Landscape(saved)) << "no longer shown upright";
+    EXPECT_TRUE(Portrait(saved)) << "no longer shown upright";
     for (const double across : {0.25, 0.75})
         for (const double down : {0.25, 0.75})
             EXPECT_TRUE(Near(ShownAt(saved, across, down), ShownAt(upright, across, down)))
