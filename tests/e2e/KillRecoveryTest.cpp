@@ -992,12 +992,11 @@ pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pi
                         QStringLiteral(ORVANTA_PROGRAM), pidFile, picture}))
         return 0;
     pid_t pid = 0;
-    if (!OrvantaSession::WaitFor([&] {
-            pid = pid_t(ReadFile(pidFile).trimmed().toInt());
-            return pid > 0;
-        }))
-        return 0;
-    return pid;
+    const bool started = OrvantaSession::WaitFor([&] {
+        pid = pid_t(ReadFile(pidFile).trimmed().toInt());
+        return pid > 0;
+    });
+    return started ? pid : 0;
 }
 
 // What a killed process of that id left in a folder, by name.
