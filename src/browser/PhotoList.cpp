@@ -63,6 +63,7 @@ public:
         QString text;
         bool font = false;
         bool accepted = false;
+        bool picture = false; // any picture's, whatever the filter
     };
 
     explicit CExtensionCache(const CExtensionSet* filter) : m_filter(filter)
@@ -84,6 +85,7 @@ public:
         ext.text = text.toString();
         ext.font = IsFontExt(ext.text);
         ext.accepted = m_filter && m_filter->count(ext.text.toLower()) != 0;
+        ext.picture = IsPictureExtension(ext.text);
         // A folder of many made-up extensions keeps only the first ones.
         if (m_exts.size() >= kMaxKept) {
             m_other = std::move(ext);
@@ -123,10 +125,12 @@ size_t EntriesForFolder(const QString& folder)
 }
 
 // Lists a folder's entries once: the picture files the filter accepts go to
-// picture(base name bytes, extension), the rest as ScanFolderEntries says.
+// picture(base name bytes, extension), the rest as ScanFolderEntries says,
+// and every entry to the companions when asked.
 template <typename OnPicture>
 bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
-                    QStringList* subfolders, OnPicture picture)
+                    QStringList* subfolders, OnPicture picture,
+                    CCompanionListing* companions = nullptr)
 {
     if (subfolders)
         subfolders->clear();
@@ -142,9 +146,10 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
         const QByteArrayView name = entry.NameBytes();
         // A file under a name of a run (its own, or one killed before the
         // next start could put it right) is no picture of the folder's.
-        if (platform::IsWorkName(name))
+        const bool work = platform::IsWorkName(name);
+        if (work && !companions)
             return;
-        if (subfolders && typesListed) {
+        if (!work && subfolders && typesListed) {
             // Asking every entry its type would cost a call each: where the
             // listing does not tell, the sub-folders are left to be read.
             if (!entry.IsTypeListed())
@@ -153,8 +158,11 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
                 subfolders->append(platform::DecodePath(name));
         }
         const qsizetype dot = name.lastIndexOf('.');
-        if (dot < 0 || dot + 1 >= name.size())
+        if (dot < 0 || dot + 1 >= name.size()) {
+            if (companions)
+                companions->Note(entry, -1, {}, false);
             return;
+        }
         const QByteArrayView extBytes = name.sliced(dot + 1);
         QString decodedExt;
         QStringView extText;
@@ -167,6 +175,10 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
             extText = decodedExt;
         }
         const CExtensionCache::Ext& ext = exts.Look(extText);
+        if (companions)
+            companions->Note(entry, dot, ext.text, ext.picture);
+        if (work)
+            return;
         if (fontFiles && ext.font) {
             fontFiles->append(platform::DecodePath(name));
             return;
@@ -178,6 +190,20 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
 }
 
 } // namespace
+
+void CCompanionListing::Note(const CFolderEntry& entry, qsizetype dot, const QString& ext,
+                             bool picture)
+{
+    const QByteArrayView name = entry.NameBytes();
+    // The backup folder is "PS" exactly: a folder "ps" holds no copies.
+    if (name == QByteArrayView("PS"))
+        backupEntry = true;
+    if (dot < 0 || picture || !entry.IsRegularFile())
+        return;
+    const QString title = platform::DecodePath(name.first(dot));
+    if (!companions.contains(title))
+        companions.insert(title, ext);
+}
 
 bool NaturalNameLess::operator()(const QString& a, const QString& b) const
 {
@@ -281,9 +307,10 @@ struct CScanBytes
     std::vector<QString> exts;
 };
 
-// ScanFolderEntries with the names kept as bytes.
+// ScanFolderEntries with the names kept as bytes, and the companions met.
 bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
-                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders)
+                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders,
+                          CCompanionListing& companions)
 {
     scanned = {};
     const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
@@ -296,7 +323,8 @@ bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
             scanned.baseNames.append(baseName);
             scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
             scanned.exts.push_back(ext);
-        });
+        },
+        &companions);
 }
 
 // Decodes the names into the list (emptied first) and empties the bytes.
@@ -328,6 +356,7 @@ struct ReadAhead
     std::vector<QString> baseNames;
     std::vector<QString> exts;
     QStringList fonts;
+    CCompanionListing companions;
     // The read waits for the interface to have shown (or for a use).
     std::mutex gateMutex;
     std::condition_variable gate;
@@ -358,6 +387,24 @@ struct ReadAhead
         baseNames = {};
         exts = {};
         fonts = {};
+        companions = {};
+    }
+};
+
+// The companions of the last read taken, until asked for.
+struct KeptCompanions
+{
+    std::mutex mutex;
+    QString folder;
+    FolderStamp stamp;
+    CCompanionListing listing;
+
+    void Keep(const QString& keptFolder, const FolderStamp& keptStamp, CCompanionListing kept)
+    {
+        std::lock_guard lock(mutex);
+        folder = keptFolder;
+        stamp = keptStamp;
+        listing = std::move(kept);
     }
 };
 
@@ -368,6 +415,12 @@ ReadAhead& TheReadAhead()
 {
     static ReadAhead readAhead;
     return readAhead;
+}
+
+KeptCompanions& TheKeptCompanions()
+{
+    static KeptCompanions kept;
+    return kept;
 }
 
 } // namespace
@@ -403,7 +456,7 @@ void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
         CScanBytes bytes;
         QStringList subfolders;
         const bool typesListed =
-            ScanFolderEntryBytes(folder, &filter, &r.fonts, bytes, &subfolders);
+            ScanFolderEntryBytes(folder, &filter, &r.fonts, bytes, &subfolders, r.companions);
         // The tree need not wait for the sort.
         listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
         CScanList scanned;
@@ -442,8 +495,21 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
         exts.swap(r.exts);
         if (fontFiles)
             *fontFiles += r.fonts;
+        TheKeptCompanions().Keep(folder, r.stamp, std::move(r.companions));
     }
     r.JoinAndForget();
+    return fit;
+}
+
+bool TakeCompanions(const QString& folder, const FolderStamp& now, CCompanionListing& listing)
+{
+    KeptCompanions& k = TheKeptCompanions();
+    std::lock_guard lock(k.mutex);
+    const bool fit = !k.folder.isEmpty() && k.folder == folder && k.stamp == now;
+    if (fit)
+        listing = std::move(k.listing);
+    k.folder.clear();
+    k.listing = {};
     return fit;
 }
 
@@ -457,6 +523,8 @@ void Drop()
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
     r.JoinAndForget();
+    CCompanionListing none;
+    TakeCompanions({}, {}, none);
 }
 
 } // namespace folder_read_ahead

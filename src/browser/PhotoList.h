@@ -2,9 +2,11 @@
 
 #include "base/NaturalSort.h"
 #include "base/PhotoScope.h"
+#include "browser/ListedSubfolders.h"
 #include "platform/FolderWatcher.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 class CExifInfo;
+class CFolderEntry;
 
 // Orders base names as every name list of the program is ordered: the
 // natural order, and names that it holds equal by their code units, so that
@@ -54,6 +57,21 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts);
 
+// What the viewer's tags need of a folder's other files, from one listing:
+// for each title, the extension of the first regular file of the listing
+// named title + "." + an extension that is no picture's (a RAW file, a
+// side-car), by the names' bytes; and whether an entry is named "PS".
+struct CCompanionListing
+{
+    QHash<QString, QString> companions; // title -> extension
+    bool backupEntry = false;
+
+    // Takes one entry of the listing, in the listing's order: dot is where
+    // its extension begins (-1 for none), ext that extension decoded and
+    // picture whether it names a picture.
+    void Note(const CFolderEntry& entry, qsizetype dot, const QString& ext, bool picture);
+};
+
 // A folder's list read on a thread of its own for the start-up: the start-up
 // names the folder it opens on before the windows are made, and the photo
 // list's first load of that folder takes the result. Taken at most once. A
@@ -79,6 +97,11 @@ enum class TakeWhen
 // while), as it would without a taker.
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
           std::vector<QString>& exts, QStringList* fontFiles, TakeWhen when = TakeWhen::Now);
+// The companions that the last read taken met on its way, handed over once,
+// to the first asker, when of this folder as it still is (now: its stamp
+// now): a folder of 100,000 files is then not listed a second time, on the
+// interface's thread, right after its list comes in. False otherwise.
+bool TakeCompanions(const QString& folder, const FolderStamp& now, CCompanionListing& listing);
 // The interface has shown: the read, held meanwhile, goes ahead.
 void Go();
 // Waits for a read in progress and forgets it.

@@ -7,13 +7,13 @@
 QString CFolderCompanions::CompanionExt(const QString& folder, const QString& title)
 {
     Update(folder);
-    return m_companions.value(title);
+    return m_listing.companions.value(title);
 }
 
 bool CFolderCompanions::MayHoldBackups(const QString& folder)
 {
     Update(folder);
-    return m_backupEntry;
+    return m_listing.backupEntry;
 }
 
 void CFolderCompanions::Update(const QString& folder)
@@ -24,22 +24,21 @@ void CFolderCompanions::Update(const QString& folder)
         return;
     m_folder = folder;
     m_stamp = before;
-    m_companions.clear();
-    m_backupEntry = false;
+    m_listing = {};
+    // The start's read of the folder met them on its way.
+    if (stamped && folder_read_ahead::TakeCompanions(folder, before, m_listing)) {
+        m_kept = true;
+        return;
+    }
     ForEachFolderEntryBytes(folder, [&](const CFolderEntry& entry) {
         const QByteArrayView name = entry.NameBytes();
-        // The backup folder is "PS" exactly: a folder "ps" holds no copies.
-        if (name == QByteArrayView("PS"))
-            m_backupEntry = true;
         const qsizetype dot = name.lastIndexOf('.');
-        if (dot < 0 || dot + 1 >= name.size())
+        if (dot < 0 || dot + 1 >= name.size()) {
+            m_listing.Note(entry, -1, {}, false);
             return;
+        }
         const QString ext = platform::DecodePath(name.sliced(dot + 1));
-        if (IsPictureExtension(ext) || !entry.IsRegularFile())
-            return;
-        const QString title = platform::DecodePath(name.first(dot));
-        if (!m_companions.contains(title))
-            m_companions.insert(title, ext);
+        m_listing.Note(entry, dot, ext, IsPictureExtension(ext));
     });
     FolderStamp after;
     m_kept =

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "browser/ListedSubfolders.h"
+#include "browser/PhotoList.h"
 
-#include <QHash>
 #include <QString>
 
 // What the viewer's tags need of the other files of the shown picture's
@@ -28,6 +28,5 @@ private:
     // A listing of a folder changed within the file system clock's tick
     // could miss a later change that keeps the stamp: it serves one look-up.
     bool m_kept = false;
-    QHash<QString, QString> m_companions; // title -> extension
-    bool m_backupEntry = false;
+    CCompanionListing m_listing;
 };

@@ -1,5 +1,7 @@
 #include "viewer/FolderCompanions.h"
 
+#include "browser/PhotoList.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +71,50 @@ TEST(FolderCompanions, ALaterChangeOfTheFolderIsSeen)
     ASSERT_TRUE(Touch(other, "a.xmp"));
     EXPECT_EQ(companions.CompanionExt(other.Path(), QStringLiteral("a")), QStringLiteral("xmp"));
     EXPECT_FALSE(companions.MayHoldBackups(other.Path()));
+}
+
+// The start's read of a folder meets the companions on its way and hands
+// them over once, as a listing of its own would find them; a folder changed
+// since is listed again.
+TEST(FolderCompanions, TheStartsReadHandsOverWhatAListingFinds)
+{
+    TempDir dir;
+    for (const char* name : {"a.jpg", "a.CR2", "A.xmp", "a.x.CR2", "a.NEF", "b.jpg", "b.png",
+                             "d.tif.xmp", ".~ov12-e.xmp", "noext", "f.jpg"})
+        ASSERT_TRUE(Touch(dir, name));
+    for (const char* folder : {"PS", "c.xmp"})
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(QString::fromUtf8(folder)));
+    ASSERT_TRUE(AgeFile(dir.Path(), 60));
+    const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
+    const auto takeListRead = [&] {
+        folder_read_ahead::Start(dir.Path(), filter, true);
+        std::vector<QString> baseNames, exts;
+        return folder_read_ahead::Take(dir.Path(), filter, baseNames, exts, nullptr);
+    };
+    const auto stampNow = [&] {
+        FolderStamp now;
+        EXPECT_TRUE(StampFolder(dir.Path(), now));
+        return now;
+    };
+
+    ASSERT_TRUE(takeListRead());
+    CCompanionListing handed;
+    ASSERT_TRUE(folder_read_ahead::TakeCompanions(dir.Path(), stampNow(), handed));
+    EXPECT_FALSE(folder_read_ahead::TakeCompanions(dir.Path(), stampNow(), handed))
+        << "handed over twice";
+    EXPECT_TRUE(handed.backupEntry);
+    // Nothing is left to hand over: this one lists the folder itself.
+    CFolderCompanions listed;
+    for (const char* title : {"a", "A", "a.x", "b", "c", "d.tif", ".~ov12-e", "noext", "f", "z"})
+        EXPECT_EQ(handed.companions.value(QString::fromUtf8(title)),
+                  listed.CompanionExt(dir.Path(), QString::fromUtf8(title)))
+            << title;
+    EXPECT_EQ(handed.companions.size(), 5) << "a, A, a.x, d.tif, .~ov12-e";
+
+    // Changed after the read: what it met is not taken for the folder.
+    ASSERT_TRUE(takeListRead());
+    ASSERT_TRUE(Touch(dir, "f.NEF"));
+    ASSERT_TRUE(AgeFile(dir.Path(), 120));
+    CFolderCompanions afterChange;
+    EXPECT_EQ(afterChange.CompanionExt(dir.Path(), QStringLiteral("f")), QStringLiteral("NEF"));
 }
