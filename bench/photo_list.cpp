@@ -309,6 +309,12 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // A desktop session has its bus. Without one, the D-Bus library that Qt
+        // asks at its start forks the program to start a bus (autolaunch), in
+        // the middle of the start-up: every page the program writes after that
+        // is first copied, a cost no desktop start pays, and one that grows
+        // with the list being read. The bus is said to be none.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));

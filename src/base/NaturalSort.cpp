@@ -1,5 +1,6 @@
 #include "base/NaturalSort.h"
 
+#include "base/HugePages.h"
 #include "base/TextUtils.h"
 
 #include <QCollator>
@@ -172,6 +173,7 @@ struct CNaturalSorter::Buffers
     void CollectSegments(std::span<const QString> names, CSegmentTable& table)
     {
         segmentIds.clear();
+        ReserveHuge(segmentIds, names.size() * 2);
         for (const QString& name : names) {
             for (qsizetype at = 0; at < name.size();) {
                 const qsizetype end = RunEnd(name, at);
@@ -255,10 +257,11 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
     for (const QString& name : names)
         bound += 5 * static_cast<size_t>(name.size()) + 2;
     b.units.clear();
-    b.units.reserve(bound);
+    ReserveHuge(b.units, bound);
     b.starts.clear();
-    b.starts.reserve(names.size() + 1);
+    ReserveHuge(b.starts, names.size() + 1);
     b.starts.push_back(0);
+    ReserveHuge(b.items, names.size());
     b.items.resize(names.size());
     const std::uint32_t* nextId = b.segmentIds.data();
     for (std::uint32_t i = 0; i < names.size(); ++i) {
@@ -273,8 +276,11 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
     // A head padded with 0 orders as the whole key does wherever the heads
     // differ: a key that ended there is the shorter one of two alike.
     std::sort(b.items.begin(), b.items.end(), [&](const SortItem& x, const SortItem& y) {
-        if (x.head != y.head)
-            return x.head < y.head;
+        // One pass over the heads, where != and then < would take two.
+        for (size_t k = 0; k < SortItem::kHead; ++k) {
+            if (x.head[k] != y.head[k])
+                return x.head[k] < y.head[k];
+        }
         if (const int byKey = b.Key(x.position).compare(b.Key(y.position)))
             return byKey < 0;
         const QString& nameX = names[x.position];
@@ -283,6 +289,7 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
             return nameX < nameY;
         return x.position < y.position;
     });
+    ReserveHuge(b.order, b.items.size());
     b.order.resize(b.items.size());
     std::transform(b.items.begin(), b.items.end(), b.order.begin(),
                    [](const SortItem& item) { return item.position; });

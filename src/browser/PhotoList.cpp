@@ -6,6 +6,7 @@
 #include "platform/NativePath.h"
 
 #include "base/Extensions.h"
+#include "base/HugePages.h"
 #include "base/NaturalSort.h"
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
@@ -242,40 +243,66 @@ void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QStrin
                   std::vector<QString>& exts)
 {
     const std::vector<std::uint32_t>& order = sorter.Order(scanned.baseNames);
-    baseNames.clear();
-    exts.clear();
-    baseNames.reserve(order.size());
-    exts.reserve(order.size());
-    std::vector<std::uint32_t> group;
-    for (size_t first = 0; first < order.size();) {
+    std::vector<QString>& names = scanned.baseNames;
+    std::vector<QString>& nameExts = scanned.exts;
+    // The files are put in order where they lie, one cycle of the order at a
+    // time: a second list of 100,000 names would be memory the process has
+    // never touched, and each of its pages costs a fault on first use.
+    std::vector<bool> placed(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        QString name = std::move(names[start]);
+        QString ext = std::move(nameExts[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = order[at];
+            if (from == start)
+                break;
+            names[at] = std::move(names[from]);
+            nameExts[at] = std::move(nameExts[from]);
+            at = from;
+        }
+        names[at] = std::move(name);
+        nameExts[at] = std::move(ext);
+    }
+    size_t kept = 0;
+    for (size_t first = 0; first < names.size();) {
         // The extensions of one base name follow each other, by code unit.
-        const QString& baseName = scanned.baseNames[order[first]];
         size_t end = first + 1;
-        while (end < order.size()) {
-            PrefetchNameAhead(scanned.baseNames, order, end);
-            if (scanned.baseNames[order[end]] != baseName)
+        while (end < names.size()) {
+            // The names' texts lie in the order they were read, not this one.
+            if (end + 8 < names.size())
+                __builtin_prefetch(names[end + 8].constData());
+            if (names[end] != names[first])
                 break;
             ++end;
         }
-        group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
-                     order.begin() + static_cast<std::ptrdiff_t>(end));
-        if (group.size() > 1) {
-            std::sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return scanned.exts[a] < scanned.exts[b];
-            });
+        if (end - first > 1) {
+            std::sort(nameExts.begin() + static_cast<std::ptrdiff_t>(first),
+                      nameExts.begin() + static_cast<std::ptrdiff_t>(end));
         }
-        const size_t groupStart = baseNames.size();
-        for (std::uint32_t i : group) {
+        const size_t groupStart = kept;
+        for (size_t i = first; i < end; ++i) {
             // Two names whose bytes differ can read as one: that file counts once.
-            if (baseNames.size() > groupStart && exts.back() == scanned.exts[i])
+            if (kept > groupStart && nameExts[kept - 1] == nameExts[i])
                 continue;
-            baseNames.push_back(std::move(scanned.baseNames[i]));
-            exts.push_back(std::move(scanned.exts[i]));
+            if (kept != i) {
+                names[kept] = std::move(names[i]);
+                nameExts[kept] = std::move(nameExts[i]);
+            }
+            ++kept;
         }
         first = end;
     }
-    scanned.baseNames.clear();
-    scanned.exts.clear();
+    names.resize(kept);
+    nameExts.resize(kept);
+    // The lists given keep their memory for the next scan.
+    baseNames.clear();
+    exts.clear();
+    baseNames.swap(names);
+    exts.swap(nameExts);
 }
 
 bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
@@ -316,10 +343,12 @@ bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
     const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
     // A folder's size counts its names' bytes and more.
     scanned.baseNames.reserve(static_cast<qsizetype>(estimate * 16));
-    scanned.ends.reserve(estimate);
-    scanned.exts.reserve(estimate);
+    AdviseHugePages(scanned.baseNames.data(), estimate * 16);
+    ReserveHuge(scanned.ends, estimate);
+    ReserveHuge(scanned.exts, estimate);
     return ScanFolderWith(
-        folder, filter, fontFiles, subfolders, [&](QByteArrayView baseName, const QString& ext) {
+        folder, filter, fontFiles, subfolders,
+        [&](QByteArrayView baseName, const QString& ext) {
             scanned.baseNames.append(baseName);
             scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
             scanned.exts.push_back(ext);
@@ -332,7 +361,7 @@ void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned)
 {
     scanned.baseNames.clear();
     scanned.exts.clear();
-    scanned.baseNames.reserve(bytes.ends.size());
+    ReserveHuge(scanned.baseNames, bytes.ends.size());
     std::uint32_t begin = 0;
     for (const std::uint32_t end : bytes.ends) {
         scanned.baseNames.push_back(

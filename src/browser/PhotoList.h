@@ -53,7 +53,8 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 // Moves the scanned files into the two lists (emptied first) in the order of
 // a CScanMap: by base name in NaturalNameLess order, then by extension; a
 // file met twice is kept once. One sort by keys made beforehand, where the
-// map compares names at every tree step.
+// map compares names at every tree step. The scan list is left empty, with the
+// memory the two lists had.
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts);
 

@@ -215,6 +215,42 @@ TEST(PhotoList, SortScanListKeepsAFileMetTwiceOnce)
     EXPECT_TRUE(scanned.baseNames.empty());
 }
 
+// Files put in order where they lie, over many cycles of the order, with
+// names met with several extensions and files met twice here and there:
+// the same list as the scan map gives.
+TEST(PhotoList, SortScanListOrdersAsTheScanMapDoes)
+{
+    const QString exts[] = {"jpg", "JPG", "png", "CR2"};
+    CScanList scanned;
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const int n = static_cast<int>(random() % 700);
+        const QString name = (n % 3 == 0   ? QStringLiteral("IMG_%1")
+                              : n % 3 == 1 ? QStringLiteral("img %1b")
+                                           : QStringLiteral("%1"))
+                                 .arg(n);
+        scanned.baseNames.push_back(name);
+        scanned.exts.push_back(exts[random() % std::size(exts)]);
+    }
+    CScanMap map;
+    for (size_t i = 0; i < scanned.baseNames.size(); ++i)
+        map[scanned.baseNames[i]].insert(scanned.exts[i]);
+    std::vector<QString> expectedNames, expectedExts;
+    for (const auto& [name, nameExts] : map) {
+        for (const QString& ext : nameExts) {
+            expectedNames.push_back(name);
+            expectedExts.push_back(ext);
+        }
+    }
+    CNaturalSorter sorter;
+    std::vector<QString> baseNames, sortedExts;
+    SortScanList(scanned, sorter, baseNames, sortedExts);
+    EXPECT_EQ(baseNames, expectedNames);
+    EXPECT_EQ(sortedExts, expectedExts);
+    EXPECT_TRUE(scanned.baseNames.empty());
+    EXPECT_TRUE(scanned.exts.empty());
+}
+
 TEST(PhotoList, FolderHasPicturesCountsWhatTheFilterAccepts)
 {
     TempDir dir;
