@@ -342,8 +342,7 @@ bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
     scanned = {};
     const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
     // A folder's size counts its names' bytes and more.
-    scanned.baseNames.reserve(static_cast<qsizetype>(estimate * 16));
-    AdviseHugePages(scanned.baseNames.data(), estimate * 16);
+    ReserveHuge(scanned.baseNames, estimate * 16);
     ReserveHuge(scanned.ends, estimate);
     ReserveHuge(scanned.exts, estimate);
     return ScanFolderWith(
@@ -434,6 +433,13 @@ struct KeptCompanions
         folder = keptFolder;
         stamp = keptStamp;
         listing = std::move(kept);
+    }
+
+    void Forget()
+    {
+        std::lock_guard lock(mutex);
+        folder.clear();
+        listing = {};
     }
 };
 
@@ -552,8 +558,7 @@ void Drop()
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
     r.JoinAndForget();
-    CCompanionListing none;
-    TakeCompanions({}, {}, none);
+    TheKeptCompanions().Forget();
 }
 
 } // namespace folder_read_ahead
