@@ -50,8 +50,11 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
 
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    const QImage before = s.ShotUntil(QStringLiteral("portrait"),
-                                      [](const QImage& shot) { return !Landscape(shot); });
+    // Awaited drawn and upright: a screen not yet drawn is no landscape either.
+    const QImage before = s.ShotUntil(QStringLiteral("portrait"), [](const QImage& shot) {
+        const QRect area = OrvantaSession::PictureArea(shot);
+        return area.width() < area.height();
+    });
     EXPECT_LT(OrvantaSession::PictureArea(before).width(),
               OrvantaSession::PictureArea(before).height());
 
