@@ -26,6 +26,13 @@ bool Landscape(const QImage& shot)
     return area.width() > area.height();
 }
 
+// Drawn and upright: a screen not yet drawn is no landscape either.
+bool Portrait(const QImage& shot)
+{
+    const QRect area = OrvantaSession::PictureArea(shot);
+    return area.width() < area.height();
+}
+
 } // namespace
 
 // A 2400 x 4800 picture on the 1280 x 1024 screen is decoded at a quarter
@@ -50,11 +57,7 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
 
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    // Awaited drawn and upright: a screen not yet drawn is no landscape either.
-    const QImage before = s.ShotUntil(QStringLiteral("portrait"), [](const QImage& shot) {
-        const QRect area = OrvantaSession::PictureArea(shot);
-        return area.width() < area.height();
-    });
+    const QImage before = s.ShotUntil(QStringLiteral("portrait"), Portrait);
     EXPECT_LT(OrvantaSession::PictureArea(before).width(),
               OrvantaSession::PictureArea(before).height());
 
@@ -71,9 +74,8 @@ TEST(EndToEndRotate, ShiftRightTurnsALargePictureShownAtTheScreensScale)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return OrvantaSession::StoredSize(path) == QSize(2400, 4800);
     })) << "the picture was not turned again";
-    const QImage again = s.ShotUntil(QStringLiteral("portrait-again"),
-                                     [](const QImage& shot) { return !Landscape(shot); });
-    EXPECT_FALSE(Landscape(again));
+    const QImage again = s.ShotUntil(QStringLiteral("portrait-again"), Portrait);
+    EXPECT_TRUE(Portrait(again));
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
     EXPECT_NE(testing_support::FileHash(path), original); // turned by 180 degrees in all
 
@@ -103,9 +105,7 @@ TEST(EndToEndRotate, ShiftLeftBackToTheStoredPixelsChangesOnlyTheOrientation)
 
     QProcess& program = s.Start({path});
     ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
-    ASSERT_TRUE(s.ShotShows(QStringLiteral("standing"), [](const QImage& shot) {
-        return !Landscape(shot);
-    })) << "not shown upright";
+    ASSERT_TRUE(s.ShotShows(QStringLiteral("standing"), Portrait)) << "not shown upright";
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Left")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
