@@ -60,14 +60,18 @@ QString ErrorLine(const QString& from, const QString& to, int error)
 // A copy is not synced one by one: the run syncs the target's file system
 // once at its end (its source stays meanwhile); a copy in a unit that
 // replaces files is synced before the files it replaces go.
-bool TransferFile(const QString& from, const QString& to, bool move, bool sync,
-                  FileOpErrors& errors, const QString& caption, bool& unsynced)
+bool TransferFile(const platform::UnitMove& step, bool move, bool sync, FileOpErrors& errors,
+                  const QString& caption, bool& unsynced)
 {
+    const QString& from = step.from;
+    const QString& to = step.to;
     if (move)
         CPictureLoader::WaitIdleShared(from);
     errno = 0;
-    const bool ok =
-        move ? platform::MoveFile(from, to, false) : platform::CopyFile(from, to, true, sync);
+    const bool ok = move ? platform::MoveFile(from, to, false,
+                                              step.regular ? platform::MoveSource::Regular
+                                                           : platform::MoveSource::Any)
+                         : platform::CopyFile(from, to, true, sync);
     if (ok && !move && !sync)
         unsynced = true;
     if (!ok)
@@ -109,15 +113,18 @@ private:
                    bool backup);
     QString FreeTitle(const QString& title, const QString& ext, const QStringList& companions,
                       bool backup);
-    // One file of a unit, and what the run's names learn once it went.
+    // One file of a unit; once it went, the name gone (of names, when set)
+    // leaves the run's names. listed is what the run's listing saw at from.
     struct UnitStep
     {
         QString from;
         QString to;
         bool replace = false;
-        std::function<void()> went;
+        CFolderNames* names = nullptr;
+        QString gone;
+        CFolderNames::Listed listed = {};
     };
-    bool Follows(const QString& from, const QString& to, bool replaced);
+    static bool Follows(const QString& from, const QString& to, bool taken, bool replaced);
     std::vector<platform::UnitMove> JournalSteps(const std::vector<UnitStep>& unit) const;
     bool TransferUnit(const std::vector<UnitStep>& unit);
 
@@ -243,12 +250,10 @@ QString CTransfer::FreeTitle(const QString& title, const QString& ext,
 }
 
 // A companion or backup copy follows its picture; it replaces a file of its
-// name only when the picture replaced its own target.
-bool CTransfer::Follows(const QString& from, const QString& to, bool replaced)
+// name (taken) only when the picture replaced its own target.
+bool CTransfer::Follows(const QString& from, const QString& to, bool taken, bool replaced)
 {
-    const QString name = GetFileName(to);
-    const bool exists = GetFileFolder(to) == m_target ? TargetHas(name) : TargetBackupHas(name);
-    return !exists || (replaced && !SameFile(from, to));
+    return !taken || (replaced && !SameFile(from, to));
 }
 
 // The unit's steps as the journal records them: the files it replaces wait
@@ -269,7 +274,8 @@ std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitSt
             }
             kept = JoinFolderPath(GetFileFolder(step.to), interim + GetFileExt(step.to));
         }
-        steps.push_back({step.from, step.to, false, !m_move, kept});
+        steps.push_back({step.from, step.to, false, !m_move, kept, step.listed.device,
+                         step.listed.inode, step.listed.regular});
     }
     return steps;
 }
@@ -341,8 +347,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     std::size_t done = 0;
     for (; done < steps.size(); ++done) {
         if (steps[done].from != steps[done].to &&
-            !TransferFile(steps[done].from, steps[done].to, m_move, replaces, m_errors, m_caption,
-                          m_unsynced)) {
+            !TransferFile(steps[done], m_move, replaces, m_errors, m_caption, m_unsynced)) {
             UndoUnit(steps, done, aside);
             return false;
         }
@@ -355,7 +360,8 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     for (const UnitStep& step : unit) {
         if (step.from != step.to)
             TargetAdded(step.to);
-        step.went();
+        if (step.names)
+            step.names->Remove(step.gone);
     }
     return true;
 }
@@ -410,20 +416,17 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             return TransferOutcome::Skipped;
         target = JoinFolderPath(m_target, title + ext);
     }
-    // The unit: the picture, its companions and its backup copy, each with
-    // what the run's names are to learn once it went across.
-    std::vector<UnitStep> unit{{source, target, replaced, [&] {
-                                    if (m_move)
-                                        m_names.Remove(name);
-                                }}};
+    // The unit: the picture, its companions and its backup copy; what a
+    // move takes across leaves the run's names of its folder.
+    CFolderNames* leaves = m_move ? &m_names : nullptr;
+    std::vector<UnitStep> unit{{source, target, replaced, leaves, name, m_names.ListedAs(name)}};
     for (const QString& companion : companions) {
-        const QString to = JoinFolderPath(m_target, title + GetFileExt(companion));
-        if (Follows(m_names.PathOf(companion), to, replaced))
-            unit.push_back(
-                {m_names.PathOf(companion), to, TargetHas(GetFileName(to)), [&, companion] {
-                     if (m_move)
-                         m_names.Remove(companion);
-                 }});
+        const QString from = m_names.PathOf(companion);
+        const QString toName = title + GetFileExt(companion);
+        const bool taken = TargetHas(toName);
+        if (Follows(from, JoinFolderPath(m_target, toName), taken, replaced))
+            unit.push_back({from, JoinFolderPath(m_target, toName), taken, leaves, companion,
+                            m_names.ListedAs(companion)});
     }
     if (!backup.isEmpty()) {
         // The "PS" folder is made only for a picture that has a backup copy.
@@ -436,26 +439,25 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
             return TransferOutcome::Failed;
         }
-        if (Follows(from, to, replaced))
-            unit.push_back({from, to, TargetBackupHas(GetFileName(to)), [&, backups, backup] {
-                                if (m_move)
-                                    backups->Remove(backup);
-                            }});
+        const bool taken = TargetBackupHas(GetFileName(to));
+        if (Follows(from, to, taken, replaced))
+            unit.push_back(
+                {from, to, taken, m_move ? backups : nullptr, backup, backups->ListedAs(backup)});
     }
     // What belonged to the picture replaced and has no file of the unit to
     // take its place goes with it, so that no sidecar or copy of the old
     // picture stays beside the new one.
     if (replaced) {
-        const auto goesWith = [&](const QString& path, const std::function<void()>& gone) {
+        const auto goesWith = [&](CFolderNames& names, const QString& old) {
+            const QString path = names.PathOf(old);
             if (std::none_of(unit.begin(), unit.end(),
                              [&](const UnitStep& step) { return step.to == path; }))
-                unit.push_back({path, path, true, gone});
+                unit.push_back({path, path, true, &names, old});
         };
         for (const QString& old : CompanionsIn(*m_targetNames, GetFileName(target)))
-            goesWith(JoinFolderPath(m_target, old), [&, old] { m_targetNames->Remove(old); });
+            goesWith(*m_targetNames, old);
         if (TargetBackupHas(GetFileName(target)))
-            goesWith(JoinFolderPath(JoinFolderPath(m_target, kBackupFolder), GetFileName(target)),
-                     [&, target] { m_targetBackups->Remove(GetFileName(target)); });
+            goesWith(*m_targetBackups, GetFileName(target));
     }
     if (!TransferUnit(unit))
         return TransferOutcome::Failed;

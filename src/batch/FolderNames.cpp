@@ -9,7 +9,9 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 QString FoldName(const QString& name)
 {
@@ -29,6 +31,32 @@ QString FoldName(const QString& name)
     return folded;
 }
 
+namespace {
+
+// Whether the folder's listing gives each file's own inode number: so on the
+// local file systems a picture folder lives on; an overlay may list another
+// layer's numbers, and a network or user-space file system numbers of its own.
+bool ListsFilesInodes(int folder)
+{
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(folder, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
 {
     // The folder as GetFileFolder gives it, so that a path's folder finds it.
@@ -37,6 +65,12 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
     DIR* dir = ::opendir(platform::EncodePath(m_folder).constData());
     if (!dir)
         return;
+    struct stat listed
+    {
+    };
+    const bool sameInodes = ListsFilesInodes(::dirfd(dir));
+    if (sameInodes && ::fstat(::dirfd(dir), &listed) == 0)
+        m_device = quint64(listed.st_dev);
     while (const dirent* e = ::readdir(dir)) {
         const QString name = platform::DecodePath(e->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -53,9 +87,20 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
             isFolder = ::stat(platform::EncodePath(PathOf(name)).constData(), &st) == 0 &&
                        S_ISDIR(st.st_mode);
         }
-        Insert(name, isFolder, false);
+        Insert(name, isFolder, false, m_device != 0 ? quint64(e->d_ino) : 0, e->d_type == DT_REG);
     }
     ::closedir(dir);
+}
+
+CFolderNames::Listed CFolderNames::ListedAs(const QString& name) const
+{
+    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = it->second;
+        if (entry.name == name && !entry.byJob && entry.inode != 0)
+            return {m_device, entry.inode, entry.regular};
+    }
+    return {};
 }
 
 CFolderNames::~CFolderNames() = default;
@@ -188,12 +233,24 @@ QString CFolderNames::BackupOf(const QString& name)
 
 void CFolderNames::Add(const QString& name, bool folder)
 {
-    Insert(name, folder, true);
+    // A job adds its names mostly in order (a folder's pictures one after
+    // another, each picture's files by extension): each goes in right after
+    // the one added before at no cost of a search, else where it belongs.
+    QString folded = FoldName(name);
+    const auto hint = m_lastAdded == m_entries.end() ? m_entries.end() : std::next(m_lastAdded);
+    m_lastAdded = m_entries.emplace_hint(hint, std::move(folded), Entry{name, folder, true});
 }
 
-void CFolderNames::Insert(const QString& name, bool folder, bool byJob)
+void CFolderNames::Erase(std::multimap<QString, Entry>::iterator entry)
 {
-    m_entries.emplace(FoldName(name), Entry{name, folder, byJob});
+    if (entry == m_lastAdded)
+        m_lastAdded = m_entries.end();
+    m_entries.erase(entry);
+}
+
+void CFolderNames::Insert(const QString& name, bool folder, bool byJob, quint64 inode, bool regular)
+{
+    m_entries.emplace(FoldName(name), Entry{name, folder, byJob, inode, regular});
 }
 
 void CFolderNames::Remove(const QString& name)
@@ -201,7 +258,7 @@ void CFolderNames::Remove(const QString& name)
     const auto [first, last] = m_entries.equal_range(FoldName(name));
     for (auto it = first; it != last; ++it) {
         if (it->second.name == name) {
-            m_entries.erase(it);
+            Erase(it);
             return;
         }
     }
@@ -214,7 +271,7 @@ void CFolderNames::Rename(const QString& from, const QString& to)
     for (auto it = first; it != last; ++it) {
         if (it->second.name == from) {
             folder = it->second.folder;
-            m_entries.erase(it);
+            Erase(it);
             break;
         }
     }

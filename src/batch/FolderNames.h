@@ -25,6 +25,19 @@ public:
     const QString& Folder() const { return m_folder; }
     QString PathOf(const QString& name) const;
 
+    // What the listing saw under the exact name: the file's device and inode,
+    // and whether it was a regular file. All unknown (zero, false) for a
+    // name the job added, and on a file system whose listing may give other
+    // inode numbers than its files have (overlays, network and user-space
+    // file systems).
+    struct Listed
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool regular = false;
+    };
+    Listed ListedAs(const QString& name) const;
+
     // The entry's name as it is on disk: the exact name, else one whose
     // extension differs in case. Empty when none.
     QString Find(const QString& name) const;
@@ -67,11 +80,19 @@ private:
         QString name;
         bool folder = false;
         bool byJob = false;
+        quint64 inode = 0;
+        bool regular = false;
     };
-    void Insert(const QString& name, bool folder, bool byJob);
+    void Insert(const QString& name, bool folder, bool byJob, quint64 inode = 0,
+                bool regular = false);
+    void Erase(std::multimap<QString, Entry>::iterator entry);
     // Case-folded name -> the entries that fold to it.
     std::multimap<QString, Entry> m_entries;
+    // The entry Add made last (end() when none or gone).
+    std::multimap<QString, Entry>::iterator m_lastAdded = m_entries.end();
     QString m_folder;
+    // The folder's device where its listing's inode numbers are its files'.
+    quint64 m_device = 0;
     bool m_backupsRead = false;
     std::unique_ptr<CFolderNames> m_backups;
 };

@@ -307,7 +307,7 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
     return WriteCopy(in, st, out, false) && out.CommitOver(mode, expected);
 }
 
-bool MoveFile(const QString& source, const QString& target, bool replaceExisting)
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting, MoveSource known)
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
@@ -321,7 +321,7 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     // A link moved to another folder points at the same picture there: a
     // relative link is written anew from its new folder.
     QByteArray relinked;
-    if (RelinkedDestination(source, target, &relinked))
+    if (known != MoveSource::Regular && RelinkedDestination(source, target, &relinked))
         return MoveLink(source, target, relinked, replaceExisting);
     const QByteArray from = EncodePath(source);
     const QByteArray to = EncodePath(target);

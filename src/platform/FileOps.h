@@ -72,7 +72,15 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
 // target makes it fail. A rename that changes only the case of the name is
 // allowed. A symbolic link moves as a link; one whose destination is relative
 // is written anew in another folder, so that it points at the same file.
-bool MoveFile(const QString& source, const QString& target, bool replaceExisting);
+// A caller that listed source as a regular file a moment ago says so
+// (MoveSource::Regular), and the move does not look at it once more for a link.
+enum class MoveSource
+{
+    Any,
+    Regular,
+};
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting,
+              MoveSource known = MoveSource::Any);
 
 // Test hook: every MoveFile from or to this exact path fails with errno
 // error, until ClearMoveFailures (a rename the file system refuses, which

@@ -897,6 +897,8 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
     // What each file is, so that the next start tells it from another program's.
     std::vector<UnitMove> noted = steps;
     for (UnitMove& step : noted) {
+        if (step.inode != 0)
+            continue;
         if (const std::optional<struct stat> st = StatOf(step.from)) {
             step.device = quint64(st->st_dev);
             step.inode = quint64(st->st_ino);

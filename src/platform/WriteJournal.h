@@ -72,7 +72,10 @@ bool NoteInterimGone(const QString& interimTitle);
 // itself only sets that file aside (what belonged to a picture replaced).
 // device and inode are the file's at from when the unit was noted (0 when
 // there was none), by which the next start tells it from a file another
-// program put under one of its names.
+// program put under one of its names. A caller that has them from its
+// listing of the folder gives them (with regular, when the listing saw a
+// regular file), and the file is not looked at once more; else they are
+// taken as the unit is noted.
 struct UnitMove
 {
     QString from;
@@ -82,6 +85,7 @@ struct UnitMove
     QString kept;
     quint64 device = 0;
     quint64 inode = 0;
+    bool regular = false;
 };
 
 // Records the files of one unit a move or copy takes elsewhere, the picture

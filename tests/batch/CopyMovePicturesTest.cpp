@@ -569,3 +569,24 @@ TEST(CopyMovePictures, ARunThatCannotJournalMovesNothing)
         EXPECT_EQ(Hashes(f.target), targets);
     }
 }
+
+// A picture that is a relative link moves as a link that points at the same
+// file from its new folder, its companions with it; a regular picture beside
+// it moves as itself.
+TEST(CopyMovePictures, ARelativeLinkStillPointsAtItsPictureWhenMoved)
+{
+    Folders f;
+    f.Source({"b.jpg", "b.xmp", "real/r.jpg"});
+    const QByteArray link = QFile::encodeName(f.source + QStringLiteral("/a.jpg"));
+    ASSERT_EQ(::symlink("real/r.jpg", link.constData()), 0);
+    const CopyMoveSummary summary =
+        RunOn(f, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}, true, nullptr, 2);
+    EXPECT_EQ(summary.done, 2);
+    EXPECT_TRUE(summary.errors.empty());
+    const QFileInfo moved(f.target + QStringLiteral("/a.jpg"));
+    EXPECT_TRUE(moved.isSymLink());
+    EXPECT_EQ(Folders::Bytes(f.target, "a.jpg"), QByteArray("real/r.jpg"));
+    EXPECT_EQ(Folders::Bytes(f.target, "b.xmp"), QByteArray("b.xmp"));
+    EXPECT_FALSE(QFileInfo(f.target + QStringLiteral("/b.jpg")).isSymLink());
+    EXPECT_EQ(Folders::Files(f.source), QStringList{"real/r.jpg"});
+}

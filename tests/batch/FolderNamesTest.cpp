@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -126,4 +129,52 @@ TEST(BackupCopy, CommandsOnAPictureLeaveAnotherPicturesCopyInAnotherCase)
             EXPECT_TRUE(name.toUtf8() == bytes || bytes == "a.jpg")
                 << road << ": " << name.toStdString();
     }
+}
+
+// What the listing saw of a file is its identity on disk (a link as itself):
+// a regular file's inode, a link's inode and no regular file; a name the job
+// added or renamed since has none, so that its identity is taken anew.
+TEST(FolderNames, TheListingGivesEachFilesOwnIdentity)
+{
+    Folder f({"a.jpg", "b.JPG"});
+    ASSERT_EQ(
+        ::symlink("a.jpg", QFile::encodeName(f.dir.File(QStringLiteral("l.jpg"))).constData()), 0);
+    CFolderNames names(f.dir.Path());
+    for (const char* name : {"a.jpg", "b.JPG", "l.jpg"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(
+            ::lstat(QFile::encodeName(f.dir.File(QString::fromLatin1(name))).constData(), &st), 0);
+        const CFolderNames::Listed listed = names.ListedAs(QString::fromLatin1(name));
+        EXPECT_EQ(listed.device, quint64(st.st_dev)) << name;
+        EXPECT_EQ(listed.inode, quint64(st.st_ino)) << name;
+        EXPECT_EQ(listed.regular, S_ISREG(st.st_mode)) << name;
+    }
+    EXPECT_EQ(names.ListedAs(QStringLiteral("b.jpg")).inode, 0u); // the exact name only
+    names.Add(QStringLiteral("c.jpg"));
+    names.Rename(QStringLiteral("a.jpg"), QStringLiteral("z.jpg"));
+    for (const char* name : {"c.jpg", "z.jpg", "a.jpg"})
+        EXPECT_EQ(names.ListedAs(QString::fromLatin1(name)).inode, 0u) << name;
+}
+
+// Names added in order, out of order, and after the last one added went are
+// all found where they belong, and nothing else is.
+TEST(FolderNames, AddedNamesAreFoundWhateverTheirOrder)
+{
+    Folder f({"m.jpg"});
+    CFolderNames names(f.dir.Path());
+    const char* const added[] = {"n.jpg", "n.xmp", "o.jpg", "b.jpg", "B.xmp", "p.jpg", "z.jpg"};
+    for (const char* name : added)
+        names.Add(QString::fromLatin1(name));
+    names.Remove(QStringLiteral("z.jpg")); // the last added
+    names.Add(QStringLiteral("a.jpg"));
+    names.Add(QStringLiteral("y.jpg"));
+    names.Rename(QStringLiteral("y.jpg"), QStringLiteral("c.jpg"));
+    EXPECT_EQ(names.Files(), (QStringList{"a.jpg", "b.jpg", "B.xmp", "c.jpg", "m.jpg", "n.jpg",
+                                          "n.xmp", "o.jpg", "p.jpg"}));
+    EXPECT_EQ(names.FilesWithTitle(QStringLiteral("n")), (QStringList{"n.jpg", "n.xmp"}));
+    EXPECT_EQ(names.Find(QStringLiteral("b.JPG")), QStringLiteral("b.jpg"));
+    EXPECT_FALSE(names.Contains(QStringLiteral("z.jpg")));
+    EXPECT_FALSE(names.Contains(QStringLiteral("y.jpg")));
 }
