@@ -58,7 +58,9 @@ ctest --test-dir build --output-on-failure --no-tests=error \
 begin_stage sanitizers
 parsers=(test_metadata test_makernotes test_picture)
 # Only what the three programs link is built (the layers up to the pictures),
-# with the two precompiled headers that every library shares.
+# with the two precompiled headers that every library shares. It is not
+# built beside the tests: even at the lowest priority that made the tests
+# take twice as long, since they keep every processor busy.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
   -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=OFF >/dev/null
@@ -69,10 +71,33 @@ if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
   free -m || true
   exit 1
 fi
-for test in "${parsers[@]}"; do
-  echo "== $test under ASan/UBSan"
-  build-asan/tests/"$test" --gtest_brief=1
+# The three programs side by side, the longest in as many parts as there
+# are build jobs (gtest's shards: each test runs in exactly one), each
+# part's output in a file of its own, shown when it fails.
+parts=()
+start_part() {
+  local name=$1
+  shift
+  "$@" >"build-asan/$name.log" 2>&1 &
+  parts+=("$name:$!")
+}
+start_part test_metadata build-asan/tests/test_metadata --gtest_brief=1
+start_part test_makernotes build-asan/tests/test_makernotes --gtest_brief=1
+for ((shard = 0; shard < jobs; shard++)); do
+  start_part "test_picture-$shard" env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
+    build-asan/tests/test_picture --gtest_brief=1
 done
+failed=0
+for part in "${parts[@]}"; do
+  if wait "${part#*:}"; then
+    echo "== ${part%%:*} under ASan/UBSan: passed"
+  else
+    cat "build-asan/${part%%:*}.log"
+    echo "== ${part%%:*} under ASan/UBSan: FAILED (build-asan/${part%%:*}.log)" >&2
+    failed=1
+  fi
+done
+((failed == 0)) || exit 1
 
 begin_stage fuzz
 # Every libFuzzer target built with clang (their own build, as tools/run-fuzz.sh
