@@ -2,6 +2,10 @@
 
 #include "BenchGoals.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,11 +77,26 @@ struct NoApplication
     NoApplication(int&, char**) {}
 };
 
+// A runtime folder of the process's own (mode 0700) where the session gives
+// none, as a desktop session does; else Qt says at each start that it made
+// one up, among the figures. Children started since inherit it.
+inline void OwnRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    static QTemporaryDir folder;
+    if (folder.isValid() &&
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+}
+
 // The main of a benchmark program with goals: App is the Qt application its
 // benchmarks need.
 template <typename App>
 int RunBenchmarksThenGoals(int argc, char** argv, const std::vector<BenchGoal>& goals)
 {
+    OwnRuntimeFolder();
     App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

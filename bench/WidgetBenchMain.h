@@ -34,6 +34,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoa
         QDir().mkpath(sub);
         qputenv(name, QFile::encodeName(sub));
     }
+    OwnRuntimeFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         const QString config = home.filePath(QStringLiteral("screen.json"));
         QFile file(config);

@@ -262,6 +262,7 @@ BENCHMARK(BM_PeakMemory24Mp)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    OwnRuntimeFolder();
     QGuiApplication app(argc, argv);
     const std::vector<std::string> task = FreshProcessTask(argc, argv);
     if (task.size() == 2 && task[0] == "peak") {
