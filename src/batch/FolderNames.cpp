@@ -33,6 +33,47 @@ QString FoldName(const QString& name)
 
 namespace {
 
+// A name folded as FoldName folds it, for one lookup: a short ASCII name
+// (almost every name) in a buffer of its own, without a string made; any
+// other through FoldName. suffix, when set, is put after it.
+class FoldedKey
+{
+public:
+    explicit FoldedKey(const QString& name, char16_t suffix = 0)
+    {
+        const qsizetype size = name.size() + (suffix ? 1 : 0);
+        bool ascii = size <= qsizetype(std::size(m_buffer));
+        for (qsizetype i = 0; ascii && i < name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            ascii = c < 0x80;
+            m_buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        if (ascii) {
+            if (suffix)
+                m_buffer[name.size()] = suffix;
+            m_view = QStringView(m_buffer, size);
+            return;
+        }
+        m_spill = FoldName(name);
+        if (suffix)
+            m_spill += QChar(suffix);
+        m_view = m_spill;
+    }
+    FoldedKey(const FoldedKey&) = delete;
+    FoldedKey& operator=(const FoldedKey&) = delete;
+
+    QStringView View() const { return m_view; }
+
+private:
+    char16_t m_buffer[128];
+    QString m_spill;
+    QStringView m_view;
+};
+
+} // namespace
+
+namespace {
+
 // Whether the folder's listing gives each file's own inode number: so on the
 // local file systems a picture folder lives on; an overlay may list another
 // layer's numbers, and a network or user-space file system numbers of its own.
@@ -94,7 +135,7 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
 
 CFolderNames::Listed CFolderNames::ListedAs(const QString& name) const
 {
-    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    const auto [first, last] = m_entries.equal_range(FoldedKey(name).View());
     for (auto it = first; it != last; ++it) {
         const Entry& entry = it->second;
         if (entry.name == name && !entry.byJob && entry.inode != 0)
@@ -114,7 +155,7 @@ QString CFolderNames::PathOf(const QString& name) const
 
 QString CFolderNames::Find(const QString& name) const
 {
-    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    const auto [first, last] = m_entries.equal_range(FoldedKey(name).View());
     QString found;
     for (auto it = first; it != last; ++it) {
         if (it->second.name == name)
@@ -127,7 +168,7 @@ QString CFolderNames::Find(const QString& name) const
 
 bool CFolderNames::ContainsOther(const QString& name, const QString& except) const
 {
-    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    const auto [first, last] = m_entries.equal_range(FoldedKey(name).View());
     for (auto it = first; it != last; ++it) {
         if (it->second.name != except && platform::SameNameExtNoCase(it->second.name, name))
             return true;
@@ -137,9 +178,9 @@ bool CFolderNames::ContainsOther(const QString& name, const QString& except) con
 
 bool CFolderNames::HasPrefix(const QString& prefix) const
 {
-    const QString folded = FoldName(prefix);
-    for (auto it = m_entries.lower_bound(folded);
-         it != m_entries.end() && it->first.startsWith(folded); ++it) {
+    const FoldedKey folded(prefix);
+    for (auto it = m_entries.lower_bound(folded.View());
+         it != m_entries.end() && it->first.startsWith(folded.View()); ++it) {
         if (it->second.name.startsWith(prefix))
             return true;
     }
@@ -148,7 +189,8 @@ bool CFolderNames::HasPrefix(const QString& prefix) const
 
 QStringList CFolderNames::FilesWithTitle(const QString& title) const
 {
-    const QString folded = FoldName(title) + QLatin1Char('.');
+    const FoldedKey key(title, u'.');
+    const QStringView folded = key.View();
     QStringList names;
     for (auto it = m_entries.lower_bound(folded);
          it != m_entries.end() && it->first.startsWith(folded); ++it) {
@@ -164,7 +206,8 @@ QStringList CFolderNames::FilesWithTitle(const QString& title) const
 
 bool CFolderNames::HoldsCompanionOf(const QString& title, const QString& ext) const
 {
-    const QString folded = FoldName(title) + QLatin1Char('.');
+    const FoldedKey key(title, u'.');
+    const QStringView folded = key.View();
     for (auto it = m_entries.lower_bound(folded);
          it != m_entries.end() && it->first.startsWith(folded); ++it) {
         const Entry& entry = it->second;
@@ -207,7 +250,7 @@ CFolderNames* CFolderNames::Backups()
         m_backupsRead = true;
         // The program writes "PS"; a "ps" beside it is a folder of the user's.
         const QString name = QStringLiteral("PS");
-        const auto [first, last] = m_entries.equal_range(FoldName(name));
+        const auto [first, last] = m_entries.equal_range(FoldedKey(name).View());
         for (auto it = first; it != last && !m_backups; ++it) {
             if (it->second.folder && it->second.name == name)
                 m_backups = std::make_unique<CFolderNames>(PathOf(name));
@@ -222,7 +265,7 @@ QString CFolderNames::BackupOf(const QString& name)
     if (!backups)
         return {};
     QStringList matches;
-    const auto [first, last] = backups->m_entries.equal_range(FoldName(name));
+    const auto [first, last] = backups->m_entries.equal_range(FoldedKey(name).View());
     for (auto it = first; it != last; ++it) {
         if (platform::SameNameExtNoCase(it->second.name, name))
             matches << it->second.name;
@@ -241,7 +284,7 @@ void CFolderNames::Add(const QString& name, bool folder)
     m_lastAdded = m_entries.emplace_hint(hint, std::move(folded), Entry{name, folder, true});
 }
 
-void CFolderNames::Erase(std::multimap<QString, Entry>::iterator entry)
+void CFolderNames::Erase(Entries::iterator entry)
 {
     if (entry == m_lastAdded)
         m_lastAdded = m_entries.end();
@@ -255,7 +298,7 @@ void CFolderNames::Insert(const QString& name, bool folder, bool byJob, quint64 
 
 void CFolderNames::Remove(const QString& name)
 {
-    const auto [first, last] = m_entries.equal_range(FoldName(name));
+    const auto [first, last] = m_entries.equal_range(FoldedKey(name).View());
     for (auto it = first; it != last; ++it) {
         if (it->second.name == name) {
             Erase(it);
@@ -267,7 +310,7 @@ void CFolderNames::Remove(const QString& name)
 void CFolderNames::Rename(const QString& from, const QString& to)
 {
     bool folder = false;
-    const auto [first, last] = m_entries.equal_range(FoldName(from));
+    const auto [first, last] = m_entries.equal_range(FoldedKey(from).View());
     for (auto it = first; it != last; ++it) {
         if (it->second.name == from) {
             folder = it->second.folder;

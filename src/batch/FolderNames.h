@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <map>
 #include <memory>
@@ -85,11 +86,19 @@ private:
     };
     void Insert(const QString& name, bool folder, bool byJob, quint64 inode = 0,
                 bool regular = false);
-    void Erase(std::multimap<QString, Entry>::iterator entry);
+    // The folded names in QString's order; a lookup compares a view of a
+    // name folded where it stands (FoldedKey), without making a string.
+    struct NameLess
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a < b; }
+    };
     // Case-folded name -> the entries that fold to it.
-    std::multimap<QString, Entry> m_entries;
+    using Entries = std::multimap<QString, Entry, NameLess>;
+    void Erase(Entries::iterator entry);
+    Entries m_entries;
     // The entry Add made last (end() when none or gone).
-    std::multimap<QString, Entry>::iterator m_lastAdded = m_entries.end();
+    Entries::iterator m_lastAdded = m_entries.end();
     QString m_folder;
     // The folder's device where its listing's inode numbers are its files'.
     quint64 m_device = 0;
