@@ -70,10 +70,6 @@ private:
     QStringView m_view;
 };
 
-} // namespace
-
-namespace {
-
 // Whether the folder's listing gives each file's own inode number: so on the
 // local file systems a picture folder lives on; an overlay may list another
 // layer's numbers, and a network or user-space file system numbers of its own.
@@ -109,8 +105,7 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
     struct stat listed
     {
     };
-    const bool sameInodes = ListsFilesInodes(::dirfd(dir));
-    if (sameInodes && ::fstat(::dirfd(dir), &listed) == 0)
+    if (ListsFilesInodes(::dirfd(dir)) && ::fstat(::dirfd(dir), &listed) == 0)
         m_device = quint64(listed.st_dev);
     while (const dirent* e = ::readdir(dir)) {
         const QString name = platform::DecodePath(e->d_name);
@@ -128,7 +123,7 @@ CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
             isFolder = ::stat(platform::EncodePath(PathOf(name)).constData(), &st) == 0 &&
                        S_ISDIR(st.st_mode);
         }
-        Insert(name, isFolder, false, m_device != 0 ? quint64(e->d_ino) : 0, e->d_type == DT_REG);
+        InsertListed(name, isFolder, m_device != 0 ? quint64(e->d_ino) : 0, e->d_type == DT_REG);
     }
     ::closedir(dir);
 }
@@ -291,9 +286,9 @@ void CFolderNames::Erase(Entries::iterator entry)
     m_entries.erase(entry);
 }
 
-void CFolderNames::Insert(const QString& name, bool folder, bool byJob, quint64 inode, bool regular)
+void CFolderNames::InsertListed(const QString& name, bool folder, quint64 inode, bool regular)
 {
-    m_entries.emplace(FoldName(name), Entry{name, folder, byJob, inode, regular});
+    m_entries.emplace(FoldName(name), Entry{name, folder, false, inode, regular});
 }
 
 void CFolderNames::Remove(const QString& name)

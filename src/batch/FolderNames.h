@@ -84,8 +84,7 @@ private:
         quint64 inode = 0;
         bool regular = false;
     };
-    void Insert(const QString& name, bool folder, bool byJob, quint64 inode = 0,
-                bool regular = false);
+    void InsertListed(const QString& name, bool folder, quint64 inode, bool regular);
     // The folded names in QString's order; a lookup compares a view of a
     // name folded where it stands (FoldedKey), without making a string.
     struct NameLess
