@@ -4,6 +4,7 @@
 #include "GoalsBenchMain.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +19,10 @@
 // data and temporary files stay out of the user's), the windows on the
 // offscreen platform unless another is asked for, on one screen of
 // 1920 x 1080 (the platform's own is 800 x 600, smaller than the windows the
-// benchmarks size, which then grow after their first paint). The goals are
+// benchmarks size, which then grow after their first paint; the viewer would
+// open its first picture small and then decode it whole). A plain
+// QT_QPA_PLATFORM=offscreen, as tests are run, gets that screen too: only a
+// platform or screen asked for in full is kept. The goals are
 // checked once every benchmark has run (GoalsBenchMain.h); the program's
 // exit status. beforeRuns, when given, runs once the application exists,
 // before them. In a child of FreshProcess.h the application is made the same
@@ -35,7 +39,8 @@ inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoa
         qputenv(name, QFile::encodeName(sub));
     }
     OwnRuntimeFolder();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
         const QString config = home.filePath(QStringLiteral("screen.json"));
         QFile file(config);
         file.open(QIODevice::WriteOnly);
