@@ -13,25 +13,20 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-QString FoldName(const QString& name)
+namespace {
+
+// An ASCII name folded into out (as long as the name), without the Unicode
+// tables; false, out part-written, when the name holds any other character.
+bool FoldAscii(QStringView name, char16_t* out)
 {
-    // Most names are plain ASCII, folded without the Unicode tables.
-    QString folded = name;
-    char16_t* out = nullptr;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         if (c >= 0x80)
-            return name.toCaseFolded();
-        if (c >= u'A' && c <= u'Z') {
-            if (!out)
-                out = reinterpret_cast<char16_t*>(folded.data());
-            out[i] = char16_t(c + (u'a' - u'A'));
-        }
+            return false;
+        out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
     }
-    return folded;
+    return true;
 }
-
-namespace {
 
 // A name folded as FoldName folds it, for one lookup: a short ASCII name
 // (almost every name) in a buffer of its own, without a string made; any
@@ -42,13 +37,7 @@ public:
     explicit FoldedKey(const QString& name, char16_t suffix = 0)
     {
         const qsizetype size = name.size() + (suffix ? 1 : 0);
-        bool ascii = size <= qsizetype(std::size(m_buffer));
-        for (qsizetype i = 0; ascii && i < name.size(); ++i) {
-            const char16_t c = name[i].unicode();
-            ascii = c < 0x80;
-            m_buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-        }
-        if (ascii) {
+        if (size <= qsizetype(std::size(m_buffer)) && FoldAscii(name, m_buffer)) {
             if (suffix)
                 m_buffer[name.size()] = suffix;
             m_view = QStringView(m_buffer, size);
@@ -93,6 +82,15 @@ bool ListsFilesInodes(int folder)
 }
 
 } // namespace
+
+QString FoldName(const QString& name)
+{
+    // Most names are plain ASCII.
+    QString folded(name.size(), Qt::Uninitialized);
+    if (!FoldAscii(name, reinterpret_cast<char16_t*>(folded.data())))
+        return name.toCaseFolded();
+    return folded;
+}
 
 CFolderNames::CFolderNames(const QString& folder) : m_folder(folder)
 {
