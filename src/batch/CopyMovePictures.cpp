@@ -418,12 +418,14 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
     }
     // The unit: the picture, its companions and its backup copy; what a
     // move takes across leaves the run's names of its folder.
+    // Only a picture that replaces its target can find a companion's or the
+    // backup's name taken: any other title was chosen to fit all of them.
     CFolderNames* leaves = m_move ? &m_names : nullptr;
     std::vector<UnitStep> unit{{source, target, replaced, leaves, name, m_names.ListedAs(name)}};
     for (const QString& companion : companions) {
         const QString from = m_names.PathOf(companion);
         const QString toName = title + GetFileExt(companion);
-        const bool taken = TargetHas(toName);
+        const bool taken = replaced && TargetHas(toName);
         if (Follows(from, JoinFolderPath(m_target, toName), taken, replaced))
             unit.push_back({from, JoinFolderPath(m_target, toName), taken, leaves, companion,
                             m_names.ListedAs(companion)});
@@ -439,7 +441,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             m_errors.push_back({m_caption, ErrorLine(from, to, errno)});
             return TransferOutcome::Failed;
         }
-        const bool taken = TargetBackupHas(GetFileName(to));
+        const bool taken = replaced && TargetBackupHas(GetFileName(to));
         if (Follows(from, to, taken, replaced))
             unit.push_back(
                 {from, to, taken, m_move ? backups : nullptr, backup, backups->ListedAs(backup)});
