@@ -41,11 +41,16 @@ print_times() {
 trap print_times EXIT
 
 begin_stage set-up
+# Precompiled headers for few build jobs only (CMakeLists.txt says why).
+pch_off=OFF
+if ((jobs > 4)); then
+  pch_off=ON
+fi
 # Every option the tests rely on is stated: scripts/run.sh turns tests and
 # benchmarks off in the same build/, and the cache would keep that. The tests
 # need nothing beside the checkout (their pictures are in tests/data/).
 scripts/setup.sh --no-build build -DORVANTA_TESTS=ON -DORVANTA_BENCH=ON -DORVANTA_SANITIZE=OFF \
-  -DORVANTA_FUZZ=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+  -DORVANTA_FUZZ=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS="$pch_off"
 
 begin_stage build
 cmake --build build --parallel "$jobs"
@@ -58,13 +63,13 @@ ctest --test-dir build --output-on-failure --no-tests=error \
 begin_stage sanitizers
 parsers=(test_metadata test_makernotes test_picture)
 # Only what the three programs link is built (the layers up to the pictures),
-# without precompiled headers, as every build here (on eight processors 137 s
-# against 192 s with them). It is not built beside the tests: even at the
-# lowest priority that made the tests take twice as long, since they keep
-# every processor busy.
+# with precompiled headers as the main build (on eight processors 137 s
+# without them against 192 s with). It is not built beside the tests: even
+# at the lowest priority that made the tests take twice as long, since they
+# keep every processor busy.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
   -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS="$pch_off" >/dev/null
 if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
   # A compiler that ends without a word was most likely stopped for want of
   # disk or memory: say which there was.
