@@ -41,16 +41,14 @@ print_times() {
 trap print_times EXIT
 
 begin_stage set-up
-# Precompiled headers for few build jobs only (CMakeLists.txt says why).
-pch_off=OFF
-if ((jobs > 4)); then
-  pch_off=ON
-fi
+# CMakeLists.txt chooses precompiled headers by the build jobs: both builds
+# below are told the jobs they build with, and forget an earlier choice.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 # Every option the tests rely on is stated: scripts/run.sh turns tests and
 # benchmarks off in the same build/, and the cache would keep that. The tests
 # need nothing beside the checkout (their pictures are in tests/data/).
 scripts/setup.sh --no-build build -DORVANTA_TESTS=ON -DORVANTA_BENCH=ON -DORVANTA_SANITIZE=OFF \
-  -DORVANTA_FUZZ=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS="$pch_off"
+  -DORVANTA_FUZZ=OFF -UCMAKE_DISABLE_PRECOMPILE_HEADERS
 
 begin_stage build
 cmake --build build --parallel "$jobs"
@@ -69,7 +67,7 @@ parsers=(test_metadata test_makernotes test_picture)
 # keep every processor busy.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
   -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS="$pch_off" >/dev/null
+  -UCMAKE_DISABLE_PRECOMPILE_HEADERS >/dev/null
 if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
   # A compiler that ends without a word was most likely stopped for want of
   # disk or memory: say which there was.

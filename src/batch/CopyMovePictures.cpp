@@ -417,9 +417,9 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
         target = JoinFolderPath(m_target, title + ext);
     }
     // The unit: the picture, its companions and its backup copy; what a
-    // move takes across leaves the run's names of its folder.
-    // Only a picture that replaces its target can find a companion's or the
-    // backup's name taken: any other title was chosen to fit all of them.
+    // move takes across leaves the run's names of its folder. Only a picture
+    // that replaces its target can find a companion's or the backup's name
+    // taken: any other title was chosen to fit all of them.
     CFolderNames* leaves = m_move ? &m_names : nullptr;
     std::vector<UnitStep> unit{{source, target, replaced, leaves, name, m_names.ListedAs(name)}};
     for (const QString& companion : companions) {
