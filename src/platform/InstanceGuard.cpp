@@ -2,6 +2,7 @@
 
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -130,6 +131,7 @@ bool CInstanceGuard::Acquire(const QString& name, const QString& ignored, const 
 {
     Q_UNUSED(ignored);
     Release();
+    platform::RemoveLeftoverEmptyLock(LockPath(name));
     auto lock = std::make_unique<QLockFile>(LockPath(name));
     // A lock of a process that is gone is taken over at once; a live
     // holder's lock never ages out.
@@ -141,6 +143,17 @@ bool CInstanceGuard::Acquire(const QString& name, const QString& ignored, const 
     if (lock->error() != QLockFile::LockFailedError) {
         // The lock cannot be made at all (no usable runtime folder): run as
         // the first instance rather than not at all.
+        return true;
+    }
+    // A holder killed a moment ago keeps its lock while its last threads
+    // finish a call, and its socket still takes a request that nobody will
+    // read: once it has ended, its place is taken instead.
+    qint64 holder = 0;
+    QString host;
+    QString app;
+    if (lock->getLockInfo(&holder, &host, &app) &&
+        platform::ProcessEnded(holder, platform::kEndingProcessWaitMs) && lock->tryLock(0)) {
+        m_lock = std::move(lock);
         return true;
     }
     if (!handOver)

@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/TempFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,9 @@ QSettings& Settings()
     if (!g_settings) {
         const QString path = CProfile::FilePath();
         CreatePrivateFile(path);
+        // The lock Qt makes beside the file for each write, left empty by a
+        // program killed as it made it.
+        platform::RemoveLeftoverEmptyLock(path + QStringLiteral(".lock"));
         g_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
         g_settings->beginGroup(QString::fromLatin1(CProfile::kSection));
     }

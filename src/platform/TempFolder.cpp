@@ -2,16 +2,20 @@
 
 #include "platform/NativePath.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,11 +168,9 @@ namespace {
 // The fields of a process's stat line after the command's closing bracket
 // (which may itself hold blanks and brackets): the state first; empty when
 // no such process is seen.
-QList<QByteArray> StatFields(long pid)
+QList<QByteArray> StatFields(const QString& path)
 {
-    const int fd =
-        ::open(QByteArray("/proc/" + QByteArray::number(qlonglong(pid)) + "/stat").constData(),
-               O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     char buffer[1024];
@@ -181,17 +183,83 @@ QList<QByteArray> StatFields(long pid)
     return stat.mid(close + 2).split(' ');
 }
 
+QList<QByteArray> StatFields(long pid)
+{
+    return StatFields(QStringLiteral("/proc/%1/stat").arg(pid));
+}
+
+// Whether a stat line's state is a thread's end.
+bool Ended(const QList<QByteArray>& statFields)
+{
+    return !statFields.isEmpty() && (statFields[0] == "Z" || statFields[0] == "X");
+}
+
+// Whether a thread of the process has not ended (its main thread aside,
+// which has).
+bool ThreadsRemain(long pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& id : FolderEntryNames(tasks)) {
+        bool ok = false;
+        const long thread = id.toLong(&ok);
+        if (!ok || thread == pid)
+            continue;
+        // A thread gone between the listing and the look has ended.
+        const QList<QByteArray> fields = StatFields(QStringLiteral("%1/%2/stat").arg(tasks, id));
+        if (!fields.isEmpty() && !Ended(fields))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool ProcessEnded(long pid)
+bool ProcessEnded(long pid, int waitMs)
 {
     if (pid <= 0)
         return false;
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    // A zombie has ended: only its parent has not taken note of it yet.
-    const QList<QByteArray> fields = StatFields(pid);
-    return !fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X");
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (::kill(pid_t(pid), 0) != 0)
+            return errno == ESRCH;
+        // The main thread's state stands for the process's: while it runs,
+        // the process runs.
+        if (!Ended(StatFields(pid)))
+            return false;
+        // A zombie has ended once the last of its threads has: only its
+        // parent has not taken note of it yet.
+        if (!ThreadsRemain(pid))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+bool RemoveLeftoverEmptyLock(const QString& lockPath)
+{
+    const QByteArray native = EncodePath(lockPath);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    constexpr time_t kHolderWritesWithinSeconds = 2;
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    // Under the lock no holder can be writing its id, and no other process
+    // can take the file for stale and make a new one meanwhile; the name must
+    // still be the file looked at.
+    const bool removed =
+        ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+        ::time(nullptr) - opened.st_mtime >= kHolderWritesWithinSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 qint64 ProcessStartTicks(long pid)

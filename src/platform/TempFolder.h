@@ -46,8 +46,24 @@ QString ProcessTempPrefix();
 // start with the prefix of a process that has ended (a kill, a crash): no
 // later run can use them. Returns how many were deleted.
 int SweepEndedProcessFiles(const QString& suffix);
-// Whether no process of that id runs any more (a zombie has ended).
-bool ProcessEnded(long pid);
+// Whether no process of that id runs any more: none is there, or every
+// thread of it has ended (a zombie its parent has not waited for yet). A
+// process whose main thread has ended while another still finishes a call
+// (killed during a rename or a flush) has not ended: its writes may still
+// land and its files are still open. That last stretch is waited for up to
+// waitMs.
+bool ProcessEnded(long pid, int waitMs = 0);
+// How long a start waits for the last threads of a process killed a moment
+// before it (a rename or a flush of a loaded disk).
+constexpr int kEndingProcessWaitMs = 5000;
+// A lock file (QLockFile's) that a process killed between making it and
+// writing its id in it left empty names no holder, and Qt keeps such a lock
+// until it is older than its stale time: half a minute for the profile's
+// (every write waits for it), for ever for the single instance's (no start
+// runs). Removes the lock file at lockPath when it is empty, no process
+// holds it and it is older than a moment (a holder locks it as it makes it
+// and writes its id at once). Returns whether it went.
+bool RemoveLeftoverEmptyLock(const QString& lockPath);
 // When the process of that id started, in clock ticks after boot; -1 when no
 // such process is seen. A process given an ended one's id started later.
 qint64 ProcessStartTicks(long pid);

@@ -528,14 +528,16 @@ COwnJournal& OwnJournal()
 // Whether the process a journal names may still be writing: a process of
 // that id runs, and started when the journal's name says (a process given
 // the id again after a restart, or in a sandbox that starts each with the
-// same, started at another time; a zombie has ended). This process's own id
-// in another journal than its own is an ended process's: nothing of this one
-// has been written when the recovery runs.
+// same, started at another time; a zombie has ended). A writer killed a
+// moment ago may still finish a rename or a flush in another thread: a start
+// right after the kill waits for that rather than put names right under it.
+// This process's own id in another journal than its own is an ended
+// process's: nothing of this one has been written when the recovery runs.
 bool WriterMayRun(const JournalEntry& entry, const QString& path)
 {
     if (entry.pid == ::getpid())
         return path == OwnJournal().Path();
-    if (ProcessEnded(entry.pid))
+    if (ProcessEnded(entry.pid, kEndingProcessWaitMs))
         return false;
     return entry.startTicks == 0 || ProcessStartTicks(entry.pid) == entry.startTicks;
 }

@@ -40,7 +40,9 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -909,21 +911,36 @@ bool MidRun(const QString& root, const KillCase& kind, const Hashes& before, Mom
     return done < 1 && (done > 0 || Interim(kind, before, files));
 }
 
+// The state letters of the process's threads (0 for one gone meanwhile);
+// empty when the process is gone.
+QByteArray ThreadStates(pid_t pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    QByteArray states;
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = ReadFile(tasks.filePath(id + QStringLiteral("/stat")));
+        const qsizetype close = stat.lastIndexOf(')');
+        states += close < 0 || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+    }
+    return states;
+}
+
 // Whether every thread of the process has stopped.
 bool Stopped(pid_t pid)
 {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (ids.isEmpty())
-        return false;
-    for (const QString& id : ids) {
-        const QByteArray stat = ReadFile(tasks.filePath(id + QStringLiteral("/stat")));
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0 || close + 2 >= stat.size() ||
-            (stat[close + 2] != 'T' && stat[close + 2] != 't'))
-            return false;
-    }
-    return true;
+    const QByteArray states = ThreadStates(pid);
+    return !states.isEmpty() &&
+           std::all_of(states.begin(), states.end(), [](char c) { return c == 'T' || c == 't'; });
+}
+
+// Whether the process has wholly ended. Its main thread shows as a zombie
+// while another thread still returns from a call (a rename, a flush of a
+// loaded disk), and until then its files and its lock are still open.
+bool Ended(pid_t pid)
+{
+    const QByteArray states = ThreadStates(pid);
+    return std::all_of(states.begin(), states.end(),
+                       [](char c) { return c == 0 || c == 'Z' || c == 'X'; });
 }
 
 // The state letter of a process's stat line; 0 when there is no such process.
@@ -970,7 +987,7 @@ bool KillMidRun(pid_t pid, const QString& root, const KillCase& kind, const Hash
         if (MidRun(root, kind, before, moment)) {
             ::kill(pid, SIGKILL);
             // The next start must not meet the killed one still at work.
-            EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Runs(pid); }))
+            EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Ended(pid); }))
                 << "the killed program did not end";
             return true;
         }
@@ -1048,7 +1065,7 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
         std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
                   << attempt << std::endl;
         ::kill(killed, SIGKILL);
-        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return !Runs(killed); }))
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] { return Ended(killed); }))
             << "the killed program did not end";
         UnmountUnder(root);
         QDir(root).removeRecursively();
@@ -1544,4 +1561,28 @@ TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
               "");
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+}
+
+// A program killed as it made the profile's lock or the single instance's
+// leaves it empty, naming no holder: the next start takes no notice of
+// either and shows its picture (Qt alone would wait half a minute for the
+// first and never take the second).
+TEST(EndToEndKilledLock, TheNextStartShowsItsPictureAtOnce)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList locks = {s.ConfigHome() + QStringLiteral("/Orvanta/Orvanta.conf.lock"),
+                               s.HomeFile(QStringLiteral("runtime/orvanta-COrvantaDlg.lock"))};
+    for (const QString& lock : locks) {
+        ASSERT_TRUE(WriteFile(lock, {}));
+        const timespec before{::time(nullptr) - 60, 0};
+        const timespec times[2] = {before, before};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times, 0), 0);
+        QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+        // Gone, or made again by the program that runs now.
+        EXPECT_FALSE(QFileInfo::exists(lock) && QFileInfo(lock).size() == 0) << lock.toStdString();
+        program_windows::LeaveViewerAndQuit(s, program);
+    }
 }

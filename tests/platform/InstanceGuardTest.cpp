@@ -1,12 +1,22 @@
 #include "platform/InstanceGuard.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -135,6 +145,46 @@ TEST_F(InstanceGuardTest, LeftoversOfACrashedInstanceDoNotBlock)
     const QString photo = QStringLiteral("/b.jpg");
     EXPECT_FALSE(second.Acquire(kApp, QString(), &photo));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.shows == 1; }, 5000));
+}
+
+// A first instance killed a moment ago: its main thread has ended while
+// another still finishes a call, keeping its lock and its listening socket.
+// A new start waits for it to end and takes its place rather than hand the
+// picture to a socket that nobody reads.
+TEST_F(InstanceGuardTest, AHolderStillEndingIsWaitedForNotHandedTo)
+{
+    const testing_support::EndingChild holder = testing_support::StartEndingChild([] {
+        // Held to the child's end.
+        auto* guard = new CInstanceGuard;
+        const QByteArray socketPath = QFile::encodeName(CInstanceGuard::SocketPath(kApp));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::unlink(socketPath.constData());
+        if (!guard->Acquire(kApp, QString(), nullptr) ||
+            ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listening, 4) != 0)
+            ::_exit(1);
+    });
+    ASSERT_NE(holder.pid, 0);
+    qint64 owner = 0;
+    QString host;
+    QString app;
+    ASSERT_TRUE(QLockFile(CInstanceGuard::LockPath(kApp)).getLockInfo(&owner, &host, &app));
+    ASSERT_EQ(owner, holder.pid);
+
+    std::thread finish([&] {
+        QThread::msleep(300);
+        ::close(holder.hold);
+    });
+    CInstanceGuard second;
+    const QString photo = QStringLiteral("/c.jpg");
+    EXPECT_TRUE(second.Acquire(kApp, QString(), &photo));
+    EXPECT_TRUE(second.IsHeld());
+    EXPECT_FALSE(CProfile::Contains(QStringLiteral("AnotherPhoto")));
+    finish.join();
+    ::waitpid(holder.pid, nullptr, 0);
 }
 
 TEST_F(InstanceGuardTest, MarkEndsWithTheWindow)

@@ -1,11 +1,18 @@
 #include "platform/TempFolder.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +64,61 @@ TEST(TempFolder, OwnedNamesTellTheirProcess)
             << row.name;
     EXPECT_EQ(platform::OwnerOfTempName(mine.mid(3), QStringLiteral("~ex"), QStringLiteral(".tmp")),
               ::getpid());
+}
+
+// A process killed while another of its threads is in a call shows its main
+// thread as a zombie: it has not ended until that thread has, and a wait
+// sees that end or runs out.
+TEST(TempFolder, AProcessEndsWithItsLastThread)
+{
+    const testing_support::EndingChild child = testing_support::StartEndingChild();
+    ASSERT_NE(child.pid, 0);
+    EXPECT_FALSE(platform::ProcessEnded(child.pid));
+    EXPECT_FALSE(platform::ProcessEnded(child.pid, 100));
+    std::thread finish([&] {
+        QThread::msleep(200);
+        ::close(child.hold);
+    });
+    EXPECT_TRUE(platform::ProcessEnded(child.pid, 10000));
+    finish.join();
+    // Ended, not yet waited for: a zombie without threads.
+    EXPECT_TRUE(platform::ProcessEnded(child.pid));
+    ::waitpid(child.pid, nullptr, 0);
+}
+
+// A lock left empty by a program killed as it made it goes; a lock that a
+// holder has locked or written, or one made a moment ago, stays.
+TEST(TempFolder, OnlyAnEmptyLockOfNobodyGoes)
+{
+    const testing_support::TempDir dir;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int ageSeconds;
+        bool held;
+        bool goes;
+    } rows[] = {
+        {"left.lock", "", 60, false, true},
+        {"just-made.lock", "", 0, false, false},
+        {"written.lock", "4242\norvanta\nhost\n", 60, false, false},
+        {"held.lock", "", 60, true, false},
+    };
+    for (const auto& row : rows) {
+        const QString path = dir.File(QString::fromLatin1(row.name));
+        ASSERT_TRUE(testing_support::WriteFile(path, row.bytes));
+        const timespec now{::time(nullptr) - row.ageSeconds, 0};
+        const timespec times[2] = {now, now};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (row.held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        EXPECT_EQ(platform::RemoveLeftoverEmptyLock(path), row.goes) << row.name;
+        EXPECT_EQ(QFileInfo::exists(path), !row.goes) << row.name;
+        ::close(holder);
+    }
+    EXPECT_FALSE(platform::RemoveLeftoverEmptyLock(dir.File(QStringLiteral("none.lock"))));
 }
 
 // The files a killed process left ("<pid>-…") go at the next sweep; those of

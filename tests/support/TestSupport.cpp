@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <linux/sched.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -276,6 +277,50 @@ void EndTakenProcess(int pid)
 {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+EndingChild StartEndingChild(const std::function<void()>& prepare)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[1]);
+        if (prepare)
+            prepare();
+        static int readEnd = ends[0];
+        pthread_t last;
+        const auto wait = [](void*) -> void* {
+            char c;
+            while (::read(readEnd, &c, 1) > 0) {
+            }
+            ::_exit(0);
+        };
+        if (::pthread_create(&last, nullptr, wait, nullptr) != 0)
+            ::_exit(1);
+        // The main thread alone ends, without unwinding through the test.
+        ::syscall(SYS_exit, 0);
+    }
+    ::close(ends[0]);
+    if (child < 0) {
+        ::close(ends[1]);
+        return {};
+    }
+    // It stands for such a program once its main thread has ended.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+    for (int tries = 0; tries < 1000; ++tries) {
+        QFile file(stat);
+        const QByteArray line = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close > 0 && close + 2 < line.size() && line[close + 2] == 'Z')
+            return {int(child), ends[1]};
+        QThread::msleep(10);
+    }
+    ::close(ends[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return {};
 }
 
 long PeakResidentKb()

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -67,6 +68,18 @@ int GonePid();
 // taken, or this process may not choose ids).
 int TakeProcessId(int pid);
 void EndTakenProcess(int pid);
+
+// A child whose main thread has ended (a zombie's state) while another of its
+// threads waits on a pipe: a program killed while a call of another thread
+// (a rename, a flush) has not returned, its files still open. prepare runs in
+// the child first. Closing hold lets the last thread end; the child is then
+// a zombie until waited for. pid is 0 when no such child could be made.
+struct EndingChild
+{
+    int pid = 0;
+    int hold = -1;
+};
+EndingChild StartEndingChild(const std::function<void()>& prepare = {});
 
 // The peak resident memory of this process in KB (VmHWM), and a fresh start
 // of it from the memory held now.
