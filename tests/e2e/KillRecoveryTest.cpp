@@ -40,9 +40,7 @@
 #include <set>
 #include <tuple>
 
-#include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -911,17 +909,22 @@ bool MidRun(const QString& root, const KillCase& kind, const Hashes& before, Mom
     return done < 1 && (done > 0 || Interim(kind, before, files));
 }
 
+// The state letter of a stat line (the first field after the command's
+// closing bracket); 0 for no line.
+char StateIn(const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
 // The state letters of the process's threads (0 for one gone meanwhile);
 // empty when the process is gone.
 QByteArray ThreadStates(pid_t pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     QByteArray states;
-    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray stat = ReadFile(tasks.filePath(id + QStringLiteral("/stat")));
-        const qsizetype close = stat.lastIndexOf(')');
-        states += close < 0 || close + 2 >= stat.size() ? '\0' : stat[close + 2];
-    }
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        states += StateIn(ReadFile(tasks.filePath(id + QStringLiteral("/stat"))));
     return states;
 }
 
@@ -946,9 +949,7 @@ bool Ended(pid_t pid)
 // The state letter of a process's stat line; 0 when there is no such process.
 char StateOf(pid_t pid)
 {
-    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || close + 2 >= stat.size() ? 0 : stat[close + 2];
+    return StateIn(ReadFile(QStringLiteral("/proc/%1/stat").arg(pid)));
 }
 
 // Whether the process runs (not ended, not a zombie).
@@ -1577,9 +1578,7 @@ TEST(EndToEndKilledLock, TheNextStartShowsItsPictureAtOnce)
                                s.HomeFile(QStringLiteral("runtime/orvanta-COrvantaDlg.lock"))};
     for (const QString& lock : locks) {
         ASSERT_TRUE(WriteFile(lock, {}));
-        const timespec before{::time(nullptr) - 60, 0};
-        const timespec times[2] = {before, before};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times, 0), 0);
+        ASSERT_TRUE(testing_support::AgeFile(lock, 60));
         QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
         // Gone, or made again by the program that runs now.
         EXPECT_FALSE(QFileInfo::exists(lock) && QFileInfo(lock).size() == 0) << lock.toStdString();

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,9 +106,7 @@ TEST(TempFolder, OnlyAnEmptyLockOfNobodyGoes)
     for (const auto& row : rows) {
         const QString path = dir.File(QString::fromLatin1(row.name));
         ASSERT_TRUE(testing_support::WriteFile(path, row.bytes));
-        const timespec now{::time(nullptr) - row.ageSeconds, 0};
-        const timespec times[2] = {now, now};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_TRUE(testing_support::AgeFile(path, row.ageSeconds));
         const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (row.held) {
             ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
