@@ -865,10 +865,11 @@ QString CPicture::FolderTarget(const QString& dir, const QString& prefix, bool r
 bool CPicture::WriteIntoFolder(const QString& target, const EncodedFile& file)
 {
     const bool again = target == m_writtenPath && m_written.exists;
+    const quint64 writes = platform::WritesSoFar();
     if (!(again ? WriteEncodedOver(target, file, m_written) : WriteEncodedNew(target, file)))
         return false;
     m_writtenPath = target;
-    m_written = platform::CFileStamp::Of(target);
+    m_written = platform::WrittenStamp(target, writes);
     return true;
 }
 
@@ -969,9 +970,12 @@ int CPicture::ReplaceFile(const EncodedFile& bytes)
     CPictureLoader::WaitIdleShared(m_strPath);
     if (!IsFileUnchanged())
         return StatusFileChanged;
+    const quint64 writes = platform::WritesSoFar();
     if (!WriteEncodedOver(m_strPath, bytes, m_stamp))
         return errno == ESTALE ? StatusFileChanged : StatusWin32Error;
-    m_stamp = platform::CFileStamp::Of(m_strPath);
+    // The picture is now the file written, even when another program has
+    // already put its own under the name: that one is not what is shown.
+    m_stamp = platform::WrittenStamp(m_strPath, writes);
     return StatusOk;
 }
 

@@ -3,6 +3,7 @@
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
+#include "platform/SafeWrite.h"
 #include "platform/TempFolder.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ int CUndoManager::Push(const QString& path)
         const QString copy = CopyLocked(path);
         if (copy.isEmpty())
             return kFailed;
-        m_history.push_back(UndoRecord{file, false, 0, {copy}});
+        m_history.push_back(UndoRecord{file, false, platform::WritesSoFar(), 0, {copy}});
         return kCopied;
     }
     UndoRecord& record = m_history[std::size_t(index)];
@@ -127,6 +128,7 @@ int CUndoManager::Push(const QString& path)
         // another program's edit the history knew none).
         record.file.stamp = platform::CFileStamp::Of(path);
         record.landed = false;
+        record.writesBefore = platform::WritesSoFar();
     }
     return pushed;
 }
@@ -152,8 +154,10 @@ void CUndoManager::EndEdit(const QString& path, bool written)
     for (UndoRecord& record : m_history) {
         if (record.file.path != path || record.landed)
             continue;
+        // The file the edit wrote, not another program's put under the
+        // name since: a step back must not write over that one.
         if (written)
-            record.file.stamp = platform::CFileStamp::Of(path);
+            record.file.stamp = platform::WrittenStamp(path, record.writesBefore);
         record.landed = true;
         return;
     }

@@ -78,6 +78,7 @@ private:
     {
         platform::CKnownFile file; // the path and the file the last step left
         bool landed = true;        // false from a Push until its edit ends
+        quint64 writesBefore = 0;  // the process's writes at the Push (platform::WritesSoFar)
         int nCurrent = 0;          // the copy that stands for the state before the file's content
         QStringList copies;        // oldest first
     };

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -440,6 +441,75 @@ bool SyncFileSystem(const QString& path)
     return ok;
 }
 
+namespace {
+
+// The files put in place last, newest last. Whoever asks asks right after
+// its own write (an edit ending), so a few hundred are plenty.
+struct WrittenFile
+{
+    quint64 number;
+    QString path;
+    CFileStamp stamp;
+};
+constexpr std::size_t kWrittenKept = 256;
+std::mutex g_writtenMutex;
+std::deque<WrittenFile> g_written;
+quint64 g_writes = 0;
+
+// A second handle on a file being written, kept across the rename that
+// names it: the file looked at afterwards is the one written, with the
+// change time its rename gave it, whatever holds the name by then.
+class WrittenWitness
+{
+public:
+    explicit WrittenWitness(int fd) : m_fd(fd >= 0 ? ::dup(fd) : -1) {}
+    ~WrittenWitness()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WrittenWitness(const WrittenWitness&) = delete;
+    WrittenWitness& operator=(const WrittenWitness&) = delete;
+
+    // Notes the file as now named path.
+    void Named(const QString& path) const
+    {
+        struct stat st
+        {
+        };
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return;
+        const std::lock_guard lock(g_writtenMutex);
+        g_written.push_back({++g_writes, path, CFileStamp::FromStat(st)});
+        if (g_written.size() > kWrittenKept)
+            g_written.pop_front();
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+quint64 WritesSoFar()
+{
+    const std::lock_guard lock(g_writtenMutex);
+    return g_writes;
+}
+
+CFileStamp WrittenStamp(const QString& path, quint64 since)
+{
+    // A link's file is written under the link's target's name.
+    const QString target = IsSymLink(path) ? CanonicalPath(path) : path;
+    {
+        const std::lock_guard lock(g_writtenMutex);
+        for (auto it = g_written.crbegin(); it != g_written.crend() && it->number > since; ++it)
+            if (it->path == path || it->path == target)
+                return it->stamp;
+    }
+    return CFileStamp::Of(path);
+}
+
 CSafeFile::CSafeFile(const QString& target) : m_target(target) {}
 
 CSafeFile::~CSafeFile()
@@ -585,6 +655,8 @@ bool CSafeFile::CommitAnonymous(mode_t mode, bool replace, bool sync)
         }
     }
     const int saved = errno;
+    if (named)
+        WrittenWitness(m_fd).Named(m_target);
     ::close(m_fd);
     m_fd = -1;
     errno = saved;
@@ -595,6 +667,7 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
 {
     if (m_anonymous && m_fd >= 0)
         return CommitAnonymous(mode, replace, sync);
+    const WrittenWitness witness(m_fd);
     if (!Finish(mode, sync))
         return false;
     const QByteArray from = EncodePath(m_tempPath);
@@ -606,12 +679,14 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
         Discard();
         return false;
     }
+    witness.Named(m_target);
     m_tempPath.clear();
     return !sync || SyncFolder(QFileInfo(m_target).absolutePath());
 }
 
 bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
 {
+    const WrittenWitness witness(m_fd);
     if (!Finish(mode, true))
         return false;
     const QByteArray from = EncodePath(m_tempPath);
@@ -630,6 +705,7 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
     // The names change places in one step; what came out is then looked at.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         if (CFileStamp::Of(m_tempPath).IsSameFileAs(expected)) {
+            witness.Named(m_target);
             // m_tempPath names the old file now: it goes with Discard.
             Discard();
             return SyncFolder(QFileInfo(m_target).absolutePath());
@@ -649,6 +725,7 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         Discard();
         return false;
     }
+    witness.Named(m_target);
     m_tempPath.clear();
     return SyncFolder(QFileInfo(m_target).absolutePath());
 }

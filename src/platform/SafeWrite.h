@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QtGlobal>
 
 #include <initializer_list>
 #include <sys/types.h>
@@ -85,6 +86,17 @@ private:
     int m_fd = -1;
     bool m_anonymous = false;
 };
+
+// What this process wrote, as it wrote it. The file an edit put in place is
+// remembered as that file, not as whatever holds its name once the write
+// returns: another program may have put its own file there in between, and
+// that file must not be taken for the edit's. WritesSoFar counts the files
+// put in place by CSafeFile (and so by every write above); WrittenStamp is
+// the file the last of them after since put at path (the file itself,
+// whatever holds the name now), else, with none remembered (a file written
+// by other means, or long ago), the file at path now.
+quint64 WritesSoFar();
+CFileStamp WrittenStamp(const QString& path, quint64 since);
 
 // Whether a name is one of our temporary files (any process's), which a
 // sweep deletes once its process has ended.

@@ -305,42 +305,53 @@ TEST(UndoManager, UndoWritesOnlyTheFileTheEditLeft)
          },
          KnownFileState::Changed},
     };
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.what);
-        TempDir dir, temp;
-        ASSERT_TRUE(QDir(dir.Path()).mkdir("sub"));
-        const bool inSub = QByteArray(road.what).startsWith("its folder");
-        const QString a = dir.File(inSub ? "sub/a.jpg" : "a.jpg");
-        ASSERT_TRUE(WriteFile(a, "before"));
-        CUndoManager undo(temp.Path());
-        Edit(undo, a, "edited");
-        const QString at = road.change(dir);
-        const auto before = FileHashes(dir.Path());
+    // Each change once the edit has ended, and once between its write and
+    // its end: the history holds the file the edit wrote, not the one that
+    // holds the name when the edit ends.
+    for (const Road& road : roads)
+        for (const bool beforeTheEnd : {false, true}) {
+            SCOPED_TRACE(road.what);
+            SCOPED_TRACE(beforeTheEnd ? "between the write and the end" : "after the end");
+            TempDir dir, temp;
+            ASSERT_TRUE(QDir(dir.Path()).mkdir("sub"));
+            const bool inSub = QByteArray(road.what).startsWith("its folder");
+            const QString a = dir.File(inSub ? "sub/a.jpg" : "a.jpg");
+            ASSERT_TRUE(WriteFile(a, "before"));
+            CUndoManager undo(temp.Path());
+            ASSERT_NE(undo.Push(a), CUndoManager::kFailed);
+            ASSERT_TRUE(platform::WriteFileAtomic(a, {"edited"}));
+            QString at;
+            if (beforeTheEnd)
+                at = road.change(dir);
+            undo.EndEdit(a, true);
+            if (!beforeTheEnd)
+                at = road.change(dir);
+            const auto before = FileHashes(dir.Path());
 
-        platform::KnownFileState state = KnownFileState::Same;
-        const bool undone = undo.Undo(at, {}, &state);
-        EXPECT_EQ(state, road.refused);
-        if (road.refused == KnownFileState::Same) {
-            ASSERT_TRUE(undone);
-            EXPECT_EQ(ReadFile(at), "before");
-            ASSERT_TRUE(undo.Redo(at));
-            EXPECT_EQ(ReadFile(at), "edited");
-            continue;
+            platform::KnownFileState state = KnownFileState::Same;
+            const bool undone = undo.Undo(at, {}, &state);
+            EXPECT_EQ(state, road.refused);
+            if (road.refused == KnownFileState::Same) {
+                ASSERT_TRUE(undone);
+                EXPECT_EQ(ReadFile(at), "before");
+                ASSERT_TRUE(undo.Redo(at));
+                EXPECT_EQ(ReadFile(at), "edited");
+                continue;
+            }
+            EXPECT_FALSE(undone);
+            EXPECT_FALSE(undo.Redo(at));
+            EXPECT_EQ(FileHashes(dir.Path()), before);
+            // A new edit of the file now there starts a history of its own: its
+            // undo never reaches the other file's states.
+            if (road.refused == KnownFileState::Changed) {
+                const QByteArray now = ReadFile(at);
+                Edit(undo, at, "edited again");
+                ASSERT_TRUE(undo.Undo(at));
+                EXPECT_EQ(ReadFile(at), now);
+                EXPECT_FALSE(undo.Undo(at));
+                EXPECT_EQ(ReadFile(at), now);
+            }
         }
-        EXPECT_FALSE(undone);
-        EXPECT_FALSE(undo.Redo(at));
-        EXPECT_EQ(FileHashes(dir.Path()), before);
-        // A new edit of the file now there starts a history of its own: its
-        // undo never reaches the other file's states.
-        if (road.refused == KnownFileState::Changed) {
-            const QByteArray now = ReadFile(at);
-            Edit(undo, at, "edited again");
-            ASSERT_TRUE(undo.Undo(at));
-            EXPECT_EQ(ReadFile(at), now);
-            EXPECT_FALSE(undo.Undo(at));
-            EXPECT_EQ(ReadFile(at), now);
-        }
-    }
 }
 
 // Through a link the picture it points to is set back and the link stays a

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,4 +189,40 @@ TEST(SafeWrite, AWriteOverAReplacedFileLeavesTheOtherProgramsFile)
     EXPECT_EQ(errno, ESTALE);
     EXPECT_EQ(ReadFile(path), QByteArray("another program's"));
     EXPECT_EQ(dir.Entries(), QStringList{"a.jpg"});
+}
+
+// What a write put in place is the file it wrote, even once another program
+// has renamed it away and put its own under the name; a name no write since
+// touched answers with the file there now.
+TEST(SafeWrite, AWriteIsRememberedAsTheFileItWroteNotWhatHoldsTheNameLater)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(const QString&)> write;
+    } writes[] = {
+        {"over any file", [](const QString& p) { return WriteFileAtomic(p, {"ours"}); }},
+        {"onto a free name",
+         [](const QString& p) { return QFile::remove(p) && WriteFileAtomicNew(p, {"ours"}); }},
+        {"over the file read",
+         [](const QString& p) { return WriteFileAtomicOver(p, {"ours"}, CFileStamp::Of(p)); }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        TempDir dir;
+        const QString path = dir.File("a.jpg");
+        ASSERT_TRUE(WriteFile(path, "read earlier"));
+        const quint64 since = WritesSoFar();
+        ASSERT_TRUE(write.write(path));
+        const CFileStamp written = CFileStamp::Of(path);
+        EXPECT_EQ(WrittenStamp(path, since), written);
+
+        ASSERT_TRUE(QFile::rename(path, dir.File("elsewhere.jpg")));
+        ASSERT_TRUE(WriteFile(path, "another program's"));
+        const CFileStamp remembered = WrittenStamp(path, since);
+        EXPECT_TRUE(remembered.IsSameFileAs(CFileStamp::Of(dir.File("elsewhere.jpg"))));
+        EXPECT_FALSE(remembered.IsSameFileAs(CFileStamp::Of(path)));
+        // Asked about writes after this one, there are none: the file there now.
+        EXPECT_EQ(WrittenStamp(path, WritesSoFar()), CFileStamp::Of(path));
+    }
 }
