@@ -528,6 +528,9 @@ TEST(EndToEndBatch, APictureReplacedDuringAResizeIsLeftAndNamed)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
     ASSERT_FALSE(s.WaitForWindow(kResize).isEmpty());
+    // The dialog holds the viewer's keys until it is gone (which the way
+    // out below waits for).
+    EXPECT_EQ(s.ModalTitles(), QStringList{kResize});
     const qint64 firstSize = QFileInfo(dir.File(QStringLiteral("p01.jpg"))).size();
     ASSERT_TRUE(s.Key(kResize, QStringLiteral("ctrl+o Return")));
     // As soon as the run has written its first picture, the last one is

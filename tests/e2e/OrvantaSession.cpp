@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -111,6 +113,140 @@ QImage GrabScreen(const QString& display)
     }
     xcb_disconnect(connection);
     return image;
+}
+
+// An atom of the X server by its name; XCB_ATOM_NONE when it has none.
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What is asked of each window: whether it is viewable, its names and its
+// states (a modal dialog's among them).
+struct WindowQuery
+{
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t xName;
+    xcb_get_property_cookie_t desktopName;
+    xcb_get_property_cookie_t states;
+};
+
+// The atoms a window is looked at with.
+struct WindowAtoms
+{
+    xcb_atom_t desktopName;
+    xcb_atom_t utf8;
+    xcb_atom_t states;
+    xcb_atom_t modal;
+};
+
+// A viewable window with a name.
+struct ViewableWindow
+{
+    xcb_window_t id;
+    QString name;
+    bool modal;
+};
+
+// Whether a window's states hold the one given.
+bool HasState(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, xcb_atom_t state)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        found = std::find(atoms, atoms + count, state) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
+// A text property of 8-bit units as a string: UTF-8 where its type says so,
+// else Latin-1; empty when the window has none.
+QString PropertyText(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                     xcb_atom_t utf8)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    QString text;
+    if (reply && reply->format == 8) {
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+        const int length = xcb_get_property_value_length(reply);
+        text = reply->type == utf8 ? QString::fromUtf8(bytes, length)
+                                   : QString::fromLatin1(bytes, length);
+    }
+    std::free(reply);
+    return text;
+}
+
+// The viewable windows below window that have a name, in xdotool's order
+// (the children of a window before their own children). A window has a name
+// as xdotool sees one: an X name (WM_NAME, which the window manager's own
+// hidden windows lack); its text is read from the desktop's name
+// (_NET_WM_NAME, UTF-8) where there is one, since the X name of a Chinese
+// title is in the X server's compound text.
+void AddViewable(xcb_connection_t* connection, xcb_window_t window, const WindowAtoms& atoms,
+                 std::vector<ViewableWindow>& windows)
+{
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t* first = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> children(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    // Every question of the level is sent before the first answer is read.
+    constexpr uint32_t kLongestName = 1024;
+    std::vector<WindowQuery> queries;
+    queries.reserve(children.size());
+    for (const xcb_window_t child : children)
+        queries.push_back(
+            {xcb_get_window_attributes(connection, child),
+             xcb_get_property(connection, 0, child, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                              kLongestName),
+             xcb_get_property(connection, 0, child, atoms.desktopName, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                              kLongestName),
+             xcb_get_property(connection, 0, child, atoms.states, XCB_ATOM_ATOM, 0, kLongestName)});
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, queries[i].attributes, nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        const QString xName = PropertyText(connection, queries[i].xName, atoms.utf8);
+        const QString name = PropertyText(connection, queries[i].desktopName, atoms.utf8);
+        const bool modal = HasState(connection, queries[i].states, atoms.modal);
+        if (viewable && !xName.isEmpty())
+            windows.push_back({children[i], name.isEmpty() ? xName : name, modal});
+    }
+    for (const xcb_window_t child : children)
+        AddViewable(connection, child, atoms, windows);
+}
+
+// The viewable windows of the display that have a name, as "xdotool search
+// --onlyvisible" finds them, but asked of the X server itself: a wait asks
+// ten times a second, and a started xdotool took a busy machine's processor
+// for tens of milliseconds each time.
+std::vector<ViewableWindow> ViewableWindows(const QString& display)
+{
+    std::vector<ViewableWindow> windows;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    if (!xcb_connection_has_error(connection)) {
+        const WindowAtoms atoms = {
+            Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"),
+            Atom(connection, "_NET_WM_STATE"), Atom(connection, "_NET_WM_STATE_MODAL")};
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0)
+            AddViewable(connection, screens.data->root, atoms, windows);
+    }
+    xcb_disconnect(connection);
+    return windows;
 }
 
 // The test's whole name, suite and parameters too: tests run side by side, and
@@ -457,13 +593,22 @@ bool OrvantaSession::Run(const QString& program, const QStringList& arguments,
 
 QString OrvantaSession::VisibleWindow(const QString& title) const
 {
-    QString ids;
-    if (!Run(QStringLiteral("xdotool"),
-             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-              u'^' + title + u'$'},
-             &ids))
-        return {};
-    return ids.section(u'\n', 0, 0);
+    // The whole name matches, in any case, as xdotool's --name matched it.
+    const QRegularExpression pattern(u'^' + title + u'$',
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (const ViewableWindow& window : ViewableWindows(m_display))
+        if (pattern.match(window.name).hasMatch())
+            return QString::number(window.id);
+    return {};
+}
+
+QStringList OrvantaSession::ModalTitles() const
+{
+    QStringList titles;
+    for (const ViewableWindow& window : ViewableWindows(m_display))
+        if (window.modal)
+            titles << window.name;
+    return titles;
 }
 
 QString OrvantaSession::WaitForWindow(const QString& title) const
@@ -487,25 +632,25 @@ QString OrvantaSession::FocusedWindow() const
 bool OrvantaSession::Key(const QString& title, const QString& keys) const
 {
     const QString id = WaitForWindow(title);
-    // Keys apart by spaces go in one run, as fast as a user's repeated key.
+    // One run focuses the window and types (xdotool runs its commands in
+    // turn); keys apart by spaces follow each other as fast as a user's
+    // repeated key.
     const QStringList arguments =
-        QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+        QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), id,
+                    QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
         keys.split(u' ', Qt::SkipEmptyParts);
-    return !id.isEmpty() &&
-           Run(QStringLiteral("xdotool"),
-               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) &&
-           Run(QStringLiteral("xdotool"), arguments);
+    return !id.isEmpty() && Run(QStringLiteral("xdotool"), arguments);
 }
 
 bool OrvantaSession::Click(const QString& title, int x, int y, int count, int button) const
 {
     const QString id = WaitForWindow(title);
     return !id.isEmpty() &&
-           Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                           id, QString::number(x), QString::number(y)}) &&
            Run(QStringLiteral("xdotool"),
-               {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x),
+                QString::number(y), QStringLiteral("click"), QStringLiteral("--repeat"),
+                QString::number(count), QStringLiteral("--delay"), QStringLiteral("80"),
+                QString::number(button)});
 }
 
 bool OrvantaSession::Drag(const QString& title, const QPoint& from, const QPoint& to,
@@ -563,10 +708,14 @@ QRect OrvantaSession::WindowGeometry(const QString& title) const
 
 QImage OrvantaSession::Shot(const QString& label)
 {
+    return Kept(label, GrabScreen(m_display));
+}
+
+QImage OrvantaSession::Kept(const QString& label, const QImage& shot)
+{
     const QString path =
         m_shots +
         QStringLiteral("/%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(label);
-    const QImage shot = GrabScreen(m_display);
     // Kept for a person to look at: the quickest compression will do.
     QImageWriter writer(path, "png");
     writer.setCompression(1);
@@ -593,12 +742,14 @@ bool OrvantaSession::ShotShows(const QString& label,
 bool OrvantaSession::ShotPasses(const QString& label,
                                 const std::function<bool(const QImage&)>& check, QImage& shot)
 {
-    const int number = m_shotCount;
-    return WaitFor([&] {
-        m_shotCount = number;
-        shot = Shot(label);
+    // Only the last screenshot is kept: writing each one of a wait took more
+    // of the test's time than taking it.
+    const bool passed = WaitFor([&] {
+        shot = GrabScreen(m_display);
         return !shot.isNull() && check(shot);
     });
+    shot = Kept(label, shot);
+    return passed && !shot.isNull();
 }
 
 QString OrvantaSession::TraceFile() const

@@ -88,6 +88,9 @@ public:
 
     // The id of a visible window whose whole title is title, or empty.
     QString VisibleWindow(const QString& title) const;
+    // The titles of the visible modal dialogs (which hold the keys of the
+    // windows beneath them).
+    QStringList ModalTitles() const;
     [[nodiscard]] QString WaitForWindow(const QString& title) const;
     [[nodiscard]] bool WaitUntilGone(const QString& title) const;
     // The id of the window that has the keyboard, as xdotool names windows.
@@ -140,6 +143,8 @@ public:
 private:
     // The program's trace (ORVANTA_TRACE_FILE).
     QString TraceFile() const;
+    // Keeps a screenshot as the next <NN>-<label>.png; null when it could not.
+    QImage Kept(const QString& label, const QImage& shot);
     // Screenshots until one passes the check; shot is the last one taken.
     bool ShotPasses(const QString& label, const std::function<bool(const QImage&)>& check,
                     QImage& shot);

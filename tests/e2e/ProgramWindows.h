@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,14 @@ inline void MailAsArchive(OrvantaSession& s)
 }
 
 // Escape leaves the viewer for the main dialog; Escape there ends the
-// program, which must exit with 0.
+// program, which must exit with 0. Escape is pressed once no dialog holds
+// the viewer's keys any more, as a user presses it: a dialog still closing
+// after its last message would take the Escape from the viewer.
 inline void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
 {
+    QStringList modal;
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return (modal = s.ModalTitles()).isEmpty(); }))
+        << "a dialog stays open: " << modal.join(u'|').toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
     ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the main dialog did not come back";
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
