@@ -59,16 +59,20 @@ ctest --test-dir build --output-on-failure --no-tests=error \
   --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
 
 begin_stage sanitizers
+# One build with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# serves both the tests of the file readers and every libFuzzer target (the
+# fuzz preset, as tools/run-fuzz.sh makes it): the layers they link are
+# built once, where a gcc build for the tests and a clang one for the fuzz
+# targets built them twice (on eight processors 2:11 against some four
+# minutes). The libraries carry the fuzzer's coverage too, which the tests
+# leave unused. Only what those programs link is built, without precompiled
+# headers. It is not built beside the tests: even at the lowest priority
+# that made the tests take twice as long, since they keep every processor
+# busy.
 parsers=(test_metadata test_makernotes test_picture)
-# Only what the three programs link is built (the layers up to the pictures),
-# with precompiled headers as the main build (on eight processors 137 s
-# without them against 192 s with). It is not built beside the tests: even
-# at the lowest priority that made the tests take twice as long, since they
-# keep every processor busy.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
-  -DORVANTA_TESTS=ON -DORVANTA_BENCH=OFF -DORVANTA_FUZZ=OFF \
-  -UCMAKE_DISABLE_PRECOMPILE_HEADERS >/dev/null
-if ! cmake --build build-asan --parallel "$jobs" --target "${parsers[@]}"; then
+fuzzers=(metadata makernote picture value_texts icc photoshop xmp_iptc raw_walk writeback)
+cmake --preset fuzz -DORVANTA_TESTS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+if ! cmake --build build-fuzz --parallel "$jobs" --target "${parsers[@]}" "${fuzzers[@]/#/fuzz_}"; then
   # A compiler that ends without a word was most likely stopped for want of
   # disk or memory: say which there was.
   df -h . /tmp || true
@@ -82,34 +86,30 @@ parts=()
 start_part() {
   local name=$1
   shift
-  "$@" >"build-asan/$name.log" 2>&1 &
+  "$@" >"build-fuzz/$name.log" 2>&1 &
   parts+=("$name:$!")
 }
-start_part test_metadata build-asan/tests/test_metadata --gtest_brief=1
-start_part test_makernotes build-asan/tests/test_makernotes --gtest_brief=1
+start_part test_metadata build-fuzz/tests/test_metadata --gtest_brief=1
+start_part test_makernotes build-fuzz/tests/test_makernotes --gtest_brief=1
 for ((shard = 0; shard < jobs; shard++)); do
   start_part "test_picture-$shard" env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-    build-asan/tests/test_picture --gtest_brief=1
+    build-fuzz/tests/test_picture --gtest_brief=1
 done
 failed=0
 for part in "${parts[@]}"; do
   if wait "${part#*:}"; then
     echo "== ${part%%:*} under ASan/UBSan: passed"
   else
-    cat "build-asan/${part%%:*}.log"
-    echo "== ${part%%:*} under ASan/UBSan: FAILED (build-asan/${part%%:*}.log)" >&2
+    cat "build-fuzz/${part%%:*}.log"
+    echo "== ${part%%:*} under ASan/UBSan: FAILED (build-fuzz/${part%%:*}.log)" >&2
     failed=1
   fi
 done
 ((failed == 0)) || exit 1
 
 begin_stage fuzz
-# Every libFuzzer target built with clang (their own build, as tools/run-fuzz.sh
-# makes it) and run once over its seeds: no new fuzzing, a regression run, so
-# that a target that no longer builds or a seed that crashes fails here.
-fuzzers=(metadata makernote picture value_texts icc photoshop xmp_iptc raw_walk writeback)
-cmake --preset fuzz -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
-cmake --build build-fuzz --parallel "$jobs" --target "${fuzzers[@]/#/fuzz_}"
+# Every libFuzzer target run once over its seeds: no new fuzzing, a
+# regression run, so that a seed that crashes fails here.
 for target in "${fuzzers[@]}"; do
   seeds=build-fuzz/fuzz-seeds-$target
   rm -rf "$seeds"

@@ -370,8 +370,13 @@ TEST(PictureLoader, PicturesHeldTogetherStayWithinOneBudget)
 // used to add up to three times one.
 TEST(PictureLoader, PagingThroughHugePicturesStaysWithinTheBudget)
 {
-#ifdef __SANITIZE_ADDRESS__
+    // gcc names AddressSanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are memory the program never takes";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are memory the program never takes";
+#endif
 #endif
     TempDir dir;
     WritePlainPng(dir.File(QStringLiteral("1.png")), QSize(15000, 15000));
@@ -380,6 +385,9 @@ TEST(PictureLoader, PagingThroughHugePicturesStaysWithinTheBudget)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANTA_HUGE_PICTURES"), dir.Path());
+    // The one test named runs whichever part of a sharded run this one is.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
