@@ -876,10 +876,11 @@ bool CPicture::WriteIntoFolder(const QString& target, const EncodedFile& file)
 bool CPicture::CopyIntoFolder(const QString& target)
 {
     const bool again = target == m_writtenPath && platform::CFileStamp::Of(target) == m_written;
+    const quint64 writes = platform::WritesSoFar();
     if (!platform::CopyFile(m_strPath, target, !again))
         return false;
     m_writtenPath = target;
-    m_written = platform::CFileStamp::Of(target);
+    m_written = platform::WrittenStamp(target, writes);
     return true;
 }
 
