@@ -1104,7 +1104,8 @@ void CheckNextStart(OrvantaSession& s, const KillCase& kind, const QString& root
             picture = path;
     ASSERT_FALSE(picture.isEmpty());
     QProcess& again = s.Start({root + u'/' + picture});
-    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s))
+        << program_windows::WhatTheStartShows(s, again);
     s.Shot(QStringLiteral("started-again"));
     const QString folder = QFileInfo(root + u'/' + picture).path();
     const QStringList files = FilesUnder(folder);

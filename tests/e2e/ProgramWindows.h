@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // The program's two main windows as the tests find them, by their titles,
 // and the user's way out of the program from the viewer.
 namespace program_windows {
@@ -23,6 +25,26 @@ inline bool ViewerShowsAPicture(const OrvantaSession& s)
 {
     return !s.WaitForWindow(kViewer).isEmpty() &&
            OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); });
+}
+
+// What a start that showed no picture left, for a failure message: whether
+// the program still runs, which of its windows are up, and its trace; a
+// screenshot is kept.
+inline std::string WhatTheStartShows(OrvantaSession& s, QProcess& program)
+{
+    s.Shot(QStringLiteral("no-picture"));
+    program.waitForFinished(0);
+    const auto shown = [&](const QString& title) {
+        return s.VisibleWindow(title).isEmpty() ? QStringLiteral("not shown")
+                                                : QStringLiteral("shown");
+    };
+    return QStringLiteral("the program %1; the viewer %2, the main dialog %3, dialogs \"%4\"; "
+                          "its trace \"%5\"")
+        .arg(program.state() == QProcess::NotRunning
+                 ? QStringLiteral("ended with %1").arg(program.exitCode())
+                 : QStringLiteral("runs"),
+             shown(kViewer), shown(kMain), s.ModalTitles().join(u'|'), s.Trace().join(u'|'))
+        .toStdString();
 }
 
 // Starts the program on the picture and waits for the viewer to show it.
