@@ -462,7 +462,9 @@ quint64 g_writes = 0;
 class WrittenWitness
 {
 public:
-    explicit WrittenWitness(int fd) : m_fd(fd >= 0 ? ::dup(fd) : -1) {}
+    // Closed on exec as the file's own handle is: a program started meanwhile
+    // gets neither.
+    explicit WrittenWitness(int fd) : m_fd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1) {}
     ~WrittenWitness()
     {
         if (m_fd >= 0)
