@@ -3,9 +3,11 @@
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
     : m_bytes(bytes), m_valid(true), m_size(bytes.size())
@@ -24,12 +26,16 @@ CRawFileStream::CRawFileStream(const QString& path) : m_file(path)
 
 std::size_t CRawFileStream::ReadFile(std::uint64_t offset, void* buffer, std::size_t n)
 {
-    if (!m_file.isOpen() || !m_file.seek(qint64(offset)))
+    const int fd = m_file.handle();
+    if (fd < 0)
         return 0;
+    // At the offset, without moving the descriptor: no seek before each read.
     const std::span<char> out(static_cast<char*>(buffer), n);
     std::size_t done = 0;
     while (done < n) {
-        const qint64 got = m_file.read(out.subspan(done).data(), qint64(n - done));
+        const ssize_t got = ::pread(fd, out.subspan(done).data(), n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         done += std::size_t(got);
@@ -52,8 +58,11 @@ const CRawFileStream::Block* CRawFileStream::BlockAt(std::uint64_t offset)
             oldest = &block;
     }
     const std::uint64_t start = index * kBlockSize;
-    oldest->data.resize(std::size_t(std::min<std::uint64_t>(kBlockSize, m_size - start)));
-    oldest->data.resize(ReadFile(start, oldest->data.data(), oldest->data.size()));
+    if (!oldest->buffer)
+        oldest->buffer = std::make_unique_for_overwrite<std::byte[]>(
+            std::size_t(std::min<std::uint64_t>(kBlockSize, m_size)));
+    const auto wanted = std::size_t(std::min<std::uint64_t>(kBlockSize, m_size - start));
+    oldest->data = {oldest->buffer.get(), ReadFile(start, oldest->buffer.get(), wanted)};
     oldest->index = index;
     oldest->lastUse = ++m_uses;
     // get_char's stretch may have been this slot's earlier block.
@@ -92,7 +101,7 @@ std::size_t CRawFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         m_currentStart = block->index * kBlockSize;
         m_currentEnd = m_currentStart + block->data.size();
         const std::size_t take = std::min(n - done, block->data.size() - std::size_t(inBlock));
-        std::ranges::copy(std::span(block->data).subspan(std::size_t(inBlock), take),
+        std::ranges::copy(block->data.subspan(std::size_t(inBlock), take),
                           out.subspan(done).begin());
         done += take;
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,7 +48,10 @@ private:
     struct Block
     {
         std::uint64_t index = ~std::uint64_t(0);
-        std::vector<std::byte> data; // fewer bytes than a block at the file's end
+        // The slot's buffer, made at its first use and kept for the blocks it
+        // holds later; nothing in it is cleared, as a read fills what is used.
+        std::unique_ptr<std::byte[]> buffer;
+        std::span<const std::byte> data; // fewer bytes than a block at the file's end
         std::uint64_t lastUse = 0;
     };
     // The cached block that holds offset, read when needed; null past the end
