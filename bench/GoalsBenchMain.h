@@ -2,6 +2,8 @@
 
 #include "BenchGoals.h"
 
+#include "platform/LocalZone.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -96,6 +98,8 @@ inline void OwnRuntimeFolder()
 template <typename App>
 int RunBenchmarksThenGoals(int argc, char** argv, const std::vector<BenchGoal>& goals)
 {
+    // As the program's own main does first.
+    platform::ReadLocalZoneOnce();
     OwnRuntimeFolder();
     App app(argc, argv);
     benchmark::Initialize(&argc, argv);

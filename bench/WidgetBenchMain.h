@@ -38,6 +38,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv, const std::vector<BenchGoa
         QDir().mkpath(sub);
         qputenv(name, QFile::encodeName(sub));
     }
+    platform::ReadLocalZoneOnce();
     OwnRuntimeFolder();
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {

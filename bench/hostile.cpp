@@ -111,6 +111,7 @@ std::string RunName(const QString& path)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::ReadLocalZoneOnce();
     OwnRuntimeFolder();
     QGuiApplication app(argc, argv);
     const std::vector<std::string> task = FreshProcessTask(argc, argv);

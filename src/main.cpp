@@ -1,5 +1,6 @@
 #include "frame/ui/OrvantaApp.h"
 #include "options/NativeHost.h"
+#include "platform/LocalZone.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::ReadLocalZoneOnce();
     // Started by a browser as the host of its "[Orvanta] 查看Exif信息" menu:
     // no window, one message in, the program started with its address.
     if (argc >= 2 && std::strcmp(argv[1], "--native-host") == 0) {

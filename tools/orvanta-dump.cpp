@@ -15,6 +15,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/xImageRAW.h"
+#include "platform/LocalZone.h"
 
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,7 @@ void PrintFields(CExifInfo& info)
 
 int main(int argc, char** argv)
 {
+    platform::ReadLocalZoneOnce();
     enum class Kind
     {
         Full,
