@@ -242,22 +242,40 @@ bool RemoveLeftoverEmptyLock(const QString& lockPath)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    constexpr time_t kHolderWritesWithinSeconds = 2;
+    constexpr qint64 kHolderWritesWithinMs = 2000;
     struct stat opened
     {
     };
     struct stat named
     {
     };
+    // An empty lock made a moment ago may be a live holder's that has not
+    // written its id yet, or a killed one's: the start right after a kill
+    // waits out the moment (Qt would wait for the stale time) and looks again.
+    const auto ageMs = [&] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return qint64(now.tv_sec - opened.st_mtim.tv_sec) * 1000 +
+               (now.tv_nsec - opened.st_mtim.tv_nsec) / 1000000;
+    };
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0) {
+        const qint64 age = ageMs();
+        if (age < kHolderWritesWithinMs) {
+            // A little past it, so that the look after it finds the moment over.
+            constexpr qint64 kPast = 50;
+            QThread::msleep(std::clamp<qint64>(kHolderWritesWithinMs - age + kPast, 0,
+                                               kHolderWritesWithinMs + kPast));
+            ::fstat(fd, &opened);
+        }
+    }
     // Under the lock no holder can be writing its id, and no other process
     // can take the file for stale and make a new one meanwhile; the name must
     // still be the file looked at.
-    const bool removed =
-        ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
-        ::time(nullptr) - opened.st_mtime >= kHolderWritesWithinSeconds &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &named) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-        ::unlink(native.constData()) == 0;
+    const bool removed = S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+                         ageMs() >= kHolderWritesWithinMs && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::lstat(native.constData(), &named) == 0 &&
+                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+                         ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;
 }

@@ -62,7 +62,8 @@ constexpr int kEndingProcessWaitMs = 5000;
 // (every write waits for it), for ever for the single instance's (no start
 // runs). Removes the lock file at lockPath when it is empty, no process
 // holds it and it is older than a moment (a holder locks it as it makes it
-// and writes its id at once). Returns whether it went.
+// and writes its id at once); a younger one is waited for until the moment
+// has passed (two seconds at most). Returns whether it went.
 bool RemoveLeftoverEmptyLock(const QString& lockPath);
 // When the process of that id started, in clock ticks after boot; -1 when no
 // such process is seen. A process given an ended one's id started later.

@@ -38,6 +38,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include <sys/mount.h>
@@ -1568,7 +1569,7 @@ TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
 // A program killed as it made the profile's lock or the single instance's
 // leaves it empty, naming no holder: the next start takes no notice of
 // either and shows its picture (Qt alone would wait half a minute for the
-// first and never take the second).
+// first and never take the second), also when it comes right after the kill.
 TEST(EndToEndKilledLock, TheNextStartShowsItsPictureAtOnce)
 {
     ORVANTA_START_SESSION(s);
@@ -1578,11 +1579,14 @@ TEST(EndToEndKilledLock, TheNextStartShowsItsPictureAtOnce)
     const QStringList locks = {s.ConfigHome() + QStringLiteral("/Orvanta/Orvanta.conf.lock"),
                                s.HomeFile(QStringLiteral("runtime/orvanta-COrvantaDlg.lock"))};
     for (const QString& lock : locks) {
-        ASSERT_TRUE(WriteFile(lock, {}));
-        ASSERT_TRUE(testing_support::AgeFile(lock, 60));
-        QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
-        // Gone, or made again by the program that runs now.
-        EXPECT_FALSE(QFileInfo::exists(lock) && QFileInfo(lock).size() == 0) << lock.toStdString();
-        program_windows::LeaveViewerAndQuit(s, program);
+        for (const int ageSeconds : {60, 0}) {
+            SCOPED_TRACE(lock.toStdString() + ", made " + std::to_string(ageSeconds) + " s before");
+            ASSERT_TRUE(WriteFile(lock, {}));
+            ASSERT_TRUE(testing_support::AgeFile(lock, ageSeconds));
+            QProcess& program = program_windows::StartViewer(s, folder + QStringLiteral("/p1.jpg"));
+            // Gone, or made again by the program that runs now.
+            EXPECT_FALSE(QFileInfo::exists(lock) && QFileInfo(lock).size() == 0);
+            program_windows::LeaveViewerAndQuit(s, program);
+        }
     }
 }

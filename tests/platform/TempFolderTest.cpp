@@ -85,8 +85,9 @@ TEST(TempFolder, AProcessEndsWithItsLastThread)
     ::waitpid(child.pid, nullptr, 0);
 }
 
-// A lock left empty by a program killed as it made it goes; a lock that a
-// holder has locked or written, or one made a moment ago, stays.
+// A lock left empty by a program killed as it made it goes, one made a
+// moment ago once the moment has passed (a start right after the kill); a
+// lock that a holder has locked or written, or writes meanwhile, stays.
 TEST(TempFolder, OnlyAnEmptyLockOfNobodyGoes)
 {
     const testing_support::TempDir dir;
@@ -96,22 +97,33 @@ TEST(TempFolder, OnlyAnEmptyLockOfNobodyGoes)
         QByteArray bytes;
         int ageSeconds;
         bool held;
+        bool writtenMeanwhile;
         bool goes;
     } rows[] = {
-        {"left.lock", "", 60, false, true},
-        {"just-made.lock", "", 0, false, false},
-        {"written.lock", "4242\norvanta\nhost\n", 60, false, false},
-        {"held.lock", "", 60, true, false},
+        {"left.lock", "", 60, false, false, true},
+        {"just-made.lock", "", 0, false, false, true},
+        {"just-made-then-written.lock", "", 0, false, true, false},
+        {"written.lock", "4242\norvanta\nhost\n", 60, false, false, false},
+        {"held.lock", "", 60, true, false, false},
     };
     for (const auto& row : rows) {
         const QString path = dir.File(QString::fromLatin1(row.name));
         ASSERT_TRUE(testing_support::WriteFile(path, row.bytes));
         ASSERT_TRUE(testing_support::AgeFile(path, row.ageSeconds));
-        const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int holder = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         if (row.held) {
             ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
         }
+        // A live holder's id, written while the removal waits out the moment.
+        std::thread writer([&] {
+            if (!row.writtenMeanwhile)
+                return;
+            QThread::msleep(300);
+            const QByteArray id = QByteArray::number(::getpid()) + "\norvanta\nhost\n";
+            EXPECT_EQ(::write(holder, id.constData(), std::size_t(id.size())), id.size());
+        });
         EXPECT_EQ(platform::RemoveLeftoverEmptyLock(path), row.goes) << row.name;
+        writer.join();
         EXPECT_EQ(QFileInfo::exists(path), !row.goes) << row.name;
         ::close(holder);
     }
