@@ -91,9 +91,14 @@ TEST(EndToEnd, OptionsSheetFromTheMainDialogAndTheViewer)
                      {QStringLiteral("alt+s"), QStringLiteral("ctrl+a"), QStringLiteral("7"),
                       QStringLiteral("2"), QStringLiteral("Return")}));
     EXPECT_TRUE(s.WaitUntilGone(kFontDialog));
-    // Apply, then leave with Escape: what was applied stays.
+    // Apply, then leave with Escape: what was applied stays. Alt+A shows the
+    // button pressed for a moment and clicks it as it comes up: Escape waits
+    // for what the click did (the font stored), as a user waits to see it.
     s.Shot(QStringLiteral("sheet-font-chosen"));
     ASSERT_TRUE(s.Key(kSheet, QStringLiteral("alt+a")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return !s.ProfileValue(QStringLiteral("font")).isEmpty();
+    })) << "Apply stored no font";
     s.Shot(QStringLiteral("sheet-applied"));
     ASSERT_TRUE(s.Key(kSheet, QStringLiteral("Escape")));
     EXPECT_TRUE(s.WaitUntilGone(kSheet));

@@ -55,6 +55,9 @@ void CovFontDialog::ChooseColor()
     QColorDialog chooser(m_colour, this);
     chooser.setOption(QColorDialog::DontUseNativeDialog);
     chooser.setWindowTitle(QStringLiteral("Orvanta 选择颜色"));
-    if (chooser.exec() == QDialog::Accepted)
-        SetColor(chooser.selectedColor());
+    // Taken as OK closes the chooser: a key pressed right after it (Enter,
+    // which takes the font) finds the colour set.
+    connect(&chooser, &QColorDialog::colorSelected, this,
+            [this](const QColor& chosen) { SetColor(chosen); });
+    chooser.exec();
 }

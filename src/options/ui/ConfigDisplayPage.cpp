@@ -163,18 +163,18 @@ void CConfigDisplayPage::OnInitDialog()
 
 void CConfigDisplayPage::OnPhotoInfoFont()
 {
-    if (!m_chooseFont(this, &m_photoFont, &m_photoColour))
-        return;
-    m_photoFontChanged = true;
-    SetModified();
+    m_chooseFont(this, &m_photoFont, &m_photoColour, [this] {
+        m_photoFontChanged = true;
+        SetModified();
+    });
 }
 
 void CConfigDisplayPage::OnFileInfoFont()
 {
-    if (!m_chooseFont(this, &m_fileFont, &m_fileColour))
-        return;
-    m_fileFontChanged = true;
-    SetModified();
+    m_chooseFont(this, &m_fileFont, &m_fileColour, [this] {
+        m_fileFontChanged = true;
+        SetModified();
+    });
 }
 
 bool CConfigDisplayPage::ValidateSettings()

@@ -31,7 +31,10 @@ class CConfigDisplayPage : public CSkinPropertyPage
 
 public:
     // The font dialog with colour; replaceable so that tests can answer it.
-    using FontChooser = std::function<bool(QWidget*, FontDescription*, COLORREF*)>;
+    // The font dialog: the font and colour in, and chosen run as the user
+    // takes them (ChooseFontWithColour).
+    using FontChooser = std::function<bool(QWidget*, FontDescription*, COLORREF*,
+                                           const std::function<void()>& chosen)>;
 
     CConfigDisplayPage(CConfigViewer* viewer, std::function<void()> onClosed);
 

@@ -28,14 +28,24 @@ FontDescription DescriptionFromFont(const QFont& font)
     return description;
 }
 
-bool ChooseFontWithColour(QWidget* parent, FontDescription* font, COLORREF* colour)
+bool ChooseFontWithColour(QWidget* parent, FontDescription* font, COLORREF* colour,
+                          const std::function<void()>& chosen)
 {
     CovFontDialog dialog(FontFromDescription(*font), ColorFromColorRef(*colour), parent);
     dialog.GetFontDialog()->setOption(QFontDialog::ScalableFonts);
-    if (dialog.DoModal() != IDOK)
-        return false;
-    *font = DescriptionFromFont(dialog.GetFont());
-    if (dialog.GetColor().isValid())
-        *colour = ColorRefFromColor(dialog.GetColor());
-    return true;
+    // Taken as OK closes the dialog, not once its modal loop has returned:
+    // events queued behind OK are handled before that return.
+    bool taken = false;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) {
+        if (result != IDOK || taken)
+            return;
+        taken = true;
+        *font = DescriptionFromFont(dialog.GetFont());
+        if (dialog.GetColor().isValid())
+            *colour = ColorRefFromColor(dialog.GetColor());
+        if (chosen)
+            chosen();
+    });
+    dialog.DoModal();
+    return taken;
 }

@@ -73,15 +73,19 @@ TEST_F(OptionsCommandsTest, DisplayChangesReachTheOpenViewerAtOnce)
         auto* sheet = static_cast<CConfigSheet*>(modal);
         EXPECT_EQ(sheet->GetActiveIndex(), CConfigSheet::kDisplayPage);
         CConfigDisplayPage& page = sheet->DisplayPage();
-        page.SetFontChooser([&](QWidget*, FontDescription* font, COLORREF* colour) {
+        page.SetFontChooser([&](QWidget*, FontDescription* font, COLORREF* colour,
+                                const std::function<void()>& taken) {
             *font = chosen;
             *colour = MakeColorRef(0, 255, 0);
+            taken();
             return true;
         });
         page.OnPhotoInfoFont();
-        page.SetFontChooser([&](QWidget*, FontDescription* font, COLORREF* colour) {
+        page.SetFontChooser([&](QWidget*, FontDescription* font, COLORREF* colour,
+                                const std::function<void()>& taken) {
             *font = FontDescription{QStringLiteral("Noto Serif CJK SC"), 30, 700, true};
             *colour = MakeColorRef(255, 255, 0);
+            taken();
             return true;
         });
         page.OnFileInfoFont();

@@ -372,6 +372,36 @@ TEST_F(ConfigSheetTest, FontDialogWithColourChangesTheFont)
     EXPECT_FALSE(CProfile::Contains(QStringLiteral("font2")));
 }
 
+// The user's next key after OK (Alt+A of the sheet, Enter of the font dialog)
+// may be handled before the dialog's modal loop has returned: the choice is
+// taken as OK closes the dialog, so that key finds it.
+TEST_F(ConfigSheetTest, AKeyRightAfterOkFindsTheChoiceTaken)
+{
+    auto sheet = Open();
+    CConfigDisplayPage& page = sheet->DisplayPage();
+    bool modified = false;
+    QObject::connect(&page, &CSkinPropertyPage::Modified, [&] { modified = true; });
+    bool modifiedAtNextKey = false;
+    QColor colourAtNextKey;
+    WhenModalIs("CovFontDialog", [&](QWidget* dialog) {
+        auto* own = static_cast<CovFontDialog*>(dialog);
+        WhenModalIs("QColorDialog", [&](QWidget* colours) {
+            static_cast<QColorDialog*>(colours)->setCurrentColor(QColor(0, 128, 255));
+            // OK, and queued right behind it what the next key does.
+            QMetaObject::invokeMethod(colours, "accept", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                own, [&, own] { colourAtNextKey = own->GetColor(); }, Qt::QueuedConnection);
+        });
+        own->GetColorButton()->click();
+        QMetaObject::invokeMethod(own->GetFontDialog(), "accept", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &page, [&] { modifiedAtNextKey = modified; }, Qt::QueuedConnection);
+    });
+    page.OnPhotoInfoFont();
+    EXPECT_EQ(colourAtNextKey, QColor(0, 128, 255));
+    EXPECT_TRUE(modifiedAtNextKey);
+}
+
 TEST_F(ConfigSheetTest, KeyboardReachesTheFontButtonFromTheTabs)
 {
     auto sheet = Open();
