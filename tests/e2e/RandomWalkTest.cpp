@@ -1040,6 +1040,21 @@ void Walk::Browse()
         key = PickOf(kLetters);
     Log(QStringLiteral("key ") + key);
     ASSERT_TRUE(m_s.Key(kViewer, key));
+    // Home and End end at a place the band names. The next step looks at
+    // the screen once they are there: on a loaded machine the screen and the
+    // band may still agree on the picture before, and the next command then
+    // acts on the one the key went to.
+    if (key == QLatin1String("Home") || key == QLatin1String("End")) {
+        const bool home = key == QLatin1String("Home");
+        const bool there = OrvantaSession::WaitFor([&] {
+            const auto band = ParseBand(m_s.LastBand());
+            return band && band->index == (home ? 1 : band->count);
+        });
+        if (!there)
+            Fail(key + QStringLiteral(" did not show the list's ") +
+                 (home ? QStringLiteral("first") : QStringLiteral("last")) +
+                 QStringLiteral(" picture: the band reads ") + m_s.LastBand());
+    }
     m_reread = key == QLatin1String("F5");
     if (m_reread && m_shown) {
         // F5 reads the shown folder and file again: its marks may or may not stay.
