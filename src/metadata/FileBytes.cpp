@@ -47,20 +47,10 @@ void CFileBytes::Release()
 bool CFileBytes::ReadAt(qint64 offset, qint64 count, QByteArray& out) const
 {
     out.resize(qsizetype(count));
-    const std::span<char> buffer(out.data(), std::size_t(out.size()));
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const std::span<char> rest = buffer.subspan(std::size_t(done));
-        const ssize_t n = ::pread(m_fd, rest.data(), rest.size(), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    out.truncate(done);
+    const qint64 done = platform::ReadAt(m_fd, offset, std::span(out.data(), std::size_t(count)));
+    if (done < 0)
+        return false;
+    out.truncate(qsizetype(done));
     return true;
 }
 

@@ -1,13 +1,12 @@
 #include "metadata/RawFileStream.h"
 
 #include "platform/NativePath.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
     : m_bytes(bytes), m_valid(true), m_size(bytes.size())
@@ -26,21 +25,11 @@ CRawFileStream::CRawFileStream(const QString& path) : m_file(path)
 
 std::size_t CRawFileStream::ReadFile(std::uint64_t offset, void* buffer, std::size_t n)
 {
-    const int fd = m_file.handle();
-    if (fd < 0)
-        return 0;
     // At the offset, without moving the descriptor: no seek before each read.
-    const std::span<char> out(static_cast<char*>(buffer), n);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out.subspan(done).data(), n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += std::size_t(got);
-    }
-    return done;
+    // A block whose read fails is empty: the stream ends there, as at the end.
+    const qint64 got =
+        platform::ReadAt(m_file.handle(), qint64(offset), std::span(static_cast<char*>(buffer), n));
+    return got < 0 ? 0 : std::size_t(got);
 }
 
 const CRawFileStream::Block* CRawFileStream::BlockAt(std::uint64_t offset)

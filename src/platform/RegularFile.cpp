@@ -13,6 +13,23 @@
 
 namespace platform {
 
+qint64 ReadAt(int fd, qint64 offset, std::span<char> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::span<char> rest = out.subspan(done);
+        const ssize_t n = ::pread(fd, rest.data(), rest.size(), off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return qint64(done);
+}
+
 int OpenRegularFile(const QString& path)
 {
     struct stat st

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <span>
+
 struct stat;
 
 // Reading files named by a folder listing, which may be anything: a FIFO
@@ -25,6 +27,11 @@ int OpenRegularFile(const QString& path, struct stat* st);
 // array shares it and it is at most twice the size expected; data is empty
 // after a failure.
 bool ReadAll(int fd, qint64 limit, QByteArray* data, qint64 sizeHint = 0);
+
+// Reads up to out.size() bytes of fd at offset, without moving fd's position,
+// retrying interrupted reads; the count read, short only at the file's end,
+// or -1 (errno set) when a read fails.
+qint64 ReadAt(int fd, qint64 offset, std::span<char> out);
 
 // Reads the whole regular file at path, failing (errno EFBIG) when it holds
 // more than limit bytes; data as with ReadAll. lastWrite and stamp, when

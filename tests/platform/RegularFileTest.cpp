@@ -105,3 +105,24 @@ TEST(RegularFile, ReadsIntoTheBufferItIsGivenWhenItIsItsOwn)
     EXPECT_FALSE(ReadRegularFile(first, 10, &buffer));
     EXPECT_TRUE(buffer.isEmpty());
 }
+
+// A read at an offset leaves the descriptor where it was, comes back short
+// only at the end, and says -1 when the read itself fails.
+TEST(RegularFile, ReadsAtAnOffsetWithoutMovingTheDescriptor)
+{
+    TempDir dir;
+    const QString path = dir.File("a.jpg");
+    ASSERT_TRUE(WriteFile(path, "0123456789"));
+    const int fd = OpenRegularFile(path);
+    ASSERT_GE(fd, 0);
+    char buffer[8] = {};
+    EXPECT_EQ(ReadAt(fd, 3, std::span(buffer, 4)), 4);
+    EXPECT_EQ(QByteArray(buffer, 4), QByteArray("3456"));
+    EXPECT_EQ(ReadAt(fd, 6, std::span(buffer, 8)), 4);
+    EXPECT_EQ(QByteArray(buffer, 4), QByteArray("6789"));
+    EXPECT_EQ(ReadAt(fd, 10, std::span(buffer, 8)), 0);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    ::close(fd);
+    EXPECT_EQ(ReadAt(-1, 0, std::span(buffer, 8)), -1);
+    EXPECT_EQ(errno, EBADF);
+}
