@@ -63,6 +63,14 @@ bool DiffersIn(const QImage& one, const QImage& other, const QRect& area)
     return false;
 }
 
+// The dialog's low part: the bar above the buttons, below everything that
+// the choice of scope changes.
+QRect BarArea(const QRect& dialog)
+{
+    return QRect(dialog.left(), dialog.top() + dialog.height() * 7 / 10, dialog.width(),
+                 dialog.height() * 3 / 10);
+}
+
 } // namespace
 
 // The marked pictures go to the stored long edge into a new dated folder
@@ -169,8 +177,18 @@ TEST(EndToEnd, CtrlROnlyShrinkCountsThePicturesItLeftAsSkipped)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
     ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
     // "所有图片：共3张 (&A)", "仅缩小" ticked as the dialog starts, a new folder.
+    // Qt clicks a button pressed by its letter a moment after the key, as it
+    // comes up: Return waits until the bar counts the three pictures, as a
+    // user sees the choice taken before pressing it.
+    const QRect dialog = s.WindowGeometry(kResizeDialog);
+    ASSERT_FALSE(dialog.isEmpty());
+    const QImage current = s.Shot(QStringLiteral("scope-current"));
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("alt+a")));
-    s.Shot(QStringLiteral("dialog"));
+    const QRect low = BarArea(dialog);
+    const QImage all = s.ShotUntil(QStringLiteral("dialog"), [&](const QImage& shot) {
+        return DiffersIn(current, shot, low);
+    });
+    ASSERT_TRUE(DiffersIn(current, all, low)) << "the scope of all pictures was not taken";
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
 
@@ -205,10 +223,8 @@ TEST(EndToEnd, TheResizeBarFollowsTheChosenScope)
     ASSERT_FALSE(dialog.isEmpty());
     const QImage current = s.Shot(QStringLiteral("scope-current"));
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("alt+a")));
-    // The scope radios sit in the top part of the dialog; the bar lies low,
-    // above the buttons, below everything that the choice of scope changes.
-    const QRect low(dialog.left(), dialog.top() + dialog.height() * 7 / 10, dialog.width(),
-                    dialog.height() * 3 / 10);
+    // The scope radios sit in the top part of the dialog; the bar lies low.
+    const QRect low = BarArea(dialog);
     const QImage all = s.ShotUntil(QStringLiteral("scope-all"), [&](const QImage& shot) {
         return DiffersIn(current, shot, low);
     });
