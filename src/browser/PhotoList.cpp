@@ -868,6 +868,13 @@ void CPhotoList::StartWatcher()
     });
 }
 
+bool CPhotoList::TakeChangeLocked()
+{
+    const bool changed = m_changed || (m_watching && m_watcher.HasUnhandledNotices());
+    m_changed = false;
+    return changed;
+}
+
 void CPhotoList::SetChangeHandler(std::function<void()> handler)
 {
     std::lock_guard lock(m_handlerLock);
@@ -1168,10 +1175,8 @@ int CPhotoList::StepEnd(bool last)
 {
     std::lock_guard lock(m_lock);
     const QString before = PathOf(m_current);
-    if (m_changed) {
-        m_changed = false;
+    if (TakeChangeLocked())
         LoadLocked(nullptr);
-    }
     if (m_baseNames.empty()) {
         m_current = 0;
         platform::Beep();
@@ -1212,11 +1217,10 @@ int CPhotoList::StepNext(bool forward)
     }
     if (found == 0)
         return forward ? GoLast() : GoFirst();
-    if (m_changed) {
+    if (TakeChangeLocked()) {
         // The entry is found again by name in the reloaded list.
         const QString baseName = m_baseNames[found - 1];
         const QString ext = m_exts[found - 1];
-        m_changed = false;
         LoadLocked(nullptr);
         m_current = 0;
         if (m_baseNames.empty()) {
@@ -1374,13 +1378,12 @@ bool CPhotoList::HasRawFile(int scope) const
 int CPhotoList::FindNextByInitial(char letter)
 {
     std::lock_guard lock(m_lock);
-    if (m_changed) {
+    if (TakeChangeLocked()) {
         // A picture that appeared since the last step is found by its letter
         // too; the search goes on from the current picture, found again by
         // name (none is current when it vanished meanwhile).
         const QString baseName = m_current > 0 ? m_baseNames[m_current - 1] : QString();
         const QString ext = m_current > 0 ? m_exts[m_current - 1] : QString();
-        m_changed = false;
         LoadLocked(nullptr);
         m_current = 0;
         if (!baseName.isEmpty())

@@ -301,6 +301,11 @@ private:
     QString PathOf(int index) const;
     void EraseEntry(int index);
     void StartWatcher();
+    // Whether the folder changed since it was read, clearing the mark: told
+    // by the watcher, or told by the kernel and not yet handed on (the
+    // watcher lets a burst gather first), so that a step right after another
+    // program's change goes by what the folder holds now.
+    bool TakeChangeLocked();
     int StepNext(bool forward);
     int StepEnd(bool last);
     int MoveResult(const QString& before) const;

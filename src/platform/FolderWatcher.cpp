@@ -27,6 +27,8 @@ struct CFolderWatcher::Impl
     int stopFd = -1;
     std::thread thread;
     std::atomic<bool> running{false};
+    // From the thread's waking on notices until their handlers have run.
+    std::atomic<bool> handling{false};
     Names names = Names::All;
     std::function<void(const QString&)> onChange;
     // Two paths of one folder (a link and its target) share the kernel's watch.
@@ -185,6 +187,9 @@ void CFolderWatcher::Impl::Run()
             return;
         if ((fds[0].revents & POLLIN) == 0)
             return;
+        // Set before the notices are read: until the handlers have run, a
+        // caller asking whether any are unhandled hears so.
+        handling = true;
         // A burst of names (a run that moves a thousand pictures) is read in
         // a few batches: after the first notice the thread lets the rest
         // gather, instead of the kernel waking it for every name. A stop is
@@ -236,6 +241,7 @@ void CFolderWatcher::Impl::Run()
         // Notices lost to a full queue may concern any folder.
         for (const QString& folder : FoldersOf(changed, overflow))
             onChange(folder);
+        handling = false;
     }
 }
 
@@ -277,9 +283,20 @@ bool CFolderWatcher::Start(std::function<void(const QString& folder)> onChange, 
     m_impl->running = true;
     m_impl->thread = std::thread([impl = m_impl.get()] {
         impl->Run();
+        impl->handling = false;
         impl->running = false;
     });
     return true;
+}
+
+bool CFolderWatcher::HasUnhandledNotices() const
+{
+    if (m_impl->inotifyFd < 0)
+        return false;
+    if (m_impl->handling)
+        return true;
+    pollfd queued = {m_impl->inotifyFd, POLLIN, 0};
+    return ::poll(&queued, 1, 0) > 0 && (queued.revents & POLLIN) != 0;
 }
 
 bool CFolderWatcher::Watch(const QString& folder)

@@ -44,6 +44,11 @@ public:
     // when nothing runs.
     void Stop();
     bool IsRunning() const;
+    // Whether the kernel has told of a change whose handler has not yet run
+    // (the thread lets a burst gather first): a caller about to act on what
+    // it read of a folder before looks again when so, rather than act on a
+    // change it has not been told of yet.
+    bool HasUnhandledNotices() const;
 
 private:
     struct Impl;

@@ -304,6 +304,23 @@ TEST(PhotoList, FileAddedWhileWatchingAppearsAtTheNextStep)
     EXPECT_FALSE(list.IsWatching());
 }
 
+// Another program removes p2 and moves p3 under its name; the step taken
+// right after, before the watcher has handed the notices on, goes by the
+// folder as it is now: two pictures, the second the file now called p2.
+TEST(PhotoList, AStepRightAfterAnotherProgramsChangeSeesIt)
+{
+    TempDir dir;
+    CPhotoList list;
+    LoadNumbered(dir, list, 3);
+    list.StartWatching();
+    ASSERT_TRUE(QFile::remove(dir.File("p2.jpg")));
+    ASSERT_TRUE(QFile::rename(dir.File("p3.jpg"), dir.File("p2.jpg")));
+    EXPECT_EQ(list.GoNext(), CPhotoList::kMoved);
+    EXPECT_EQ(Names(list), QStringList({"p1.jpg", "p2.jpg"}));
+    EXPECT_EQ(list.GetCurrent(), 2);
+    EXPECT_TRUE(list.StopWatching());
+}
+
 TEST(PhotoList, RemovingAnEarlierEntryKeepsTheCurrentPicture)
 {
     TempDir dir;

@@ -44,6 +44,24 @@ private:
 
 } // namespace
 
+// A change is unhandled from the kernel's notice until the handler has run:
+// at once after the change, not once the burst has gathered.
+TEST(FolderWatcher, AChangeIsUnhandledUntilItsHandlerHasRun)
+{
+    TempDir dir;
+    CFolderWatcher watcher;
+    Heard heard;
+    ASSERT_TRUE(watcher.Start(heard.Handler()));
+    ASSERT_TRUE(watcher.Watch(dir.Path()));
+    EXPECT_FALSE(watcher.HasUnhandledNotices());
+    ASSERT_TRUE(testing_support::WriteFile(dir.File("a.jpg"), "a"));
+    EXPECT_TRUE(watcher.HasUnhandledNotices());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.Folders().isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.HasUnhandledNotices(); }, 10000));
+    watcher.Stop();
+    EXPECT_FALSE(watcher.HasUnhandledNotices());
+}
+
 TEST(FolderWatcher, ATreesWatchTellsWhichFolderGainedOrLostASubfolder)
 {
     TempDir dir;
