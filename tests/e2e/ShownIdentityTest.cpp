@@ -178,8 +178,28 @@ void ReplaceText(OrvantaSession& s, const char* wrong, const char* replacement)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("F2")));
     ASSERT_FALSE(s.WaitForWindow(kRename).isEmpty()) << "F2 opened no rename dialog";
     // A click on the text to replace turns the mode on; Tab goes to its
-    // replacement.
-    ASSERT_TRUE(s.Click(kRename, 230, 256));
+    // replacement. As a user does: the click once the dialog stands still
+    // (its previews may still lay it out), the typing once the field shows
+    // it takes text.
+    const QPoint field(230, 256);
+    QRect dialog;
+    QImage still;
+    bool stood = false;
+    const QImage steady = s.ShotUntil(QStringLiteral("rename-open"), [&](const QImage& shot) {
+        const QRect now = s.WindowGeometry(kRename);
+        stood = !now.isEmpty() && now == dialog && shot.copy(now) == still.copy(now);
+        dialog = now;
+        still = shot;
+        return stood;
+    });
+    ASSERT_TRUE(stood) << "the rename dialog never stood still";
+    ASSERT_TRUE(s.Click(kRename, field.x(), field.y()));
+    const QRect around(dialog.topLeft() + field - QPoint(20, 4), QSize(40, 8));
+    const QImage clicked = s.ShotUntil(QStringLiteral("rename-field"), [&](const QImage& shot) {
+        return shot.copy(around) != steady.copy(around);
+    });
+    ASSERT_NE(clicked.copy(around), steady.copy(around))
+        << "the click left the text to replace as it was";
     QStringList keys;
     for (const char* c = wrong; *c; ++c)
         keys << QString(QLatin1Char(*c));
