@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include <cerrno>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +103,9 @@ bool CFileBytes::ReadJpegHead(qint64 size)
     // readers see what is there.
     std::array<std::byte, 4> head{};
     const auto readHead = [&](qint64 pos, std::size_t count) {
-        return ::pread(m_fd, head.data(), count, off_t(pos)) == ssize_t(count);
+        return platform::ReadAt(m_fd, pos,
+                                std::span(reinterpret_cast<char*>(head.data()), count)) ==
+               qint64(count);
     };
     if (!readHead(0, 2) || !ByteReader(head).Matches(0, "\xFF\xD8", 2))
         return false;

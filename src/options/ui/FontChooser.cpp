@@ -37,7 +37,7 @@ bool ChooseFontWithColour(QWidget* parent, FontDescription* font, COLORREF* colo
     // events queued behind OK are handled before that return.
     bool taken = false;
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) {
-        if (result != IDOK || taken)
+        if (result != IDOK)
             return;
         taken = true;
         *font = DescriptionFromFont(dialog.GetFont());
