@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -57,9 +58,25 @@ Converter& Decoder()
     return converter;
 }
 
+// GBK's single bytes are ASCII: text of them alone (almost every camera's
+// text, and most names) converts without opening the code page's tables,
+// which costs a process a module loaded from disk.
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Decodes; on a bad byte either gives up (strict) or emits U+FFFD and skips it.
 std::optional<QString> Decode(QByteArrayView bytes, bool strict)
 {
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
     Converter& cd = Decoder();
     if (!cd.Valid())
         return std::nullopt;
@@ -94,6 +111,8 @@ std::optional<QString> Decode(QByteArrayView bytes, bool strict)
 
 QByteArray ToGbk(QStringView text)
 {
+    if (IsAscii(text))
+        return text.toLatin1();
     Converter& cd = Encoder();
     if (!cd.Valid() || text.isEmpty())
         return {};

@@ -1,6 +1,10 @@
 #include "platform/Gbk.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using platform::FromGbk;
 using platform::FromGbkLenient;
@@ -47,4 +51,43 @@ TEST(Gbk, InvalidBytesGiveNoTextStrictlyAndReplacementsLeniently)
     }
     ASSERT_TRUE(FromGbk(QByteArray()).has_value());
     EXPECT_TRUE(FromGbk(QByteArray())->isEmpty());
+}
+
+namespace {
+
+// Whether this process has mapped the code page's conversion module.
+bool CodePageLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/gconv/GBK.so");
+}
+
+} // namespace
+
+TEST(Gbk, AsciiConvertsAsItselfWithoutLoadingTheCodePage)
+{
+    QByteArray ascii;
+    for (int c = 0; c < 0x80; ++c)
+        ascii += char(c);
+    const QString text = QString::fromLatin1(ascii);
+    EXPECT_EQ(ToGbk(text), ascii);
+    EXPECT_EQ(FromGbk(ascii), text);
+    EXPECT_EQ(FromGbkLenient(ascii), text);
+    // Each in a fresh process (the test program run again), which loaded no
+    // code page before: plain ASCII leaves it unloaded, one Chinese
+    // character loads it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ToGbk(text);
+            FromGbkLenient(ascii);
+            std::exit(CodePageLoaded() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            FromGbkLenient("\xd6\xd8");
+            std::exit(CodePageLoaded() ? 1 : 0);
+        },
+        testing::ExitedWithCode(1), "");
 }
