@@ -18,30 +18,29 @@
 
 namespace {
 
-// A path cut as the system's path splitter cuts it: dir keeps its slashes,
-// ext starts at the last dot of the name.
+// A path cut as the system's path splitter cuts it, as positions in it: the
+// name begins after the last slash (the folder before it keeps its slashes)
+// and its extension at the last dot of the name (none: the path's end). Each
+// part is made only when asked for: a move of thousands of pictures asks for
+// a dozen of them each.
 struct PathParts
 {
-    QString dir;
-    QString title;
-    QString ext;
-};
-
-PathParts SplitPath(const QString& path)
-{
-    PathParts parts;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    parts.dir = path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        parts.title = name;
-    } else {
-        parts.title = name.left(dot);
-        parts.ext = name.mid(dot);
+    explicit PathParts(const QString& path)
+        : path(path), name(path.lastIndexOf(QLatin1Char('/')) + 1),
+          dot(QStringView(path).mid(name).lastIndexOf(QLatin1Char('.')))
+    {
+        dot = dot < 0 ? path.size() : name + dot;
     }
-    return parts;
-}
+
+    QString Dir() const { return path.left(name); }
+    QString Title() const { return path.mid(name, dot - name); }
+    // With its dot; null when the name has none.
+    QString Ext() const { return dot == path.size() ? QString() : path.mid(dot); }
+
+    const QString& path;
+    qsizetype name;
+    qsizetype dot;
+};
 
 // Trailing slashes off, except for the root itself.
 QString TrimTrailingSlashes(QString folder)
@@ -64,7 +63,7 @@ QString JoinPath(const QString& folder, const QString& name)
 
 QString GetFileFolder(const QString& path)
 {
-    return TrimTrailingSlashes(SplitPath(path).dir);
+    return TrimTrailingSlashes(PathParts(path).Dir());
 }
 
 QString GetFileName(const QString& path)
@@ -74,12 +73,12 @@ QString GetFileName(const QString& path)
 
 QString GetFileTitle(const QString& path)
 {
-    return SplitPath(path).title;
+    return PathParts(path).Title();
 }
 
 QString GetFileExt(const QString& path)
 {
-    return SplitPath(path).ext;
+    return PathParts(path).Ext();
 }
 
 QString GetParentFolder(const QString& path)
@@ -167,19 +166,19 @@ bool SplitFolderAndName(const QString& path, QString& folder, QString& name)
 
 bool SplitTitleAndExt(const QString& path, QString& title, QString& ext)
 {
-    const PathParts parts = SplitPath(path);
-    title = parts.title;
-    ext = parts.ext.mid(1);
+    const PathParts parts(path);
+    title = parts.Title();
+    ext = parts.Ext().mid(1);
     return true;
 }
 
 bool SplitViewablePath(const QString& path, QString& folder, QString& title, QString& ext)
 {
-    const PathParts parts = SplitPath(path);
-    folder = TrimTrailingSlashes(parts.dir);
-    title = parts.title;
-    ext = parts.ext.mid(1);
-    if (parts.ext.size() < 2)
+    const PathParts parts(path);
+    folder = TrimTrailingSlashes(parts.Dir());
+    title = parts.Title();
+    ext = parts.Ext().mid(1);
+    if (ext.isEmpty())
         return false;
     return IsPictureExtension(ext) || IsRawExtension(ext) || IsFontExtension(ext);
 }

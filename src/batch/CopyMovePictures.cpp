@@ -164,8 +164,8 @@ QStringList CompanionsIn(const CFolderNames& names, const QString& name)
     const QString title = GetFileTitle(name);
     const QString ext = GetFileExt(name).mid(1);
     const bool raw = IsRawExtension(ext);
-    const QString thumbnail =
-        GetCompanionPath(name).isEmpty() ? QString() : names.Find(GetCompanionPath(name));
+    const QString companion = GetCompanionPath(name);
+    const QString thumbnail = companion.isEmpty() ? QString() : names.Find(companion);
     QStringList companions;
     for (const QString& other : names.FilesWithTitle(title)) {
         const QString otherExt = GetFileExt(other).mid(1);

@@ -349,7 +349,14 @@ public:
         if (number)
             *number = m_units + 1;
         const QByteArray unit = QByteArray::number(++m_units) + ' ';
-        QByteArray lines = m_landed;
+        // One allocation for the unit's lines: its paths, their keys and
+        // identities (percent signs make a few paths longer).
+        qsizetype size = m_landed.size();
+        for (const UnitMove& step : steps)
+            size += step.from.size() + step.to.size() + step.kept.size() + 64;
+        QByteArray lines;
+        lines.reserve(size);
+        lines += m_landed;
         for (const UnitMove& step : steps) {
             lines += kMoveKey + unit +
                      (step.copy      ? "c "
