@@ -26,20 +26,23 @@ namespace {
 struct PathParts
 {
     explicit PathParts(const QString& path)
-        : path(path), name(path.lastIndexOf(QLatin1Char('/')) + 1),
-          dot(QStringView(path).mid(name).lastIndexOf(QLatin1Char('.')))
-    {
-        dot = dot < 0 ? path.size() : name + dot;
-    }
+        : path(path), name(path.lastIndexOf(QLatin1Char('/')) + 1), dot(ExtensionAt(path, name))
+    {}
 
     QString Dir() const { return path.left(name); }
     QString Title() const { return path.mid(name, dot - name); }
     // With its dot; null when the name has none.
     QString Ext() const { return dot == path.size() ? QString() : path.mid(dot); }
 
+    static qsizetype ExtensionAt(const QString& path, qsizetype name)
+    {
+        const qsizetype dot = QStringView(path).mid(name).lastIndexOf(QLatin1Char('.'));
+        return dot < 0 ? path.size() : name + dot;
+    }
+
     const QString& path;
-    qsizetype name;
-    qsizetype dot;
+    const qsizetype name;
+    const qsizetype dot;
 };
 
 // Trailing slashes off, except for the root itself.

@@ -105,14 +105,6 @@ private:
     Ext m_other;
 };
 
-bool IsAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // A folder's size on disk bounds its entry count on the common file systems
 // (an entry takes 12 bytes and more): the lists are taken once at about that
 // size, and only the part the scan fills is ever touched. Growing them step by
@@ -167,7 +159,7 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
         const QByteArrayView extBytes = name.sliced(dot + 1);
         QString decodedExt;
         QStringView extText;
-        if (extBytes.size() <= qsizetype(std::size(extBuffer)) && IsAscii(extBytes)) {
+        if (extBytes.size() <= qsizetype(std::size(extBuffer)) && platform::IsAscii(extBytes)) {
             for (qsizetype i = 0; i < extBytes.size(); ++i)
                 extBuffer[i] = char16_t(static_cast<unsigned char>(extBytes[i]));
             extText = QStringView(extBuffer, extBytes.size());

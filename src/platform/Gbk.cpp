@@ -1,8 +1,9 @@
 #include "platform/Gbk.h"
 
+#include "platform/NativePath.h"
+
 #include <QtEndian>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -58,23 +59,12 @@ Converter& Decoder()
     return converter;
 }
 
-// GBK's single bytes are ASCII: text of them alone (almost every camera's
-// text, and most names) converts without opening the code page's tables,
-// which costs a process a module loaded from disk.
-bool IsAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool IsAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // Decodes; on a bad byte either gives up (strict) or emits U+FFFD and skips it.
 std::optional<QString> Decode(QByteArrayView bytes, bool strict)
 {
+    // GBK's single bytes are ASCII: text of them alone (almost every
+    // camera's text, and most names) converts without opening the code
+    // page's tables, which costs a process a module loaded from disk.
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
     Converter& cd = Decoder();
@@ -111,10 +101,11 @@ std::optional<QString> Decode(QByteArrayView bytes, bool strict)
 
 QByteArray ToGbk(QStringView text)
 {
+    // As in Decode.
     if (IsAscii(text))
         return text.toLatin1();
     Converter& cd = Encoder();
-    if (!cd.Valid() || text.isEmpty())
+    if (!cd.Valid())
         return {};
     cd.Reset();
     QByteArray result(text.size() * 2, Qt::Uninitialized);

@@ -183,6 +183,17 @@ QString DecodePath(QByteArrayView bytes)
     return text;
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 bool HasEscapedBytes(QStringView path)
 {
     for (qsizetype i = 0; i < path.size(); ++i) {

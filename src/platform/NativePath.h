@@ -28,6 +28,10 @@ QByteArray EncodePath(const QString& path);
 QString DecodePath(QByteArrayView bytes);
 // Whether path holds escaped bytes (a name that is not UTF-8).
 bool HasEscapedBytes(QStringView path);
+// Whether every byte, or character, is ASCII: the same in UTF-8, Latin-1 and
+// GBK, so that a conversion of it can skip the tables.
+bool IsAscii(QByteArrayView bytes);
+bool IsAscii(QStringView text);
 
 // The name as it can best be shown: each name of the path that holds
 // escaped bytes is read as GBK where its bytes are GBK, else byte by byte as

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using platform::FromGbk;
 using platform::FromGbkLenient;
@@ -76,6 +77,7 @@ TEST(Gbk, AsciiConvertsAsItselfWithoutLoadingTheCodePage)
     // Each in a fresh process (the test program run again), which loaded no
     // code page before: plain ASCII leaves it unloaded, one Chinese
     // character loads it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -90,4 +92,5 @@ TEST(Gbk, AsciiConvertsAsItselfWithoutLoadingTheCodePage)
             std::exit(CodePageLoaded() ? 1 : 0);
         },
         testing::ExitedWithCode(1), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
