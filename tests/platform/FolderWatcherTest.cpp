@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 using platform::CFolderWatcher;
@@ -45,18 +49,31 @@ private:
 } // namespace
 
 // A change is unhandled from the kernel's notice until the handler has run:
-// at once after the change, not once the burst has gathered.
+// at once after the change, not once the burst has gathered, and all the
+// while its handler runs (held here, so that no timing decides).
 TEST(FolderWatcher, AChangeIsUnhandledUntilItsHandlerHasRun)
 {
     TempDir dir;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
     CFolderWatcher watcher;
-    Heard heard;
-    ASSERT_TRUE(watcher.Start(heard.Handler()));
+    // Before the watcher goes, its thread must leave the handler.
+    const auto letGo = qScopeGuard([&] {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            release.set_value();
+    });
+    ASSERT_TRUE(watcher.Start([&](const QString&) {
+        entered = true;
+        released.wait();
+    }));
     ASSERT_TRUE(watcher.Watch(dir.Path()));
     EXPECT_FALSE(watcher.HasUnhandledNotices());
     ASSERT_TRUE(testing_support::WriteFile(dir.File("a.jpg"), "a"));
     EXPECT_TRUE(watcher.HasUnhandledNotices());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.Folders().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 10000));
+    EXPECT_TRUE(watcher.HasUnhandledNotices());
+    release.set_value();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.HasUnhandledNotices(); }, 10000));
     watcher.Stop();
     EXPECT_FALSE(watcher.HasUnhandledNotices());
