@@ -1,7 +1,8 @@
 // Preloaded (LD_PRELOAD) into both sides of the move benchmark, our run in a
 // process of its own and mv, so that both are timed alike over the renames of
 // the files they move: from the start of the first rename of a file under
-// the folder that ORVANTA_RENAME_FROM names to the end of the last one
+// the folder that ORVANTA_RENAME_FROM names (by its path, or by a handle of
+// its folder and its name) to the end of the last one
 // (CLOCK_MONOTONIC, ns). What a side does before and after (starting,
 // reading its folders or arguments, its journal's set-up, writing its
 // settings, ending) falls outside on both. Read in the process through
@@ -14,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -29,14 +31,53 @@ long long Now()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+const char* Folder()
+{
+    static const char* const folder = getenv("ORVANTA_RENAME_FROM");
+    return folder;
+}
+
+// Whether path is the folder the benchmark named or under it.
+bool Under(const char* path, bool itself)
+{
+    const char* folder = Folder();
+    const size_t length = strlen(folder);
+    return strncmp(path, folder, length) == 0 &&
+           (path[length] == '/' || (itself && path[length] == '\0'));
+}
+
+// For a rename that names its file by a folder's handle: whether each
+// handle (by its number) is of a folder at or under the benchmark's,
+// looked up once while the handle is open (close forgets it), so that the
+// look-up does not weigh on the side timed.
+constexpr int kHandles = 1024;
+std::atomic<signed char> g_handleCounts[kHandles];
+
+bool HandleCounts(int handle)
+{
+    if (handle < 0 || handle >= kHandles)
+        return false;
+    signed char known = g_handleCounts[handle].load();
+    if (known == 0) {
+        char link[64];
+        char path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+        const ssize_t n = readlink(link, path, sizeof path - 1);
+        path[n > 0 ? n : 0] = '\0';
+        known = n > 0 && Under(path, true) ? 1 : -1;
+        g_handleCounts[handle].store(known);
+    }
+    return known > 0;
+}
+
 // Whether the rename moves a file under the folder the benchmark named.
 bool Counts(int fromFolder, const char* from)
 {
-    static const char* const folder = getenv("ORVANTA_RENAME_FROM");
-    if (!folder || !from || (fromFolder != AT_FDCWD && from[0] != '/'))
+    if (!Folder() || !from)
         return false;
-    const size_t length = strlen(folder);
-    return strncmp(from, folder, length) == 0 && from[length] == '/';
+    if (from[0] == '/')
+        return Under(from, false);
+    return fromFolder != AT_FDCWD && HandleCounts(fromFolder);
 }
 
 template <typename Rename> int Timed(bool counts, Rename rename)
@@ -76,6 +117,14 @@ void RenameSpanNs(long long* first, long long* last)
 {
     *first = g_first.load();
     *last = g_last.load();
+}
+
+int close(int handle)
+{
+    static const auto next = Next<int (*)(int)>("close");
+    if (handle >= 0 && handle < kHandles)
+        g_handleCounts[handle].store(0);
+    return next(handle);
 }
 
 int rename(const char* from, const char* to)

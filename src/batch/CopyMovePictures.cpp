@@ -61,7 +61,7 @@ QString ErrorLine(const QString& from, const QString& to, int error)
 // once at its end (its source stays meanwhile); a copy in a unit that
 // replaces files is synced before the files it replaces go.
 bool TransferFile(const platform::UnitMove& step, bool move, bool sync, FileOpErrors& errors,
-                  const QString& caption, bool& unsynced)
+                  const QString& caption, bool& unsynced, platform::COpenFolders& folders)
 {
     const QString& from = step.from;
     const QString& to = step.to;
@@ -70,7 +70,8 @@ bool TransferFile(const platform::UnitMove& step, bool move, bool sync, FileOpEr
     errno = 0;
     const bool ok = move ? platform::MoveFile(from, to, false,
                                               step.regular ? platform::MoveSource::Regular
-                                                           : platform::MoveSource::Any)
+                                                           : platform::MoveSource::Any,
+                                              &folders)
                          : platform::CopyFile(from, to, true, sync);
     if (ok && !move && !sync)
         unsynced = true;
@@ -139,6 +140,7 @@ private:
     bool m_unsynced = false;
     bool m_journalFailed = false;
     std::vector<platform::CKnownFile> m_seen;
+    platform::COpenFolders m_folders;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
 };
@@ -284,7 +286,8 @@ std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitSt
 // (a step from a file to itself only sets the file there aside), and puts
 // back the files it was to replace: the unit stays whole where it
 // was, and so does the one it was to replace.
-void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside)
+void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside,
+              platform::COpenFolders& folders)
 {
     while (count-- > 0) {
         const platform::UnitMove& step = steps[count];
@@ -293,11 +296,12 @@ void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, s
         if (step.copy)
             ::unlink(platform::EncodePath(step.to).constData());
         else
-            platform::MoveFile(step.to, step.from, false);
+            platform::MoveFile(step.to, step.from, false, platform::MoveSource::Any, &folders);
     }
     while (aside-- > 0) {
         if (!steps[aside].kept.isEmpty())
-            platform::MoveFile(steps[aside].kept, steps[aside].to, false);
+            platform::MoveFile(steps[aside].kept, steps[aside].to, false, platform::MoveSource::Any,
+                               &folders);
     }
 }
 
@@ -338,17 +342,18 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             continue;
         CPictureLoader::WaitIdleShared(step.to);
         errno = 0;
-        if (!platform::MoveFile(step.to, step.kept, false)) {
+        if (!platform::MoveFile(step.to, step.kept, false, platform::MoveSource::Any, &m_folders)) {
             m_errors.push_back({m_caption, ErrorLine(step.from, step.to, errno)});
-            UndoUnit(steps, 0, aside);
+            UndoUnit(steps, 0, aside, m_folders);
             return false;
         }
     }
     std::size_t done = 0;
     for (; done < steps.size(); ++done) {
         if (steps[done].from != steps[done].to &&
-            !TransferFile(steps[done], m_move, replaces, m_errors, m_caption, m_unsynced)) {
-            UndoUnit(steps, done, aside);
+            !TransferFile(steps[done], m_move, replaces, m_errors, m_caption, m_unsynced,
+                          m_folders)) {
+            UndoUnit(steps, done, aside, m_folders);
             return false;
         }
     }

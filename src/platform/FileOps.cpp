@@ -307,7 +307,8 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
     return WriteCopy(in, st, out, false) && out.CommitOver(mode, expected);
 }
 
-bool MoveFile(const QString& source, const QString& target, bool replaceExisting, MoveSource known)
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting, MoveSource known,
+              COpenFolders* folders)
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
@@ -327,7 +328,8 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     const QByteArray to = EncodePath(target);
     // Onto a free name the rename itself refuses a name that is taken; only
     // then is it worth looking whether both names are one entry.
-    if (!replaceExisting && RenameNoReplace(from, to))
+    if (!replaceExisting &&
+        (folders ? folders->RenameNoReplace(from, to) : RenameNoReplace(from, to)))
         return true;
     if (!replaceExisting && errno != EEXIST && errno != EXDEV)
         return false;

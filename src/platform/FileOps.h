@@ -74,13 +74,16 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
 // is written anew in another folder, so that it points at the same file.
 // A caller that listed source as a regular file a moment ago says so
 // (MoveSource::Regular), and the move does not look at it once more for a link.
+// A run of many moves between the same folders renames through their handles
+// (folders), held for the run.
 enum class MoveSource
 {
     Any,
     Regular,
 };
+class COpenFolders;
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting,
-              MoveSource known = MoveSource::Any);
+              MoveSource known = MoveSource::Any, COpenFolders* folders = nullptr);
 
 // Test hook: every MoveFile from or to this exact path fails with errno
 // error, until ClearMoveFailures (a rename the file system refuses, which

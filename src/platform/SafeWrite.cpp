@@ -412,6 +412,43 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+COpenFolders::~COpenFolders()
+{
+    for (const auto& [folder, handle] : m_open)
+        if (handle >= 0)
+            ::close(handle);
+}
+
+int COpenFolders::Handle(QByteArrayView folder)
+{
+    for (const auto& [path, handle] : m_open)
+        if (path == folder)
+            return handle;
+    QByteArray path = folder.toByteArray();
+    const int handle = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    m_open.emplace_back(std::move(path), handle);
+    return handle;
+}
+
+bool COpenFolders::RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    const qsizetype fromCut = from.lastIndexOf('/');
+    const qsizetype toCut = to.lastIndexOf('/');
+    // Only a name in a folder of its own path ("/a/b", not "/b" or "b").
+    if (fromCut > 0 && toCut > 0 && fromCut + 1 < from.size() && toCut + 1 < to.size()) {
+        const int fromFolder = Handle(QByteArrayView(from).first(fromCut));
+        const int toFolder = Handle(QByteArrayView(to).first(toCut));
+        if (fromFolder >= 0 && toFolder >= 0) {
+            if (::renameat2(fromFolder, from.constData() + fromCut + 1, toFolder,
+                            to.constData() + toCut + 1, RENAME_NOREPLACE) == 0)
+                return true;
+            if (errno != EINVAL && errno != ENOSYS)
+                return false;
+        }
+    }
+    return platform::RenameNoReplace(from, to);
+}
+
 bool SyncFolder(const QString& folder)
 {
     if (StepFails(WriteStep::SyncFolder))

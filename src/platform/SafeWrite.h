@@ -156,6 +156,30 @@ bool LinkAside(const QByteArray& path, QByteArray* aside);
 // Renames without replacing; false with EEXIST when the target exists.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
+// The folders a run renames files between, each opened once and held until
+// the run ends: every rename then names its file by its folder's handle and
+// its own name, and the system does not walk both whole paths again for each
+// of thousands of files. A folder stays the one the run first renamed in,
+// should another program put a folder of that path in its place meanwhile.
+class COpenFolders
+{
+public:
+    COpenFolders() = default;
+    ~COpenFolders();
+    COpenFolders(const COpenFolders&) = delete;
+    COpenFolders& operator=(const COpenFolders&) = delete;
+
+    // RenameNoReplace through the two folders' handles; through the paths
+    // where a folder cannot be opened or the file system lacks the flag.
+    bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
+
+private:
+    // The handle of folder, opened on first use; -1 when it cannot be.
+    int Handle(QByteArrayView folder);
+
+    std::vector<std::pair<QByteArray, int>> m_open;
+};
+
 // Syncs the folder's entries (a rename or unlink in it) to disk.
 bool SyncFolder(const QString& folder);
 // Syncs everything written to the file system that holds path (syncfs).

@@ -1,4 +1,5 @@
 #include "platform/FileOps.h"
+#include "platform/SafeWrite.h"
 
 #include "support/TestSupport.h"
 
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,49 @@ TEST(FileOps, MoveRenamesRefusesOrReplaces)
     ASSERT_TRUE(MoveFile(dir.File("b.jpg"), dir.File("B.JPG"), false));
     EXPECT_EQ(dir.Entries(), QStringList({"B.JPG"}));
     EXPECT_FALSE(MoveFile(dir.File("gone.jpg"), dir.File("x.jpg"), true));
+}
+
+// A run's moves through the folders it holds: onto a free name the file goes,
+// onto a taken one nothing does; across file systems the copy takes over.
+// Should another program put a folder in the place of the run's folder, the
+// run still moves the picture it listed, from the folder it began in, and
+// never the stranger now under the same name.
+TEST(FileOps, MovesThroughHeldFoldersStayInTheFoldersTheRunBeganIn)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("a")));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("b")));
+    for (const char* name : {"a/1.jpg", "a/2.jpg", "a/3.jpg", "a/4.cr2"})
+        ASSERT_TRUE(WriteFile(dir.File(QString::fromLatin1(name)), name));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("b/2.jpg")), "taken"));
+    COpenFolders folders;
+    const auto move = [&](const char* from, const QString& to) {
+        return MoveFile(dir.File(QString::fromLatin1(from)), to, false, MoveSource::Regular,
+                        &folders);
+    };
+
+    ASSERT_TRUE(move("a/1.jpg", dir.File(QStringLiteral("b/1.jpg"))));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/1.jpg"))), "a/1.jpg");
+    errno = 0;
+    EXPECT_FALSE(move("a/2.jpg", dir.File(QStringLiteral("b/2.jpg"))));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("a/2.jpg"))), "a/2.jpg");
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/2.jpg"))), "taken");
+
+    QTemporaryDir other(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    if (other.isValid()) {
+        ASSERT_TRUE(move("a/4.cr2", other.filePath(QStringLiteral("4.cr2"))));
+        EXPECT_EQ(ReadFile(other.filePath(QStringLiteral("4.cr2"))), "a/4.cr2");
+        EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("a/4.cr2"))));
+    }
+
+    ASSERT_TRUE(QDir(dir.Path()).rename(QStringLiteral("a"), QStringLiteral("a-moved")));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("a")));
+    ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("a/3.jpg")), "stranger"));
+    ASSERT_TRUE(move("a/3.jpg", dir.File(QStringLiteral("b/3.jpg"))));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/3.jpg"))), "a/3.jpg");
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("a/3.jpg"))), "stranger");
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("a-moved/3.jpg"))));
 }
 
 // A relative link moved to another folder points there at the picture it
