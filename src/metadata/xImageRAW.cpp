@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -23,12 +24,36 @@ std::mutex g_constructMutex;
 void IgnoreDataError(void*, const char*, int) {}
 void IgnoreMemoryError(void*, const char*, const char*) {}
 
-std::unique_ptr<LibRaw> NewDecoder()
+// A decoder lives in memory of its own, mapped with all its pages in place:
+// its constructor clears every byte of three quarters of a megabyte, and one
+// call that maps them costs far less than a fault for each of its two
+// hundred pages (a millisecond of a dump of one RAW file, more in a virtual
+// machine).
+struct DecoderDelete
 {
-    std::unique_ptr<LibRaw> decoder;
+    void operator()(LibRaw* decoder) const
+    {
+        decoder->~LibRaw();
+        ::munmap(decoder, sizeof(LibRaw));
+    }
+};
+using DecoderPtr = std::unique_ptr<LibRaw, DecoderDelete>;
+
+DecoderPtr NewDecoder()
+{
+    void* memory = ::mmap(nullptr, sizeof(LibRaw), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    DecoderPtr decoder;
     {
         std::lock_guard lock(g_constructMutex);
-        decoder = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        try {
+            decoder.reset(::new (memory) LibRaw(LIBRAW_OPTIONS_NONE));
+        } catch (...) {
+            ::munmap(memory, sizeof(LibRaw));
+            throw;
+        }
     }
     // Damaged files are reported through the result, not on the console.
     decoder->set_dataerror_handler(IgnoreDataError, nullptr);
@@ -49,7 +74,7 @@ class DecoderLease
 public:
     explicit DecoderLease(bool identifyOnly) : m_identifyOnly(identifyOnly)
     {
-        thread_local std::unique_ptr<LibRaw> kept;
+        thread_local DecoderPtr kept;
         if (!kept)
             kept = NewDecoder();
         m_decoder = kept.get();
