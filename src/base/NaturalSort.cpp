@@ -127,12 +127,22 @@ private:
 };
 
 // What the sort moves: a name's position and the start of its key, so that
-// most comparisons never leave the array.
+// most comparisons never leave the array. The key's first units go two to a
+// word, the first of them on top: words compare as the pairs of units do, in
+// half the steps.
 struct SortItem
 {
-    static constexpr size_t kHead = 6;
-    std::array<char32_t, kHead> head{}; // the key's first units, 0 after its end
+    static constexpr size_t kHeadUnits = 6;
+    std::array<std::uint64_t, kHeadUnits / 2> head{}; // 0 after the key's end
     std::uint32_t position = 0;
+
+    void SetHead(std::u32string_view key)
+    {
+        for (size_t k = 0; k < kHeadUnits; ++k) {
+            const std::uint64_t unit = k < key.size() ? key[k] : kEnd;
+            head[k / 2] |= k % 2 == 0 ? unit << 32 : unit;
+        }
+    }
 };
 
 // Every name list of the program was once ordered by a tree of names,
@@ -163,6 +173,7 @@ struct CNaturalSorter::Buffers
     std::vector<char32_t> cased;
     std::vector<char32_t> zeros;
     std::vector<SortItem> items;
+    std::vector<std::uint32_t> runs;
     std::vector<std::uint32_t> order;
 
     std::u32string_view Key(std::uint32_t i) const
@@ -213,12 +224,68 @@ struct CNaturalSorter::Buffers
         starts.push_back(static_cast<std::uint32_t>(units.size()));
     }
 
-    // By the count of its digits, then by value: two units for up to 18
-    // digits, one unit a digit beyond.
+    // Items whose heads are alike (a picture and its RAW twin, mostly) follow
+    // each other, by position: their whole keys, then their names decide.
+    // Those lie wherever the names were read, so each run's are asked for
+    // some runs ahead, its key's start before the key.
+    void OrderHeadsAlike(std::span<const QString> names)
+    {
+        runs.clear();
+        for (std::uint32_t i = 1; i < items.size(); ++i) {
+            if (items[i].head == items[i - 1].head &&
+                (i == 1 || items[i - 1].head != items[i - 2].head))
+                runs.push_back(i - 1);
+        }
+        const auto prefetch = [&](size_t run, bool second) {
+            for (size_t at = runs[run]; at < runs[run] + 2; ++at) {
+                const std::uint32_t position = items[at].position;
+                if (!second) {
+                    __builtin_prefetch(&starts[position]);
+                    __builtin_prefetch(&names[position]);
+                } else {
+                    __builtin_prefetch(units.data() + starts[position]);
+                    __builtin_prefetch(names[position].constData());
+                }
+            }
+        };
+        constexpr size_t kAhead = 4;
+        const auto less = [&](const SortItem& x, const SortItem& y) {
+            if (const int byKey = Key(x.position).compare(Key(y.position)))
+                return byKey < 0;
+            const QString& nameX = names[x.position];
+            const QString& nameY = names[y.position];
+            if (nameX != nameY)
+                return nameX < nameY;
+            return x.position < y.position;
+        };
+        for (size_t run = 0; run < runs.size(); ++run) {
+            if (run + 2 * kAhead < runs.size())
+                prefetch(run + 2 * kAhead, false);
+            if (run + kAhead < runs.size())
+                prefetch(run + kAhead, true);
+            size_t end = runs[run] + 2;
+            while (end < items.size() && items[end].head == items[runs[run]].head)
+                ++end;
+            std::sort(items.begin() + runs[run], items.begin() + static_cast<std::ptrdiff_t>(end),
+                      less);
+        }
+    }
+
+    // By the count of its digits, then by value: one unit for up to 9
+    // digits, two for up to 18, one unit a digit beyond. The count comes
+    // first, so numbers of one count take the same units; a camera's file
+    // number then takes one unit, and its name's key fits the sort's head.
     void AddNumber(QStringView digits)
     {
         units.push_back(kDigits);
         units.push_back(static_cast<char32_t>(digits.size()));
+        if (digits.size() <= 9) {
+            char32_t value = 0;
+            for (QChar digit : digits)
+                value = value * 10 + (digit.unicode() - u'0');
+            units.push_back(value);
+            return;
+        }
         if (digits.size() <= 18) {
             std::uint64_t value = 0;
             for (QChar digit : digits)
@@ -268,27 +335,24 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
         b.AddKey(names[i], table, nextId);
         const std::u32string_view key = b.Key(i);
         SortItem& item = b.items[i];
-        item.head.fill(kEnd);
-        std::copy_n(key.begin(), std::min(key.size(), SortItem::kHead), item.head.begin());
+        item = SortItem();
+        item.SetHead(key);
         item.position = i;
     }
 
     // A head padded with 0 orders as the whole key does wherever the heads
-    // differ: a key that ended there is the shorter one of two alike.
-    std::sort(b.items.begin(), b.items.end(), [&](const SortItem& x, const SortItem& y) {
+    // differ: a key that ended there is the shorter one of two alike. Heads
+    // alike are put in order afterwards, so that the sort never leaves the
+    // array.
+    std::sort(b.items.begin(), b.items.end(), [](const SortItem& x, const SortItem& y) {
         // One pass over the heads, where != and then < would take two.
-        for (size_t k = 0; k < SortItem::kHead; ++k) {
+        for (size_t k = 0; k < x.head.size(); ++k) {
             if (x.head[k] != y.head[k])
                 return x.head[k] < y.head[k];
         }
-        if (const int byKey = b.Key(x.position).compare(b.Key(y.position)))
-            return byKey < 0;
-        const QString& nameX = names[x.position];
-        const QString& nameY = names[y.position];
-        if (nameX != nameY)
-            return nameX < nameY;
         return x.position < y.position;
     });
+    b.OrderHeadsAlike(names);
     ReserveHuge(b.order, b.items.size());
     b.order.resize(b.items.size());
     std::transform(b.items.begin(), b.items.end(), b.order.begin(),

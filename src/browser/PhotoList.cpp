@@ -105,6 +105,21 @@ private:
     Ext m_other;
 };
 
+// Empties a list of names, keeping its memory. The names' texts lie in the
+// order the last scan read them, not the list's: each is asked for ahead of
+// its release, so that at 100,000 names the releases do not wait on main
+// memory one after another.
+void ReleaseNames(std::vector<QString>& names)
+{
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i + kAhead < names.size())
+            __builtin_prefetch(names[i + kAhead].data_ptr().d_ptr());
+        names[i] = QString();
+    }
+    names.clear();
+}
+
 // A folder's size on disk bounds its entry count on the common file systems
 // (an entry takes 12 bytes and more): the lists are taken once at about that
 // size, and only the part the scan fills is ever touched. Growing them step by
@@ -923,7 +938,7 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
     m_listedFilter = m_filter;
     ++m_reads;
     // The old names go first, so that the scan reuses their memory.
-    m_baseNames.clear();
+    ReleaseNames(m_baseNames);
     m_exts.clear();
     if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles, when)) {
         // The sub-folders met on the way are kept for the folder tree.
