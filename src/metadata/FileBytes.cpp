@@ -57,16 +57,12 @@ bool CFileBytes::Open(const QString& path)
 {
     Release();
     // Only a regular file: a FIFO would wait for a writer, a device never ends.
-    m_fd = platform::OpenRegularFile(path);
-    if (m_fd < 0)
-        return false;
     struct stat st
     {
     };
-    if (::fstat(m_fd, &st) != 0) {
-        Release();
+    m_fd = platform::OpenRegularFile(path, &st);
+    if (m_fd < 0)
         return false;
-    }
     // In UTC: a local time would read the time zone's file at every load.
     m_lastWrite = QDateTime::fromMSecsSinceEpoch(
         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);

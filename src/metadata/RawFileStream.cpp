@@ -1,12 +1,14 @@
 #include "metadata/RawFileStream.h"
 
-#include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
     : m_bytes(bytes), m_valid(true), m_size(bytes.size())
@@ -15,12 +17,23 @@ CRawFileStream::CRawFileStream(std::span<const std::byte> bytes)
     m_currentEnd = m_size;
 }
 
-CRawFileStream::CRawFileStream(const QString& path) : m_file(path)
+CRawFileStream::CRawFileStream(const QString& path)
 {
-    // Our blocks are the buffer: the device needs none of its own.
-    m_valid = platform::OpenFile(m_file, path, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // Our blocks are the buffer: a bare descriptor needs none of its own.
+    // Only a regular file: a FIFO under a RAW name would wait for a writer.
+    struct stat st
+    {
+    };
+    m_fd = platform::OpenRegularFile(path, &st);
+    m_valid = m_fd >= 0;
     if (m_valid)
-        m_size = std::uint64_t(std::max<qint64>(m_file.size(), 0));
+        m_size = std::uint64_t(std::max<off_t>(st.st_size, 0));
+}
+
+CRawFileStream::~CRawFileStream()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::size_t CRawFileStream::ReadFile(std::uint64_t offset, void* buffer, std::size_t n)
@@ -28,7 +41,7 @@ std::size_t CRawFileStream::ReadFile(std::uint64_t offset, void* buffer, std::si
     // At the offset, without moving the descriptor: no seek before each read.
     // A block whose read fails is empty: the stream ends there, as at the end.
     const qint64 got =
-        platform::ReadAt(m_file.handle(), qint64(offset), std::span(static_cast<char*>(buffer), n));
+        platform::ReadAt(m_fd, qint64(offset), std::span(static_cast<char*>(buffer), n));
     return got < 0 ? 0 : std::size_t(got);
 }
 

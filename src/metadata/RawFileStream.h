@@ -2,7 +2,7 @@
 
 #include <libraw/libraw_datastream.h>
 
-#include <QFile>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -22,6 +22,7 @@ public:
     explicit CRawFileStream(std::span<const std::byte> bytes);
     // Reads the file at path; valid() is 0 when it cannot be opened.
     explicit CRawFileStream(const QString& path);
+    ~CRawFileStream() override;
     CRawFileStream(const CRawFileStream&) = delete;
     CRawFileStream& operator=(const CRawFileStream&) = delete;
 
@@ -60,7 +61,7 @@ private:
     std::size_t ReadFile(std::uint64_t offset, void* buffer, std::size_t n);
 
     std::span<const std::byte> m_bytes; // in memory, or empty
-    QFile m_file;                       // else this file
+    int m_fd = -1;                      // else this file
     bool m_valid = false;
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;

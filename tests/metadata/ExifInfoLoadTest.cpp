@@ -133,6 +133,17 @@ TEST_F(ExifInfoLoad, PictureReadFromAPipeIsNotOpenedAgain)
     EXPECT_TRUE(info.GroupMap(GROUP_FILEINFO)->empty());
 }
 
+TEST_F(ExifInfoLoad, APipeUnderARawNameIsNoPicture)
+{
+    // Opening it to read would wait for a writer that never comes (a
+    // regression hangs here).
+    TempDir dir;
+    const QString fifo = dir.File("pipe.raf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CExifInfo info(fifo, false);
+    EXPECT_FALSE(info.IsLoaded());
+}
+
 TEST_F(ExifInfoLoad, AnimatedGifRecordsItsFrameCount)
 {
     CExifInfo info(DataPath("dispose_bgnd.gif"), false);
