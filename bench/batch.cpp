@@ -1,11 +1,12 @@
 // The batch runner's scaling: 30 pictures of 12 megapixels resized to a long
 // edge of 1600 pixels with 1, 2, 4 and 8 threads, against libvips'
 // vipsthumbnail (Debian package libvips-tools) doing the same resize on one
-// thread in the same run. Goals: 4 threads at least 3x the 1-thread rate;
-// per picture within 1.3x of libvips; the growth of the time with twice the
-// pictures is printed beside linear. The inputs are made at run time by
-// upscaling a sample.
+// thread in the same run. Goals: 4 threads at least 3x the 1-thread rate,
+// the two timed in turn in the same rounds; per picture within 1.3x of
+// libvips; the growth of the time with twice the pictures is printed beside
+// linear. The inputs are made at run time by upscaling a sample.
 #include "GoalsBenchMain.h"
+#include "SameRunRounds.h"
 #include "batch/BatchRunner.h"
 #include "batch/PictureJobs.h"
 #include "metadata/JpegCodec.h"
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,24 @@ Inputs& TheInputs()
     return inputs;
 }
 
+// One run of the runner resizing the pictures into out with that many
+// threads: its time in milliseconds, NaN when a resize failed.
+double TimeResizeRun(const QStringList& paths, int threads, const QString& out)
+{
+    CResizeJobParams params;
+    params.nWidth = kLongEdge;
+    params.nEncoderQuality = kQuality;
+    CBatchRunner runner;
+    runner.SetThreadLimit(threads);
+    runner.SetOutputFolder(out);
+    runner.SetItemFunc(&BatchResizeFile, &params);
+    QElapsedTimer timer;
+    timer.start();
+    const CBatchResult result = runner.RunPaths(paths, nullptr);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return result.done == paths.size() ? ms : std::nan("");
+}
+
 void BM_RunnerResize(benchmark::State& state)
 {
     Inputs& in = TheInputs();
@@ -91,26 +111,40 @@ void BM_RunnerResize(benchmark::State& state)
     const int count = int(state.range(1));
     const QStringList paths = in.paths.mid(0, count);
     QTemporaryDir out;
-    CResizeJobParams params;
-    params.nWidth = kLongEdge;
-    params.nEncoderQuality = kQuality;
-    double seconds = 0;
+    double ms = 0;
     int runs = 0;
     for (auto _ : state) {
-        CBatchRunner runner;
-        runner.SetThreadLimit(threads);
-        runner.SetOutputFolder(out.path());
-        runner.SetItemFunc(&BatchResizeFile, &params);
-        QElapsedTimer timer;
-        timer.start();
-        const CBatchResult result = runner.RunPaths(paths, nullptr);
-        seconds += timer.nsecsElapsed() / 1e9;
-        ++runs;
-        if (result.done != count)
+        const double run = TimeResizeRun(paths, threads, out.path());
+        if (!(run > 0)) {
             state.SkipWithError("a resize failed");
+            return;
+        }
+        ms += run;
+        ++runs;
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ms_per_picture"] = seconds * 1000 / (runs * count);
+    state.counters["ms_per_picture"] = ms / (runs * count);
+}
+
+// The same run with 1 and with 4 threads in the same rounds, so that a
+// change of the machine's load (its memory most of all, which four
+// decoders share) meets both alike: over_4_threads is how many times as
+// many pictures a second four threads resize.
+void BM_FourThreadsAgainstOne(benchmark::State& state)
+{
+    Inputs& in = TheInputs();
+    if (!in.error.isEmpty()) {
+        state.SkipWithError(in.error.toStdString().c_str());
+        return;
+    }
+    QTemporaryDir out;
+    const auto side = [&](int threads) {
+        return RoundSide{
+            std::to_string(threads) + (threads == 1 ? "_thread" : "_threads"),
+            [&in, &out, threads] { return TimeResizeRun(in.paths, threads, out.path()); }};
+    };
+    TimeInRounds(state, {side(1), side(4)});
+    state.SetItemsProcessed(state.iterations() * 2 * kPictures);
 }
 
 void BM_VipsThumbnail(benchmark::State& state)
@@ -157,6 +191,7 @@ BENCHMARK(BM_RunnerResize)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK(BM_FourThreadsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Milliseconds per picture of the runner with that many threads over that
@@ -175,8 +210,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<BenchGoal> goals = {
-        {"4 threads against 1 thread, pictures per second",
-         GoalRatio(MsPerPicture(1), MsPerPicture(4)), "x", BenchGoal::kAtLeast, 3.0},
+        {"4 threads against 1 thread, pictures per second, in the same rounds (median)",
+         GoalCounter("BM_FourThreadsAgainstOne", "over_4_threads"), "x", BenchGoal::kAtLeast, 3.0},
         {"1 thread against libvips, time per picture", GoalRatio(MsPerPicture(1), MsPerPicture(0)),
          "x", BenchGoal::kAtMost, 1.3},
         {"twice the pictures (15 -> 30, 1 thread), time",
