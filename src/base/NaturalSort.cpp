@@ -138,10 +138,11 @@ struct SortItem
 
     void SetHead(std::u32string_view key)
     {
-        for (size_t k = 0; k < kHeadUnits; ++k) {
-            const std::uint64_t unit = k < key.size() ? key[k] : kEnd;
-            head[k / 2] |= k % 2 == 0 ? unit << 32 : unit;
-        }
+        const auto unit = [&key](size_t k) -> std::uint64_t {
+            return k < key.size() ? key[k] : kEnd;
+        };
+        for (size_t word = 0; word < head.size(); ++word)
+            head[word] = unit(2 * word) << 32 | unit(2 * word + 1);
     }
 };
 
@@ -335,7 +336,6 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
         b.AddKey(names[i], table, nextId);
         const std::u32string_view key = b.Key(i);
         SortItem& item = b.items[i];
-        item = SortItem();
         item.SetHead(key);
         item.position = i;
     }
