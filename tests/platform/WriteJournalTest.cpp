@@ -46,6 +46,16 @@ public:
     StateHome& operator=(const StateHome&) = delete;
 
     QStringList Journals() const { return QDir(WriteJournalFolder()).entryList(QDir::Files); }
+    // The files of the journal of the process with that id: by the whole id
+    // at the start of the name, not its digits anywhere (this process's own
+    // journal, which stays, may hold them in its start time).
+    QStringList JournalsOf(pid_t pid) const
+    {
+        const QString stem = QString::number(pid) + u'-';
+        QStringList names = Journals();
+        names.removeIf([&stem](const QString& name) { return !name.startsWith(stem); });
+        return names;
+    }
 
 private:
     TempDir m_dir;
@@ -540,7 +550,7 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
         for (const QString& name : files(from) + files(to))
             EXPECT_EQ(Get((files(from).contains(name) ? from : to) + u'/' + name), name.toUtf8())
                 << c.name;
-        EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty()) << c.name;
+        EXPECT_TRUE(state.JournalsOf(ended).isEmpty()) << c.name;
     }
 }
 
@@ -633,7 +643,7 @@ TEST(WriteJournal, AHalfMovedUnitIsPutRightAfterOtherProgramsChangedItsFolders)
                 if (name != "PS" && Get(folder + u'/' + name) != name.toUtf8()) {
                     EXPECT_EQ(Get(folder + u'/' + name), "another program's") << name.toStdString();
                 }
-        EXPECT_EQ(state.Journals().filter(QString::number(ended)).isEmpty(), c.resolved);
+        EXPECT_EQ(state.JournalsOf(ended).isEmpty(), c.resolved);
         if (!c.resolved) {
             // Where each file is, for the user.
             EXPECT_EQ(recovery.apart, QStringList({from + "/a.jpg → " + to + "/a.jpg",
@@ -763,7 +773,7 @@ TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
         const QStringList source =
             sourceStays ? QStringList{"PS", "a.jpg", "a.xmp"} : QStringList{"PS"};
         EXPECT_EQ(EntriesOf(from), source);
-        EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+        EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
     }
 }
 
@@ -789,7 +799,7 @@ TEST(WriteJournal, ALandedUnitIsLeftAloneAtTheNextStart)
     RecoverEndedWrites();
     EXPECT_EQ(EntriesOf(folder), (QStringList{"a.jpg", "b.jpg", "b.xmp"}));
     EXPECT_EQ(Get(folder + "/b.xmp"), "sidecar");
-    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
 }
 
 // A run that goes on at once with its next unit leaves a unit's landed note
@@ -828,7 +838,7 @@ TEST(WriteJournal, ALandedNoteLeftForLaterGoesOutWithTheNextUnit)
     RecoverEndedWrites();
     EXPECT_EQ(EntriesOf(folder), (QStringList{"b.jpg", "b.xmp"}));
     EXPECT_EQ(Get(folder + "/b.jpg"), "picture");
-    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
 
     quint64 second = 0;
     ASSERT_TRUE(NoteUnitMove(unitOf("c", "d"), &second));
@@ -877,5 +887,5 @@ TEST(WriteJournal, AnOverwritingCopyOnACardTurnedReadOnlyIsCompletedLater)
     EXPECT_TRUE(again.unresolved.isEmpty());
     EXPECT_EQ(EntriesOf(to), QStringList({"a.jpg", "a.xmp"}));
     EXPECT_EQ(Get(to + "/a.xmp"), "new");
-    EXPECT_TRUE(state.Journals().filter(QString::number(ended)).isEmpty());
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
 }
