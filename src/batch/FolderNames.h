@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -90,7 +91,21 @@ private:
     struct NameLess
     {
         using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a < b; }
+        // By code unit, as QString orders them, inline: a walk down the
+        // tree compares at every level, and names mostly differ within
+        // their first characters, so a call for each would cost more than
+        // the comparison.
+        bool operator()(QStringView a, QStringView b) const noexcept
+        {
+            const char16_t* x = a.utf16();
+            const char16_t* y = b.utf16();
+            const qsizetype common = std::min(a.size(), b.size());
+            for (qsizetype i = 0; i < common; ++i) {
+                if (x[i] != y[i])
+                    return x[i] < y[i];
+            }
+            return a.size() < b.size();
+        }
     };
     // Case-folded name -> the entries that fold to it.
     using Entries = std::multimap<QString, Entry, NameLess>;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -177,4 +178,55 @@ TEST(FolderNames, AddedNamesAreFoundWhateverTheirOrder)
     EXPECT_EQ(names.Find(QStringLiteral("b.JPG")), QStringLiteral("b.jpg"));
     EXPECT_FALSE(names.Contains(QStringLiteral("z.jpg")));
     EXPECT_FALSE(names.Contains(QStringLiteral("y.jpg")));
+}
+
+// Names that fold alike (a title in two cases, an extension in two) are
+// found whichever of them went first and in whatever order they came, by
+// their exact name, else by one whose extension differs in case only.
+TEST(FolderNames, NamesThatFoldAlikeStayFoundAsTheyComeAndGo)
+{
+    const QStringList all = {"B.jpg", "b.jpg", "b.JPG"};
+    const QStringList queries = {"B.jpg", "b.jpg", "b.JPG", "B.JPG", "b.Jpg", "c.jpg"};
+    QStringList order = all;
+    std::sort(order.begin(), order.end());
+    do {
+        // The first two listed, the third added by the job; then every name
+        // goes in the order of the permutation.
+        Folder f({});
+        WriteFile(f.dir.File(order[0]), "x");
+        WriteFile(f.dir.File(order[1]), "x");
+        CFolderNames names(f.dir.Path());
+        names.Add(order[2]);
+        QStringList held = order;
+        for (int gone = 0; gone <= int(order.size()); ++gone) {
+            for (const QString& query : queries) {
+                QStringList candidates;
+                for (const QString& name : held) {
+                    if (name == query)
+                        candidates = {name};
+                }
+                if (candidates.isEmpty()) {
+                    for (const QString& name : held) {
+                        if (GetFileTitle(name) == GetFileTitle(query) &&
+                            GetFileExt(name).compare(GetFileExt(query), Qt::CaseInsensitive) == 0)
+                            candidates << name;
+                    }
+                }
+                const QString found = names.Find(query);
+                const std::string step =
+                    QString(order.join(u' ') + QStringLiteral(", %1 gone, ").arg(gone) + query +
+                            QStringLiteral(" -> ") + found)
+                        .toStdString();
+                if (candidates.isEmpty())
+                    EXPECT_EQ(found, QString()) << step;
+                else
+                    EXPECT_TRUE(candidates.contains(found)) << step;
+            }
+            if (gone < int(order.size())) {
+                names.Remove(order[gone]);
+                held.removeOne(order[gone]);
+            }
+        }
+        EXPECT_TRUE(names.Files().isEmpty());
+    } while (std::next_permutation(order.begin(), order.end()));
 }
