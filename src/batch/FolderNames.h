@@ -97,14 +97,8 @@ private:
         // the comparison.
         bool operator()(QStringView a, QStringView b) const noexcept
         {
-            const char16_t* x = a.utf16();
-            const char16_t* y = b.utf16();
-            const qsizetype common = std::min(a.size(), b.size());
-            for (qsizetype i = 0; i < common; ++i) {
-                if (x[i] != y[i])
-                    return x[i] < y[i];
-            }
-            return a.size() < b.size();
+            return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
+                                                b.utf16() + b.size());
         }
     };
     // Case-folded name -> the entries that fold to it.
