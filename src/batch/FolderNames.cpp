@@ -272,8 +272,11 @@ void CFolderNames::Add(const QString& name, bool folder)
     // A job adds its names mostly in order (a folder's pictures one after
     // another, each picture's files by extension): each goes in right after
     // the one added before at no cost of a search, else where it belongs.
+    // The last entry's successor is the end: no walk up the tree to find it.
     QString folded = FoldName(name);
-    const auto hint = m_lastAdded == m_entries.end() ? m_entries.end() : std::next(m_lastAdded);
+    const auto hint = m_lastAdded == m_entries.end() || m_lastAdded == std::prev(m_entries.end())
+                          ? m_entries.end()
+                          : std::next(m_lastAdded);
     m_lastAdded = m_entries.emplace_hint(hint, std::move(folded), Entry{name, folder, true});
 }
 

@@ -11,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -97,6 +99,32 @@ QString OwnJournalStem()
 QByteArray Encoded(const QString& text)
 {
     return EncodePath(text).toPercentEncoding(kPathKeep);
+}
+
+// Appends text as Encoded gives it. A run notes every file it moves, and
+// most paths hold only characters that stand for themselves: those are
+// copied in place, without the two strings Encoded makes on the way.
+void AppendEncoded(QByteArray& out, const QString& text)
+{
+    const auto plain = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'/';
+    };
+    const QStringView view(text);
+    if (!std::all_of(view.utf16(), view.utf16() + view.size(), plain)) {
+        out += Encoded(text);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + view.size());
+    std::copy(view.utf16(), view.utf16() + view.size(), out.data() + at);
+}
+
+void AppendNumber(QByteArray& out, quint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end - digits);
 }
 
 QString Decoded(const QByteArray& text)
@@ -348,7 +376,7 @@ public:
             return false;
         if (number)
             *number = m_units + 1;
-        const QByteArray unit = QByteArray::number(++m_units) + ' ';
+        ++m_units;
         // One allocation for the unit's lines: its paths, their keys and
         // identities (percent signs make a few paths longer).
         qsizetype size = m_landed.size();
@@ -358,16 +386,22 @@ public:
         lines.reserve(size);
         lines += m_landed;
         for (const UnitMove& step : steps) {
-            lines += kMoveKey + unit +
-                     (step.copy      ? "c "
-                      : step.replace ? "r "
-                                     : "k ") +
-                     Encoded(step.from) + ' ' + Encoded(step.to);
-            if (!step.kept.isEmpty())
-                lines += ' ' + Encoded(step.kept);
-            if (step.inode != 0)
-                lines +=
-                    " @" + QByteArray::number(step.device) + ':' + QByteArray::number(step.inode);
+            lines += kMoveKey;
+            AppendNumber(lines, m_units);
+            lines += step.copy ? " c " : step.replace ? " r " : " k ";
+            AppendEncoded(lines, step.from);
+            lines += ' ';
+            AppendEncoded(lines, step.to);
+            if (!step.kept.isEmpty()) {
+                lines += ' ';
+                AppendEncoded(lines, step.kept);
+            }
+            if (step.inode != 0) {
+                lines += " @";
+                AppendNumber(lines, step.device);
+                lines += ':';
+                AppendNumber(lines, step.inode);
+            }
             lines += '\n';
         }
         if (!AppendTo(m_moves, kMovesSuffix, lines))

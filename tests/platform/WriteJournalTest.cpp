@@ -554,6 +554,53 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
     }
 }
 
+// A unit's paths are noted as their bytes percent-encoded: the characters
+// that stand for themselves as they are, any other encoded, a name that is no
+// UTF-8 by its own bytes. The next start reads them back to the same files.
+TEST(WriteJournal, AMovedUnitsNamesComeBackWhateverTheyHold)
+{
+    const QString titles[] = {
+        QStringLiteral("IMG_0001-a.b~c"),      QStringLiteral("two words"),
+        QStringLiteral("100%+#?&=;'"),         QStringLiteral("海边（1）"),
+        DecodePath(QByteArray("raw\xff\xfe")),
+    };
+    for (const QString& title : titles) {
+        StateHome state;
+        TempDir dir;
+        const pid_t ended = GonePid();
+        const QString from = dir.File("from");
+        const QString to = dir.File("to");
+        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        // The picture arrived; its sidecar and backup copy had not gone yet.
+        ASSERT_TRUE(Put(to + u'/' + title + ".jpg", "picture"));
+        ASSERT_TRUE(Put(from + u'/' + title + ".xmp", "sidecar"));
+        ASSERT_TRUE(Put(from + "/PS/" + title + ".jpg", "copy"));
+        std::vector<UnitMove> unit;
+        for (const QString& name :
+             QStringList{title + ".jpg", title + ".xmp", "PS/" + title + ".jpg"})
+            unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
+        ASSERT_TRUE(NoteUnitMove(unit));
+
+        const QStringList moves = state.JournalsOf(::getpid()).filter(QStringLiteral(".moves"));
+        ASSERT_EQ(moves.size(), 1);
+        const QByteArray lines = ReadFile(QDir(WriteJournalFolder()).filePath(moves[0]));
+        for (const UnitMove& step : unit)
+            EXPECT_TRUE(
+                lines.contains(QByteArray(' ' + EncodePath(step.from).toPercentEncoding("/") + ' ' +
+                                          EncodePath(step.to).toPercentEncoding("/"))))
+                << lines.toStdString();
+        HandOverJournal(ended);
+
+        RecoverEndedWrites();
+        EXPECT_EQ(Get(to + u'/' + title + ".jpg"), "picture") << title.toStdString();
+        EXPECT_EQ(Get(to + u'/' + title + ".xmp"), "sidecar") << title.toStdString();
+        EXPECT_EQ(Get(to + "/PS/" + title + ".jpg"), "copy") << title.toStdString();
+        EXPECT_EQ(EntriesOf(from), QStringList{QStringLiteral("PS")});
+        EXPECT_TRUE(EntriesOf(from + "/PS").isEmpty());
+        EXPECT_TRUE(state.JournalsOf(ended).isEmpty()) << title.toStdString();
+    }
+}
+
 // A move killed with its unit halfway, and another program at work before
 // the next start: the start finds the unit's files by what they are, in
 // their folders wherever those went, completes the unit or takes it back
