@@ -62,6 +62,18 @@ private:
     QByteArray m_saved;
 };
 
+// A state folder of the test's own, a unit's two folders with their "PS"
+// folders, and the id of the ended process whose journal it is to be.
+struct MoveFolders
+{
+    StateHome state;
+    TempDir dir;
+    pid_t ended = GonePid();
+    QString from = dir.File("from");
+    QString to = dir.File("to");
+    bool made = MakePath(from + "/PS") && MakePath(to + "/PS");
+};
+
 // This process's journal files (the journal and its titles), moved to the
 // name and id of an ended process, as a kill of that process leaves them.
 void HandOverJournal(pid_t ended)
@@ -565,23 +577,21 @@ TEST(WriteJournal, AMovedUnitsNamesComeBackWhateverTheyHold)
         DecodePath(QByteArray("raw\xff\xfe")),
     };
     for (const QString& title : titles) {
-        StateHome state;
-        TempDir dir;
-        const pid_t ended = GonePid();
-        const QString from = dir.File("from");
-        const QString to = dir.File("to");
-        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        const MoveFolders folders;
+        ASSERT_TRUE(folders.made);
         // The picture arrived; its sidecar and backup copy had not gone yet.
-        ASSERT_TRUE(Put(to + u'/' + title + ".jpg", "picture"));
-        ASSERT_TRUE(Put(from + u'/' + title + ".xmp", "sidecar"));
-        ASSERT_TRUE(Put(from + "/PS/" + title + ".jpg", "copy"));
+        ASSERT_TRUE(Put(folders.to + u'/' + title + ".jpg", "picture"));
+        ASSERT_TRUE(Put(folders.from + u'/' + title + ".xmp", "sidecar"));
+        ASSERT_TRUE(Put(folders.from + "/PS/" + title + ".jpg", "copy"));
         std::vector<UnitMove> unit;
         for (const QString& name :
              QStringList{title + ".jpg", title + ".xmp", "PS/" + title + ".jpg"})
-            unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
+            unit.push_back(
+                {folders.from + u'/' + name, folders.to + u'/' + name, false, false, {}});
         ASSERT_TRUE(NoteUnitMove(unit));
 
-        const QStringList moves = state.JournalsOf(::getpid()).filter(QStringLiteral(".moves"));
+        const QStringList moves =
+            folders.state.JournalsOf(::getpid()).filter(QStringLiteral(".moves"));
         ASSERT_EQ(moves.size(), 1);
         const QByteArray lines = ReadFile(QDir(WriteJournalFolder()).filePath(moves[0]));
         for (const UnitMove& step : unit)
@@ -589,15 +599,15 @@ TEST(WriteJournal, AMovedUnitsNamesComeBackWhateverTheyHold)
                 lines.contains(QByteArray(' ' + EncodePath(step.from).toPercentEncoding("/") + ' ' +
                                           EncodePath(step.to).toPercentEncoding("/"))))
                 << lines.toStdString();
-        HandOverJournal(ended);
+        HandOverJournal(folders.ended);
 
         RecoverEndedWrites();
-        EXPECT_EQ(Get(to + u'/' + title + ".jpg"), "picture") << title.toStdString();
-        EXPECT_EQ(Get(to + u'/' + title + ".xmp"), "sidecar") << title.toStdString();
-        EXPECT_EQ(Get(to + "/PS/" + title + ".jpg"), "copy") << title.toStdString();
-        EXPECT_EQ(EntriesOf(from), QStringList{QStringLiteral("PS")});
-        EXPECT_TRUE(EntriesOf(from + "/PS").isEmpty());
-        EXPECT_TRUE(state.JournalsOf(ended).isEmpty()) << title.toStdString();
+        EXPECT_EQ(Get(folders.to + u'/' + title + ".jpg"), "picture") << title.toStdString();
+        EXPECT_EQ(Get(folders.to + u'/' + title + ".xmp"), "sidecar") << title.toStdString();
+        EXPECT_EQ(Get(folders.to + "/PS/" + title + ".jpg"), "copy") << title.toStdString();
+        EXPECT_EQ(EntriesOf(folders.from), QStringList{QStringLiteral("PS")});
+        EXPECT_TRUE(EntriesOf(folders.from + "/PS").isEmpty());
+        EXPECT_TRUE(folders.state.JournalsOf(folders.ended).isEmpty()) << title.toStdString();
     }
 }
 
@@ -784,12 +794,11 @@ TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
          true},
     };
     for (const Case& c : cases) {
-        StateHome state;
-        TempDir dir;
-        const pid_t ended = GonePid();
-        const QString from = dir.File("from");
-        const QString to = dir.File("to");
-        ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
+        const MoveFolders folders;
+        ASSERT_TRUE(folders.made);
+        const pid_t ended = folders.ended;
+        const QString& from = folders.from;
+        const QString& to = folders.to;
         const auto keptOf = [&](const QString& name) -> QString {
             const qsizetype slash = name.lastIndexOf(u'/') + 1;
             return to + u'/' + name.left(slash) + QStringLiteral(".~ov%1-1=").arg(ended) +
@@ -820,7 +829,7 @@ TEST(WriteJournal, AnOverwritingCopyOrMoveKilledHalfwayLeavesOneWholeUnit)
         const QStringList source =
             sourceStays ? QStringList{"PS", "a.jpg", "a.xmp"} : QStringList{"PS"};
         EXPECT_EQ(EntriesOf(from), source);
-        EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
+        EXPECT_TRUE(folders.state.JournalsOf(ended).isEmpty());
     }
 }
 
