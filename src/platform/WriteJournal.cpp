@@ -374,9 +374,9 @@ public:
         Follow();
         if (!NoteFolder(fromFolder) || !NoteFolder(toFolder))
             return false;
-        if (number)
-            *number = m_units + 1;
         ++m_units;
+        if (number)
+            *number = m_units;
         // One allocation for the unit's lines: its paths, their keys and
         // identities (percent signs make a few paths longer).
         qsizetype size = m_landed.size();
@@ -414,7 +414,9 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         Follow();
-        m_landed += kLandedKey + QByteArray::number(unit) + '\n';
+        m_landed += kLandedKey;
+        AppendNumber(m_landed, unit);
+        m_landed += '\n';
         if (!later)
             WriteLanded();
     }
