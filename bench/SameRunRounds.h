@@ -3,9 +3,11 @@
 // Ours and its peers timed in the same run: each iteration is a round that
 // times every side once, the order turning from round to round, so that no
 // side always runs first (on caches the one before warmed, a disk it left
-// busy) and a change of the machine's load meets every side alike. A side's
-// figure is the median of its rounds, a ratio the median of the rounds'
-// ratios.
+// busy, processors the one before left idle) and a change of the machine's
+// load meets every side alike. The rounds are a whole number of turns of the
+// order: with two sides and three rounds, two of the three would run the
+// sides in one order, and the median would be that order's. A side's figure
+// is the median of its rounds, a ratio the median of the rounds' ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +38,15 @@ inline double MedianOf(std::vector<double> values)
 // Runs the state's iterations as rounds over the sides, sides[0] being ours,
 // and reports "<name>_ms" for each side and "over_<peer>" (ours over the
 // peer) for each peer. The iteration's time is the round's (use manual time).
+// Fails unless the iterations are a multiple of the sides.
 inline void TimeInRounds(benchmark::State& state, const std::vector<RoundSide>& sides)
 {
+    if (state.max_iterations % benchmark::IterationCount(sides.size()) != 0) {
+        state.SkipWithError(("the rounds are no whole number of turns of the " +
+                             std::to_string(sides.size()) + " sides")
+                                .c_str());
+        return;
+    }
     std::vector<std::vector<double>> times(sides.size());
     std::vector<std::vector<double>> ratios(sides.size());
     std::size_t round = 0;

@@ -191,7 +191,7 @@ BENCHMARK(BM_RunnerResize)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
-BENCHMARK(BM_FourThreadsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FourThreadsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Milliseconds per picture of the runner with that many threads over that

@@ -384,22 +384,22 @@ BENCHMARK(BM_Copy)
 // median; one of 20,000 some seconds.
 BENCHMARK(BM_Move)
     ->Args({kMoveSizes[0]})
-    ->Iterations(15)
+    ->Iterations(16)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Move)
     ->Args({kMoveSizes[1]})
-    ->Iterations(15)
+    ->Iterations(16)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Move)
     ->Args({kMoveSizes[2]})
-    ->Iterations(9)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Move)
     ->Args({kMoveSizes[3]})
-    ->Iterations(5)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -563,7 +563,7 @@ void BM_FirstEndAfterStart(benchmark::State& state)
 {
     FirstKeyAfterStart(state, QStringLiteral("End"), true);
 }
-BENCHMARK(BM_FirstEndAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FirstEndAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_FirstPageDownAfterStart(benchmark::State& state)
 {
@@ -572,7 +572,7 @@ void BM_FirstPageDownAfterStart(benchmark::State& state)
 BENCHMARK(BM_FirstPageDownAfterStart)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(9);
+    ->Iterations(10);
 
 std::string Thousands(int n)
 {
