@@ -106,9 +106,11 @@ QByteArray Encoded(const QString& text)
 // copied in place, without the two strings Encoded makes on the way.
 void AppendEncoded(QByteArray& out, const QString& text)
 {
+    // What toPercentEncoding keeps: the unreserved characters and kPathKeep.
     const auto plain = [](char16_t c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'/';
+               c == u'-' || c == u'.' || c == u'_' || c == u'~' ||
+               (c < 0x80 && kPathKeep.contains(char(c)));
     };
     const QStringView view(text);
     if (!std::all_of(view.utf16(), view.utf16() + view.size(), plain)) {
