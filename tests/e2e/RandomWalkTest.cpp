@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -568,6 +569,10 @@ private:
     // Where the trace stood when the step began, and the boxes answered since.
     int m_stepFrom = 0;
     int m_boxesAnswered = 0;
+    // Where it stood when each of the last few steps began: a failure shows
+    // what the program said over them, since a step may fail on what the
+    // program did a step or two before.
+    std::deque<int> m_recentFrom;
     // The step the walk takes next, drawn by the one before.
     void (Walk::*m_next)() = nullptr;
     // The files as the last step left them.
@@ -625,8 +630,11 @@ void Walk::Fail(const QString& what)
                   << what.toStdString()
                   << "\nsteps so far (run again with ORVANTA_WALK_SEED=" << m_seed
                   << " ORVANTA_WALK_STEPS=" << m_log.size() << leftOut.toStdString() << "):\n"
-                  << m_log.join(u'\n').toStdString() << "\nthe program's texts in this step:\n"
-                  << m_s.Trace().mid(m_stepFrom).join(u'\n').toStdString()
+                  << m_log.join(u'\n').toStdString() << "\nthe program's texts in the last steps:\n"
+                  << m_s.Trace()
+                         .mid(m_recentFrom.empty() ? m_stepFrom : m_recentFrom.front())
+                         .join(u'\n')
+                         .toStdString()
                   << "\nlast band: " << m_s.LastBand().toStdString();
 }
 
@@ -803,6 +811,7 @@ void Walk::StartOn(const QString& path)
     // trace starts empty for the new one.
     QFile::remove(m_s.HomeFile(QStringLiteral("trace.txt")));
     m_stepFrom = 0;
+    m_recentFrom = {0};
     m_boxesAnswered = 0;
     m_program = &m_s.Start({path});
     ASSERT_FALSE(m_s.WaitForWindow(kViewer).isEmpty()) << "the viewer did not show";
@@ -2649,6 +2658,9 @@ void Walk::Run(int steps)
         while (pick >= kind->weight)
             pick -= (kind++)->weight;
         m_stepFrom = TraceSize();
+        m_recentFrom.push_back(m_stepFrom);
+        if (m_recentFrom.size() > 4)
+            m_recentFrom.pop_front();
         m_boxesAnswered = 0;
         m_mustShow.clear();
         m_mustShowIds.clear();
