@@ -1,6 +1,7 @@
 #include "metadata/JpegCodec.h"
 
 #include "metadata/JpegSegments.h"
+#include "metadata/Orientation.h"
 
 #include <turbojpeg.h>
 
@@ -148,20 +149,19 @@ QByteArray EncodeCmyk(const QImage& image, int quality)
 
 QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefore)
 {
-    int op = 0;
-    switch (angle) {
-    case 90:
-        op = TJXOP_ROT90;
-        break;
-    case 180:
-        op = TJXOP_ROT180;
-        break;
-    case 270:
-        op = TJXOP_ROT270;
-        break;
-    default:
+    if (angle != 90 && angle != 180 && angle != 270)
         return {};
-    }
+    return TransformLossless(jpeg, orientation::OfTurn(angle), spaceBefore);
+}
+
+QByteArray TransformLossless(const QByteArray& jpeg, int transform, qsizetype spaceBefore)
+{
+    // The library's operation for each orientation's transform.
+    constexpr int kOps[] = {TJXOP_NONE,      TJXOP_HFLIP, TJXOP_ROT180,     TJXOP_VFLIP,
+                            TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
+    if (!orientation::IsValid(transform) || transform == orientation::kUpright)
+        return {};
+    const int op = kOps[transform - 1];
     Handle handle(tjInitTransform());
     if (!handle || jpeg.isEmpty() || spaceBefore < 0)
         return {};
@@ -173,7 +173,7 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefo
     if (tjDecompressHeader3(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()), &w,
                             &h, &subsampling, &colorspace) != 0)
         return {};
-    if (angle != 180)
+    if (orientation::SwapsSides(transform))
         std::swap(w, h);
     const unsigned long bound = tjBufSize(w, h, subsampling);
     if (bound == static_cast<unsigned long>(-1) ||
@@ -184,11 +184,11 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefo
     const std::span<char> room(result.data(), std::size_t(result.size()));
     auto* out = reinterpret_cast<unsigned char*>(room.subspan(std::size_t(spaceBefore)).data());
     unsigned long size = bound;
-    tjtransform transform{};
-    transform.op = op;
-    transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
+    tjtransform how{};
+    how.op = op;
+    how.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
     if (tjTransform(handle.get(), Bytes(jpeg), static_cast<unsigned long>(jpeg.size()), 1, &out,
-                    &size, &transform, TJFLAG_NOREALLOC) != 0 ||
+                    &size, &how, TJFLAG_NOREALLOC) != 0 ||
         size == 0 || size > bound)
         return {};
     result.truncate(spaceBefore + qsizetype(size));

@@ -28,6 +28,10 @@ QByteArray EncodeCmyk(const QImage& image, int quality);
 // of free room in front of its data, so that a caller who puts segments
 // before the scan (prepend) does not copy the scan again.
 QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefore = 0);
+// The same for any of the eight EXIF orientations' transforms (a mirror as
+// well): the stored pixels come out as a reader showed them under that
+// orientation. Empty for 1, as for a transform that would lose a pixel.
+QByteArray TransformLossless(const QByteArray& jpeg, int transform, qsizetype spaceBefore = 0);
 
 // Pixel size of a JPEG from its header; invalid when it is no JPEG.
 QSize ImageSize(const QByteArray& jpeg);

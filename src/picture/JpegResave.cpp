@@ -4,10 +4,12 @@
 #include "metadata/IfdWalk.h"
 #include "metadata/JpegCodec.h"
 #include "metadata/JpegSegments.h"
+#include "metadata/Orientation.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffTags.h"
 #include "picture/JpegTrailer.h"
 #include "picture/MetadataWriteBack.h"
+#include "picture/Picture.h"
 
 #include <QTransform>
 
@@ -227,18 +229,18 @@ QSize ThumbnailBox(QSize old, const QSize& picture)
     return old;
 }
 
-QByteArray TurnedJpegThumbnail(const QByteArray& old, int angle)
+QByteArray TurnedJpegThumbnail(const QByteArray& old, int transform)
 {
     const QSize size = jpeg_codec::ImageSize(old);
     if (size.isEmpty() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
         return {};
-    const QByteArray lossless = jpeg_codec::RotateLossless(old, angle);
+    const QByteArray lossless = jpeg_codec::TransformLossless(old, transform);
     if (!lossless.isEmpty())
         return lossless;
     const QImage image = QImage::fromData(old, "JPEG");
     if (image.isNull())
         return {};
-    return jpeg_codec::Encode(image.transformed(QTransform().rotate(angle)), kThumbnailQuality);
+    return jpeg_codec::Encode(OrientedImage(image, transform), kThumbnailQuality);
 }
 
 void RefreshJpegThumbnail(TiffEdit& tiff, const IfdEntry& offsetEntry, const IfdEntry& lengthEntry,
@@ -251,7 +253,7 @@ void RefreshJpegThumbnail(TiffEdit& tiff, const IfdEntry& offsetEntry, const Ifd
     const QByteArray old = tiff.Bytes().mid(qsizetype(*offset), qsizetype(*length));
     const QByteArray made =
         refresh.thumbnailFrom.isNull()
-            ? TurnedJpegThumbnail(old, refresh.thumbnailTurn)
+            ? TurnedJpegThumbnail(old, refresh.thumbnailTransform)
             : MakeThumbnailJpeg(refresh.thumbnailFrom, jpeg_codec::ImageSize(old));
     if (made.isEmpty())
         return;
@@ -296,7 +298,7 @@ void RefreshRgbThumbnail(TiffEdit& tiff, std::uint32_t ifd1, const ExifRefresh& 
     if (refresh.thumbnailFrom.isNull()) {
         const QImage old(reinterpret_cast<const uchar*>(tiff.Bytes().constData()) + at, w, h,
                          qsizetype(w) * 3, QImage::Format_RGB888);
-        made = old.transformed(QTransform().rotate(refresh.thumbnailTurn));
+        made = OrientedImage(old, refresh.thumbnailTransform);
     } else {
         made = refresh.thumbnailFrom.scaled(ThumbnailBox(QSize(w, h), refresh.thumbnailFrom.size()),
                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -325,7 +327,7 @@ void RefreshThumbnail(TiffEdit& tiff, const ExifRefresh& refresh)
     if (refresh.orientation)
         if (const auto entry = tiff.Find(ifd1, kTagOrientation))
             tiff.SetInteger(*entry, *refresh.orientation);
-    if (refresh.thumbnailFrom.isNull() && refresh.thumbnailTurn == 0)
+    if (refresh.thumbnailFrom.isNull() && refresh.thumbnailTransform == orientation::kUpright)
         return;
     const auto offset = tiff.Find(ifd1, kTagJpegOffset);
     const auto length = tiff.Find(ifd1, kTagJpegLength);
@@ -344,7 +346,7 @@ QByteArray RefreshedExifSegment(const QByteArray& segment, const ExifRefresh& re
         // A thumbnail grown past what one segment holds stays as it was.
         ExifRefresh without = refresh;
         without.thumbnailFrom = QImage();
-        without.thumbnailTurn = 0;
+        without.thumbnailTransform = orientation::kUpright;
         data = signature + RefreshExifTiff(tiff, without);
     }
     return std::size_t(data.size()) <= kMaxJpegSegmentData ? MakeJpegSegment(kMarkerApp1, data)
@@ -633,20 +635,27 @@ bool BuildCarriedJpegHead(const QByteArray& source, const QByteArray& coded,
     return BuildHead(source, coded, refresh, true, head, scanStart);
 }
 
-bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int angle,
+bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int transform,
                          QByteArray* head, qsizetype* scanStart)
 {
     ExifRefresh refresh;
     refresh.orientation = 1;
-    refresh.swapPixelSize = angle % 180 != 0;
-    refresh.thumbnailTurn = angle;
+    refresh.swapPixelSize = orientation::SwapsSides(transform);
+    refresh.thumbnailTransform = transform;
     return BuildHead(source, turned, refresh, false, head, scanStart);
 }
 
 QByteArray WithOrientationReset(const QByteArray& file)
 {
+    return WithOrientation(file, orientation::kUpright);
+}
+
+QByteArray WithOrientation(const QByteArray& file, int value)
+{
+    if (!orientation::IsValid(value))
+        return {};
     ExifRefresh refresh;
-    refresh.orientation = 1;
+    refresh.orientation = std::uint16_t(value);
     QByteArray out;
     if (file.startsWith(QByteArrayView("II*\0", 4)) ||
         file.startsWith(QByteArrayView("MM\0*", 4))) {
@@ -674,7 +683,7 @@ QByteArray WithOrientationReset(const QByteArray& file)
     CPropertyItems items;
     items.Load(out);
     const PropertyItem* orientation = items.Find(kTagOrientation);
-    if (!orientation || orientation->Length() < 2 || orientation->Data()[0] != 1 ||
+    if (!orientation || orientation->Length() < 2 || orientation->Data()[0] != value ||
         orientation->Data()[1] != 0)
         return {};
     return out;

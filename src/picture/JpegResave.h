@@ -29,10 +29,10 @@ struct ExifRefresh
     QByteArray software;
     QByteArray dateTime;
     // The thumbnail (JPEG or uncompressed RGB) made again from these pixels,
-    // or else, for a turn of the stored picture, the old one turned by this
-    // angle.
+    // or else, for a turn of the stored picture, the old one transformed as
+    // this EXIF orientation asks (1 for none).
     QImage thumbnailFrom;
-    int thumbnailTurn = 0;
+    int thumbnailTransform = 1;
     // The TIFF block of an EXIF segment to add when the source has none.
     QByteArray tiffWhenNone;
 };
@@ -66,16 +66,18 @@ bool BuildCarriedJpegHead(const QByteArray& source, const QByteArray& coded,
 
 // The head of a losslessly turned JPEG file: the source's segments carried,
 // the orientation set to 1, the pixel size swapped by a quarter turn and the
-// thumbnail turned with the picture.
-bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int angle,
+// thumbnail transformed with the picture (transform: the EXIF orientation
+// that asked for the picture's).
+bool BuildTurnedJpegHead(const QByteArray& source, const QByteArray& turned, int transform,
                          QByteArray* head, qsizetype* scanStart);
 
-// The file's bytes with the orientation set to 1, IFD0's and the thumbnail
-// directory's, and every other byte carried: a JPEG's EXIF block patched in
-// its segment (a multi-picture index follows what the picture in front of
-// its further pictures grew), a TIFF file's first directory in the file.
-// Nothing is decoded: a turn back to the stored pixels changes only this.
-// Empty when the file is neither, or its orientation would not read 1.
+// The file's bytes with the orientation set to value (1 by WithOrientationReset),
+// IFD0's and the thumbnail directory's, and every other byte carried: a JPEG's EXIF block patched
+// in its segment (a multi-picture index follows what the picture in front of its further pictures
+// grew), a TIFF file's first directory in the file. Nothing is decoded: a turn back to the stored
+// pixels changes only this. Empty when the file is neither, or its orientation would not read
+// value.
+QByteArray WithOrientation(const QByteArray& file, int value);
 QByteArray WithOrientationReset(const QByteArray& file);
 
 // A JPEG thumbnail of the picture in the box of the old one (its size, or

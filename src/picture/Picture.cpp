@@ -4,6 +4,7 @@
 #include "base/PathUtils.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
+#include "metadata/Orientation.h"
 #include "metadata/TagDictionaries.h"
 #include "metadata/TiffTags.h"
 #include "metadata/xImageRAW.h"
@@ -148,16 +149,16 @@ QImage PooledImage(const QSize& size, QImage::Format format)
 
 int AngleOfOrientation(int orientation)
 {
-    switch (orientation) {
-    case 3:
-        return 180;
-    case 6:
-        return 90;
-    case 8:
-        return 270;
-    default:
-        return 0;
-    }
+    return orientation::PartsOf(orientation).angle;
+}
+
+QImage OrientedImage(const QImage& image, int orientation)
+{
+    const orientation::Parts parts = orientation::PartsOf(orientation);
+    QImage out = parts.mirrored ? image.mirrored(true, false) : image;
+    if (parts.angle != 0)
+        out = out.transformed(QTransform().rotate(parts.angle));
+    return out;
 }
 
 // Reads the frames of an animation or the pages of a TIFF one after the other.
@@ -220,7 +221,7 @@ void CPicture::Reset()
     m_bRotated = false;
     m_bPixelsChanged = false;
     m_bMetadataDropped = false;
-    m_nLoadTurn = 0;
+    m_nLoadTransform = orientation::kUpright;
     m_loadTurnKey = 0;
     m_bReduced = false;
     m_fullSize = QSize();
@@ -531,11 +532,11 @@ int CPicture::Finish(bool bAutoRotate)
 {
     const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
     m_bRotated = bAutoRotate ? AutoRotate() : false;
-    m_nLoadTurn = m_bRotated && asDecoded ? AngleOfOrientation(GetOrientation()) : 0;
-    m_loadTurnKey = m_nLoadTurn != 0 ? m_image.cacheKey() : 0;
+    m_nLoadTransform = m_bRotated && asDecoded ? GetOrientation() : orientation::kUpright;
+    m_loadTurnKey = m_nLoadTransform != orientation::kUpright ? m_image.cacheKey() : 0;
     if (m_image.isNull())
         m_bReduced = false;
-    if (m_bReduced && m_bRotated && AngleOfOrientation(GetOrientation()) % 180 != 0)
+    if (m_bReduced && m_bRotated && orientation::SwapsSides(GetOrientation()))
         m_fullSize.transpose();
     m_displayCache = QImage();
     if (m_nFrameCount < 1)
@@ -625,13 +626,29 @@ bool CPicture::TurnImage(int angle)
     return true;
 }
 
+bool CPicture::TransformImage(int transform)
+{
+    const orientation::Parts parts = orientation::PartsOf(transform);
+    if (m_image.isNull())
+        return false;
+    if (parts.mirrored) {
+        QImage mirrored = m_image.mirrored(true, false);
+        if (mirrored.isNull())
+            return false;
+        m_image = std::move(mirrored);
+        m_displayCache = QImage();
+        m_bPixelsChanged = true;
+    }
+    return parts.angle == 0 || TurnImage(parts.angle);
+}
+
 bool CPicture::AutoRotate()
 {
-    const int angle = AngleOfOrientation(GetOrientation());
-    if (angle == 0)
+    const int value = GetOrientation();
+    if (!orientation::IsValid(value) || value == orientation::kUpright)
         return false;
     bool turned = false;
-    RunStep([&] { turned = TurnImage(angle); });
+    RunStep([&] { turned = TransformImage(value); });
     return turned;
 }
 
@@ -727,29 +744,28 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
     QSize savedSize = GetFullSize();
     if (format == "jpeg") {
         QByteArray encoded;
-        int angle = 0;
+        int transform = orientation::kUpright;
         if (pParams && pParams->transform != 0) {
-            angle = pParams->transform == EncoderValueTransformRotate90    ? 90
-                    : pParams->transform == EncoderValueTransformRotate180 ? 180
-                    : pParams->transform == EncoderValueTransformRotate270 ? 270
-                                                                           : 0;
+            transform = orientation::IsValid(pParams->transform) ? pParams->transform
+                                                                 : orientation::kUpright;
             // Only the file's own DCT data can be turned losslessly, and only
             // when the image still stands for it: an effect that wrote into
             // the pixels without telling the picture shows in the image's key.
             // An image turned upright on load and untouched since stands for
             // the DCT data turned by the angle of that turn.
             const bool asDecoded = !m_bPixelsChanged && m_image.cacheKey() == m_decodedKey;
-            const bool asTurnedOnLoad =
-                pParams->shownTurned && m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
-            if (angle == 0 || !(pParams->shownTurned ? asTurnedOnLoad : asDecoded) ||
-                !IsJpegData(m_data))
+            const bool asTurnedOnLoad = pParams->shownTurned &&
+                                        m_nLoadTransform != orientation::kUpright &&
+                                        m_image.cacheKey() == m_loadTurnKey;
+            if (transform == orientation::kUpright ||
+                !(pParams->shownTurned ? asTurnedOnLoad : asDecoded) || !IsJpegData(m_data))
                 return StatusInvalidParameter;
-            encoded = jpeg_codec::RotateLossless(m_data, angle, kTurnedHeadRoom);
+            encoded = jpeg_codec::TransformLossless(m_data, transform, kTurnedHeadRoom);
             if (encoded.isEmpty())
                 return StatusInvalidParameter;
             // The size stands as shown: turned already by the turn on load.
-            const int shownTurn = asTurnedOnLoad ? m_nLoadTurn : 0;
-            if ((angle + shownTurn) % 180 != 0)
+            const int shownTransform = asTurnedOnLoad ? m_nLoadTransform : orientation::kUpright;
+            if (orientation::SwapsSides(transform) != orientation::SwapsSides(shownTransform))
                 savedSize.transpose();
         } else {
             encoded = EncodeInModelOf(m_data, m_image, quality);
@@ -764,7 +780,7 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
             // orientation, the pixel size and the thumbnail turn, in place.
             QByteArray head;
             qsizetype scan = 0;
-            if (!BuildTurnedJpegHead(m_data, encoded, angle, &head, &scan))
+            if (!BuildTurnedJpegHead(m_data, encoded, transform, &head, &scan))
                 return StatusGenericError;
             // The file in one piece, its scan not copied: the head goes into
             // the room left in front of it. What the file held behind its
@@ -1012,18 +1028,29 @@ int CPicture::EditEncoderQuality() const
 
 int CPicture::RotateAndSave(int nAngle, bool* pReencoded)
 {
-    return TurnAndSave(nAngle, false, false, pReencoded);
+    if (nAngle != 0 && nAngle != 90 && nAngle != 180 && nAngle != 270)
+        return StatusGenericError;
+    return TurnAndSave(orientation::OfTurn(nAngle), false, false, false, pReencoded);
+}
+
+int CPicture::TransformAndSave(int nTransform, bool* pReencoded)
+{
+    if (!orientation::IsValid(nTransform))
+        return StatusGenericError;
+    return TurnAndSave(nTransform, false, false, true, pReencoded);
 }
 
 int CPicture::TurnShownLossless(int nAngle)
 {
     if (nAngle != 90 && nAngle != 180 && nAngle != 270)
         return StatusGenericError;
-    // The file's DCT data turns by what the user sees turned plus the turn
-    // the picture got upright on load, when the image still shows that turn.
-    const bool turnedOnLoad = m_nLoadTurn != 0 && m_image.cacheKey() == m_loadTurnKey;
-    // 0 when the turns cancel: the stored pixels stay and only the orientation goes.
-    const int total = ((turnedOnLoad ? m_nLoadTurn : 0) + nAngle) % 360;
+    // The file's DCT data turns by what the user sees turned after the
+    // transform the picture got on load, when the image still shows it.
+    const bool turnedOnLoad =
+        m_nLoadTransform != orientation::kUpright && m_image.cacheKey() == m_loadTurnKey;
+    // 1 when they cancel: the stored pixels stay and only the orientation goes.
+    const int total = orientation::Then(turnedOnLoad ? m_nLoadTransform : orientation::kUpright,
+                                        orientation::OfTurn(nAngle));
     // A neighbour pre-loaded small let its file bytes go; they are read again,
     // and only the bytes of the file that was decoded will do.
     if (m_data.isEmpty() && m_nStatus == kLoaded) {
@@ -1034,10 +1061,11 @@ int CPicture::TurnShownLossless(int nAngle)
             return StatusFileChanged;
         m_data = std::move(data);
     }
-    return TurnAndSave(total, turnedOnLoad, true, nullptr);
+    return TurnAndSave(total, turnedOnLoad, true, true, nullptr);
 }
 
-int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded)
+int CPicture::TurnAndSave(int nTransform, bool bShownTurned, bool bLosslessOnly,
+                          bool bMirrorMayStay, bool* pReencoded)
 {
     if (pReencoded)
         *pReencoded = false;
@@ -1045,43 +1073,58 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
         return StatusGenericError;
     if (!IsFileUnchanged())
         return StatusFileChanged;
-    if (nAngle == 0)
-        return ResetOrientationAndSave(bShownTurned);
-    if (nAngle != 90 && nAngle != 180 && nAngle != 270)
+    if (nTransform == orientation::kUpright)
+        return WriteOrientationAndSave(orientation::kUpright, bShownTurned);
+    if (!orientation::IsValid(nTransform))
         return StatusGenericError;
+    // Pixels that cannot take a mirror losslessly leave it to the orientation:
+    // what readers show turns all the same, and no pixel is coded anew.
+    // Only an image that stands for the file's pixels may: no edit is lost.
+    const qint64 key = m_image.cacheKey();
+    const bool standsForFile =
+        bShownTurned ? m_nLoadTransform != orientation::kUpright && key == m_loadTurnKey
+                     : !m_bPixelsChanged && key == m_decodedKey;
+    const bool mirrorMayStay =
+        bMirrorMayStay && standsForFile && orientation::PartsOf(nTransform).mirrored;
     // A TIFF file turns page by page, each page's samples as they are.
     if (IsTiffFile()) {
-        const int status = TurnTiffAndSave(nAngle, bShownTurned);
-        if (status != kTiffPagesNotRead)
+        const int status = TurnTiffAndSave(nTransform, bShownTurned);
+        if (status != kTiffPagesNotRead && (status != StatusPagesNotKept || !mirrorMayStay))
             return status;
+        if (mirrorMayStay)
+            return WriteOrientationAndSave(nTransform, bShownTurned);
         if (bLosslessOnly)
             return StatusInvalidParameter;
     }
     const CPropertyItems before = m_items;
     const int quality = EditEncoderQuality();
-    // What the image shows of the turn already: the turn on load.
-    const int shownTurn = bShownTurned ? m_nLoadTurn : 0;
+    // What the image shows of the transform already: the one on load.
+    const int shownTransform = bShownTurned ? m_nLoadTransform : orientation::kUpright;
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
 
     EncoderParameters params;
-    params.transform = nAngle == 90    ? EncoderValueTransformRotate90
-                       : nAngle == 180 ? EncoderValueTransformRotate180
-                                       : EncoderValueTransformRotate270;
+    params.transform = nTransform;
     params.shownTurned = bShownTurned;
     // A lossless turn keeps every metadata segment as it is: the metadata
     // object is built only for a new encoding.
     const int status = SaveImpl(0, &params, nullptr, nullptr, {}, nullptr, {}, SaveMode::Replace);
     if (status == StatusOk) {
         // The file now holds the turned DCT data; the image follows it
-        // exactly, turned by what it did not show yet.
-        const int rest = (nAngle - shownTurn + 360) % 360;
-        if (rest != 0) {
-            TurnImage(rest);
-            if (m_bReduced && rest != 180)
+        // exactly, transformed by what it did not show yet.
+        const int rest = orientation::Then(orientation::Inverse(shownTransform), nTransform);
+        if (rest != orientation::kUpright) {
+            TransformImage(rest);
+            if (m_bReduced && orientation::SwapsSides(rest))
                 m_fullSize.transpose();
         }
         StandForTheNewFile();
         return StatusOk;
+    }
+    if (status != StatusWin32Error && status != StatusFileChanged && mirrorMayStay) {
+        m_items = before;
+        const int kept = WriteOrientationAndSave(nTransform, bShownTurned);
+        if (kept != StatusInvalidParameter || bLosslessOnly)
+            return kept;
     }
     if (status == StatusWin32Error || status == StatusFileChanged || bLosslessOnly) {
         // The turn itself was lossless; only the file could not be replaced
@@ -1096,7 +1139,7 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     const std::unique_ptr<CExifInfo> metadata = CPictureLoader::BuildMetadata(this);
     const QImage shown = m_image;
     const bool changed = m_bPixelsChanged;
-    if (!bShownTurned && !TurnImage(nAngle))
+    if (!bShownTurned && !TransformImage(nTransform))
         return StatusGenericError;
     if (pReencoded)
         *pReencoded = true;
@@ -1107,38 +1150,42 @@ int CPicture::TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, boo
     return saved;
 }
 
-int CPicture::ResetOrientationAndSave(bool bShownTurned)
+int CPicture::WriteOrientationAndSave(int value, bool bShownTurned)
 {
-    // The turns cancel: the stored pixels stand as they are to be seen, so
-    // only the orientation changes, in the file's own bytes.
+    // The stored pixels stand as they are: only the orientation changes, in
+    // the file's own bytes.
     EncodedFile bytes;
-    bytes.body = WithOrientationReset(m_data);
+    bytes.body = WithOrientation(m_data, value);
     if (bytes.body.isEmpty())
         return StatusInvalidParameter;
     if (const int status = ReplaceFile(bytes); status != StatusOk)
         return status;
     m_data = std::move(bytes.body);
     m_items.Load(m_data);
-    // The image follows the file: it no longer shows the turn on load.
-    const int shownTurn = bShownTurned ? m_nLoadTurn : 0;
-    if (shownTurn != 0) {
-        TurnImage(360 - shownTurn);
-        if (m_bReduced && shownTurn != 180)
+    // The image follows the file: it shows the stored pixels by the new
+    // orientation, when it showed them by the old one.
+    const int shownTransform = bShownTurned ? m_nLoadTransform : orientation::kUpright;
+    const int rest = bShownTurned ? orientation::Then(orientation::Inverse(shownTransform), value)
+                                  : orientation::kUpright;
+    if (rest != orientation::kUpright) {
+        TransformImage(rest);
+        if (m_bReduced && orientation::SwapsSides(rest))
             m_fullSize.transpose();
     }
-    StandForTheNewFile();
+    StandForTheNewFile(bShownTurned ? value : orientation::kUpright);
     return StatusOk;
 }
 
-void CPicture::StandForTheNewFile()
+void CPicture::StandForTheNewFile(int shownTransform)
 {
-    // The image is the new file's as decoded: nothing of it is a turn on
-    // loading any more.
+    // The image is the new file's as decoded, or as stood on load by its
+    // orientation: nothing else of it is an edit any more.
+    const bool turned = shownTransform != orientation::kUpright;
     m_bPixelsChanged = false;
-    m_decodedKey = m_image.cacheKey();
-    m_bRotated = false;
-    m_nLoadTurn = 0;
-    m_loadTurnKey = 0;
+    m_decodedKey = turned ? 0 : m_image.cacheKey();
+    m_bRotated = turned;
+    m_nLoadTransform = shownTransform;
+    m_loadTurnKey = turned ? m_image.cacheKey() : 0;
 }
 
 void CPicture::RestoreShown(const QImage& image, bool changed, const CPropertyItems& items)
@@ -1157,27 +1204,28 @@ bool CPicture::IsTiffFile() const
            IsTiffData(m_data);
 }
 
-int CPicture::TurnTiffAndSave(int nAngle, bool bShownTurned)
+int CPicture::TurnTiffAndSave(int nTransform, bool bShownTurned)
 {
     // The pages turn from the file's bytes: the image must show them as they
     // were decoded, or turned only by the turn on load.
     const qint64 key = m_image.cacheKey();
-    const bool turnedOnLoad = m_nLoadTurn != 0 && key == m_loadTurnKey;
+    const bool turnedOnLoad = m_nLoadTransform != orientation::kUpright && key == m_loadTurnKey;
     const bool asDecoded = !m_bPixelsChanged && key == m_decodedKey;
     auto pages = std::make_unique<CTiffPages>();
     if ((!asDecoded && !turnedOnLoad) || !pages->Read(m_data))
         return TiffPageCount(m_data) > 1 ? StatusPagesNotKept : kTiffPagesNotRead;
-    // The turn of the stored pixels, and what the image still lacks of it.
-    const int imageTurn = turnedOnLoad ? m_nLoadTurn : 0;
-    const int pageTurn = (bShownTurned ? nAngle : imageTurn + nAngle) % 360;
-    const int rest = (pageTurn - imageTurn + 360) % 360;
-    pages->Turn(pageTurn);
+    // The transform of the stored pixels, and what the image still lacks of it.
+    const int imageTransform = turnedOnLoad ? m_nLoadTransform : orientation::kUpright;
+    const int pageTransform =
+        bShownTurned ? nTransform : orientation::Then(imageTransform, nTransform);
+    const int rest = orientation::Then(orientation::Inverse(imageTransform), pageTransform);
+    pages->Transform(pageTransform);
 
     const CPropertyItems before = m_items;
     const QImage shown = m_image;
     const bool changed = m_bPixelsChanged;
     SetNumericProperty(&m_items, kTagOrientation, 3, 1);
-    if (pageTurn % 180 != 0) {
+    if (orientation::SwapsSides(pageTransform)) {
         // The resolutions across and down change places with the sides.
         const PropertyItem* x = before.Find(kTagXResolution);
         const PropertyItem* y = before.Find(kTagYResolution);
@@ -1191,7 +1239,7 @@ int CPicture::TurnTiffAndSave(int nAngle, bool bShownTurned)
             m_items.Set(swapped);
         }
     }
-    if (rest != 0 && !TurnImage(rest)) {
+    if (rest != orientation::kUpright && !TransformImage(rest)) {
         m_items = before;
         return StatusGenericError;
     }
@@ -1241,12 +1289,13 @@ int CPicture::SaveUpright(bool* pReencoded, bool bLosslessOnly)
 {
     if (pReencoded)
         *pReencoded = false;
-    const int angle = AngleOfOrientation(GetOrientation());
-    if (angle == 0)
+    // A mirrored picture is not upright either, though it stands on its feet.
+    const int value = GetOrientation();
+    if (!orientation::IsValid(value) || value == orientation::kUpright)
         return 2;
     if (!IsFileUnchanged())
         return kFileChanged;
-    const int status = TurnAndSave(angle, m_bRotated, bLosslessOnly, pReencoded);
+    const int status = TurnAndSave(value, m_bRotated, bLosslessOnly, false, pReencoded);
     if (bLosslessOnly && (status == StatusInvalidParameter || status == StatusGenericError))
         return kNotLossless;
     if (status == StatusPagesNotKept)

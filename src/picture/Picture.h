@@ -45,15 +45,8 @@ enum PictureStatus : int
     StatusPagesNotKept = 102,
 };
 
-// The lossless turns a JPEG save may be asked for.
-enum EncoderTransform : int
-{
-    EncoderValueTransformRotate90 = 13,
-    EncoderValueTransformRotate180 = 14,
-    EncoderValueTransformRotate270 = 15,
-};
-
-// Encoder parameters of a save: a lossless turn (0 for none).
+// Encoder parameters of a save: a lossless transform of the stored pixels,
+// given as the EXIF orientation (2..8) that asks a reader for it; 0 for none.
 struct EncoderParameters
 {
     int transform = 0;
@@ -63,8 +56,12 @@ struct EncoderParameters
 };
 
 // The clockwise turn, in degrees, that stands a picture upright by its EXIF
-// orientation: 180, 90 or 270 for 3, 6 or 8; 0 for any other value.
+// orientation, after the mirror of 2, 4, 5 and 7: 180 for 3 and 4, 90 for 6
+// and 7, 270 for 8 and 5; 0 for any other value.
 int AngleOfOrientation(int orientation);
+
+// The image as a reader shows stored pixels under that EXIF orientation.
+QImage OrientedImage(const QImage& image, int orientation);
 
 // What an in-place save may do with a result that is not smaller than the file.
 enum class SaveMode
@@ -190,7 +187,8 @@ public:
 
     // EXIF orientation (tag 274); 0 when there is none.
     int GetOrientation() const;
-    // Turns the image upright by its orientation (3, 6, 8); true when turned.
+    // Stands the image as readers show it by its orientation (any of 2..8):
+    // mirrored and turned; true when changed.
     bool AutoRotate();
 
     // Drawing, histogram and clipboard.
@@ -231,12 +229,19 @@ public:
     // 0 sets the orientation to 1 and changes no other byte of the file
     // (StatusInvalidParameter, nothing written, when it cannot).
     int RotateAndSave(int nAngle, bool* pReencoded = nullptr);
+    // The same for any transform of the stored pixels, as the EXIF orientation
+    // that asks a reader for it (1 sets the orientation to 1). A mirror that
+    // cannot be made losslessly stays in the orientation, and only that
+    // changes in the file.
+    int TransformAndSave(int nTransform, bool* pReencoded = nullptr);
     // Turns the picture as it is shown (upright when it was turned so on
     // load) by 90, 180 or 270 degrees clockwise and saves it in place, only
     // where the JPEG's DCT data turns losslessly; the image in memory turns
     // with it, so a picture decoded small for the screen stays small and
-    // nothing is decoded again. StatusInvalidParameter when the turn cannot
-    // be lossless (nothing written): a new encoding needs the full picture.
+    // nothing is decoded again. A mirror shown that the pixels cannot take
+    // losslessly stays in the orientation. StatusInvalidParameter when the
+    // turn cannot be lossless (nothing written): a new encoding needs the
+    // full picture.
     int TurnShownLossless(int nAngle);
     // Makes the EXIF orientation permanent: 0 done, 1 failed, 2 nothing to do,
     // kFileChanged when the file is no longer the one decoded (nothing written).
@@ -306,17 +311,25 @@ private:
     int Finish(bool bAutoRotate);
     void NormalizeFormat();
     bool TurnImage(int angle);
-    // A turn saved: the image shown is the new file's as decoded.
-    void StandForTheNewFile();
+    // Mirrors and turns the image by an orientation's transform.
+    bool TransformImage(int transform);
+    // A turn saved: the image shown is the new file's as decoded, then
+    // stood as readers show it by the file's orientation shownTransform.
+    void StandForTheNewFile(int shownTransform = 1);
     // A turn whose save failed: the picture as it was shown before it.
     void RestoreShown(const QImage& image, bool changed, const CPropertyItems& items);
     // The quality to save an edit with: the file's own stamp, else the profile's.
     int EditEncoderQuality() const;
-    int TurnAndSave(int nAngle, bool bShownTurned, bool bLosslessOnly, bool* pReencoded);
+    // nTransform: the orientation whose transform turns the stored pixels as
+    // they are to stand. With bMirrorMayStay a mirror that cannot be made
+    // losslessly goes into the orientation instead.
+    int TurnAndSave(int nTransform, bool bShownTurned, bool bLosslessOnly, bool bMirrorMayStay,
+                    bool* pReencoded);
     // StripMetadata of a TIFF file.
     int StripTiffExif(bool* pRemoved);
-    // The turn by 0 of TurnAndSave: the orientation goes, the stored pixels stay.
-    int ResetOrientationAndSave(bool bShownTurned);
+    // The stored pixels stay and only the orientation changes, to value (1
+    // for the turn by 0 of TurnAndSave).
+    int WriteOrientationAndSave(int value, bool bShownTurned);
     // Writes the file over the picture's own while it is still the file
     // decoded; the picture then stands for the new file's stamp.
     int ReplaceFile(const EncodedFile& bytes);
@@ -325,7 +338,7 @@ private:
     // The turn of a TIFF file's pages; kTiffPagesNotRead when they cannot be
     // read and the file has a single page, which a new encoding may keep.
     static constexpr int kTiffPagesNotRead = -1;
-    int TurnTiffAndSave(int nAngle, bool bShownTurned);
+    int TurnTiffAndSave(int nTransform, bool bShownTurned);
     int SaveImpl(int nEncoderQuality, const EncoderParameters* pParams, std::uint32_t* pdwOldSize,
                  std::uint32_t* pdwNewSize, const QString& pszDir, const CExifInfo* pMetadata,
                  const QString& pszPrefix, SaveMode mode);
@@ -357,10 +370,10 @@ private:
     // anew without it): a PNG's metadata chunks stay behind too.
     bool m_bMetadataDropped = false;
     qint64 m_decodedKey = 0; // the image's cache key when it last stood for m_data
-    // Turned upright on load from an untouched decode: the angle of that turn
-    // and the image's cache key then, so that the turn can still be saved from
-    // m_data's DCT data.
-    int m_nLoadTurn = 0;
+    // Stood as readers show it on load from an untouched decode: the
+    // orientation whose transform that was (1 for none) and the image's cache
+    // key then, so that the turn can still be saved from m_data's DCT data.
+    int m_nLoadTransform = 1;
     qint64 m_loadTurnKey = 0;
     int m_nStatus = kNotLoaded;
     std::uint32_t m_saveLimit = 0; // bytes; 0 for no limit (SaveSizeLimit)

@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/IfdWalk.h"
+#include "metadata/Orientation.h"
 #include "metadata/PropertyItems.h"
 #include "metadata/TiffTags.h"
 #include "picture/ImageFilter.h"
@@ -406,22 +407,31 @@ bool ReadSamples(TIFF* tif, Page& page, qint64& budget)
     return TIFFIsTiled(tif) ? ReadTiles(tif, page) : ReadStrips(tif, page, wide, high);
 }
 
-QByteArray TurnPlane(const QByteArray& source, const Page& page, int angle)
+QByteArray TransformPlane(const QByteArray& source, const Page& page, int transform)
 {
+    const orientation::Parts parts = orientation::PartsOf(transform);
     const std::uint32_t w = page.width, h = page.height;
-    const std::uint32_t turnedWide = angle == 180 ? w : h;
-    const std::uint32_t turnedHigh = angle == 180 ? h : w;
+    const bool swapped = orientation::SwapsSides(transform);
+    const std::uint32_t turnedWide = swapped ? h : w;
+    const std::uint32_t turnedHigh = swapped ? w : h;
     const int bits = page.PixelBits();
     const qsizetype fromRow = page.RowBytes();
     const qsizetype toRow = qsizetype((qint64(turnedWide) * bits + 7) / 8);
     QByteArray turned(toRow * turnedHigh, '\0');
     const auto* from = reinterpret_cast<const std::uint8_t*>(source.constData());
     auto* to = reinterpret_cast<std::uint8_t*>(turned.data());
-    for (std::uint32_t y = 0; y < turnedHigh; ++y) {
-        for (std::uint32_t x = 0; x < turnedWide; ++x) {
-            // The pixel of the page that lands here, clockwise.
-            const std::uint32_t sx = angle == 90 ? y : angle == 180 ? w - 1 - x : w - 1 - y;
-            const std::uint32_t sy = angle == 90 ? h - 1 - x : angle == 180 ? h - 1 - y : x;
+    for (std::uint32_t sy = 0; sy < h; ++sy) {
+        for (std::uint32_t sx = 0; sx < w; ++sx) {
+            // Where the page's pixel lands: mirrored first, then turned clockwise.
+            const std::uint32_t mx = parts.mirrored ? w - 1 - sx : sx;
+            const std::uint32_t x = parts.angle == 90    ? h - 1 - sy
+                                    : parts.angle == 180 ? w - 1 - mx
+                                    : parts.angle == 270 ? sy
+                                                         : mx;
+            const std::uint32_t y = parts.angle == 90    ? mx
+                                    : parts.angle == 180 ? h - 1 - sy
+                                    : parts.angle == 270 ? w - 1 - mx
+                                                         : sy;
             if (bits % 8 == 0)
                 std::memcpy(to + y * toRow + qint64(x) * (bits / 8),
                             from + sy * fromRow + qint64(sx) * (bits / 8), std::size_t(bits / 8));
@@ -770,12 +780,18 @@ QSize CTiffPages::PageSize(int page) const
 
 void CTiffPages::Turn(int angle)
 {
-    if (angle != 90 && angle != 180 && angle != 270)
+    if (angle == 90 || angle == 180 || angle == 270)
+        Transform(orientation::OfTurn(angle));
+}
+
+void CTiffPages::Transform(int transform)
+{
+    if (!orientation::IsValid(transform) || transform == orientation::kUpright)
         return;
     for (Page& page : m_pages) {
         for (QByteArray& plane : page.planes)
-            plane = TurnPlane(plane, page, angle);
-        if (angle == 180)
+            plane = TransformPlane(plane, page, transform);
+        if (!orientation::SwapsSides(transform))
             continue;
         std::swap(page.width, page.height);
         for (PropertyItem& item : page.entries) {

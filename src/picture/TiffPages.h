@@ -36,6 +36,8 @@ public:
     // resolutions change places. The orientation of the later pages becomes
     // 1 (the first page's is the caller's, in its items).
     void Turn(int angle);
+    // The same for any EXIF orientation's transform (a mirror, then a turn).
+    void Transform(int transform);
     // Runs effect 1..19 of CImageFilter on every page; false, with every page
     // as it was, when a page's coding cannot hold the result: a bilevel or
     // grey page whose result is no longer in its levels, a palette with too

@@ -4,6 +4,7 @@
 #include "base/PathUtils.h"
 #include "batch/PictureJobs.h"
 #include "metadata/ExifInfo.h"
+#include "metadata/Orientation.h"
 #include "picture/ImageFilter.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
@@ -40,9 +41,10 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
         return out;
     }
     // The stored pixels, as the file holds them: a lossless turn starts from
-    // these and resets the orientation, so the turn to make is the one the
-    // user sees plus the one the orientation asked the viewer for. A lossless
-    // turn reads only the file's DCT data, so a small decode is enough for it.
+    // these and resets the orientation, so the transform to make is the one
+    // the orientation asked the viewer for, then the turn the user sees. A
+    // lossless turn reads only the file's DCT data, so a small decode is
+    // enough for it.
     CPicture stored;
     if (stored.LoadForDisplay(path, QSize(1, 1), false) != CPicture::kLoaded) {
         out.status = StatusFileNotFound;
@@ -50,11 +52,13 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
     }
     if (NotSeen(stored, seen))
         return Saved(StatusFileChanged);
-    const int shown = autoUpright ? AngleOfOrientation(stored.GetOrientation()) : 0;
-    const int total = (shown + angle) % 360;
-    if (total != 0) {
+    const int orientation = stored.GetOrientation();
+    const int shown =
+        autoUpright && orientation::IsValid(orientation) ? orientation : orientation::kUpright;
+    const int total = orientation::Then(shown, orientation::OfTurn(angle));
+    if (total != orientation::kUpright) {
         bool reencoded = false;
-        const int status = stored.RotateAndSave(total, &reencoded);
+        const int status = stored.TransformAndSave(total, &reencoded);
         // Done, or a failure that a new encoding would meet as well.
         if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged ||
             !stored.IsReduced()) {
@@ -70,7 +74,7 @@ EditOutcome RotatePictureFile(const QString& path, int angle, bool autoUpright,
         }
         if (NotSeen(full, seen))
             return Saved(StatusFileChanged);
-        out = Saved(full.RotateAndSave(total, &reencoded));
+        out = Saved(full.TransformAndSave(total, &reencoded));
         out.reencoded = reencoded;
         return out;
     }

@@ -13,6 +13,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
+#include <QTransform>
+
+#include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -121,5 +126,99 @@ TEST(EndToEndRotate, ShiftLeftBackToTheStoredPixelsChangesOnlyTheOrientation)
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
         return testing_support::ReadFile(path) == original;
     })) << "undo did not restore the picture";
+    LeaveViewerAndQuit(s, program);
+}
+
+namespace {
+
+// The colours at the middles of the four quarters of a picture, or of the
+// picture's place in a screenshot.
+std::array<QRgb, 4> Quarters(const QImage& image, const QRect& area)
+{
+    std::array<QRgb, 4> out{};
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(i)] = image.pixel(area.left() + area.width() * (1 + 2 * (i % 2)) / 4,
+                                          area.top() + area.height() * (1 + 2 * (i / 2)) / 4);
+    return out;
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
+           std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+bool SameQuarters(const std::array<QRgb, 4>& a, const std::array<QRgb, 4>& b)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!Near(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// The picture as an EXIF-aware reader shows it.
+QImage ReaderShows(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+} // namespace
+
+// A picture of four coloured quarters stored with orientation 5 (mirrored and
+// turned): the viewer shows it as EXIF-aware readers do, and Shift+Right
+// turns what is shown by a quarter, losslessly.
+TEST(EndToEndRotate, AMirroredPictureIsShownAndTurnedAsReadersShowIt)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + QStringLiteral("/a-mirrored.jpg");
+    QImage quarters(640, 480, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(220, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 220),
+                            qRgb(230, 220, 40)};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            quarters.setPixel(x, y, colours[(x >= 320 ? 1 : 0) + (y >= 240 ? 2 : 0)]);
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(quarters));
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {"-q", "-overwrite_original", "-n", "-IFD0:Orientation=5", path});
+    ASSERT_TRUE(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
+    const QImage shownByReaders = ReaderShows(path);
+    ASSERT_EQ(shownByReaders.size(), QSize(480, 640));
+    const auto expected = Quarters(shownByReaders, shownByReaders.rect());
+
+    QProcess& program = s.Start({path});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    const auto showsAsReaders = [&](const QImage& shot) {
+        return Portrait(shot) &&
+               SameQuarters(Quarters(shot, OrvantaSession::PictureArea(shot)), expected);
+    };
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("mirrored-as-readers"), showsAsReaders))
+        << "not shown as readers show it";
+
+    const QByteArray original = testing_support::ReadFile(path);
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Right")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(path) != original;
+    })) << "the picture was not turned";
+    const QImage turnedByReaders = ReaderShows(path);
+    const QImage expectedTurned = shownByReaders.transformed(QTransform().rotate(90));
+    ASSERT_EQ(turnedByReaders.size(), QSize(640, 480));
+    EXPECT_TRUE(SameQuarters(Quarters(turnedByReaders, turnedByReaders.rect()),
+                             Quarters(expectedTurned, expectedTurned.rect())));
+    const auto turnedExpected = Quarters(expectedTurned, expectedTurned.rect());
+    const auto showsTurned = [&](const QImage& shot) {
+        return Landscape(shot) &&
+               SameQuarters(Quarters(shot, OrvantaSession::PictureArea(shot)), turnedExpected);
+    };
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("mirrored-turned"), showsTurned))
+        << "not shown turned by a quarter";
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
     LeaveViewerAndQuit(s, program);
 }

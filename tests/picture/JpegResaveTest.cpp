@@ -459,7 +459,7 @@ TEST(JpegResave, AThumbnailClaimingAHugeSizeIsNotFollowed)
     exif.replace(at + frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4)); // 60000 x 60000
 
     ExifRefresh turn;
-    turn.thumbnailTurn = 90;
+    turn.thumbnailTransform = 6;
     EXPECT_EQ(RefreshExifTiff(exif, turn), exif);
 
     ExifRefresh made;

@@ -1,12 +1,16 @@
 #include "metadata/JpegCodec.h"
+#include "picture/JpegResave.h"
 #include "picture/Picture.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace testing_support;
 
@@ -155,6 +159,50 @@ TEST(PictureDecode, ExifOrientationTurnsThePictureUpright)
     EXPECT_TRUE(Near(upright.GetImage()->pixel(4, 4), qRgb(0, 0, 255)));
     EXPECT_TRUE(Near(upright.GetImage()->pixel(43, 4), qRgb(255, 0, 0)));
     EXPECT_TRUE(Near(upright.GetImage()->pixel(43, 59), qRgb(0, 255, 0)));
+}
+
+// Every orientation, the mirrored ones too, is shown as an EXIF-aware reader
+// (Qt's own, auto-transforming) shows it: decoded whole for the viewer, at the
+// screen's size for the pre-loader, and as a thumbnail.
+TEST(PictureDecode, EveryOrientationIsShownAsReadersShowIt)
+{
+    TempDir dir;
+    const QByteArray stored = ReadFile(DataPath(QStringLiteral("orientation6.jpg")));
+    const auto quarters = [](const QImage& image) {
+        const int w = image.width(), h = image.height();
+        return std::array<QRgb, 4>{image.pixel(w / 4, h / 4), image.pixel(3 * w / 4, h / 4),
+                                   image.pixel(w / 4, 3 * h / 4),
+                                   image.pixel(3 * w / 4, 3 * h / 4)};
+    };
+    const auto same = [](const std::array<QRgb, 4>& a, const std::array<QRgb, 4>& b) {
+        return Near(a[0], b[0], 40) && Near(a[1], b[1], 40) && Near(a[2], b[2], 40) &&
+               Near(a[3], b[3], 40);
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = dir.File(QStringLiteral("o%1.jpg").arg(orientation));
+        ASSERT_TRUE(WriteFile(path, WithOrientation(stored, orientation)));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage readers = reader.read();
+        ASSERT_FALSE(readers.isNull());
+        const auto expected = quarters(readers);
+
+        CPicture whole(path, 0, 0, true);
+        ASSERT_EQ(whole.GetStatus(), 1);
+        EXPECT_EQ(whole.GetOrientation(), orientation);
+        EXPECT_EQ(whole.GetSize(), readers.size());
+        EXPECT_TRUE(same(quarters(*whole.GetImage()), expected));
+
+        CPicture screen;
+        ASSERT_EQ(screen.LoadForDisplay(path, QSize(32, 32), true), CPicture::kLoaded);
+        EXPECT_EQ(screen.GetFullSize(), readers.size());
+        EXPECT_TRUE(same(quarters(*screen.GetImage()), expected));
+
+        CPicture thumbnail(path, 24, 24, true);
+        ASSERT_EQ(thumbnail.GetStatus(), 1);
+        EXPECT_TRUE(same(quarters(*thumbnail.GetImage()), expected));
+    }
 }
 
 TEST(PictureDecode, ThumbnailUsesTheEmbeddedExifThumbnail)

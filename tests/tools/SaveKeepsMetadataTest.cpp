@@ -7,11 +7,13 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -459,5 +461,163 @@ TEST(SaveKeepsMetadata, ABadEntryInIfd0StaysWhereItWas)
         ASSERT_EQ(after.size(), 1u);
         EXPECT_TRUE(reads(after.begin()->second, "[EXIF:GPS]"));
         EXPECT_TRUE(reads(after.begin()->second, "[MakerNotes:"));
+    }
+}
+
+namespace {
+
+// A picture as an EXIF-aware reader shows it: Qt's reader applies the
+// orientation by its own transforms.
+QImage ShownPixels(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of a channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])),
+                                std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                std::abs(qBlue(p[x]) - qBlue(q[x]))});
+    }
+    return largest;
+}
+
+QString OrientationOf(const QString& path)
+{
+    return QString::fromUtf8(
+               Run(QStringLiteral("exiftool"), {"-s3", "-n", "-IFD0:Orientation", path}))
+        .trimmed();
+}
+
+} // namespace
+
+// Every orientation, each turn and turns in a row: what a reader shows after
+// the saves is what it showed before, turned by the angles asked. A picture
+// of whole blocks turns losslessly (its pixels only move); one that is not
+// keeps a mirror in its orientation, and only what has no mirror to keep is
+// encoded anew.
+TEST(SaveKeepsMetadata, EveryOrientationTurnsAsReadersShowIt)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    struct Sequence
+    {
+        QStringList kinds;
+        int angle; // clockwise, of what the reader shows
+    };
+    const Sequence sequences[] = {
+        {{"right"}, 90},
+        {{"left"}, 270},
+        {{"right", "left"}, 0},
+        {{"left", "left"}, 180},
+        {{"right", "right", "right", "right"}, 0},
+        {{"upright"}, 0},
+        {{"right", "upright"}, 90},
+    };
+    // 64 x 48 of 16 x 16 blocks, and 71 x 47 of no whole number of them.
+    const char* const pictures[] = {"orientation6.jpg", "NikonD70.jpg"};
+    for (const char* picture : pictures) {
+        const bool wholeBlocks = QLatin1String(picture) == QLatin1String("orientation6.jpg");
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            testing_support::TempDir dir;
+            const QString model = dir.Copy(testing_support::DataPath(picture), "model.jpg");
+            ::Run(QStringLiteral("exiftool"),
+                  {"-q", "-overwrite_original", "-n",
+                   QStringLiteral("-IFD0:Orientation=%1").arg(orientation), model});
+            ASSERT_EQ(OrientationOf(model), QString::number(orientation));
+            const QImage before = ShownPixels(model);
+            for (const Sequence& s : sequences) {
+                SCOPED_TRACE(QStringLiteral("%1 orientation %2: %3")
+                                 .arg(QLatin1String(picture))
+                                 .arg(orientation)
+                                 .arg(s.kinds.join(u' '))
+                                 .toStdString());
+                const QString copy = dir.Copy(model, s.kinds.join(u'-') + QStringLiteral(".jpg"));
+                bool reencoded = false;
+                for (const QString& kind : s.kinds) {
+                    // A turn of what a mirror shows keeps the mirror losslessly:
+                    // in the pixels where they allow it, else in the orientation.
+                    const QString now = OrientationOf(copy);
+                    const bool mirrored = now == QLatin1String("2") || now == QLatin1String("4") ||
+                                          now == QLatin1String("5") || now == QLatin1String("7");
+                    const QByteArray said = ::Run(
+                        QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), {kind, copy});
+                    EXPECT_TRUE(said.contains("\tdone") || (kind == QLatin1String("upright") &&
+                                                            said.contains("upright already")))
+                        << said.toStdString();
+                    const bool stepReencoded = said.contains("re-encoded");
+                    if (mirrored && kind != QLatin1String("upright"))
+                        EXPECT_FALSE(stepReencoded)
+                            << kind.toStdString() << " from " << now.toStdString();
+                    reencoded = reencoded || stepReencoded;
+                }
+                const QImage expected =
+                    before.transformed(QTransform().rotate(s.angle), Qt::FastTransformation);
+                const QImage after = ShownPixels(copy);
+                ASSERT_EQ(after.size(), expected.size());
+                // Moved DCT blocks decode within a step of chroma rounding; a
+                // new encoding within what JPEG loses.
+                EXPECT_LE(LargestDifference(after, expected), reencoded ? 48 : 3);
+                if (wholeBlocks)
+                    EXPECT_FALSE(reencoded);
+                if (s.kinds.contains(QStringLiteral("upright")))
+                    EXPECT_EQ(OrientationOf(copy), QStringLiteral("1"));
+            }
+        }
+    }
+}
+
+// Two other readers agree on a mirrored picture turned: exiftool names the
+// orientation kept, ImageMagick's auto-orient shows what Qt's reader shows.
+TEST(SaveKeepsMetadata, OtherReadersShowAMirroredTurnAlike)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    ASSERT_FALSE(::Run(QStringLiteral("convert"), {"-version"}).isEmpty())
+        << "ImageMagick is part of the set-up";
+    struct Case
+    {
+        const char* picture;
+        int orientation;
+        const char* kind;
+        const char* orientationAfter;
+    };
+    const Case cases[] = {
+        {"NikonD70.jpg", 5, "right", "2"}, // no whole blocks: the mirror stays in the tag
+        {"NikonD70.jpg", 7, "left", "2"},
+        {"NikonD70.jpg", 2, "left", "1"},      // a transpose moves no block off its edge
+        {"orientation6.jpg", 7, "right", "1"}, // whole blocks: the pixels move
+        {"orientation6.jpg", 4, "left", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(c.picture))
+                         .arg(c.orientation)
+                         .arg(QLatin1String(c.kind))
+                         .toStdString());
+        testing_support::TempDir dir;
+        const QString copy = dir.Copy(testing_support::DataPath(c.picture), "picture.jpg");
+        ::Run(QStringLiteral("exiftool"),
+              {"-q", "-overwrite_original", "-n",
+               QStringLiteral("-IFD0:Orientation=%1").arg(c.orientation), copy});
+        const QImage before = ShownPixels(copy);
+        const QByteArray said =
+            ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), {c.kind, copy});
+        ASSERT_TRUE(said.contains("\tdone")) << said.toStdString();
+        EXPECT_EQ(OrientationOf(copy), QLatin1String(c.orientationAfter));
+        const QString shown = QDir(dir.Path()).filePath("shown.png");
+        ::Run(QStringLiteral("convert"), {copy, "-auto-orient", shown});
+        const QImage magick = QImage(shown).convertToFormat(QImage::Format_RGB32);
+        const int angle = QLatin1String(c.kind) == QLatin1String("right") ? 90 : 270;
+        EXPECT_LE(LargestDifference(magick, before.transformed(QTransform().rotate(angle))), 3);
+        EXPECT_LE(LargestDifference(magick, ShownPixels(copy)), 3);
     }
 }
