@@ -113,6 +113,8 @@ Report Upright(const QString& path)
         return {QStringLiteral("save failed"), QStringLiteral("file changed"), true};
     case CPicture::kPagesNotKept:
         return {QStringLiteral("save failed"), QStringLiteral("pages not kept"), true};
+    case CPicture::kBlocksNotKept:
+        return {QStringLiteral("save failed"), QStringLiteral("blocks not kept"), true};
     default:
         return {QStringLiteral("save failed"), {}, true};
     }

@@ -1,5 +1,6 @@
 #include "picture/MetadataWriteBack.h"
 
+#include "makernotes/MakerNoteHeaders.h"
 #include "makernotes/MakerNoteReach.h"
 #include "metadata/ByteReader.h"
 #include "metadata/DateTimeText.h"
@@ -156,10 +157,10 @@ QByteArray LittleEndian(std::uint32_t v, int bytes)
     return b;
 }
 
-// A TIFF block ("II") that grows at its end. One value may be pinned to an
-// offset given in advance: a maker note whose own offsets count from the TIFF
-// header must stand where it stood in the source. Whatever is laid out later
-// steps over it.
+// A TIFF block ("II") that grows at its end. Values may be pinned to offsets
+// given in advance: a maker note whose own offsets count from the TIFF header
+// must stand where it stood in the source, and so must what it points to
+// outside itself. Whatever is laid out later steps over them.
 class TiffBlock
 {
 public:
@@ -173,18 +174,23 @@ public:
     void PutU16(std::size_t at, std::uint32_t v) { ::PutU16(m_bytes, at, v, m_order); }
     void PutU32(std::size_t at, std::uint32_t v) { ::PutU32(m_bytes, at, v, m_order); }
 
+    // The first pin is the one a pinned field points to. Pins do not overlap
+    // and stand past the header.
     void Pin(std::size_t at, const QByteArray& value)
     {
-        m_pinAt = at;
-        m_pinned = value;
-        m_hasPin = true;
+        if (m_pins.empty())
+            m_pinAt = at;
+        m_pins.push_back({at, value});
+        std::stable_sort(m_pins.begin(), m_pins.end(),
+                         [](const Pinned& a, const Pinned& b) { return a.at < b.at; });
     }
     std::size_t PinnedAt() const { return m_pinAt; }
 
     // Room for n bytes, word aligned; their offset.
     std::size_t Allocate(std::size_t n)
     {
-        if (m_hasPin && std::size_t(m_bytes.size() + m_bytes.size() % 2) + n > m_pinAt)
+        while (m_next < m_pins.size() &&
+               std::size_t(m_bytes.size() + m_bytes.size() % 2) + n > m_pins[m_next].at)
             PlacePin();
         Align();
         const std::size_t at = std::size_t(m_bytes.size());
@@ -200,7 +206,8 @@ public:
     QByteArray& Bytes() { return m_bytes; }
     QByteArray Finish()
     {
-        PlacePin();
+        while (m_next < m_pins.size())
+            PlacePin();
         return m_bytes;
     }
 
@@ -212,18 +219,21 @@ private:
     }
     void PlacePin()
     {
-        if (!m_hasPin)
-            return;
-        m_hasPin = false;
-        m_bytes.append(QByteArray(qsizetype(m_pinAt) - m_bytes.size(), '\0'));
-        m_bytes.append(m_pinned);
+        const Pinned& pin = m_pins[m_next++];
+        m_bytes.append(QByteArray(qsizetype(pin.at) - m_bytes.size(), '\0'));
+        m_bytes.append(pin.value);
     }
 
+    struct Pinned
+    {
+        std::size_t at = 0;
+        QByteArray value;
+    };
     QByteArray m_bytes;
     std::uint16_t m_order;
-    QByteArray m_pinned;
+    std::vector<Pinned> m_pins; // by offset
+    std::size_t m_next = 0;     // the first pin not placed yet
     std::size_t m_pinAt = 0;
-    bool m_hasPin = false;
 };
 
 // Appends one directory with its out-of-line values; returns the directory's
@@ -440,13 +450,80 @@ bool StillHolds(const PropertyItem& item, const std::vector<Field>& pixelFields,
     return item.id != kTagSampleFormat || item.count == samples;
 }
 
-// Where the maker note of a TIFF file stands and how many bytes it spans:
-// its counted bytes, or further where its own directories reach past them.
-struct FileMakerNote
+// A run of the file's bytes that stays where it stood.
+struct FileRun
 {
     std::uint32_t at = 0;
     std::uint32_t size = 0;
 };
+
+// Where the maker note of a TIFF file stands and how many bytes it spans:
+// its counted bytes, or further where its own directories reach past them;
+// and the blocks its entries point to outside those, at file offsets.
+struct FileMakerNote
+{
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+    std::vector<FileRun> outside; // by offset, none overlapping another or the note
+    bool uncarried = false;       // an entry points where no block can stay
+};
+
+// The values of the note's first directory that lie outside it. Offsets count
+// from the file's first byte, unless every value fits in the note counted
+// from its own start while not every one does counted from the file's.
+void FindBlocksOutside(const ByteReader& file, FileMakerNote& note)
+{
+    const ByteReader bytes = file.Sub(note.at, note.size);
+    const MakerNoteHeader& header = FindMakerNoteHeader(bytes, kAnyMaker);
+    if (header.form != MakerNoteForm::OneOrder && header.form != MakerNoteForm::BothOrders)
+        return;
+    std::optional<Ifd> ifd = Ifd::At(bytes, header.headerLength);
+    if ((!ifd || !ifd->Complete()) && header.form == MakerNoteForm::BothOrders) {
+        ByteReader other = bytes;
+        other.SetOrder(bytes.Order() == kByteOrderIntel ? kByteOrderMotorola : kByteOrderIntel);
+        ifd = Ifd::At(other, header.headerLength);
+    }
+    if (!ifd)
+        return;
+    std::vector<IfdEntry> values;
+    bool allInNote = true, allInFile = true;
+    for (const IfdEntry& e : *ifd) {
+        if (e.InLine() || TiffTypeSize(e.type) == 0)
+            continue;
+        values.push_back(e);
+        allInNote = allInNote && bytes.Has(e.ValueAt(), e.Size());
+        allInFile =
+            allInFile && e.ValueAt() >= note.at && e.ValueAt() + e.Size() <= note.at + note.size;
+    }
+    if (allInNote && !allInFile)
+        return;
+    std::vector<FileRun> runs;
+    for (const IfdEntry& e : values) {
+        const std::uint64_t at = e.ValueAt(), end = at + e.Size();
+        if (at >= note.at && end <= std::uint64_t(note.at) + note.size)
+            continue;
+        // Bytes the source does not hold are no block to carry.
+        if (!file.Has(at, e.Size()))
+            continue;
+        // A block over the header or across the note cannot stay where it stood.
+        if (at < 8 || (at < std::uint64_t(note.at) + note.size && end > note.at)) {
+            note.uncarried = true;
+            continue;
+        }
+        runs.push_back({std::uint32_t(at), std::uint32_t(e.Size())});
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const FileRun& a, const FileRun& b) { return a.at < b.at; });
+    // Blocks that share bytes stay as one.
+    for (const FileRun& run : runs) {
+        if (!note.outside.empty() && run.at <= note.outside.back().at + note.outside.back().size) {
+            FileRun& last = note.outside.back();
+            last.size = std::max(last.at + last.size, run.at + run.size) - last.at;
+        } else {
+            note.outside.push_back(run);
+        }
+    }
+}
 
 // Nothing (at 0) when the file has no maker note.
 FileMakerNote FindFileMakerNote(const QByteArray& file)
@@ -473,10 +550,21 @@ FileMakerNote FindFileMakerNote(const QByteArray& file)
             const std::uint64_t at = note.ValueAt();
             const std::size_t reach =
                 MakerNoteReach(tiff.Sub(std::size_t(at)), std::size_t(note.Size()));
-            return FileMakerNote{std::uint32_t(at), std::uint32_t(reach)};
+            FileMakerNote found{std::uint32_t(at), std::uint32_t(reach), {}, false};
+            FindBlocksOutside(tiff, found);
+            return found;
         }
     }
     return {};
+}
+
+// The file's maker note is the items' and keeps its place in a file written anew.
+bool NoteStaysInPlace(const CPropertyItems& items, const QByteArray& source,
+                      const FileMakerNote& fileNote)
+{
+    const PropertyItem* note = items.Find(kTagMakerNote);
+    return fileNote.at >= 8 && note &&
+           source.mid(fileNote.at, fileNote.size).startsWith(note->value);
 }
 
 QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLayout layout,
@@ -493,10 +581,15 @@ QByteArray BuildTiff(const CPropertyItems& items, const QSize& imageSize, ExifLa
     // the file's first byte, or from the note's own header.
     const FileMakerNote fileNote = pixels ? FindFileMakerNote(source) : FileMakerNote();
     const QByteArray noteBytes = source.mid(fileNote.at, fileNote.size);
-    const PropertyItem* note = items.Find(kTagMakerNote);
-    const bool notePinned = fileNote.at >= 8 && note && noteBytes.startsWith(note->value);
-    if (notePinned)
+    const bool notePinned = NoteStaysInPlace(items, source, fileNote);
+    // A note kept that points where nothing can stay would point at other bytes.
+    if (notePinned && fileNote.uncarried)
+        return {};
+    if (notePinned) {
         block.Pin(fileNote.at, noteBytes);
+        for (const FileRun& run : fileNote.outside)
+            block.Pin(run.at, source.mid(run.at, run.size));
+    }
     if (pixels)
         ifd0 = PlacePixels(block, *pixels, items.Items());
     const std::vector<Field> pixelFields = ifd0;
@@ -1086,6 +1179,12 @@ QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
                          const std::vector<TiffPage>& laterPages)
 {
     return BuildTiff(items, imageSize, ExifLayout::Packed, &pixels, source, laterPages);
+}
+
+bool TiffRewriteKeepsItsBlocks(const CPropertyItems& items, const QByteArray& source)
+{
+    const FileMakerNote fileNote = FindFileMakerNote(source);
+    return !fileNote.uncarried || !NoteStaysInPlace(items, source, fileNote);
 }
 
 namespace {

@@ -128,6 +128,11 @@ QByteArray BuildTiffFile(const CPropertyItems& items, const TiffPixels& pixels,
                          const QSize& imageSize, const QByteArray& source,
                          const std::vector<TiffPage>& laterPages = {});
 
+// Whether BuildTiffFile can keep every block that the maker note it keeps
+// points to outside itself where it points; false when one lies over the
+// header or across the note (BuildTiffFile then gives nothing).
+bool TiffRewriteKeepsItsBlocks(const CPropertyItems& items, const QByteArray& source);
+
 // The chunks of a PNG file that a save of its picture writes again: those
 // that describe the picture rather than the coding of its pixels (text, XMP
 // and IPTC in text chunks, EXIF, colour profile and colour space,

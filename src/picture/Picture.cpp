@@ -829,6 +829,8 @@ int CPicture::Encode(const QByteArray& format, int quality, const EncoderParamet
         // The file's own coding and every tag it held (the items, stamped).
         CPropertyItems file;
         file.Load(m_data);
+        if (!TiffRewriteKeepsItsBlocks(m_items, m_data))
+            return StatusBlocksNotKept;
         if (m_tiffPages && m_tiffPagesKey == m_image.cacheKey()) {
             // Every page, each in its own coding, read back before it counts.
             if (m_tiffPages->PageSize(0) != savedSize)
@@ -1300,6 +1302,8 @@ int CPicture::SaveUpright(bool* pReencoded, bool bLosslessOnly)
         return kNotLossless;
     if (status == StatusPagesNotKept)
         return kPagesNotKept;
+    if (status == StatusBlocksNotKept)
+        return kBlocksNotKept;
     return status == StatusOk ? 0 : status == StatusFileChanged ? kFileChanged : 1;
 }
 

@@ -43,6 +43,10 @@ enum PictureStatus : int
     // coding (or the save would have written only the picture shown of
     // several), so nothing was written.
     StatusPagesNotKept = 102,
+    // Our own: a TIFF file's metadata points to a block that a file written
+    // anew could not keep where it points (over the header, or across the
+    // maker note), so nothing was written.
+    StatusBlocksNotKept = 103,
 };
 
 // Encoder parameters of a save: a lossless transform of the stored pixels,
@@ -252,6 +256,8 @@ public:
     static constexpr int kNotLossless = 4;
     // A page of the TIFF file could not be kept in its coding (nothing written).
     static constexpr int kPagesNotKept = 5;
+    // A block the TIFF file's metadata points to could not be kept (nothing written).
+    static constexpr int kBlocksNotKept = 6;
     int SaveUpright(bool* pReencoded = nullptr, bool bLosslessOnly = false);
     // Removes the EXIF from the file in place (unless bForce, only when the
     // picture has shooting information): a JPEG's EXIF segments with the

@@ -108,7 +108,7 @@ EditOutcome RotateShownPicture(CPicture& shown, int angle)
     const int status = shown.TurnShownLossless(angle);
     // Written, or a failure that a new encoding would meet as well.
     if (status == StatusOk || status == StatusWin32Error || status == StatusFileChanged ||
-        status == StatusPagesNotKept)
+        status == StatusPagesNotKept || status == StatusBlocksNotKept)
         return Saved(status);
     out.result = EditOutcome::NotApplied;
     out.status = status;

@@ -10,6 +10,9 @@ olympus-note.tif: a 16 x 12 RGB TIFF holding the EXIF of Olympus.jpg, whose
 minolta-note-mm.tif: a 16 x 12 RGB TIFF (big-endian) holding the EXIF of
   Minolta.jpg, whose Minolta maker note reads in the file's byte order and
   counts its offsets from the TIFF header.
+olympus-thumbnail-outside.tif: olympus-note.tif with the note's first entry
+  made its ThumbnailImage (the EXIF thumbnail of DSCN0010.jpg), whose bytes lie
+  behind the file's first directory, outside the note, at a file offset.
 nikon-preview-outside.tif: a 16 x 12 RGB TIFF (big-endian) holding the EXIF of
   NikonD70.jpg, the maker note's byte count cut so that its preview directory
   and preview picture lie past the counted bytes, as Coolpix cameras write it.
@@ -135,6 +138,27 @@ def tiff_from_exif(block, note_count=None, sample_format=False):
     return bytes(out)
 
 
+def olympus_thumbnail_outside():
+    tiff = bytearray(tiff_from_exif(exif_block(read("Olympus.jpg"))[1]))
+    e = "<" if tiff[:2] == b"II" else ">"
+    ifd0 = struct.unpack(e + "I", tiff[4:8])[0]
+    exif = [struct.unpack(e + "I", tiff[x + 8:x + 12])[0]
+            for x, t, _, _ in entries(tiff, e, ifd0) if t == TAG_EXIF][0]
+    note = [struct.unpack(e + "I", tiff[x + 8:x + 12])[0]
+            for x, t, _, _ in entries(tiff, e, exif) if t == TAG_MAKERNOTE][0]
+    thumbnail = subprocess.run(
+        ["exiftool", "-b", "-ThumbnailImage", os.path.join(HERE, "DSCN0010.jpg")],
+        check=True, capture_output=True).stdout
+    if len(tiff) % 2:
+        tiff += b"\0"
+    thumbnail_at = len(tiff)
+    tiff += thumbnail
+    # "OLYMP\0\1\0", then the directory; its first entry becomes ThumbnailImage.
+    first = entries(tiff, e, note + 8)[0][0]
+    tiff[first:first + 12] = struct.pack(e + "HHII", 0x0100, 7, len(thumbnail), thumbnail_at)
+    write("olympus-thumbnail-outside.tif", bytes(tiff))
+
+
 def without_focal_length_values(block):
     """The block with the EXIF directory's FocalLength given a count of 0."""
     out = bytearray(block)
@@ -239,6 +263,7 @@ def main():
     strip_boxes_jpeg()
     write("olympus-note.tif", tiff_from_exif(exif_block(read("Olympus.jpg"))[1]))
     write("minolta-note-mm.tif", tiff_from_exif(exif_block(read("Minolta.jpg"))[1]))
+    olympus_thumbnail_outside()
     nikon = exif_block(read("NikonD70.jpg"))[1]
     write("nikon-preview-outside.tif", tiff_from_exif(nikon, nikon_note_count(nikon)))
     gps = without_focal_length_values(exif_block(read("GPS.jpg"))[1])

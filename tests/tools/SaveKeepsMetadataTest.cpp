@@ -60,13 +60,13 @@ struct SaveKind
 // file of several pages, strip-xmp only JPEG files with XMP.
 // clang-format off
 const SaveKind kKinds[] = {
-    {Right, {"right"}, 62, 45},
-    {Left, {"left"}, 62, 45},
+    {Right, {"right"}, 63, 45},
+    {Left, {"left"}, 63, 45},
     {Upright, {"upright"}, 3, 1},
-    {Filter, {"filter", "增加对比度"}, 61, 45},
+    {Filter, {"filter", "增加对比度"}, 62, 45},
     {Minimise, {"minimise"}, 15, 10},
     {DateShift, {"date-shift", "1"}, 35, 32},
-    {StripExif, {"strip-exif"}, 50, 37},
+    {StripExif, {"strip-exif"}, 51, 37},
     {StripXmp, {"strip-xmp"}, 11, 8},
 };
 // clang-format on
@@ -523,13 +523,15 @@ TEST(SaveKeepsMetadata, EveryOrientationTurnsAsReadersShowIt)
         {{"upright"}, 0},
         {{"right", "upright"}, 90},
     };
-    // 64 x 48 of 16 x 16 blocks, and 71 x 47 of no whole number of them.
-    const char* const pictures[] = {"orientation6.jpg", "NikonD70.jpg"};
+    // 64 x 48 of 16 x 16 blocks, 71 x 47 of no whole number of them, and a
+    // TIFF file whose samples always move losslessly.
+    const char* const pictures[] = {"orientation6.jpg", "NikonD70.jpg", "olympus-note.tif"};
     for (const char* picture : pictures) {
-        const bool wholeBlocks = QLatin1String(picture) == QLatin1String("orientation6.jpg");
+        const bool wholeBlocks = QLatin1String(picture) != QLatin1String("NikonD70.jpg");
+        const QString suffix = u'.' + QFileInfo(QLatin1String(picture)).suffix();
         for (int orientation = 1; orientation <= 8; ++orientation) {
             testing_support::TempDir dir;
-            const QString model = dir.Copy(testing_support::DataPath(picture), "model.jpg");
+            const QString model = dir.Copy(testing_support::DataPath(picture), "model" + suffix);
             ::Run(QStringLiteral("exiftool"),
                   {"-q", "-overwrite_original", "-n",
                    QStringLiteral("-IFD0:Orientation=%1").arg(orientation), model});
@@ -541,7 +543,7 @@ TEST(SaveKeepsMetadata, EveryOrientationTurnsAsReadersShowIt)
                                  .arg(orientation)
                                  .arg(s.kinds.join(u' '))
                                  .toStdString());
-                const QString copy = dir.Copy(model, s.kinds.join(u'-') + QStringLiteral(".jpg"));
+                const QString copy = dir.Copy(model, s.kinds.join(u'-') + suffix);
                 bool reencoded = false;
                 for (const QString& kind : s.kinds) {
                     // A turn of what a mirror shows keeps the mirror losslessly:
@@ -619,5 +621,65 @@ TEST(SaveKeepsMetadata, OtherReadersShowAMirroredTurnAlike)
         const int angle = QLatin1String(c.kind) == QLatin1String("right") ? 90 : 270;
         EXPECT_LE(LargestDifference(magick, before.transformed(QTransform().rotate(angle))), 3);
         EXPECT_LE(LargestDifference(magick, ShownPixels(copy)), 3);
+    }
+}
+
+// An Olympus note whose thumbnail lies outside it, at a file offset: every
+// save kind that writes the TIFF file again keeps the thumbnail's bytes where
+// the note points, and both tools read them without a warning.
+TEST(SaveKeepsMetadata, AMakerNoteBlockOutsideTheNoteIsCarried)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    const QString fixture =
+        testing_support::DataPath(QStringLiteral("olympus-thumbnail-outside.tif"));
+    const auto thumbnail = [](const QString& path) {
+        return ::Run(QStringLiteral("exiftool"), {"-b", "-Olympus:ThumbnailImage", path});
+    };
+    const QByteArray original = thumbnail(fixture);
+    ASSERT_EQ(original.size(), 6702);
+    ASSERT_TRUE(original.startsWith("\xFF\xD8"));
+    for (const SaveKind& k : kKinds) {
+        if (k.kind == StripExif || k.kind == Upright || k.kind == StripXmp)
+            continue; // the note goes with the EXIF; nothing to turn; no XMP
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        testing_support::TempDir dir;
+        const QString copy = dir.Copy(fixture);
+        const QByteArray said = ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"),
+                                      k.args + QStringList{copy});
+        if (!said.contains("\tdone"))
+            continue; // minimise: not smaller
+        EXPECT_NE(ExiftoolDumps({copy}).begin()->second.tags.size(), 0u);
+        EXPECT_EQ(thumbnail(copy), original);
+        const Dump exiv = Exiv2Dumps({copy}).begin()->second;
+        EXPECT_TRUE(exiv.warnings.isEmpty()) << exiv.warnings.join("; ").toStdString();
+        EXPECT_EQ(exiv.tags.count(QStringLiteral("Exif.Olympus.ThumbnailImage")), 1u);
+    }
+}
+
+// The same note pointing its thumbnail over the file's header: no file written
+// anew can keep the block there, so every kind that would write one refuses,
+// says so, and leaves the file as it was.
+TEST(SaveKeepsMetadata, ABlockThatCannotStayWhereItIsPointedToIsARefusal)
+{
+    testing_support::TempDir dir;
+    const QString path = dir.Copy(
+        testing_support::DataPath(QStringLiteral("olympus-thumbnail-outside.tif")), "over.tif");
+    QByteArray bytes = testing_support::ReadFile(path);
+    // ThumbnailImage, UNDEFINED, 6702 bytes: its offset now 4.
+    const QByteArray entry("\x00\x01\x07\x00\x2E\x1A\x00\x00", 8);
+    const qsizetype at = bytes.indexOf(entry);
+    ASSERT_GT(at, 0);
+    bytes.replace(at + 8, 4, QByteArray("\x04\x00\x00\x00", 4));
+    ASSERT_TRUE(testing_support::WriteFile(path, bytes));
+    for (const char* kind : {"right", "filter", "minimise"}) {
+        SCOPED_TRACE(kind);
+        const QStringList args = QLatin1String(kind) == QLatin1String("filter")
+                                     ? QStringList{kind, QStringLiteral("增加对比度"), path}
+                                     : QStringList{kind, path};
+        const QByteArray said =
+            ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), args);
+        EXPECT_TRUE(said.contains("\tsave failed")) << said.toStdString();
+        EXPECT_TRUE(said.contains("status 103")) << said.toStdString();
+        EXPECT_EQ(testing_support::ReadFile(path), bytes);
     }
 }

@@ -52,6 +52,9 @@ void Say(CViewerContext& view, const QString& text)
 const QString kSnapshotFailed = QStringLiteral("无法保存撤销备份，图片未修改");
 // A save would have lost pages of a TIFF file, or their coding.
 const QString kPagesNotKept = QStringLiteral("多页TIFF图片无法逐页按原编码保存，图片未修改");
+// A save would have left the metadata pointing at bytes that are no longer its block.
+const QString kBlocksNotKept =
+    QStringLiteral("TIFF图片的元数据指向无法保留原位的数据块，图片未修改");
 
 CPhotoList& ListOf(CViewerContext& view)
 {
@@ -164,8 +167,8 @@ bool RotatePicture(CViewerContext& view, int angle)
         view.RefuseChangedFile(view.ShownPicture());
         return false;
     }
-    if (out.status == StatusPagesNotKept) {
-        Say(view, kPagesNotKept);
+    if (out.status == StatusPagesNotKept || out.status == StatusBlocksNotKept) {
+        Say(view, out.status == StatusPagesNotKept ? kPagesNotKept : kBlocksNotKept);
         return false;
     }
     Say(view, QStringLiteral("旋转失败，GDI+错误码:%1").arg(out.status));
@@ -223,9 +226,10 @@ bool SaveUprightCommand(CViewerContext& view)
         view.RefuseChangedFile(picture);
         return false;
     }
-    Say(view, result == 1                         ? QStringLiteral("自动翻转失败")
-              : result == CPicture::kPagesNotKept ? kPagesNotKept
-                                                  : QStringLiteral("无法自动翻转"));
+    Say(view, result == 1                          ? QStringLiteral("自动翻转失败")
+              : result == CPicture::kPagesNotKept  ? kPagesNotKept
+              : result == CPicture::kBlocksNotKept ? kBlocksNotKept
+                                                   : QStringLiteral("无法自动翻转"));
     return false;
 }
 
@@ -270,6 +274,8 @@ bool ApplyFilter(CViewerContext& view, int effect)
     if (out.result == EditOutcome::SaveFailed)
         Say(view, out.status == StatusFileChanged
                       ? QStringLiteral("图片文件已被其他程序修改，未保存")
+                  : out.status == StatusBlocksNotKept
+                      ? kBlocksNotKept
                       : QStringLiteral("保存图片失败，图片未修改，错误码:%1").arg(out.status));
     else if (out.result == EditOutcome::LoadFailed)
         Say(view, QStringLiteral("无法读取图片，图片未修改"));
@@ -321,6 +327,8 @@ bool MinimizeFileSize(CViewerContext& view)
         Say(view, QStringLiteral("图片文件已被其他程序修改，未保存"));
     else if (out.status == StatusPagesNotKept)
         Say(view, kPagesNotKept);
+    else if (out.status == StatusBlocksNotKept)
+        Say(view, kBlocksNotKept);
     else
         Say(view, QStringLiteral("图片压缩失败，图片未修改，错误码:%1").arg(out.status));
     return false;
