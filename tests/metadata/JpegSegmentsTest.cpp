@@ -233,8 +233,7 @@ TEST_F(JpegSegmentsTest, EveryReaderStepsByTheSameRule)
 
         QByteArray head;
         qsizetype scanStart = 0;
-        EXPECT_EQ(BuildTurnedJpegHead(file, file, 3, &head, &scanStart), row.complete)
-            << row.what;
+        EXPECT_EQ(BuildTurnedJpegHead(file, file, 3, &head, &scanStart), row.complete) << row.what;
         if (row.complete) {
             EXPECT_EQ(head.contains(exif), row.found) << row.what;
             EXPECT_EQ(std::size_t(scanStart), walker.HeaderEnd()) << row.what;
