@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTransform>
@@ -681,5 +684,66 @@ TEST(SaveKeepsMetadata, ABlockThatCannotStayWhereItIsPointedToIsARefusal)
         EXPECT_TRUE(said.contains("\tsave failed")) << said.toStdString();
         EXPECT_TRUE(said.contains("status 103")) << said.toStdString();
         EXPECT_EQ(testing_support::ReadFile(path), bytes);
+    }
+}
+
+namespace {
+
+// Every maker-note value of each file, binary blocks whole (exiftool's JSON
+// gives them in base64), by file name.
+std::map<QString, QJsonObject> MakerNoteValues(const QStringList& paths)
+{
+    std::map<QString, QJsonObject> out;
+    const QByteArray json =
+        Run(QStringLiteral("exiftool"),
+            QStringList{"-j", "-b", "-a", "-u", "-G1", "-MakerNotes:all"} + paths);
+    for (const QJsonValue& file : QJsonDocument::fromJson(json).array()) {
+        QJsonObject values = file.toObject();
+        const QString name =
+            QFileInfo(values.take(QStringLiteral("SourceFile")).toString()).fileName();
+        out[name] = values;
+    }
+    return out;
+}
+
+} // namespace
+
+// Every TIFF file of the test pictures and the sample set: each save kind that
+// writes it again keeps every maker-note value, blocks wherever they lie
+// byte for byte.
+TEST(SaveKeepsMetadata, EveryTiffKeepsTheBlocksItsMakerNotePointsTo)
+{
+    ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
+    QStringList sources;
+    QStringList folders{testing_support::DataPath(QString())};
+    if (testing_support::HaveSampleSet())
+        folders << testing_support::SampleSetDir();
+    for (const QString& folder : folders)
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+            if (f.suffix().toLower().startsWith(QLatin1String("tif")) && Savable(f))
+                sources << f.absoluteFilePath();
+    const std::map<QString, QJsonObject> before = MakerNoteValues(sources);
+    std::size_t notes = 0;
+    for (const auto& [name, values] : before)
+        notes += values.isEmpty() ? 0 : 1;
+    ASSERT_GE(notes, 4u) << "the maker notes of the TIFF fixtures were not read";
+    for (const SaveKind& k : kKinds) {
+        if (k.kind == StripExif)
+            continue; // takes the note on purpose
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        testing_support::TempDir dir;
+        QStringList copies;
+        for (const QString& source : sources)
+            copies << dir.Copy(source);
+        const QByteArray said =
+            ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), k.args + copies);
+        const std::map<QString, QJsonObject> after = MakerNoteValues(copies);
+        for (const auto& [name, values] : before) {
+            const auto saved = after.find(name);
+            ASSERT_NE(saved, after.end()) << name.toStdString();
+            for (auto it = values.begin(); it != values.end(); ++it)
+                EXPECT_TRUE(saved->second.value(it.key()) == it.value())
+                    << name.toStdString() << " " << it.key().toStdString() << " changed";
+        }
     }
 }
