@@ -222,3 +222,54 @@ TEST(EndToEndRotate, AMirroredPictureIsShownAndTurnedAsReadersShowIt)
     EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
     LeaveViewerAndQuit(s, program);
 }
+
+// The same picture with orientation 2 (mirrored left to right): Shift+Down
+// makes it upright as readers show it, the mirror moved into the pixels, and
+// the viewer shows what it showed before.
+TEST(EndToEndRotate, ShiftDownMakesAMirroredPictureUpright)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + QStringLiteral("/a-mirror.jpg");
+    QImage quarters(640, 480, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(220, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 220),
+                            qRgb(230, 220, 40)};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            quarters.setPixel(x, y, colours[(x >= 320 ? 1 : 0) + (y >= 240 ? 2 : 0)]);
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(quarters));
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {"-q", "-overwrite_original", "-n", "-IFD0:Orientation=2", path});
+    ASSERT_TRUE(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
+    const QImage shownByReaders = ReaderShows(path);
+    const auto expected = Quarters(shownByReaders, shownByReaders.rect());
+
+    QProcess& program = s.Start({path});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    const auto showsAsReaders = [&](const QImage& shot) {
+        return Landscape(shot) &&
+               SameQuarters(Quarters(shot, OrvantaSession::PictureArea(shot)), expected);
+    };
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("mirrored"), showsAsReaders));
+
+    const QByteArray original = testing_support::ReadFile(path);
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Down")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::ReadFile(path) != original;
+    })) << "the picture was not made upright";
+    QImageReader stored(path);
+    stored.setAutoTransform(false);
+    const QImage storedPixels = stored.read();
+    // Upright: the stored pixels are what readers showed, orientation or not.
+    EXPECT_TRUE(SameQuarters(Quarters(storedPixels, storedPixels.rect()), expected));
+    EXPECT_TRUE(SameQuarters(Quarters(ReaderShows(path), ReaderShows(path).rect()), expected));
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("upright"), showsAsReaders));
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法自动翻转")));
+    EXPECT_FALSE(s.Trace().contains(QStringLiteral("无法无损翻转，已重新压缩保存")));
+    LeaveViewerAndQuit(s, program);
+}

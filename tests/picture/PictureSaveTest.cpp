@@ -8,6 +8,7 @@
 #include "metadata/xImageRAW.h"
 #include "picture/ImageFilter.h"
 #include "picture/JpegQuality.h"
+#include "picture/JpegResave.h"
 #include "picture/MetadataWriteBack.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
@@ -18,11 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -1125,4 +1128,59 @@ TEST(PictureSave, RawRecordsBecomeLittleEndianItems)
     WriteRawShootingData(&panasonic, &raw, false);
     EXPECT_EQ(value(panasonic, 0xA402), QByteArray("absent"));
     EXPECT_EQ(value(panasonic, kTagMakerNote), raw.m_pMakerNote);
+}
+
+// A mirrored picture shown as readers show it and turned by a quarter in
+// place: the file turns as the user saw it (pixels moved where the blocks
+// allow, else the mirror kept in the orientation), and the image in memory
+// is what the new file shows, so nothing is decoded again.
+TEST(PictureSave, AMirroredPictureTurnedInPlaceShowsWhatTheFileShows)
+{
+    const auto shownBy = [](const QString& path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        return reader.read().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto close = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); y += 3)
+            for (int x = 0; x < a.width(); x += 3)
+                if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 12)
+                    return false;
+        return true;
+    };
+    struct Row
+    {
+        const char* picture;
+        int orientation;
+        int orientationAfter; // 1: the pixels moved; else the mirror kept
+    };
+    const Row rows[] = {{"orientation6.jpg", 5, 1},
+                        {"orientation6.jpg", 2, 1},
+                        {"NikonD70.jpg", 5, 2},
+                        {"NikonD70.jpg", 7, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2")
+                         .arg(QLatin1String(row.picture))
+                         .arg(row.orientation)
+                         .toStdString());
+        TempDir dir;
+        const QString path = dir.File(QStringLiteral("m.jpg"));
+        ASSERT_TRUE(
+            WriteFile(path, WithOrientation(ReadFile(DataPath(row.picture)), row.orientation)));
+        const QImage before = shownBy(path);
+        CPicture picture;
+        ASSERT_EQ(picture.LoadForDisplay(path, QSize(2000, 2000), true), CPicture::kLoaded);
+        ASSERT_TRUE(close(picture.GetImage()->convertToFormat(QImage::Format_RGB32), before));
+        ASSERT_EQ(picture.TurnShownLossless(90), StatusOk);
+        EXPECT_EQ(CPicture(path).GetOrientation(), row.orientationAfter);
+        const QImage after = shownBy(path);
+        EXPECT_TRUE(close(after, before.transformed(QTransform().rotate(90))));
+        EXPECT_TRUE(close(picture.GetImage()->convertToFormat(QImage::Format_RGB32), after));
+        // And back: what readers show is what they showed at first.
+        ASSERT_EQ(picture.TurnShownLossless(270), StatusOk);
+        EXPECT_TRUE(close(shownBy(path), before));
+        EXPECT_TRUE(close(picture.GetImage()->convertToFormat(QImage::Format_RGB32), before));
+    }
 }
