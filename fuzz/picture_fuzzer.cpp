@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray head;
     qsizetype scan = 0;
     BuildJpegHead(bytes, nullptr, QSize(1, 1), &head, &scan);
-    BuildTurnedJpegHead(bytes, bytes, 90, &head, &scan);
+    BuildTurnedJpegHead(bytes, bytes, 6, &head, &scan);
     ExifRefresh refresh;
     refresh.orientation = 6;
     refresh.pixelSize = QSize(8, 8);
     refresh.software = QByteArray("Orvanta\0", 8);
-    refresh.thumbnailTurn = 270;
+    refresh.thumbnailTransform = 8;
     RefreshExifTiff(bytes, refresh);
     return 0;
 }
