@@ -157,11 +157,20 @@ QByteArray RotateLossless(const QByteArray& jpeg, int angle, qsizetype spaceBefo
 QByteArray TransformLossless(const QByteArray& jpeg, int transform, qsizetype spaceBefore)
 {
     // The library's operation for each orientation's transform.
-    constexpr int kOps[] = {TJXOP_NONE,      TJXOP_HFLIP, TJXOP_ROT180,     TJXOP_VFLIP,
-                            TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
-    if (!orientation::IsValid(transform) || transform == orientation::kUpright)
+    struct TransformOp
+    {
+        int transform;
+        int op;
+    };
+    constexpr TransformOp kOps[] = {
+        {2, TJXOP_HFLIP}, {3, TJXOP_ROT180},     {4, TJXOP_VFLIP},  {5, TJXOP_TRANSPOSE},
+        {6, TJXOP_ROT90}, {7, TJXOP_TRANSVERSE}, {8, TJXOP_ROT270},
+    };
+    const auto row = std::find_if(std::begin(kOps), std::end(kOps),
+                                  [&](const TransformOp& r) { return r.transform == transform; });
+    if (row == std::end(kOps))
         return {};
-    const int op = kOps[transform - 1];
+    const int op = row->op;
     Handle handle(tjInitTransform());
     if (!handle || jpeg.isEmpty() || spaceBefore < 0)
         return {};
