@@ -1,6 +1,5 @@
 #include "e2e/OrvantaSession.h"
 
-#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -438,9 +437,9 @@ QString OrvantaSession::ProfileValue(const QString& name) const
 void OrvantaSession::SetUpReturningUser()
 {
     SetProfileValue(QStringLiteral("Version"), QStringLiteral("4.4d"));
-    SetProfileValue(QStringLiteral("VersionUrl"),
-                    QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp")
-                        .arg(testing_support::UnusedLoopbackPort()));
+    SetProfileValue(
+        QStringLiteral("VersionUrl"),
+        QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp").arg(m_refusingPort.Port()));
 }
 
 QString OrvantaSession::MakePictureFolder()

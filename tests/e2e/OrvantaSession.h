@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackHttpServer.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -162,6 +164,9 @@ private:
     QProcess m_windowManager;
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
+    // Where a returning user's update check asks: held by the session, so
+    // that no server of a test run beside it can answer there.
+    testing_support::RefusingLoopbackPort m_refusingPort;
 };
 
 // Starts a session named session in a test, or ends the test with what is
