@@ -12,7 +12,11 @@
 //   viewer's is: on a screen smaller than the window the first picture would
 //   open small and then be decoded whole, which no user sees.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms at
-//   the slowest of 1,000 steps to and fro over the folder (max_ms).
+//   the slowest of 1,000 steps to and fro over the folder (max_ms), each key
+//   pressed after the picture before has been looked at for twice the time
+//   one picture's shown decode takes (look_ms): what a user paging at that
+//   pace waits for, whatever the pre-loader is doing then (nothing waits for
+//   it to be idle).
 // - BM_PagingNotPreloaded: keys that come while the pre-loader is still
 //   decoding their pictures show them, time per key, within 1.0 x the
 //   reduced decode of the same pictures and its scaling to the window, what
@@ -53,6 +57,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -180,6 +185,23 @@ struct Viewer
         return TimedPageKey(view, !backwards);
     }
 
+    // One step after looking at the picture shown for lookMs, the events
+    // processed meanwhile as the viewer's are for a user; nothing waits for
+    // the pre-loader. As Step.
+    double StepAfter(double lookMs, bool backwards = false)
+    {
+        CPhotoList& list = dialog->GetPhotoList();
+        if (list.GetCurrent() == (backwards ? 1 : list.GetCount()))
+            return 0;
+        QElapsedTimer looked;
+        looked.start();
+        while (double(looked.nsecsElapsed()) / 1e6 < lookMs) {
+            QCoreApplication::processEvents();
+            QThread::usleep(500);
+        }
+        return TimedPageKey(view, !backwards);
+    }
+
     const Folder& folder;
     BenchApp app;
     std::unique_ptr<COrvantaDlg> dialog;
@@ -244,6 +266,10 @@ void BM_PagingPreloaded(benchmark::State& state)
 {
     constexpr int kSteps = 1000;
     for (auto _ : state) {
+        std::vector<double> decodes;
+        for (int i = 0; i < 5; ++i)
+            decodes.push_back(ShownDecodeMs(Pictures().files[i % kDistinct], kWindow));
+        const double lookMs = 2 * Median(decodes);
         Viewer viewer(true);
         for (int i = 0; i < kSettle; ++i)
             viewer.Step(true);
@@ -251,12 +277,13 @@ void BM_PagingPreloaded(benchmark::State& state)
         std::vector<double> steps;
         bool backwards = false;
         while (int(steps.size()) < kSteps) {
-            const double ms = viewer.Step(true, backwards);
+            const double ms = viewer.StepAfter(lookMs, backwards);
             if (ms == 0)
                 backwards = !backwards;
             else
                 steps.push_back(ms);
         }
+        state.counters["look_ms"] = lookMs;
         state.counters["median_ms"] = Median(steps);
         state.counters["p99_ms"] = Percentile(steps, 0.99);
         state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
