@@ -287,8 +287,11 @@ void CPictureLoader::Request(const QString& path, bool bAutoRotate)
                 m_pending.clear();
             return;
         }
-        // The second decoder's picture that is not asked for any more goes.
-        if (!m_secondBusy && !m_pictures[2].path.isEmpty()) {
+        // The second decoder's picture that is not asked for any more goes,
+        // or is given up while it is decoded.
+        if (m_secondBusy)
+            m_secondStale = true;
+        else if (!m_pictures[2].path.isEmpty()) {
             DiscardLocked(std::move(m_pictures[2].object));
             DiscardLocked(std::move(m_metadata[2].object));
             m_pictures[2].path.clear();
@@ -339,6 +342,7 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
     m_pictures[2].path = path;
     m_metadata[2].path = path;
     m_secondBusy = true;
+    m_secondStale = false;
     const auto decode = [this, path, bAutoRotate] {
         const auto self = static_cast<id_t>(::gettid());
         ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
@@ -516,9 +520,8 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
     std::unique_ptr<CPicture> picture;
     try {
         picture = std::make_unique<CPicture>();
-        picture->SetStepRunner([this, decoder](const std::function<bool()>& step) {
-            RunSteps(decoder, step, decoder == kWorker);
-        });
+        picture->SetStepRunner(
+            [this, decoder](const std::function<bool()>& step) { RunSteps(decoder, step, true); });
         picture->SetReadBuffer(std::move(buffer));
         if (box.isEmpty())
             picture->Load(path, 0, 0, bAutoRotate);
@@ -559,7 +562,7 @@ void CPictureLoader::RunSteps(Decoder decoder, const std::function<bool()>& step
         std::unique_lock lock(m_mutex);
         // A newer request waits: the rest of this decode would only hold it up,
         // and a thread waiting for the worker would run it for nothing.
-        if (abandonable && (m_stop || StaleLocked()))
+        if (abandonable && (m_stop || (decoder == kWorker ? StaleLocked() : m_secondStale)))
             throw StaleDecode{};
         if (m_helpers[decoder] > 0 && !m_offer.step)
             break;
@@ -659,6 +662,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
         {
             std::lock_guard lock(m_mutex);
             m_requestStale = m_busy;
+            m_secondStale = m_secondBusy;
         }
         MakeRoomForShown(path, true);
     }
@@ -694,6 +698,7 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
             if (SamePath(path, m_pictures[1].path))
                 index = 1;
         } else if (SamePath(path, m_pictures[2].path)) {
+            m_secondStale = false;
             if (m_secondBusy && pagingAhead)
                 workerStarted = StartRequestLocked(following, bAutoRotate);
             if (workerStarted)

@@ -155,9 +155,10 @@ private:
     std::unique_ptr<CPicture> LoadAhead(const QString& path, bool bAutoRotate, Decoder decoder);
     // Runs the steps of a piece of the decoder's work (step() until it returns
     // false) on the decoder's thread; once a thread waits for the decoder,
-    // that thread runs the remaining ones. An abandonable piece (the worker's
-    // decode ahead) ends between two steps once a newer request waits
-    // (StaleLocked) or the loader stops, by an exception LoadAhead catches.
+    // that thread runs the remaining ones. An abandonable piece (a decode
+    // ahead) ends between two steps once it is stale (the worker's:
+    // StaleLocked; the second decoder's: m_secondStale) or the loader stops,
+    // by an exception LoadAhead catches.
     void RunSteps(Decoder decoder, const std::function<bool()>& step, bool abandonable = false);
     // The worker decodes a picture no longer asked for: a newer request waits
     // behind it, or the viewer decodes the picture it shows itself.
@@ -212,7 +213,10 @@ private:
     PictureSlot m_pictures[3];
     MetadataSlot m_metadata[3];
     bool m_secondBusy = false; // the second decoder owns slot 2
-    std::thread m_second;      // its thread, one per decode
+    // Its picture is no longer asked for: a newer request came, or the viewer
+    // decodes the picture it shows itself.
+    bool m_secondStale = false;
+    std::thread m_second; // its thread, one per decode
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
     QSize m_displayBox;
