@@ -437,9 +437,13 @@ QString OrvantaSession::ProfileValue(const QString& name) const
 void OrvantaSession::SetUpReturningUser()
 {
     SetProfileValue(QStringLiteral("Version"), QStringLiteral("4.4d"));
-    SetProfileValue(
-        QStringLiteral("VersionUrl"),
-        QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp").arg(m_refusingPort.Port()));
+    SetProfileValue(QStringLiteral("VersionUrl"),
+                    UnansweredUrl(QStringLiteral("/app/orvanta/version2.asp")));
+}
+
+QString OrvantaSession::UnansweredUrl(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_refusingPort.Port()) + path;
 }
 
 QString OrvantaSession::MakePictureFolder()

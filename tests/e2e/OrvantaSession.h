@@ -49,6 +49,8 @@ public:
     QString ProfileValue(const QString& name) const;
     // A profile that is not a first run and keeps the update check on this machine.
     void SetUpReturningUser();
+    // An address on this machine where no server can answer while the session lives.
+    QString UnansweredUrl(const QString& path) const;
 
     // A folder of five distinct pictures p1.jpg .. p5.jpg; empty when a fixture is missing.
     QString MakePictureFolder();
