@@ -3,12 +3,12 @@
 # picture against `exiv2 -pa` on the same picture, one after the other in
 # pairs, for every picture of the folder, several rounds. Prints each tool's
 # median time per process and their ratio per picture kind and overall; the
-# goal (at most 1.3x exiv2) is read from each round, and its line gives the
-# median and the worst round in the form of the benchmarks' goal lines
-# (BenchGoals.h). A picture exiv2 cannot read is no comparison and is left
+# goal (at most 1.3x exiv2) holds for each kind (its extension) on its own,
+# on the ratio of its medians over every round; each kind's line gives the
+# median and the worst of the rounds' own ratios beside it. A picture exiv2 cannot read is no comparison and is left
 # out, named; every other picture must dump: a run of orvanta-dump that fails
 # (an exit status other than 0, a crash) fails the goal, naming the picture,
-# since a dump that stops early would count as fast. Fails too when a round
+# since a dump that stops early would count as fast. Fails too when a kind
 # misses the goal, and, naming what is missing, when there is no picture, no
 # orvanta-dump or no exiv2.
 # Usage: bench/dump_process.sh [build-dir (default build)] [folder (default tests/data)] [rounds (default 9)]
@@ -76,9 +76,11 @@ awk -v goal="$goal" -v n="${#pictures[@]}" -v rounds="$rounds" '
   }
   {
     kind = tolower($1); sub(/.*\./, "", kind)
+    kinds[kind] = 1
     ours[kind] = ours[kind] " " $2; theirs[kind] = theirs[kind] " " $3
     allOurs = allOurs " " $2; allTheirs = allTheirs " " $3
-    roundOurs[$4] = roundOurs[$4] " " $2; roundTheirs[$4] = roundTheirs[$4] " " $3
+    roundOurs[kind, $4] = roundOurs[kind, $4] " " $2
+    roundTheirs[kind, $4] = roundTheirs[kind, $4] " " $3
   }
   END {
     printf "%-6s %12s %12s %7s\n", "kind", "orvanta-dump", "exiv2 -pa", "ratio"
@@ -89,19 +91,33 @@ awk -v goal="$goal" -v n="${#pictures[@]}" -v rounds="$rounds" '
     o = median(allOurs); t = median(allTheirs)
     printf "all    %10.1fms %10.1fms %6.2fx  (%d pictures, %d rounds)\n", o / 1000, t / 1000, o / t,
       n, rounds
-    # Each round is a repetition: its ratio of the medians is its figure.
-    ratios = ""; worst = 0; missed = 0
-    for (r = 0; r < rounds; r++) {
-      x = median(roundOurs[r]) / median(roundTheirs[r])
-      ratios = ratios " " x
-      if (x > worst) worst = x
-      if (x > goal) missed++
+    # A kind slower than the goal is no faster for the user because others
+    # are quick: each kind is a goal of its own, on the ratio of its medians
+    # over every round (the table above). A kind has one picture or a few,
+    # one process each a round: one round of it is one process against
+    # another, which on a busy machine tells of the machine more than of the
+    # tools, so the rounds are shown beside it (the median of their ratios
+    # and the worst) but do not decide it.
+    failed = 0; count = 0
+    for (kind in kinds) {
+      count++
+      ratios = ""; worst = 0
+      for (r = 0; r < rounds; r++) {
+        x = median(roundOurs[kind, r]) / median(roundTheirs[kind, r])
+        ratios = ratios " " x
+        if (x > worst) worst = x
+      }
+      x = median(ours[kind]) / median(theirs[kind])
+      printf "one dump per process against exiv2 -pa, %s: %.2fx over %d rounds, their median %.2fx, worst %.2fx (goal <= %.2fx)", \
+        kind, x, rounds, median(ratios), worst, goal
+      if (x > goal) {
+        printf ": MISSED\n"
+        failed++
+      } else
+        printf "\n"
     }
-    printf "one dump per process against exiv2 -pa: median %.2fx, worst %.2fx of %d repetitions (goal <= %.2fx)", \
-      median(ratios), worst, rounds, goal
-    if (missed) {
-      printf ": MISSED by %d of %d\n", missed, rounds
+    if (failed) {
+      printf "GOALS MISSED: %d of %d\n", failed, count
       exit 1
     }
-    printf "\n"
   }' "$times"

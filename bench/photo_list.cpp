@@ -6,17 +6,18 @@
 // a process on its own Xvfb. On folders of 1,000, 10,000 and 100,000
 // pictures against the same start on an empty folder (goal: within 1.15x at
 // 100,000), with the growth of the start per tenfold more pictures, timed from
-// the process start to the main dialog's first show, which the program traces
-// to ORVANTA_TRACE_FILE; the first paint follows in the same turn of the event
-// loop. And on a picture among 100,000 against the same picture alone in its
+// the process start to what the user waits for: the main dialog shown with
+// the folder's list read and in its hands, both of which the program traces
+// to ORVANTA_TRACE_FILE ("shown", then "listed <folder>", the list being read
+// after the show). And on a picture among 100,000 against the same picture alone in its
 // folder (goal: within 1.15x), timed to the viewer's first paint of it, which
 // the program traces too. The list's own growth from 10,000 to 100,000
 // pictures, in the same rounds (goal: no worse than n log n). And the first
 // End and the first Page Down pressed (xdotool) right after the start on a
 // picture has painted it, while the folder's list is read, timed from the key
 // to the paint of the picture it goes to, in a folder of 100,000 against one
-// of 1,000 (goal: within 1.5x). The starts run ORVANTA_BENCH_PROGRAM when
-// that names a program (an older build to compare with), else the built
+// of 1,000 (goal: within 1.5x), every start timed, the first one too. The starts run
+// ORVANTA_BENCH_PROGRAM when that names a program (an older build to compare with), else the built
 // orvanta.
 #include "GoalsBenchMain.h"
 #include "SameRunRounds.h"
@@ -246,10 +247,11 @@ public:
     const std::string& Error() const { return m_error; }
 
     // Seconds from the start of orvanta on the folder (or picture) to the
-    // first line of its trace that begins with awaited: "shown", the main
-    // dialog's first show, or "painted ", the viewer's first picture on
-    // screen; a negative value when none came within 30 s.
-    double TimeStart(const QString& folder, const QByteArray& awaited = "shown")
+    // first line of its trace that begins with awaited, or with each of
+    // several: "shown", the main dialog's first show, "listed ", its list of
+    // the folder read, or "painted ", the viewer's first picture on screen;
+    // a negative value when they did not all come within 30 s.
+    double TimeStart(const QString& folder, const QList<QByteArray>& awaited)
     {
         QProcess program;
         QElapsedTimer timer;
@@ -269,7 +271,7 @@ public:
         QElapsedTimer timer;
         Launch(program, picture, timer);
         double ms = -1;
-        if (Await(program, "painted " + QFile::encodeName(picture), timer)) {
+        if (Await(program, {"painted " + QFile::encodeName(picture)}, timer)) {
             QElapsedTimer keyTimer;
             keyTimer.start();
             QProcess xdotool;
@@ -277,7 +279,7 @@ public:
             xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
             if (!xdotool.waitForStarted(10000))
                 m_lastFailure = "xdotool did not start (package xdotool)";
-            else if (Await(program, "painted " + QFile::encodeName(target), keyTimer))
+            else if (Await(program, {"painted " + QFile::encodeName(target)}, keyTimer))
                 ms = static_cast<double>(keyTimer.nsecsElapsed()) / 1e6;
             xdotool.waitForFinished(10000);
         }
@@ -346,27 +348,31 @@ private:
         program.start(other.isEmpty() ? QStringLiteral(ORVANTA_PROGRAM) : other, {path});
     }
 
-    // Waits for a line of the trace that begins with awaited, up to 30 s after
-    // the timer's start; false (and why, in LastFailure) when none came.
-    bool Await(QProcess& program, const QByteArray& awaited, const QElapsedTimer& timer)
+    // Waits for a line of the trace that begins with each of awaited, up to
+    // 30 s after the timer's start; false (and why, in LastFailure) when one
+    // did not come.
+    bool Await(QProcess& program, const QList<QByteArray>& awaited, const QElapsedTimer& timer)
     {
         const auto traced = [&awaited](const QString& path) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return false;
             const QList<QByteArray> lines = file.readAll().split('\n');
-            return std::any_of(lines.begin(), lines.end(),
-                               [&](const QByteArray& line) { return line.startsWith(awaited); });
+            return std::all_of(awaited.begin(), awaited.end(), [&](const QByteArray& prefix) {
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&](const QByteArray& line) { return line.startsWith(prefix); });
+            });
         };
         while (timer.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
             if (traced(TraceLog()) || traced(OlderTraceLog()))
                 return true;
             QThread::usleep(500);
         }
-        m_lastFailure = program.state() == QProcess::NotRunning
-                            ? "the program ended with " + std::to_string(program.exitCode()) +
-                                  " before its trace said " + awaited.toStdString()
-                            : "no " + awaited.toStdString() + " in its trace within 30 s";
+        m_lastFailure =
+            program.state() == QProcess::NotRunning
+                ? "the program ended with " + std::to_string(program.exitCode()) +
+                      " before its trace said " + awaited.join(", ").toStdString()
+                : "not each of " + awaited.join(", ").toStdString() + " in its trace within 30 s";
         return false;
     }
 
@@ -395,10 +401,16 @@ std::string StartCounter(int pictures)
     return "start/" + std::to_string(pictures) + "_ms";
 }
 
+// The start on a folder: the main dialog shown with the folder's list.
+double TimeStartOnFolder(StartWorld& world, int pictures)
+{
+    return world.TimeStart(Folder(pictures), {"shown", "listed "});
+}
+
 // One iteration starts the program once on each folder, the empty one and
 // the three sizes in turn, so that a change of the machine's load touches
 // every size alike; each size's figure is the median of its starts.
-void BM_StartToShownInTurn(benchmark::State& state)
+void BM_StartToListedInTurn(benchmark::State& state)
 {
     StartWorld& world = TheStartWorld();
     if (!world.Error().empty()) {
@@ -414,16 +426,17 @@ void BM_StartToShownInTurn(benchmark::State& state)
         Folder(pictures);
     ::sync();
     for (int pictures : sizes)
-        world.TimeStart(Folder(pictures)); // a first start warms the caches
+        TimeStartOnFolder(world, pictures); // a first start warms the caches
     for (auto _ : state) {
         double turn = 0;
         // Each turn begins one size further on: a start pays a little for the
         // one killed before it, and each size follows each other one alike.
         std::rotate(sizes.begin(), sizes.begin() + 1, sizes.end());
         for (int pictures : sizes) {
-            const double seconds = world.TimeStart(Folder(pictures));
+            const double seconds = TimeStartOnFolder(world, pictures);
             if (seconds < 0) {
-                state.SkipWithError("the main dialog did not show");
+                std::fprintf(stderr, "start on a folder: %s\n", world.LastFailure().c_str());
+                state.SkipWithError("the main dialog did not show with the folder's list");
                 return;
             }
             samples[pictures].push_back(seconds);
@@ -437,7 +450,7 @@ void BM_StartToShownInTurn(benchmark::State& state)
     }
 }
 // Three rounds of the four orders.
-BENCHMARK(BM_StartToShownInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BM_StartToListedInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 // A real picture, named as a picture of the large folder is, in a folder of
 // its own and in place of that (empty) picture of the large folder: the
@@ -478,7 +491,7 @@ void BM_StartOnPictureInTurn(benchmark::State& state)
     for (int pictures : {kLarge, 1}) {
         sides.push_back({std::to_string(pictures), [&world, pictures] {
                              const double seconds =
-                                 world.TimeStart(PictureIn(pictures), "painted ");
+                                 world.TimeStart(PictureIn(pictures), {"painted "});
                              return seconds < 0 ? std::nan("") : seconds * 1000;
                          }});
         sides.back().timeMs(); // a first start warms the caches
@@ -551,9 +564,9 @@ void FirstKeyAfterStart(benchmark::State& state, const QString& key, bool toLast
                              return ms < 0 ? std::nan("") : ms;
                          }});
     }
+    // No start warms the caches first: the user meets the first key of the
+    // first start too.
     ::sync();
-    for (RoundSide& side : sides)
-        side.timeMs(); // a first start warms the caches
     TimeInRounds(state, sides);
     if (state.error_occurred())
         std::fprintf(stderr, "first key after the start: %s\n", world.LastFailure().c_str());
@@ -605,10 +618,11 @@ std::vector<BenchGoal> Goals()
                          GoalCounter(run, "over_1000"), "x", BenchGoal::kAtMost, 1.5});
     }
     const auto start = [](int pictures) {
-        return GoalCounter("BM_StartToShownInTurn", StartCounter(pictures));
+        return GoalCounter("BM_StartToListedInTurn", StartCounter(pictures));
     };
     for (int pictures : kStartSizes) {
-        BenchGoal goal{"start on " + Thousands(pictures) + " pictures against an empty folder",
+        BenchGoal goal{"start on " + Thousands(pictures) +
+                           " pictures against an empty folder, to the dialog with the list",
                        GoalRatio(start(pictures), start(0)), "x", BenchGoal::kNone, 0};
         if (pictures == kLarge) {
             goal.bound = BenchGoal::kAtMost;

@@ -12,7 +12,11 @@
 //   viewer's is: on a screen smaller than the window the first picture would
 //   open small and then be decoded whole, which no user sees.
 // - BM_PagingPreloaded: the next picture, pre-loaded, shown under 16 ms at
-//   the slowest of 1,000 steps to and fro over the folder (max_ms).
+//   the slowest of 1,000 steps to and fro over the folder (max_ms), each key
+//   pressed after the picture before has been looked at for twice the time
+//   one picture's shown decode takes (look_ms): what a user paging at that
+//   pace waits for, whatever the pre-loader is doing then (nothing waits for
+//   it to be idle).
 // - BM_PagingNotPreloaded: keys that come while the pre-loader is still
 //   decoding their pictures show them, time per key, within 1.0 x the
 //   reduced decode of the same pictures and its scaling to the window, what
@@ -25,6 +29,9 @@
 //   runs at the interface's).
 // - BM_FullDecodeTenTimes: ten full decodes through CPicture within 1.2 x ten
 //   tjDecompress2 calls into one reused buffer (ratio).
+// - BM_HeldKey: a held Page Down over 200 pictures shows where the keys
+//   stopped within 2.5 x one picture's shown decode of the last key
+//   (over_decode, see there).
 // - BM_MemoryFlatOverPaging: resident memory flat over long paging (see there).
 #include "BenchApp.h"
 #include "PhotoImage.h"
@@ -50,18 +57,23 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +127,27 @@ const Folder& Pictures()
         std::max(kSettle + kPictures, kSettle + kKeyBlocks * (kKeysPerBlock + 1) + 3));
 }
 
+// A folder of count pictures named as a camera names them, each a hard
+// link to one of the distinct pictures of Pictures(): as many pictures to
+// page through as a held key needs, without their bytes again on the disk.
+const Folder& HeldKeyFolder(int count)
+{
+    static Folder folder;
+    if (!folder.files.isEmpty())
+        return folder;
+    folder.path = folder.root.filePath(QStringLiteral("held"));
+    QDir().mkpath(folder.path);
+    const Folder& distinct = Pictures();
+    for (int i = 0; i < count; ++i) {
+        const QString file = folder.path + QStringLiteral("/p%1.jpg").arg(i + 1, 3, 10, QChar('0'));
+        if (::link(QFile::encodeName(distinct.files[i % kDistinct]).constData(),
+                   QFile::encodeName(file).constData()) != 0)
+            return folder;
+        folder.files << file;
+    }
+    return folder;
+}
+
 // The main dialog over the folder with the viewer open on the window.
 struct Viewer
 {
@@ -149,6 +182,23 @@ struct Viewer
             return 0;
         if (waitForPreloader && app.Loader())
             app.Loader()->WaitIdle(list.GetFilePath(list.GetCurrent() + (backwards ? -1 : 1)));
+        return TimedPageKey(view, !backwards);
+    }
+
+    // One step after looking at the picture shown for lookMs, the events
+    // processed meanwhile as the viewer's are for a user; nothing waits for
+    // the pre-loader. As Step.
+    double StepAfter(double lookMs, bool backwards = false)
+    {
+        CPhotoList& list = dialog->GetPhotoList();
+        if (list.GetCurrent() == (backwards ? 1 : list.GetCount()))
+            return 0;
+        QElapsedTimer looked;
+        looked.start();
+        while (double(looked.nsecsElapsed()) / 1e6 < lookMs) {
+            QCoreApplication::processEvents();
+            QThread::usleep(500);
+        }
         return TimedPageKey(view, !backwards);
     }
 
@@ -216,6 +266,10 @@ void BM_PagingPreloaded(benchmark::State& state)
 {
     constexpr int kSteps = 1000;
     for (auto _ : state) {
+        std::vector<double> decodes;
+        for (int i = 0; i < 5; ++i)
+            decodes.push_back(ShownDecodeMs(Pictures().files[i % kDistinct], kWindow));
+        const double lookMs = 2 * Median(decodes);
         Viewer viewer(true);
         for (int i = 0; i < kSettle; ++i)
             viewer.Step(true);
@@ -223,12 +277,13 @@ void BM_PagingPreloaded(benchmark::State& state)
         std::vector<double> steps;
         bool backwards = false;
         while (int(steps.size()) < kSteps) {
-            const double ms = viewer.Step(true, backwards);
+            const double ms = viewer.StepAfter(lookMs, backwards);
             if (ms == 0)
                 backwards = !backwards;
             else
                 steps.push_back(ms);
         }
+        state.counters["look_ms"] = lookMs;
         state.counters["median_ms"] = Median(steps);
         state.counters["p99_ms"] = Percentile(steps, 0.99);
         state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
@@ -351,6 +406,88 @@ void BM_PagingNoPreloader(benchmark::State& state)
     PagingAgainstReducedDecode(state, false);
 }
 
+// A held key: 199 Page Downs 30 ms apart from the first of 200 pictures of
+// 24 megapixels, posted from another thread with their time stamps as the
+// window system queues keys, whatever the viewer is doing. Timed from the
+// last key to the paint of the picture it goes to (last_paint_ms), against
+// one picture's decode as the viewer shows it, the reduced decode and its
+// scaling to the window (shown_decode_ms, the median of five before and five
+// after the keys, on an idle process). When the keys stop, the viewer may
+// have just begun a picture the keys passed; a viewer that decodes nothing
+// else the keys made stale ends that one and then decodes theirs: two of
+// its steps, each a little more than the bare decode and scaling (its
+// metadata and paint; about 1.1 to 1.2 x, BM_PagingNoPreloader's ratio),
+// so the goal is 2.5 x.
+void BM_HeldKey(benchmark::State& state)
+{
+    constexpr int kKeys = 199;
+    constexpr auto kKeyGap = std::chrono::milliseconds(30);
+    constexpr qint64 kDeadlineMs = 120000;
+    const Folder& pictures = HeldKeyFolder(kKeys + 1);
+    if (pictures.files.size() != kKeys + 1) {
+        state.SkipWithError("cannot make the held key's folder");
+        return;
+    }
+    const auto shownDecodes = [&pictures](std::vector<double>& into) {
+        for (int i = 0; i < 5; ++i)
+            into.push_back(ShownDecodeMs(pictures.files[i % kDistinct], kWindow));
+    };
+    for (auto _ : state) {
+        std::vector<double> decodes;
+        shownDecodes(decodes);
+        double lastPaintMs = -1;
+        double keysMs = 0;
+        int paints = 0;
+        {
+            Viewer viewer(true, pictures);
+            CPhotoView* view = viewer.view;
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            std::atomic<qint64> lastKeyNs{-1};
+            std::thread keys([&] {
+                const auto start = std::chrono::steady_clock::now();
+                for (int i = 0; i < kKeys; ++i) {
+                    std::this_thread::sleep_until(start + i * kKeyGap);
+                    auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+                    press->setTimestamp(quint64(clock.elapsed()) + 1);
+                    QCoreApplication::postEvent(view, press);
+                }
+                lastKeyNs = clock.nsecsElapsed();
+            });
+            // The loop wakes for the keys and the paints, and at least this often.
+            QTimer tick;
+            tick.start(20);
+            int seen = view->PaintCount();
+            while (clock.elapsed() < kDeadlineMs) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (view->PaintCount() == seen)
+                    continue;
+                seen = view->PaintCount();
+                ++paints;
+                if (lastKeyNs >= 0 &&
+                    viewer.dialog->GetPhotoView()->GetFullPath() == pictures.files.back() &&
+                    view->HasPicture()) {
+                    lastPaintMs = double(clock.nsecsElapsed() - lastKeyNs) / 1e6;
+                    break;
+                }
+            }
+            keys.join();
+            keysMs = double(lastKeyNs) / 1e6;
+        }
+        shownDecodes(decodes);
+        if (lastPaintMs < 0) {
+            state.SkipWithError("the picture the keys stopped on was not painted within 120 s");
+            return;
+        }
+        state.counters["last_paint_ms"] = lastPaintMs;
+        state.counters["keys_ms"] = keysMs;
+        state.counters["paints"] = paints;
+        state.counters["shown_decode_ms"] = Median(decodes);
+        state.counters["over_decode"] = lastPaintMs / Median(decodes);
+    }
+}
+
 // Paging to and fro over 50 pictures of 6 megapixels: resident memory after
 // 1,000 steps within 10 % of after 100 (flat_ratio under 1.1).
 void BM_MemoryFlatOverPaging(benchmark::State& state)
@@ -409,6 +546,7 @@ BENCHMARK(BM_PagingPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNotPreloaded)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNotPreloadedBusy)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingNoPreloader)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlatOverPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -434,6 +572,11 @@ const std::vector<BenchGoal>& Goals()
          GoalCounter("BM_PagingNotPreloadedBusy", "ratio"), "x", BenchGoal::kNone, 0},
         {"key without a pre-loader against decoding and scaling it at once",
          GoalCounter("BM_PagingNoPreloader", "ratio"), "x", BenchGoal::kNone, 0},
+        {"held key, last paint after the last key against one picture's shown decode",
+         GoalCounter("BM_HeldKey", "over_decode"), "x", BenchGoal::kAtMost, 2.5,
+         "a step the keys passed, then theirs"},
+        {"held key, last paint after the last key", GoalCounter("BM_HeldKey", "last_paint_ms"),
+         "ms", BenchGoal::kNone, 0},
         {"memory after 1,000 steps against after 100",
          GoalCounter("BM_MemoryFlatOverPaging", "flat_ratio"), "x", BenchGoal::kBelow, 1.1},
         {"ten full decodes against tjDecompress2 into one buffer",

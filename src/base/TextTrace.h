@@ -8,7 +8,8 @@
 // blanks): the band and notice texts of the viewer and the font browser, the
 // status texts of the main dialog's preview box and the status line of the
 // jump dialog as drawn, the message boxes, the current picture a job dialog
-// names, the folder tree's taking a change notice, and the main dialog's
+// names, the folder tree's taking a change notice, the main dialog's list of
+// a folder read in the background ("listed <folder>"), and the main dialog's
 // events that a test or benchmark waits for. The one writer of that file for
 // the whole program; without the variable it does nothing.
 void TraceText(const QString& text);

@@ -50,6 +50,12 @@ constexpr int kWorkerNice = 1;
 
 std::atomic<int> g_stepsRunByWaiters{0};
 
+// Thrown from between the steps of a decode ahead that a newer request made
+// stale, and caught where the decode began.
+struct StaleDecode
+{
+};
+
 // The application's pre-loader, for the saves and file operations that must
 // wait for it; the first one constructed.
 std::mutex g_sharedMutex;
@@ -273,10 +279,19 @@ void CPictureLoader::Request(const QString& path, bool bAutoRotate)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stop || HoldsLocked(path))
+        if (m_stop)
             return;
-        // The second decoder's picture that is not asked for any more goes.
-        if (!m_secondBusy && !m_pictures[2].path.isEmpty()) {
+        if (HoldsLocked(path)) {
+            // The decode in work is the newest request again: nothing waits behind it.
+            if (m_busy && SamePath(path, m_pictures[1].path))
+                m_pending.clear();
+            return;
+        }
+        // The second decoder's picture that is not asked for any more goes,
+        // or is given up while it is decoded.
+        if (m_secondBusy)
+            m_secondStale = true;
+        else if (!m_pictures[2].path.isEmpty()) {
             DiscardLocked(std::move(m_pictures[2].object));
             DiscardLocked(std::move(m_metadata[2].object));
             m_pictures[2].path.clear();
@@ -302,6 +317,7 @@ bool CPictureLoader::StartRequestLocked(const QString& path, bool bAutoRotate)
     if (m_busy)
         return false;
     m_busy = true;
+    m_requestStale = false;
     m_pending.clear();
     m_request = path;
     m_requestAutoRotate = bAutoRotate;
@@ -326,6 +342,7 @@ void CPictureLoader::StartSecondLocked(const QString& path, bool bAutoRotate)
     m_pictures[2].path = path;
     m_metadata[2].path = path;
     m_secondBusy = true;
+    m_secondStale = false;
     const auto decode = [this, path, bAutoRotate] {
         const auto self = static_cast<id_t>(::gettid());
         ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kWorkerNice);
@@ -393,6 +410,8 @@ bool CPictureLoader::TakePending(QString& path)
 {
     std::lock_guard lock(m_mutex);
     const bool newer = !m_pending.isEmpty() && !SamePath(m_pending, m_pictures[1].path);
+    if (newer)
+        m_requestStale = false;
     m_request = m_pending;
     m_requestAutoRotate = m_pendingAutoRotate;
     m_pending.clear();
@@ -502,7 +521,7 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
     try {
         picture = std::make_unique<CPicture>();
         picture->SetStepRunner(
-            [this, decoder](const std::function<bool()>& step) { RunSteps(decoder, step); });
+            [this, decoder](const std::function<bool()>& step) { RunSteps(decoder, step, true); });
         picture->SetReadBuffer(std::move(buffer));
         if (box.isEmpty())
             picture->Load(path, 0, 0, bAutoRotate);
@@ -525,14 +544,26 @@ std::unique_ptr<CPicture> CPictureLoader::LoadAhead(const QString& path, bool bA
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
+    } catch (const StaleDecode&) {
+        return nullptr;
     }
     return picture;
 }
 
-void CPictureLoader::RunSteps(Decoder decoder, const std::function<bool()>& step)
+bool CPictureLoader::StaleLocked() const
+{
+    return m_busy &&
+           (m_requestStale || (!m_pending.isEmpty() && !SamePath(m_pending, m_pictures[1].path)));
+}
+
+void CPictureLoader::RunSteps(Decoder decoder, const std::function<bool()>& step, bool abandonable)
 {
     while (true) {
         std::unique_lock lock(m_mutex);
+        // A newer request waits: the rest of this decode would only hold it up,
+        // and a thread waiting for the worker would run it for nothing.
+        if (abandonable && (m_stop || (decoder == kWorker ? StaleLocked() : m_secondStale)))
+            throw StaleDecode{};
         if (m_helpers[decoder] > 0 && !m_offer.step)
             break;
         lock.unlock();
@@ -624,9 +655,17 @@ std::unique_ptr<CPicture> CPictureLoader::TakePictureIfHeld(const QString& path,
                                                             const QString& following)
 {
     std::unique_ptr<CPicture> cached = TakeCached(path, bAutoRotate, true, following);
-    // The viewer decodes it now.
-    if (!cached)
+    // The viewer decodes it now: what the worker decodes meanwhile was asked
+    // for beside a picture no longer shown, and would take the processor
+    // from this decode (its neighbour is asked for once it is shown).
+    if (!cached) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requestStale = m_busy;
+            m_secondStale = m_secondBusy;
+        }
         MakeRoomForShown(path, true);
+    }
     return cached;
 }
 
@@ -649,12 +688,17 @@ std::unique_ptr<CPicture> CPictureLoader::TakeCached(const QString& path, bool b
             index = 0;
         } else if (SamePath(path, m_pictures[1].path) || SamePath(path, m_pending)) {
             // In work, or next in line: the worker finishes it before it rests.
+            // The picture asked for now is the newest request: one that waited
+            // behind it is stale, and one it waits behind is given up.
+            if (m_busy && SamePath(path, m_pictures[1].path))
+                m_pending.clear();
             if (m_busy && pagingAhead)
                 StartSecondLocked(following, bAutoRotate);
             HelpWhileWaiting(lock, kWorker, [this] { return !m_busy; });
             if (SamePath(path, m_pictures[1].path))
                 index = 1;
         } else if (SamePath(path, m_pictures[2].path)) {
+            m_secondStale = false;
             if (m_secondBusy && pagingAhead)
                 workerStarted = StartRequestLocked(following, bAutoRotate);
             if (workerStarted)

@@ -48,7 +48,8 @@ public:
     // Asks for path to be decoded ahead, turned upright by its orientation tag
     // with bAutoRotate (the application's automatic upright setting). Ignored
     // when empty or already held; while the worker is busy, the newest request
-    // waits (older ones drop).
+    // waits (older ones drop), and the decode in work, stale now, is given up
+    // between two of its steps.
     void Request(const QString& path, bool bAutoRotate);
     // The full picture of path, owned by the caller, for whoever needs its
     // pixels: the cached one when the file is unchanged, it was decoded with
@@ -154,8 +155,14 @@ private:
     std::unique_ptr<CPicture> LoadAhead(const QString& path, bool bAutoRotate, Decoder decoder);
     // Runs the steps of a piece of the decoder's work (step() until it returns
     // false) on the decoder's thread; once a thread waits for the decoder,
-    // that thread runs the remaining ones.
-    void RunSteps(Decoder decoder, const std::function<bool()>& step);
+    // that thread runs the remaining ones. An abandonable piece (a decode
+    // ahead) ends between two steps once it is stale (the worker's:
+    // StaleLocked; the second decoder's: m_secondStale) or the loader stops,
+    // by an exception LoadAhead catches.
+    void RunSteps(Decoder decoder, const std::function<bool()>& step, bool abandonable = false);
+    // The worker decodes a picture no longer asked for: a newer request waits
+    // behind it, or the viewer decodes the picture it shows itself.
+    bool StaleLocked() const;
     // Runs one piece of the decoder's work the same way.
     void RunStep(Decoder decoder, const std::function<void()>& work);
     // Waits until done() holds, running the steps the decoder offers meanwhile.
@@ -201,10 +208,15 @@ private:
     bool m_pendingAutoRotate = true;
     QString m_request;
     bool m_requestAutoRotate = true;
+    // The viewer decodes a picture of its own: the worker's request is stale.
+    bool m_requestStale = false;
     PictureSlot m_pictures[3];
     MetadataSlot m_metadata[3];
     bool m_secondBusy = false; // the second decoder owns slot 2
-    std::thread m_second;      // its thread, one per decode
+    // Its picture is no longer asked for: a newer request came, or the viewer
+    // decodes the picture it shows itself.
+    bool m_secondStale = false;
+    std::thread m_second; // its thread, one per decode
     std::unique_ptr<CPicture> m_heldPicture;
     std::unique_ptr<CExifInfo> m_heldMetadata;
     QSize m_displayBox;

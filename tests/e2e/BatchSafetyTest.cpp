@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTest>
 
 #include <map>
 
@@ -276,11 +275,16 @@ TEST(EndToEndBatch, DeletingAPictureWithItsKeptBackupReportsNoFailure)
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Delete")));
     ASSERT_FALSE(s.WaitForWindow(kDelete).isEmpty());
     ASSERT_TRUE(s.Key(kDelete, QStringLiteral("ctrl+c ctrl+f Return")));
-    EXPECT_TRUE(s.WaitUntilGone(kDelete));
-    ASSERT_TRUE(OrvantaSession::WaitFor(
-        [&] { return !QFileInfo::exists(folder + QStringLiteral("/PS/p2.jpg")); }));
+    // A failure is told in a box the dialog waits for: once the dialog is gone
+    // and the viewer shows the copy (360×216) that took the name, whatever
+    // the run had to say has been said.
+    ASSERT_TRUE(s.WaitUntilGone(kDelete));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.LastBand().startsWith(QStringLiteral("[2/5")) &&
+               s.LastBand().contains(QStringLiteral("360×216"));
+    })) << s.LastBand().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/PS/p2.jpg")));
     EXPECT_EQ(FileHash(folder + QStringLiteral("/p2.jpg")), backup);
-    QTest::qWait(500);
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("未能删除")))
         << Messages(s).join(u'|').toStdString();
     LeaveViewerAndQuit(s, program);

@@ -55,13 +55,23 @@ TEST(EndToEnd, HostilePicturesAreSteppedPastWithoutTheirMemory)
         << s.LastBand().toStdString();
     // Each hostile picture gets the notice of a damaged picture, and the
     // band says why in place of a size it never had.
-    for (int step = 3; step <= 5; ++step) {
+    for (const char* step : {"[3/7", "[4/7"}) {
         ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
-        s.Shot(QStringLiteral("step%1").arg(step));
+        EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+            return s.LastBand().startsWith(QLatin1String(step)) &&
+                   s.LastBand().contains(QStringLiteral("不支持的格式或图片被破坏"));
+        })) << s.LastBand().toStdString();
+        s.Shot(QString::fromLatin1(step + 1).replace(u'/', u'-'));
     }
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Next")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/7"); }))
         << s.LastBand().toStdString();
-    for (const QString& band : s.Trace())
+    // No band drawn on the way showed a size the pictures never had.
+    QStringList bands;
+    for (const QString& line : s.Trace())
+        if (OrvantaSession::TellsPlace(line))
+            bands << line;
+    for (const QString& band : bands)
         EXPECT_FALSE(band.contains(QStringLiteral("-1×-1"))) << band.toStdString();
     // p3.jpg is shown after the two hostile files; the program held on to
     // nowhere near the gigabyte the text chunk claims.

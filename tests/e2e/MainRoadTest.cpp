@@ -29,7 +29,7 @@ TEST(EndToEnd, FirstStartShowsTheIntroductionUntilItIsClosed)
 {
     ORVANTA_START_SESSION(s);
     const QString folder = s.MakePictureFolder();
-    s.SetProfileValue(QStringLiteral("VersionUrl"), QStringLiteral("http://127.0.0.1:1/"));
+    s.SetProfileValue(QStringLiteral("VersionUrl"), s.UnansweredUrl(QStringLiteral("/")));
     QProcess& program = s.Start({folder});
 
     ASSERT_FALSE(s.WaitForWindow(kAbout).isEmpty()) << "no introduction";

@@ -1,6 +1,5 @@
 #include "e2e/OrvantaSession.h"
 
-#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -439,8 +438,12 @@ void OrvantaSession::SetUpReturningUser()
 {
     SetProfileValue(QStringLiteral("Version"), QStringLiteral("4.4d"));
     SetProfileValue(QStringLiteral("VersionUrl"),
-                    QStringLiteral("http://127.0.0.1:%1/app/orvanta/version2.asp")
-                        .arg(testing_support::UnusedLoopbackPort()));
+                    UnansweredUrl(QStringLiteral("/app/orvanta/version2.asp")));
+}
+
+QString OrvantaSession::UnansweredUrl(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_refusingPort.Port()) + path;
 }
 
 QString OrvantaSession::MakePictureFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackHttpServer.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -47,6 +49,8 @@ public:
     QString ProfileValue(const QString& name) const;
     // A profile that is not a first run and keeps the update check on this machine.
     void SetUpReturningUser();
+    // An address on this machine where no server can answer while the session lives.
+    QString UnansweredUrl(const QString& path) const;
 
     // A folder of five distinct pictures p1.jpg .. p5.jpg; empty when a fixture is missing.
     QString MakePictureFolder();
@@ -162,6 +166,9 @@ private:
     QProcess m_windowManager;
     std::vector<std::unique_ptr<QProcess>> m_programs;
     QStringList m_pathFolders;
+    // Where a returning user's update check asks: held by the session, so
+    // that no server of a test run beside it can answer there.
+    testing_support::RefusingLoopbackPort m_refusingPort;
 };
 
 // Starts a session named session in a test, or ends the test with what is

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +126,7 @@ TEST(PictureLoader, AWaitingThreadWorksTheDecodeItWaitsFor)
     EXPECT_TRUE(loader.TakeMetadata(picture.get(), false));
 }
 
-TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
+TEST(PictureLoader, ThreeQuickRequestsGiveUpTheFirstAndDecodeTheLast)
 {
     TempDir dir;
     const QString first = dir.File(QStringLiteral("first.jpg"));
@@ -136,19 +138,32 @@ TEST(PictureLoader, ThreeQuickRequestsDecodeTheFirstAndTheLast)
 
     CPictureLoader loader;
     const int before = CPicture::DecodeCount();
-    loader.Request(first, true); // the worker is now busy with it for a while
+    loader.Request(first, true);
+    // The worker is busy with the first for a while (hundreds of bands).
+    const QDeadlineTimer deadline(10000);
+    while (CPicture::DecodeCount() == before && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_EQ(CPicture::DecodeCount() - before, 1) << "the first decode never began";
     loader.Request(second, true);
     loader.Request(third, true);
+    // The thread that waits for the third runs its few bands, never the rest
+    // of the first, which the worker gave up for it.
+    const int helped = CPictureLoader::StepsRunByWaiters();
     loader.WaitIdle(third);
+    EXPECT_LT(CPictureLoader::StepsRunByWaiters() - helped, 20);
+    const int decoded = CPicture::DecodeCount();
     std::unique_ptr<CPicture> picture = loader.TakePicture(third, true, false);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->GetSize(), QSize(320, 240));
-    EXPECT_EQ(CPicture::DecodeCount() - before, 2); // first and third only
+    EXPECT_EQ(decoded - before, 2) << "the first and the third, never the second";
+    EXPECT_EQ(CPicture::DecodeCount(), decoded) << "the third was held";
 
-    // The second was never decoded ahead: taking it decodes it now.
-    const int now = CPicture::DecodeCount();
-    EXPECT_EQ(loader.TakePicture(second, true, false)->GetStatus(), 1);
-    EXPECT_EQ(CPicture::DecodeCount() - now, 1);
+    // Neither the second nor the first given up is held: taking one decodes it now.
+    for (const QString& path : {second, first}) {
+        const int now = CPicture::DecodeCount();
+        EXPECT_EQ(loader.TakePicture(path, true, false)->GetStatus(), 1);
+        EXPECT_EQ(CPicture::DecodeCount() - now, 1);
+    }
 }
 
 TEST(PictureLoader, EachRequestDecodesWithItsOwnRotation)

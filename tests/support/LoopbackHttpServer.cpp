@@ -9,6 +9,11 @@
 
 #include <chrono>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testing_support {
 
 namespace {
@@ -206,6 +211,27 @@ quint16 UnusedLoopbackPort()
     }
     ADD_FAILURE() << "every low loopback port tried has a listener";
     return 9;
+}
+
+RefusingLoopbackPort::RefusingLoopbackPort()
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "no loopback port could be bound";
+        return;
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+RefusingLoopbackPort::~RefusingLoopbackPort()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 } // namespace testing_support

@@ -93,4 +93,23 @@ private:
 // A loopback port on which nothing listens (connections are refused).
 quint16 UnusedLoopbackPort();
 
+// A loopback port held for as long as this lives, bound but never listening:
+// a connection to it is refused, and no server started beside the test (even
+// one that asks the system for any port) can take it meanwhile.
+class RefusingLoopbackPort
+{
+public:
+    RefusingLoopbackPort();
+    ~RefusingLoopbackPort();
+    RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+    RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+
+    // 0 when no port could be bound.
+    quint16 Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
+
 } // namespace testing_support

@@ -195,6 +195,9 @@ void COrvantaDlg::ReadListInBackground(const QString& shownName, const QString& 
                 [this, folder, fonts, shown = !shownName.isEmpty()] {
                     if (GetCurrentFolder() == folder && m_fontFolder.GetFolder() != folder)
                         LoadFontModel(folder, fonts);
+                    // The folder's list is in the dialog's hands: a start on a
+                    // folder is timed to here.
+                    TraceText(QStringLiteral("listed ") + folder);
                     if (shown) {
                         m_listBeingRead = false;
                         if (m_photoView)

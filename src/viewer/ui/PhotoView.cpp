@@ -166,6 +166,8 @@ bool CPhotoView::OpenPicture(const QString& folder, const QString& name, const Q
 {
     const QString path = JoinFolderPath(folder, name + u'.' + ext);
     const CPhotoFile file(path);
+    // The newest picture asked for is the one shown.
+    m_stepShowPending = false;
     m_showingBackup = false;
     bool changed = true;
     if (!IsSameFolder(GetShownFolder(), folder)) {

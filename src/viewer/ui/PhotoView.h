@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class CExifInfo;
@@ -195,6 +196,13 @@ private:
     QString GetShownFolder() const { return CPictureBox::GetFolder(); }
     // Keys.
     bool PreTranslateMessage(QKeyEvent* event);
+    // Whether an input event with the window system's time stamp waited in
+    // the queue while the viewer was busy (a key held over pictures that take
+    // longer to decode than the keys come). False for an event without one:
+    // sent by code, which expects its result at once.
+    bool InputWaited(quint64 timestamp);
+    // Shows the step a paging key that waited left to show, if any.
+    void ShowPendingStep();
     ViewerKeyState KeyState() const;
     void StepPictures(int count, bool backward);
     void JumpByInitial(char letter);
@@ -270,6 +278,16 @@ private:
     QPoint m_lastMove;
     bool m_panning = false;
     bool m_backwards = false;
+    // A paging key that waited in the queue moves the list at once and shows
+    // its picture once the input queued behind it is handled: keys held over
+    // large pictures show where they stopped, not each picture they passed.
+    bool m_stepShowPending = false;
+    // The paging input being handled waited in the queue (InputWaited).
+    bool m_pagingInputWaited = false;
+    // The least seen difference between this process's clock and the input
+    // time stamps: what an event that did not wait shows.
+    QElapsedTimer m_inputClock;
+    std::optional<qint64> m_inputClockOffset;
     // The range start of Ctrl+, by its folder and exact file name.
     QString m_rangeFolder;
     QString m_rangeFile;

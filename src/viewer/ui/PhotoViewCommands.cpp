@@ -47,6 +47,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -97,6 +98,11 @@ bool CPhotoView::event(QEvent* event)
         if (PreTranslateMessage(static_cast<QKeyEvent*>(event)))
             return true;
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click acts on the picture the paging keys before it went to.
+        ShowPendingStep();
+        break;
     case QEvent::Wheel:
         // During a slideshow the wheel does nothing.
         if (m_main && m_main->IsSlideshowRunning() && !m_watch->IsStopped()) {
@@ -128,6 +134,15 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
     if (!input.alt)
         m_backwards = false;
     const ViewerKeyDecision d = DecideViewerKey(input, KeyState(), &FindViewerCommandByKey);
+    const bool paging =
+        d.action == ViewerKeyAction::PagePictures ||
+        (d.action == ViewerKeyAction::Command && (d.command == ID_NEXT || d.command == ID_PREV));
+    const bool waited = InputWaited(event->timestamp());
+    // Any other key acts on the picture the paging keys before it went to.
+    if (!paging)
+        ShowPendingStep();
+    m_pagingInputWaited = paging && waited;
+    const auto handled = qScopeGuard([this] { m_pagingInputWaited = false; });
     if (d.stepsBack)
         m_backwards = true;
     CPhotoList& list = m_main->GetPhotoList();
@@ -187,6 +202,36 @@ bool CPhotoView::PreTranslateMessage(QKeyEvent* event)
     return false;
 }
 
+bool CPhotoView::InputWaited(quint64 timestamp)
+{
+    // An event that waited longer than this behind a busy viewer came while
+    // it was working: more may have come behind it.
+    constexpr qint64 kWaitedMs = 10;
+    // The time stamps run on the window system's clock: an event's wait is
+    // how much further apart the two clocks are at its handling than they
+    // were at the least seen (an event handled as it came). A minute more is
+    // a clock that wrapped or jumped: the offset is taken anew.
+    constexpr qint64 kClockJumpMs = 60000;
+    if (timestamp == 0)
+        return false;
+    if (!m_inputClock.isValid())
+        m_inputClock.start();
+    const qint64 offset = m_inputClock.elapsed() - qint64(timestamp);
+    if (!m_inputClockOffset || offset < *m_inputClockOffset ||
+        offset - *m_inputClockOffset > kClockJumpMs)
+        m_inputClockOffset = offset;
+    return offset - *m_inputClockOffset > kWaitedMs;
+}
+
+void CPhotoView::ShowPendingStep()
+{
+    if (!m_stepShowPending)
+        return;
+    m_stepShowPending = false;
+    if (m_main && isVisible())
+        m_main->ShowNavigationResult(CPhotoList::kMoved, 0, false);
+}
+
 void CPhotoView::StepPictures(int count, bool backward)
 {
     CPhotoList& list = m_main->GetPhotoList();
@@ -225,6 +270,8 @@ void CPhotoView::OnCommand(int id)
     const ViewerCommandRow* row = FindViewerCommand(id);
     if (!m_main || !row)
         return;
+    if (id != ID_NEXT && id != ID_PREV)
+        ShowPendingStep();
     if (!row->run) {
         ShowNotBuiltNotice();
         return;
@@ -276,7 +323,8 @@ bool CPhotoView::MakeShownFileCurrent()
 
 bool CPhotoView::FollowShownFile()
 {
-    if (m_shown.IsEmpty() || m_showingBackup)
+    // The list's picture is the one about to be shown.
+    if (m_shown.IsEmpty() || m_showingBackup || m_stepShowPending)
         return true;
     CPhotoList& list = List();
     if (MakeShownFileCurrent())
@@ -325,6 +373,15 @@ void CPhotoView::ShowNotBuiltNotice()
 
 void CPhotoView::Navigate(int result, int end, bool refreshWhenEmpty)
 {
+    // A key that waited while the viewer was busy: the keys queued behind it
+    // move the list first, and only the picture they stop on is decoded.
+    if (result == CPhotoList::kMoved && m_pagingInputWaited) {
+        if (!m_stepShowPending)
+            QMetaObject::invokeMethod(this, &CPhotoView::ShowPendingStep, Qt::QueuedConnection);
+        m_stepShowPending = true;
+        return;
+    }
+    ShowPendingStep();
     if (result == CPhotoList::kNothing && refreshWhenEmpty) {
         OnRefresh();
         return;
@@ -860,18 +917,26 @@ void CPhotoView::wheelEvent(QWheelEvent* event)
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const Qt::Orientation orientation = shift ? Qt::Horizontal : Qt::Vertical;
+    const bool waited = InputWaited(event->timestamp());
+    const auto step = [this, waited](int id) {
+        m_pagingInputWaited = waited;
+        OnCommand(id);
+        m_pagingInputWaited = false;
+    };
+    if (!ctrl && !IsWholePictureVisible())
+        ShowPendingStep();
     if (delta.y() > 0) {
         if (ctrl)
             OnCommand(ID_ZOOM_OUT);
         else if (IsWholePictureVisible())
-            OnCommand(ID_PREV);
+            step(ID_PREV);
         else
             ScrollBy(orientation, ScrollCode::LineUp);
     } else {
         if (ctrl)
             OnCommand(ID_ZOOM_IN);
         else if (IsWholePictureVisible())
-            OnCommand(ID_NEXT);
+            step(ID_NEXT);
         else
             ScrollBy(orientation, ScrollCode::LineDown);
     }

@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -112,6 +113,41 @@ QMenu* SubMenu(QMenu* menu, const QString& title)
 }
 
 } // namespace
+
+// Page Downs that waited in the queue while the viewer decoded (a key held
+// over pictures slower to decode than the keys come) move through the list
+// at once and only the picture they stop on is decoded; a click after them
+// acts on that picture. Keys sent by code without a time stamp (all the
+// other tests) show each picture at once, as before.
+TEST(PhotoView, PageDownsThatWaitedDecodeOnlyThePictureTheyStopOn)
+{
+    ViewerFixture f(
+        ViewerFolder().Pictures({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg"}));
+    ASSERT_TRUE(f.view);
+    // Each key says it was pressed at the same moment: the first comes as it
+    // was pressed, the later ones after the viewer was busy a while.
+    const auto pageDown = [&f] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        press.setTimestamp(1000);
+        QCoreApplication::sendEvent(f.view, &press);
+    };
+    pageDown();
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("p2.jpg"));
+    QThread::msleep(50);
+    const int decodes = CPicture::DecodeCount();
+    for (int i = 0; i < 3; ++i)
+        pageDown();
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("p2.jpg")) << "shown before the keys behind";
+    EXPECT_EQ_WITHIN(5000, AsContext(f.view).GetFullPath(), f.Path("p5.jpg"));
+    EXPECT_TRUE(f.view->HasPicture());
+    EXPECT_EQ(CPicture::DecodeCount() - decodes, 1) << "p3 and p4 were decoded for nothing";
+
+    pageDown();
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("p5.jpg"));
+    QTest::mouseClick(f.view, Qt::LeftButton, Qt::NoModifier, f.view->rect().center());
+    EXPECT_EQ(AsContext(f.view).GetFullPath(), f.Path("p6.jpg"));
+    EXPECT_TRUE(f.view->HasPicture());
+}
 
 TEST(PhotoView, PagingHomeEndAndTheEnds)
 {
