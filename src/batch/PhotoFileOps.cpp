@@ -319,7 +319,10 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     if (sameFolder && platform::IsOwnInterimOrTempName(title))
         noted = platform::NoteInterimTitle(title, oldTitle, unitFiles);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
-        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles);
+        // Back to the title the interim one keeps, a kill would give it anyway:
+        // a journal that can no longer be written does not keep it hidden.
+        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles) ||
+                platform::TitleKeptBy(oldTitle) == title;
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString backupTo;
