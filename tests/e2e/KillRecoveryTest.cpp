@@ -1730,6 +1730,80 @@ TEST(EndToEndCompanions, ANumberingWhoseJournalFillsItsDiskPutsBackWhatItRenamed
     EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
 }
 
+// A move to another disk killed halfway; before the next start another
+// program removes the sidecar of the unit in flight, not yet across, and
+// writes its own file under that sidecar's new name. The start moves
+// nothing of that program's (its file stays in the target, none comes into
+// the source), names it, and every other unit is whole under its name.
+TEST(EndToEndCompanions, AStrangersFileUnderAMovesNewNameIsNotTaken)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Move("MoveToAnotherDisk", true);
+    testing_support::TempDir dir;
+    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    QString root;
+    Hashes before;
+    QString title;
+    // The unit the kill left in flight, its sidecar still at the source (its
+    // picture on either side): its lines in the killed run's journal with no
+    // landed note.
+    for (int attempt = 1; attempt <= 3 && title.isEmpty(); ++attempt) {
+        root = dir.File(QStringLiteral("album%1").arg(attempt));
+        const qint64 killed = StartAndKill(s, kind, root, before);
+        ASSERT_NE(killed, 0);
+        for (const QString& name : LeftBy(journals, killed)) {
+            if (!name.endsWith(QLatin1String(".moves")))
+                continue;
+            QSet<QByteArray> landed;
+            QByteArray last;
+            for (const QByteArray& line : ReadFile(journals + u'/' + name).split('\n')) {
+                if (line.startsWith("landed "))
+                    landed.insert(line.mid(7));
+                else if (line.startsWith("move ") &&
+                         line.split(' ').value(1) != last.split(' ').value(1))
+                    last = line;
+            }
+            const QList<QByteArray> parts = last.split(' ');
+            if (parts.size() < 5 || landed.contains(parts[1]))
+                continue;
+            const QString picture =
+                QFileInfo(QFile::decodeName(QByteArray::fromPercentEncoding(parts[3]))).baseName();
+            if (QFileInfo::exists(root + "/src/" + picture + ".xmp") &&
+                !QFileInfo::exists(root + "/dst/" + picture + ".xmp"))
+                title = picture;
+        }
+        if (title.isEmpty())
+            UnmountUnder(root);
+    }
+    ASSERT_FALSE(title.isEmpty()) << "no kill left a unit in flight before its sidecar crossed";
+    ASSERT_TRUE(QFile::remove(root + "/src/" + title + ".xmp"));
+    ASSERT_TRUE(WriteFile(root + "/dst/" + title + ".xmp", "another program's"));
+
+    QProcess& again = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("其他程序所写"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, root + "/dst/" + title + ".xmp")) << "the file is named";
+    s.Shot(QStringLiteral("stranger"));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(ReadFile(root + "/dst/" + title + ".xmp"), "another program's");
+    EXPECT_FALSE(QFileInfo::exists(root + "/src/" + title + ".xmp"));
+    const Hashes after = FileHashes(root);
+    EXPECT_EQ(FindByHash(after, before.at("src/" + title + ".jpg")).mid(4), title + ".jpg");
+    QStringList wrong = kind.check(root, before, after);
+    wrong.removeIf([&](const QString& line) { return line.contains(title); });
+    // The one file another program removed, and the one it wrote, are no loss.
+    wrong.removeIf(
+        [&](const QString& line) { return line.contains(QLatin1String(" files where ")); });
+    EXPECT_EQ(wrong.mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(InterimNames(root, kind, before).filter(QStringLiteral(".~ov")), QStringList());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+    UnmountUnder(root);
+}
+
 // A program killed as it made the profile's lock or the single instance's
 // leaves it empty, naming no holder: the next start takes no notice of
 // either and shows its picture (Qt alone would wait half a minute for the

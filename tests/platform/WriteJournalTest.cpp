@@ -747,6 +747,38 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
     }
 }
 
+// A move across file systems killed before its picture crossed; another
+// program then removed the sidecar at the source and wrote its own under the
+// sidecar's new name (another size and time than the sidecar noted). The
+// next start takes that file for no copy of the unit's: it stays where it
+// is, is named, and the picture stays whole where it was.
+TEST(WriteJournal, AnotherProgramsFileUnderANameAcrossDisksIsNotTaken)
+{
+    testing_support::ScratchMount disk(1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString from = dir.File("from");
+    const QString to = disk.File("to");
+    ASSERT_TRUE(MakePath(from) && MakePath(to));
+    ASSERT_TRUE(Put(from + "/a.jpg", "picture") && Put(from + "/a.xmp", "sidecar"));
+    ASSERT_TRUE(NoteUnitMove({{from + "/a.jpg", to + "/a.jpg", false, false, {}},
+                              {from + "/a.xmp", to + "/a.xmp", false, false, {}}}));
+    HandOverJournal(ended);
+    ASSERT_EQ(::unlink(EncodePath(from + "/a.xmp").constData()), 0);
+    ASSERT_TRUE(Put(to + "/a.xmp", "another program's sidecar"));
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(from), QStringList{"a.jpg"});
+    EXPECT_EQ(EntriesOf(to), QStringList{"a.xmp"});
+    EXPECT_EQ(Get(from + "/a.jpg"), "picture");
+    EXPECT_EQ(Get(to + "/a.xmp"), "another program's sidecar");
+    EXPECT_EQ(recovery.strangers, QStringList{to + "/a.xmp"});
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
+}
+
 // A unit's paths are noted as their bytes percent-encoded: the characters
 // that stand for themselves as they are, any other encoded, a name that is no
 // UTF-8 by its own bytes. The next start reads them back to the same files.
