@@ -170,14 +170,16 @@ struct WriteRecovery
     QStringList strangers;
 };
 
-// Puts right the folders of every journal whose process has ended (found by
-// device and inode when renamed meanwhile): interim names get the title
-// noted for them (NoteInterimTitle), else the one they keep, temporary files
-// go; then the journal goes, unless a name could not be put right (a folder
-// turned read-only): then it stays for the next start, and the folder is
-// named in unresolved.
-// A journal whose process still runs is left as it is, and so are the files
-// of every running process (a file's writer is named in its name). Also
+// Puts right the folders of every journal whose writer has ended (its lock
+// is free; folders found by device and inode when renamed meanwhile): the
+// units of its moves are completed or taken back, moving only the files they
+// noted; interim names get the title noted for them (NoteInterimTitle),
+// else the one they keep; temporary files go. Then the journal goes, unless
+// something could not be put right (a folder turned read-only: named in
+// unresolved; a folder out of reach: named in unreachable): then it stays
+// for the next start.
+// A journal whose writer still runs is left as it is, and so are the files
+// of every running writer (a file's writer is named in its name). Also
 // sweeps the private temporary folder of every kind of file an ended
 // process left there. Run once as the program starts, before it shows or
 // lists anything.

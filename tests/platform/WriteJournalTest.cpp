@@ -318,6 +318,12 @@ public:
 
     pid_t Id() const { return m_id; }
     QString Interim() const { return m_interim; }
+    // Ends as a program quits normally, its interim name still there.
+    bool Quit()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit;
+    }
     // Killed, and ended: the system has dropped its lock.
     bool Kill()
     {
@@ -409,6 +415,26 @@ TEST(WriteJournal, AJournalWaitsWhileItsWriterHoldsItsLock)
     EXPECT_EQ(RecoverEndedWrites().journals, 1);
     EXPECT_EQ(EntriesOf(dir.File("b")), QStringList{"two.jpg"});
     EXPECT_EQ(state.Journals(), QStringList());
+}
+
+// A writer that quits normally with a picture still under its interim name
+// (its run stopped short) gives it its title back before its journal goes:
+// no journal of a writer is removed while a name it covers is not right.
+TEST(WriteJournal, ANormalQuitPutsRightWhatItsJournalCoversBeforeItGoes)
+{
+    StateHome state;
+    TempDir dir;
+    ASSERT_TRUE(Put(dir.File("one.jpg"), "one"));
+    CJournalWriter writer(dir.File("one.jpg"), false);
+    ASSERT_NE(writer.Id(), 0);
+    ASSERT_EQ(EntriesOf(dir.Path()), QStringList{writer.Interim()});
+    ASSERT_FALSE(state.JournalsOf(writer.Id()).isEmpty());
+
+    ASSERT_TRUE(writer.Quit());
+    EXPECT_EQ(EntriesOf(dir.Path()), QStringList{"one.jpg"});
+    EXPECT_EQ(Get(dir.File("one.jpg")), "one");
+    EXPECT_TRUE(state.JournalsOf(writer.Id()).isEmpty());
+    EXPECT_FALSE(PathExists(WriteJournalFolder() + QStringLiteral("/%1.lock").arg(writer.Id())));
 }
 
 // Interim names whose writer has ended and whose journal is lost: a read of
