@@ -622,19 +622,22 @@ private:
     void TakeId()
     {
         m_id = ::getpid();
+        m_stem = OwnJournalStem(m_journals, m_id);
         if (!MakeJournalFolder())
-            return;
-        const QByteArray temp =
-            EncodePath(OwnedTempName(m_journals, QStringLiteral(".~lock"), kLockSuffix));
-        const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
             return;
         const QString own = QString::number(m_id) + u'-';
         const QStringList names = FolderEntryNames(m_journals);
-        bool pidFree = std::none_of(names.begin(), names.end(),
-                                    [&](const QString& name) { return name.startsWith(own); });
-        if (TakeLock(fd)) {
-            for (int attempt = 0; attempt < 100; ++attempt) {
+        const bool pidFree = std::none_of(
+            names.begin(), names.end(), [&](const QString& name) { return name.startsWith(own); });
+        // A start that sweeps the folder may take the file away before it is
+        // locked: it is made anew then.
+        for (int made = 0; made < 3 && m_lockFd < 0; ++made) {
+            const QByteArray temp =
+                EncodePath(OwnedTempName(m_journals, QStringLiteral(".~lock"), kLockSuffix));
+            const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            for (int attempt = 0; attempt < 100 && TakeLock(fd); ++attempt) {
                 const pid_t id = attempt == 0 && pidFree
                                      ? ::getpid()
                                      : pid_t(QRandomGenerator::global()->bounded(kFirstWriterNumber,
@@ -647,10 +650,10 @@ private:
                 if (errno != EEXIST)
                     break;
             }
+            ::unlink(temp.constData());
+            if (m_lockFd < 0)
+                ::close(fd);
         }
-        ::unlink(temp.constData());
-        if (m_lockFd < 0)
-            ::close(fd);
         m_stem = OwnJournalStem(m_journals, m_id);
         SyncDirectory(m_journals);
     }
@@ -1397,6 +1400,17 @@ WriteRecovery RecoverEndedWrites()
             else
                 ::unlink(EncodePath(journals + u'/' + name).constData());
         }
+    }
+    // A lock file a writer killed as it took its id left under its first name.
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(".~lock")))
+            continue;
+        const QByteArray path = EncodePath(journals + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && TakeLock(fd))
+            ::unlink(path.constData());
+        if (fd >= 0)
+            ::close(fd);
     }
     if (!names.isEmpty()) {
         // Leftovers of journal writes cut short, then the removals on disk.
