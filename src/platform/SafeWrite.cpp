@@ -276,22 +276,25 @@ bool SweepDue(const QString& folder)
 
 // Removes the temporary files whose writer has gone (they can never be
 // committed). Files of a running writer, this one included, stay, unless
-// its id is endedWriter's. A temporary file of a writer without a lock (its
-// journal folder could not be made) stays while a process of its id runs. The interim names of
-// endedWriter's runs (with its "PS" copies) get their titles back; those of any other writer are
-// left to the recovery of that writer's journal, which alone knows their titles. Returns how many
-// of endedWriter's files are still there.
+// its id is endedWriter's; so do those of a writer without a lock (its
+// journal folder could not be made) while a process of its id runs. The
+// interim names of endedWriter's runs (with its "PS" copies) get their
+// titles back; those of any other writer are left to the recovery of that
+// writer's journal, which alone knows their titles. Returns how many of
+// endedWriter's files are still there.
 int SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, InterimNote>& titles)
 {
     if (endedWriter != 0)
         RestoreInterimUnits(folder, endedWriter, titles);
     const QDir dir(folder);
     CWritersNow writers;
+    const auto mayWrite = [&](pid_t pid) {
+        return writers.Runs(pid) ||
+               (pid < kFirstWriterNumber && (pid == ::getpid() || !ProcessEnded(pid)));
+    };
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || (pid != endedWriter &&
-                         (writers.Runs(pid) || (pid < kFirstWriterNumber && pid == ::getpid()) ||
-                          (pid < kFirstWriterNumber && !ProcessEnded(pid)))))
+        if (pid == 0 || (pid != endedWriter && mayWrite(pid)))
             continue;
         const qsizetype mark = MarkOf(name);
         if ((mark > 0 && name[mark] == QLatin1Char('~')) || (mark < 0 && IsSafeFileTempName(name)))
