@@ -420,7 +420,9 @@ bool SameValue(const char* value, const std::optional<std::string>& kept)
     return value ? kept && *kept == value : !kept;
 }
 
-int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery);
+// hint: a folder being read, which may be one the journal names, moved far.
+int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery,
+                   const QString& hint = {});
 
 // This process's journal: the folders it noted, and the files they and the
 // interim titles are in. A normal end of the process removes the files (Remove); a
@@ -795,7 +797,7 @@ bool IsRegularFile(const QByteArray& path)
 // journalled (or the line gave no inode), else the folder of that device and
 // inode near it (renamed or moved within the folder above it, or the one
 // above that); empty when it is nowhere to be found.
-QString LocateFolder(const JournalFolder& noted)
+QString LocateFolder(const JournalFolder& noted, const QString& hint = {})
 {
     const auto sameFolder = [&](const QString& path) {
         struct stat st
@@ -808,6 +810,9 @@ QString LocateFolder(const JournalFolder& noted)
         return noted.path;
     if (noted.inode == 0)
         return {};
+    // A folder being read, wherever it went.
+    if (!hint.isEmpty() && sameFolder(hint))
+        return hint;
     // A bounded look, breadth first, from the nearest folder above that is still there.
     QString base = noted.path;
     for (int up = 0; up < 2 && base.lastIndexOf(u'/') > 0; ++up) {
@@ -842,7 +847,9 @@ QString LocateFolder(const JournalFolder& noted)
 class CFoldersNow
 {
 public:
-    explicit CFoldersNow(const std::vector<JournalFolder>& folders) : m_folders(folders) {}
+    CFoldersNow(const std::vector<JournalFolder>& folders, const QString& hint)
+        : m_folders(folders), m_hint(hint)
+    {}
 
     // The path of the file at path once its folder, or the folder its "PS"
     // folder of copies is in, is looked for where it is now; empty when that
@@ -869,12 +876,13 @@ private:
         QString now = folder;
         for (const JournalFolder& noted : m_folders)
             if (noted.path == folder)
-                now = LocateFolder(noted);
+                now = LocateFolder(noted, m_hint);
         m_now.insert(folder, now);
         return now;
     }
 
     const std::vector<JournalFolder>& m_folders;
+    QString m_hint;
     QHash<QString, QString> m_now;
 };
 
@@ -1122,7 +1130,8 @@ QString UnitFolderAway(const std::vector<UnitMove>& steps, CFoldersNow& folders)
 // names in its folders. Returns how much is left: the names that could not
 // be put right, and the pictures in folders out of reach (each such folder
 // is named in recovery with how many of the run's pictures wait there).
-int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery)
+int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery,
+                   const QString& hint)
 {
     const QString stem = path.chopped(kJournalSuffix.size());
     const QByteArray titlesPath = EncodePath(stem + kTitlesSuffix);
@@ -1132,7 +1141,7 @@ int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery
     int left = 0;
     std::map<QString, int> waiting;
     const QByteArray movesPath = EncodePath(stem + kMovesSuffix);
-    CFoldersNow foldersNow(entry.folders);
+    CFoldersNow foldersNow(entry.folders, hint);
     if (IsRegularFile(movesPath)) {
         for (const auto& [unit, steps] : ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
             const QString away = UnitFolderAway(steps, foldersNow);
@@ -1157,7 +1166,7 @@ int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery
     std::sort(folders.begin(), folders.end(),
               [](const JournalFolder& a, const JournalFolder& b) { return a.path < b.path; });
     for (const JournalFolder& noted : folders) {
-        const QString folder = LocateFolder(noted);
+        const QString folder = LocateFolder(noted, hint);
         if (folder.isEmpty()) {
             // Out of reach: the pictures the run gave interim titles there
             // wait for a start that reaches it (the same title noted as it
@@ -1316,17 +1325,19 @@ bool PutRightEndedWork(const QString& folder)
         changed = true;
         // Its journal knows the titles and the units: the whole of it is put
         // right first, wherever its folders are now.
+        bool journalFound = false;
         bool journalLeft = false;
         const QString stem = QString::number(writer) + u'-';
         for (const QString& name : FolderEntryNames(journals)) {
             if (!name.startsWith(stem) || !name.endsWith(kJournalSuffix))
                 continue;
+            journalFound = true;
             const QString path = journals + u'/' + name;
             const QByteArray native = EncodePath(path);
             JournalEntry entry = ParseJournal(ReadSmallFile(native, kMaxJournalBytes), name);
             entry.pid = writer;
             WriteRecovery recovery;
-            if (RecoverJournal(path, entry, recovery) > 0) {
+            if (RecoverJournal(path, entry, recovery, folder) > 0) {
                 journalLeft = true;
                 continue;
             }
@@ -1335,8 +1346,11 @@ bool PutRightEndedWork(const QString& folder)
             ::unlink(EncodePath(chopped + kTitlesSuffix).constData());
             ::unlink(native.constData());
         }
-        // What no journal covers here (it was lost) gets the title its name keeps.
-        if (SweepStaleFiles(folder, writer, {}) == 0 && !journalLeft)
+        // Without a journal (lost) each name gets the title it keeps; a
+        // journal that could not put everything right keeps its say.
+        if (!journalFound && SweepStaleFiles(folder, writer, {}) == 0)
+            ended.Forget();
+        else if (journalFound && !journalLeft)
             ended.Forget();
     }
     return changed;

@@ -1739,7 +1739,20 @@ TEST(EndToEndCompanions, AStrangersFileUnderAMovesNewNameIsNotTaken)
 {
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
-    const KillCase kind = Move("MoveToAnotherDisk", true);
+    KillCase kind = Move("MoveToAnotherDisk", true);
+    // Killed while a unit is in flight with its sidecar still at the source:
+    // a copy under way in the target, or a picture across whose sidecar is not.
+    kind.midRun = [](const KillCase&, const Hashes&, const QStringList& files) {
+        const QSet<QString> present(files.begin(), files.end());
+        for (const QString& path : files) {
+            if (path.startsWith(QLatin1String("dst/.~ov")))
+                return true;
+            if (path.startsWith(QLatin1String("dst/")) && path.endsWith(QLatin1String(".jpg")) &&
+                present.contains("src/" + path.mid(4).chopped(4) + ".xmp"))
+                return true;
+        }
+        return false;
+    };
     testing_support::TempDir dir;
     const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
     QString root;

@@ -389,8 +389,9 @@ TEST(WriteJournal, AJournalWaitsWhileItsWriterHoldsItsLock)
     ASSERT_NE(first->Id(), 0);
     ASSERT_NE(second->Id(), 0);
     EXPECT_NE(first->Id(), second->Id());
-    if (namespaces)
+    if (namespaces) {
         EXPECT_TRUE(first->Id() == 1 || second->Id() == 1) << "each is process 1 in its own";
+    }
     EXPECT_TRUE(WriterRuns(first->Id()));
 
     const WriteRecovery running = RecoverEndedWrites();
@@ -473,41 +474,50 @@ TEST(WriteJournal, AFolderReadPutsRightTheNamesOfAnEndedWriterWithoutJournal)
 // reaches it again puts every name right and the journal goes.
 TEST(WriteJournal, AFolderOutOfReachKeepsItsJournalUntilItIsBack)
 {
-    StateHome state;
-    TempDir dir;
-    TempDir away;
-    const pid_t ended = GonePid();
-    const QString folder = dir.File("album");
-    ASSERT_TRUE(MakePath(folder));
-    QStringList interims;
-    for (const char* title : {"img_1", "img_2"}) {
-        const QString interim = QStringLiteral(".~ov%1-%2=%3")
-                                    .arg(ended)
-                                    .arg(interims.size() + 1)
-                                    .arg(QLatin1String(title));
-        ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", title));
-        ASSERT_TRUE(NoteWriteFolder(folder));
-        ASSERT_TRUE(
-            NoteInterimTitle(interim, QLatin1String(title), {folder + u'/' + interim + ".jpg"}));
-        interims << interim + ".jpg";
+    // The folder comes back to its place; or it is read where it is now.
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back in its place" : "read where it went");
+        StateHome state;
+        TempDir dir;
+        TempDir away;
+        const pid_t ended = GonePid();
+        const QString folder = dir.File("album");
+        ASSERT_TRUE(MakePath(folder));
+        QStringList interims;
+        for (const char* title : {"img_1", "img_2"}) {
+            const QString interim = QStringLiteral(".~ov%1-%2=%3")
+                                        .arg(ended)
+                                        .arg(interims.size() + 1)
+                                        .arg(QLatin1String(title));
+            ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", title));
+            ASSERT_TRUE(NoteWriteFolder(folder));
+            ASSERT_TRUE(NoteInterimTitle(interim, QLatin1String(title),
+                                         {folder + u'/' + interim + ".jpg"}));
+            interims << interim + ".jpg";
+        }
+        HandOverJournal(ended);
+        ASSERT_FALSE(state.JournalsOf(ended).isEmpty());
+        const QString moved = away.File("elsewhere");
+        ASSERT_TRUE(QDir().rename(folder, moved));
+
+        const WriteRecovery out = RecoverEndedWrites();
+        EXPECT_EQ(out.journals, 0);
+        EXPECT_EQ(out.unreachable, QStringList{folder + QStringLiteral("（2 张图片）")});
+        EXPECT_FALSE(state.JournalsOf(ended).isEmpty());
+        EXPECT_EQ(EntriesOf(moved), interims);
+
+        const QString now = back ? folder : moved;
+        if (back) {
+            ASSERT_TRUE(QDir().rename(moved, folder));
+            const WriteRecovery again = RecoverEndedWrites();
+            EXPECT_EQ(again.journals, 1);
+            EXPECT_TRUE(again.unreachable.isEmpty());
+        } else {
+            EXPECT_TRUE(PutRightEndedWork(moved));
+        }
+        EXPECT_EQ(EntriesOf(now), QStringList({"img_1.jpg", "img_2.jpg"}));
+        EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
     }
-    HandOverJournal(ended);
-    ASSERT_FALSE(state.JournalsOf(ended).isEmpty());
-    const QString moved = away.File("elsewhere");
-    ASSERT_TRUE(QDir().rename(folder, moved));
-
-    const WriteRecovery out = RecoverEndedWrites();
-    EXPECT_EQ(out.journals, 0);
-    EXPECT_EQ(out.unreachable, QStringList{folder + QStringLiteral("（2 张图片）")});
-    EXPECT_FALSE(state.JournalsOf(ended).isEmpty());
-    EXPECT_EQ(EntriesOf(moved), interims);
-
-    ASSERT_TRUE(QDir().rename(moved, folder));
-    const WriteRecovery back = RecoverEndedWrites();
-    EXPECT_EQ(back.journals, 1);
-    EXPECT_TRUE(back.unreachable.isEmpty());
-    EXPECT_EQ(EntriesOf(folder), QStringList({"img_1.jpg", "img_2.jpg"}));
-    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
 }
 
 // Journals that were not written whole, or not by this program, are read
