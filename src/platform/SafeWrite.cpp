@@ -151,6 +151,64 @@ std::map<QString, std::vector<InterimFile>> InterimUnits(const QString& folder, 
     return units;
 }
 
+// A unit a kill caught as it left its interim title, its copy and
+// companions under their new names as second names already: where every
+// file of the interim title has another name (the picture went ahead), the
+// interim names go and the unit stays under its new title; else the second
+// names go, and the unit is put right as a whole. A link of another program
+// elsewhere is no name of the folder's and is left.
+void DropSecondNames(std::map<QString, std::vector<InterimFile>>& units)
+{
+    // The names of a folder that are no work names, by inode; read once.
+    std::map<QString, std::multimap<ino_t, QString>> named;
+    const auto namesOf = [&](const QString& folder) -> const std::multimap<ino_t, QString>& {
+        auto [it, added] = named.try_emplace(folder);
+        if (added) {
+            for (const QString& name : FolderEntryNames(folder)) {
+                struct stat st
+                {
+                };
+                if (!IsWorkName(name) &&
+                    ::lstat(EncodePath(QDir(folder).filePath(name)).constData(), &st) == 0 &&
+                    S_ISREG(st.st_mode) && st.st_nlink > 1)
+                    it->second.emplace(st.st_ino, name);
+            }
+        }
+        return it->second;
+    };
+    for (auto unit = units.begin(); unit != units.end();) {
+        std::vector<QString> seconds;
+        bool all = true;
+        for (const InterimFile& file : unit->second) {
+            struct stat st
+            {
+            };
+            const QString path = QDir(file.folder).filePath(file.name);
+            bool shared = false;
+            if (::lstat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_nlink > 1) {
+                const auto [first, last] = namesOf(file.folder).equal_range(st.st_ino);
+                for (auto it = first; it != last; ++it) {
+                    seconds.push_back(QDir(file.folder).filePath(it->second));
+                    shared = true;
+                }
+            }
+            all = all && shared;
+        }
+        if (seconds.empty()) {
+            ++unit;
+        } else if (all) {
+            for (const InterimFile& file : unit->second)
+                ::unlink(EncodePath(QDir(file.folder).filePath(file.name)).constData());
+            unit = units.erase(unit);
+        } else {
+            for (const QString& second : seconds)
+                ::unlink(EncodePath(second).constData());
+            ++unit;
+        }
+    }
+}
+
 // The files of folder by title (the name before its last dot).
 QHash<QString, QStringList> NamesByTitle(const QString& folder)
 {
@@ -174,7 +232,8 @@ QHash<QString, QStringList> NamesByTitle(const QString& folder)
 void RestoreInterimUnits(const QString& folder, pid_t writer,
                          const QHash<QString, InterimNote>& notes)
 {
-    const std::map<QString, std::vector<InterimFile>> units = InterimUnits(folder, writer);
+    std::map<QString, std::vector<InterimFile>> units = InterimUnits(folder, writer);
+    DropSecondNames(units);
     if (units.empty())
         return;
     // By title, the units that go there together: twins (files of other

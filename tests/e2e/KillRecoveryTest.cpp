@@ -1665,6 +1665,36 @@ TEST(EndToEndCompanions, AFolderOfAnEndedRunWithoutJournalIsPutRightWhenOpened)
     program_windows::LeaveViewerAndQuit(s, program);
 }
 
+// A numbering killed, and its journal lost (the state folder gone): the
+// program, opening the folder, finds the interim names of a writer that has
+// ended and gives every picture a title back (its own, or its new one where
+// it had left its interim title), its sidecar and copy with it.
+TEST(EndToEndCompanions, AFolderOfAKilledRunWithoutJournalIsPutRightWhenOpened)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    Hashes before;
+    ASSERT_NE(StartAndKill(s, kind, root, before), 0);
+    ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
+    ASSERT_TRUE(QDir(s.HomeFile(QStringLiteral("state/Orvanta/journal"))).removeRecursively());
+    QString shown;
+    for (const QString& path : FilesUnder(root))
+        if (shown.isEmpty() && path.endsWith(QLatin1String(".jpg")) && !path.startsWith(u'.') &&
+            !path.startsWith(QLatin1String("PS/")))
+            shown = path;
+    ASSERT_FALSE(shown.isEmpty());
+
+    QProcess& program = s.Start({root + u'/' + shown});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return InterimNames(root, kind, before).isEmpty(); }))
+        << InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString();
+    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
 // The journal's disk fills in the middle of a numbering: the run stops, puts
 // every picture it had given an interim name back under its own before it
 // reports, and a normal quit after it leaves no picture hidden; the next

@@ -468,6 +468,74 @@ TEST(WriteJournal, AFolderReadPutsRightTheNamesOfAnEndedWriterWithoutJournal)
     EXPECT_FALSE(PutRightEndedWork(dir.Path())) << "nothing left to put right";
 }
 
+// A unit killed as it left its interim title for a new one: its sidecar and
+// copy take their new names as second names before the picture moves, and
+// lose their interim names after. Wherever the kill fell, the folder read
+// (no journal) and the start (with it) leave the unit whole under one title,
+// with no second name: without the journal the new one once the picture
+// went, else the old one; with it the one it noted last (the new one).
+TEST(WriteJournal, AUnitKilledAsItLeftItsInterimTitleStaysWhole)
+{
+    struct Row
+    {
+        const char* what;
+        bool pictureWent;
+        bool interimNamesGone; // of the sidecar (after the picture went)
+    };
+    const Row rows[] = {
+        {"second names made, the picture not yet gone", false, false},
+        {"the picture gone", true, false},
+        {"the picture gone, the sidecar's interim name too", true, true},
+    };
+    for (const bool journal : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (journal ? ", with its journal" : ""));
+            StateHome state;
+            TempDir dir;
+            const pid_t ended = GonePid();
+            ASSERT_TRUE(MakePath(dir.File("PS")));
+            const QString interim = QStringLiteral(".~ov%1-18=img_18").arg(ended);
+            ASSERT_TRUE(Put(dir.File(interim + ".jpg"), "picture"));
+            ASSERT_TRUE(Put(dir.File(interim + ".xmp"), "sidecar"));
+            ASSERT_TRUE(Put(dir.File("PS/" + interim + ".jpg"), "copy"));
+            const std::pair<QString, QString> seconds[] = {
+                {interim + ".xmp", "album-18.xmp"}, {"PS/" + interim + ".jpg", "PS/album-18.jpg"}};
+            for (const auto& [from, to] : seconds)
+                ASSERT_EQ(::link(EncodePath(dir.File(from)).constData(),
+                                 EncodePath(dir.File(to)).constData()),
+                          0);
+            if (journal) {
+                ASSERT_TRUE(NoteWriteFolder(dir.Path()));
+                ASSERT_TRUE(NoteInterimTitle(interim, "img_18", {dir.File(interim + ".jpg")}));
+                ASSERT_TRUE(NoteInterimTitle(interim, "album-18", {dir.File(interim + ".jpg")}));
+                HandOverJournal(ended);
+            }
+            if (row.pictureWent) {
+                ASSERT_TRUE(QFile::rename(dir.File(interim + ".jpg"), dir.File("album-18.jpg")));
+            }
+            if (row.interimNamesGone) {
+                ASSERT_TRUE(QFile::remove(dir.File(interim + ".xmp")));
+            }
+
+            if (journal) {
+                EXPECT_EQ(RecoverEndedWrites().journals, 1);
+            } else {
+                EXPECT_TRUE(PutRightEndedWork(dir.Path()));
+            }
+            QStringList after = EntriesOf(dir.Path());
+            for (const QString& name : EntriesOf(dir.File("PS")))
+                after << "PS/" + name;
+            after.sort();
+            const QString title = row.pictureWent || journal ? "album-18" : "img_18";
+            EXPECT_EQ(after,
+                      QStringList({"PS", "PS/" + title + ".jpg", title + ".jpg", title + ".xmp"}));
+            EXPECT_EQ(Get(dir.File(title + ".jpg")), "picture");
+            EXPECT_EQ(Get(dir.File(title + ".xmp")), "sidecar");
+            EXPECT_EQ(Get(dir.File("PS/" + title + ".jpg")), "copy");
+        }
+    }
+}
+
 // A folder a killed run named, out of reach at the next start (moved away,
 // a card out of its reader): the journal stays, and the start says which
 // folder and how many of the run's pictures wait there; the start that
