@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +98,18 @@ public:
     bool JournalFailed() const { return m_journalFailed; }
     // The pictures as the user saw them, checked right before they go.
     void SetSeen(const std::vector<platform::CKnownFile>& seen) { m_seen = seen; }
+    // The pictures the run takes: a picture's twin among them (the JPEG of
+    // a camera RAW file, of one title) goes in its unit.
+    void SetRunNames(const QStringList& names)
+    {
+        m_runNames = QSet<QString>(names.begin(), names.end());
+    }
+    // How a picture that went as another's twin fared; none when it did not.
+    std::optional<TransferOutcome> Carried(const QString& name) const
+    {
+        const auto found = m_carried.constFind(name);
+        return found == m_carried.constEnd() ? std::nullopt : std::make_optional(*found);
+    }
     // Writes the journal's last landed notes and syncs the copies made so
     // far; false (with the error listed) when the file system could not
     // write them.
@@ -102,6 +117,7 @@ public:
 
 private:
     QStringList CompanionsOf(const QString& name) const;
+    QStringList TwinsOf(const QString& name) const;
     QString BackupOf(const QString& name) const;
     // Whether the target folder (or its "PS" folder) holds a file of exactly
     // that name. The folders are read once for the run and kept up to date
@@ -140,6 +156,8 @@ private:
     bool m_unsynced = false;
     bool m_journalFailed = false;
     std::vector<platform::CKnownFile> m_seen;
+    QSet<QString> m_runNames;
+    QHash<QString, TransferOutcome> m_carried;
     platform::COpenFolders m_folders;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
@@ -182,6 +200,19 @@ QStringList CompanionsIn(const CFolderNames& names, const QString& name)
 QStringList CTransfer::CompanionsOf(const QString& name) const
 {
     return CompanionsIn(m_names, name);
+}
+
+// The other pictures of the title that the run takes and that did not go yet.
+QStringList CTransfer::TwinsOf(const QString& name) const
+{
+    QStringList twins;
+    for (const QString& other : m_names.FilesWithTitle(GetFileTitle(name))) {
+        const QString ext = GetFileExt(other).mid(1);
+        if (other != name && m_runNames.contains(other) && !m_carried.contains(other) &&
+            (IsPictureExtension(ext) || IsRawExtension(ext)))
+            twins << other;
+    }
+    return twins;
 }
 
 QString CTransfer::BackupOf(const QString& name) const
@@ -408,7 +439,14 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             break;
         }
     }
-    const QStringList companions = CompanionsOf(name);
+    // A twin goes in the picture's unit with its own companions, so that a
+    // kill never leaves one in the target and the other in the source.
+    const QStringList twins = TwinsOf(name);
+    QStringList companions = CompanionsOf(name);
+    for (const QString& twin : twins)
+        for (const QString& file : QStringList{twin} + CompanionsOf(twin))
+            if (!companions.contains(file))
+                companions << file;
     const QString backup = BackupOf(name);
     const QString ext = GetFileExt(target);
     QString title = GetFileTitle(target);
@@ -466,7 +504,10 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
         if (TargetBackupHas(GetFileName(target)))
             goesWith(*m_targetBackups, GetFileName(target));
     }
-    if (!TransferUnit(unit))
+    const bool moved = TransferUnit(unit);
+    for (const QString& twin : twins)
+        m_carried.insert(twin, moved ? TransferOutcome::Done : TransferOutcome::Failed);
+    if (!moved)
         return TransferOutcome::Failed;
     if (finalPath)
         *finalPath = target;
@@ -527,6 +568,7 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
     CTransfer transfer(sourceFolder, folderNames, targetFolder, move, owner, policy,
                        summary.errors);
     transfer.SetSeen(seen);
+    transfer.SetRunNames(names);
     for (const QString& name : names) {
         if (policy.cancelAll) {
             summary.cancelled = true;
@@ -539,7 +581,8 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
             break;
         }
         ++summary.taken;
-        switch (transfer.Run(name, nullptr)) {
+        const std::optional<TransferOutcome> carried = transfer.Carried(name);
+        switch (carried ? *carried : transfer.Run(name, nullptr)) {
         case TransferOutcome::Done:
             ++summary.done;
             break;

@@ -10,6 +10,7 @@
 #include "metadata/ShootingTime.h"
 #include "metadata/xImageRAW.h"
 #include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QDateTime>
 
@@ -111,6 +112,10 @@ private:
     bool RenameGroup(Group& g, const QString& newTitle);
     void RestoreGroup(Group& g);
     void RestoreAll();
+    // Whether the journal could not be written since the run began: the run
+    // stops then, and every picture under its interim name goes back.
+    bool JournalBroke() const { return platform::JournalWriteFailures() != m_journalFailures; }
+    void StopForJournal();
     COleDateTime DateRouteA(const Group& g) const;
     COleDateTime DateRouteB(const Group& g) const;
     void Number(Group& g, bool routeA, bool tempPass);
@@ -130,6 +135,7 @@ private:
     std::set<QString> m_select;              // file names to select after
     unsigned m_step = 50;
     unsigned m_number = 0;
+    quint64 m_journalFailures = platform::JournalWriteFailures();
     COleDateTime m_previous{1970, 2, 1, 1, 1, 1};
 };
 
@@ -216,6 +222,15 @@ void CFolderRenamer::RestoreAll()
 {
     for (Group& g : m_groups)
         RestoreGroup(g);
+}
+
+void CFolderRenamer::StopForJournal()
+{
+    for (Group& g : m_groups) {
+        if (g.temporary)
+            m_report.failed += int(g.exts.size());
+        RestoreGroup(g);
+    }
 }
 
 COleDateTime CFolderRenamer::DateRouteA(const Group& g) const
@@ -315,6 +330,10 @@ void CFolderRenamer::RouteA()
                 g.failed = true;
                 m_report.failed += int(g.exts.size());
                 m_report.failures << g.oldTitle;
+                if (JournalBroke()) {
+                    StopForJournal();
+                    return;
+                }
             }
             Step();
         }
@@ -338,6 +357,10 @@ void CFolderRenamer::RouteA()
             return;
         }
         Number(*g, true, tempPass);
+        if (JournalBroke()) {
+            StopForJournal();
+            return;
+        }
         Step();
     }
 }

@@ -319,7 +319,10 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     if (sameFolder && platform::IsOwnInterimOrTempName(title))
         noted = platform::NoteInterimTitle(title, oldTitle, unitFiles);
     else if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle))
-        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles);
+        // Back to the title the interim one keeps, a kill would give it anyway:
+        // a journal that can no longer be written does not keep it hidden.
+        noted = platform::NoteInterimTitle(oldTitle, title, unitFiles) ||
+                platform::TitleKeptBy(oldTitle) == title;
     const QString newName = title + newExt;
     const QString to = JoinName(newFolder, newName);
     QString backupTo;
@@ -367,10 +370,45 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
             return fail();
         }
     }
-    if (!MoveTwice(oldPath, to, error))
+    // A picture leaving its interim title for a new one: its copy and
+    // companions take their new names as second names first, the picture
+    // moves, then their interim names go. A kill in between leaves nothing
+    // a folder read cannot put right without the journal: an interim file
+    // that shares its file with a name of the folder is the unit's own.
+    std::vector<MovedFile> linked;
+    if (sameFolder && platform::IsOwnInterimOrTempName(oldTitle) &&
+        platform::TitleKeptBy(oldTitle) != title) {
+        if (hasBackup && !newBackups)
+            platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
+        std::vector<MovedFile> ahead;
+        if (hasBackup)
+            ahead.push_back({oldBackups->PathOf(backupOldName), backupTo});
+        for (const QString& companion : companions)
+            ahead.push_back(
+                {names->PathOf(companion), JoinName(newFolder, companionName(companion, title))});
+        for (const MovedFile& file : ahead) {
+            if (::link(platform::EncodePath(file.from).constData(),
+                       platform::EncodePath(file.to).constData()) != 0)
+                break;
+            linked.push_back(file);
+        }
+        // A file system without hard links, or a name taken: one rename each.
+        if (linked.size() != ahead.size()) {
+            for (const MovedFile& file : linked)
+                ::unlink(platform::EncodePath(file.to).constData());
+            linked.clear();
+        }
+    }
+    if (!MoveTwice(oldPath, to, error)) {
+        for (const MovedFile& file : linked)
+            ::unlink(platform::EncodePath(file.to).constData());
         return fail();
+    }
     moved.push_back({oldPath, to});
-    if (hasBackup) {
+    if (!linked.empty()) {
+        for (const MovedFile& file : linked)
+            ::unlink(platform::EncodePath(file.from).constData());
+    } else if (hasBackup) {
         // The new folder has no "PS" folder yet: the backup brings one.
         if (!newBackups)
             platform::MakePath(JoinName(newFolder, QStringLiteral("PS")));
@@ -379,7 +417,7 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
             return fail();
         moved.push_back({oldBackups->PathOf(backupOldName), backupTo});
     }
-    for (const QString& companion : companions) {
+    for (const QString& companion : linked.empty() ? companions : QStringList()) {
         const QString from = names->PathOf(companion);
         const QString companionTo = JoinName(newFolder, companionName(companion, title));
         if (!MoveTwice(from, companionTo, error))

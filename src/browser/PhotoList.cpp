@@ -15,6 +15,7 @@
 #include "platform/Beep.h"
 #include "platform/FileOps.h"
 #include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -136,9 +137,9 @@ size_t EntriesForFolder(const QString& folder)
 // picture(base name bytes, extension), the rest as ScanFolderEntries says,
 // and every entry to the companions when asked.
 template <typename OnPicture>
-bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
-                    QStringList* subfolders, OnPicture picture,
-                    CCompanionListing* companions = nullptr)
+bool ScanFolderOnce(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                    QStringList* subfolders, OnPicture picture, CCompanionListing* companions,
+                    bool* otherWork)
 {
     if (subfolders)
         subfolders->clear();
@@ -155,6 +156,9 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
         // A file under a name of a run (its own, or one killed before the
         // next start could put it right) is no picture of the folder's.
         const bool work = platform::IsWorkName(name);
+        if (work && otherWork && !*otherWork &&
+            !platform::IsOwnInterimOrTempName(platform::DecodePath(name)))
+            *otherWork = true;
         if (work && !companions)
             return;
         if (!work && subfolders && typesListed) {
@@ -195,6 +199,28 @@ bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringL
             picture(name.first(dot), ext.text);
     });
     return typesListed;
+}
+
+// ScanFolderOnce; a name of another run met on the way whose writer has
+// ended (killed, its journal maybe lost) is put right and the folder read
+// again (after reset), so that no picture stays hidden under it.
+template <typename OnPicture, typename Reset>
+bool ScanFolderWith(const QString& folder, const CExtensionSet* filter, QStringList* fontFiles,
+                    QStringList* subfolders, OnPicture picture, Reset reset,
+                    CCompanionListing* companions = nullptr)
+{
+    const qsizetype fonts = fontFiles ? fontFiles->size() : 0;
+    bool otherWork = false;
+    const bool typesListed =
+        ScanFolderOnce(folder, filter, fontFiles, subfolders, picture, companions, &otherWork);
+    if (!otherWork || !platform::PutRightEndedWork(folder))
+        return typesListed;
+    if (fontFiles)
+        fontFiles->resize(fonts);
+    if (companions)
+        *companions = {};
+    reset();
+    return ScanFolderOnce(folder, filter, fontFiles, subfolders, picture, companions, nullptr);
 }
 
 } // namespace
@@ -239,11 +265,16 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
     const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
     scanned.baseNames.reserve(estimate);
     scanned.exts.reserve(estimate);
-    return ScanFolderWith(folder, filter, fontFiles, subfolders,
-                          [&](QByteArrayView baseName, const QString& ext) {
-                              scanned.baseNames.push_back(platform::DecodePath(baseName));
-                              scanned.exts.push_back(ext);
-                          });
+    return ScanFolderWith(
+        folder, filter, fontFiles, subfolders,
+        [&](QByteArrayView baseName, const QString& ext) {
+            scanned.baseNames.push_back(platform::DecodePath(baseName));
+            scanned.exts.push_back(ext);
+        },
+        [&] {
+            scanned.baseNames.clear();
+            scanned.exts.clear();
+        });
 }
 
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
@@ -358,6 +389,11 @@ bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
             scanned.baseNames.append(baseName);
             scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
             scanned.exts.push_back(ext);
+        },
+        [&] {
+            scanned.baseNames.clear();
+            scanned.ends.clear();
+            scanned.exts.clear();
         },
         &companions);
 }

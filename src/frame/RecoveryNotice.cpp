@@ -30,6 +30,17 @@ QString RecoveryNoticeText(const platform::WriteRecovery& recovery)
                                 "以下文件现在的位置：\n") +
                      Lines(recovery.apart);
     }
+    if (!recovery.unreachable.isEmpty()) {
+        parts << QStringLiteral(
+                     "上次中断的操作所在的文件夹现在无法访问，其中的图片仍在临时文件名下，"
+                     "下次启动能访问该文件夹时将再恢复：\n") +
+                     Lines(recovery.unreachable);
+    }
+    if (!recovery.strangers.isEmpty()) {
+        parts << QStringLiteral(
+                     "以下文件不是上次中断的转移留下的（其他程序所写），已留在原处：\n") +
+                     Lines(recovery.strangers);
+    }
     if (!recovery.waiting.isEmpty()) {
         parts << QStringLiteral("另一个仍在运行的本程序留有操作记录，待它结束后的下次启动时"
                                 "再整理以下文件夹：\n") +

@@ -63,12 +63,42 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// The process that named a temporary or interim file, or 0 when the name
-// is not ours: ".~ov<pid>-" and then the writer's own part (read as the undo
-// copies' names are).
+// The writer that named a temporary or interim file, or 0 when the name is
+// not ours: ".~ov<writer id>-" and then the writer's own part (read as the
+// undo copies' names are).
 pid_t WriterOf(const QString& name)
 {
     return OwnerOfTempName(name, kTempPrefix, QString());
+}
+
+// Whether the writers of names still run, each asked once for a sweep.
+class CWritersNow
+{
+public:
+    bool Runs(pid_t writer)
+    {
+        const auto known = m_runs.constFind(writer);
+        if (known != m_runs.constEnd())
+            return *known;
+        const bool runs = WriterRuns(writer);
+        m_runs.insert(writer, runs);
+        return runs;
+    }
+
+private:
+    QHash<pid_t, bool> m_runs;
+};
+
+// A name of this process's own kind: its writer id, then a unique part.
+QString OwnWorkName(const QString& folder, const QString& unique, const QString& ending)
+{
+    return QDir(folder).filePath(kTempPrefix + QString::number(WriterId()) + QLatin1Char('-') +
+                                 unique + ending);
+}
+
+QString UniqueWorkPart()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
 }
 
 // The writer's own part after the pid ends at the first '=' (an interim
@@ -121,6 +151,64 @@ std::map<QString, std::vector<InterimFile>> InterimUnits(const QString& folder, 
     return units;
 }
 
+// A unit a kill caught as it left its interim title, its copy and
+// companions under their new names as second names already: where every
+// file of the interim title has another name (the picture went ahead), the
+// interim names go and the unit stays under its new title; else the second
+// names go, and the unit is put right as a whole. A link of another program
+// elsewhere is no name of the folder's and is left.
+void DropSecondNames(std::map<QString, std::vector<InterimFile>>& units)
+{
+    // The names of a folder that are no work names, by inode; read once.
+    std::map<QString, std::multimap<ino_t, QString>> named;
+    const auto namesOf = [&](const QString& folder) -> const std::multimap<ino_t, QString>& {
+        auto [it, added] = named.try_emplace(folder);
+        if (added) {
+            for (const QString& name : FolderEntryNames(folder)) {
+                struct stat st
+                {
+                };
+                if (!IsWorkName(name) &&
+                    ::lstat(EncodePath(QDir(folder).filePath(name)).constData(), &st) == 0 &&
+                    S_ISREG(st.st_mode) && st.st_nlink > 1)
+                    it->second.emplace(st.st_ino, name);
+            }
+        }
+        return it->second;
+    };
+    for (auto unit = units.begin(); unit != units.end();) {
+        std::vector<QString> seconds;
+        bool all = true;
+        for (const InterimFile& file : unit->second) {
+            struct stat st
+            {
+            };
+            const QString path = QDir(file.folder).filePath(file.name);
+            bool shared = false;
+            if (::lstat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_nlink > 1) {
+                const auto [first, last] = namesOf(file.folder).equal_range(st.st_ino);
+                for (auto it = first; it != last; ++it) {
+                    seconds.push_back(QDir(file.folder).filePath(it->second));
+                    shared = true;
+                }
+            }
+            all = all && shared;
+        }
+        if (seconds.empty()) {
+            ++unit;
+        } else if (all) {
+            for (const InterimFile& file : unit->second)
+                ::unlink(EncodePath(QDir(file.folder).filePath(file.name)).constData());
+            unit = units.erase(unit);
+        } else {
+            for (const QString& second : seconds)
+                ::unlink(EncodePath(second).constData());
+            ++unit;
+        }
+    }
+}
+
 // The files of folder by title (the name before its last dot).
 QHash<QString, QStringList> NamesByTitle(const QString& folder)
 {
@@ -144,7 +232,8 @@ QHash<QString, QStringList> NamesByTitle(const QString& folder)
 void RestoreInterimUnits(const QString& folder, pid_t writer,
                          const QHash<QString, InterimNote>& notes)
 {
-    const std::map<QString, std::vector<InterimFile>> units = InterimUnits(folder, writer);
+    std::map<QString, std::vector<InterimFile>> units = InterimUnits(folder, writer);
+    DropSecondNames(units);
     if (units.empty())
         return;
     // By title, the units that go there together: twins (files of other
@@ -245,19 +334,26 @@ bool SweepDue(const QString& folder)
 }
 
 // Removes the temporary files whose writer has gone (they can never be
-// committed). Files of a running process, this one included, stay, unless
-// its id is endedWriter's. The interim names of endedWriter's runs (with its
-// "PS" copies) get their titles back; those of any other writer are left to
-// the recovery of that writer's journal, which alone knows their titles.
-// Returns how many of endedWriter's files are still there.
+// committed). Files of a running writer, this one included, stay, unless
+// its id is endedWriter's; so do those of a writer without a lock (its
+// journal folder could not be made) while a process of its id runs. The
+// interim names of endedWriter's runs (with its "PS" copies) get their
+// titles back; those of any other writer are left to the recovery of that
+// writer's journal, which alone knows their titles. Returns how many of
+// endedWriter's files are still there.
 int SweepFolder(const QString& folder, pid_t endedWriter, const QHash<QString, InterimNote>& titles)
 {
     if (endedWriter != 0)
         RestoreInterimUnits(folder, endedWriter, titles);
     const QDir dir(folder);
+    CWritersNow writers;
+    const auto mayWrite = [&](pid_t pid) {
+        return writers.Runs(pid) ||
+               (pid < kFirstWriterNumber && (pid == ::getpid() || !ProcessEnded(pid)));
+    };
     for (const QString& name : FolderEntryNames(folder)) {
         const pid_t pid = WriterOf(name);
-        if (pid == 0 || (pid != endedWriter && (pid == ::getpid() || !ProcessEnded(pid))))
+        if (pid == 0 || (pid != endedWriter && mayWrite(pid)))
             continue;
         const qsizetype mark = MarkOf(name);
         if ((mark > 0 && name[mark] == QLatin1Char('~')) || (mark < 0 && IsSafeFileTempName(name)))
@@ -283,7 +379,7 @@ void RemoveStaleTempFiles(const QString& folder)
 QString TempNameIn(const QString& folder)
 {
     NoteWriteFolder(folder);
-    return OwnedTempName(folder, kTempPrefix, kTempSuffix);
+    return OwnWorkName(folder, UniqueWorkPart(), kTempSuffix);
 }
 
 } // namespace
@@ -310,7 +406,7 @@ QString InterimTitle(const QString& title)
     // Room for the longest extension a picture's companion has, and more.
     constexpr qsizetype kMaxTitleBytes = NAME_MAX - 32;
     static std::atomic<quint64> next{0};
-    const QString prefix = kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+    const QString prefix = kTempPrefix + QString::number(WriterId()) + QLatin1Char('-') +
                            QString::number(++next) + QLatin1Char('=');
     QString interim = prefix + title;
     // Cut a whole character at a time (a pair of surrogates is one).
@@ -320,6 +416,13 @@ QString InterimTitle(const QString& title)
             interim.chop(1);
     }
     return interim;
+}
+
+QString TitleKeptBy(const QString& interimTitle)
+{
+    const qsizetype mark = WriterOf(interimTitle) != 0 ? MarkOf(interimTitle) : -1;
+    return mark > 0 && interimTitle[mark] == QLatin1Char('=') ? interimTitle.mid(mark + 1)
+                                                              : QString();
 }
 
 namespace {
@@ -355,17 +458,38 @@ bool IsWorkName(QByteArrayView name)
 
 bool IsOwnInterimOrTempName(const QString& name)
 {
-    // Most names are a picture's own: no need to ask for the process id.
+    // Most names are a picture's own: no need to ask for the writer id.
     const pid_t writer = WriterOf(name);
-    return writer != 0 && writer == ::getpid();
+    return writer != 0 && writer == WriterIdIfTaken();
 }
 
 QString TempFilePath(const QString& folder, const QString& ending)
 {
     NoteWriteFolder(folder);
-    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36).left(10);
-    return QDir(folder).filePath(kTempPrefix + QString::number(::getpid()) + QLatin1Char('-') +
-                                 unique + QLatin1Char('~') + ending);
+    return OwnWorkName(folder, UniqueWorkPart(), QLatin1Char('~') + ending);
+}
+
+QSet<pid_t> WorkWritersIn(const QString& folder)
+{
+    QSet<pid_t> writers;
+    const auto collect = [&](const QStringList& names) {
+        for (const QString& name : names)
+            if (const pid_t writer = WriterOf(name))
+                writers.insert(writer);
+    };
+    const QStringList names = FolderEntryNames(folder);
+    collect(names);
+    if (names.contains(QLatin1String("PS")))
+        collect(FolderEntryNames(QDir(folder).filePath(QStringLiteral("PS"))));
+    return writers;
+}
+
+int InterimFileCount(const QString& folder, pid_t writer)
+{
+    int count = 0;
+    for (const auto& [interimTitle, files] : InterimUnits(folder, writer))
+        count += int(files.size());
+    return count;
 }
 
 int SweepStaleFiles(const QString& folder, pid_t endedWriter,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -117,6 +118,9 @@ bool IsWorkName(QByteArrayView name);
 // by the sweep should the process end in between. A rename to it goes
 // through MoveFile, which journals the folder first.
 QString InterimTitle(const QString& title);
+// The title an interim title keeps after its writer's part (empty when the
+// name is none).
+QString TitleKeptBy(const QString& interimTitle);
 // A new temporary file path in folder (".~ov<pid>-<unique>~" + ending) for a
 // file that must end in a given way while it is written (an encoder chosen
 // by the extension); the folder is journalled first, and a sweep deletes the
@@ -128,8 +132,16 @@ QString TempFilePath(const QString& folder, const QString& ending);
 struct InterimNote
 {
     QString title;
+    QString folder; // where its files are, when noted
     std::vector<std::pair<quint64, quint64>> files;
 };
+
+// The writer ids of the temporary and interim names in folder and its "PS"
+// folder of copies.
+QSet<pid_t> WorkWritersIn(const QString& folder);
+// How many files of folder and its "PS" folder are under an interim name of
+// writer.
+int InterimFileCount(const QString& folder, pid_t writer);
 
 // Sweeps the folder now: the temporary files of ended processes go. The
 // interim files of endedWriter (an ended process whose journal is being put

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -16,11 +17,13 @@
 #include <map>
 #include <vector>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@ const QByteArray kHeader = "orvanta-write-journal 1";
 const QString kJournalSuffix = QStringLiteral(".journal");
 const QString kTitlesSuffix = QStringLiteral(".titles");
 const QString kMovesSuffix = QStringLiteral(".moves");
+const QString kLockSuffix = QStringLiteral(".lock");
 const QByteArray kPidKey = "pid ";
 const QByteArray kFolderKey = "folder ";
 const QByteArray kTitleKey = "title ";
@@ -87,14 +91,76 @@ QByteArray ReadSmallFile(const QByteArray& path, qint64 limit)
     return bytes;
 }
 
-// This process's journal file, without its ending: its id and its start
-// time, so that a later process given the same id (a sandbox starts each
-// with the same) has a journal of its own.
-QString OwnJournalStem()
+// This process's journal file, without its ending: its writer id and its
+// start time.
+QString OwnJournalStem(const QString& journals, pid_t id)
 {
-    const pid_t pid = ::getpid();
-    return QStringLiteral("%1-%2").arg(pid).arg(std::max<qint64>(ProcessStartTicks(pid), 0));
+    return journals +
+           QStringLiteral("/%1-%2").arg(id).arg(std::max<qint64>(ProcessStartTicks(::getpid()), 0));
 }
+
+QByteArray LockPathOf(const QString& journals, pid_t writer)
+{
+    return EncodePath(journals + u'/' + QString::number(writer) + kLockSuffix);
+}
+
+// The whole file's write lock, held by this open file (another handle's
+// close in this process does not drop it); the system drops it when the
+// last handle closes, at the process's end whatever its namespace.
+bool TakeLock(int fd)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsLocked(int fd)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// An ended writer's lock, held while its journal is put right, so that a
+// second start meanwhile takes the writer for a running one and waits.
+class CEndedWriter
+{
+public:
+    CEndedWriter(const QString& journals, pid_t writer) : m_path(LockPathOf(journals, writer))
+    {
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        // No lock file: a writer whose journal was put right, or never had one.
+        m_ended = m_fd >= 0 ? TakeLock(m_fd) : errno == ENOENT;
+    }
+    ~CEndedWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CEndedWriter(const CEndedWriter&) = delete;
+    CEndedWriter& operator=(const CEndedWriter&) = delete;
+
+    bool Ended() const { return m_ended; }
+    // The lock file goes with the last of its writer's journal, held till then.
+    void Forget()
+    {
+        if (m_ended && m_fd >= 0)
+            ::unlink(m_path.constData());
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_ended = false;
+};
+
+std::atomic<quint64> g_journalFailures{0};
 
 QByteArray Encoded(const QString& text)
 {
@@ -217,6 +283,8 @@ QHash<QString, InterimNote> ParseTitles(const QByteArray& bytes)
             if (id.size() == 2)
                 note.files.push_back({id[0].toULongLong(), id[1].toULongLong()});
         }
+        if (parts.size() == 3 && parts[2].startsWith('/'))
+            note.folder = Decoded(parts.takeLast());
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
             continue;
         note.title = Decoded(parts[1]);
@@ -243,11 +311,17 @@ std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
         // The file's identity comes last, after an "@" (a path starts with "/").
         quint64 device = 0;
         quint64 inode = 0;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
         if (parts.size() > 4 && parts.back().startsWith('@')) {
             const QList<QByteArray> id = parts.takeLast().mid(1).split(':');
-            if (id.size() == 2) {
+            if (id.size() == 2 || id.size() == 4) {
                 device = id[0].toULongLong();
                 inode = id[1].toULongLong();
+            }
+            if (id.size() == 4) {
+                size = id[2].toLongLong();
+                mtimeNs = id[3].toLongLong();
             }
         }
         bool ok = false;
@@ -260,7 +334,10 @@ std::map<quint64, std::vector<UnitMove>> ParseMoves(const QByteArray& bytes)
                       parts[1] == "c",
                       parts.size() == 5 ? Decoded(parts[4]) : QString(),
                       device,
-                      inode};
+                      inode,
+                      false,
+                      size,
+                      mtimeNs};
         if (step.from.startsWith(u'/') && step.to.startsWith(u'/') &&
             (step.kept.isEmpty() || step.kept.startsWith(u'/')))
             units[unit].push_back(step);
@@ -343,6 +420,10 @@ bool SameValue(const char* value, const std::optional<std::string>& kept)
     return value ? kept && *kept == value : !kept;
 }
 
+// hint: a folder being read, which may be one the journal names, moved far.
+int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery,
+                   const QString& hint = {});
+
 // This process's journal: the folders it noted, and the files they and the
 // interim titles are in. A normal end of the process removes the files (Remove); a
 // kill leaves them.
@@ -403,12 +484,19 @@ public:
                 AppendNumber(lines, step.device);
                 lines += ':';
                 AppendNumber(lines, step.inode);
+                if (step.size >= 0) {
+                    lines += ':';
+                    AppendNumber(lines, quint64(step.size));
+                    lines += ':';
+                    lines += QByteArray::number(step.mtimeNs);
+                }
             }
             lines += '\n';
         }
         if (!AppendTo(m_moves, kMovesSuffix, lines))
             return false;
         m_landed.clear();
+        m_open.insert(m_units);
         return true;
     }
 
@@ -419,6 +507,7 @@ public:
         m_landed += kLandedKey;
         AppendNumber(m_landed, unit);
         m_landed += '\n';
+        m_open.erase(unit);
         if (!later)
             WriteLanded();
     }
@@ -437,12 +526,56 @@ public:
         return m_entry.folders.empty() ? QString() : m_stem + kJournalSuffix;
     }
 
-    // The files go; a write after this starts a journal anew.
-    void End()
+    pid_t Id()
     {
         const std::lock_guard lock(m_mutex);
+        Follow();
+        if (m_id == 0)
+            TakeId();
+        return m_id;
+    }
+
+    pid_t IdIfTaken()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_id;
+    }
+
+    // At the process's normal end: the files go once everything they name is
+    // put right (a unit left open, an interim name left by a run that could
+    // not write its journal any more is put right now); else they stay, and
+    // the lock goes with the process, for the next start to finish.
+    void End()
+    {
+        std::unique_lock lock(m_mutex);
+        WriteLanded();
+        if (!m_entry.folders.empty() && (!m_open.empty() || HasInterimNames())) {
+            const QString path = m_stem + kJournalSuffix;
+            JournalEntry entry = m_entry;
+            entry.pid = m_id;
+            lock.unlock();
+            WriteRecovery recovery;
+            const int left = RecoverJournal(path, entry, recovery);
+            lock.lock();
+            if (left > 0) {
+                // The journal stays; the lock goes now, as it would with the process.
+                CloseFiles();
+                if (m_lockFd >= 0)
+                    ::close(m_lockFd);
+                m_lockFd = -1;
+                m_id = 0;
+                m_stem.clear();
+                m_entry.folders.clear();
+                m_open.clear();
+                m_landed.clear();
+                m_journals.clear();
+                return;
+            }
+        }
         Remove();
+        ReleaseId();
         m_landed.clear();
+        m_open.clear();
         m_journals.clear();
     }
 
@@ -457,9 +590,13 @@ private:
         };
         if (::stat(EncodePath(folder).constData(), &st) != 0 || !MakeJournalFolder())
             return false;
+        if (m_id == 0)
+            TakeId();
+        m_entry.pid = m_id;
         m_entry.folders.push_back({folder, st.st_dev, st.st_ino});
         if (!WriteJournalFile(m_stem + kJournalSuffix, JournalBytes(m_entry))) {
             m_entry.folders.pop_back();
+            ++g_journalFailures;
             return false;
         }
         return true;
@@ -469,6 +606,78 @@ private:
     {
         if (!m_landed.isEmpty() && AppendTo(m_moves, kMovesSuffix, m_landed))
             m_landed.clear();
+    }
+
+    // Whether a run of this process left a file under an interim name.
+    bool HasInterimNames() const
+    {
+        return std::any_of(
+            m_entry.folders.begin(), m_entry.folders.end(),
+            [&](const JournalFolder& folder) { return InterimFileCount(folder.path, m_id) > 0; });
+    }
+
+    // A writer id of this process's own, its lock taken on a file that gets
+    // the id's name only once it is locked: no other process ever sees that
+    // name unlocked while this one runs. The process id, unless a writer of
+    // that number (in another process-id namespace, or ended with its journal
+    // left) holds it; else a number above any process id.
+    void TakeId()
+    {
+        m_id = ::getpid();
+        m_stem = OwnJournalStem(m_journals, m_id);
+        if (!MakeJournalFolder())
+            return;
+        const QString own = QString::number(m_id) + u'-';
+        const QStringList names = FolderEntryNames(m_journals);
+        const bool pidFree = std::none_of(
+            names.begin(), names.end(), [&](const QString& name) { return name.startsWith(own); });
+        // A start that sweeps the folder may take the file away before it is
+        // locked: it is made anew then.
+        for (int made = 0; made < 3 && m_lockFd < 0; ++made) {
+            const QByteArray temp =
+                EncodePath(OwnedTempName(m_journals, QStringLiteral(".~lock"), kLockSuffix));
+            const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            for (int attempt = 0; attempt < 100 && TakeLock(fd); ++attempt) {
+                const pid_t id = attempt == 0 && pidFree
+                                     ? ::getpid()
+                                     : pid_t(QRandomGenerator::global()->bounded(kFirstWriterNumber,
+                                                                                 0x7fffffff));
+                if (::link(temp.constData(), LockPathOf(m_journals, id).constData()) == 0) {
+                    m_id = id;
+                    m_lockFd = fd;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            ::unlink(temp.constData());
+            if (m_lockFd < 0)
+                ::close(fd);
+        }
+        m_stem = OwnJournalStem(m_journals, m_id);
+        SyncDirectory(m_journals);
+    }
+
+    // The lock file goes with the journal, and the lock with it.
+    void ReleaseId()
+    {
+        if (m_lockFd >= 0) {
+            ::unlink(LockPathOf(m_journals, m_id).constData());
+            ::close(m_lockFd);
+        }
+        m_lockFd = -1;
+        m_id = 0;
+    }
+
+    void CloseFiles()
+    {
+        for (int* fd : {&m_titles, &m_moves}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
     }
 
     // The journal folder follows $XDG_STATE_HOME (a test moves it): in a new
@@ -487,19 +696,25 @@ private:
         if (journals == m_journals)
             return;
         Remove();
+        ReleaseId();
         m_landed.clear();
+        m_open.clear();
         m_journals = journals;
-        m_stem = journals + u'/' + OwnJournalStem();
         m_entry = JournalEntry{true, ::getpid(), 0, {}};
     }
 
     // Appends to this process's file of that ending, opened at its first line.
     bool AppendTo(int& fd, const QString& suffix, const QByteArray& lines)
     {
+        if (m_id == 0)
+            TakeId();
         if (fd < 0 && MakeJournalFolder())
             fd = ::open(EncodePath(m_stem + suffix).constData(),
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        return fd >= 0 && AppendWhole(fd, lines);
+        if (fd >= 0 && AppendWhole(fd, lines))
+            return true;
+        ++g_journalFailures;
+        return false;
     }
 
     // One write, so that a kill leaves the lines whole or not at all.
@@ -521,11 +736,7 @@ private:
 
     void Remove()
     {
-        for (int* fd : {&m_titles, &m_moves}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        CloseFiles();
         if (m_stem.isEmpty())
             return;
         ::unlink(EncodePath(m_stem + kJournalSuffix).constData());
@@ -551,6 +762,10 @@ private:
     int m_titles = -1;
     int m_moves = -1;
     quint64 m_units = 0;
+    // The units noted and not yet landed.
+    std::set<quint64> m_open;
+    pid_t m_id = 0;
+    int m_lockFd = -1;
     // Landed notes of a run that went on at once with its next unit.
     QByteArray m_landed;
     // The environment the journal folder was made from.
@@ -570,23 +785,6 @@ COwnJournal& OwnJournal()
     return *journal;
 }
 
-// Whether the process a journal names may still be writing: a process of
-// that id runs, and started when the journal's name says (a process given
-// the id again after a restart, or in a sandbox that starts each with the
-// same, started at another time; a zombie has ended). A writer killed a
-// moment ago may still finish a rename or a flush in another thread: a start
-// right after the kill waits for that rather than put names right under it.
-// This process's own id in another journal than its own is an ended
-// process's: nothing of this one has been written when the recovery runs.
-bool WriterMayRun(const JournalEntry& entry, const QString& path)
-{
-    if (entry.pid == ::getpid())
-        return path == OwnJournal().Path();
-    if (ProcessEnded(entry.pid, kEndingProcessWaitMs))
-        return false;
-    return entry.startTicks == 0 || ProcessStartTicks(entry.pid) == entry.startTicks;
-}
-
 bool IsRegularFile(const QByteArray& path)
 {
     struct stat st
@@ -599,7 +797,7 @@ bool IsRegularFile(const QByteArray& path)
 // journalled (or the line gave no inode), else the folder of that device and
 // inode near it (renamed or moved within the folder above it, or the one
 // above that); empty when it is nowhere to be found.
-QString LocateFolder(const JournalFolder& noted)
+QString LocateFolder(const JournalFolder& noted, const QString& hint = {})
 {
     const auto sameFolder = [&](const QString& path) {
         struct stat st
@@ -612,6 +810,9 @@ QString LocateFolder(const JournalFolder& noted)
         return noted.path;
     if (noted.inode == 0)
         return {};
+    // A folder being read, wherever it went.
+    if (!hint.isEmpty() && sameFolder(hint))
+        return hint;
     // A bounded look, breadth first, from the nearest folder above that is still there.
     QString base = noted.path;
     for (int up = 0; up < 2 && base.lastIndexOf(u'/') > 0; ++up) {
@@ -646,7 +847,9 @@ QString LocateFolder(const JournalFolder& noted)
 class CFoldersNow
 {
 public:
-    explicit CFoldersNow(const std::vector<JournalFolder>& folders) : m_folders(folders) {}
+    CFoldersNow(const std::vector<JournalFolder>& folders, const QString& hint)
+        : m_folders(folders), m_hint(hint)
+    {}
 
     // The path of the file at path once its folder, or the folder its "PS"
     // folder of copies is in, is looked for where it is now; empty when that
@@ -673,12 +876,13 @@ private:
         QString now = folder;
         for (const JournalFolder& noted : m_folders)
             if (noted.path == folder)
-                now = LocateFolder(noted);
+                now = LocateFolder(noted, m_hint);
         m_now.insert(folder, now);
         return now;
     }
 
     const std::vector<JournalFolder>& m_folders;
+    QString m_hint;
     QHash<QString, QString> m_now;
 };
 
@@ -701,6 +905,8 @@ struct StepNow
     bool atFrom = false;
     // Both: copied across file systems, the source not yet deleted.
     bool atTo = false;
+    // A file at its new place that is not the one noted (another program's).
+    bool stranger = false;
 };
 
 // Looks for a file of a plain move: at its old place when that holds the
@@ -716,13 +922,20 @@ StepNow FindStep(const UnitMove& step, CFoldersNow& folders)
         return st && (step.inode == 0 ||
                       (quint64(st->st_dev) == step.device && quint64(st->st_ino) == step.inode));
     };
+    // A copy across file systems keeps the size and time the file had.
+    const auto isCopyOfNoted = [&](const struct stat& st) {
+        return step.size < 0 ||
+               (st.st_size == step.size &&
+                qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == step.mtimeNs);
+    };
     const std::optional<struct stat> from = StatOf(now.from);
     const std::optional<struct stat> to = StatOf(now.to);
     now.atFrom = isNoted(from);
     if (to && step.inode != 0 && isNoted(to))
         now.atTo = true;
-    else if (to && (step.inode == 0 || quint64(to->st_dev) != step.device))
+    else if (to && (step.inode == 0 || quint64(to->st_dev) != step.device) && isCopyOfNoted(*to))
         now.atTo = !now.atFrom || SameBytes(now.from, now.to);
+    now.stranger = to && !now.atTo && !now.atFrom;
     return now;
 }
 
@@ -880,7 +1093,8 @@ QStringList Whereabouts(const std::vector<UnitMove>& steps, const std::vector<St
 
 // Puts a unit of a killed move or copy right; false, with where its files
 // are in apart, when it could not be.
-bool FinishUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders, QStringList& apart)
+bool FinishUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders, QStringList& apart,
+                QStringList& strangers)
 {
     std::vector<StepNow> files;
     const UnitMove& picture = steps.front();
@@ -891,9 +1105,92 @@ bool FinishUnit(const std::vector<UnitMove>& steps, CFoldersNow& folders, QStrin
         return FinishReplacingUnit(steps, folders);
     else
         done = FinishMoveUnit(steps, folders, files);
+    for (const StepNow& file : files)
+        if (file.stranger)
+            strangers << file.to;
     if (!done)
         apart << Whereabouts(steps, files);
     return done;
+}
+
+// The folder a unit's file is in, should its folder be out of reach now
+// (empty when every folder of the unit is there).
+QString UnitFolderAway(const std::vector<UnitMove>& steps, CFoldersNow& folders)
+{
+    for (const UnitMove& step : steps) {
+        for (const QString* path : {&step.from, &step.to, &step.kept}) {
+            if (!path->isEmpty() && folders.Of(*path).isEmpty())
+                return path->left(path->lastIndexOf(u'/'));
+        }
+    }
+    return {};
+}
+
+// Puts right what one ended writer's journal names: its units, then the
+// names in its folders. Returns how much is left: the names that could not
+// be put right, and the pictures in folders out of reach (each such folder
+// is named in recovery with how many of the run's pictures wait there).
+int RecoverJournal(const QString& path, const JournalEntry& entry, WriteRecovery& recovery,
+                   const QString& hint)
+{
+    const QString stem = path.chopped(kJournalSuffix.size());
+    const QByteArray titlesPath = EncodePath(stem + kTitlesSuffix);
+    const QHash<QString, InterimNote> titles =
+        IsRegularFile(titlesPath) ? ParseTitles(ReadSmallFile(titlesPath, kMaxTitlesBytes))
+                                  : QHash<QString, InterimNote>();
+    int left = 0;
+    std::map<QString, int> waiting;
+    const QByteArray movesPath = EncodePath(stem + kMovesSuffix);
+    CFoldersNow foldersNow(entry.folders, hint);
+    if (IsRegularFile(movesPath)) {
+        for (const auto& [unit, steps] : ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
+            const QString away = UnitFolderAway(steps, foldersNow);
+            if (!away.isEmpty()) {
+                ++waiting[away];
+                ++left;
+                continue;
+            }
+            if (!FinishUnit(steps, foldersNow, recovery.apart, recovery.strangers)) {
+                // Where its files wait: the target's folder for a unit that set files aside.
+                const UnitMove& picture = steps.front();
+                const QString at =
+                    foldersNow.Of(picture.kept.isEmpty() ? picture.from : picture.to);
+                if (!at.isEmpty())
+                    recovery.unresolved << at.left(at.lastIndexOf(u'/'));
+                ++left;
+            }
+        }
+    }
+    // A folder before its "PS" folder of copies, which goes with its pictures.
+    std::vector<JournalFolder> folders = entry.folders;
+    std::sort(folders.begin(), folders.end(),
+              [](const JournalFolder& a, const JournalFolder& b) { return a.path < b.path; });
+    for (const JournalFolder& noted : folders) {
+        const QString folder = LocateFolder(noted, hint);
+        if (folder.isEmpty()) {
+            // Out of reach: the pictures the run gave interim titles there
+            // wait for a start that reaches it (the same title noted as it
+            // was taken and as it was left counts once).
+            QSet<QString> pictures;
+            for (auto it = titles.begin(); it != titles.end(); ++it)
+                if (!it->title.isEmpty() && (it->folder.isEmpty() || it->folder == noted.path))
+                    pictures.insert(it.key());
+            if (!pictures.isEmpty()) {
+                waiting[noted.path] += int(pictures.size());
+                left += int(pictures.size());
+            }
+            continue;
+        }
+        const int unresolved = SweepStaleFiles(folder, entry.pid, titles);
+        if (unresolved > 0) {
+            recovery.unresolved << folder;
+            left += unresolved;
+        }
+        ++recovery.folders;
+    }
+    for (const auto& [folder, count] : waiting)
+        recovery.unreachable << QStringLiteral("%1（%2 张图片）").arg(folder).arg(count);
+    return left;
 }
 
 } // namespace
@@ -916,7 +1213,11 @@ bool NoteInterimTitle(const QString& interimTitle, const QString& title, const Q
         errno = EINVAL;
         return false;
     }
+    // The folder of its files, so that a start that cannot reach it knows
+    // how many pictures wait there.
     QByteArray ids;
+    if (!files.isEmpty() && files.front().startsWith(u'/'))
+        ids += ' ' + Encoded(files.front().left(files.front().lastIndexOf(u'/')));
     for (const QString& file : files)
         if (const std::optional<struct stat> st = StatOf(file))
             ids += " @" + QByteArray::number(quint64(st->st_dev)) + ':' +
@@ -941,14 +1242,25 @@ bool NoteUnitMove(const std::vector<UnitMove>& steps, quint64* unit)
     const QString to = picture.to.left(picture.to.lastIndexOf(u'/'));
     if (from.isEmpty() || to.isEmpty())
         return false;
-    // What each file is, so that the next start tells it from another program's.
+    // What each file is, so that the next start tells it from another
+    // program's: across file systems, where a move is a copy, by its size
+    // and time too (the target folder's device is looked at once a run).
+    static thread_local std::pair<QString, quint64> targetDevice;
+    if (targetDevice.first != to) {
+        const std::optional<struct stat> st = StatOf(to);
+        targetDevice = {to, st ? quint64(st->st_dev) : 0};
+    }
     std::vector<UnitMove> noted = steps;
     for (UnitMove& step : noted) {
-        if (step.inode != 0)
+        if (step.inode != 0 && (step.device == targetDevice.second || step.size >= 0))
             continue;
         if (const std::optional<struct stat> st = StatOf(step.from)) {
             step.device = quint64(st->st_dev);
             step.inode = quint64(st->st_ino);
+            if (step.device != targetDevice.second) {
+                step.size = st->st_size;
+                step.mtimeNs = qint64(st->st_mtim.tv_sec) * 1000000000 + st->st_mtim.tv_nsec;
+            }
         }
     }
     return OwnJournal().NoteMove(from, to, noted, unit);
@@ -969,21 +1281,88 @@ void WriteLandedNotes()
     OwnJournal().WriteLandedNotes();
 }
 
+pid_t WriterId()
+{
+    return OwnJournal().Id();
+}
+
+pid_t WriterIdIfTaken()
+{
+    return OwnJournal().IdIfTaken();
+}
+
+bool WriterRuns(pid_t writer)
+{
+    if (writer <= 0)
+        return false;
+    if (writer == OwnJournal().IdIfTaken())
+        return true;
+    const int fd = ::open(LockPathOf(WriteJournalFolder(), writer).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno != ENOENT;
+    const bool runs = IsLocked(fd);
+    ::close(fd);
+    return runs;
+}
+
+quint64 JournalWriteFailures()
+{
+    return g_journalFailures.load();
+}
+
+bool PutRightEndedWork(const QString& folder)
+{
+    const QString journals = WriteJournalFolder();
+    const pid_t own = OwnJournal().IdIfTaken();
+    bool changed = false;
+    for (const pid_t writer : WorkWritersIn(folder)) {
+        if (writer == own)
+            continue;
+        CEndedWriter ended(journals, writer);
+        if (!ended.Ended())
+            continue;
+        changed = true;
+        // Its journal knows the titles and the units: the whole of it is put
+        // right first, wherever its folders are now.
+        bool journalFound = false;
+        bool journalLeft = false;
+        const QString stem = QString::number(writer) + u'-';
+        for (const QString& name : FolderEntryNames(journals)) {
+            if (!name.startsWith(stem) || !name.endsWith(kJournalSuffix))
+                continue;
+            journalFound = true;
+            const QString path = journals + u'/' + name;
+            const QByteArray native = EncodePath(path);
+            JournalEntry entry = ParseJournal(ReadSmallFile(native, kMaxJournalBytes), name);
+            entry.pid = writer;
+            WriteRecovery recovery;
+            if (RecoverJournal(path, entry, recovery, folder) > 0) {
+                journalLeft = true;
+                continue;
+            }
+            const QString chopped = path.chopped(kJournalSuffix.size());
+            ::unlink(EncodePath(chopped + kMovesSuffix).constData());
+            ::unlink(EncodePath(chopped + kTitlesSuffix).constData());
+            ::unlink(native.constData());
+        }
+        // Without a journal (lost) each name gets the title it keeps; a
+        // journal that could not put everything right keeps its say.
+        if (!journalFound && SweepStaleFiles(folder, writer, {}) == 0)
+            ended.Forget();
+        else if (journalFound && !journalLeft)
+            ended.Forget();
+    }
+    return changed;
+}
+
 WriteRecovery RecoverEndedWrites()
 {
     WriteRecovery recovery;
     const QString journals = WriteJournalFolder();
     const QStringList names = FolderEntryNames(journals);
-    // The processes that write now (this one's own journal is not among them yet).
-    QSet<pid_t> running;
-    for (const QString& name : names) {
-        const QString path = journals + u'/' + name;
-        if (name.endsWith(kJournalSuffix)) {
-            const JournalEntry entry = ParseJournal({}, name);
-            if (entry.valid && entry.pid != ::getpid() && WriterMayRun(entry, path))
-                running.insert(entry.pid);
-        }
-    }
+    const pid_t own = OwnJournal().IdIfTaken();
+    QSet<pid_t> left;
     for (const QString& name : names) {
         if (!name.endsWith(kJournalSuffix))
             continue;
@@ -992,72 +1371,60 @@ WriteRecovery RecoverEndedWrites()
         if (!IsRegularFile(native))
             continue;
         const JournalEntry entry = ParseJournal(ReadSmallFile(native, kMaxJournalBytes), name);
-        // A running process of that id with a journal of its own names its
-        // interim files as the ended one did: they wait until it has ended.
-        if (entry.valid && (WriterMayRun(entry, path) || running.contains(entry.pid))) {
+        if (entry.valid && entry.pid == own && path == OwnJournal().Path())
+            continue;
+        // A writer that runs (another start of the program, in whatever
+        // process-id namespace) holds its lock: its journal waits for its end.
+        const std::optional<CEndedWriter> ended =
+            entry.valid ? std::make_optional<CEndedWriter>(journals, entry.pid) : std::nullopt;
+        if (ended && !ended->Ended()) {
             ++recovery.kept;
             for (const JournalFolder& folder : entry.folders)
                 recovery.waiting << folder.path;
+            left.insert(entry.pid);
             continue;
         }
-        const QByteArray titlesPath =
-            EncodePath(path.chopped(kJournalSuffix.size()) + kTitlesSuffix);
-        const QHash<QString, InterimNote> titles =
-            IsRegularFile(titlesPath) ? ParseTitles(ReadSmallFile(titlesPath, kMaxTitlesBytes))
-                                      : QHash<QString, InterimNote>();
-        int left = 0;
-        const QByteArray movesPath = EncodePath(path.chopped(kJournalSuffix.size()) + kMovesSuffix);
-        CFoldersNow foldersNow(entry.folders);
-        if (IsRegularFile(movesPath)) {
-            for (const auto& [unit, steps] :
-                 ParseMoves(ReadSmallFile(movesPath, kMaxTitlesBytes))) {
-                if (!FinishUnit(steps, foldersNow, recovery.apart)) {
-                    // Where its files wait: the target's folder for a unit that set files aside.
-                    const UnitMove& picture = steps.front();
-                    const QString at =
-                        foldersNow.Of(picture.kept.isEmpty() ? picture.from : picture.to);
-                    if (!at.isEmpty())
-                        recovery.unresolved << at.left(at.lastIndexOf(u'/'));
-                    ++left;
-                }
-            }
-        }
-        // A folder before its "PS" folder of copies, which goes with its pictures.
-        std::vector<JournalFolder> folders = entry.folders;
-        std::sort(folders.begin(), folders.end(),
-                  [](const JournalFolder& a, const JournalFolder& b) { return a.path < b.path; });
-        for (const JournalFolder& noted : folders) {
-            const QString folder = LocateFolder(noted);
-            if (folder.isEmpty())
-                continue;
-            const int unresolved = SweepStaleFiles(folder, entry.pid, titles);
-            if (unresolved > 0) {
-                recovery.unresolved << folder;
-                left += unresolved;
-            }
-            ++recovery.folders;
-        }
-        // Until every name it covers is put right, the journal stays for the next start.
-        if (left > 0) {
+        if (RecoverJournal(path, entry, recovery) > 0) {
             ++recovery.kept;
+            left.insert(entry.pid);
             continue;
         }
-        ::unlink(movesPath.constData());
-        ::unlink(titlesPath.constData());
+        const QString stem = path.chopped(kJournalSuffix.size());
+        ::unlink(EncodePath(stem + kMovesSuffix).constData());
+        ::unlink(EncodePath(stem + kTitlesSuffix).constData());
         ::unlink(native.constData());
         ++recovery.journals;
     }
-    // A titles or moves file whose journal is gone (never written, or removed above).
+    // A titles or moves file whose journal is gone (never written, or removed
+    // above), and the lock of an ended writer with nothing left to put right.
     for (const QString& name : names) {
-        for (const QString& suffix : {kTitlesSuffix, kMovesSuffix}) {
+        for (const QString& suffix : {kTitlesSuffix, kMovesSuffix, kLockSuffix}) {
             if (!name.endsWith(suffix))
                 continue;
             const QString stem = journals + u'/' + name.chopped(suffix.size());
             const JournalEntry writer = ParseJournal({}, name);
-            if (writer.valid && writer.pid != ::getpid() &&
-                !WriterMayRun(writer, stem + kJournalSuffix) && !PathExists(stem + kJournalSuffix))
+            if (!writer.valid || writer.pid == own || left.contains(writer.pid) ||
+                (suffix != kLockSuffix && PathExists(stem + kJournalSuffix)))
+                continue;
+            CEndedWriter ended(journals, writer.pid);
+            if (!ended.Ended())
+                continue;
+            if (suffix == kLockSuffix)
+                ended.Forget();
+            else
                 ::unlink(EncodePath(journals + u'/' + name).constData());
         }
+    }
+    // A lock file a writer killed as it took its id left under its first name.
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(".~lock")))
+            continue;
+        const QByteArray path = EncodePath(journals + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && TakeLock(fd))
+            ::unlink(path.constData());
+        if (fd >= 0)
+            ::close(fd);
     }
     if (!names.isEmpty()) {
         // Leftovers of journal writes cut short, then the removals on disk.

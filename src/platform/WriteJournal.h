@@ -3,34 +3,61 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
 #include <vector>
 
 // A process killed in a run leaves its temporary files and the interim names
 // of its renames in the folders it wrote into, and nothing else would ever
 // look there again. So each process keeps a small journal of those folders,
-// $XDG_STATE_HOME/Orvanta/journal/<pid>-<start>.journal, written before the
+// $XDG_STATE_HOME/Orvanta/journal/<id>-<start>.journal, written before the
 // first name of its own is made in a new folder; the next start of the
-// program reads the journals whose process has ended and puts their folders
+// program reads the journals whose writer has ended and puts their folders
 // right (see RecoverEndedWrites). A process that ends normally removes its
-// journal. The file, one line each, in UTF-8 text:
+// journal once everything it names is put right. The file, one line each,
+// in UTF-8 text:
 //
 //   orvanta-write-journal 1
-//   pid <process id>
+//   pid <writer id>
 //   folder <the folder's path bytes, percent-encoded but for "/"> <device> <inode>
 //   ...
 //
-// <start> in the file's name is the process's start time in clock ticks
-// after boot, so that a process given the id of an ended one (a sandbox
-// starts each with the same) has a journal of its own.
+// <id> is the writer id its temporary and interim names carry too (see
+// WriterId); <start> is the process's start time in clock ticks after boot.
+// <id>.lock beside it is locked by the writer for as long as it runs: the
+// system drops the lock when the process ends, in whatever process-id
+// namespace it ran, so that a writer's end is known without its process id.
 //
-// Beside it, <pid>-<start>.titles holds, for each interim title of a run of
+// Beside it, <id>-<start>.titles holds, for each interim title of a run of
 // renames, the title its files are to have, written before they move: their
 // old one as they take the interim title, their new one as they leave it
 // (the last line of an interim title counts):
 //
-//   title <interim title> <title> [@<device>:<inode>]...   (both percent-encoded)
+//   title <interim title> <title> [<folder>] [@<device>:<inode>]...   (percent-encoded)
 //   gone <interim title>            (its files are to go: a delete)
 namespace platform {
+
+// The number this process's temporary and interim names and its journal
+// carry: its process id when no other writer holds that number (a writer in
+// another process-id namespace may), else a number above any process id.
+// Taken with the lock on <id>.lock in the journal folder.
+pid_t WriterId();
+// WriterId once taken; 0 before (no name of this process exists then).
+pid_t WriterIdIfTaken();
+// The lowest writer id that is no process id (process ids stay below it).
+constexpr pid_t kFirstWriterNumber = (1 << 22) + 1;
+// Whether the writer of that number still runs: its lock file in the
+// journal folder is locked. A number without a lock file is an ended
+// writer's (its lock file goes once its journal is put right, or never was).
+bool WriterRuns(pid_t writer);
+// Puts right the interim and temporary names in folder whose writer has
+// ended: by that writer's journal where there is one, else each interim
+// name gets the title it keeps (or the next free one). Called whenever a
+// folder read meets a name of a writer other than this process. True when
+// a name changed.
+bool PutRightEndedWork(const QString& folder);
+// How many times a note of this process's journal could not be written: a
+// run that sees it grow stops and puts back what it renamed.
+quint64 JournalWriteFailures();
 
 // The folder that holds the journals.
 QString WriteJournalFolder();
@@ -86,6 +113,11 @@ struct UnitMove
     quint64 device = 0;
     quint64 inode = 0;
     bool regular = false;
+    // Its size and modification time (ns) as noted: a copy across file
+    // systems keeps them, so that the next start tells it from a file another
+    // program wrote under its new name. Taken as the unit is noted.
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
 };
 
 // Records the files of one unit a move or copy takes elsewhere, the picture
@@ -129,16 +161,25 @@ struct WriteRecovery
     // The folders of journals left because their process still runs (another
     // start of the program): put right at a start after it has ended.
     QStringList waiting;
+    // The folders a journal names that could not be reached (moved away, a
+    // card out of its reader), with how many pictures of the run wait there:
+    // "<folder>（<n> 张图片）". The journal stays for the next start.
+    QStringList unreachable;
+    // Files under a unit's names that are not the ones it noted (another
+    // program's), left where they are.
+    QStringList strangers;
 };
 
-// Puts right the folders of every journal whose process has ended (found by
-// device and inode when renamed meanwhile): interim names get the title
-// noted for them (NoteInterimTitle), else the one they keep, temporary files
-// go; then the journal goes, unless a name could not be put right (a folder
-// turned read-only): then it stays for the next start, and the folder is
-// named in unresolved.
-// A journal whose process still runs is left as it is, and so are the files
-// of every running process (a file's writer is named in its name). Also
+// Puts right the folders of every journal whose writer has ended (its lock
+// is free; folders found by device and inode when renamed meanwhile): the
+// units of its moves are completed or taken back, moving only the files they
+// noted; interim names get the title noted for them (NoteInterimTitle),
+// else the one they keep; temporary files go. Then the journal goes, unless
+// something could not be put right (a folder turned read-only: named in
+// unresolved; a folder out of reach: named in unreachable): then it stays
+// for the next start.
+// A journal whose writer still runs is left as it is, and so are the files
+// of every running writer (a file's writer is named in its name). Also
 // sweeps the private temporary folder of every kind of file an ended
 // process left there. Run once as the program starts, before it shows or
 // lists anything.

@@ -635,6 +635,44 @@ TEST(FaultTrials, KillsDuringAMoveToAnotherDiskKeepEachUnitWholeInOneFolder)
     MoveTrials(Target::OtherDisk);
 }
 
+// A move of camera RAW files with their JPEG twins and the JPEGs' sidecars:
+// a kill between the files of one title leaves all of them at the source or
+// all at the target, never the RAW file in one folder and its JPEG in the
+// other.
+TEST(FaultTrials, KillsDuringAMoveOfRawAndJpegTwinsKeepEachTitleWholeInOneFolder)
+{
+    KillTrials(
+        "move",
+        [](const QString& folder, const QString&) {
+            QDir().mkpath(folder);
+            const QByteArray picture = ReadFile(DataPath(QStringLiteral("DSCN0010.jpg")));
+            for (int i = 1; i <= 20; ++i) {
+                const QString title = Title("img_", i);
+                const QByteArray tail = QByteArray::number(i);
+                WriteFile(folder + u'/' + title + ".cr2", "raw " + tail);
+                WriteFile(folder + u'/' + title + ".jpg", picture + tail);
+                WriteFile(folder + u'/' + title + ".xmp", "<x:xmpmeta>" + tail);
+            }
+        },
+        Target::SameDisk,
+        [](const Outcome& outcome) {
+            std::vector<Unit> units;
+            for (int i = 1; i <= 20; ++i) {
+                const QString title = Title("img_", i);
+                units.push_back({title + ".cr2", {title + ".jpg", title + ".xmp"}});
+            }
+            // The run counts each picture; a title's two go together.
+            Outcome byTitle = outcome;
+            if (outcome.done >= 0) {
+                EXPECT_EQ(outcome.done % 2, 0) << "a RAW file done without its JPEG";
+                byTitle.done = outcome.done / 2;
+            }
+            return UnitsWhole(byTitle, units, [](const QString& old, const QString& now) {
+                return now == "T/" + old;
+            });
+        });
+}
+
 // A copy over pictures of the same names, with sidecars at both ends: each
 // picture at the target is its old unit whole or the source's whole, and
 // the source keeps every byte.

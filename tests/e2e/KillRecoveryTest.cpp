@@ -1566,6 +1566,287 @@ TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
     EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
 }
 
+// A numbering killed, and its folder moved far away before the next start
+// (a card out of its reader): that start cannot reach it, keeps the journal
+// and says which folder waits and how many pictures; with the folder back in
+// its place, the start after puts every name right and the journal goes.
+TEST(EndToEndCompanions, AFolderOutOfReachAfterAKillWaitsForItsReturn)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    testing_support::TempDir dir;
+    testing_support::TempDir away;
+    const QString root = dir.File(QStringLiteral("album"));
+    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    Hashes before;
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
+    const QStringList left = InterimNames(root, kind, before);
+    ASSERT_FALSE(left.isEmpty());
+    const QString moved = away.File(QStringLiteral("a/b/c/album"));
+    ASSERT_TRUE(QDir().mkpath(away.File(QStringLiteral("a/b/c"))));
+    ASSERT_TRUE(QDir().rename(root, moved));
+
+    QProcess& without = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("无法访问"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, root + QStringLiteral("（"))) << "the folder is named";
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("张图片）")));
+    s.Shot(QStringLiteral("out of reach"));
+    EXPECT_FALSE(LeftBy(journals, killed).isEmpty()) << "the journal is kept";
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(without), 0);
+    EXPECT_FALSE(LeftBy(journals, killed).isEmpty()) << "a normal quit keeps it too";
+
+    ASSERT_TRUE(QDir().rename(moved, root));
+    QProcess& back = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_EQ(InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(LeftBy(journals, killed), QStringList());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(back), 0);
+}
+
+// A folder holding the interim names of a run whose writer has ended and
+// whose journal is lost (a picture with its sidecar and copy, one whose
+// title another file took meanwhile, a picture alone): the program, opening
+// the folder, gives every unit a title back, the next free one where its own
+// is taken, its sidecar and copy with it, and lists them.
+TEST(EndToEndCompanions, AFolderOfAnEndedRunWithoutJournalIsPutRightWhenOpened)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/PS")));
+    const int ended = testing_support::GonePid();
+    const auto interim = [&](int n, const QString& name) -> QString {
+        return QStringLiteral(".~ov%1-%2=").arg(ended).arg(n) + name;
+    };
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/shown.jpg"), Picture("JVC2.jpg", 0)));
+    ASSERT_TRUE(WriteFile(root + u'/' + interim(1, "img_0001.jpg"), Picture("JVC2.jpg", 1)));
+    ASSERT_TRUE(WriteFile(root + u'/' + interim(1, "img_0001.xmp"), "<x:xmpmeta>1"));
+    ASSERT_TRUE(
+        WriteFile(root + "/PS/" + interim(1, "img_0001.jpg"), Picture("JVC2.jpg", 1) + "ps"));
+    ASSERT_TRUE(WriteFile(root + u'/' + interim(2, "img_0002.jpg"), Picture("JVC2.jpg", 2)));
+    ASSERT_TRUE(WriteFile(root + u'/' + interim(2, "img_0002.xmp"), "<x:xmpmeta>2"));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/img_0002.jpg"), Picture("JVC2.jpg", 3)));
+    ASSERT_TRUE(WriteFile(root + u'/' + interim(4, "img_0004.jpg"), Picture("JVC2.jpg", 4)));
+    const Hashes before = FileHashes(root);
+    const QStringList named = {"PS/img_0001.jpg", "img_0001.jpg", "img_0001.xmp", "img_0002-1.jpg",
+                               "img_0002-1.xmp",  "img_0002.jpg", "img_0004.jpg", "shown.jpg"};
+    const auto where = [&] {
+        QStringList names = FilesUnder(root);
+        names.sort();
+        return names.join(u' ').toStdString();
+    };
+
+    QProcess& program = s.Start({root + QStringLiteral("/shown.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return where() == named.join(u' ').toStdString(); }))
+        << where();
+    const Hashes after = FileHashes(root);
+    EXPECT_EQ(SameCount(before, after), QStringList());
+    EXPECT_EQ(after.at(QStringLiteral("img_0002-1.jpg")),
+              before.at(interim(2, QStringLiteral("img_0002.jpg"))));
+    EXPECT_EQ(after.at(QStringLiteral("img_0002-1.xmp")),
+              before.at(interim(2, QStringLiteral("img_0002.xmp"))));
+    EXPECT_EQ(after.at(QStringLiteral("PS/img_0001.jpg")),
+              before.at("PS/" + interim(1, QStringLiteral("img_0001.jpg"))));
+    // The list counts them: End goes to the last of the five.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("End")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[5/5"); }))
+        << s.LastBand().toStdString();
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
+// A numbering killed, and its journal lost (the state folder gone): the
+// program, opening the folder, finds the interim names of a writer that has
+// ended and gives every picture a title back (its own, or its new one where
+// it had left its interim title), its sidecar and copy with it.
+TEST(EndToEndCompanions, AFolderOfAKilledRunWithoutJournalIsPutRightWhenOpened)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const KillCase kind = Numbering();
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    Hashes before;
+    ASSERT_NE(StartAndKill(s, kind, root, before), 0);
+    ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
+    ASSERT_TRUE(QDir(s.HomeFile(QStringLiteral("state/Orvanta/journal"))).removeRecursively());
+    QString shown;
+    for (const QString& path : FilesUnder(root))
+        if (shown.isEmpty() && path.endsWith(QLatin1String(".jpg")) && !path.startsWith(u'.') &&
+            !path.startsWith(QLatin1String("PS/")))
+            shown = path;
+    ASSERT_FALSE(shown.isEmpty());
+
+    QProcess& program = s.Start({root + u'/' + shown});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return InterimNames(root, kind, before).isEmpty(); }))
+        << InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString();
+    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
+    program_windows::LeaveViewerAndQuit(s, program);
+}
+
+// The journal's disk fills in the middle of a numbering: the run stops, puts
+// every picture it had given an interim name back under its own before it
+// reports, and a normal quit after it leaves no picture hidden; the next
+// start finds every file beside its companions.
+TEST(EndToEndCompanions, ANumberingWhoseJournalFillsItsDiskPutsBackWhatItRenamed)
+{
+    testing_support::ScratchMount disk(64 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 0);
+    ASSERT_TRUE(QDir().mkpath(s.HomeFile(QStringLiteral("state"))) &&
+                QFile::link(disk.Path(), s.HomeFile(QStringLiteral("state/Orvanta"))));
+    testing_support::TempDir dir;
+    const QString root = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/PS")));
+    constexpr int kPictures = 400;
+    for (int i = 1; i <= kPictures; ++i) {
+        const QString title = Numbered("img_%1", i);
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", i)));
+        ASSERT_TRUE(WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
+        if (i % 5 == 0)
+            ASSERT_TRUE(WriteFile(root + "/PS/" + title + ".jpg", Picture("JVC2.jpg", i) + "ps"));
+    }
+    const Hashes before = FileHashes(root);
+    const auto check = [&] {
+        const Hashes after = FileHashes(root);
+        QStringList wrong = SameCount(before, after);
+        for (const QString& path : FilesUnder(root))
+            if (path.startsWith(u'.') || path.contains(QLatin1String("/.")))
+                wrong << path;
+        for (int i = 1; i <= kPictures; ++i) {
+            const QString title = Numbered("img_%1", i);
+            const QString apart =
+                ApartFromItsCompanions(before, after, title + ".jpg", title + ".xmp",
+                                       i % 5 == 0 ? "PS/" + title + ".jpg" : QString());
+            if (!apart.isEmpty())
+                wrong << apart;
+        }
+        return wrong.mid(0, 10).join(u' ').toStdString();
+    };
+
+    QProcess& program = s.Start({root + QStringLiteral("/img_0001.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s));
+    OpenCombined(s);
+    ASSERT_TRUE(
+        OrvantaSession::WaitFor([&] { return SaidSomething(s, QStringLiteral("待处理")); }, 120000))
+        << batch_dialogs::Messages(s).join(u'|').toStdString();
+    s.Shot(QStringLiteral("report"));
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("张图片未能重命名")))
+        << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_EQ(check(), "") << "before the quit";
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    ASSERT_TRUE(s.WaitUntilGone(kCombine));
+    program_windows::LeaveViewerAndQuit(s, program);
+    EXPECT_EQ(check(), "") << "after a normal quit";
+
+    QProcess& again = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    EXPECT_EQ(check(), "") << "after the next start";
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+}
+
+// A move to another disk killed halfway; before the next start another
+// program removes the sidecar of the unit in flight, not yet across, and
+// writes its own file under that sidecar's new name. The start moves
+// nothing of that program's (its file stays in the target, none comes into
+// the source), names it, and every other unit is whole under its name.
+TEST(EndToEndCompanions, AStrangersFileUnderAMovesNewNameIsNotTaken)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    KillCase kind = Move("MoveToAnotherDisk", true);
+    // Killed while a unit is in flight with its sidecar still at the source:
+    // a copy under way in the target, or a picture across whose sidecar is not.
+    kind.midRun = [](const KillCase&, const Hashes&, const QStringList& files) {
+        const QSet<QString> present(files.begin(), files.end());
+        for (const QString& path : files) {
+            if (path.startsWith(QLatin1String("dst/.~ov")))
+                return true;
+            if (path.startsWith(QLatin1String("dst/")) && path.endsWith(QLatin1String(".jpg")) &&
+                present.contains("src/" + path.mid(4).chopped(4) + ".xmp"))
+                return true;
+        }
+        return false;
+    };
+    testing_support::TempDir dir;
+    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    QString root;
+    Hashes before;
+    QString title;
+    // The unit the kill left in flight, its sidecar still at the source (its
+    // picture on either side): its lines in the killed run's journal with no
+    // landed note.
+    for (int attempt = 1; attempt <= 3 && title.isEmpty(); ++attempt) {
+        root = dir.File(QStringLiteral("album%1").arg(attempt));
+        const qint64 killed = StartAndKill(s, kind, root, before);
+        ASSERT_NE(killed, 0);
+        for (const QString& name : LeftBy(journals, killed)) {
+            if (!name.endsWith(QLatin1String(".moves")))
+                continue;
+            QSet<QByteArray> landed;
+            QByteArray last;
+            for (const QByteArray& line : ReadFile(journals + u'/' + name).split('\n')) {
+                if (line.startsWith("landed "))
+                    landed.insert(line.mid(7));
+                else if (line.startsWith("move ") &&
+                         line.split(' ').value(1) != last.split(' ').value(1))
+                    last = line;
+            }
+            const QList<QByteArray> parts = last.split(' ');
+            if (parts.size() < 5 || landed.contains(parts[1]))
+                continue;
+            const QString picture =
+                QFileInfo(QFile::decodeName(QByteArray::fromPercentEncoding(parts[3]))).baseName();
+            if (QFileInfo::exists(root + "/src/" + picture + ".xmp") &&
+                !QFileInfo::exists(root + "/dst/" + picture + ".xmp"))
+                title = picture;
+        }
+        if (title.isEmpty())
+            UnmountUnder(root);
+    }
+    ASSERT_FALSE(title.isEmpty()) << "no kill left a unit in flight before its sidecar crossed";
+    ASSERT_TRUE(QFile::remove(root + "/src/" + title + ".xmp"));
+    ASSERT_TRUE(WriteFile(root + "/dst/" + title + ".xmp", "another program's"));
+
+    QProcess& again = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return SaidSomething(s, QStringLiteral("其他程序所写"));
+    })) << batch_dialogs::Messages(s).join(u'|').toStdString();
+    EXPECT_TRUE(SaidSomething(s, root + "/dst/" + title + ".xmp")) << "the file is named";
+    s.Shot(QStringLiteral("stranger"));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_EQ(ReadFile(root + "/dst/" + title + ".xmp"), "another program's");
+    EXPECT_FALSE(QFileInfo::exists(root + "/src/" + title + ".xmp"));
+    const Hashes after = FileHashes(root);
+    EXPECT_EQ(FindByHash(after, before.at("src/" + title + ".jpg")).mid(4), title + ".jpg");
+    QStringList wrong = kind.check(root, before, after);
+    wrong.removeIf([&](const QString& line) { return line.contains(title); });
+    // The one file another program removed, and the one it wrote, are no loss.
+    wrong.removeIf(
+        [&](const QString& line) { return line.contains(QLatin1String(" files where ")); });
+    EXPECT_EQ(wrong.mid(0, 10).join(u' ').toStdString(), "");
+    EXPECT_EQ(InterimNames(root, kind, before).filter(QStringLiteral(".~ov")), QStringList());
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+    UnmountUnder(root);
+}
+
 // A program killed as it made the profile's lock or the single instance's
 // leaves it empty, naming no holder: the next start takes no notice of
 // either and shows its picture (Qt alone would wait half a minute for the

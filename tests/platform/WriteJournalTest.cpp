@@ -18,7 +18,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +47,13 @@ public:
     StateHome(const StateHome&) = delete;
     StateHome& operator=(const StateHome&) = delete;
 
-    QStringList Journals() const { return QDir(WriteJournalFolder()).entryList(QDir::Files); }
+    // The journal files, without the writers' lock files.
+    QStringList Journals() const
+    {
+        QStringList names = QDir(WriteJournalFolder()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lock")); });
+        return names;
+    }
     // The files of the journal of the process with that id: by the whole id
     // at the start of the name, not its digits anywhere (this process's own
     // journal, which stays, may hold them in its start time).
@@ -79,16 +87,33 @@ struct MoveFolders
 void HandOverJournal(pid_t ended)
 {
     const QDir journals(WriteJournalFolder());
-    const QString own = QString::number(::getpid()) + u'-';
+    const pid_t writer = WriterId();
+    const QString own = QString::number(writer) + u'-';
+    int handed = 0;
     for (const QString& name : journals.entryList(QDir::Files)) {
         if (!name.startsWith(own))
             continue;
         QByteArray bytes = ReadFile(journals.filePath(name));
-        bytes.replace(QByteArray("pid " + QByteArray::number(::getpid()) + '\n'),
+        bytes.replace(QByteArray("pid " + QByteArray::number(writer) + '\n'),
                       QByteArray("pid " + QByteArray::number(ended) + '\n'));
         ASSERT_TRUE(WriteFile(
             journals.filePath(QString::number(ended) + u'-' + name.mid(own.size())), bytes));
+        ++handed;
     }
+    // A check after recovery that the ended journal is gone means nothing without one.
+    ASSERT_GT(handed, 0) << "this process has no journal to hand over";
+}
+
+// Gives to the times from has, as a copy across file systems does.
+bool CopyTimes(const QString& from, const QString& to)
+{
+    struct stat st
+    {
+    };
+    if (::stat(EncodePath(from).constData(), &st) != 0)
+        return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, EncodePath(to).constData(), times, 0) == 0;
 }
 
 // A file by its name's own bytes (which need not be UTF-8), written as a
@@ -240,69 +265,326 @@ TEST(WriteJournal, AHalfDoneRunIsPutRightAtTheNextStart)
     EXPECT_EQ(Get(folder + "/trip-2.xmp"), "sidecar 2");
     EXPECT_EQ(Get(backups + "/trip-2.jpg"), "backup 2");
     EXPECT_EQ(Get(folder + "/img_3.jpg"), "picture 3");
-    for (const QString& name : EntriesOf(privateFolder))
-        EXPECT_FALSE(name.contains(QString::number(ended))) << name.toStdString();
+    EXPECT_TRUE(EntriesOf(privateFolder).filter(QString::number(ended)).isEmpty())
+        << EntriesOf(privateFolder).join(u' ').toStdString();
     EXPECT_TRUE(PathExists(privateFolder + u'/' + download));
     // The ended process's journal is gone; this process's own stays.
-    for (const QString& name : state.Journals())
-        EXPECT_TRUE(name.startsWith(QString::number(::getpid()) + u'-')) << name.toStdString();
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
+    EXPECT_EQ(state.Journals(), state.JournalsOf(WriterId()));
+    EXPECT_FALSE(state.JournalsOf(WriterId()).isEmpty());
     // A name the temporary folder's own removal can read.
     ::rename(EncodePath(folder).constData(), EncodePath(dir.File("trip")).constData());
 }
 
-// A journal whose process still runs is left, and so is every file that
-// process named: it may be writing them at this moment; the start names its
-// folders. A process of that id that started at another time (the id given
-// again after a restart) or a zombie has ended: its journal is put right.
-TEST(WriteJournal, AJournalWaitsOnlyForItsOwnRunningProcess)
+namespace {
+
+// A writer of a journal in a process of its own: this test program again,
+// in the mode of WriteJournalWriter below, in a process-id namespace of its
+// own where asked (where it has the id 1, as every such writer has). It
+// gives a picture an interim title and runs, holding its journal, until it
+// is killed.
+class CJournalWriter
+{
+public:
+    CJournalWriter(const QString& picture, bool ownNamespace)
+    {
+        QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        QStringList args{QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=WriteJournalWriter.*")};
+        if (ownNamespace) {
+            args = QStringList{"-p", "-f", "--kill-child", "--mount-proc", program} + args;
+            program = QStringLiteral("unshare");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANTA_TEST_WRITER_PICTURE"), picture);
+        // The test program's start gives it a state folder of its own: it is told this one.
+        env.insert(QStringLiteral("ORVANTA_TEST_WRITER_STATE"),
+                   qEnvironmentVariable("XDG_STATE_HOME"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(program, args);
+        // "writer <id> <interim name>" once the picture has its interim name.
+        while (m_id == 0 && (m_process.canReadLine() || m_process.waitForReadyRead(30000))) {
+            const QByteArray line = m_process.readLine().trimmed();
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3 && parts[0] == "writer") {
+                m_id = pid_t(parts[1].toInt());
+                m_interim = QFile::decodeName(parts[2]);
+            }
+        }
+    }
+    ~CJournalWriter() { Kill(); }
+    CJournalWriter(const CJournalWriter&) = delete;
+    CJournalWriter& operator=(const CJournalWriter&) = delete;
+
+    pid_t Id() const { return m_id; }
+    QString Interim() const { return m_interim; }
+    // Ends as a program quits normally, its interim name still there.
+    bool Quit()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit;
+    }
+    // Killed, and ended: the system has dropped its lock.
+    bool Kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        // The writer in a namespace of its own ends after the program that started it.
+        for (int i = 0; i < 3000 && m_id != 0 && WriterRuns(m_id); ++i)
+            ::usleep(1000);
+        return m_id == 0 || !WriterRuns(m_id);
+    }
+
+private:
+    QProcess m_process;
+    pid_t m_id = 0;
+    QString m_interim;
+};
+
+bool CanUnshare()
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {"-p", "-f", "--kill-child", "--mount-proc", "true"}) == 0;
+}
+
+} // namespace
+
+// The writer's side of CJournalWriter: nothing without its variable.
+TEST(WriteJournalWriter, DISABLED_HoldsAnInterimName)
+{
+    const QString picture = qEnvironmentVariable("ORVANTA_TEST_WRITER_PICTURE");
+    if (picture.isEmpty())
+        GTEST_SKIP();
+    qputenv("XDG_STATE_HOME", qgetenv("ORVANTA_TEST_WRITER_STATE"));
+    const qsizetype slash = picture.lastIndexOf(u'/');
+    const qsizetype dot = picture.lastIndexOf(u'.');
+    const QString interim = InterimTitle(picture.mid(slash + 1, dot - slash - 1));
+    ASSERT_TRUE(NoteInterimTitle(interim, picture.mid(slash + 1, dot - slash - 1), {picture}));
+    ASSERT_TRUE(MoveFile(picture, picture.left(slash + 1) + interim + picture.mid(dot), false));
+    std::printf("writer %d %s\n", int(WriterId()),
+                QFile::encodeName(interim + picture.mid(dot)).constData());
+    std::fflush(stdout);
+    char c = 0;
+    while (::read(0, &c, 1) > 0) {
+    }
+}
+
+// A journal whose writer still runs (another start of the program, in the
+// same process-id namespace or another) holds its lock: the start leaves
+// the journal and every name of that writer, also on a folder read, and
+// names its folders; once the writer is killed, the next start puts them
+// right. Two writers of one process id in two namespaces each get an id of
+// their own, and the end of one puts right only its own names.
+TEST(WriteJournal, AJournalWaitsWhileItsWriterHoldsItsLock)
+{
+    StateHome state;
+    TempDir dir;
+    ASSERT_TRUE(MakePath(dir.File("a")) && MakePath(dir.File("b")));
+    ASSERT_TRUE(Put(dir.File("a/one.jpg"), "one") && Put(dir.File("b/two.jpg"), "two"));
+    const bool namespaces = CanUnshare();
+    std::optional<CJournalWriter> first(std::in_place, dir.File("a/one.jpg"), namespaces);
+    std::optional<CJournalWriter> second(std::in_place, dir.File("b/two.jpg"), namespaces);
+    ASSERT_NE(first->Id(), 0);
+    ASSERT_NE(second->Id(), 0);
+    EXPECT_NE(first->Id(), second->Id());
+    if (namespaces) {
+        EXPECT_TRUE(first->Id() == 1 || second->Id() == 1) << "each is process 1 in its own";
+    }
+    EXPECT_TRUE(WriterRuns(first->Id()));
+
+    const WriteRecovery running = RecoverEndedWrites();
+    EXPECT_EQ(running.kept, 2);
+    EXPECT_EQ(running.journals, 0);
+    QStringList waiting = running.waiting;
+    waiting.sort();
+    EXPECT_EQ(waiting, QStringList({dir.File("a"), dir.File("b")}));
+    EXPECT_FALSE(PutRightEndedWork(dir.File("a")));
+    EXPECT_EQ(EntriesOf(dir.File("a")), QStringList{first->Interim()});
+
+    ASSERT_TRUE(first->Kill());
+    const WriteRecovery after = RecoverEndedWrites();
+    EXPECT_EQ(after.journals, 1);
+    EXPECT_EQ(after.waiting, QStringList{dir.File("b")});
+    EXPECT_EQ(EntriesOf(dir.File("a")), QStringList{"one.jpg"});
+    EXPECT_EQ(EntriesOf(dir.File("b")), QStringList{second->Interim()});
+    EXPECT_TRUE(state.JournalsOf(first->Id()).isEmpty());
+    EXPECT_FALSE(PathExists(WriteJournalFolder() + QStringLiteral("/%1.lock").arg(first->Id())));
+
+    ASSERT_TRUE(second->Kill());
+    EXPECT_EQ(RecoverEndedWrites().journals, 1);
+    EXPECT_EQ(EntriesOf(dir.File("b")), QStringList{"two.jpg"});
+    EXPECT_EQ(state.Journals(), QStringList());
+}
+
+// A writer that quits normally with a picture still under its interim name
+// (its run stopped short) gives it its title back before its journal goes:
+// no journal of a writer is removed while a name it covers is not right.
+TEST(WriteJournal, ANormalQuitPutsRightWhatItsJournalCoversBeforeItGoes)
+{
+    StateHome state;
+    TempDir dir;
+    ASSERT_TRUE(Put(dir.File("one.jpg"), "one"));
+    CJournalWriter writer(dir.File("one.jpg"), false);
+    ASSERT_NE(writer.Id(), 0);
+    ASSERT_EQ(EntriesOf(dir.Path()), QStringList{writer.Interim()});
+    ASSERT_FALSE(state.JournalsOf(writer.Id()).isEmpty());
+
+    ASSERT_TRUE(writer.Quit());
+    EXPECT_EQ(EntriesOf(dir.Path()), QStringList{"one.jpg"});
+    EXPECT_EQ(Get(dir.File("one.jpg")), "one");
+    EXPECT_TRUE(state.JournalsOf(writer.Id()).isEmpty());
+    EXPECT_FALSE(PathExists(WriteJournalFolder() + QStringLiteral("/%1.lock").arg(writer.Id())));
+}
+
+// Interim names whose writer has ended and whose journal is lost: a read of
+// their folder puts each unit back under the title its name keeps, the
+// next free one where another file holds it, the sidecar and copy with
+// their picture; the temporary files go. Names of a writer that runs stay.
+TEST(WriteJournal, AFolderReadPutsRightTheNamesOfAnEndedWriterWithoutJournal)
+{
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    ASSERT_TRUE(MakePath(dir.File("PS")));
+    const auto interim = [&](int n, const char* name) -> QString {
+        return QStringLiteral(".~ov%1-%2=").arg(ended).arg(n) + QString::fromLatin1(name);
+    };
+    ASSERT_TRUE(Put(dir.File(interim(1, "a.jpg")), "picture a"));
+    ASSERT_TRUE(Put(dir.File(interim(1, "a.xmp")), "sidecar a"));
+    ASSERT_TRUE(Put(dir.File("PS/" + interim(1, "a.jpg")), "copy a"));
+    ASSERT_TRUE(Put(dir.File("a.jpg"), "another picture a"));
+    ASSERT_TRUE(Put(dir.File(interim(2, "b.jpg")), "picture b"));
+    ASSERT_TRUE(Put(dir.File(QStringLiteral(".~ov%1-q7.tmp").arg(ended)), "half"));
+    ASSERT_TRUE(state.Journals().isEmpty());
+
+    EXPECT_TRUE(PutRightEndedWork(dir.Path()));
+    EXPECT_EQ(EntriesOf(dir.Path()), QStringList({"PS", "a-1.jpg", "a-1.xmp", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(EntriesOf(dir.File("PS")), QStringList{"a-1.jpg"});
+    EXPECT_EQ(Get(dir.File("a-1.xmp")), "sidecar a");
+    EXPECT_EQ(Get(dir.File("PS/a-1.jpg")), "copy a");
+    EXPECT_EQ(Get(dir.File("a.jpg")), "another picture a");
+    EXPECT_FALSE(PutRightEndedWork(dir.Path())) << "nothing left to put right";
+}
+
+// A unit killed as it left its interim title for a new one: its sidecar and
+// copy take their new names as second names before the picture moves, and
+// lose their interim names after. Wherever the kill fell, the folder read
+// (no journal) and the start (with it) leave the unit whole under one title,
+// with no second name: without the journal the new one once the picture
+// went, else the old one; with it the one it noted last (the new one).
+TEST(WriteJournal, AUnitKilledAsItLeftItsInterimTitleStaysWhole)
 {
     struct Row
     {
         const char* what;
-        bool zombie;
-        qint64 startShift; // added to the process's own start time in the journal's name
-        bool waits;
+        bool pictureWent;
+        bool interimNamesGone; // of the sidecar (after the picture went)
     };
     const Row rows[] = {
-        {"its process runs", false, 0, true},
-        {"the id given again to another process", false, 1, false},
-        {"its process a zombie", true, 0, false},
+        {"second names made, the picture not yet gone", false, false},
+        {"the picture gone", true, false},
+        {"the picture gone, the sidecar's interim name too", true, true},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    for (const bool journal : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (journal ? ", with its journal" : ""));
+            StateHome state;
+            TempDir dir;
+            const pid_t ended = GonePid();
+            ASSERT_TRUE(MakePath(dir.File("PS")));
+            const QString interim = QStringLiteral(".~ov%1-18=img_18").arg(ended);
+            ASSERT_TRUE(Put(dir.File(interim + ".jpg"), "picture"));
+            ASSERT_TRUE(Put(dir.File(interim + ".xmp"), "sidecar"));
+            ASSERT_TRUE(Put(dir.File("PS/" + interim + ".jpg"), "copy"));
+            const std::pair<QString, QString> seconds[] = {
+                {interim + ".xmp", "album-18.xmp"}, {"PS/" + interim + ".jpg", "PS/album-18.jpg"}};
+            for (const auto& [from, to] : seconds)
+                ASSERT_EQ(::link(EncodePath(dir.File(from)).constData(),
+                                 EncodePath(dir.File(to)).constData()),
+                          0);
+            if (journal) {
+                ASSERT_TRUE(NoteWriteFolder(dir.Path()));
+                ASSERT_TRUE(NoteInterimTitle(interim, "img_18", {dir.File(interim + ".jpg")}));
+                ASSERT_TRUE(NoteInterimTitle(interim, "album-18", {dir.File(interim + ".jpg")}));
+                HandOverJournal(ended);
+            }
+            if (row.pictureWent) {
+                ASSERT_TRUE(QFile::rename(dir.File(interim + ".jpg"), dir.File("album-18.jpg")));
+            }
+            if (row.interimNamesGone) {
+                ASSERT_TRUE(QFile::remove(dir.File(interim + ".xmp")));
+            }
+
+            if (journal) {
+                EXPECT_EQ(RecoverEndedWrites().journals, 1);
+            } else {
+                EXPECT_TRUE(PutRightEndedWork(dir.Path()));
+            }
+            QStringList after = EntriesOf(dir.Path());
+            for (const QString& name : EntriesOf(dir.File("PS")))
+                after << "PS/" + name;
+            after.sort();
+            const QString title = row.pictureWent || journal ? "album-18" : "img_18";
+            EXPECT_EQ(after,
+                      QStringList({"PS", "PS/" + title + ".jpg", title + ".jpg", title + ".xmp"}));
+            EXPECT_EQ(Get(dir.File(title + ".jpg")), "picture");
+            EXPECT_EQ(Get(dir.File(title + ".xmp")), "sidecar");
+            EXPECT_EQ(Get(dir.File("PS/" + title + ".jpg")), "copy");
+        }
+    }
+}
+
+// A folder a killed run named, out of reach at the next start (moved away,
+// a card out of its reader): the journal stays, and the start says which
+// folder and how many of the run's pictures wait there; the start that
+// reaches it again puts every name right and the journal goes.
+TEST(WriteJournal, AFolderOutOfReachKeepsItsJournalUntilItIsBack)
+{
+    // The folder comes back to its place; or it is read where it is now.
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back in its place" : "read where it went");
         StateHome state;
         TempDir dir;
-        RunningProcess running;
-        pid_t pid = running.Pid();
-        if (row.zombie) {
-            pid = ::fork();
-            if (pid == 0)
-                ::_exit(0);
-            // Ended, not yet waited for.
-            siginfo_t info{};
-            ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+        TempDir away;
+        const pid_t ended = GonePid();
+        const QString folder = dir.File("album");
+        ASSERT_TRUE(MakePath(folder));
+        QStringList interims;
+        for (const char* title : {"img_1", "img_2"}) {
+            const QString interim = QStringLiteral(".~ov%1-%2=%3")
+                                        .arg(ended)
+                                        .arg(interims.size() + 1)
+                                        .arg(QLatin1String(title));
+            ASSERT_TRUE(Put(folder + u'/' + interim + ".jpg", title));
+            ASSERT_TRUE(NoteWriteFolder(folder));
+            ASSERT_TRUE(NoteInterimTitle(interim, QLatin1String(title),
+                                         {folder + u'/' + interim + ".jpg"}));
+            interims << interim + ".jpg";
         }
-        const QStringList names = {QStringLiteral(".~ov%1-1=a.jpg").arg(pid),
-                                   QStringLiteral(".~ov%1-q7.tmp").arg(pid)};
-        for (const QString& name : names)
-            ASSERT_TRUE(WriteFile(dir.File(name), "being written"));
-        ASSERT_TRUE(QDir().mkpath(WriteJournalFolder()));
-        const qint64 start = ProcessStartTicks(pid);
-        ASSERT_GT(start, 0);
-        const QString journal =
-            QStringLiteral("%1-%2.journal").arg(pid).arg(start + row.startShift);
-        ASSERT_TRUE(WriteFile(WriteJournalFolder() + u'/' + journal,
-                              "orvanta-write-journal 1\npid " + QByteArray::number(pid) +
-                                  "\nfolder " + QFile::encodeName(dir.Path()) + '\n'));
+        HandOverJournal(ended);
+        ASSERT_FALSE(state.JournalsOf(ended).isEmpty());
+        const QString moved = away.File("elsewhere");
+        ASSERT_TRUE(QDir().rename(folder, moved));
 
-        const WriteRecovery recovery = RecoverEndedWrites();
-        if (row.zombie)
-            ::waitpid(pid, nullptr, 0);
-        EXPECT_EQ(recovery.kept, row.waits ? 1 : 0);
-        EXPECT_EQ(recovery.journals, row.waits ? 0 : 1);
-        EXPECT_EQ(recovery.waiting, row.waits ? QStringList{dir.Path()} : QStringList());
-        EXPECT_EQ(state.Journals(), row.waits ? QStringList{journal} : QStringList());
-        EXPECT_EQ(dir.Entries(), row.waits ? names : QStringList{"a.jpg"});
+        const WriteRecovery out = RecoverEndedWrites();
+        EXPECT_EQ(out.journals, 0);
+        EXPECT_EQ(out.unreachable, QStringList{folder + QStringLiteral("（2 张图片）")});
+        EXPECT_FALSE(state.JournalsOf(ended).isEmpty());
+        EXPECT_EQ(EntriesOf(moved), interims);
+
+        const QString now = back ? folder : moved;
+        if (back) {
+            ASSERT_TRUE(QDir().rename(moved, folder));
+            const WriteRecovery again = RecoverEndedWrites();
+            EXPECT_EQ(again.journals, 1);
+            EXPECT_TRUE(again.unreachable.isEmpty());
+        } else {
+            EXPECT_TRUE(PutRightEndedWork(moved));
+        }
+        EXPECT_EQ(EntriesOf(now), QStringList({"img_1.jpg", "img_2.jpg"}));
+        EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
     }
 }
 
@@ -481,6 +763,7 @@ TEST(WriteJournal, AJournalStaysUntilEveryNameIsPutRight)
     ASSERT_TRUE(NoteWriteFolder(folder));
     HandOverJournal(ended);
     const QStringList journals = state.Journals();
+    ASSERT_FALSE(state.JournalsOf(ended).isEmpty());
     ASSERT_TRUE(card.SetReadOnly(true));
 
     const WriteRecovery locked = RecoverEndedWrites();
@@ -492,8 +775,7 @@ TEST(WriteJournal, AJournalStaysUntilEveryNameIsPutRight)
     const WriteRecovery again = RecoverEndedWrites();
     EXPECT_TRUE(again.unresolved.isEmpty());
     EXPECT_EQ(EntriesOf(folder), QStringList({"img_2.jpg", "img_2.xmp"}));
-    for (const QString& name : state.Journals())
-        EXPECT_FALSE(name.startsWith(QString::number(ended) + u'-')) << name.toStdString();
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty()) << state.Journals().join(u' ').toStdString();
 }
 
 // A move killed with a unit halfway: the next start completes the unit when
@@ -542,8 +824,11 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
         ASSERT_TRUE(MakePath(from + "/PS") && MakePath(to + "/PS"));
         for (const QString& name : c.atSource)
             ASSERT_TRUE(Put(from + u'/' + name, name.toUtf8()));
+        // A copy across keeps its source's times, as the move's copy does.
         for (const QString& name : c.atTarget)
-            ASSERT_TRUE(Put(to + u'/' + name, name.toUtf8()));
+            ASSERT_TRUE(
+                Put(to + u'/' + name, name.toUtf8()) &&
+                (!c.atSource.contains(name) || CopyTimes(from + u'/' + name, to + u'/' + name)));
         std::vector<UnitMove> unit;
         for (const char* name : {"a.jpg", "a.xmp", "PS/a.jpg"})
             unit.push_back({from + u'/' + name, to + u'/' + name, false, false, {}});
@@ -564,6 +849,38 @@ TEST(WriteJournal, AMoveKilledHalfwayIsCompletedOrTakenBack)
                 << c.name;
         EXPECT_TRUE(state.JournalsOf(ended).isEmpty()) << c.name;
     }
+}
+
+// A move across file systems killed before its picture crossed; another
+// program then removed the sidecar at the source and wrote its own under the
+// sidecar's new name (another size and time than the sidecar noted). The
+// next start takes that file for no copy of the unit's: it stays where it
+// is, is named, and the picture stays whole where it was.
+TEST(WriteJournal, AnotherProgramsFileUnderANameAcrossDisksIsNotTaken)
+{
+    testing_support::ScratchMount disk(1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    StateHome state;
+    TempDir dir;
+    const pid_t ended = GonePid();
+    const QString from = dir.File("from");
+    const QString to = disk.File("to");
+    ASSERT_TRUE(MakePath(from) && MakePath(to));
+    ASSERT_TRUE(Put(from + "/a.jpg", "picture") && Put(from + "/a.xmp", "sidecar"));
+    ASSERT_TRUE(NoteUnitMove({{from + "/a.jpg", to + "/a.jpg", false, false, {}},
+                              {from + "/a.xmp", to + "/a.xmp", false, false, {}}}));
+    HandOverJournal(ended);
+    ASSERT_EQ(::unlink(EncodePath(from + "/a.xmp").constData()), 0);
+    ASSERT_TRUE(Put(to + "/a.xmp", "another program's sidecar"));
+
+    const WriteRecovery recovery = RecoverEndedWrites();
+    EXPECT_EQ(EntriesOf(from), QStringList{"a.jpg"});
+    EXPECT_EQ(EntriesOf(to), QStringList{"a.xmp"});
+    EXPECT_EQ(Get(from + "/a.jpg"), "picture");
+    EXPECT_EQ(Get(to + "/a.xmp"), "another program's sidecar");
+    EXPECT_EQ(recovery.strangers, QStringList{to + "/a.xmp"});
+    EXPECT_TRUE(state.JournalsOf(ended).isEmpty());
 }
 
 // A unit's paths are noted as their bytes percent-encoded: the characters
@@ -932,6 +1249,7 @@ TEST(WriteJournal, AnOverwritingCopyOnACardTurnedReadOnlyIsCompletedLater)
     ASSERT_TRUE(NoteUnitMove(unit));
     HandOverJournal(ended);
     const QStringList journals = state.Journals();
+    ASSERT_FALSE(state.JournalsOf(ended).isEmpty());
     ASSERT_TRUE(card.SetReadOnly(true));
 
     const WriteRecovery locked = RecoverEndedWrites();
