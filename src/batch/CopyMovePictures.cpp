@@ -2,6 +2,8 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/CompanionFiles.h"
+#include "batch/FileUndoStore.h"
 #include "batch/FolderNames.h"
 #include "browser/PhotoList.h"
 #include "picture/PictureLoader.h"
@@ -95,6 +97,8 @@ public:
     bool JournalFailed() const { return m_journalFailed; }
     // The pictures as the user saw them, checked right before they go.
     void SetSeen(const std::vector<platform::CKnownFile>& seen) { m_seen = seen; }
+    // Where a unit that replaces another keeps the one it replaces.
+    void SetUndo(CFileUndoStore* undo) { m_undo = undo; }
     // Writes the journal's last landed notes and syncs the copies made so
     // far; false (with the error listed) when the file system could not
     // write them.
@@ -128,6 +132,7 @@ private:
     static bool Follows(const QString& from, const QString& to, bool taken, bool replaced);
     std::vector<platform::UnitMove> JournalSteps(const std::vector<UnitStep>& unit) const;
     bool TransferUnit(const std::vector<UnitStep>& unit);
+    bool KeepReplaced(const std::vector<UnitStep>& unit);
 
     QString m_folder;
     CFolderNames& m_names;
@@ -140,6 +145,7 @@ private:
     bool m_unsynced = false;
     bool m_journalFailed = false;
     std::vector<platform::CKnownFile> m_seen;
+    CFileUndoStore* m_undo = nullptr;
     platform::COpenFolders m_folders;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
@@ -159,29 +165,10 @@ bool CTransfer::Sync()
     return false;
 }
 
-// The thumbnail of a Canon RAW file, and for any other picture the files of
-// its title that are not pictures themselves, in the folder names reads.
-QStringList CompanionsIn(const CFolderNames& names, const QString& name)
-{
-    const QString title = GetFileTitle(name);
-    const QString ext = GetFileExt(name).mid(1);
-    const bool raw = IsRawExtension(ext);
-    const QString companion = GetCompanionPath(name);
-    const QString thumbnail = companion.isEmpty() ? QString() : names.Find(companion);
-    QStringList companions;
-    for (const QString& other : names.FilesWithTitle(title)) {
-        const QString otherExt = GetFileExt(other).mid(1);
-        if (other != thumbnail && (raw || otherExt.compare(ext, Qt::CaseInsensitive) == 0 ||
-                                   IsPictureExtension(otherExt) || IsRawExtension(otherExt)))
-            continue;
-        companions << other;
-    }
-    return companions;
-}
-
 QStringList CTransfer::CompanionsOf(const QString& name) const
 {
-    return CompanionsIn(m_names, name);
+    return CompanionsOfPicture(m_names, name, m_move ? CompanionRoad::Move : CompanionRoad::Copy)
+        .known;
 }
 
 QString CTransfer::BackupOf(const QString& name) const
@@ -371,6 +358,29 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     return true;
 }
 
+// The picture a unit replaces, with its companions and its "PS" copy, goes
+// into the undo store as one step before anything of it goes, so that Alt+Z
+// gives it back whole. False when it could not be kept: nothing moves then.
+bool CTransfer::KeepReplaced(const std::vector<UnitStep>& unit)
+{
+    if (!m_undo || !unit.front().replace)
+        return true;
+    const QString picture = unit.front().to;
+    bool psCopy = false;
+    QStringList others;
+    for (const UnitStep& step : unit) {
+        if (!step.replace || step.to == picture)
+            continue;
+        if (GetFileFolder(step.to) == m_target)
+            others << GetFileName(step.to);
+        else
+            psCopy = true;
+    }
+    return m_undo->BackupUnit(m_target, GetFileName(picture),
+                              psCopy ? CFileUndoStore::kPictureAndPsCopy : CFileUndoStore::kPicture,
+                              others);
+}
+
 TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
 {
     const QString source = JoinFolderPath(m_folder, name);
@@ -461,13 +471,21 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
                              [&](const UnitStep& step) { return step.to == path; }))
                 unit.push_back({path, path, true, &names, old});
         };
-        for (const QString& old : CompanionsIn(*m_targetNames, GetFileName(target)))
+        for (const QString& old :
+             CompanionsOfPicture(*m_targetNames, GetFileName(target), CompanionRoad::Move).known)
             goesWith(*m_targetNames, old);
         if (TargetBackupHas(GetFileName(target)))
             goesWith(*m_targetBackups, GetFileName(target));
     }
-    if (!TransferUnit(unit))
+    if (!KeepReplaced(unit)) {
+        m_errors.push_back({m_caption, ErrorLine(source, target, errno)});
         return TransferOutcome::Failed;
+    }
+    if (!TransferUnit(unit)) {
+        if (m_undo && replaced)
+            m_undo->DropNewest();
+        return TransferOutcome::Failed;
+    }
     if (finalPath)
         *finalPath = target;
     return TransferOutcome::Done;
@@ -503,7 +521,8 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
                                    const std::function<void(int)>& progress,
-                                   const std::vector<platform::CKnownFile>& seen)
+                                   const std::vector<platform::CKnownFile>& seen,
+                                   CFileUndoStore* undo)
 {
     CopyMoveSummary summary;
     if (!platform::IsFolder(targetFolder)) {
@@ -527,6 +546,7 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
     CTransfer transfer(sourceFolder, folderNames, targetFolder, move, owner, policy,
                        summary.errors);
     transfer.SetSeen(seen);
+    transfer.SetUndo(undo);
     for (const QString& name : names) {
         if (policy.cancelAll) {
             summary.cancelled = true;

@@ -456,9 +456,9 @@ private:
     // case only when no file of the folder has the copy's name) and the
     // files of its exact title of the extensions given.
     QString BackupOf(const QString& folder, const QString& file) const;
-    QStringList Companions(const QString& folder, const QString& file, bool raw) const;
+    QStringList Companions(const QString& folder, const QString& file, bool raw,
+                           bool twinsShare = true) const;
     // The first "title-i.ext" beside path that nothing holds, i from 1.
-    static QString FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken);
 
     // Where a command over the shown picture may act: the file at the name
     // the viewer shows while it is the one shown, the file under its new
@@ -994,10 +994,18 @@ QString Walk::BackupOf(const QString& folder, const QString& file) const
     return {};
 }
 
-QStringList Walk::Companions(const QString& folder, const QString& file, bool raw) const
+QStringList Walk::Companions(const QString& folder, const QString& file, bool raw,
+                             bool twinsShare) const
 {
     QStringList companions;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    // A twin (another picture of the title: "a.JPG" beside "a.jpg") keeps
+    // what the title's files share when one of them goes.
+    for (const QString& name : names) {
+        if (twinsShare && name != file && TitleOf(name) == TitleOf(file) &&
+            IsPictureName(name, true))
+            return {};
+    }
     for (const QString& name : names) {
         const QString ext = ExtOf(name).toLower();
         if (name == file || TitleOf(name) != TitleOf(file) || ext == ExtOf(file).toLower())
@@ -1006,18 +1014,6 @@ QStringList Walk::Companions(const QString& folder, const QString& file, bool ra
             companions << folder + u'/' + name;
     }
     return companions;
-}
-
-QString Walk::FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken)
-{
-    const QString folder = QFileInfo(path).path();
-    const QString file = QFileInfo(path).fileName();
-    for (int i = 1;; ++i) {
-        const QString candidate =
-            QStringLiteral("%1/%2-%3.%4").arg(folder, TitleOf(file)).arg(i).arg(ExtOf(file));
-        if (!Taken(candidate) && !alsoTaken.count(candidate))
-            return candidate;
-    }
 }
 
 std::vector<QString> Walk::ShownTargets(bool* mayRefuse) const
@@ -1686,40 +1682,59 @@ void Walk::RestoreDeleted()
     } else {
         const Deletion& deletion = m_deletions.back();
         Outcome restored{QStringLiteral("restored ") + Rel(deletion.picture), {}, false, {}, {}};
-        std::set<QString> taken;
         const auto restore = [&](const QString& path, const QString& target) {
             Change change;
             change.kind = Change::Bytes;
             change.state = deletion.files.at(Rel(path));
             change.anyLink = true;
             restored.changes[Rel(target)] = change;
-            taken.insert(target);
             return target;
         };
         bool mayRefuse = false;
+        // The "PS" copy that took the picture's place goes back to "PS"
+        // while it is still there and its old place is free.
+        bool pictureFreed = false;
         if (!deletion.movedFrom.isEmpty()) {
-            // The "PS" copy that took the picture's place goes back to "PS"
-            // while it is still there and its old place is free.
             if (StampOf(deletion.picture) == deletion.movedStamp && !Taken(deletion.movedFrom)) {
                 Change back;
                 back.kind = Change::Bytes;
                 back.state = deletion.movedState;
                 restored.changes[Rel(deletion.movedFrom)] = back;
-                picture = restore(deletion.picture, deletion.picture);
+                pictureFreed = true;
             } else {
-                picture = restore(deletion.picture, FreeNameBeside(deletion.picture, taken));
                 mayRefuse = true;
             }
-        } else {
-            picture = restore(deletion.picture, Taken(deletion.picture)
-                                                    ? FreeNameBeside(deletion.picture, taken)
-                                                    : deletion.picture);
         }
+        // The unit comes back whole under one title: its own while every
+        // member's name is free, else the first "title-n" that no file of
+        // the folder or of its "PS" holds.
+        const QString folder = QFileInfo(deletion.picture).path();
+        const QString title = TitleOf(QFileInfo(deletion.picture).fileName());
+        const auto titled = [&](const QString& rel, const QString& t) {
+            return folder + u'/' + t + u'.' + ExtOf(Abs(rel));
+        };
+        const auto fits = [&](const QString& t) {
+            if (t != title) {
+                for (const QString& sub : {folder, QString(folder + QStringLiteral("/PS"))})
+                    for (const QString& name :
+                         QDir(sub).entryList(QDir::Files | QDir::System | QDir::Hidden))
+                        if (TitleOf(name) == t)
+                            return false;
+            }
+            for (const auto& [rel, state] : deletion.files) {
+                const QString path = titled(rel, t);
+                if (Taken(path) && !(pictureFreed && path == deletion.picture))
+                    return false;
+            }
+            return true;
+        };
+        QString free = title;
+        for (int n = 1; !fits(free); ++n)
+            free = title + u'-' + QString::number(n);
+        picture = restore(deletion.picture, titled(Rel(deletion.picture), free));
         for (const auto& [rel, state] : deletion.files) {
-            const QString path = Abs(rel);
-            if (path != deletion.picture)
-                restore(path,
-                        Taken(path) || taken.count(path) ? FreeNameBeside(path, taken) : path);
+            if (Abs(rel) != deletion.picture)
+                restore(Abs(rel), titled(rel, free));
         }
         outcomes.push_back(restored);
         if (mayRefuse)
@@ -1944,7 +1959,7 @@ std::set<QString> Walk::Units(const QString& folder, const std::set<QString>& na
     std::set<QString> unit;
     for (const QString& name : names) {
         unit.insert(Rel(folder + u'/' + name));
-        for (const QString& companion : Companions(folder, name, true))
+        for (const QString& companion : Companions(folder, name, true, false))
             unit.insert(Rel(companion));
         const QString backup = BackupOf(folder, name);
         if (!backup.isEmpty())
