@@ -233,6 +233,18 @@ TEST(PictureUnit, EveryRoadTakesAndGivesBackWholeUnitsOnly)
          {"m/d.jpg", "m/d.xmp"},
          {},
          {}},
+        {"convert beside a copy of no picture left in PS",
+         {"m/f.png", "m/PS/f.jpg"},
+         [](Unit& u) {
+             ASSERT_TRUE(u.f.Load());
+             EXPECT_EQ(ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr).converted,
+                       1);
+             EXPECT_TRUE(QFileInfo::exists(u.f.Path("f(1).jpg")));
+         },
+         {"m/f.png", "m/f.jpg"},
+         {"m/PS/f.jpg"},
+         {},
+         {}},
         {"convert deleting the original: its PS copy goes with it",
          {"m/e.png", "m/PS/e.png", "m/e.xmp"},
          [](Unit& u) {
@@ -256,12 +268,18 @@ TEST(PictureUnit, EveryRoadTakesAndGivesBackWholeUnitsOnly)
         const Hashes before = HashAll(u.root);
         row.step(u);
         const Hashes after = HashAll(u.root);
-        for (const char* file : row.gone)
-            if (!std::any_of(row.cameBack.begin(), row.cameBack.end(), [&](const auto& pair) {
-                    return QString::fromUtf8(pair.second) == file;
-                }))
+        // A name the unit comes back under may hold the file that replaced it.
+        const auto cameBackTo = [&](const QString& file) {
+            return std::any_of(row.cameBack.begin(), row.cameBack.end(), [&](const auto& pair) {
+                return QString::fromUtf8(pair.second) == file;
+            });
+        };
+        for (const char* file : row.gone) {
+            if (!cameBackTo(QString::fromUtf8(file))) {
                 EXPECT_FALSE(after.count(QString::fromUtf8(file)))
                     << file << ": " << Describe(after);
+            }
+        }
         for (const char* file : row.stays)
             EXPECT_EQ(after.at(QString::fromUtf8(file)), before.at(QString::fromUtf8(file)))
                 << file;
@@ -278,9 +296,7 @@ TEST(PictureUnit, EveryRoadTakesAndGivesBackWholeUnitsOnly)
         Hashes expected = before;
         for (const auto& [from, to] : row.cameBack) {
             expected[QString::fromUtf8(to)] = before.at(QString::fromUtf8(from));
-            if (!std::any_of(row.cameBack.begin(), row.cameBack.end(), [&](const auto& pair) {
-                    return QString::fromUtf8(pair.second) == from;
-                }))
+            if (!cameBackTo(QString::fromUtf8(from)))
                 expected.erase(QString::fromUtf8(from));
         }
         for (const char* file : row.between)
