@@ -16,7 +16,8 @@ class CPhotoList;
 // Copies or moves pictures into another folder, each with the files that
 // belong to it: the camera's thumbnail, the other files of its title that
 // are not pictures themselves (sidecars, sound notes; not for a camera RAW
-// picture) and its backup copy in "PS". A clash of the picture's name is
+// picture; on a move not those a twin of the title shares: CompanionsOfPicture)
+// and its backup copy in "PS". A clash of the picture's name is
 // settled through the owner (the file-conflict dialog) with the run's
 // policy; a companion or backup copy follows the picture's answer: it
 // replaces a file of its name only when the picture replaced its target,

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace {
 
@@ -24,6 +25,9 @@ using testing_support::WriteFile;
 const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kCombine = QStringLiteral("Orvanta 综合处理");
 const QString kMessage = QStringLiteral("Orvanta");
+// Where the combine dialog's "删除原图片" box lies in it.
+constexpr int kDeleteOriginalX = 220;
+constexpr int kDeleteOriginalY = 240;
 
 using Hashes = std::map<QString, QByteArray>;
 
@@ -176,5 +180,71 @@ TEST(EndToEndUnits, NumberingLeavesACopyOfNoPictureAlone)
     for (const auto& [path, hash] : after)
         kept = kept || (hash == before.at(QStringLiteral("img_a.jpg")) && !path.startsWith("PS/"));
     EXPECT_TRUE(kept);
+    LeaveViewerAndQuit(s, program);
+}
+
+// Converting with "删除原图片" beside a twin that has a sidecar, and a
+// picture with a "PS" copy: each original goes with its own copy only (the
+// twin keeps the sidecar of the title), the report counts what the files
+// show, and Alt+Z gives each original back under its own name.
+TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
+    testing_support::TempDir dir;
+    const QString folder = dir.File(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/d.png")));
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/e.png")));
+    ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")),
+                            folder + QStringLiteral("/d.jpg")));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/d.xmp"), "the title's sidecar"));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/e.xmp"), "e's sidecar"));
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/e.png"), folder + QStringLiteral("/PS/e.png")));
+    const Hashes before = FileHashes(folder);
+    QProcess& program = s.Start({folder + QStringLiteral("/d.jpg")});
+    OpenAt(s, "[1/3");
+
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
+    ASSERT_FALSE(s.WaitForWindow(kCombine).isEmpty());
+    // "删除原图片", right of the chosen "转换为JPEG图片格式".
+    ASSERT_TRUE(s.Click(kCombine, kDeleteOriginalX, kDeleteOriginalY));
+    s.Shot(QStringLiteral("ticked"));
+    ASSERT_TRUE(s.Key(kCombine, QStringLiteral("Return")));
+    ASSERT_FALSE(s.WaitForWindow(kMessage).isEmpty()) << "no question before the run";
+    EXPECT_TRUE(SaidSomething(s, QStringLiteral("转换为JPEG图片并删除原图片")))
+        << Messages(s).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("shift+Tab Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor(
+        [&] { return SaidSomething(s, QStringLiteral("2 张图片转换成功")); }, 30000))
+        << Messages(s).join(u'|').toStdString();
+    EXPECT_FALSE(SaidSomething(s, QStringLiteral("未能删除")));
+    s.Shot(QStringLiteral("report"));
+    ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kCombine));
+
+    const Hashes after = FileHashes(folder);
+    QStringList names;
+    for (const auto& [path, hash] : after)
+        names << path;
+    EXPECT_EQ(names, (QStringList{"d(1).jpg", "d.jpg", "d.xmp", "e.jpg", "e.xmp"}));
+    for (const char* kept : {"d.jpg", "d.xmp", "e.xmp"})
+        EXPECT_EQ(after.at(QString::fromLatin1(kept)), before.at(QString::fromLatin1(kept)))
+            << kept;
+
+    // Two deletes, two steps: the newest first.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder).size() == 6; }));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
+    Hashes wanted = before;
+    wanted["d(1).jpg"] = after.at("d(1).jpg");
+    wanted["e.jpg"] = after.at("e.jpg");
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder) == wanted; }))
+        << "the originals did not come back under their own names";
     LeaveViewerAndQuit(s, program);
 }

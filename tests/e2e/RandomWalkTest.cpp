@@ -1299,12 +1299,21 @@ void Walk::OtherProgram()
         const QString twin = TitleOf(victim) + u'.' + other;
         if (Taken(folder + u'/' + twin) || !BackupOf(folder, victim).isEmpty())
             return;
-        Log(QStringLiteral("another program adds %1/%2 with its own copy PS/%2").arg(where, twin));
+        // At times with a sidecar of the title, which the twins then share:
+        // a delete, move or rename of one leaves it with the other.
+        const QString sidecar = folder + u'/' + TitleOf(victim) + QStringLiteral(".xmp");
+        const bool shared = Pick(2) == 0 && !Taken(sidecar);
+        Log(QStringLiteral("another program adds %1/%2 with its own copy PS/%2%3")
+                .arg(where, twin,
+                     shared ? QStringLiteral(" and a sidecar the twins share") : QString()));
         ASSERT_TRUE(walk_pictures::WriteLabelled(folder + u'/' + twin, NewId(),
                                                  other.toLower() == QLatin1String("png")));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
         ASSERT_TRUE(walk_pictures::WriteLabelled(folder + QStringLiteral("/PS/") + twin, NewId(),
                                                  other.toLower() == QLatin1String("png")));
+        if (shared) {
+            ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta/>"));
+        }
         break;
     }
     default:
@@ -1710,7 +1719,7 @@ void Walk::RestoreDeleted()
         // the folder or of its "PS" holds.
         const QString folder = QFileInfo(deletion.picture).path();
         const QString title = TitleOf(QFileInfo(deletion.picture).fileName());
-        const auto titled = [&](const QString& rel, const QString& t) {
+        const auto titled = [&](const QString& rel, const QString& t) -> QString {
             return folder + u'/' + t + u'.' + ExtOf(Abs(rel));
         };
         const auto fits = [&](const QString& t) {
