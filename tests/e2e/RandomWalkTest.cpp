@@ -480,7 +480,11 @@ private:
     void RestoreDeleted();
     void DeleteAtOnce();
     void DeleteWithDialog();
-    void MoveAway();
+    void MoveAway() { MoveTo(false); }
+    // Ctrl+M onto a picture of the shown name with a sidecar and a "PS"
+    // copy in the target, answered with "覆盖".
+    void MoveOver() { MoveTo(true); }
+    void MoveTo(bool over);
     void Slideshow();
     void JumpDialog();
     void ChooseByHand();
@@ -2408,14 +2412,33 @@ void Walk::Slideshow()
 
 // Ctrl+M moves the shown picture with its side files and "PS" copy to the
 // target folder, where it shows the same picture; or the program refuses.
-void Walk::MoveAway()
+// Over a picture of its name there, answered with "覆盖", the one replaced
+// leaves the target with its sidecar and its copy (the undo store keeps them).
+void Walk::MoveTo(bool over)
 {
     if (!m_shown)
         return;
     const Shown shown = *m_shown;
     if (Pictures(shown.folder).size() <= 2)
         return;
-    Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
+    Log(QStringLiteral("Ctrl+M, current picture, Return%1 (shown: %2)")
+            .arg(over ? QStringLiteral(", 覆盖") : QString(), shown.Describe()));
+    // The unit waiting in the target: a picture, its sidecar, its copy.
+    const QString oldPicture = m_target + u'/' + shown.file;
+    const QString oldSidecar = m_target + u'/' + TitleOf(shown.file) + QStringLiteral(".xmp");
+    const QByteArray oldSide = "<x:xmpmeta>replaced</x:xmpmeta>";
+    int oldId = 0;
+    int oldCopyId = 0;
+    if (over) {
+        const bool png = ExtOf(shown.file).toLower() == QLatin1String("png");
+        oldId = NewId();
+        oldCopyId = NewId();
+        ASSERT_TRUE(walk_pictures::WriteLabelled(oldPicture, oldId, png));
+        ASSERT_TRUE(testing_support::WriteFile(oldSidecar, oldSide));
+        ASSERT_TRUE(QDir().mkpath(m_target + QStringLiteral("/PS")));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(m_target + QStringLiteral("/PS/") + shown.file,
+                                                 oldCopyId, png));
+    }
     bool mayRefuse = true;
     const std::vector<QString> targets = ShownTargets(&mayRefuse);
     std::vector<Outcome> outcomes;
@@ -2447,9 +2470,41 @@ void Walk::MoveAway()
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
+    // The clash is asked when the picture moved is the one of the name
+    // waiting there: "覆盖", the rightmost but three of the dialog's buttons.
+    bool overwritten = false;
+    if (over && OrvantaSession::WaitFor([&] {
+            return !m_s.VisibleWindow(kOverwrite).isEmpty() ||
+                   m_s.VisibleWindow(kCopyMove).isEmpty();
+        }) &&
+        !m_s.VisibleWindow(kOverwrite).isEmpty()) {
+        Log(QStringLiteral("  the clash is asked: 覆盖"));
+        const QRect dialog = m_s.WindowGeometry(kOverwrite);
+        ASSERT_TRUE(
+            m_s.Click(kOverwrite, dialog.width() - (22 + 36 + 3 * 78), dialog.height() - 24));
+        ASSERT_TRUE(m_s.WaitUntilGone(kOverwrite));
+        overwritten = true;
+    }
     EndDialog(from, kCopyMove);
     const auto which = Judge(from, before, outcomes, QStringLiteral("Ctrl+M"));
     const bool acted = which && !outcomes[*which].refused;
+    if (overwritten) {
+        // Replaced, the old unit left the target whole; refused, it stays whole.
+        const auto label = walk_pictures::ReadFileLabel(oldPicture);
+        const auto copy =
+            walk_pictures::ReadFileLabel(m_target + QStringLiteral("/PS/") + shown.file);
+        const bool sideStays = testing_support::ReadFile(oldSidecar) == oldSide;
+        const bool stays =
+            label && label->id == oldId && copy && copy->id == oldCopyId && sideStays;
+        const bool gone =
+            !(label && label->id == oldId) && !(copy && copy->id == oldCopyId) && !sideStays;
+        if (acted ? !gone : !stays)
+            Fail(QStringLiteral("Ctrl+M over %1 answered 覆盖 %2 part of the unit there")
+                     .arg(shown.file, acted ? QStringLiteral("left") : QStringLiteral("took")));
+        // The undo store holds the unit replaced, a step the walk does not model.
+        if (acted)
+            m_deletionsKnown = false;
+    }
     if (acted) {
         const QString target =
             ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
@@ -2667,6 +2722,7 @@ void Walk::Run(int steps)
         {5, &Walk::DeleteAtOnce},
         {3, &Walk::DeleteWithDialog},
         {3, &Walk::MoveAway},
+        {2, &Walk::MoveOver},
         {3, &Walk::Slideshow},
         {3, &Walk::JumpDialog},
         {2, &Walk::ChooseByHand},
