@@ -4,6 +4,7 @@
 #include "base/PhotoScope.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
+#include "batch/FileUndoStore.h"
 #include "batch/FolderNames.h"
 #include "batch/PhotoFileOps.h"
 #include "batch/PictureDelete.h"
@@ -263,24 +264,42 @@ bool FollowConvertedTitle(CPhotoList& list, int index, const QString& title)
 }
 
 // Deletes the source of a conversion, while it is still the file that was
-// converted, with what goes with it as one unit and one undo step (its
-// sidecars stay with the converted picture). False when it stays.
+// converted, with its "PS" copy as one unit and one undo step taken under
+// its own name, so that undo gives it back as it was named (its sidecars
+// stay with the converted picture). False when it stays.
 bool DeleteConvertedSource(CPhotoList& list, const CConvertJobStats::ConvertedSource& done,
-                           const DeleteChoices& choices, CFileUndoStore* undo, CUndoManager* edits)
+                           CFileUndoStore* undo, CUndoManager* edits)
 {
     // The list may have moved on while the workers ran: find the entry again.
     int index = 0;
     for (int i = list.GetCount(); i >= 1 && index == 0; --i)
         index = list.GetFilePath(i) == done.source ? i : 0;
     const platform::CKnownFile source{done.source, done.stamp};
-    if (index == 0 || platform::CheckKnownFile(source) != platform::KnownFileState::Same ||
-        !FollowConvertedTitle(list, index, GetFileTitle(done.jpeg)))
+    if (index == 0 || platform::CheckKnownFile(source) != platform::KnownFileState::Same)
         return false;
+    const bool psCopy = !FindBackupFile(done.source).isEmpty();
+    if (undo && !undo->BackupUnit(
+                    GetFileFolder(done.source), GetFileName(done.source),
+                    psCopy ? CFileUndoStore::kPictureAndPsCopy : CFileUndoStore::kPicture, {}))
+        return false;
+    const auto kept = [&] {
+        if (undo)
+            undo->DropNewest();
+        return false;
+    };
+    if (!FollowConvertedTitle(list, index, GetFileTitle(done.jpeg)))
+        return kept();
     // The rename gave the file a new change time; it is still the file converted.
     const platform::CKnownFile renamed = platform::CKnownFile::Of(list.GetFilePath(index));
     if (!renamed.stamp.IsSameFileAs(done.stamp))
-        return false;
-    return DeletePictureFiles(list, index, choices, undo, edits, &renamed) == DeleteOutcome::Done;
+        return kept();
+    DeleteChoices choices;
+    choices.deletePicture = true;
+    // Its unedited copy is no copy of the converted picture: it goes with it.
+    choices.deleteBackup = true;
+    if (DeletePictureFiles(list, index, choices, nullptr, edits, &renamed) != DeleteOutcome::Done)
+        return kept();
+    return true;
 }
 
 } // namespace
@@ -311,10 +330,8 @@ ConvertResult ConvertListToJpeg(CPhotoList& list, int scope, int quality, bool d
     std::sort(converted.begin(), converted.end(), [&](const auto& a, const auto& b) {
         return paths.indexOf(a.source) > paths.indexOf(b.source);
     });
-    DeleteChoices choices;
-    choices.deletePicture = true;
     for (const CConvertJobStats::ConvertedSource& done : converted) {
-        if (!DeleteConvertedSource(list, done, choices, undo, edits))
+        if (!DeleteConvertedSource(list, done, undo, edits))
             result.notDeleted.prepend(done.source);
     }
     return result;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 bool IsKnownCompanionExtension(const QString& ext)
 {
     static const QStringList kKnown = {QStringLiteral("xmp"), QStringLiteral("thm"),
@@ -15,19 +17,54 @@ bool IsKnownCompanionExtension(const QString& ext)
     return IsRawExtension(ext) || kKnown.contains(ext, Qt::CaseInsensitive);
 }
 
-CompanionFiles FindCompanionFiles(const QString& picturePath)
+CompanionFiles CompanionsOfPicture(const CFolderNames& names, const QString& name,
+                                   CompanionRoad road, const QStringList& goingAlong)
 {
     CompanionFiles found;
-    const QString folder = GetFileFolder(picturePath);
-    const QString own = GetFileExt(picturePath);
-    const CFolderNames names(folder);
-    for (const QString& name : names.FilesWithTitle(GetFileTitle(picturePath))) {
-        if (!own.isEmpty() && name.endsWith(own, Qt::CaseInsensitive))
+    const QString own = GetFileExt(name).mid(1);
+    const bool raw = IsRawExtension(own);
+    const QString thumbnailName = GetCompanionPath(name);
+    const QString thumbnail = thumbnailName.isEmpty() ? QString() : names.Find(thumbnailName);
+    const QStringList files = names.FilesWithTitle(GetFileTitle(name));
+    const bool twin = road != CompanionRoad::Copy &&
+                      std::any_of(files.begin(), files.end(), [&](const QString& f) {
+                          return f != name && !goingAlong.contains(f) &&
+                                 IsPictureExtension(QStringView(GetFileExt(f)).mid(1));
+                      });
+    for (const QString& other : files) {
+        const QString ext = GetFileExt(other).mid(1);
+        if (other == thumbnail) {
+            found.known << other;
             continue;
-        const QString ext = GetFileExt(name).mid(1);
-        (IsKnownCompanionExtension(ext) ? found.known : found.others) << name;
+        }
+        if (ext.compare(own, Qt::CaseInsensitive) == 0)
+            continue;
+        if (road == CompanionRoad::Delete) {
+            // The twin itself is the user's to name; what it shares stays with it.
+            if (!twin || IsPictureExtension(ext))
+                (IsKnownCompanionExtension(ext) ? found.known : found.others) << other;
+            continue;
+        }
+        if (!twin && !raw && !IsPictureExtension(ext) && !IsRawExtension(ext))
+            found.known << other;
     }
     return found;
+}
+
+CompanionFiles FindCompanionFiles(const QString& picturePath)
+{
+    const CFolderNames names(GetFileFolder(picturePath));
+    return CompanionsOfPicture(names, GetFileName(picturePath), CompanionRoad::Delete);
+}
+
+QStringList ReplacedWithPicture(const QString& path)
+{
+    CFolderNames names(GetFileFolder(path));
+    QStringList replaced = CompanionsOfPicture(names, GetFileName(path), CompanionRoad::Move).known;
+    const QString copy = names.BackupOf(GetFileName(path));
+    if (!copy.isEmpty())
+        replaced << QStringLiteral("PS/") + copy;
+    return replaced;
 }
 
 bool DeleteCompanions(const QString& folder, const QStringList& names, CFileUndoStore& undo,

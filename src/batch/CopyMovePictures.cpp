@@ -2,6 +2,8 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/CompanionFiles.h"
+#include "batch/FileUndoStore.h"
 #include "batch/FolderNames.h"
 #include "browser/PhotoList.h"
 #include "picture/PictureLoader.h"
@@ -110,13 +112,15 @@ public:
         const auto found = m_carried.constFind(name);
         return found == m_carried.constEnd() ? std::nullopt : std::make_optional(*found);
     }
+    // Where a unit that replaces another keeps the one it replaces.
+    void SetUndo(CFileUndoStore* undo) { m_undo = undo; }
     // Writes the journal's last landed notes and syncs the copies made so
     // far; false (with the error listed) when the file system could not
     // write them.
     bool Sync();
 
 private:
-    QStringList CompanionsOf(const QString& name) const;
+    QStringList CompanionsOf(const QString& name, const QStringList& twins = {}) const;
     QStringList TwinsOf(const QString& name) const;
     QString BackupOf(const QString& name) const;
     // Whether the target folder (or its "PS" folder) holds a file of exactly
@@ -144,6 +148,7 @@ private:
     static bool Follows(const QString& from, const QString& to, bool taken, bool replaced);
     std::vector<platform::UnitMove> JournalSteps(const std::vector<UnitStep>& unit) const;
     bool TransferUnit(const std::vector<UnitStep>& unit);
+    bool KeepReplaced(const std::vector<UnitStep>& unit);
 
     QString m_folder;
     CFolderNames& m_names;
@@ -158,6 +163,7 @@ private:
     std::vector<platform::CKnownFile> m_seen;
     QSet<QString> m_runNames;
     QHash<QString, TransferOutcome> m_carried;
+    CFileUndoStore* m_undo = nullptr;
     platform::COpenFolders m_folders;
     std::unique_ptr<CFolderNames> m_targetNames;
     std::unique_ptr<CFolderNames> m_targetBackups;
@@ -177,29 +183,11 @@ bool CTransfer::Sync()
     return false;
 }
 
-// The thumbnail of a Canon RAW file, and for any other picture the files of
-// its title that are not pictures themselves, in the folder names reads.
-QStringList CompanionsIn(const CFolderNames& names, const QString& name)
+QStringList CTransfer::CompanionsOf(const QString& name, const QStringList& twins) const
 {
-    const QString title = GetFileTitle(name);
-    const QString ext = GetFileExt(name).mid(1);
-    const bool raw = IsRawExtension(ext);
-    const QString companion = GetCompanionPath(name);
-    const QString thumbnail = companion.isEmpty() ? QString() : names.Find(companion);
-    QStringList companions;
-    for (const QString& other : names.FilesWithTitle(title)) {
-        const QString otherExt = GetFileExt(other).mid(1);
-        if (other != thumbnail && (raw || otherExt.compare(ext, Qt::CaseInsensitive) == 0 ||
-                                   IsPictureExtension(otherExt) || IsRawExtension(otherExt)))
-            continue;
-        companions << other;
-    }
-    return companions;
-}
-
-QStringList CTransfer::CompanionsOf(const QString& name) const
-{
-    return CompanionsIn(m_names, name);
+    return CompanionsOfPicture(m_names, name, m_move ? CompanionRoad::Move : CompanionRoad::Copy,
+                               twins)
+        .known;
 }
 
 // The other pictures of the title that the run takes and that did not go yet.
@@ -402,6 +390,29 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     return true;
 }
 
+// The picture a unit replaces, with its companions and its "PS" copy, goes
+// into the undo store as one step before anything of it goes, so that Alt+Z
+// gives it back whole. False when it could not be kept: nothing moves then.
+bool CTransfer::KeepReplaced(const std::vector<UnitStep>& unit)
+{
+    if (!m_undo || !unit.front().replace)
+        return true;
+    const QString picture = unit.front().to;
+    bool psCopy = false;
+    QStringList others;
+    for (const UnitStep& step : unit) {
+        if (!step.replace || step.to == picture)
+            continue;
+        if (GetFileFolder(step.to) == m_target)
+            others << GetFileName(step.to);
+        else
+            psCopy = true;
+    }
+    return m_undo->BackupUnit(m_target, GetFileName(picture),
+                              psCopy ? CFileUndoStore::kPictureAndPsCopy : CFileUndoStore::kPicture,
+                              others);
+}
+
 TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
 {
     const QString source = JoinFolderPath(m_folder, name);
@@ -442,9 +453,10 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
     // A twin goes in the picture's unit with its own companions, so that a
     // kill never leaves one in the target and the other in the source.
     const QStringList twins = TwinsOf(name);
-    QStringList companions = CompanionsOf(name);
+    QStringList companions = CompanionsOf(name, twins);
     for (const QString& twin : twins)
-        for (const QString& file : QStringList{twin} + CompanionsOf(twin))
+        for (const QString& file :
+             QStringList{twin} + CompanionsOf(twin, QStringList{name} + twins))
             if (!companions.contains(file))
                 companions << file;
     const QString backup = BackupOf(name);
@@ -499,16 +511,24 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
                              [&](const UnitStep& step) { return step.to == path; }))
                 unit.push_back({path, path, true, &names, old});
         };
-        for (const QString& old : CompanionsIn(*m_targetNames, GetFileName(target)))
+        for (const QString& old :
+             CompanionsOfPicture(*m_targetNames, GetFileName(target), CompanionRoad::Move).known)
             goesWith(*m_targetNames, old);
         if (TargetBackupHas(GetFileName(target)))
             goesWith(*m_targetBackups, GetFileName(target));
     }
+    if (!KeepReplaced(unit)) {
+        m_errors.push_back({m_caption, ErrorLine(source, target, errno)});
+        return TransferOutcome::Failed;
+    }
     const bool moved = TransferUnit(unit);
     for (const QString& twin : twins)
         m_carried.insert(twin, moved ? TransferOutcome::Done : TransferOutcome::Failed);
-    if (!moved)
+    if (!moved) {
+        if (m_undo && replaced)
+            m_undo->DropNewest();
         return TransferOutcome::Failed;
+    }
     if (finalPath)
         *finalPath = target;
     return TransferOutcome::Done;
@@ -544,7 +564,8 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
                                    const std::function<void(int)>& progress,
-                                   const std::vector<platform::CKnownFile>& seen)
+                                   const std::vector<platform::CKnownFile>& seen,
+                                   CFileUndoStore* undo)
 {
     CopyMoveSummary summary;
     if (!platform::IsFolder(targetFolder)) {
@@ -569,6 +590,7 @@ CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringLis
                        summary.errors);
     transfer.SetSeen(seen);
     transfer.SetRunNames(names);
+    transfer.SetUndo(undo);
     for (const QString& name : names) {
         if (policy.cancelAll) {
             summary.cancelled = true;

@@ -10,12 +10,14 @@
 #include <functional>
 #include <vector>
 
+class CFileUndoStore;
 class CPhotoList;
 
 // Copies or moves pictures into another folder, each with the files that
 // belong to it: the camera's thumbnail, the other files of its title that
 // are not pictures themselves (sidecars, sound notes; not for a camera RAW
-// picture) and its backup copy in "PS". A clash of the picture's name is
+// picture; on a move not those a twin of the title shares: CompanionsOfPicture)
+// and its backup copy in "PS". A clash of the picture's name is
 // settled through the owner (the file-conflict dialog) with the run's
 // policy; a companion or backup copy follows the picture's answer: it
 // replaces a file of its name only when the picture replaced its target,
@@ -65,12 +67,15 @@ TransferOutcome TransferPicture(const QString& folder, const QString& name,
 // the number of pictures the folder's list held. A picture among seen (as
 // the user saw it) goes only while its path still holds that file, checked
 // right before its files go; else it fails with the refusal in the errors,
-// and nothing of it moves.
+// and nothing of it moves. A picture that replaces another (an overwrite
+// answered) keeps the one it replaces, with that one's companions and "PS"
+// copy, in undo (when given) as one step first.
 CopyMoveSummary CopyOrMovePictures(const QString& sourceFolder, const QStringList& names,
                                    const QString& targetFolder, bool move, IFileOpsOwner* owner,
                                    ConflictPolicy& policy, int folderCount,
                                    const std::function<void(int)>& progress = {},
-                                   const std::vector<platform::CKnownFile>& seen = {});
+                                   const std::vector<platform::CKnownFile>& seen = {},
+                                   CFileUndoStore* undo = nullptr);
 
 // The report of a run with failures: how many pictures were done and how
 // many failed (and were skipped), then one line per failed file (at most

@@ -4,12 +4,16 @@
 #include "base/PathUtils.h"
 #include "base/TextUtils.h"
 #include "batch/FileUndoStore.h"
+#include "batch/FolderNames.h"
 #include "platform/FileOps.h"
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -108,25 +112,73 @@ bool CFileUndoEntry::Backup(const QString& folder, const QString& name, int kind
     return true;
 }
 
-QString CFileUndoEntry::RestorePicture(bool& failed)
+QString CFileUndoEntry::UnitPath() const
+{
+    if (!m_pictures.empty())
+        return m_pictures.begin()->first;
+    if (!m_owner.isEmpty())
+        return m_owner;
+    if (!m_psCopies.empty()) {
+        const QString ps = m_psCopies.begin()->first;
+        return QDir(GetParentFolder(GetFileFolder(ps))).filePath(GetFileName(ps));
+    }
+    return m_edits.empty() ? QString() : m_edits.begin()->first;
+}
+
+std::map<QString, QString> CFileUndoEntry::UnitTargets() const
+{
+    std::map<QString, QString> targets;
+    const QString unit = UnitPath();
+    const QString folder = GetFileFolder(unit);
+    const QString psFolder = GetFileFolder(GetBackupPath(unit));
+    const QString title = GetFileTitle(unit);
+    // A member of the unit: a file of its title in its folder or in its "PS".
+    const auto isMember = [&](const QString& path) {
+        const QString at = GetFileFolder(path);
+        return GetFileTitle(path) == title && (at == folder || at == psFolder);
+    };
+    const CFolderNames names(folder);
+    CFolderNames psNames(psFolder);
+    std::vector<QString> members;
+    for (const auto* map : {&m_pictures, &m_psCopies, &m_edits})
+        for (const auto& [path, backup] : *map)
+            if (isMember(path))
+                members.push_back(path);
+    const auto renamed = [&](const QString& path, const QString& t) {
+        return QDir(GetFileFolder(path)).filePath(t + GetFileExt(path));
+    };
+    // Its own title while every member's name is free; else the first
+    // "title-n" of no file at all, nor of a copy left in "PS", so that no
+    // member comes back beside another picture or as another's companion.
+    const auto fits = [&](const QString& t) {
+        if (t != title &&
+            (!names.FilesWithTitle(t).isEmpty() || !psNames.FilesWithTitle(t).isEmpty()))
+            return false;
+        return std::none_of(members.begin(), members.end(),
+                            [&](const QString& path) { return FileExists(renamed(path, t)); });
+    };
+    QString taken = title;
+    for (int n = 1; !fits(taken); ++n)
+        taken = title + u'-' + QString::number(n);
+    for (const QString& path : members)
+        targets[path] = renamed(path, taken);
+    return targets;
+}
+
+QString CFileUndoEntry::TargetOf(const std::map<QString, QString>& targets, const QString& path)
+{
+    const auto it = targets.find(path);
+    if (it != targets.end())
+        return it->second;
+    return FileExists(path) ? FreeNameBeside(path) : path;
+}
+
+QString CFileUndoEntry::RestorePicture(const std::map<QString, QString>& targets, bool& failed)
 {
     if (m_pictures.empty())
         return {};
     const auto it = m_pictures.begin();
-    const QString path = it->first;
-    QString target = path;
-    if (FileExists(path)) {
-        bool movedAside = false;
-        if (m_kind == CFileUndoStore::kPictureMoveAside && m_psCopies.empty()) {
-            const QString ps = GetBackupPath(path);
-            if (!FileExists(ps)) {
-                platform::MakePath(GetFileFolder(ps));
-                movedAside = platform::MoveFile(path, ps, false);
-            }
-        }
-        if (!movedAside)
-            target = FreeNameBeside(path);
-    }
+    const QString target = TargetOf(targets, it->first);
     if (!PutBack(it->second, target)) {
         failed = true;
         return {};
@@ -136,13 +188,13 @@ QString CFileUndoEntry::RestorePicture(bool& failed)
     return target;
 }
 
-QString CFileUndoEntry::RestorePsCopy(bool pictureRestored, bool& failed)
+QString CFileUndoEntry::RestorePsCopy(const std::map<QString, QString>& targets,
+                                      bool pictureRestored, bool& failed)
 {
     if (m_psCopies.empty())
         return {};
     const auto it = m_psCopies.begin();
-    const QString ps = it->first;
-    const QString target = FileExists(ps) ? FreeNameBeside(ps) : ps;
+    const QString target = TargetOf(targets, it->first);
     if (!PutBack(it->second, target)) {
         if (!pictureRestored)
             failed = true;
@@ -151,16 +203,16 @@ QString CFileUndoEntry::RestorePsCopy(bool pictureRestored, bool& failed)
     platform::RemoveFile(it->second);
     m_psCopies.erase(it);
     // The picture the copy belongs to: beside the "PS" folder.
-    return QDir(GetParentFolder(GetFileFolder(ps))).filePath(GetFileName(ps));
+    return QDir(GetParentFolder(GetFileFolder(target))).filePath(GetFileName(target));
 }
 
-QStringList CFileUndoEntry::RestoreEdits()
+QStringList CFileUndoEntry::RestoreEdits(const std::map<QString, QString>& targets)
 {
     QStringList restored;
     for (auto it = m_edits.begin(); it != m_edits.end();) {
         // The file went with its step (Alt+Del): one that holds the name now
-        // is another's and keeps it; the backup takes a free name beside it.
-        const QString target = FileExists(it->first) ? FreeNameBeside(it->first) : it->first;
+        // is another's and keeps it; the unit takes a free title.
+        const QString target = TargetOf(targets, it->first);
         if (PutBack(it->second, target)) {
             restored << target;
             platform::RemoveFile(it->second);
@@ -172,21 +224,37 @@ QStringList CFileUndoEntry::RestoreEdits()
     return restored;
 }
 
+// The copy of "PS" that took the deleted picture's place goes back to "PS"
+// first, while its old place there is free.
+void CFileUndoEntry::MoveAsideBack()
+{
+    if (m_kind != CFileUndoStore::kPictureMoveAside || m_pictures.empty() || !m_psCopies.empty())
+        return;
+    const QString path = m_pictures.begin()->first;
+    const QString ps = GetBackupPath(path);
+    if (FileExists(path) && !FileExists(ps)) {
+        platform::MakePath(GetFileFolder(ps));
+        platform::MoveFile(path, ps, false);
+    }
+}
+
 QString CFileUndoEntry::Restore(QStringList* cameBack)
 {
+    MoveAsideBack();
+    const std::map<QString, QString> targets = UnitTargets();
     bool failed = false;
-    QString result = RestorePicture(failed);
+    QString result = RestorePicture(targets, failed);
     if (failed)
         return {};
     if (cameBack && !result.isEmpty())
         *cameBack << result;
-    const QString owner = RestorePsCopy(!result.isEmpty(), failed);
+    const QString owner = RestorePsCopy(targets, !result.isEmpty(), failed);
     if (failed)
         return {};
     if (result.isEmpty())
         result = owner;
 
-    const QStringList edits = RestoreEdits();
+    const QStringList edits = RestoreEdits(targets);
     if (cameBack)
         *cameBack << edits;
     if (!result.isEmpty() || edits.isEmpty())

@@ -26,9 +26,12 @@ public:
     // companions were deleted): the one to show again once they are back.
     void SetOwner(const QString& path) { m_owner = path; }
     // Puts the backups back and returns the picture to show again; empty when
-    // nothing was restored. A file that took the old place meanwhile is never
-    // overwritten: the backup comes back under a free name beside it. The
-    // paths the files came back under are added to cameBack (when given).
+    // nothing was restored. The picture, its companions and its "PS" copy
+    // come back as one unit under one title: their own while every name of
+    // it is free, else the first "title-n" that no file holds in the folder
+    // or its "PS" (a file that took a place meanwhile is never overwritten,
+    // and no file comes back as another picture's). The paths the files
+    // came back under are added to cameBack (when given).
     QString Restore(QStringList* cameBack = nullptr);
 
     int GetKind() const { return m_kind; }
@@ -41,10 +44,18 @@ public:
 private:
     QString NewBackupFile() const;
     bool CopyIn(const QString& source, std::map<QString, QString>& map);
-    QString RestorePicture(bool& failed);
-    QString RestorePsCopy(bool pictureRestored, bool& failed);
+    // The picture the step belongs to (its unit's folder and title).
+    QString UnitPath() const;
+    // Where each backup of the unit comes back: all under one title that is
+    // free for every one of them.
+    std::map<QString, QString> UnitTargets() const;
+    static QString TargetOf(const std::map<QString, QString>& targets, const QString& path);
+    void MoveAsideBack();
+    QString RestorePicture(const std::map<QString, QString>& targets, bool& failed);
+    QString RestorePsCopy(const std::map<QString, QString>& targets, bool pictureRestored,
+                          bool& failed);
     // Puts the edits back, never over a file; returns where they came back.
-    QStringList RestoreEdits();
+    QStringList RestoreEdits(const std::map<QString, QString>& targets);
 
     const CFileUndoStore* m_store;
     int m_kind = 0;

@@ -197,8 +197,10 @@ QStringList CFolderNames::FilesWithTitle(const QString& title) const
     return names;
 }
 
-bool CFolderNames::HoldsCompanionOf(const QString& title, const QString& ext) const
+bool CFolderNames::HoldsCompanionOf(const QString& title, const QString& ext)
 {
+    if (HoldsLeftBackup(title + u'.' + QStringView(ext).mid(ext.startsWith(u'.') ? 1 : 0)))
+        return true;
     const FoldedKey key(title, u'.');
     const QStringView folded = key.View();
     for (auto it = m_entries.lower_bound(folded);
@@ -210,6 +212,20 @@ bool CFolderNames::HoldsCompanionOf(const QString& title, const QString& ext) co
             continue;
         if (BelongsWithPicture(QStringView(ext).mid(ext.startsWith(u'.') ? 1 : 0),
                                QStringView(entry.name).mid(folded.size())))
+            return true;
+    }
+    return false;
+}
+
+bool CFolderNames::HoldsLeftBackup(const QString& name)
+{
+    const CFolderNames* backups = Backups();
+    if (!backups)
+        return false;
+    const auto [first, last] = backups->m_entries.equal_range(FoldedKey(name).View());
+    for (auto it = first; it != last; ++it) {
+        if (!it->second.byJob && !it->second.folder &&
+            platform::SameNameExtNoCase(it->second.name, name))
             return true;
     }
     return false;

@@ -57,8 +57,10 @@ public:
     // for a companion of a picture of that title with the extension ext
     // (with or without its dot; BelongsWithPicture): the title is not free
     // for that picture then. The job's own files are the pictures it named
-    // already (a camera RAW file and its JPEG take one title in turn).
-    bool HoldsCompanionOf(const QString& title, const QString& ext) const;
+    // already (a camera RAW file and its JPEG take one title in turn). A
+    // copy of that picture's name left in "PS" counts as a caption left
+    // beside it does: the picture would take it for its unedited original.
+    bool HoldsCompanionOf(const QString& title, const QString& ext);
     // The name a new picture named name takes here, which the job then holds:
     // name itself while no file has it and its title is free of other files
     // that would be taken for its companions, else the first such "title-n".
@@ -85,6 +87,9 @@ private:
         quint64 inode = 0;
         bool regular = false;
     };
+    // Whether "PS" holds a copy named name (its extension in any case) that
+    // the job did not put there.
+    bool HoldsLeftBackup(const QString& name);
     void InsertListed(const QString& name, bool folder, quint64 inode, bool regular);
     // The folded names in QString's order; a lookup compares a view of a
     // name folded where it stands (FoldedKey), without making a string.

@@ -2,6 +2,7 @@
 
 #include "base/Extensions.h"
 #include "base/PathUtils.h"
+#include "batch/CompanionFiles.h"
 #include "batch/FolderNames.h"
 #include "browser/FormattedNames.h"
 #include "picture/PictureLoader.h"
@@ -187,28 +188,10 @@ bool MoveTwice(const QString& from, const QString& to, QString& error)
 
 namespace {
 
-// The companions that follow a picture's renames, by name in its folder: its
-// camera thumbnail, and unless it is a camera RAW file, every other file of
-// its title that is not a picture itself (a.wav follows a.jpg, a.CR2 stays).
+// The companions that follow a picture's renames, by name in its folder.
 QStringList FollowingCompanions(const QString& oldPath, const CFolderNames& names)
 {
-    QStringList companions;
-    QString thumbnail;
-    if (!GetCompanionPath(oldPath).isEmpty()) {
-        thumbnail = names.Find(GetFileName(GetCompanionPath(oldPath)));
-        if (!thumbnail.isEmpty())
-            companions << thumbnail;
-    }
-    const QString oldExt = GetFileExt(oldPath).mid(1);
-    if (IsRawExtension(oldExt))
-        return companions;
-    for (const QString& name : names.FilesWithTitle(GetFileTitle(oldPath))) {
-        const QString ext = GetFileExt(name).mid(1);
-        if (name != thumbnail && ext.compare(oldExt, Qt::CaseInsensitive) != 0 &&
-            !IsPictureOrRaw(ext))
-            companions << name;
-    }
-    return companions;
+    return CompanionsOfPicture(names, GetFileName(oldPath), CompanionRoad::Move).known;
 }
 
 // One file of a unit that has moved, to be moved back should a later one fail.

@@ -65,7 +65,8 @@ constexpr int kRenameDeclined = 2;
 
 // Renames a picture with its "PS" backup (RenameWithBackups), its
 // thumbnail, and, unless it is a camera RAW file, every other file of its
-// title that is not itself a picture (a.wav follows a.jpg, a.CR2 stays), as
+// title that is not itself a picture (a.wav follows a.jpg, a.CR2 stays; a
+// file a twin of the title shares stays with it: CompanionsOfPicture), as
 // one unit: the new title is one that every file of the unit can take (a
 // companion's name taken is a clash as the picture's is), and should any
 // file fail to move, the unit goes back whole to its old names

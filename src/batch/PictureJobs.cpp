@@ -142,16 +142,21 @@ QString ConvertTargetPath(const QString& path, const QStringList& taken)
             return platform::SameNameExtNoCase(other, candidate);
         });
     };
+    // A copy of the name left in "PS" would be taken for the new JPEG's
+    // unedited original: the name is not free.
+    const auto free = [&](const QString& candidate) {
+        return !ExistsExtNoCase(candidate) && !takenByRun(candidate) &&
+               !ExistsExtNoCase(GetBackupPath(candidate));
+    };
     QString candidate = base + QStringLiteral(".jpg");
-    if (!ExistsExtNoCase(candidate) && !takenByRun(candidate))
+    if (free(candidate))
         return candidate;
     const CFolderNames names(path.left(slash));
     for (int n = 1; n <= kMaxFreeNameTries; ++n) {
         candidate = base + QStringLiteral("(%1).jpg").arg(n);
         // A new title: a file of it already there (another picture's sidecar)
         // would come to belong to the converted picture.
-        if (!ExistsExtNoCase(candidate) && !takenByRun(candidate) &&
-            names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
+        if (free(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
             return candidate;
     }
     return {};

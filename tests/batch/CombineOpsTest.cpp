@@ -259,17 +259,17 @@ TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
 }
 
 // A picture converted under another title (its own JPEG name belongs to
-// another picture, and the next one's sidecar name to a stray sidecar) takes
-// its sidecar along when the original goes, to the first title that no file
-// has; the other picture keeps nothing of it, and one undo brings the
-// original back beside its sidecar.
+// another picture, and the next one's sidecar name to a stray sidecar): the
+// JPEG takes the first title that no file has; the sidecar of the title is
+// the other picture's as much as the original's and stays with it, and one
+// undo brings the original back under its own name.
 TEST(CombineOps, ConvertThatDeletesTheOriginalKeepsItsSidecarWithTheConvertedPicture)
 {
     Folder f;
     f.Picture(QStringLiteral("a.png"), QSize(40, 30));
     f.Picture(QStringLiteral("b.png"), QSize(20, 10));
     QFile::copy(DataPath(QStringLiteral("DSCN0010.jpg")), f.Path(QStringLiteral("a.jpg")));
-    WriteFile(f.Path(QStringLiteral("a.xmp")), "sidecar of a.png");
+    WriteFile(f.Path(QStringLiteral("a.xmp")), "sidecar of the title");
     WriteFile(f.Path(QStringLiteral("a(1).xmp")), "stray");
     WriteFile(f.Path(QStringLiteral("b.xmp")), "sidecar of b.png");
     ASSERT_TRUE(f.Load());
@@ -278,15 +278,15 @@ TEST(CombineOps, ConvertThatDeletesTheOriginalKeepsItsSidecarWithTheConvertedPic
     const ConvertResult result = ConvertListToJpeg(f.list, SCOPE_ALL, 80, true, &undo, nullptr);
     EXPECT_EQ(result.converted, 2);
     EXPECT_TRUE(result.notDeleted.isEmpty());
-    EXPECT_EQ(f.Files(),
-              (QStringList{"a(1).xmp", "a(2).jpg", "a(2).xmp", "a.jpg", "b.jpg", "b.xmp"}));
-    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(2).xmp"))), "sidecar of a.png");
+    EXPECT_EQ(f.Files(), (QStringList{"a(1).xmp", "a(2).jpg", "a.jpg", "a.xmp", "b.jpg", "b.xmp"}));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.xmp"))), "sidecar of the title");
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(1).xmp"))), "stray");
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("b.xmp"))), "sidecar of b.png");
     EXPECT_EQ(QImage(f.Path(QStringLiteral("a(2).jpg"))).size(), QSize(40, 30));
     while (undo.CanUndo())
         undo.Undo();
-    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a(2).png"))), png);
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.png"))), png);
+    EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("a(2).png"))));
     EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("b.png"))));
 }
 

@@ -147,8 +147,9 @@ TEST(FileUndoStore, UndoShowsTheExactPictureNotTheFirstOfItsTitle)
 }
 
 // Companions deleted together (Alt+Del) come back onto their names; where
-// another program wrote a file of the name meanwhile, that file stays as it
-// is and the companion comes back under a free name beside it.
+// another program wrote a file of one of the names meanwhile, that file
+// stays as it is and the companions come back together under the first
+// title that no file holds, never split across two titles.
 TEST(FileUndoStore, DeletedCompanionsNeverOverwriteAFileThatTookTheirName)
 {
     Pictures p;
@@ -166,7 +167,8 @@ TEST(FileUndoStore, DeletedCompanionsNeverOverwriteAFileThatTookTheirName)
     EXPECT_EQ(ReadFile(p.Path("a.xmp")), "another program's sidecar");
     EXPECT_EQ(ReadFile(p.Path("a-1.xmp")), "a neighbour");
     EXPECT_EQ(ReadFile(p.Path("a-2.xmp")), "our sidecar");
-    EXPECT_EQ(ReadFile(p.Path("a.dng")), "our raw");
+    EXPECT_EQ(ReadFile(p.Path("a-2.dng")), "our raw");
+    EXPECT_FALSE(QFile::exists(p.Path("a.dng")));
     EXPECT_FALSE(store.CanUndo());
 }
 

@@ -251,14 +251,16 @@ TEST(PhotoFileOps, RenameCarriesCompanionsButNotOtherPictures)
     Folder f;
     // A.XMP and PS/A.jpg belong to another title: only extensions match
     // without case.
-    f.Make({"a.jpg", "a.wav", "a.XMP", "A.XMP", "a.CR2", "a.png", "PS/a.jpg", "PS/A.jpg", "ab.wav",
-            "a.b.wav", "IMG_0001.CR2", "IMG_0001.thm", "IMG_0001.wav"});
+    f.Make({"a.jpg", "a.wav", "a.XMP", "A.XMP", "a.CR2", "PS/a.jpg", "PS/A.jpg", "ab.wav",
+            "a.b.wav", "IMG_0001.CR2", "IMG_0001.thm", "IMG_0001.wav", "c.jpg", "c.png", "c.xmp"});
     EXPECT_EQ(RenamePhotoFile(f.Path("a.jpg"), f.Path("b.jpg"), nullptr, nullptr), kRenameDone);
     EXPECT_EQ(RenamePhotoFile(f.Path("IMG_0001.CR2"), f.Path("x.CR2"), nullptr, nullptr),
               kRenameDone);
-    EXPECT_EQ(f.Files(),
-              QStringList({"A.XMP", "IMG_0001.wav", "a.CR2", "a.b.wav", "a.png", "ab.wav", "b.XMP",
-                           "b.jpg", "b.wav", "x.CR2", "x.thm", "PS/A.jpg", "PS/b.jpg"}));
+    // c.png, another picture of c.jpg's title, keeps the sidecar they share.
+    EXPECT_EQ(RenamePhotoFile(f.Path("c.jpg"), f.Path("d.jpg"), nullptr, nullptr), kRenameDone);
+    EXPECT_EQ(f.Files(), QStringList({"A.XMP", "IMG_0001.wav", "a.CR2", "a.b.wav", "ab.wav",
+                                      "b.XMP", "b.jpg", "b.wav", "c.png", "c.xmp", "d.jpg", "x.CR2",
+                                      "x.thm", "PS/A.jpg", "PS/b.jpg"}));
     EXPECT_EQ(f.Bytes("b.wav"), QByteArray("a.wav"));
     EXPECT_EQ(f.Bytes("PS/b.jpg"), QByteArray("PS/a.jpg"));
     EXPECT_EQ(f.Bytes("PS/A.jpg"), QByteArray("PS/A.jpg"));
@@ -501,9 +503,18 @@ TEST(PictureDelete, KeptBackupTakesTheDeletedPicturesPlace)
     ASSERT_TRUE(list.FindEntry(QStringLiteral("b"), QStringLiteral("jpg")));
     DeletePictureFiles(list, list.GetCurrent(), sameTitle, &undo, nullptr);
     EXPECT_FALSE(list.FindEntry(QStringLiteral("b"), QStringLiteral("jpg")));
-    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.png"}));
-    // The picture and its companions went together: one undo brings all back.
+    // b.png, another picture of the title, keeps the companions they share.
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg", "b.CR2", "b.png", "b.wav"}));
     EXPECT_EQ(undo.StepCount(), 2);
+    undo.Undo();
+    EXPECT_TRUE(f.Has("b.jpg"));
+
+    // Without it they go together, and one undo brings all back.
+    ASSERT_TRUE(QFile::remove(f.Path("b.png")));
+    ASSERT_TRUE(list.Load());
+    ASSERT_TRUE(list.FindEntry(QStringLiteral("b"), QStringLiteral("jpg")));
+    DeletePictureFiles(list, list.GetCurrent(), sameTitle, &undo, nullptr);
+    EXPECT_EQ(f.Files(), QStringList({"a.jpg"}));
     undo.Undo();
     EXPECT_TRUE(f.Has("b.jpg") && f.Has("b.wav") && f.Has("b.CR2"));
 }

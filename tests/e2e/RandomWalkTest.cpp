@@ -456,9 +456,9 @@ private:
     // case only when no file of the folder has the copy's name) and the
     // files of its exact title of the extensions given.
     QString BackupOf(const QString& folder, const QString& file) const;
-    QStringList Companions(const QString& folder, const QString& file, bool raw) const;
+    QStringList Companions(const QString& folder, const QString& file, bool raw,
+                           bool twinsShare = true) const;
     // The first "title-i.ext" beside path that nothing holds, i from 1.
-    static QString FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken);
 
     // Where a command over the shown picture may act: the file at the name
     // the viewer shows while it is the one shown, the file under its new
@@ -480,7 +480,11 @@ private:
     void RestoreDeleted();
     void DeleteAtOnce();
     void DeleteWithDialog();
-    void MoveAway();
+    void MoveAway() { MoveTo(false); }
+    // Ctrl+M onto a picture of the shown name with a sidecar and a "PS"
+    // copy in the target, answered with "覆盖".
+    void MoveOver() { MoveTo(true); }
+    void MoveTo(bool over);
     void Slideshow();
     void JumpDialog();
     void ChooseByHand();
@@ -994,10 +998,18 @@ QString Walk::BackupOf(const QString& folder, const QString& file) const
     return {};
 }
 
-QStringList Walk::Companions(const QString& folder, const QString& file, bool raw) const
+QStringList Walk::Companions(const QString& folder, const QString& file, bool raw,
+                             bool twinsShare) const
 {
     QStringList companions;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    // A twin (another picture of the title: "a.JPG" beside "a.jpg") keeps
+    // what the title's files share when one of them goes.
+    for (const QString& name : names) {
+        if (twinsShare && name != file && TitleOf(name) == TitleOf(file) &&
+            IsPictureName(name, true))
+            return {};
+    }
     for (const QString& name : names) {
         const QString ext = ExtOf(name).toLower();
         if (name == file || TitleOf(name) != TitleOf(file) || ext == ExtOf(file).toLower())
@@ -1006,18 +1018,6 @@ QStringList Walk::Companions(const QString& folder, const QString& file, bool ra
             companions << folder + u'/' + name;
     }
     return companions;
-}
-
-QString Walk::FreeNameBeside(const QString& path, const std::set<QString>& alsoTaken)
-{
-    const QString folder = QFileInfo(path).path();
-    const QString file = QFileInfo(path).fileName();
-    for (int i = 1;; ++i) {
-        const QString candidate =
-            QStringLiteral("%1/%2-%3.%4").arg(folder, TitleOf(file)).arg(i).arg(ExtOf(file));
-        if (!Taken(candidate) && !alsoTaken.count(candidate))
-            return candidate;
-    }
 }
 
 std::vector<QString> Walk::ShownTargets(bool* mayRefuse) const
@@ -1303,12 +1303,21 @@ void Walk::OtherProgram()
         const QString twin = TitleOf(victim) + u'.' + other;
         if (Taken(folder + u'/' + twin) || !BackupOf(folder, victim).isEmpty())
             return;
-        Log(QStringLiteral("another program adds %1/%2 with its own copy PS/%2").arg(where, twin));
+        // At times with a sidecar of the title, which the twins then share:
+        // a delete, move or rename of one leaves it with the other.
+        const QString sidecar = folder + u'/' + TitleOf(victim) + QStringLiteral(".xmp");
+        const bool shared = Pick(2) == 0 && !Taken(sidecar);
+        Log(QStringLiteral("another program adds %1/%2 with its own copy PS/%2%3")
+                .arg(where, twin,
+                     shared ? QStringLiteral(" and a sidecar the twins share") : QString()));
         ASSERT_TRUE(walk_pictures::WriteLabelled(folder + u'/' + twin, NewId(),
                                                  other.toLower() == QLatin1String("png")));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
         ASSERT_TRUE(walk_pictures::WriteLabelled(folder + QStringLiteral("/PS/") + twin, NewId(),
                                                  other.toLower() == QLatin1String("png")));
+        if (shared) {
+            ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta/>"));
+        }
         break;
     }
     default:
@@ -1686,40 +1695,59 @@ void Walk::RestoreDeleted()
     } else {
         const Deletion& deletion = m_deletions.back();
         Outcome restored{QStringLiteral("restored ") + Rel(deletion.picture), {}, false, {}, {}};
-        std::set<QString> taken;
         const auto restore = [&](const QString& path, const QString& target) {
             Change change;
             change.kind = Change::Bytes;
             change.state = deletion.files.at(Rel(path));
             change.anyLink = true;
             restored.changes[Rel(target)] = change;
-            taken.insert(target);
             return target;
         };
         bool mayRefuse = false;
+        // The "PS" copy that took the picture's place goes back to "PS"
+        // while it is still there and its old place is free.
+        bool pictureFreed = false;
         if (!deletion.movedFrom.isEmpty()) {
-            // The "PS" copy that took the picture's place goes back to "PS"
-            // while it is still there and its old place is free.
             if (StampOf(deletion.picture) == deletion.movedStamp && !Taken(deletion.movedFrom)) {
                 Change back;
                 back.kind = Change::Bytes;
                 back.state = deletion.movedState;
                 restored.changes[Rel(deletion.movedFrom)] = back;
-                picture = restore(deletion.picture, deletion.picture);
+                pictureFreed = true;
             } else {
-                picture = restore(deletion.picture, FreeNameBeside(deletion.picture, taken));
                 mayRefuse = true;
             }
-        } else {
-            picture = restore(deletion.picture, Taken(deletion.picture)
-                                                    ? FreeNameBeside(deletion.picture, taken)
-                                                    : deletion.picture);
         }
+        // The unit comes back whole under one title: its own while every
+        // member's name is free, else the first "title-n" that no file of
+        // the folder or of its "PS" holds.
+        const QString folder = QFileInfo(deletion.picture).path();
+        const QString title = TitleOf(QFileInfo(deletion.picture).fileName());
+        const auto titled = [&](const QString& rel, const QString& t) -> QString {
+            return folder + u'/' + t + u'.' + ExtOf(Abs(rel));
+        };
+        const auto fits = [&](const QString& t) {
+            if (t != title) {
+                for (const QString& sub : {folder, QString(folder + QStringLiteral("/PS"))})
+                    for (const QString& name :
+                         QDir(sub).entryList(QDir::Files | QDir::System | QDir::Hidden))
+                        if (TitleOf(name) == t)
+                            return false;
+            }
+            for (const auto& [rel, state] : deletion.files) {
+                const QString path = titled(rel, t);
+                if (Taken(path) && !(pictureFreed && path == deletion.picture))
+                    return false;
+            }
+            return true;
+        };
+        QString free = title;
+        for (int n = 1; !fits(free); ++n)
+            free = title + u'-' + QString::number(n);
+        picture = restore(deletion.picture, titled(Rel(deletion.picture), free));
         for (const auto& [rel, state] : deletion.files) {
-            const QString path = Abs(rel);
-            if (path != deletion.picture)
-                restore(path,
-                        Taken(path) || taken.count(path) ? FreeNameBeside(path, taken) : path);
+            if (Abs(rel) != deletion.picture)
+                restore(Abs(rel), titled(rel, free));
         }
         outcomes.push_back(restored);
         if (mayRefuse)
@@ -1944,7 +1972,7 @@ std::set<QString> Walk::Units(const QString& folder, const std::set<QString>& na
     std::set<QString> unit;
     for (const QString& name : names) {
         unit.insert(Rel(folder + u'/' + name));
-        for (const QString& companion : Companions(folder, name, true))
+        for (const QString& companion : Companions(folder, name, true, false))
             unit.insert(Rel(companion));
         const QString backup = BackupOf(folder, name);
         if (!backup.isEmpty())
@@ -2384,14 +2412,33 @@ void Walk::Slideshow()
 
 // Ctrl+M moves the shown picture with its side files and "PS" copy to the
 // target folder, where it shows the same picture; or the program refuses.
-void Walk::MoveAway()
+// Over a picture of its name there, answered with "覆盖", the one replaced
+// leaves the target with its sidecar and its copy (the undo store keeps them).
+void Walk::MoveTo(bool over)
 {
     if (!m_shown)
         return;
     const Shown shown = *m_shown;
     if (Pictures(shown.folder).size() <= 2)
         return;
-    Log(QStringLiteral("Ctrl+M, current picture, Return (shown: %1)").arg(shown.Describe()));
+    Log(QStringLiteral("Ctrl+M, current picture, Return%1 (shown: %2)")
+            .arg(over ? QStringLiteral(", 覆盖") : QString(), shown.Describe()));
+    // The unit waiting in the target: a picture, its sidecar, its copy.
+    const QString oldPicture = m_target + u'/' + shown.file;
+    const QString oldSidecar = m_target + u'/' + TitleOf(shown.file) + QStringLiteral(".xmp");
+    const QByteArray oldSide = "<x:xmpmeta>replaced</x:xmpmeta>";
+    int oldId = 0;
+    int oldCopyId = 0;
+    if (over) {
+        const bool png = ExtOf(shown.file).toLower() == QLatin1String("png");
+        oldId = NewId();
+        oldCopyId = NewId();
+        ASSERT_TRUE(walk_pictures::WriteLabelled(oldPicture, oldId, png));
+        ASSERT_TRUE(testing_support::WriteFile(oldSidecar, oldSide));
+        ASSERT_TRUE(QDir().mkpath(m_target + QStringLiteral("/PS")));
+        ASSERT_TRUE(walk_pictures::WriteLabelled(m_target + QStringLiteral("/PS/") + shown.file,
+                                                 oldCopyId, png));
+    }
     bool mayRefuse = true;
     const std::vector<QString> targets = ShownTargets(&mayRefuse);
     std::vector<Outcome> outcomes;
@@ -2423,9 +2470,41 @@ void Walk::MoveAway()
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Key(kCopyMove, QStringLiteral("ctrl+c Return")));
+    // The clash is asked when the picture moved is the one of the name
+    // waiting there: "覆盖", the rightmost but three of the dialog's buttons.
+    bool overwritten = false;
+    if (over && OrvantaSession::WaitFor([&] {
+            return !m_s.VisibleWindow(kOverwrite).isEmpty() ||
+                   m_s.VisibleWindow(kCopyMove).isEmpty();
+        }) &&
+        !m_s.VisibleWindow(kOverwrite).isEmpty()) {
+        Log(QStringLiteral("  the clash is asked: 覆盖"));
+        const QRect dialog = m_s.WindowGeometry(kOverwrite);
+        ASSERT_TRUE(
+            m_s.Click(kOverwrite, dialog.width() - (22 + 36 + 3 * 78), dialog.height() - 24));
+        ASSERT_TRUE(m_s.WaitUntilGone(kOverwrite));
+        overwritten = true;
+    }
     EndDialog(from, kCopyMove);
     const auto which = Judge(from, before, outcomes, QStringLiteral("Ctrl+M"));
     const bool acted = which && !outcomes[*which].refused;
+    if (overwritten) {
+        // Replaced, the old unit left the target whole; refused, it stays whole.
+        const auto label = walk_pictures::ReadFileLabel(oldPicture);
+        const auto copy =
+            walk_pictures::ReadFileLabel(m_target + QStringLiteral("/PS/") + shown.file);
+        const bool sideStays = testing_support::ReadFile(oldSidecar) == oldSide;
+        const bool stays =
+            label && label->id == oldId && copy && copy->id == oldCopyId && sideStays;
+        const bool gone =
+            !(label && label->id == oldId) && !(copy && copy->id == oldCopyId) && !sideStays;
+        if (acted ? !gone : !stays)
+            Fail(QStringLiteral("Ctrl+M over %1 answered 覆盖 %2 part of the unit there")
+                     .arg(shown.file, acted ? QStringLiteral("left") : QStringLiteral("took")));
+        // The undo store holds the unit replaced, a step the walk does not model.
+        if (acted)
+            m_deletionsKnown = false;
+    }
     if (acted) {
         const QString target =
             ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
@@ -2643,6 +2722,7 @@ void Walk::Run(int steps)
         {5, &Walk::DeleteAtOnce},
         {3, &Walk::DeleteWithDialog},
         {3, &Walk::MoveAway},
+        {2, &Walk::MoveOver},
         {3, &Walk::Slideshow},
         {3, &Walk::JumpDialog},
         {2, &Walk::ChooseByHand},

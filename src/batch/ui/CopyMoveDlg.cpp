@@ -377,7 +377,7 @@ void CCopyMoveDlg::RunOperation()
             QCoreApplication::processEvents();
             sinceEvents.restart();
         },
-        m_seen);
+        m_seen, m_undo);
     m_allMoved = m_summary.allMoved;
     m_resultText =
         (move ? QStringLiteral("已转移%1张图片到“%2”") : QStringLiteral("已拷贝%1张图片到“%2”"))

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CFileUndoStore;
 class CHistoryTreeCtrl;
 class CPhotoList;
 class CShellTreeCtrl;
@@ -62,6 +63,8 @@ public:
     void SetSourceFolder(const QString& folder) { m_sourceFolder = folder; }
     // The picture the user sees: it goes only while its path still holds it.
     void SetSeenFile(const platform::CKnownFile& seen) { m_seen = {seen}; }
+    // Where a picture replaced by an overwrite is kept for Alt+Z.
+    void SetFileUndo(CFileUndoStore* undo) { m_undo = undo; }
 
     QString GetChosenFolder() const { return m_chosenFolder; }
     bool IsAllMoved() const { return m_allMoved; }
@@ -107,6 +110,7 @@ private:
     QString m_chosenFolder;
     QString m_sourceFolder;
     std::vector<platform::CKnownFile> m_seen;
+    CFileUndoStore* m_undo = nullptr;
     QString m_resultText;
     CopyMoveSummary m_summary;
 };

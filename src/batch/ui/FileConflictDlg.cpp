@@ -5,6 +5,7 @@
 #include "base/PathUtils.h"
 #include "base/ui/DlgItem.h"
 #include "base/ui/MessageDlg.h"
+#include "batch/CompanionFiles.h"
 #include "picture/Picture.h"
 
 #include <QCheckBox>
@@ -137,8 +138,16 @@ void CFileConflictDlg::OnInitDialog()
         m_rename->setText(QStringLiteral("自动重命名"));
         m_overwrite->setText(QStringLiteral("取消"));
     }
-    m_message->setGeometry(kLeft, top + kGap, kInnerWidth, kMessageHeight);
-    const int buttonsTop = top + kGap + kMessageHeight + kGap;
+    // An overwrite takes the picture's companions and its "PS" copy too:
+    // the question names them on a line of its own.
+    const QString targetName =
+        m_targetName + (m_targetExt.isEmpty() ? QString() : u'.' + m_targetExt);
+    const QStringList along = m_autoRename
+                                  ? QStringList()
+                                  : ReplacedWithPicture(QDir(m_targetFolder).filePath(targetName));
+    const int messageHeight = kMessageHeight + (along.isEmpty() ? 0 : kMessageHeight / 2);
+    m_message->setGeometry(kLeft, top + kGap, kInnerWidth, messageHeight);
+    const int buttonsTop = top + kGap + messageHeight + kGap;
     // The buttons from the right edge, "总是" at the left: nothing overlaps,
     // however wide the fonts make them (the dialog grows instead).
     int x = kLeft + kInnerWidth;
@@ -160,7 +169,7 @@ void CFileConflictDlg::OnInitDialog()
     }
     m_always->setGeometry(kLeft, buttonsTop, alwaysWidth, kConflictButtonHeight);
     m_group->setGeometry(kLeft - 4, top - 2, width - kLeft - kRightMargin + 8,
-                         kMessageHeight + kConflictButtonHeight + 3 * kGap + 4);
+                         messageHeight + kConflictButtonHeight + 3 * kGap + 4);
     m_group->lower();
     const int height = buttonsTop + kConflictButtonHeight + 2 * kGap;
     setFixedSize(width, std::min(kHeight, height));
@@ -169,6 +178,9 @@ void CFileConflictDlg::OnInitDialog()
                        QStringLiteral("”中已存在图片：“") + m_targetName +
                        (m_targetExt.isEmpty() ? QString() : u'.' + m_targetExt) +
                        QStringLiteral("”"));
+    if (!along.isEmpty())
+        m_message->setText(m_message->text() + QStringLiteral("\n覆盖时一并替换：") +
+                           along.join(QStringLiteral("、")));
     m_rename->setFocus();
 }
 

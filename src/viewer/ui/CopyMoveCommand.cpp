@@ -38,6 +38,7 @@ bool CopyOrMove(CViewerContext& view)
     if (backup)
         dialog.SetSourceFolder(backupFolder);
     dialog.SetSeenFile(SeenFile(view));
+    dialog.SetFileUndo(&view.GetFileUndoStore());
     const int result = dialog.DoModal();
     view.RestorePanels();
     if (result != IDOK || QCoreApplication::closingDown())
