@@ -320,3 +320,26 @@ TEST(PictureUnit, AnOverwriteNamesTheTargetsCompanionsAndCopy)
     // The twin q.JPG keeps the sidecar they share; the copy is q.jpg's own.
     EXPECT_EQ(ReplacedWithPicture(u.Path("t/q.jpg")), QStringList{"PS/q.jpg"});
 }
+
+// Twins moved in one run go as one unit, and the sidecar they share goes with
+// them: no picture of the title is left behind to keep it.
+TEST(PictureUnit, TwinsMovedTogetherTakeTheSidecarTheyShare)
+{
+    for (const QStringList& files :
+         {QStringList{"a.JPG", "a.jpg", "a.xmp"}, QStringList{"a.jpg", "a.CR2", "a.xmp"}}) {
+        Unit u;
+        for (const QString& file : files)
+            u.Make(QStringLiteral("m/") + file);
+        const Hashes before = HashAll(u.root);
+        Answering owner(kConflictSkip);
+        ConflictPolicy policy;
+        const QStringList pictures{files[0], files[1]};
+        const CopyMoveSummary summary = CopyOrMovePictures(u.f.Path(), pictures, u.target, true,
+                                                           &owner, policy, 2, {}, {}, &u.undo);
+        EXPECT_EQ(summary.done, 2) << files.join(u' ').toStdString();
+        Hashes moved;
+        for (const auto& [path, hash] : before)
+            moved[QString(path).replace(QStringLiteral("m/"), QStringLiteral("t/"))] = hash;
+        EXPECT_EQ(HashAll(u.root), moved) << "now: " << Describe(HashAll(u.root));
+    }
+}
