@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,17 @@ bool PutInPlace(const QString& path, int id)
 {
     const QString temp = QFileInfo(path).path() + QStringLiteral("/other.part");
     return WriteLabelled(temp, id) &&
+           ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+// The same, the file carrying the last-write time given (a copy that kept
+// its times).
+bool PutInPlaceAt(const QString& path, int id, const QDateTime& time)
+{
+    const QString temp = QFileInfo(path).path() + QStringLiteral("/other.part");
+    QFile file(temp);
+    return WriteLabelled(temp, id) && file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime) &&
            ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
@@ -219,6 +231,36 @@ TEST(EndToEndEditHistory, CtrlZLeavesTheFileAnotherProgramPutUnderTheName)
     EXPECT_EQ(FileHashes(folder), before);
     EXPECT_EQ(FileId(a), 33);
     EXPECT_TRUE(ScreenShows(s, QStringLiteral("other-program-kept"), 33));
+    LeaveViewerAndQuit(s, program);
+}
+
+// The viewer's own write, then at once another program renames the file
+// away and puts one of its own under the name, with a time the watch saw
+// before (that of a file it already reported): the band and the screen come
+// to show that file, whether the viewer looked while the name was empty or
+// after the new file came.
+TEST(EndToEndShownFileWatch, AFileUnderTheNameRightAfterTheViewersWriteIsShown)
+{
+    ORVANTA_START_SESSION(s);
+    const QString folder = MakeAlbum(s);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString a = folder + QStringLiteral("/my a.jpg");
+    ASSERT_TRUE(WriteLabelled(a, 51));
+    ASSERT_TRUE(WriteLabelled(folder + QStringLiteral("/my b.jpg"), 52));
+    QProcess& program = program_windows::StartViewer(s, a);
+    ASSERT_TRUE(BandShows(s, 51));
+
+    const QDateTime kept = QDateTime::currentDateTimeUtc().addDays(-300);
+    ASSERT_TRUE(PutInPlaceAt(a, 53, kept));
+    ASSERT_TRUE(BandShows(s, 53)) << s.LastBand().toStdString();
+    ASSERT_TRUE(ScreenShows(s, QStringLiteral("first-put"), 53));
+
+    Turn(s, a);
+    ASSERT_TRUE(QFile::rename(a, folder + QStringLiteral("/elsewhere.jpg")));
+    ASSERT_TRUE(PutInPlaceAt(a, 54, kept));
+    EXPECT_TRUE(BandShows(s, 54)) << s.LastBand().toStdString();
+    EXPECT_TRUE(ScreenShows(s, QStringLiteral("put-after-the-turn"), 54));
+    EXPECT_EQ(FileId(folder + QStringLiteral("/elsewhere.jpg")), 53);
     LeaveViewerAndQuit(s, program);
 }
 

@@ -418,6 +418,7 @@ private:
     // The check after every step ----------------------------------------------
     std::optional<Shown> Agreeing(const QImage& shot, QString* why) const;
     std::optional<Shown> Settle(const QString& label);
+    bool InputHandled();
     void Remember(const QString& folder)
     {
         m_listings[folder].push_back(ReadListing(folder, m_pngShown));
@@ -769,10 +770,29 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
     return std::nullopt;
 }
 
-// Waits until the screen and the band agree, and again on a second look, so
-// that a step still under way is not taken for its end.
+// Every key sent so far has been handled: the program traces the fence key
+// when it comes to it, after the keys before it.
+bool Walk::InputHandled()
+{
+    const int from = TraceSize();
+    return m_s.Key(kViewer, QStringLiteral("Pause")) && OrvantaSession::WaitFor([&] {
+               return TraceSince(from, [](const QString& line) {
+                   return line == QLatin1String("input handled");
+               });
+           });
+}
+
+// Waits until the program has handled the step's keys, then until the screen
+// and the band agree, and again on a second look, so that a step still under
+// way is not taken for its end. Without the first wait a key still on its way
+// (a busy machine) looked like one that changed nothing, and the next step
+// acted on the picture the late key went to.
 std::optional<Shown> Walk::Settle(const QString& label)
 {
+    if (!InputHandled()) {
+        Fail(QStringLiteral("the program did not come to the keys sent"));
+        return std::nullopt;
+    }
     QString why;
     std::optional<Shown> last;
     const bool settled = m_s.ShotShows(label, [&](const QImage& shot) {

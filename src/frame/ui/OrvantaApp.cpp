@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,9 +49,11 @@ void StartupThreadProc()
 // Tests only (the trace file of base/TextTrace.h): traces when the main
 // dialog shows ("shown"), what it receives from second starts
 // ("WM_MAIN_SHOW <path>"), which picture the viewer holds when the dialog
-// hides for it ("viewer <path>") and each picture the viewer has painted
-// first ("painted <path>"), so that a test in another process can follow
-// them.
+// hides for it ("viewer <path>"), each picture the viewer has painted first
+// ("painted <path>") and the fence key, Pause, which it takes for itself
+// ("input handled"): a test that sends it after its keys knows from that line
+// that every key before it has been handled and what it showed painted, so
+// that a key still on its way is not taken for one that changed nothing.
 class CTestEventLog : public QObject
 {
 public:
@@ -63,6 +66,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (IsFenceKey(event)) {
+            // Traced behind the paints the keys before asked for, which wait
+            // at the same low priority.
+            if (event->type() == QEvent::KeyPress)
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+            return true;
+        }
         if (watched != m_dialog) {
             if (event->type() == QEvent::Paint)
                 LogPaintedPicture(watched);
@@ -81,7 +91,20 @@ protected:
         return false;
     }
 
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            Log(QStringLiteral("input handled"));
+    }
+
 private:
+    static bool IsFenceKey(const QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        return (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+               static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Pause;
+    }
+
     void LogViewerSoon(int tries)
     {
         QTimer::singleShot(50, this, [this, tries] {

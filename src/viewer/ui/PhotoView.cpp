@@ -269,9 +269,20 @@ void CPhotoView::ShowTurnedInPlace()
     }
     UpdateScrollBars();
     const QString path = GetFullPath();
-    // The file's new time is the shown one: the watch does not open it again.
+    // The file written is the one shown: the watch reports any other that
+    // another program has put under the name since, not the write.
     m_watch->SetFile(path, CPhotoFile(path).GetAttributeData().lastWriteTime);
     RememberShownFile();
+    // The list is read again (the file's size and time changed); the picture
+    // stays as it is. What another program did to the name since the write
+    // is the watch's to report: this read neither follows the file to a new
+    // name nor opens another picture, which would keep the user there when a
+    // file comes under the name a moment later.
+    if (m_main) {
+        CPhotoList& list = m_main->GetPhotoList();
+        if (list.Refresh() != 0 && !m_showingBackup)
+            list.FindEntry(m_shown.name, m_shown.ext);
+    }
     // The shooting information reads the orientation anew.
     if (m_metadata) {
         if (CPictureLoader* loader = SharedLoader())
@@ -282,8 +293,6 @@ void CPhotoView::ShowTurnedInPlace()
     m_overlay->RequestRebuild();
     m_histogram->update();
     update();
-    // The list is read again; the picture stays as it is.
-    SendRegisteredMessage(m_mainObject, WM_VIEW_REFRESH, 0, 0);
 }
 
 platform::FileTime CPhotoView::SuspendFileWatch()
