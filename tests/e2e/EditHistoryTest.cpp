@@ -304,10 +304,11 @@ TEST(EndToEndEditHistory, ALinkIsTurnedUndoneAndMovedAsALinkToItsPicture)
     LeaveViewerAndQuit(s, program);
 }
 
-// Alt+Del of a.png's sidecar beside a.jpg, then Alt+Z: the sidecar comes
-// back and the viewer shows a.png again, not a.jpg, which an order of
-// extensions would find first.
-TEST(EndToEndEditHistory, AltZShowsThePictureWhoseSidecarCameBack)
+// Alt+Del of a.png beside its twin a.jpg, answered yes for a.jpg, then
+// Alt+Z: the sidecar the twins share stays all along, a.jpg comes back and
+// the viewer shows a.png again, not a.jpg, which an order of extensions would
+// find first.
+TEST(EndToEndEditHistory, AltZShowsThePictureWhoseCompanionsCameBack)
 {
     ORVANTA_START_SESSION(s);
     const QString folder = MakeAlbum(s);
@@ -320,20 +321,22 @@ TEST(EndToEndEditHistory, AltZShowsThePictureWhoseSidecarCameBack)
     ASSERT_TRUE(BandShows(s, 52, QStringLiteral("png")));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
-    // Asked whether a.jpg goes too: Enter gives the default, no.
+    // Asked whether a.jpg goes too: yes is the button before the default no.
     const QString question = QStringLiteral("Orvanta");
     ASSERT_FALSE(s.WaitForWindow(question).isEmpty()) << TraceText(s);
-    ASSERT_TRUE(s.Key(question, QStringLiteral("Return")));
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-        return !QFileInfo::exists(folder + QStringLiteral("/a.xmp"));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().join(u'|').contains(QStringLiteral(" a.jpg "));
     })) << TraceText(s);
-    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.jpg")));
-    // On to a.jpg first: what Alt+Z shows is the undo's own choice.
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Prior")));
-    ASSERT_TRUE(BandShows(s, 51)) << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(question, QStringLiteral("shift+Tab Return")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return !QFileInfo::exists(folder + QStringLiteral("/a.jpg"));
+    })) << TraceText(s);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.xmp")))
+        << "the sidecar a.png shares with its twin went";
+    ASSERT_TRUE(BandShows(s, 52, QStringLiteral("png"))) << s.LastBand().toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder) == before; }));
-    EXPECT_TRUE(TraceHas(s, QStringLiteral("已恢复：a.xmp"))) << TraceText(s);
+    EXPECT_TRUE(TraceHas(s, QStringLiteral("已恢复：a.jpg"))) << TraceText(s);
     EXPECT_TRUE(BandShows(s, 52, QStringLiteral("png"))) << s.LastBand().toStdString();
     EXPECT_TRUE(ScreenShows(s, QStringLiteral("png-again"), 52));
     LeaveViewerAndQuit(s, program);
