@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <initializer_list>
 #include <sys/types.h>
 #include <utility>
@@ -31,7 +32,8 @@ bool WriteFileAtomicNew(const QString& target, std::initializer_list<QByteArrayV
 // compared right before, the new file takes its place in one exchange of
 // names, and should the file taken out not be the one expected (another
 // program replaced it in between), the two change back at once and nothing
-// is lost. False with errno ESTALE then.
+// is lost. False with errno ESTALE then; the temporary name is removed only
+// while it holds the program's own file.
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
                          const CFileStamp& expected);
 
@@ -42,10 +44,11 @@ bool WriteTarget(const QString& target, QString* path, mode_t* mode);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's
-// bytes are on disk, and succeeds only when the rename is on disk too. Left
-// uncommitted, the file removes itself. Opening one also removes the files
-// of that kind in the folder whose writing process has gone (a kill between
-// write and rename).
+// bytes are on disk, and succeeds once the file holds the target's name (a
+// folder that cannot be synced after that leaves it done, and
+// TakeUnsyncedWrite tells). Left uncommitted, the file removes itself. Opening one also removes the
+// files of that kind in the folder whose writing process has gone (a kill between write and
+// rename).
 class CSafeFile
 {
 public:
@@ -79,6 +82,9 @@ private:
     bool GiveModeAndSync(mode_t mode, bool sync);
     bool Finish(mode_t mode, bool sync);
     bool CommitAnonymous(mode_t mode, bool replace, bool sync);
+    // After an exchange that brought out another program's file than the
+    // one expected; false with ESTALE.
+    bool GiveBackAfterExchange();
     void Discard();
 
     QString m_target;
@@ -185,6 +191,12 @@ bool SyncFolder(const QString& folder);
 // Syncs everything written to the file system that holds path (syncfs).
 bool SyncFileSystem(const QString& path);
 
+// Whether the last write of this thread that put its file in place could
+// not sync its folder afterwards (the file holds its name, which a power
+// cut might still take back); cleared by asking. The write itself counts as
+// done: its caller keeps what undoes it and tells the user what went wrong.
+bool TakeUnsyncedWrite();
+
 // The steps of a safe write or copy where a test can make the next call fail.
 enum class WriteStep
 {
@@ -192,9 +204,19 @@ enum class WriteStep
     Chmod,
     Sync,
     Rename,
-    SyncFolder
+    SyncFolder,
+    Exchange, // the exchange of names over a file expected (CommitOver)
+    SwapBack, // giving another program's file its name back after it
+    Unlink,   // removing the file a write replaced
+    Journal,  // a line of the write journal
 };
+// Whether a test made this step fail now (with errno set), for the steps
+// taken outside this file (the journal's writes).
+bool WriteStepFails(WriteStep step);
 // Test hook: the next time step is reached it fails with errno error.
 void FailNextWriteStep(WriteStep step, int error);
+// Test hook: the next time step is reached, act runs first (another
+// program acting between two steps of a write).
+void ActBeforeNextWriteStep(WriteStep step, std::function<void()> act);
 
 } // namespace platform
