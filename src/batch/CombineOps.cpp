@@ -325,14 +325,25 @@ int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool 
                    const std::function<void(const QString&)>& dropSnapshot,
                    CBatchProgress* progress)
 {
-    SetRange(progress, int(paths.size()));
+    std::vector<platform::CKnownFile> files;
+    for (const QString& path : paths)
+        files.push_back(platform::CKnownFile::Of(path));
+    return ShiftExifTimes(files, span, later, snapshot, dropSnapshot, progress);
+}
+
+int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
+                   bool later, const std::function<bool(const QString&)>& snapshot,
+                   const std::function<void(const QString&)>& dropSnapshot,
+                   CBatchProgress* progress)
+{
+    SetRange(progress, int(files.size()));
     int adjusted = 0;
-    for (const QString& path : paths) {
-        if (!snapshot || snapshot(path)) {
-            if (ShiftExifDateInFile(path, later, span))
+    for (const platform::CKnownFile& file : files) {
+        if (!snapshot || snapshot(file.path)) {
+            if (ShiftExifDateInFile(file.path, later, span, &file.stamp))
                 ++adjusted;
             else if (snapshot && dropSnapshot)
-                dropSnapshot(path);
+                dropSnapshot(file.path);
         }
         Step(progress);
     }

@@ -99,3 +99,9 @@ int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool 
                    const std::function<bool(const QString&)>& snapshot = {},
                    const std::function<void(const QString&)>& dropSnapshot = {},
                    CBatchProgress* progress = nullptr);
+// The same over files as the user chose them (CBatchRunner::CollectFiles):
+// a file whose path no longer holds it is left alone and not counted.
+int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
+                   bool later, const std::function<bool(const QString&)>& snapshot = {},
+                   const std::function<void(const QString&)>& dropSnapshot = {},
+                   CBatchProgress* progress = nullptr);

@@ -2,6 +2,7 @@
 #include "base/PhotoScope.h"
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
+#include "platform/KnownFile.h"
 #include "platform/OleDateTime.h"
 #include "support/CountingProgress.h"
 #include "support/PictureFolder.h"
@@ -256,6 +257,26 @@ TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
                              [](const QString&) { return false; }),
               0);
     EXPECT_EQ(ExifTime(a), before);
+}
+
+// The shooting time moves only in the files as the user chose them: one
+// another program put under a chosen name since keeps its time and bytes.
+TEST(CombineOps, ShiftExifTimesLeavesAFileReplacedSinceItWasChosen)
+{
+    Folder f;
+    const QString a = f.Path(QStringLiteral("a.jpg"));
+    const QString b = f.Path(QStringLiteral("b.jpg"));
+    for (const QString& path : {a, b})
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), path));
+    const std::vector<platform::CKnownFile> chosen{platform::CKnownFile::Of(a),
+                                                   platform::CKnownFile::Of(b)};
+    const QString theirs = f.Path(QStringLiteral("theirs.tmp"));
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), theirs));
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(b).constData()), 0);
+    const QByteArray bytes = ReadFile(b);
+    EXPECT_EQ(ShiftExifTimes(chosen, COleDateTimeSpan(1, 0, 0, 0), true), 1);
+    EXPECT_EQ(ExifTime(a), QStringLiteral("2001:06:10 15:17:32"));
+    EXPECT_EQ(ReadFile(b), bytes);
 }
 
 // A picture converted under another title (its own JPEG name belongs to

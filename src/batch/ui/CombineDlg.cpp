@@ -363,7 +363,9 @@ void CCombineDlg::RunOperation(WorkFunc operation)
     case kShiftTime: {
         const QTime time = m_time->time();
         const COleDateTimeSpan span(m_days->value(), time.hour(), time.minute(), time.second());
-        const QStringList paths = ScopePaths(list, scope);
+        // The pictures as the user chose them: the one shown, the ones marked.
+        const std::vector<platform::CKnownFile> files =
+            CBatchRunner::CollectFiles(scope, &list, m_host.shown);
         QStringList failures;
         const auto drop = [this, &failures](const QString& path) {
             failures << path;
@@ -377,13 +379,14 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             return false;
         };
         const int adjusted =
-            ShiftExifTimes(paths, span, m_later->isChecked(), snapshot, drop, &progress);
+            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress);
+        const int total = int(files.size());
         QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
-                           .arg(paths.size())
+                           .arg(total)
                            .arg(adjusted);
-        if (adjusted < paths.size())
-            text += QStringLiteral("，%1 张图片未能调整").arg(paths.size() - adjusted);
-        Report(text, adjusted, int(paths.size()) - adjusted, failures);
+        if (adjusted < total)
+            text += QStringLiteral("，%1 张图片未能调整").arg(total - adjusted);
+        Report(text, adjusted, total - adjusted, failures);
         refresh();
         break;
     }

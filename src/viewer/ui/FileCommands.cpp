@@ -258,6 +258,9 @@ bool DuplicatePicture(CViewerContext& view)
 
 bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
 {
+    // The picture replaced is the one shown when the command began, not
+    // whatever holds its name once a file is chosen.
+    const platform::CKnownFile seen = SeenFile(view);
     QString chosen;
     {
         PanelsHidden hidden(view);
@@ -270,8 +273,8 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
                       platform::DisplayName(GetFileName(chosen)));
         return false;
     }
-    const QString path = view.GetFullPath();
-    const QString folder = view.GetFolder();
+    const QString path = seen.path;
+    const QString folder = GetFileFolder(path);
     QString target;
     bool snapshot = false;
     if (replace) {
@@ -292,7 +295,6 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
     // The copy is written beside the target and renamed into place, so a
     // failed copy leaves the picture as it was. It replaces only the picture
     // the user sees (a link's picture, the link staying a link).
-    const platform::CKnownFile seen = SeenFile(view);
     const bool copied = replace ? platform::CopyFileOver(chosen, path, seen.stamp)
                                 : platform::CopyFile(chosen, target, true);
     if (!copied) {

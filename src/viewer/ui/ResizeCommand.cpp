@@ -33,6 +33,8 @@ bool RunResizeCommand(CViewerContext& view)
     }
     view.HidePanels();
     CResizeDlg dialog(view.Window(), &host->GetPhotoList(), CRarArchiver().IsInstalled());
+    // "当前图片" is the picture shown now, not whatever holds its name at OK.
+    dialog.SetShownFile(SeenFile(view));
     const int answer = dialog.DoModal();
     view.RestorePanels();
     // Only a picture that is as it was has nothing to undo, whatever the
