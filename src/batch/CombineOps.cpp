@@ -190,7 +190,9 @@ SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix,
                 if (title == finals[i])
                     ++result.renamed;
                 else
-                    fail(i);
+                    result.otherNames << QStringLiteral("%1 → %2").arg(
+                        platform::DisplayName(contents.baseNames[i] + u'.' + ext),
+                        platform::DisplayName(title + u'.' + ext));
             } else {
                 if (RenamePhotoFile(pathOf(interim[i], ext), pathOf(contents.baseNames[i], ext),
                                     nullptr, &title, nullptr, &names) == kRenameDone)
@@ -229,7 +231,8 @@ DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
         if (!size.isValid() || size.isEmpty())
             result.unreadable.prepend(path);
         else if (std::max(size.width(), size.height()) < minSide) {
-            if (DeletePictureFiles(list, *it, choices, undo, edits) == DeleteOutcome::Done)
+            const DeleteOutcome outcome = DeletePictureFiles(list, *it, choices, undo, edits);
+            if (outcome == DeleteOutcome::Done || outcome == DeleteOutcome::PartlyDone)
                 ++result.deleted;
             else
                 result.failed.prepend(path);

@@ -35,8 +35,11 @@ struct SequentialRenameResult
 {
     int total = 0;
     int renamed = 0;      // under their sequential names
-    int failed = 0;       // under another name (mostly their old one)
+    int failed = 0;       // under their old names
     QStringList failures; // their paths before the run
+    // Renamed, but under another free name than their sequential one (taken
+    // by a file of another program): "old name → new name".
+    QStringList otherNames;
     QString stopped;      // why no picture was renamed (the journal cannot be written)
 };
 

@@ -14,12 +14,21 @@ void DeleteEntry(CPhotoList& list, int index, const DeleteChoices& choices, CFil
                  CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run)
 {
     const QString path = list.GetFilePath(index);
-    const platform::CKnownFile* seen = shown && shown->path == path ? shown : nullptr;
-    const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen);
-    if (outcome == DeleteOutcome::Done)
+    // A marked picture is the file that was marked; the shown one the file
+    // shown; any other the file its path holds as the run reaches it.
+    const platform::CKnownFile marked =
+        list.GetMark(index) != 0 ? list.GetMarkedFile(index) : platform::CKnownFile{};
+    const platform::CKnownFile* seen = shown && shown->path == path ? shown
+                                       : marked.IsEmpty()           ? nullptr
+                                                                    : &marked;
+    QString why;
+    const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen, &why);
+    if (outcome == DeleteOutcome::Done || outcome == DeleteOutcome::PartlyDone)
         ++run.done;
-    else
-        run.failed.push_back({path, outcome});
+    if (outcome == DeleteOutcome::PartlyDone)
+        run.partly.push_back({path, outcome, why});
+    else if (outcome != DeleteOutcome::Done)
+        run.failed.push_back({path, outcome, why});
 }
 
 } // namespace
@@ -29,6 +38,10 @@ QStringList DeleteFailureLines(const DeleteRunResult& run)
     QStringList lines;
     for (const DeleteFailure& failure : run.failed) {
         const platform::CKnownFile file{failure.path, {}};
+        if (!failure.line.isEmpty()) {
+            lines << failure.line;
+            continue;
+        }
         switch (failure.outcome) {
         case DeleteOutcome::Missing:
             lines << platform::KnownFileRefusal(file, platform::KnownFileState::Missing);
@@ -37,12 +50,16 @@ QStringList DeleteFailureLines(const DeleteRunResult& run)
             lines << platform::KnownFileRefusal(file, platform::KnownFileState::Changed);
             break;
         case DeleteOutcome::Done:
+        case DeleteOutcome::PartlyDone:
+        case DeleteOutcome::Unchanged:
         case DeleteOutcome::Failed:
             lines << QStringLiteral("%1 未能删除，仍保留在原处")
                          .arg(platform::DisplayName(GetFileName(failure.path)));
             break;
         }
     }
+    for (const DeleteFailure& partly : run.partly)
+        lines << partly.line;
     return lines;
 }
 

@@ -109,8 +109,9 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
 
 // A sidecar left behind under a new name (x-1.xmp) is a clash for the
 // picture whose sidecar would take it: that picture and its sidecar take the
-// next free title together and are counted as not renamed; no file stays
-// hidden under an interim name, and the leftover keeps its bytes.
+// next free title together, and are told as renamed under that name (not
+// as a picture that kept its old one); no file stays hidden under an
+// interim name, and the leftover keeps its bytes.
 TEST(CombineOps, SequentialRenameChecksEveryNameOfAPictureFirst)
 {
     Folder f;
@@ -122,8 +123,9 @@ TEST(CombineOps, SequentialRenameChecksEveryNameOfAPictureFirst)
     ASSERT_TRUE(f.Load());
     const SequentialRenameResult renamed = SequentialRename(f.list, QStringLiteral("x-"), 1, 0);
     EXPECT_EQ(renamed.renamed, 2);
-    EXPECT_EQ(renamed.failed, 1);
-    EXPECT_EQ(renamed.failures, QStringList{f.Path(QStringLiteral("img_2.jpg"))});
+    EXPECT_EQ(renamed.failed, 0);
+    EXPECT_TRUE(renamed.failures.isEmpty());
+    EXPECT_EQ(renamed.otherNames, QStringList{QStringLiteral("img_2.jpg → x-2-1.jpg")});
     EXPECT_EQ(f.Files(), (QStringList{"x-1.jpg", "x-1.xmp", "x-2-1.jpg", "x-2-1.xmp", "x-2.xmp",
                                       "x-3.jpg", "x-3.xmp"}));
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-2-1.xmp"))), QByteArray("img_2"));

@@ -313,11 +313,18 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             Report(result.stopped, 0, result.failed, {});
             break;
         }
-        Report(QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
-                   .arg(result.total)
-                   .arg(result.renamed)
-                   .arg(result.failed),
-               result.renamed, result.failed, result.failures);
+        QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
+                           .arg(result.total)
+                           .arg(result.renamed)
+                           .arg(result.failed);
+        // Renamed under another name is renamed, and said so by its names.
+        if (!result.otherNames.isEmpty())
+            text += QStringLiteral("，%1 张图片已改用其他名称：\n%2")
+                        .arg(result.otherNames.size())
+                        .arg(result.otherNames.join(u'\n'));
+        // Not all in sequence: the caption never says success.
+        Report(text, result.renamed + int(result.otherNames.size()),
+               result.failed + int(result.otherNames.size()), result.failures);
         break;
     }
     case kDeleteSmall: {

@@ -162,7 +162,8 @@ bool OnDelete(CViewerContext& view)
         view.Window()->update();
         return false;
     }
-    Say(view, QStringLiteral("已删除，正在刷新……"));
+    // A picture deleted whose later step failed says what went wrong.
+    Say(view, run.partly.empty() ? QStringLiteral("已删除，正在刷新……") : run.partly.front().line);
     // The edit history goes with its file: deleted, or its original put back
     // in its place (another file, which the history must never write over).
     const platform::CKnownFile edited = view.GetUndoManager().KnownFile(oldPath);
