@@ -11,16 +11,18 @@
 namespace {
 
 void DeleteEntry(CPhotoList& list, int index, const DeleteChoices& choices, CFileUndoStore* undo,
-                 CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run)
+                 CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run,
+                 bool byMarks = false)
 {
     const QString path = list.GetFilePath(index);
-    // A marked picture is the file that was marked; the shown one the file
-    // shown; any other the file its path holds as the run reaches it.
+    // Over the marked pictures each is the file that was marked (the shown
+    // one too); else the shown picture is the file shown, and any other the
+    // file its path holds as the run reaches it.
     const platform::CKnownFile marked =
-        list.GetMark(index) != 0 ? list.GetMarkedFile(index) : platform::CKnownFile{};
-    const platform::CKnownFile* seen = shown && shown->path == path ? shown
-                                       : marked.IsEmpty()           ? nullptr
-                                                                    : &marked;
+        byMarks && list.GetMark(index) != 0 ? list.GetMarkedFile(index) : platform::CKnownFile{};
+    const platform::CKnownFile* seen = !marked.IsEmpty()              ? &marked
+                                       : shown && shown->path == path ? shown
+                                                                      : nullptr;
     QString why;
     const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen, &why);
     if (outcome == DeleteOutcome::Done || outcome == DeleteOutcome::PartlyDone)
@@ -100,9 +102,11 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
             DeleteEntry(list, index, choices, undo, edits, shown, run);
         } else if (shown) {
             const platform::KnownFileState state = platform::CheckKnownFile(*shown);
-            run.failed.push_back({shown->path, state == platform::KnownFileState::Changed
-                                                   ? DeleteOutcome::Changed
-                                                   : DeleteOutcome::Missing});
+            run.failed.push_back({shown->path,
+                                  state == platform::KnownFileState::Changed
+                                      ? DeleteOutcome::Changed
+                                      : DeleteOutcome::Missing,
+                                  {}});
         }
         step();
         if (list.GetCount() == 0)
@@ -118,7 +122,7 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
         for (int i = list.GetCount(); i >= 1; --i) {
             if (i > list.GetCount() || list.GetMark(i) == 0)
                 continue;
-            DeleteEntry(list, i, choices, undo, edits, shown, run);
+            DeleteEntry(list, i, choices, undo, edits, shown, run, true);
             step();
         }
         // Only an empty list closes the viewer: a picture whose delete

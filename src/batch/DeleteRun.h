@@ -58,8 +58,9 @@ struct DeleteRunProgress
 // When "PS" copies were deleted, the folder's "PS" sub-folder goes if it is
 // empty afterwards. shown, when given, is the file the user saw as the
 // current picture (its path and what it was): that picture is checked
-// against it right before it goes, a marked one against the file that was
-// marked, the others against what their paths hold as the run reaches them.
+// against it right before it goes; over the marked ones each against the
+// file that was marked; the others against what their paths hold as the run
+// reaches them.
 DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& choices,
                             CFileUndoStore* undo, CUndoManager* edits,
                             const DeleteRunProgress& progress = {},
