@@ -40,7 +40,7 @@ struct SequentialRenameResult
     // Renamed, but under another free name than their sequential one (taken
     // by a file of another program): "old name → new name".
     QStringList otherNames;
-    QString stopped;      // why no picture was renamed (the journal cannot be written)
+    QString stopped; // why no picture was renamed (the journal cannot be written)
 };
 
 // Renames every picture of the list (scope all) to its sequential name in
