@@ -17,9 +17,11 @@ namespace platform {
 struct CFileStamp;
 
 // Writes the parts one after the other into a temporary file beside target
-// and renames it over target only when every byte is on disk; a failure at
-// any point leaves target as it was, with its mode, and returns false with
-// errno set. The new file keeps an existing target's mode.
+// and renames it over target only when every byte is on disk; a failure
+// before the rename leaves target as it was, with its mode, and returns
+// false with errno set. Once renamed the write is done, even should its
+// folder fail to sync (TakeUnsyncedWrite). The new file keeps an existing
+// target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
 
 // The same onto a free name only: a file that holds target (made meanwhile by
