@@ -174,6 +174,12 @@ TEST(EndToEndChosenFile, ADialogsCurrentPictureReplacedWhileItIsOpenIsLeftAlone)
     EXPECT_TRUE(TraceHas(s, from, QStringLiteral("“b.jpg”：已被其他程序改动，未处理")));
     ASSERT_TRUE(s.WaitUntilGone(kResize));
     EXPECT_EQ(ReadFile(shown), theirs);
+    // Neither left a step to undo: Ctrl+Z must not write over that file.
+    from = int(s.Trace().size());
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(TraceHas(s, from, QStringLiteral("没有可以撤销的操作！")))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    EXPECT_EQ(ReadFile(shown), theirs);
     s.Shot(QStringLiteral("after"));
 }
 
