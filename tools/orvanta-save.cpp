@@ -12,7 +12,7 @@
 // only a smaller file; date-shift moves the EXIF date taken by whole days
 // (negative: back); strip-exif and strip-xmp remove what the delete dialog's
 // "删除EXIF信息" and "删除XMP信息" remove ("nothing to strip" when the file
-// held none of it).
+// held none of it, "refused" with the reason when its format cannot lose it).
 
 #include "batch/PictureDelete.h"
 #include "makernotes/MetadataDictionaries.h"
@@ -130,11 +130,14 @@ Report ShiftDate(const QString& path, int days)
 
 Report Strip(const QString& path, bool exif)
 {
-    switch (StripPictureMetadata(path, exif, !exif, nullptr)) {
+    QString why;
+    switch (StripPictureMetadata(path, exif, !exif, nullptr, &why)) {
     case StripOutcome::Stripped:
         return {QStringLiteral("done"), {}, false};
     case StripOutcome::NothingToStrip:
         return {QStringLiteral("nothing to strip"), {}, false};
+    case StripOutcome::Refused:
+        return {QStringLiteral("refused"), why, false};
     case StripOutcome::Failed:
         break;
     }

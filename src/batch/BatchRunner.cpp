@@ -149,6 +149,26 @@ QStringList CBatchRunner::CollectPaths(int scope, const CPhotoList* list)
     return paths;
 }
 
+std::vector<platform::CKnownFile> CBatchRunner::CollectFiles(int scope, const CPhotoList* list,
+                                                             const platform::CKnownFile& shown)
+{
+    std::vector<platform::CKnownFile> files;
+    if (!list)
+        return files;
+    const int count = list->GetCount();
+    const int current = list->GetCurrent();
+    for (int i = 1; i <= count; ++i) {
+        if (scope == 2 && list->GetMark(i) != 0) {
+            files.push_back(list->GetMarkedFile(i));
+        } else if ((scope == 1 && i == current) || scope == 0) {
+            const QString path = list->GetFilePath(i);
+            files.push_back(
+                !shown.IsEmpty() && shown.path == path ? shown : platform::CKnownFile::Of(path));
+        }
+    }
+    return files;
+}
+
 CBatchResult CBatchRunner::Run(int scope, CPhotoList* list)
 {
     if (m_progress)
@@ -158,26 +178,42 @@ CBatchResult CBatchRunner::Run(int scope, CPhotoList* list)
     // processing) leave the shown pictures alone: nothing to undo.
     CUndoManager* undo =
         m_outputFolder.isEmpty() && list && list == host.mainList ? host.undo : nullptr;
-    return RunPaths(CollectPaths(scope, list), undo);
+    return RunFiles(CollectFiles(scope, list, m_shown), undo);
 }
 
 CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo)
 {
+    std::vector<platform::CKnownFile> files;
+    files.reserve(std::size_t(paths.size()));
+    // Only a run that writes over the pictures looks at them first.
+    for (const QString& path : paths)
+        files.push_back(m_outputFolder.isEmpty() ? platform::CKnownFile::Of(path)
+                                                 : platform::CKnownFile{path, {}});
+    return RunFiles(files, undo);
+}
+
+CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& files,
+                                    CUndoManager* undo)
+{
     m_undo = undo;
     m_renamed = 0;
     CBatchResult result;
-    const int n = int(paths.size());
+    const int n = int(files.size());
     if (n == 0 || !m_func)
         return result;
+    QStringList paths;
+    paths.reserve(n);
+    for (const platform::CKnownFile& file : files)
+        paths << file.path;
 
-    // A run that writes over the pictures works on the files as they were
-    // when it started: a file another program replaces meanwhile is left alone.
+    // A run that writes over the pictures works on the files as the user
+    // chose them: a file another program replaced since is left alone.
     m_checkStamps = m_outputFolder.isEmpty();
     std::vector<platform::CFileStamp> stamps;
     if (m_checkStamps) {
         stamps.reserve(std::size_t(n));
-        for (const QString& path : paths)
-            stamps.push_back(platform::CFileStamp::Of(path));
+        for (const platform::CKnownFile& file : files)
+            stamps.push_back(file.stamp);
     }
 
     // Queued calls from the workers land on this object, in the calling thread.

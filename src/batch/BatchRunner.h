@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileStamp.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -137,10 +138,20 @@ public:
 
     // The entries of list in scope (0 all, 1 current, 2 selected), in order.
     static QStringList CollectPaths(int scope, const CPhotoList* list);
+    // The same entries' files as the user chose them: a marked picture as it
+    // was when marked, the current one as shown (when shown names it), any
+    // other as its path holds it now.
+    static std::vector<platform::CKnownFile> CollectFiles(int scope, const CPhotoList* list,
+                                                          const platform::CKnownFile& shown = {});
+    // The current picture as the dialog that starts the run showed it.
+    void SetShownFile(const platform::CKnownFile& shown) { m_shown = shown; }
     // Runs over the entries in scope and returns once every thread has ended.
     CBatchResult Run(int scope, CPhotoList* list);
     // Runs over the given paths; undo is staged when undo is not null.
     CBatchResult RunPaths(const QStringList& paths, CUndoManager* undo);
+    // Runs over the given files, each left alone (Changed) unless its path
+    // still holds the file given when its turn comes.
+    CBatchResult RunFiles(const std::vector<platform::CKnownFile>& files, CUndoManager* undo);
 
 private:
     CBatchProgress* m_progress = nullptr;
@@ -150,6 +161,7 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     CUndoManager* m_undo = nullptr;
     int m_threadLimit = 0;
+    platform::CKnownFile m_shown;
     // The stamp each worker's present file had when the run started (runs in place).
     std::vector<platform::CFileStamp> m_startStamps;
     bool m_checkStamps = false;

@@ -191,7 +191,9 @@ SequentialRenameResult SequentialRename(CPhotoList& list, const QString& prefix,
                 if (title == finals[i])
                     ++result.renamed;
                 else
-                    fail(i);
+                    result.otherNames << QStringLiteral("%1 → %2").arg(
+                        platform::DisplayName(contents.baseNames[i] + u'.' + ext),
+                        platform::DisplayName(title + u'.' + ext));
             } else {
                 if (RenamePhotoFile(pathOf(interim[i], ext), pathOf(contents.baseNames[i], ext),
                                     nullptr, &title, nullptr, &names) == kRenameDone)
@@ -230,7 +232,8 @@ DeleteSmallResult DeleteSmallPictures(CPhotoList& list, int scope, int minSide,
         if (!size.isValid() || size.isEmpty())
             result.unreadable.prepend(path);
         else if (std::max(size.width(), size.height()) < minSide) {
-            if (DeletePictureFiles(list, *it, choices, undo, edits) == DeleteOutcome::Done)
+            const DeleteOutcome outcome = DeletePictureFiles(list, *it, choices, undo, edits);
+            if (outcome == DeleteOutcome::Done || outcome == DeleteOutcome::PartlyDone)
                 ++result.deleted;
             else
                 result.failed.prepend(path);
@@ -342,14 +345,25 @@ int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool 
                    const std::function<void(const QString&)>& dropSnapshot,
                    CBatchProgress* progress)
 {
-    SetRange(progress, int(paths.size()));
+    std::vector<platform::CKnownFile> files;
+    for (const QString& path : paths)
+        files.push_back(platform::CKnownFile::Of(path));
+    return ShiftExifTimes(files, span, later, snapshot, dropSnapshot, progress);
+}
+
+int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
+                   bool later, const std::function<bool(const QString&)>& snapshot,
+                   const std::function<void(const QString&)>& dropSnapshot,
+                   CBatchProgress* progress)
+{
+    SetRange(progress, int(files.size()));
     int adjusted = 0;
-    for (const QString& path : paths) {
-        if (!snapshot || snapshot(path)) {
-            if (ShiftExifDateInFile(path, later, span))
+    for (const platform::CKnownFile& file : files) {
+        if (!snapshot || snapshot(file.path)) {
+            if (ShiftExifDateInFile(file.path, later, span, &file.stamp))
                 ++adjusted;
             else if (snapshot && dropSnapshot)
-                dropSnapshot(path);
+                dropSnapshot(file.path);
         }
         Step(progress);
     }

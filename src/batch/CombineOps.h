@@ -35,9 +35,12 @@ struct SequentialRenameResult
 {
     int total = 0;
     int renamed = 0;      // under their sequential names
-    int failed = 0;       // under another name (mostly their old one)
+    int failed = 0;       // under their old names
     QStringList failures; // their paths before the run
-    QString stopped;      // why no picture was renamed (the journal cannot be written)
+    // Renamed, but under another free name than their sequential one (taken
+    // by a file of another program): "old name → new name".
+    QStringList otherNames;
+    QString stopped; // why no picture was renamed (the journal cannot be written)
 };
 
 // Renames every picture of the list (scope all) to its sequential name in
@@ -97,5 +100,11 @@ QStringList ScopePaths(CPhotoList& list, int scope);
 // of files adjusted.
 int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool later,
                    const std::function<bool(const QString&)>& snapshot = {},
+                   const std::function<void(const QString&)>& dropSnapshot = {},
+                   CBatchProgress* progress = nullptr);
+// The same over files as the user chose them (CBatchRunner::CollectFiles):
+// a file whose path no longer holds it is left alone and not counted.
+int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
+                   bool later, const std::function<bool(const QString&)>& snapshot = {},
                    const std::function<void(const QString&)>& dropSnapshot = {},
                    CBatchProgress* progress = nullptr);

@@ -99,7 +99,11 @@ public:
     // The journal could not be written for a unit: nothing more may move.
     bool JournalFailed() const { return m_journalFailed; }
     // The pictures as the user saw them, checked right before they go.
-    void SetSeen(const std::vector<platform::CKnownFile>& seen) { m_seen = seen; }
+    void SetSeen(const std::vector<platform::CKnownFile>& seen)
+    {
+        for (const platform::CKnownFile& picture : seen)
+            m_seen.insert(picture.path, picture);
+    }
     // The pictures the run takes: a picture's twin among them (the JPEG of
     // a camera RAW file, of one title) goes in its unit.
     void SetRunNames(const QStringList& names)
@@ -160,7 +164,10 @@ private:
     QString m_caption;
     bool m_unsynced = false;
     bool m_journalFailed = false;
-    std::vector<platform::CKnownFile> m_seen;
+    // By path: a run over thousands of marked pictures looks each up once.
+    QHash<QString, platform::CKnownFile> m_seen;
+    // The target a clash's overwrite goes over, as it was when asked.
+    platform::CKnownFile m_overwriting;
     QSet<QString> m_runNames;
     QHash<QString, TransferOutcome> m_carried;
     CFileUndoStore* m_undo = nullptr;
@@ -344,12 +351,10 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
     }
     // The picture the user saw, right before anything of its unit goes; the
     // journalled unit, with nothing of it gone, is taken back as it is.
-    for (const platform::CKnownFile& picture : m_seen) {
-        if (picture.path != unit.front().from)
-            continue;
-        const platform::KnownFileState state = platform::CheckKnownFile(picture);
+    if (const auto picture = m_seen.constFind(unit.front().from); picture != m_seen.constEnd()) {
+        const platform::KnownFileState state = platform::CheckKnownFile(*picture);
         if (state != platform::KnownFileState::Same) {
-            m_errors.push_back({m_caption, platform::KnownFileRefusal(picture, state)});
+            m_errors.push_back({m_caption, platform::KnownFileRefusal(*picture, state)});
             platform::NoteUnitLanded(journalled);
             return false;
         }
@@ -361,8 +366,16 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             continue;
         CPictureLoader::WaitIdleShared(step.to);
         errno = 0;
-        if (!platform::MoveFile(step.to, step.kept, false, platform::MoveSource::Any, &m_folders)) {
-            m_errors.push_back({m_caption, ErrorLine(step.from, step.to, errno)});
+        // The file the user chose to overwrite, and no other put there since.
+        const bool chosen = !m_overwriting.IsEmpty() && step.to == m_overwriting.path;
+        platform::KnownFileState state = platform::KnownFileState::Same;
+        const bool setAside = chosen ? platform::GatedRename(m_overwriting, step.kept, &state)
+                                     : platform::MoveFile(step.to, step.kept, false,
+                                                          platform::MoveSource::Any, &m_folders);
+        if (!setAside) {
+            m_errors.push_back({m_caption, state != platform::KnownFileState::Same
+                                               ? platform::KnownFileRefusal(m_overwriting, state)
+                                               : ErrorLine(step.from, step.to, errno)});
             UndoUnit(steps, 0, aside, m_folders);
             return false;
         }
@@ -419,9 +432,12 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
     QString target = JoinFolderPath(m_target, name);
     // A source that went meanwhile fails its copy or move with its own error.
     bool replaced = false;
+    m_overwriting = {};
     if (TargetHas(name)) {
         if (SameFile(source, target))
             return TransferOutcome::Skipped;
+        // The target as the clash shows it: an overwrite goes over this file only.
+        const platform::CKnownFile clash = platform::CKnownFile::Of(target);
         QString renamed;
         // The user may take a while to answer: what landed is written first.
         platform::WriteLandedNotes();
@@ -447,6 +463,7 @@ TransferOutcome CTransfer::Run(const QString& name, QString* finalPath)
             if (SameFile(source, target))
                 return TransferOutcome::Skipped;
             replaced = true;
+            m_overwriting = clash;
             break;
         }
     }

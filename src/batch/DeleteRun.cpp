@@ -11,15 +11,26 @@
 namespace {
 
 void DeleteEntry(CPhotoList& list, int index, const DeleteChoices& choices, CFileUndoStore* undo,
-                 CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run)
+                 CUndoManager* edits, const platform::CKnownFile* shown, DeleteRunResult& run,
+                 bool byMarks = false)
 {
     const QString path = list.GetFilePath(index);
-    const platform::CKnownFile* seen = shown && shown->path == path ? shown : nullptr;
-    const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen);
-    if (outcome == DeleteOutcome::Done)
+    // Over the marked pictures each is the file that was marked (the shown
+    // one too); else the shown picture is the file shown, and any other the
+    // file its path holds as the run reaches it.
+    const platform::CKnownFile marked =
+        byMarks && list.GetMark(index) != 0 ? list.GetMarkedFile(index) : platform::CKnownFile{};
+    const platform::CKnownFile* seen = !marked.IsEmpty()              ? &marked
+                                       : shown && shown->path == path ? shown
+                                                                      : nullptr;
+    QString why;
+    const DeleteOutcome outcome = DeletePictureFiles(list, index, choices, undo, edits, seen, &why);
+    if (outcome == DeleteOutcome::Done || outcome == DeleteOutcome::PartlyDone)
         ++run.done;
-    else
-        run.failed.push_back({path, outcome});
+    if (outcome == DeleteOutcome::PartlyDone)
+        run.partly.push_back({path, outcome, why});
+    else if (outcome != DeleteOutcome::Done)
+        run.failed.push_back({path, outcome, why});
 }
 
 } // namespace
@@ -29,6 +40,10 @@ QStringList DeleteFailureLines(const DeleteRunResult& run)
     QStringList lines;
     for (const DeleteFailure& failure : run.failed) {
         const platform::CKnownFile file{failure.path, {}};
+        if (!failure.line.isEmpty()) {
+            lines << failure.line;
+            continue;
+        }
         switch (failure.outcome) {
         case DeleteOutcome::Missing:
             lines << platform::KnownFileRefusal(file, platform::KnownFileState::Missing);
@@ -37,12 +52,16 @@ QStringList DeleteFailureLines(const DeleteRunResult& run)
             lines << platform::KnownFileRefusal(file, platform::KnownFileState::Changed);
             break;
         case DeleteOutcome::Done:
+        case DeleteOutcome::PartlyDone:
+        case DeleteOutcome::Unchanged:
         case DeleteOutcome::Failed:
             lines << QStringLiteral("%1 未能删除，仍保留在原处")
                          .arg(platform::DisplayName(GetFileName(failure.path)));
             break;
         }
     }
+    for (const DeleteFailure& partly : run.partly)
+        lines << partly.line;
     return lines;
 }
 
@@ -83,9 +102,11 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
             DeleteEntry(list, index, choices, undo, edits, shown, run);
         } else if (shown) {
             const platform::KnownFileState state = platform::CheckKnownFile(*shown);
-            run.failed.push_back({shown->path, state == platform::KnownFileState::Changed
-                                                   ? DeleteOutcome::Changed
-                                                   : DeleteOutcome::Missing});
+            run.failed.push_back({shown->path,
+                                  state == platform::KnownFileState::Changed
+                                      ? DeleteOutcome::Changed
+                                      : DeleteOutcome::Missing,
+                                  {}});
         }
         step();
         if (list.GetCount() == 0)
@@ -101,7 +122,7 @@ DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& ch
         for (int i = list.GetCount(); i >= 1; --i) {
             if (i > list.GetCount() || list.GetMark(i) == 0)
                 continue;
-            DeleteEntry(list, i, choices, undo, edits, shown, run);
+            DeleteEntry(list, i, choices, undo, edits, shown, run, true);
             step();
         }
         // Only an empty list closes the viewer: a picture whose delete

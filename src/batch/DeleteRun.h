@@ -16,6 +16,7 @@ struct DeleteFailure
 {
     QString path;
     DeleteOutcome outcome = DeleteOutcome::Failed;
+    QString line; // what the user is told of it
 };
 
 // What a run of the delete command over a scope of the photo list did.
@@ -29,13 +30,17 @@ struct DeleteRunResult
     // The pictures of the scope that were to go and did not: a backup or a
     // file that could not be written or deleted (they are still there), a
     // file that was no longer at its path, or another program's file there
-    // (left as it is). A missing file is never counted as deleted.
+    // (left as it is), or nothing to remove. A missing file is never
+    // counted as deleted.
     std::vector<DeleteFailure> failed;
+    // The pictures counted as done whose later step failed (PartlyDone).
+    std::vector<DeleteFailure> partly;
 };
 
 // The lines that tell the user what did not happen: one per failure, the
-// refusal of a missing or changed file ("%1 已被其他程序更改，未执行任何操作")
-// or that the file was not deleted and stays where it was.
+// refusal of a missing or changed file ("%1 已被其他程序更改，未执行任何操作"),
+// that the file was not deleted and stays where it was, or that there was
+// nothing to remove; then one per picture done only in part.
 QStringList DeleteFailureLines(const DeleteRunResult& run);
 
 // The progress of a run: the number of steps, then one call per picture.
@@ -53,8 +58,9 @@ struct DeleteRunProgress
 // When "PS" copies were deleted, the folder's "PS" sub-folder goes if it is
 // empty afterwards. shown, when given, is the file the user saw as the
 // current picture (its path and what it was): that picture is checked
-// against it right before it goes, the others against what their paths
-// held when the run started.
+// against it right before it goes; over the marked ones each against the
+// file that was marked; the others against what their paths hold as the run
+// reaches them.
 DeleteRunResult RunDeletion(CPhotoList& list, int scope, const DeleteChoices& choices,
                             CFileUndoStore* undo, CUndoManager* edits,
                             const DeleteRunProgress& progress = {},

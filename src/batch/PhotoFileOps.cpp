@@ -76,8 +76,11 @@ bool CopyPhotoFile(const QString& source, const QString& target, bool askOnConfl
                    IFileOpsOwner* owner, bool withCompanion, ConflictPolicy* policy)
 {
     QString to = target;
+    // The file a clash's overwrite goes over: the one the question showed.
+    platform::CKnownFile clash;
     if (askOnConflict && owner && Exists(target)) {
         QString renamed;
+        const platform::CKnownFile shown = platform::CKnownFile::Of(target);
         switch (owner->AskConflict(source, target, policy, false, &renamed)) {
         case kConflictSkip:
         case kConflictCancel:
@@ -86,6 +89,7 @@ bool CopyPhotoFile(const QString& source, const QString& target, bool askOnConfl
             to = renamed;
             break;
         case kConflictOverwrite:
+            clash = shown;
             break;
         }
     }
@@ -93,7 +97,9 @@ bool CopyPhotoFile(const QString& source, const QString& target, bool askOnConfl
         return false;
     if (Exists(to))
         CPictureLoader::WaitIdleShared(to);
-    if (!platform::CopyFile(source, to, false))
+    const bool copied = clash.IsEmpty() ? platform::CopyFile(source, to, false)
+                                        : platform::CopyFileOver(source, to, clash.stamp);
+    if (!copied)
         return false;
     if (withCompanion) {
         const QString companion = FindCompanionFile(source);
@@ -110,6 +116,7 @@ bool MovePhotoFile(const QString& source, const QString& target, bool askOnConfl
     const bool exists = Exists(target);
     if (askOnConflict && owner && exists) {
         QString renamed;
+        const platform::CKnownFile shown = platform::CKnownFile::Of(target);
         switch (owner->AskConflict(source, target, policy, false, &renamed)) {
         case kConflictSkip:
             return true;
@@ -119,7 +126,10 @@ bool MovePhotoFile(const QString& source, const QString& target, bool askOnConfl
             CPictureLoader::WaitIdleShared(source);
             return !renamed.isEmpty() && platform::MoveFile(source, renamed, false);
         case kConflictOverwrite:
-            break;
+            // Over the file the question showed only, checked right before.
+            CPictureLoader::WaitIdleShared(source);
+            CPictureLoader::WaitIdleShared(target);
+            return platform::GatedReplace(platform::CKnownFile::Of(source), shown);
         }
     }
     CPictureLoader::WaitIdleShared(source);
@@ -170,13 +180,22 @@ QString FindFreeTitle(const QString& oldTitle, const QString& newTitle, bool sam
 }
 
 // One rename tried twice, 50 ms apart, as a file held for a moment by
-// another program (a virus scanner, an indexer) lets go again.
-bool MoveTwice(const QString& from, const QString& to, QString& error)
+// another program (a virus scanner, an indexer) lets go again. With seen,
+// each try goes only while from still holds the file seen, checked right
+// before it: the wait is time for another program to put its own there.
+bool MoveTwice(const QString& from, const QString& to, QString& error,
+               const platform::CFileStamp* seen = nullptr)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         CPictureLoader::WaitIdleShared(from);
-        if (platform::MoveFile(from, to, false))
+        const platform::CKnownFile picture{from, seen ? *seen : platform::CFileStamp{}};
+        platform::KnownFileState state = platform::KnownFileState::Same;
+        if (seen ? platform::GatedRename(picture, to, &state) : platform::MoveFile(from, to, false))
             return true;
+        if (state != platform::KnownFileState::Same) {
+            error = platform::KnownFileRefusal(picture, state);
+            return false;
+        }
         error = QStringLiteral("%1 → %2: %3").arg(from, to, LastErrorText());
         if (attempt == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -345,14 +364,6 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
     };
     // The picture the user saw, right before it moves: never another file
     // put under its name meanwhile.
-    if (seen) {
-        const platform::CKnownFile picture{oldPath, *seen};
-        const platform::KnownFileState state = platform::CheckKnownFile(picture);
-        if (state != platform::KnownFileState::Same) {
-            error = platform::KnownFileRefusal(picture, state);
-            return fail();
-        }
-    }
     // A picture leaving its interim title for a new one: its copy and
     // companions take their new names as second names first, the picture
     // moves, then their interim names go. A kill in between leaves nothing
@@ -382,7 +393,7 @@ int RenameUnit(const QString& oldPath, const QString& newPath, IFileOpsOwner* ow
             linked.clear();
         }
     }
-    if (!MoveTwice(oldPath, to, error)) {
+    if (!MoveTwice(oldPath, to, error, seen)) {
         for (const MovedFile& file : linked)
             ::unlink(platform::EncodePath(file.to).constData());
         return fail();

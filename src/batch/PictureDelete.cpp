@@ -15,6 +15,7 @@
 #include "platform/WriteJournal.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ QStringList NamesIn(const QString& folder, const QStringList& paths)
     return names;
 }
 
+// Whether the file's bytes begin as a JPEG's do.
+bool IsJpegFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xFF\xD8", 2);
+}
+
 } // namespace
 
 bool DeletesSameTitle(const CPhotoList& list)
@@ -87,10 +95,20 @@ bool DeletesSameTitle(const CPhotoList& list)
 }
 
 StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stripXmp,
-                                  CUndoManager* edits)
+                                  CUndoManager* edits, QString* why)
 {
     if ((!stripExif && !stripXmp) || !platform::PathExists(path))
         return StripOutcome::NothingToStrip;
+    const QString name = platform::DisplayName(GetFileName(path));
+    const auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = QStringLiteral("%1 %2，未修改").arg(name, reason);
+        return StripOutcome::Refused;
+    };
+    // Only a JPEG's XMP is removed: in any other format it would stay, and
+    // the user is told so rather than told it is gone.
+    if (stripXmp && !IsJpegFile(path))
+        return refuse(QStringLiteral("不是JPEG图片，无法删除XMP信息"));
     if (edits && edits->Push(path) == CUndoManager::kFailed)
         return StripOutcome::Failed;
     bool failed = false;
@@ -98,8 +116,15 @@ StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stri
     if (stripExif) {
         CPicture picture(path);
         bool removed = false;
-        failed = picture.GetStatus() != CPicture::kLoaded ||
-                 picture.StripMetadata(true, &removed) != StatusOk;
+        const int status = picture.GetStatus() == CPicture::kLoaded
+                               ? picture.StripMetadata(true, &removed)
+                               : StatusGenericError;
+        if (status == StatusPagesNotKept) {
+            if (edits)
+                edits->DropLast(path);
+            return refuse(QStringLiteral("是多页TIFF图片，无法删除EXIF信息"));
+        }
+        failed = status != StatusOk;
         stripped = removed;
     }
     if (stripXmp) {
@@ -109,12 +134,41 @@ StripOutcome StripPictureMetadata(const QString& path, bool stripExif, bool stri
         else if (!none)
             failed = true;
     }
-    return failed     ? StripOutcome::Failed
-           : stripped ? StripOutcome::Stripped
-                      : StripOutcome::NothingToStrip;
+    // The edit copy stays only for a file that changed.
+    if (!stripped && edits)
+        edits->DropLast(path);
+    if (failed && why)
+        *why = stripped ? QStringLiteral("%1 的部分信息未能删除").arg(name)
+                        : QStringLiteral("%1 的信息未能删除，未修改").arg(name);
+    if (!stripped && !failed && why)
+        *why = QStringLiteral("%1 没有需要删除的信息，未修改").arg(name);
+    return stripped ? StripOutcome::Stripped
+           : failed ? StripOutcome::Failed
+                    : StripOutcome::NothingToStrip;
+}
+
+bool JournalDeleteUnit(const QStringList& paths, const QString& interim)
+{
+    // Journalled before the first interim name exists: its folders, and what
+    // the interim title stands for.
+    for (const QString& path : paths)
+        if (!platform::NoteWriteFolder(GetFileFolder(path)))
+            return false;
+    return platform::NoteInterimTitle(interim, GetFileTitle(paths.front()), paths);
 }
 
 DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFile* picture)
+{
+    if (paths.size() <= 1)
+        return DeleteFileUnit(paths, picture, QString());
+    const QString interim = platform::InterimTitle(GetFileTitle(paths.front()));
+    if (!JournalDeleteUnit(paths, interim))
+        return DeleteOutcome::Failed;
+    return DeleteFileUnit(paths, picture, interim);
+}
+
+DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFile* picture,
+                             const QString& interim)
 {
     if (paths.isEmpty())
         return DeleteOutcome::Done;
@@ -129,15 +183,6 @@ DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFil
                    ? DeleteOutcome::Done
                    : DeleteOutcome::Failed;
     }
-    const QString title = GetFileTitle(paths.front());
-    const QString interim = platform::InterimTitle(title);
-    // Journalled before the first interim name exists: its folders, and what
-    // the interim title stands for.
-    for (const QString& path : paths)
-        if (!platform::NoteWriteFolder(GetFileFolder(path)))
-            return DeleteOutcome::Failed;
-    if (!platform::NoteInterimTitle(interim, title, paths))
-        return DeleteOutcome::Failed;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // Renames to an interim name journal its folder first.
         const bool aside = i == 0 && picture
@@ -153,6 +198,8 @@ DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFil
         PutBack(paths, interim, paths.size());
         return DeleteOutcome::Failed;
     }
+    // The interim names are this step's own: each goes, and one that
+    // cannot is left for the next start's recovery, which the journal tells.
     for (const QString& path : paths)
         ::unlink(platform::EncodePath(AsideOf(path, interim)).constData());
     return DeleteOutcome::Done;
@@ -160,19 +207,25 @@ DeleteOutcome DeleteFileUnit(const QStringList& paths, const platform::CKnownFil
 
 DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoices& choices,
                                  CFileUndoStore* undo, CUndoManager* edits,
-                                 const platform::CKnownFile* seen)
+                                 const platform::CKnownFile* seen, QString* why)
 {
     const QString path = list.GetFilePath(index);
     if (path.isEmpty())
         return DeleteOutcome::Missing;
     const QString folder = list.GetFolder();
     const QString name = list.GetFileName(index);
+    const QString shownName = platform::DisplayName(name);
+    const auto tell = [&](DeleteOutcome outcome, const QString& line) {
+        if (why)
+            *why = line;
+        return outcome;
+    };
     const platform::CKnownFile picture = seen ? *seen : platform::CKnownFile::Of(path);
     // The files the choices name belong to the picture seen: nothing is done
     // for another file at its path, or for none.
     if (const platform::KnownFileState state = platform::CheckKnownFile(picture);
         state != platform::KnownFileState::Same)
-        return OutcomeOf(state);
+        return tell(OutcomeOf(state), platform::KnownFileRefusal(picture, state));
 
     const QString backup = FindBackupFile(path);
     // A kept "PS" copy takes the deleted picture's place in one rename, so
@@ -192,7 +245,7 @@ DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoice
             if (!unit.contains(file))
                 unit << file;
 
-    DeleteOutcome outcome = DeleteOutcome::Done;
+    const QString notDeleted = QStringLiteral("%1 未能删除，仍保留在原处").arg(shownName);
     const int kind = UndoKind(choices, !backup.isEmpty());
     if (kind >= 0 || !unit.isEmpty()) {
         // One undo step brings back everything that goes.
@@ -200,27 +253,65 @@ DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoice
         const bool backedUp = !undo || (kind >= 0 ? undo->BackupUnit(folder, name, kind, others)
                                                   : undo->BackupGroup(folder, others));
         if (!backedUp)
-            return DeleteOutcome::Failed;
+            return tell(DeleteOutcome::Failed, notDeleted);
+        const auto dropUndo = [&] {
+            if (undo)
+                undo->DropNewest();
+        };
         platform::KnownFileState state = platform::KnownFileState::Same;
         if (backupInPlace) {
+            // What may fail comes first: the companions' journal is written
+            // before the copy takes the picture's place, which is not taken back.
+            const QString interim =
+                unit.size() > 1 ? platform::InterimTitle(GetFileTitle(path)) : QString();
+            if (!interim.isEmpty() && !JournalDeleteUnit(unit, interim)) {
+                dropUndo();
+                return tell(DeleteOutcome::Failed, notDeleted);
+            }
             CPictureLoader::WaitIdleShared(path);
-            if (!platform::GatedReplace(platform::CKnownFile::Of(backup), picture, &state))
-                outcome = state == platform::KnownFileState::Same ? DeleteOutcome::Failed
-                                                                  : OutcomeOf(state);
-            else
-                outcome = DeleteFileUnit(unit, nullptr);
+            if (!platform::GatedReplace(platform::CKnownFile::Of(backup), picture, &state)) {
+                dropUndo();
+                return state == platform::KnownFileState::Same
+                           ? tell(DeleteOutcome::Failed, notDeleted)
+                           : tell(OutcomeOf(state), platform::KnownFileRefusal(picture, state));
+            }
+            // The picture is gone and its undo step is its only copy: kept
+            // whatever becomes of the companions.
+            if (DeleteFileUnit(unit, nullptr, interim) != DeleteOutcome::Done)
+                return tell(DeleteOutcome::PartlyDone,
+                            QStringLiteral("%1 已删除，但其附属文件未能删除").arg(shownName));
         } else {
-            outcome = DeleteFileUnit(unit, unit.value(0) == path ? &picture : nullptr);
+            const DeleteOutcome outcome =
+                DeleteFileUnit(unit, unit.value(0) == path ? &picture : nullptr);
+            if (outcome != DeleteOutcome::Done) {
+                dropUndo();
+                if (outcome == DeleteOutcome::Failed)
+                    return tell(outcome, notDeleted);
+                return tell(outcome, platform::KnownFileRefusal(
+                                         picture, outcome == DeleteOutcome::Missing
+                                                      ? platform::KnownFileState::Missing
+                                                      : platform::KnownFileState::Changed));
+            }
         }
-        if (outcome != DeleteOutcome::Done && undo)
-            undo->DropNewest();
     }
-    if (outcome != DeleteOutcome::Done)
-        return outcome;
-    if (StripPictureMetadata(path, choices.stripExif, choices.stripXmp, edits) ==
-        StripOutcome::Failed)
-        return DeleteOutcome::Failed;
+    const bool somethingWent = kind >= 0 || !unit.isEmpty();
+    // The picture's file, or the copy in its place, loses what was asked.
+    const bool stripAsked = (choices.stripExif || choices.stripXmp) && platform::PathExists(path);
+    QString stripWhy;
+    const StripOutcome strip = stripAsked ? StripPictureMetadata(path, choices.stripExif,
+                                                                 choices.stripXmp, edits, &stripWhy)
+                                          : StripOutcome::NothingToStrip;
     if (index <= list.GetCount() && !platform::PathExists(path))
         list.RemoveEntry(index);
-    return DeleteOutcome::Done;
+    if (strip == StripOutcome::Stripped || (somethingWent && strip == StripOutcome::NothingToStrip))
+        return DeleteOutcome::Done;
+    // What was deleted stays deleted, and says so beside the strip's reason.
+    if (somethingWent)
+        return tell(DeleteOutcome::PartlyDone,
+                    QStringLiteral("%1 已删除，但%2").arg(shownName, stripWhy));
+    if (!stripAsked)
+        return tell(DeleteOutcome::Unchanged,
+                    QStringLiteral("%1 没有需要删除的信息，未修改").arg(shownName));
+    return tell(strip == StripOutcome::Failed ? DeleteOutcome::Failed : DeleteOutcome::Unchanged,
+                stripWhy);
 }

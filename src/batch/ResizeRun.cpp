@@ -170,6 +170,7 @@ ResizeRunResult RunResize(const ResizeRunOptions& options, CPhotoList* list,
 
     CBatchRunner runner(progress);
     runner.SetCancelFlag(cancel);
+    runner.SetShownFile(options.shown);
     runner.SetOutputFolder(output);
     CResizeJobStats stats;
     stats.bKeepExif = options.keepExif;

@@ -2,6 +2,7 @@
 
 #include "batch/BatchRunner.h"
 #include "batch/PictureJobs.h"
+#include "platform/KnownFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,6 +35,9 @@ struct ResizeRunOptions
     QString chosenPath;
     bool packRar = false;
     QDateTime now = QDateTime::currentDateTime(); // names the dated folder and archive
+    // The current picture as the dialog showed it: written over only while
+    // its path still holds that file.
+    platform::CKnownFile shown;
 };
 
 // Why a run did not start, or how it ended.

@@ -32,6 +32,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -697,18 +698,67 @@ unsigned CPhotoList::GetMark(int index) const
     return m_marks[index - 1];
 }
 
-void CPhotoList::SetMark(int index, unsigned mark)
+void CPhotoList::SetMark(int index, unsigned mark, const platform::CKnownFile* seen)
 {
     std::lock_guard lock(m_lock);
-    if (index >= 1 && index <= static_cast<int>(m_marks.size()))
-        m_marks[index - 1] = mark;
+    if (index < 1 || index > static_cast<int>(m_marks.size()))
+        return;
+    const bool shown = seen && seen->path == PathOf(index);
+    SetMarkLocked(std::size_t(index - 1), mark, shown ? &seen->stamp : nullptr);
+}
+
+void CPhotoList::SetMarkLocked(std::size_t i, unsigned mark, const platform::CFileStamp* seen)
+{
+    const QString name = m_baseNames[i] + u'.' + m_exts[i];
+    if (mark == 0)
+        m_markedFiles.remove(name);
+    else if (seen)
+        m_markedFiles.insert(name, *seen);
+    else if (m_marks[i] == 0 || !m_markedFiles.contains(name))
+        m_markedFiles.insert(name, platform::CFileStamp::Of(PathOf(int(i) + 1)));
+    m_marks[i] = mark;
+}
+
+platform::CKnownFile CPhotoList::GetMarkedFile(int index) const
+{
+    std::lock_guard lock(m_lock);
+    const QString path = PathOf(index);
+    if (path.isEmpty())
+        return {};
+    const auto found = m_markedFiles.constFind(m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
+    if (m_marks[index - 1] == 0 || found == m_markedFiles.constEnd())
+        return platform::CKnownFile::Of(path);
+    return {path, *found};
+}
+
+std::vector<platform::CKnownFile> CPhotoList::GetMarkedFiles() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<platform::CKnownFile> files;
+    for (int i = 1; i <= static_cast<int>(m_marks.size()); ++i)
+        if (m_marks[i - 1] != 0)
+            files.push_back(GetMarkedFile(i));
+    return files;
 }
 
 void CPhotoList::SetBaseName(int index, const QString& baseName)
 {
     std::lock_guard lock(m_lock);
-    if (index >= 1 && index <= static_cast<int>(m_baseNames.size()))
-        m_baseNames[index - 1] = baseName;
+    if (index < 1 || index > static_cast<int>(m_baseNames.size()))
+        return;
+    // The program renamed the file itself: a mark follows it while it is
+    // the file marked.
+    const auto marked = m_markedFiles.constFind(m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
+    const std::optional<platform::CFileStamp> before =
+        marked != m_markedFiles.constEnd() ? std::optional(*marked) : std::nullopt;
+    if (before)
+        m_markedFiles.erase(marked);
+    m_baseNames[index - 1] = baseName;
+    if (before) {
+        const platform::CFileStamp now = platform::CFileStamp::Of(PathOf(index));
+        m_markedFiles.insert(baseName + u'.' + m_exts[index - 1],
+                             now.IsSameFileAs(*before) ? now : *before);
+    }
 }
 
 int CPhotoList::GetCurrent() const
@@ -763,14 +813,20 @@ int CPhotoList::GetSelectedCount() const
 void CPhotoList::SetAllMarks(unsigned mark)
 {
     std::lock_guard lock(m_lock);
-    std::fill(m_marks.begin(), m_marks.end(), mark);
+    if (mark == 0) {
+        std::fill(m_marks.begin(), m_marks.end(), 0);
+        m_markedFiles.clear();
+        return;
+    }
+    for (size_t i = 0; i < m_marks.size(); ++i)
+        SetMarkLocked(i, mark);
 }
 
 void CPhotoList::InvertMarks()
 {
     std::lock_guard lock(m_lock);
-    for (unsigned& mark : m_marks)
-        mark = mark ? 0 : 1;
+    for (size_t i = 0; i < m_marks.size(); ++i)
+        SetMarkLocked(i, m_marks[i] ? 0 : 1);
 }
 
 void CPhotoList::SelectByNames(const std::set<QString>& fileNames)
@@ -778,7 +834,7 @@ void CPhotoList::SelectByNames(const std::set<QString>& fileNames)
     std::lock_guard lock(m_lock);
     for (size_t i = 0; i < m_baseNames.size(); ++i) {
         if (fileNames.count(m_baseNames[i] + u'.' + m_exts[i]))
-            m_marks[i] = 1;
+            SetMarkLocked(i, 1);
     }
 }
 
@@ -817,7 +873,7 @@ void CPhotoList::SetMarksNow(const Contents& contents, const std::vector<unsigne
     for (size_t i = 0; i < m_baseNames.size(); ++i) {
         const auto found = byName.constFind(m_baseNames[i] + u'.' + m_exts[i]);
         if (found != byName.constEnd())
-            m_marks[i] = *found;
+            SetMarkLocked(i, *found);
     }
 }
 
@@ -829,6 +885,7 @@ void CPhotoList::Clear()
     m_baseNames.clear();
     m_exts.clear();
     m_marks.clear();
+    m_markedFiles.clear();
     m_filter.clear();
     m_listedFilter.clear();
 }
@@ -992,6 +1049,10 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
         for (size_t i = 0; i < m_baseNames.size(); ++i)
             m_marks[i] = marked.contains(m_baseNames[i] + u'.' + m_exts[i]) ? 1 : 0;
     }
+    // A marked file keeps what it was when marked; one no longer listed
+    // takes its mark along.
+    for (auto it = m_markedFiles.begin(); it != m_markedFiles.end();)
+        it = marked.contains(it.key()) ? std::next(it) : m_markedFiles.erase(it);
     m_current = m_baseNames.empty() ? 0 : 1;
     return !m_baseNames.empty();
 }
@@ -1058,6 +1119,7 @@ bool CPhotoList::EntryFileExists(int index) const
 
 void CPhotoList::EraseEntry(int index)
 {
+    m_markedFiles.remove(m_baseNames[index - 1] + u'.' + m_exts[index - 1]);
     m_baseNames.erase(m_baseNames.begin() + (index - 1));
     m_exts.erase(m_exts.begin() + (index - 1));
     m_marks.erase(m_marks.begin() + (index - 1));
@@ -1096,6 +1158,7 @@ int CPhotoList::RemoveCurrentEntry()
         m_baseNames.clear();
         m_exts.clear();
         m_marks.clear();
+        m_markedFiles.clear();
         platform::Beep();
         return 2;
     }

@@ -4,6 +4,7 @@
 #include "base/PhotoScope.h"
 #include "browser/ListedSubfolders.h"
 #include "platform/FolderWatcher.h"
+#include "platform/KnownFile.h"
 
 #include <QChar>
 #include <QHash>
@@ -151,7 +152,15 @@ public:
     QString GetFileName(int index) const;
     QString GetFilePath(int index) const;
     unsigned GetMark(int index) const;
-    void SetMark(int index, unsigned mark);
+    // A mark holds the picture as it was when marked (seen: as the user saw
+    // it, when it is this entry's file), and a step on the marked pictures
+    // acts on that file only (GetMarkedFile).
+    void SetMark(int index, unsigned mark, const platform::CKnownFile* seen = nullptr);
+    // The marked entry's file as it was when marked; an unmarked one's as it
+    // is now.
+    platform::CKnownFile GetMarkedFile(int index) const;
+    // Every marked entry's file as it was when marked, in list order.
+    std::vector<platform::CKnownFile> GetMarkedFiles() const;
     // The entry's file was renamed to baseName (its extension stays).
     void SetBaseName(int index, const QString& baseName);
     int GetCurrent() const;
@@ -300,6 +309,9 @@ private:
     bool EntryFileExists(int index) const;
     QString PathOf(int index) const;
     void EraseEntry(int index);
+    // Sets entry i's (0-based) mark, keeping the identity of a newly marked
+    // file (seen, else the file now) and forgetting an unmarked one's.
+    void SetMarkLocked(std::size_t i, unsigned mark, const platform::CFileStamp* seen = nullptr);
     void StartWatcher();
     // Whether the folder changed since it was read, clearing the mark: told
     // by the watcher, or told by the kernel and not yet handed on (the
@@ -333,6 +345,8 @@ private:
     std::vector<QString> m_baseNames;
     std::vector<QString> m_exts;
     std::vector<unsigned> m_marks;
+    // By file name, the marked files as they were when marked.
+    QHash<QString, platform::CFileStamp> m_markedFiles;
     // The last scan's lists and sort buffers, kept for the next load.
     CScanList m_scan;
     CNaturalSorter m_sorter;

@@ -28,6 +28,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1019,11 +1020,16 @@ QByteArray ReadWholeFile(const QString& path, bool* ok, platform::CFileStamp* st
 
 } // namespace
 
-bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span)
+bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span,
+                         const platform::CFileStamp* expected)
 {
     bool ok = false;
     platform::CFileStamp read;
     const QByteArray bytes = ReadWholeFile(path, &ok, &read);
+    if (ok && expected && !(read == *expected)) {
+        errno = ESTALE;
+        return false;
+    }
     constexpr std::size_t kScan = 1024;
     if (!ok || std::size_t(bytes.size()) < kScan)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/TiffEncoder.h"
+#include "platform/FileStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -66,8 +67,10 @@ QString FormatExifDateTime(std::time_t t);
 // Moves the DateTimeOriginal text found in the first kilobyte of a JPEG by the
 // span (forward or back). The file is replaced whole through a temporary file,
 // so a failed write leaves it as it was. False when the date is not there,
-// does not parse, or the file cannot be read or written.
-bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span);
+// does not parse, or the file cannot be read or written. With expected, the
+// file is changed only while it is that file (else false, errno ESTALE).
+bool ShiftExifDateInFile(const QString& path, bool bForward, const COleDateTimeSpan& span,
+                         const platform::CFileStamp* expected = nullptr);
 
 // Removes the XMP of a JPEG file, its packet's segment and the segments of
 // its extended XMP, replacing the file whole through a temporary file; every

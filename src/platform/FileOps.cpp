@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
@@ -167,18 +168,40 @@ bool MoveLink(const QString& source, const QString& target, const QByteArray& te
         made = EncodePath(TempFilePath(QFileInfo(target).absolutePath(), QStringLiteral(".lnk")));
     if (::symlink(text.constData(), made.constData()) != 0)
         return false;
+    // The entry the new link replaces stays reachable under a second name
+    // until the old link is gone: a failure halfway gives it back.
+    struct stat entry
+    {
+    };
+    const bool replaces = replaceExisting && ::lstat(to.constData(), &entry) == 0;
+    QByteArray kept;
+    if (replaces && !LinkAside(to, &kept))
+        kept.clear();
     if (replaceExisting && ::rename(made.constData(), to.constData()) != 0) {
         const int saved = errno;
         ::unlink(made.constData());
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
         errno = saved;
         return false;
     }
     if (::unlink(EncodePath(source).constData()) != 0) {
         const int saved = errno;
-        ::unlink(to.constData());
+        // The name goes back to what it held: the entry replaced, else
+        // nothing (the link made here, while it is still the one made).
+        if (!kept.isEmpty()) {
+            ::rename(kept.constData(), to.constData());
+        } else if (!replaces) {
+            QByteArray now(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(to.constData(), now.data(), std::size_t(now.size()));
+            if (n >= 0 && now.left(n) == text)
+                ::unlink(to.constData());
+        }
         errno = saved;
         return false;
     }
+    if (!kept.isEmpty())
+        ::unlink(kept.constData());
     return true;
 }
 
@@ -367,38 +390,40 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     QByteArray kept;
     if (replaceExisting && ::access(to.constData(), F_OK) == 0)
         LinkAside(to, &kept);
-    const auto giveBack = [&] {
+    const quint64 writesBefore = WritesSoFar();
+    // The copy goes again: the target it replaced takes its name back, or
+    // the copy's name goes, only while it still holds the copy made here.
+    const auto takeBack = [&](int error) {
+        const CFileStamp copy = WrittenStamp(target, writesBefore);
         if (!kept.isEmpty())
             ::rename(kept.constData(), to.constData());
+        else if (!replaceExisting && copy.exists && CFileStamp::Of(target) == copy)
+            ::unlink(to.constData());
+        SyncFolder(QFileInfo(target).absolutePath());
+        errno = error;
+        return false;
     };
     // The copy is on disk when CopyFile returns; only then may the source go.
+    TakeUnsyncedWrite();
     if (!CopyFile(source, target, !replaceExisting)) {
         if (!kept.isEmpty())
             ::unlink(kept.constData());
         return false;
     }
+    // A copy whose name may not be on disk cannot stand for the source.
+    if (TakeUnsyncedWrite())
+        return takeBack(EIO);
     // The copy must hold every byte of the source before the source goes.
     struct stat copied
     {
     };
-    if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size) {
-        if (!kept.isEmpty())
-            giveBack();
-        else if (!replaceExisting)
-            ::unlink(to.constData());
-        errno = EIO;
-        return false;
-    }
-    if (SourceDeleteFails(source) || ::unlink(from.constData()) != 0) {
-        const int saved = errno;
-        if (!kept.isEmpty())
-            giveBack();
-        else if (!replaceExisting)
-            ::unlink(to.constData());
-        SyncFolder(QFileInfo(target).absolutePath());
-        errno = saved;
-        return false;
-    }
+    if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size)
+        return takeBack(EIO);
+    // The copy took a while: the source goes only while it is the file copied.
+    if (!(CFileStamp::Of(source) == CFileStamp::FromStat(st)))
+        return takeBack(ESTALE);
+    if (SourceDeleteFails(source) || ::unlink(from.constData()) != 0)
+        return takeBack(errno);
     if (!kept.isEmpty())
         ::unlink(kept.constData());
     SyncFolder(QFileInfo(source).absolutePath());

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -34,15 +35,41 @@ const QString kTempSuffix = QStringLiteral(".tmp");
 
 std::atomic<int> g_failStep{-1};
 std::atomic<int> g_failError{0};
+std::atomic<int> g_actStep{-1};
+std::mutex g_actMutex;
+std::function<void()> g_act;
+thread_local bool t_unsynced = false;
 
-// True, with errno set, when a test asked this step to fail.
+// Runs what a test asked to happen right before this step; then true, with
+// errno set, when a test asked this step to fail.
 bool StepFails(WriteStep step)
 {
+    int acting = int(step);
+    if (g_actStep.compare_exchange_strong(acting, -1)) {
+        std::function<void()> act;
+        {
+            const std::lock_guard lock(g_actMutex);
+            act.swap(g_act);
+        }
+        if (act)
+            act();
+    }
     int expected = int(step);
     if (!g_failStep.compare_exchange_strong(expected, -1))
         return false;
     errno = g_failError.load();
     return true;
+}
+
+// After a file took its name: a folder that cannot be synced leaves the
+// write done, and says so to whoever asks (TakeUnsyncedWrite).
+void SyncFolderAfterLanding(const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    if (SyncFolder(folder))
+        return;
+    qWarning("The folder of %s could not be synced: %s", qPrintable(target), std::strerror(errno));
+    t_unsynced = true;
 }
 
 // The mode a newly created file gets from this process (0666 less the umask),
@@ -388,6 +415,25 @@ void FailNextWriteStep(WriteStep step, int error)
 {
     g_failError = error;
     g_failStep = int(step);
+}
+
+void ActBeforeNextWriteStep(WriteStep step, std::function<void()> act)
+{
+    {
+        const std::lock_guard lock(g_actMutex);
+        g_act = std::move(act);
+    }
+    g_actStep = int(step);
+}
+
+bool WriteStepFails(WriteStep step)
+{
+    return StepFails(step);
+}
+
+bool TakeUnsyncedWrite()
+{
+    return std::exchange(t_unsynced, false);
 }
 
 bool IsSafeFileTempName(const QString& name)
@@ -823,7 +869,9 @@ bool CSafeFile::CommitAnonymous(mode_t mode, bool replace, bool sync)
     ::close(m_fd);
     m_fd = -1;
     errno = saved;
-    return named && (!sync || SyncFolder(QFileInfo(m_target).absolutePath()));
+    if (named && sync)
+        SyncFolderAfterLanding(m_target);
+    return named;
 }
 
 bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
@@ -844,7 +892,9 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
     }
     witness.Named(m_target);
     m_tempPath.clear();
-    return !sync || SyncFolder(QFileInfo(m_target).absolutePath());
+    if (sync)
+        SyncFolderAfterLanding(m_target);
+    return true;
 }
 
 bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
@@ -866,18 +916,20 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         return false;
     }
     // The names change places in one step; what came out is then looked at.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+    if (!StepFails(WriteStep::Exchange) &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         if (CFileStamp::Of(m_tempPath).IsSameFileAs(expected)) {
             witness.Named(m_target);
-            // m_tempPath names the old file now: it goes with Discard.
+            // m_tempPath names the old file now: it goes, and a clean-up
+            // that fails leaves a temporary file the sweep removes.
+            if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0)
+                qWarning("Cannot remove %s: %s", from.constData(), std::strerror(errno));
+            m_tempPath.clear();
             Discard();
-            return SyncFolder(QFileInfo(m_target).absolutePath());
+            SyncFolderAfterLanding(m_target);
+            return true;
         }
-        // Another program's file: it gets its name back at once.
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
-        Discard();
-        errno = ESTALE;
-        return false;
+        return GiveBackAfterExchange();
     }
     if (errno != EINVAL && errno != ENOSYS) {
         Discard();
@@ -890,7 +942,39 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
     }
     witness.Named(m_target);
     m_tempPath.clear();
-    return SyncFolder(QFileInfo(m_target).absolutePath());
+    SyncFolderAfterLanding(m_target);
+    return true;
+}
+
+bool CSafeFile::GiveBackAfterExchange()
+{
+    // Another program's file came out: it gets its name back at once, and
+    // the temporary name goes only once it holds our own file again.
+    const QByteArray from = EncodePath(m_tempPath);
+    const QByteArray to = EncodePath(m_target);
+    if (!StepFails(WriteStep::SwapBack) &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        Discard();
+        errno = ESTALE;
+        return false;
+    }
+    const int saved = errno;
+    // Our file under the name goes in favour of theirs: a plain rename back.
+    if (::rename(from.constData(), to.constData()) == 0) {
+        m_tempPath.clear();
+        Discard();
+        SyncFolderAfterLanding(m_target);
+        errno = ESTALE;
+        return false;
+    }
+    // Neither: their file keeps the temporary name, which is never removed
+    // as ours, and ours keeps theirs; the user is told the write failed.
+    qWarning("Cannot give %s its name back (%s); it is at %s", qPrintable(m_target),
+             std::strerror(saved), from.constData());
+    m_tempPath.clear();
+    Discard();
+    errno = ESTALE;
+    return false;
 }
 
 void CSafeFile::Discard()

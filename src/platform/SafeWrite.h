@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <initializer_list>
 #include <sys/types.h>
 #include <utility>
@@ -17,9 +18,11 @@ namespace platform {
 struct CFileStamp;
 
 // Writes the parts one after the other into a temporary file beside target
-// and renames it over target only when every byte is on disk; a failure at
-// any point leaves target as it was, with its mode, and returns false with
-// errno set. The new file keeps an existing target's mode.
+// and renames it over target only when every byte is on disk; a failure
+// before the rename leaves target as it was, with its mode, and returns
+// false with errno set. Once renamed the write is done, even should its
+// folder fail to sync (TakeUnsyncedWrite). The new file keeps an existing
+// target's mode.
 bool WriteFileAtomic(const QString& target, std::initializer_list<QByteArrayView> parts);
 
 // The same onto a free name only: a file that holds target (made meanwhile by
@@ -32,7 +35,8 @@ bool WriteFileAtomicNew(const QString& target, std::initializer_list<QByteArrayV
 // compared right before, the new file takes its place in one exchange of
 // names, and should the file taken out not be the one expected (another
 // program replaced it in between), the two change back at once and nothing
-// is lost. False with errno ESTALE then.
+// is lost. False with errno ESTALE then; the temporary name is removed only
+// while it holds the program's own file.
 bool WriteFileAtomicOver(const QString& target, std::initializer_list<QByteArrayView> parts,
                          const CFileStamp& expected);
 
@@ -43,10 +47,11 @@ bool WriteTarget(const QString& target, QString* path, mode_t* mode);
 
 // A new file beside a target, under a name the folder listing never shows
 // (".~ov<pid>-<unique>.tmp"). Commit replaces the target only when the file's
-// bytes are on disk, and succeeds only when the rename is on disk too. Left
-// uncommitted, the file removes itself. Opening one also removes the files
-// of that kind in the folder whose writing process has gone (a kill between
-// write and rename).
+// bytes are on disk, and succeeds once the file holds the target's name (a
+// folder that cannot be synced after that leaves it done, and
+// TakeUnsyncedWrite tells). Left uncommitted, the file removes itself. Opening one also removes the
+// files of that kind in the folder whose writing process has gone (a kill between write and
+// rename).
 class CSafeFile
 {
 public:
@@ -80,6 +85,9 @@ private:
     bool GiveModeAndSync(mode_t mode, bool sync);
     bool Finish(mode_t mode, bool sync);
     bool CommitAnonymous(mode_t mode, bool replace, bool sync);
+    // After an exchange that brought out another program's file than the
+    // one expected; false with ESTALE.
+    bool GiveBackAfterExchange();
     void Discard();
 
     QString m_target;
@@ -197,6 +205,12 @@ bool SyncFolder(const QString& folder);
 // Syncs everything written to the file system that holds path (syncfs).
 bool SyncFileSystem(const QString& path);
 
+// Whether the last write of this thread that put its file in place could
+// not sync its folder afterwards (the file holds its name, which a power
+// cut might still take back); cleared by asking. The write itself counts as
+// done: its caller keeps what undoes it and tells the user what went wrong.
+bool TakeUnsyncedWrite();
+
 // The steps of a safe write or copy where a test can make the next call fail.
 enum class WriteStep
 {
@@ -204,9 +218,19 @@ enum class WriteStep
     Chmod,
     Sync,
     Rename,
-    SyncFolder
+    SyncFolder,
+    Exchange, // the exchange of names over a file expected (CommitOver)
+    SwapBack, // giving another program's file its name back after it
+    Unlink,   // removing the file a write replaced
+    Journal,  // a line of the write journal
 };
+// Whether a test made this step fail now (with errno set), for the steps
+// taken outside this file (the journal's writes).
+bool WriteStepFails(WriteStep step);
 // Test hook: the next time step is reached it fails with errno error.
 void FailNextWriteStep(WriteStep step, int error);
+// Test hook: the next time step is reached, act runs first (another
+// program acting between two steps of a write).
+void ActBeforeNextWriteStep(WriteStep step, std::function<void()> act);
 
 } // namespace platform

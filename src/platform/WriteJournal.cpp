@@ -720,6 +720,8 @@ private:
     // One write, so that a kill leaves the lines whole or not at all.
     static bool AppendWhole(int fd, const QByteArray& lines)
     {
+        if (WriteStepFails(WriteStep::Journal))
+            return false;
         ssize_t n = 0;
         do
             n = ::write(fd, lines.constData(), std::size_t(lines.size()));

@@ -2,6 +2,7 @@
 #include "base/PhotoScope.h"
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
+#include "platform/KnownFile.h"
 #include "platform/OleDateTime.h"
 #include "support/CountingProgress.h"
 #include "support/PictureFolder.h"
@@ -108,8 +109,9 @@ TEST(CombineOps, SequentialRenameMovesFilesAndCompanions)
 
 // A sidecar left behind under a new name (x-1.xmp) is a clash for the
 // picture whose sidecar would take it: that picture and its sidecar take the
-// next free title together and are counted as not renamed; no file stays
-// hidden under an interim name, and the leftover keeps its bytes.
+// next free title together, and are told as renamed under that name (not
+// as a picture that kept its old one); no file stays hidden under an
+// interim name, and the leftover keeps its bytes.
 TEST(CombineOps, SequentialRenameChecksEveryNameOfAPictureFirst)
 {
     Folder f;
@@ -121,8 +123,9 @@ TEST(CombineOps, SequentialRenameChecksEveryNameOfAPictureFirst)
     ASSERT_TRUE(f.Load());
     const SequentialRenameResult renamed = SequentialRename(f.list, QStringLiteral("x-"), 1, 0);
     EXPECT_EQ(renamed.renamed, 2);
-    EXPECT_EQ(renamed.failed, 1);
-    EXPECT_EQ(renamed.failures, QStringList{f.Path(QStringLiteral("img_2.jpg"))});
+    EXPECT_EQ(renamed.failed, 0);
+    EXPECT_TRUE(renamed.failures.isEmpty());
+    EXPECT_EQ(renamed.otherNames, QStringList{QStringLiteral("img_2.jpg → x-2-1.jpg")});
     EXPECT_EQ(f.Files(), (QStringList{"x-1.jpg", "x-1.xmp", "x-2-1.jpg", "x-2-1.xmp", "x-2.xmp",
                                       "x-3.jpg", "x-3.xmp"}));
     EXPECT_EQ(ReadFile(f.Path(QStringLiteral("x-2-1.xmp"))), QByteArray("img_2"));
@@ -256,6 +259,26 @@ TEST(CombineOps, ShiftExifTimesMovesTheShootingTimeBothWays)
                              [](const QString&) { return false; }),
               0);
     EXPECT_EQ(ExifTime(a), before);
+}
+
+// The shooting time moves only in the files as the user chose them: one
+// another program put under a chosen name since keeps its time and bytes.
+TEST(CombineOps, ShiftExifTimesLeavesAFileReplacedSinceItWasChosen)
+{
+    Folder f;
+    const QString a = f.Path(QStringLiteral("a.jpg"));
+    const QString b = f.Path(QStringLiteral("b.jpg"));
+    for (const QString& path : {a, b})
+        ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), path));
+    const std::vector<platform::CKnownFile> chosen{platform::CKnownFile::Of(a),
+                                                   platform::CKnownFile::Of(b)};
+    const QString theirs = f.Path(QStringLiteral("theirs.tmp"));
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")), theirs));
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(b).constData()), 0);
+    const QByteArray bytes = ReadFile(b);
+    EXPECT_EQ(ShiftExifTimes(chosen, COleDateTimeSpan(1, 0, 0, 0), true), 1);
+    EXPECT_EQ(ExifTime(a), QStringLiteral("2001:06:10 15:17:32"));
+    EXPECT_EQ(ReadFile(b), bytes);
 }
 
 // A picture converted under another title (its own JPEG name belongs to

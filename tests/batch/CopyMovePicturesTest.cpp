@@ -590,3 +590,47 @@ TEST(CopyMovePictures, ARelativeLinkStillPointsAtItsPictureWhenMoved)
     EXPECT_FALSE(QFileInfo(f.target + QStringLiteral("/b.jpg")).isSymLink());
     EXPECT_EQ(Folders::Files(f.source), QStringList{"real/r.jpg"});
 }
+
+// The clash's overwrite goes over the file the question showed: another
+// program that puts its own file under the target's name while the
+// question is open keeps it, and the picture stays where it was.
+TEST(CopyMovePictures, AnOverwriteGoesOnlyOverTheFileTheClashShowed)
+{
+    class ReplacingOwner : public ScriptedOwner
+    {
+    public:
+        explicit ReplacingOwner(QString target)
+            : ScriptedOwner({kConflictOverwrite}), m_target(target)
+        {}
+        ConflictAnswer AskConflict(const QString& source, const QString& target,
+                                   ConflictPolicy* policy, bool autoRename,
+                                   QString* newTarget) override
+        {
+            const QString theirs = m_target + QStringLiteral(".new");
+            WriteFile(theirs, "another program's");
+            EXPECT_EQ(::rename(QFile::encodeName(theirs).constData(),
+                               QFile::encodeName(m_target).constData()),
+                      0);
+            return ScriptedOwner::AskConflict(source, target, policy, autoRename, newTarget);
+        }
+
+    private:
+        QString m_target;
+    };
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Folders f;
+        f.Source({"a.jpg", "a.xmp"});
+        Folders::Make(f.target, QStringLiteral("a.jpg"), "theirs, as shown");
+        ReplacingOwner owner(f.target + QStringLiteral("/a.jpg"));
+        const CopyMoveSummary summary = RunOn(f, {QStringLiteral("a.jpg")}, move, &owner);
+        EXPECT_EQ(summary.done, 0);
+        EXPECT_EQ(summary.failed, 1);
+        ASSERT_EQ(summary.errors.size(), 1u);
+        EXPECT_EQ(summary.errors.front().text,
+                  QStringLiteral("a.jpg 已被其他程序更改，未执行任何操作"));
+        EXPECT_EQ(Folders::Bytes(f.target, "a.jpg"), QByteArray("another program's"));
+        EXPECT_EQ(Folders::Files(f.target), QStringList{"a.jpg"});
+        EXPECT_EQ(Folders::Files(f.source), QStringList({"a.jpg", "a.xmp"}));
+    }
+}

@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
 #include "platform/KnownFile.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -453,5 +454,138 @@ TEST(DeleteRun, RandomDeletesAndUndosLoseNothing)
             undo.Undo();
         EXPECT_FALSE(undo.CanUndo());
         EXPECT_EQ(f.Contents(), start) << "seed " << seed;
+    }
+}
+
+// Marked pictures go as they were when marked: one another program
+// replaced, or moved away and put a new file under its name, is listed and
+// left as that program left it; the others go.
+TEST(DeleteRun, MarkedPicturesGoOnlyAsTheyWereWhenMarked)
+{
+    Folder f({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    f.Current("d", "jpg");
+    f.Mark({"a", "b", "c"});
+    f.Make(QStringLiteral("new.tmp"), "another program's b");
+    ASSERT_EQ(::rename(QFile::encodeName(f.Path(QStringLiteral("new.tmp"))).constData(),
+                       QFile::encodeName(f.Path(QStringLiteral("b.jpg"))).constData()),
+              0);
+    ASSERT_TRUE(QFile::rename(f.Path(QStringLiteral("c.jpg")), f.Path(QStringLiteral("z.jpg"))));
+    f.Make(QStringLiteral("c.jpg"), "another program's c");
+    // The folder read again keeps the marks by name, and what they held.
+    ASSERT_TRUE(f.list.Load());
+    f.Current("d", "jpg");
+    EXPECT_EQ(f.list.GetSelectedCount(), 3);
+
+    CFileUndoStore undo;
+    const DeleteRunResult run = RunDeletion(f.list, 2, PictureOnly(), &undo, nullptr);
+    EXPECT_EQ(run.done, 1);
+    EXPECT_FALSE(f.Has("a.jpg"));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("b.jpg"))), QByteArray("another program's b"));
+    EXPECT_EQ(ReadFile(f.Path(QStringLiteral("c.jpg"))), QByteArray("another program's c"));
+    EXPECT_TRUE(f.Has("z.jpg"));
+    ASSERT_EQ(run.failed.size(), 2u);
+    for (const DeleteFailure& failure : run.failed)
+        EXPECT_EQ(failure.outcome, DeleteOutcome::Changed);
+    for (const QString& line : DeleteFailureLines(run))
+        EXPECT_TRUE(line.contains(QStringLiteral("未执行任何操作"))) << line.toStdString();
+    EXPECT_EQ(undo.StepCount(), 1);
+    EXPECT_EQ(f.list.GetMarkedFiles().size(), 2u);
+}
+
+// A delete that keeps the "PS" copy puts it in the picture's place, which
+// is not taken back: what may fail (the companions' journal) comes first
+// and then nothing changes; a companion that fails after the copy landed
+// leaves the delete done, with its undo, the edited picture's only copy.
+TEST(DeleteRun, AKeptCopyInThePicturesPlaceKeepsItsUndo)
+{
+    DeleteChoices choices = PictureOnly();
+    choices.deleteSameTitle = true;
+    {
+        SCOPED_TRACE("the journal cannot be written");
+        Folder f({"a.jpg", "PS/a.jpg", "a.xmp", "a.wav", "b.jpg"});
+        f.Make(QStringLiteral("a.jpg"), "edited picture");
+        f.Current("a", "jpg");
+        CFileUndoStore undo;
+        const auto before = f.Contents();
+        platform::FailNextWriteStep(platform::WriteStep::Journal, ENOSPC);
+        const DeleteRunResult run = RunDeletion(f.list, 1, choices, &undo, nullptr);
+        EXPECT_EQ(run.done, 0);
+        ASSERT_EQ(run.failed.size(), 1u);
+        EXPECT_TRUE(DeleteFailureLines(run).front().contains(QStringLiteral("仍保留在原处")));
+        EXPECT_EQ(f.Contents(), before);
+        EXPECT_EQ(undo.StepCount(), 0);
+    }
+    {
+        SCOPED_TRACE("a companion cannot be moved");
+        Folder f({"a.jpg", "PS/a.jpg", "a.xmp", "a.wav", "b.jpg"});
+        f.Make(QStringLiteral("a.jpg"), "edited picture");
+        f.Make(QStringLiteral("PS/a.jpg"), "the copy");
+        f.Current("a", "jpg");
+        CFileUndoStore undo;
+        platform::FailMovesInvolving(f.Path(QStringLiteral("a.xmp")), EACCES);
+        const DeleteRunResult run = RunDeletion(f.list, 1, choices, &undo, nullptr);
+        platform::ClearMoveFailures();
+        EXPECT_EQ(run.done, 1);
+        EXPECT_TRUE(run.failed.empty());
+        ASSERT_EQ(run.partly.size(), 1u);
+        EXPECT_EQ(DeleteFailureLines(run),
+                  QStringList{QStringLiteral("a.jpg 已删除，但其附属文件未能删除")});
+        EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("the copy"));
+        ASSERT_EQ(undo.StepCount(), 1);
+        EXPECT_EQ(undo.Undo(), f.Path(QStringLiteral("a.jpg")));
+        EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("edited picture"));
+    }
+}
+
+// The delete dialog's boxes for the metadata: done only where a file lost
+// something; a file with nothing to remove, or a format that cannot lose
+// it so, is left as it was and said so, never reported as deleted.
+TEST(DeleteRun, TheMetadataBoxesSayWhatTheyDid)
+{
+    struct Row
+    {
+        const char* fixture;
+        const char* name;
+        bool exif;
+        bool xmp;
+        bool done;
+        const char* says;
+    };
+    const Row rows[] = {
+        {nullptr, "a.jpg", false, true, false, "没有需要删除的信息"},
+        {nullptr, "a.jpg", true, false, false, "没有需要删除的信息"},
+        {"XMP.jpg", "a.jpg", false, true, true, ""},
+        {"Canon.jpg", "a.jpg", true, false, true, ""},
+        {"PNG.png", "a.png", false, true, false, "不是JPEG图片，无法删除XMP信息"},
+        {"GIF.gif", "a.gif", false, true, false, "不是JPEG图片"},
+        {"g4-multi.tiff", "a.tiff", true, false, false, "是多页TIFF图片，无法删除EXIF信息"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fixture ? row.fixture : "a picture without metadata");
+        Folder f({"b.jpg"});
+        const QString path = f.Path(QString::fromUtf8(row.name));
+        if (row.fixture)
+            ASSERT_TRUE(QFile::copy(DataPath(QString::fromUtf8(row.fixture)), path));
+        else
+            ASSERT_TRUE(WriteFile(path, NoisyJpeg(16, 16, 7)));
+        ASSERT_TRUE(f.list.Load());
+        const QString title = QStringLiteral("a");
+        ASSERT_TRUE(f.list.FindEntry(title, QFileInfo(path).suffix()));
+        const QByteArray before = ReadFile(path);
+        DeleteChoices choices;
+        choices.stripExif = row.exif;
+        choices.stripXmp = row.xmp;
+        const DeleteRunResult run = RunDeletion(f.list, 1, choices, nullptr, nullptr);
+        EXPECT_EQ(run.done, row.done ? 1 : 0);
+        EXPECT_EQ(ReadFile(path) != before, row.done);
+        if (row.done) {
+            EXPECT_TRUE(run.failed.empty());
+            continue;
+        }
+        ASSERT_EQ(run.failed.size(), 1u);
+        EXPECT_EQ(run.failed.front().outcome, DeleteOutcome::Unchanged);
+        const QString line = DeleteFailureLines(run).front();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(row.says))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("未修改"))) << line.toStdString();
     }
 }

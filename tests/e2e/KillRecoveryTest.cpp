@@ -1350,7 +1350,7 @@ TEST(EndToEndKilledDownload, TheNextStartRemovesItFromThePrivateFolder)
 
 // Numbering where sidecars left behind hold two of the new names: the two
 // pictures whose sidecars would take them keep their units whole under a
-// free name and are reported as not named; no sidecar is left hidden, by
+// free name and are reported under it; no sidecar is left hidden, by
 // the run or after the next start, and the report never says success.
 TEST(EndToEndCompanions, NumberingChecksEverySidecarsNewNameFirst)
 {
@@ -1395,7 +1395,8 @@ TEST(EndToEndCompanions, NumberingChecksEverySidecarsNewNameFirst)
         << batch_dialogs::Messages(s).join(u'|').toStdString();
     s.Shot(QStringLiteral("report"));
     EXPECT_TRUE(SaidSomething(
-        s, QStringLiteral("待处理 60 张图片，58 张图片已顺序命名，2 张图片未能重命名")))
+        s, QStringLiteral("待处理 60 张图片，58 张图片已顺序命名，0 张图片未能重命名，"
+                          "2 张图片已改用其他名称")))
         << batch_dialogs::Messages(s).join(u'|').toStdString();
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("操作成功")));
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("Return")));

@@ -496,7 +496,7 @@ private:
     // Parts of steps ----------------------------------------------------------
     void UndoOrRedo(bool redo);
     void DeleteMarked(int from, const Shown& shown, const Files& before,
-                      const std::set<QString>& unit);
+                      const std::set<QString>& unit, const std::set<QString>& replacedMarks);
     void TurnOutcomes(const QString& target, std::vector<Outcome>* outcomes) const;
     void RecordTurn(const QString& target, const Files& before, const Files& after,
                     const Stamp& stampBefore);
@@ -1867,6 +1867,11 @@ void Walk::DeleteAtOnce()
     }
     // Over marked pictures: the files they may take.
     const std::set<QString> unit = Units(shown.folder, Allowed(shown.folder, shown.listed));
+    // The marked pictures another program replaced since they were marked.
+    std::set<QString> replacedMarks;
+    for (const auto& [file, stamp] : m_marks[shown.folder])
+        if (!(StampOf(shown.folder + u'/' + file) == stamp))
+            replacedMarks.insert(file);
     const int from = TraceSize();
     ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("shift+Delete")));
     // Deleted and refreshed, a question about the marked pictures, or a
@@ -1876,7 +1881,7 @@ void Walk::DeleteAtOnce()
     if (TraceSince(from, [](const QString& line) {
             return line.startsWith(kMessageBox) && line.contains(kDeleteMarked);
         })) {
-        DeleteMarked(from, shown, before, unit);
+        DeleteMarked(from, shown, before, unit, replacedMarks);
         return;
     }
     const auto which = Judge(from, before, outcomes, QStringLiteral("Shift+Del"));
@@ -1894,16 +1899,18 @@ void Walk::DeleteAtOnce()
 
 // Shift+Del over marked pictures asks first, then deletes them all with
 // their companions and "PS" copies: only the pictures marked (surely or
-// perhaps) and the shown one change, and every picture surely marked, as
-// it was marked, goes.
+// perhaps) and the shown one change, every picture surely marked, as it was
+// marked, goes, and one another program replaced since it was marked stays
+// as that program left it (told as a refusal).
 void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
-                        const std::set<QString>& unit)
+                        const std::set<QString>& unit, const std::set<QString>& replacedMarks)
 {
     AnswerBoxes(from);
     if (!OrvantaSession::WaitFor([&] {
-            return TraceSince(from, [](const QString& line) { return line == kDeleted; });
+            return TraceSince(
+                from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
         })) {
-        Fail(QStringLiteral("the marked pictures were not deleted"));
+        Fail(QStringLiteral("the marked pictures were neither deleted nor refused"));
         return;
     }
     const std::set<QString> names = Allowed(shown.folder, shown.listed);
@@ -1914,6 +1921,13 @@ void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
         const QString path = shown.folder + u'/' + file;
         if (after.count(Rel(path)) && StampOf(path) == stamp)
             wrong << Rel(path) + QStringLiteral(" (marked, still there)");
+    }
+    for (const QString& file : replacedMarks) {
+        const QString rel = Rel(shown.folder + u'/' + file);
+        const auto was = before.find(rel);
+        const auto now = after.find(rel);
+        if (was != before.end() && (now == after.end() || !(now->second == was->second)))
+            wrong << rel + QStringLiteral(" (replaced since it was marked, yet touched)");
     }
     if (!wrong.isEmpty())
         Fail(QStringLiteral("Shift+Del over the marked pictures (%1) touched or left: %2; all "

@@ -1,4 +1,5 @@
 #include "picture/UndoManager.h"
+#include "platform/FileStamp.h"
 #include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
@@ -149,6 +150,32 @@ TEST(UndoManager, FailuresLeaveTheHistoryWhereItWas)
     EXPECT_TRUE(undo.CanUndo(f));
     ASSERT_TRUE(undo.Redo(f));
     EXPECT_EQ(ReadFile(f), "third");
+}
+
+// An edit or a step back whose file took its name, and whose folder could
+// not be synced after it, is done: the history moves on with it, and the
+// way back stays.
+TEST(UndoManager, AStepWhoseFolderCannotBeSyncedIsDoneAndKeepsItsWayBack)
+{
+    TempDir dir, temp;
+    const QString f = dir.File(QStringLiteral("f.jpg"));
+    ASSERT_TRUE(WriteFile(f, "state 0"));
+    CUndoManager undo(temp.Path());
+    ASSERT_EQ(undo.Push(f), CUndoManager::kCopied);
+    platform::TakeUnsyncedWrite();
+    platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    ASSERT_TRUE(platform::WriteFileAtomicOver(f, {"state 1"}, platform::CFileStamp::Of(f)));
+    EXPECT_TRUE(platform::TakeUnsyncedWrite());
+    undo.EndEdit(f, true);
+
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "state 0");
+    platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    ASSERT_TRUE(undo.Redo(f));
+    EXPECT_TRUE(platform::TakeUnsyncedWrite());
+    EXPECT_EQ(ReadFile(f), "state 1");
+    ASSERT_TRUE(undo.Undo(f));
+    EXPECT_EQ(ReadFile(f), "state 0");
 }
 
 // The undo of the newest edit copies the file's state first; when setting

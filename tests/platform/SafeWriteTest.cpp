@@ -37,14 +37,23 @@ struct Fault
 {
     WriteStep step;
     int error;
-    bool originalKept; // the folder sync comes after the rename
+    bool landed; // the folder sync comes after the rename: the write is done
 };
 
 constexpr Fault kFaults[] = {
-    {WriteStep::Write, ENOSPC, true},  {WriteStep::Chmod, EPERM, true},
-    {WriteStep::Sync, EIO, true},      {WriteStep::Sync, ENOSPC, true},
-    {WriteStep::Rename, EACCES, true}, {WriteStep::SyncFolder, EIO, false},
+    {WriteStep::Write, ENOSPC, false},  {WriteStep::Chmod, EPERM, false},
+    {WriteStep::Sync, EIO, false},      {WriteStep::Sync, ENOSPC, false},
+    {WriteStep::Rename, EACCES, false}, {WriteStep::SyncFolder, EIO, true},
 };
+
+// Another program puts its own file under path (a new file renamed over it).
+void ReplaceBehindOurBack(const QString& path)
+{
+    const QString theirs = path + QStringLiteral(".theirs");
+    ASSERT_TRUE(WriteFile(theirs, "another program's"));
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()),
+              0);
+}
 
 } // namespace
 
@@ -59,12 +68,19 @@ TEST(SafeWrite, EveryFailedStepIsReportedAndKeepsTheOriginalAndItsMode)
 
         testing_support::WarningCatcher warnings;
         FailNextWriteStep(fault.step, fault.error);
-        EXPECT_FALSE(WriteFileAtomic(path, {"new", " bytes"}));
-        EXPECT_EQ(errno, fault.error);
-        // A mode that cannot be given is said out loud, not left at 0600.
-        EXPECT_EQ(warnings.Warnings().size(), fault.step == WriteStep::Chmod ? 1 : 0);
+        // Done or not done, as the file is: a write whose file took the name
+        // is done, and says its folder was not synced.
+        EXPECT_EQ(WriteFileAtomic(path, {"new", " bytes"}), fault.landed);
+        EXPECT_EQ(TakeUnsyncedWrite(), fault.landed);
+        if (!fault.landed) {
+            EXPECT_EQ(errno, fault.error);
+        }
+        // A mode that cannot be given, or a folder not synced, is said out
+        // loud, not left at 0600 or passed over.
+        const bool said = fault.step == WriteStep::Chmod || fault.landed;
+        EXPECT_EQ(warnings.Warnings().size(), said ? 1 : 0);
         EXPECT_EQ(ReadFile(path),
-                  fault.originalKept ? QByteArray("original bytes") : QByteArray("new bytes"));
+                  fault.landed ? QByteArray("new bytes") : QByteArray("original bytes"));
         EXPECT_EQ(ModeOf(path), 0444u);
         EXPECT_EQ(dir.Entries(), QStringList{"ro.jpg"});
     }
@@ -224,5 +240,78 @@ TEST(SafeWrite, AWriteIsRememberedAsTheFileItWroteNotWhatHoldsTheNameLater)
         EXPECT_FALSE(remembered.IsSameFileAs(CFileStamp::Of(path)));
         // Asked about writes after this one, there are none: the file there now.
         EXPECT_EQ(WrittenStamp(path, WritesSoFar()), CFileStamp::Of(path));
+    }
+}
+
+// A checked replace, each of its steps made to fail in turn, and another
+// program acting between the check and the exchange: the file is as before
+// (false, nothing of ours left) or as after (true), never a third thing,
+// and no file but the program's own is ever removed.
+TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
+{
+    enum class Then
+    {
+        Before, // the file read earlier, unchanged
+        After,  // our new bytes
+        Theirs, // the other program's file, left as it put it
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& path)> arrange;
+        bool written;
+        int error;
+        Then then;
+        bool unsynced;
+        int leftOver; // temporary files left for the sweep
+    } rows[] = {
+        {"the file's sync fails", [](const QString&) { FailNextWriteStep(WriteStep::Sync, EIO); },
+         false, EIO, Then::Before, false, 0},
+        {"the exchange fails", [](const QString&) { FailNextWriteStep(WriteStep::Exchange, EIO); },
+         false, EIO, Then::Before, false, 0},
+        {"the folder's sync fails after the exchange",
+         [](const QString&) { FailNextWriteStep(WriteStep::SyncFolder, EIO); }, true, 0,
+         Then::After, true, 0},
+        {"the old file cannot be removed after the exchange",
+         [](const QString&) { FailNextWriteStep(WriteStep::Unlink, EIO); }, true, 0, Then::After,
+         false, 1},
+        {"another program replaces the file between check and exchange",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] { ReplaceBehindOurBack(path); });
+         },
+         false, ESTALE, Then::Theirs, false, 0},
+        {"... and the exchange back fails",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] { ReplaceBehindOurBack(path); });
+             FailNextWriteStep(WriteStep::SwapBack, EIO);
+         },
+         false, ESTALE, Then::Theirs, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const QString path = dir.File("a.jpg");
+        ASSERT_TRUE(WriteFile(path, "read earlier"));
+        const CFileStamp read = CFileStamp::Of(path);
+        testing_support::WarningCatcher warnings;
+        row.arrange(path);
+        errno = 0;
+        EXPECT_EQ(WriteFileAtomicOver(path, {"edited"}, read), row.written);
+        if (!row.written) {
+            EXPECT_EQ(errno, row.error);
+        }
+        EXPECT_EQ(TakeUnsyncedWrite(), row.unsynced);
+        const QByteArray expected = row.then == Then::Before  ? QByteArray("read earlier")
+                                    : row.then == Then::After ? QByteArray("edited")
+                                                              : QByteArray("another program's");
+        EXPECT_EQ(ReadFile(path), expected);
+        QStringList left = dir.Entries();
+        left.removeOne(QStringLiteral("a.jpg"));
+        ASSERT_EQ(left.size(), row.leftOver) << left.join(u' ').toStdString();
+        // What is left is the file replaced, under a name the sweep removes.
+        for (const QString& name : left) {
+            EXPECT_TRUE(IsSafeFileTempName(name));
+            EXPECT_EQ(ReadFile(dir.File(name)), QByteArray("read earlier"));
+        }
     }
 }

@@ -313,11 +313,18 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             Report(result.stopped, 0, result.failed, {});
             break;
         }
-        Report(QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
-                   .arg(result.total)
-                   .arg(result.renamed)
-                   .arg(result.failed),
-               result.renamed, result.failed, result.failures);
+        QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已顺序命名，%3 张图片未能重命名")
+                           .arg(result.total)
+                           .arg(result.renamed)
+                           .arg(result.failed);
+        // Renamed under another name is renamed, and said so by its names.
+        if (!result.otherNames.isEmpty())
+            text += QStringLiteral("，%1 张图片已改用其他名称：\n%2")
+                        .arg(result.otherNames.size())
+                        .arg(result.otherNames.join(u'\n'));
+        // Not all in sequence: the caption never says success.
+        Report(text, result.renamed + int(result.otherNames.size()),
+               result.failed + int(result.otherNames.size()), result.failures);
         break;
     }
     case kDeleteSmall: {
@@ -363,7 +370,9 @@ void CCombineDlg::RunOperation(WorkFunc operation)
     case kShiftTime: {
         const QTime time = m_time->time();
         const COleDateTimeSpan span(m_days->value(), time.hour(), time.minute(), time.second());
-        const QStringList paths = ScopePaths(list, scope);
+        // The pictures as the user chose them: the one shown, the ones marked.
+        const std::vector<platform::CKnownFile> files =
+            CBatchRunner::CollectFiles(scope, &list, m_host.shown);
         QStringList failures;
         const auto drop = [this, &failures](const QString& path) {
             failures << path;
@@ -377,13 +386,14 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             return false;
         };
         const int adjusted =
-            ShiftExifTimes(paths, span, m_later->isChecked(), snapshot, drop, &progress);
+            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress);
+        const int total = int(files.size());
         QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
-                           .arg(paths.size())
+                           .arg(total)
                            .arg(adjusted);
-        if (adjusted < paths.size())
-            text += QStringLiteral("，%1 张图片未能调整").arg(paths.size() - adjusted);
-        Report(text, adjusted, int(paths.size()) - adjusted, failures);
+        if (adjusted < total)
+            text += QStringLiteral("，%1 张图片未能调整").arg(total - adjusted);
+        Report(text, adjusted, total - adjusted, failures);
         refresh();
         break;
     }

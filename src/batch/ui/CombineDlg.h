@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ui/SkinDialog.h"
+#include "platform/KnownFile.h"
 
 #include <QString>
 
@@ -29,6 +30,8 @@ struct CombineDlgHost
     std::function<void(const QString& path)> dropSnapshot;
     std::function<void()> refresh;                      // files changed or went
     std::function<void(const QString& title)> showJpeg; // after a conversion
+    // The current picture as the viewer showed it when the dialog opened.
+    platform::CKnownFile shown;
 };
 
 // "Orvanta 综合处理": sequential naming, deleting small pictures, converting

@@ -357,6 +357,12 @@ void CCopyMoveDlg::RunOperation()
     if (source.isEmpty() && list)
         source = GetFileFolder(list->GetCurrentPath());
     const QStringList names = list ? CollectScopeNames(*list, GetScope()) : QStringList();
+    // The marked pictures go as they were when marked, never another file
+    // put under one of their names since.
+    std::vector<platform::CKnownFile> seen = m_seen;
+    if (list && GetScope() == SCOPE_SELECTED)
+        for (platform::CKnownFile& marked : list->GetMarkedFiles())
+            seen.push_back(std::move(marked));
     ResetProgress();
     if (CFlatProgressCtrl* bar = GetProgress())
         bar->SetScale(1);
@@ -377,7 +383,7 @@ void CCopyMoveDlg::RunOperation()
             QCoreApplication::processEvents();
             sinceEvents.restart();
         },
-        m_seen, m_undo);
+        seen, m_undo);
     m_allMoved = m_summary.allMoved;
     m_resultText =
         (move ? QStringLiteral("已转移%1张图片到“%2”") : QStringLiteral("已拷贝%1张图片到“%2”"))

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 // Template 228 is 235 x 163 dialog units.
@@ -225,10 +227,14 @@ void CDeleteDlg::DoDelete()
     };
     m_run = RunDeletion(*m_list, m_scope, m_choices, m_undo, m_edits, progress,
                         m_shown.IsEmpty() ? nullptr : &m_shown);
-    if (!m_run.failed.empty()) {
-        ShowMessageDlg(this,
-                       QStringLiteral("以下图片未能删除：\n") +
-                           DeleteFailureLines(m_run).mid(0, 10).join(u'\n'),
+    if (!m_run.failed.empty() || !m_run.partly.empty()) {
+        // A picture with nothing to remove was not to be deleted.
+        const bool notDeleted =
+            std::any_of(m_run.failed.begin(), m_run.failed.end(), [](const DeleteFailure& failure) {
+                return failure.outcome != DeleteOutcome::Unchanged;
+            });
+        const QString head = notDeleted ? QStringLiteral("以下图片未能删除：\n") : QString();
+        ShowMessageDlg(this, head + DeleteFailureLines(m_run).mid(0, 10).join(u'\n'),
                        QStringLiteral("请注意"), MB_OK | MB_ICONWARNING);
     }
 }

@@ -420,6 +420,7 @@ ResizeRunOptions CResizeDlg::CollectOptions() const
     options.overwrite = m_overwrite->isChecked() && !options.packRar;
     options.chosenFolder = m_chosen->isChecked();
     options.chosenPath = m_outputFolder;
+    options.shown = m_shown;
     return options;
 }
 

@@ -64,6 +64,8 @@ public:
     // an empty text. An empty function brings the dialog back.
     using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
     static void SetFolderChooser(FolderChooser chooser);
+    // The current picture as the viewer showed it when the dialog opened.
+    void SetShownFile(const platform::CKnownFile& shown) { m_shown = shown; }
 
     // The outcome of the run that closed the dialog with OK.
     const ResizeRunResult& GetResult() const { return m_result; }
@@ -101,6 +103,7 @@ private:
     void WriteProfile();
 
     CPhotoList* m_list;
+    platform::CKnownFile m_shown;
     bool m_archiverFound;
     bool m_initialising = true;
     bool m_running = false;

@@ -25,6 +25,7 @@ bool RunCombineDialog(CViewerContext& view)
     dialogHost.list = &host->GetPhotoList();
     dialogHost.fileUndo = &view.GetFileUndoStore();
     dialogHost.edits = edits;
+    dialogHost.shown = SeenFile(view);
     // The files whose edits the history is told of once the dialog is done.
     auto pushed = std::make_shared<QStringList>();
     dialogHost.pushSnapshot = [guard, edits, pushed](const QString& path) {

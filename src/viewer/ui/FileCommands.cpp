@@ -162,7 +162,8 @@ bool OnDelete(CViewerContext& view)
         view.Window()->update();
         return false;
     }
-    Say(view, QStringLiteral("已删除，正在刷新……"));
+    // A picture deleted whose later step failed says what went wrong.
+    Say(view, run.partly.empty() ? QStringLiteral("已删除，正在刷新……") : run.partly.front().line);
     // The edit history goes with its file: deleted, or its original put back
     // in its place (another file, which the history must never write over).
     const platform::CKnownFile edited = view.GetUndoManager().KnownFile(oldPath);
@@ -258,6 +259,9 @@ bool DuplicatePicture(CViewerContext& view)
 
 bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
 {
+    // The picture replaced is the one shown when the command began, not
+    // whatever holds its name once a file is chosen.
+    const platform::CKnownFile seen = SeenFile(view);
     QString chosen;
     {
         PanelsHidden hidden(view);
@@ -270,8 +274,8 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
                       platform::DisplayName(GetFileName(chosen)));
         return false;
     }
-    const QString path = view.GetFullPath();
-    const QString folder = view.GetFolder();
+    const QString path = seen.path;
+    const QString folder = GetFileFolder(path);
     QString target;
     bool snapshot = false;
     if (replace) {
@@ -292,7 +296,6 @@ bool ReplaceOrInsertPicture(CViewerContext& view, bool replace)
     // The copy is written beside the target and renamed into place, so a
     // failed copy leaves the picture as it was. It replaces only the picture
     // the user sees (a link's picture, the link staying a link).
-    const platform::CKnownFile seen = SeenFile(view);
     const bool copied = replace ? platform::CopyFileOver(chosen, path, seen.stamp)
                                 : platform::CopyFile(chosen, target, true);
     if (!copied) {

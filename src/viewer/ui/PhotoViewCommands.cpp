@@ -592,7 +592,9 @@ void CPhotoView::OnMark()
 {
     CPhotoList& list = m_main->GetPhotoList();
     const int current = list.GetCurrent();
-    list.SetMark(current, list.GetMark(current) != 0 ? 0 : 1);
+    // The mark holds the picture as it is shown, not whatever holds its name later.
+    const platform::CKnownFile seen = SeenFile(*this);
+    list.SetMark(current, list.GetMark(current) != 0 ? 0 : 1, &seen);
     update(QRect(width() - 200, 0, 200, 60));
 }
 

@@ -24,6 +24,7 @@
 #include "platform/NativePath.h"
 #include "platform/OutsideProgram.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "viewer/PictureEdits.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/ViewerCommandTable.h"
@@ -105,10 +106,20 @@ bool AutoUprightOf(CViewerContext& view)
 // told and nothing changes.
 bool SnapshotTaken(CViewerContext& view, const CEditSnapshot& snapshot)
 {
+    // What an earlier write left unsaid is not this edit's.
+    platform::TakeUnsyncedWrite();
     if (!snapshot.Failed())
         return true;
     Say(view, kSnapshotFailed);
     return false;
+}
+
+// An edit whose file took its name is done, with its undo; a folder that
+// could not be synced after it is said, as a power cut may still undo it.
+void SayWhenUnsynced(CViewerContext& view)
+{
+    if (platform::TakeUnsyncedWrite())
+        Say(view, QStringLiteral("已完成，但未能同步到磁盘，断电可能使更改丢失"));
 }
 
 // The shown picture turns with its file when that is cheap: decoded at the
@@ -159,6 +170,7 @@ bool RotatePicture(CViewerContext& view, int angle)
         // The user expects a turn that loses nothing: say when it could not.
         if (out.reencoded)
             Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
+        SayWhenUnsynced(view);
         return true;
     }
     view.ResumeFileWatch(watched);
@@ -267,6 +279,7 @@ bool ApplyFilter(CViewerContext& view, int effect)
     CImageFilter::SetFailureNotifier({});
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
+        SayWhenUnsynced(view);
         return true;
     }
     snapshot.Drop();
@@ -317,6 +330,7 @@ bool MinimizeFileSize(CViewerContext& view)
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
         Say(view, QString::asprintf("%.2fK -> %.2fK", out.oldSize / 1024.0, out.newSize / 1024.0));
+        SayWhenUnsynced(view);
         return true;
     }
     snapshot.Drop();
@@ -358,6 +372,7 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
     // program's edit, the file shown), checked as the new file takes its place.
     const platform::CFileStamp seen = SeenFile(view).stamp;
     platform::KnownFileState refused = platform::KnownFileState::Same;
+    platform::TakeUnsyncedWrite();
     if (!(redo ? undo.Redo(path, seen, &refused) : undo.Undo(path, seen, &refused))) {
         if (refused != platform::KnownFileState::Same) {
             RefuseOtherFile(view, path, refused);
@@ -367,6 +382,7 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
         return false;
     }
     view.RefreshAfterEdit();
+    SayWhenUnsynced(view);
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kResultMs = 3000;
@@ -33,18 +35,26 @@ bool RunResizeCommand(CViewerContext& view)
     }
     view.HidePanels();
     CResizeDlg dialog(view.Window(), &host->GetPhotoList(), CRarArchiver().IsInstalled());
+    // "当前图片" is the picture shown now, not whatever holds its name at OK.
+    dialog.SetShownFile(SeenFile(view));
     const int answer = dialog.DoModal();
     view.RestorePanels();
     // Only a picture that is as it was has nothing to undo, whatever the
-    // run reported.
+    // run reported; and one the run left alone because another program put
+    // its own file there has nothing either: its undo would write over that file.
     const bool shownChanged = !(platform::CFileStamp::Of(shown) == before);
-    if (!shownChanged)
+    const ResizeRunResult& result = dialog.GetResult();
+    const auto& problems = result.totals.problems;
+    const bool leftAlone =
+        answer == IDOK && std::any_of(problems.begin(), problems.end(), [&](const auto& problem) {
+            return problem.path == shown && problem.result == BatchItemResult::Changed;
+        });
+    if (!shownChanged || leftAlone)
         snapshot.Drop();
-    else
+    if (shownChanged)
         view.RefreshAfterEdit();
     if (answer != IDOK)
         return false;
-    const ResizeRunResult& result = dialog.GetResult();
     // The folder of the results goes into the folder history and the recent
     // folders, where the user finds it.
     if (!result.outputFolder.isEmpty())
