@@ -54,6 +54,17 @@ bool CFileUndoEntry::IsEmpty() const
     return m_edits.empty() && m_pictures.empty() && m_psCopies.empty();
 }
 
+void CFileUndoEntry::Forget(const QString& path)
+{
+    for (auto* map : {&m_edits, &m_pictures, &m_psCopies}) {
+        const auto it = map->find(path);
+        if (it == map->end())
+            continue;
+        platform::RemoveFile(it->second);
+        map->erase(it);
+    }
+}
+
 QStringList CFileUndoEntry::BackupFiles() const
 {
     QStringList files;

@@ -37,6 +37,8 @@ public:
     int GetKind() const { return m_kind; }
     // True when the step holds no backup any more.
     bool IsEmpty() const;
+    // Drops the backup of the file at path, which did not go after all.
+    void Forget(const QString& path);
     bool HoldsEdits() const { return !m_edits.empty(); }
     // The backup files the step still holds (tests look at them).
     QStringList BackupFiles() const;

@@ -75,6 +75,16 @@ void CFileUndoStore::DropNewest()
         m_stack.pop_back();
 }
 
+void CFileUndoStore::ForgetInNewest(const QStringList& paths)
+{
+    if (m_stack.empty())
+        return;
+    for (const QString& path : paths)
+        m_stack.back()->Forget(path);
+    if (m_stack.back()->IsEmpty())
+        m_stack.pop_back();
+}
+
 bool CFileUndoStore::CanUndo(bool* restoresEdit) const
 {
     if (restoresEdit)

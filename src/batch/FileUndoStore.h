@@ -49,6 +49,10 @@ public:
     // Drops the newest step and its backups: the operation it was taken for
     // changed nothing.
     void DropNewest();
+    // Forgets the newest step's backups of the files at paths, which the
+    // operation left where they were: its undo must not bring back a second
+    // copy of them beside the first.
+    void ForgetInNewest(const QStringList& paths);
     // Whether a step is held; restoresEdit tells whether the newest one holds
     // edit backups.
     bool CanUndo(bool* restoresEdit = nullptr) const;

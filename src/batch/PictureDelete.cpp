@@ -276,10 +276,18 @@ DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoice
                            : tell(OutcomeOf(state), platform::KnownFileRefusal(picture, state));
             }
             // The picture is gone and its undo step is its only copy: kept
-            // whatever becomes of the companions.
-            if (DeleteFileUnit(unit, nullptr, interim) != DeleteOutcome::Done)
+            // whatever becomes of the companions, less those that stayed.
+            if (DeleteFileUnit(unit, nullptr, interim) != DeleteOutcome::Done) {
+                if (undo) {
+                    QStringList stayed;
+                    for (const QString& file : unit)
+                        if (platform::PathExists(file))
+                            stayed << file;
+                    undo->ForgetInNewest(stayed);
+                }
                 return tell(DeleteOutcome::PartlyDone,
                             QStringLiteral("%1 已删除，但其附属文件未能删除").arg(shownName));
+            }
         } else {
             const DeleteOutcome outcome =
                 DeleteFileUnit(unit, unit.value(0) == path ? &picture : nullptr);
