@@ -9,6 +9,7 @@
 #include "platform/NativePath.h"
 #include "platform/TempFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -38,6 +39,16 @@ bool PutBack(const QString& backup, const QString& target)
     return platform::CopyFile(backup, target, true);
 }
 
+// The file's bytes by their hash; empty when it cannot be read.
+QByteArray HashOf(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
 } // namespace
 
 CFileUndoEntry::CFileUndoEntry(const CFileUndoStore* store) : m_store(store) {}
@@ -52,6 +63,12 @@ CFileUndoEntry::~CFileUndoEntry()
 bool CFileUndoEntry::IsEmpty() const
 {
     return m_edits.empty() && m_pictures.empty() && m_psCopies.empty();
+}
+
+void CFileUndoEntry::SetMovedAside(const platform::CKnownFile& copy)
+{
+    m_movedAside = copy;
+    m_movedAsideHash = HashOf(copy.path);
 }
 
 void CFileUndoEntry::Forget(const QString& path)
@@ -241,12 +258,20 @@ void CFileUndoEntry::MoveAsideBack()
 {
     if (m_kind != CFileUndoStore::kPictureMoveAside || m_pictures.empty() || !m_psCopies.empty())
         return;
+    // Only the copy the delete put there: a file another program put under
+    // the name since stays, and the picture comes back under a free title.
     const QString path = m_pictures.begin()->first;
     const QString ps = GetBackupPath(path);
-    if (FileExists(path) && !FileExists(ps)) {
-        platform::MakePath(GetFileFolder(ps));
-        platform::MoveFile(path, ps, false);
+    if (m_movedAside.IsEmpty() || m_movedAside.path != path || FileExists(ps))
+        return;
+    platform::CKnownFile copy = m_movedAside;
+    if (platform::CheckKnownFile(copy) != platform::KnownFileState::Same) {
+        copy = platform::CKnownFile::Of(path);
+        if (HashOf(path) != m_movedAsideHash)
+            return;
     }
+    platform::MakePath(GetFileFolder(ps));
+    platform::GatedRename(copy, ps);
 }
 
 QString CFileUndoEntry::Restore(QStringList* cameBack)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/KnownFile.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <map>
@@ -25,6 +28,10 @@ public:
     // The picture the step's edits belong to (the one shown when its
     // companions were deleted): the one to show again once they are back.
     void SetOwner(const QString& path) { m_owner = path; }
+    // The "PS" copy the delete put in the picture's place, as it stands
+    // there: the undo moves it back to "PS" only while it is that file, or
+    // its very bytes (a later step's undo may have put it back).
+    void SetMovedAside(const platform::CKnownFile& copy);
     // Puts the backups back and returns the picture to show again; empty when
     // nothing was restored. The picture, its companions and its "PS" copy
     // come back as one unit under one title: their own while every name of
@@ -62,6 +69,8 @@ private:
     const CFileUndoStore* m_store;
     int m_kind = 0;
     QString m_owner;
+    platform::CKnownFile m_movedAside;
+    QByteArray m_movedAsideHash;
     std::map<QString, QString> m_edits;    // edited file -> backup (kind 4)
     std::map<QString, QString> m_pictures; // picture -> backup (kinds 1, 2, 3)
     std::map<QString, QString> m_psCopies; // "PS" copy -> backup (kinds 0, 2)

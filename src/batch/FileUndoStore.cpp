@@ -85,6 +85,12 @@ void CFileUndoStore::ForgetInNewest(const QStringList& paths)
         m_stack.pop_back();
 }
 
+void CFileUndoStore::SetMovedAsideInNewest(const platform::CKnownFile& copy)
+{
+    if (!m_stack.empty())
+        m_stack.back()->SetMovedAside(copy);
+}
+
 bool CFileUndoStore::CanUndo(bool* restoresEdit) const
 {
     if (restoresEdit)

@@ -7,6 +7,9 @@
 #include <vector>
 
 class CFileUndoEntry;
+namespace platform {
+struct CKnownFile;
+}
 
 // Undo of the file operations that destroy or change picture files
 // (deleting a picture, its "PS" copy or both, stripping its metadata):
@@ -53,6 +56,9 @@ public:
     // operation left where they were: its undo must not bring back a second
     // copy of them beside the first.
     void ForgetInNewest(const QStringList& paths);
+    // Tells the newest step which file the operation put in its picture's
+    // place (a kept "PS" copy), for its undo to move back.
+    void SetMovedAsideInNewest(const platform::CKnownFile& copy);
     // Whether a step is held; restoresEdit tells whether the newest one holds
     // edit backups.
     bool CanUndo(bool* restoresEdit = nullptr) const;

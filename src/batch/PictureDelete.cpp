@@ -275,6 +275,8 @@ DeleteOutcome DeletePictureFiles(CPhotoList& list, int index, const DeleteChoice
                            ? tell(DeleteOutcome::Failed, notDeleted)
                            : tell(OutcomeOf(state), platform::KnownFileRefusal(picture, state));
             }
+            if (undo)
+                undo->SetMovedAsideInNewest(platform::CKnownFile::Of(path));
             // The picture is gone and its undo step is its only copy: kept
             // whatever becomes of the companions, less those that stayed.
             if (DeleteFileUnit(unit, nullptr, interim) != DeleteOutcome::Done) {

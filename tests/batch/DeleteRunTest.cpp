@@ -537,6 +537,42 @@ TEST(DeleteRun, AKeptCopyInThePicturesPlaceKeepsItsUndo)
     }
 }
 
+// The undo of a delete that put the kept copy in the picture's place moves
+// that copy back to "PS" only while it is the file there: a file another
+// program put under the name since stays where it is, and the picture comes
+// back beside it under a free title, never with the stranger as its copy.
+TEST(DeleteRun, TheUndoOfAKeptCopyLeavesAFileAnotherProgramPutInItsPlace)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by another program" : "as the delete left it");
+        Folder f({"a.jpg", "PS/a.jpg", "b.jpg"});
+        f.Make(QStringLiteral("a.jpg"), "edited picture");
+        f.Make(QStringLiteral("PS/a.jpg"), "the copy");
+        f.Current("a", "jpg");
+        CFileUndoStore undo;
+        const DeleteRunResult run = RunDeletion(f.list, 1, PictureOnly(), &undo, nullptr);
+        ASSERT_EQ(run.done, 1);
+        ASSERT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("the copy"));
+        if (replaced) {
+            f.Make(QStringLiteral("a.tmp"), "another program's a");
+            ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("a.jpg"))));
+            ASSERT_TRUE(
+                QFile::rename(f.Path(QStringLiteral("a.tmp")), f.Path(QStringLiteral("a.jpg"))));
+        }
+        const QString back = undo.Undo();
+        if (replaced) {
+            EXPECT_EQ(back, f.Path(QStringLiteral("a-1.jpg")));
+            EXPECT_EQ(ReadFile(f.Path(QStringLiteral("a.jpg"))), QByteArray("another program's a"));
+            EXPECT_FALSE(f.Has("PS/a.jpg"));
+            EXPECT_EQ(ReadFile(back), QByteArray("edited picture"));
+        } else {
+            EXPECT_EQ(back, f.Path(QStringLiteral("a.jpg")));
+            EXPECT_EQ(ReadFile(f.Path(QStringLiteral("PS/a.jpg"))), QByteArray("the copy"));
+            EXPECT_EQ(ReadFile(back), QByteArray("edited picture"));
+        }
+    }
+}
+
 // The delete dialog's boxes for the metadata: done only where a file lost
 // something; a file with nothing to remove, or a format that cannot lose
 // it so, is left as it was and said so, never reported as deleted.

@@ -1,5 +1,6 @@
 #include "batch/FileUndoStore.h"
 #include "batch/FileUndoEntry.h"
+#include "platform/KnownFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -172,17 +173,49 @@ TEST(FileUndoStore, DeletedCompanionsNeverOverwriteAFileThatTookTheirName)
     EXPECT_FALSE(store.CanUndo());
 }
 
-TEST(FileUndoStore, KindOneMovesAReturnedPictureToItsPsPath)
+// Kind one moves the copy that took the picture's place back to its "PS"
+// path, the very file the delete put there or its bytes; any other file
+// under the name stays, and the picture comes back beside it.
+TEST(FileUndoStore, KindOneMovesOnlyItsOwnCopyToItsPsPath)
 {
-    Pictures p;
-    p.Write("a.jpg", "old");
-    CFileUndoStore store;
-    ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPictureMoveAside));
-    p.Write("a.jpg", "edited meanwhile");
-
-    EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
-    EXPECT_EQ(ReadFile(p.Path("a.jpg")), "old");
-    EXPECT_EQ(ReadFile(p.Ps("a.jpg")), "edited meanwhile");
+    struct Row
+    {
+        const char* what;
+        bool told;       // the step knows the copy it put in place
+        const char* now; // what is at a.jpg at the undo
+        bool movedBack;
+    };
+    const Row rows[] = {
+        {"the copy as put there", true, nullptr, true},
+        {"the copy's bytes put back by another undo", true, "the copy", true},
+        {"another program's file", true, "another program's", false},
+        {"a step that put no copy there", false, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Pictures p;
+        p.Write("a.jpg", "old");
+        CFileUndoStore store;
+        ASSERT_TRUE(store.Backup(p.Folder(), "a.jpg", CFileUndoStore::kPictureMoveAside));
+        p.Write("a.jpg", "the copy");
+        if (row.told)
+            store.SetMovedAsideInNewest(platform::CKnownFile::Of(p.Path("a.jpg")));
+        if (row.now) {
+            ASSERT_TRUE(QFile::remove(p.Path("a.jpg")));
+            p.Write("a.jpg", row.now);
+        }
+        const QByteArray there = ReadFile(p.Path("a.jpg"));
+        if (row.movedBack) {
+            EXPECT_EQ(store.Undo(), p.Path("a.jpg"));
+            EXPECT_EQ(ReadFile(p.Path("a.jpg")), "old");
+            EXPECT_EQ(ReadFile(p.Ps("a.jpg")), "the copy");
+        } else {
+            EXPECT_EQ(store.Undo(), p.Path("a-1.jpg"));
+            EXPECT_EQ(ReadFile(p.Path("a-1.jpg")), "old");
+            EXPECT_EQ(ReadFile(p.Path("a.jpg")), there);
+            EXPECT_FALSE(QFile::exists(p.Ps("a.jpg")));
+        }
+    }
 }
 
 // A file that took the old place is never overwritten: the backup comes back
