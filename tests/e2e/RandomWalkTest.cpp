@@ -1436,7 +1436,13 @@ void Walk::Range()
     }
     // The pictures from the start to the shown one, by the names in the
     // folder now: marked, though a change since may have moved the ends.
+    // Every mark is set anew, as each file is now, when the start is found
+    // by its name: the marks before are no longer sure either way.
     if (m_rangeStart->folder == m_shown->folder) {
+        auto& marks = m_marks[m_shown->folder];
+        for (const auto& [file, stamp] : marks)
+            m_maybeMarks[m_shown->folder].insert(file);
+        marks.clear();
         bool inside = false;
         for (const QString& file : Pictures(m_shown->folder)) {
             const bool end = file == m_rangeStart->file || file == m_shown->file;
