@@ -167,6 +167,11 @@ void OpenCombined(OrvantaSession& s)
     SayYes(s);
 }
 
+bool IsPicture(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".jpg")) || path.endsWith(QStringLiteral(".png"));
+}
+
 // Some file is under an interim or temporary name.
 bool Interim(const KillCase& kind, const Hashes& before, const QStringList& files)
 {
@@ -174,12 +179,13 @@ bool Interim(const KillCase& kind, const Hashes& before, const QStringList& file
                        [&](const QString& path) { return !kind.endName(before, path); });
 }
 
-// That, and another file has its new name already.
+// That, and another picture has its new name already (a companion may
+// take its new name as a second name before its picture moves).
 bool InterimAndRenamed(const KillCase& kind, const Hashes& before, const QStringList& files)
 {
     return Interim(kind, before, files) &&
            std::any_of(files.begin(), files.end(), [&](const QString& path) {
-               return !before.count(path) && kind.endName(before, path);
+               return !before.count(path) && kind.endName(before, path) && IsPicture(path);
            });
 }
 
@@ -867,11 +873,6 @@ KillCase Delete()
         },
         gone,
     };
-}
-
-bool IsPicture(const QString& path)
-{
-    return path.endsWith(QStringLiteral(".jpg")) || path.endsWith(QStringLiteral(".png"));
 }
 
 // Every file under root, hidden ones too, by its path relative to root.
