@@ -237,7 +237,13 @@ bool UndoDelete(CViewerContext& view)
     QStringList names;
     for (const QString& file : cameBack)
         names << platform::DisplayName(GetFileName(file));
-    OpenInHost(view, restored);
+    // Shown when the list lists its type; else the viewer stays where it is:
+    // the list never moves to a folder whose picture it cannot show.
+    QString title;
+    QString ext;
+    SplitTitleAndExt(GetFileName(restored), title, ext);
+    if (ListOf(view).GetExtensionFilter().count(ext.toLower()))
+        OpenInHost(view, restored);
     Say(view, picture ? QStringLiteral("已恢复删除的原始图片格式")
                       : QStringLiteral("已恢复：") + names.join(QStringLiteral(", ")));
     return true;
