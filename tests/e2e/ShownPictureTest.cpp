@@ -134,7 +134,12 @@ void OthersUntouched(const std::map<QString, QByteArray>& before,
             EXPECT_EQ(found->second, hash) << name.toStdString() << " was changed";
         }
     }
-    EXPECT_LE(after.size(), before.size());
+    QStringList added;
+    for (const auto& [name, hash] : after) {
+        if (!before.count(name))
+            added << name;
+    }
+    EXPECT_LE(after.size(), before.size()) << added.join(u' ').toStdString() << " new";
 }
 
 } // namespace
@@ -406,8 +411,11 @@ TEST_P(EndToEndShownPictureCommands, EachActsOnTheShownPictureAfterItsFolderWasR
         ASSERT_TRUE(s.Key(kViewer, QString::fromLatin1(row.keys)));
         if (row.answer)
             row.answer(s, title);
+        // A write is done when its file holds the new bytes and the old ones,
+        // which stay a moment under a name of the write's own, are gone.
         EXPECT_TRUE(OrvantaSession::WaitFor([&] {
-            return DidItsWork(row.effect, paths, title, picture);
+            return DidItsWork(row.effect, paths, title, picture) &&
+                   FileHashes(album.folder).size() <= before.size();
         })) << "the shown picture was not acted on";
         OthersUntouched(before, FileHashes(album.folder), title);
         const bool gone = row.effect == Effect::Removed || row.effect == Effect::Moved;
