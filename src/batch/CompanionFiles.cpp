@@ -26,11 +26,13 @@ CompanionFiles CompanionsOfPicture(const CFolderNames& names, const QString& nam
     const QString thumbnailName = GetCompanionPath(name);
     const QString thumbnail = thumbnailName.isEmpty() ? QString() : names.Find(thumbnailName);
     const QStringList files = names.FilesWithTitle(GetFileTitle(name));
-    const bool twin = road != CompanionRoad::Copy &&
-                      std::any_of(files.begin(), files.end(), [&](const QString& f) {
-                          return f != name && !goingAlong.contains(f) &&
-                                 IsPictureExtension(QStringView(GetFileExt(f)).mid(1));
-                      });
+    // A camera RAW file shares nothing: the sidecar of the pair is the other picture's.
+    const QStringList twins = TwinsOfPicture(names, name);
+    const bool twin =
+        road != CompanionRoad::Copy &&
+        std::any_of(twins.begin(), twins.end(), [&](const QString& f) {
+            return !goingAlong.contains(f) && !IsRawExtension(QStringView(GetFileExt(f)).mid(1));
+        });
     for (const QString& other : files) {
         const QString ext = GetFileExt(other).mid(1);
         if (other == thumbnail) {
@@ -49,6 +51,17 @@ CompanionFiles CompanionsOfPicture(const CFolderNames& names, const QString& nam
             found.known << other;
     }
     return found;
+}
+
+QStringList TwinsOfPicture(const CFolderNames& names, const QString& name)
+{
+    QStringList twins;
+    for (const QString& other : names.FilesWithTitle(GetFileTitle(name))) {
+        const QString ext = GetFileExt(other).mid(1);
+        if (other != name && (IsPictureExtension(ext) || IsRawExtension(ext)))
+            twins << other;
+    }
+    return twins;
 }
 
 CompanionFiles FindCompanionFiles(const QString& picturePath)

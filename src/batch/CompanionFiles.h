@@ -38,6 +38,11 @@ enum class CompanionRoad
 // road that takes the twins too (goingAlong names them).
 CompanionFiles CompanionsOfPicture(const CFolderNames& names, const QString& name,
                                    CompanionRoad road, const QStringList& goingAlong = {});
+// The twins of the picture called name: the other pictures of its title in
+// the folder names lists ("a.JPG" beside "a.jpg", the JPEG beside a camera
+// RAW file), each a picture of its own that is never another's companion on
+// a move; a run that takes two of them moves them as one unit.
+QStringList TwinsOfPicture(const CFolderNames& names, const QString& name);
 // The same for the picture at picturePath on a delete, reading its folder.
 CompanionFiles FindCompanionFiles(const QString& picturePath);
 bool IsKnownCompanionExtension(const QString& ext);

@@ -1,6 +1,5 @@
 #include "batch/CopyMovePictures.h"
 
-#include "base/Extensions.h"
 #include "base/PathUtils.h"
 #include "batch/CompanionFiles.h"
 #include "batch/FileUndoStore.h"
@@ -201,12 +200,9 @@ QStringList CTransfer::CompanionsOf(const QString& name, const QStringList& twin
 QStringList CTransfer::TwinsOf(const QString& name) const
 {
     QStringList twins;
-    for (const QString& other : m_names.FilesWithTitle(GetFileTitle(name))) {
-        const QString ext = GetFileExt(other).mid(1);
-        if (other != name && m_runNames.contains(other) && !m_carried.contains(other) &&
-            (IsPictureExtension(ext) || IsRawExtension(ext)))
+    for (const QString& other : TwinsOfPicture(m_names, name))
+        if (m_runNames.contains(other) && !m_carried.contains(other))
             twins << other;
-    }
     return twins;
 }
 

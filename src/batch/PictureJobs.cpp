@@ -151,12 +151,16 @@ QString ConvertTargetPath(const QString& path, const QStringList& taken)
     QString candidate = base + QStringLiteral(".jpg");
     if (free(candidate))
         return candidate;
-    const CFolderNames names(path.left(slash));
+    CFolderNames names(path.left(slash));
+    const CFolderNames* backups = names.Backups();
     for (int n = 1; n <= kMaxFreeNameTries; ++n) {
         candidate = base + QStringLiteral("(%1).jpg").arg(n);
+        const QString title = GetFileTitle(candidate);
         // A new title: a file of it already there (another picture's sidecar)
-        // would come to belong to the converted picture.
-        if (free(candidate) && names.FilesWithTitle(GetFileTitle(candidate)).isEmpty())
+        // would come to belong to the converted picture, and a copy of it
+        // left in "PS" to the source, which takes the title before it goes.
+        if (free(candidate) && names.FilesWithTitle(title).isEmpty() &&
+            (!backups || backups->FilesWithTitle(title).isEmpty()))
             return candidate;
     }
     return {};

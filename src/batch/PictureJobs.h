@@ -146,7 +146,8 @@ CBatchResult RunBatchConvertToJpeg(CBatchRunner& runner, int scope, CPhotoList* 
 int EditQuality(const CPicture& picture);
 
 // The JPEG name a conversion of path writes: path with ".jpg" for its
-// extension, or the first "name(n).jpg" whose title no file has (names
-// compared without regard to case), passing over the paths in taken; empty
-// when path has no extension or no name is free.
+// extension, or the first "name(n).jpg" whose title no file has, beside it
+// or in its "PS" folder (names compared without regard to case), passing
+// over the paths in taken; empty when path has no extension or no name is
+// free.
 QString ConvertTargetPath(const QString& path, const QStringList& taken = {});

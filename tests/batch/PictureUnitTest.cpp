@@ -233,6 +233,34 @@ TEST(PictureUnit, EveryRoadTakesAndGivesBackWholeUnitsOnly)
          {"m/d.jpg", "m/d.xmp"},
          {},
          {}},
+        {"convert deleting the original beside a twin: each keeps its own PS copy",
+         {"m/d.png", "m/PS/d.png", "m/d.jpg", "m/PS/d.jpg", "m/d.xmp"},
+         [](Unit& u) {
+             ASSERT_TRUE(u.f.Load());
+             const ConvertResult result =
+                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
+             EXPECT_EQ(result.converted, 1);
+             EXPECT_TRUE(result.notDeleted.isEmpty());
+             EXPECT_TRUE(QFileInfo::exists(u.f.Path("d(1).jpg")));
+         },
+         {"m/d.png", "m/PS/d.png", "m/d(1).png", "m/PS/d(1).png", "m/d(1).xmp", "m/PS/d(1).jpg"},
+         {"m/d.jpg", "m/PS/d.jpg", "m/d.xmp"},
+         {},
+         {}},
+        {"convert deleting the original beside a copy of no picture left in PS",
+         {"m/d.png", "m/d.jpg", "m/PS/d(1).png"},
+         [](Unit& u) {
+             ASSERT_TRUE(u.f.Load());
+             const ConvertResult result =
+                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
+             EXPECT_EQ(result.converted, 1);
+             EXPECT_TRUE(result.notDeleted.isEmpty());
+             EXPECT_TRUE(QFileInfo::exists(u.f.Path("d(2).jpg")));
+         },
+         {"m/d.png", "m/d(1).jpg", "m/d(1).png", "m/d(2).png"},
+         {"m/d.jpg", "m/PS/d(1).png"},
+         {},
+         {}},
         {"convert beside a copy of no picture left in PS",
          {"m/f.png", "m/PS/f.jpg"},
          [](Unit& u) {

@@ -183,10 +183,11 @@ TEST(EndToEndUnits, NumberingLeavesACopyOfNoPictureAlone)
     LeaveViewerAndQuit(s, program);
 }
 
-// Converting with "删除原图片" beside a twin that has a sidecar, and a
-// picture with a "PS" copy: each original goes with its own copy only (the
-// twin keeps the sidecar of the title), the report counts what the files
-// show, and Alt+Z gives each original back under its own name.
+// Converting with "删除原图片" beside a twin that has a sidecar, each with
+// a "PS" copy, and a picture with a "PS" copy: each original goes with its
+// own copy only (the twin keeps the sidecar of the title and its copy), the
+// report counts what the files show, and Alt+Z gives each original back
+// under its own name.
 TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
 {
     ORVANTA_START_SESSION(s);
@@ -203,6 +204,9 @@ TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
     ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("DSCN0010.jpg")),
                             folder + QStringLiteral("/d.jpg")));
     ASSERT_TRUE(WriteFile(folder + QStringLiteral("/d.xmp"), "the title's sidecar"));
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/d.png"), folder + QStringLiteral("/PS/d.png")));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/PS/d.jpg"), "the twin's copy"));
     ASSERT_TRUE(WriteFile(folder + QStringLiteral("/e.xmp"), "e's sidecar"));
     ASSERT_TRUE(
         QFile::copy(folder + QStringLiteral("/e.png"), folder + QStringLiteral("/PS/e.png")));
@@ -221,7 +225,11 @@ TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
         << Messages(s).join(u'|').toStdString();
     ASSERT_TRUE(s.Key(kMessage, QStringLiteral("shift+Tab Return")));
     ASSERT_TRUE(OrvantaSession::WaitFor(
-        [&] { return SaidSomething(s, QStringLiteral("2 张图片转换成功")); }, 30000))
+        [&] {
+            return SaidSomething(
+                s, QStringLiteral("待处理 3 张图片，2 张图片转换成功，0张图片转换失败"));
+        },
+        30000))
         << Messages(s).join(u'|').toStdString();
     EXPECT_FALSE(SaidSomething(s, QStringLiteral("未能删除")));
     s.Shot(QStringLiteral("report"));
@@ -232,14 +240,14 @@ TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
     QStringList names;
     for (const auto& [path, hash] : after)
         names << path;
-    EXPECT_EQ(names, (QStringList{"d(1).jpg", "d.jpg", "d.xmp", "e.jpg", "e.xmp"}));
-    for (const char* kept : {"d.jpg", "d.xmp", "e.xmp"})
+    EXPECT_EQ(names, (QStringList{"PS/d.jpg", "d(1).jpg", "d.jpg", "d.xmp", "e.jpg", "e.xmp"}));
+    for (const char* kept : {"d.jpg", "d.xmp", "PS/d.jpg", "e.xmp"})
         EXPECT_EQ(after.at(QString::fromLatin1(kept)), before.at(QString::fromLatin1(kept)))
             << kept;
 
     // Two deletes, two steps: the newest first.
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder).size() == 6; }));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder).size() == 8; }));
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
     Hashes wanted = before;
     wanted["d(1).jpg"] = after.at("d(1).jpg");

@@ -20,6 +20,7 @@ using program_windows::kMain;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 const QString kResizeDialog = QStringLiteral("Orvanta 批量缩放");
+const QString kNotice = QStringLiteral("Orvanta");
 
 // The folders of the history tree the program left in its profile.
 QStringList HistoryFolders(const OrvantaSession& s)
@@ -156,6 +157,57 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     const QRect area = OrvantaSession::PictureArea(shot);
     EXPECT_LE(area.width(), 482);
     EXPECT_GE(area.height(), 355);
+    LeaveViewerAndQuit(s, program);
+}
+
+// "指定目录" naming the pictures' own folder is writing them over: no copy
+// beside them, each original kept as an edit of its own, which Ctrl+Z over
+// the marked pictures gives back byte for byte.
+TEST(EndToEnd, CtrlRIntoThePicturesOwnFolderWritesThemOverAndCtrlZGivesEachBack)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.MakePictureFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    s.SetProfileValue(QStringLiteral("ResizeX"), 160);
+    s.SetProfileValue(QStringLiteral("ResizePath"), folder);
+    const std::map<QString, QByteArray> before = testing_support::FileHashes(folder);
+
+    QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("ctrl+p")));
+    s.Shot(QStringLiteral("dialog-own-folder"));
+    ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
+    EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        return s.Trace().join(u'|').contains(
+            QStringLiteral("批量缩放：完成 5 张，失败 0 张，跳过 0 张"));
+    })) << s.Trace().join(u'|').toStdString();
+
+    const std::map<QString, QByteArray> after = testing_support::FileHashes(folder);
+    ASSERT_EQ(after.size(), before.size()) << "a copy was made beside the pictures";
+    for (const auto& [name, hash] : before) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(after.count(name));
+        EXPECT_NE(after.at(name), hash);
+        const QSize size = OrvantaSession::StoredSize(folder + u'/' + name);
+        EXPECT_EQ(std::max(size.width(), size.height()), 160);
+    }
+    EXPECT_TRUE(DatedFolders(folder).isEmpty());
+
+    // Ctrl+Z over the marked pictures, confirmed: every original comes back.
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    ASSERT_FALSE(s.WaitForWindow(kNotice).isEmpty()) << "no question before the undo";
+    s.Shot(QStringLiteral("question"));
+    ASSERT_TRUE(s.Key(kNotice, QStringLiteral("Return")));
+    EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+        return testing_support::FileHashes(folder) == before;
+    })) << "the originals did not come back";
     LeaveViewerAndQuit(s, program);
 }
 

@@ -206,4 +206,26 @@ TEST(CropDlg, CropsOverThePictureOrIntoAFolder)
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("CutTargetPixel"), 0), 300);
 }
 
+// "指定目录" naming the picture's own folder is cropping over the picture:
+// no copy beside it, and the undo gives the original back byte for byte.
+TEST(CropDlg, IntoThePicturesOwnFolderCropsOverThePicture)
+{
+    CropFixture f;
+    const QByteArray before = FileHash(f.picture);
+    const QStringList files = QDir(f.dir.Path()).entryList(QDir::Files);
+    CProfile::WriteString(QStringLiteral("ResizePath"), f.dir.Path() + u'/');
+    auto dialog = f.Open();
+    f.Child<QRadioButton>(dialog.get(), "IntoFolder")->setChecked(true);
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_EQ(QDir(f.dir.Path()).entryList(QDir::Files), files);
+    CPicture cropped(f.picture);
+    ASSERT_NE(cropped.GetImage(), nullptr);
+    EXPECT_EQ(cropped.GetImage()->size(), QSize(200, 80));
+    EXPECT_EQ(f.refreshes, 1);
+    ASSERT_TRUE(f.undo.CanUndo(f.picture));
+    ASSERT_TRUE(f.undo.Undo(f.picture));
+    EXPECT_EQ(FileHash(f.picture), before);
+}
+
 } // namespace
