@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
 #include "picture/UndoManager.h"
+#include "platform/SafeWrite.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -97,6 +98,8 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
             why = "已被其他程序改动，未处理";
         else if (problem.result == BatchItemResult::LimitNotMet)
             why = "无法达到指定的文件大小，图片未改动";
+        else if (problem.result == BatchItemResult::Unsynced)
+            why = "已完成，但未能同步到磁盘，断电可能使更改丢失";
         text += QStringLiteral("\n“%1”：%2")
                     .arg(problem.path.section(u'/', -1), QString::fromUtf8(why));
     }
@@ -246,6 +249,9 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         case BatchItemResult::Changed:
             ++skipped;
             break;
+        case BatchItemResult::Unsynced:
+            ++done;
+            break;
         case BatchItemResult::Failed:
         case BatchItemResult::LimitNotMet:
             ++failed;
@@ -277,8 +283,14 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
                 return BatchItemResult::Changed;
             }
         }
-        const BatchItemResult r = m_func(path, *this, thread);
-        if (snapshot && r != BatchItemResult::Done && platform::CFileStamp::Of(path) == start)
+        // Whether the item's own writes synced their folders is asked on the
+        // thread that wrote, right after it: an earlier item's answer is not its.
+        platform::TakeUnsyncedWrite();
+        BatchItemResult r = m_func(path, *this, thread);
+        if (platform::TakeUnsyncedWrite() && r == BatchItemResult::Done)
+            r = BatchItemResult::Unsynced;
+        if (snapshot && r != BatchItemResult::Done && r != BatchItemResult::Unsynced &&
+            platform::CFileStamp::Of(path) == start)
             snapshot->Drop();
         return r;
     };

@@ -26,6 +26,9 @@ enum class BatchItemResult
     Skipped,     // nothing to do for this file (it is not counted as done or failed)
     Changed,     // another program changed the file during the run: left alone (skipped)
     LimitNotMet, // no result within the file size limit: left as it was (failed)
+    // Done, but the folder could not be synced after the file took its name
+    // (a power cut may still take the change back): counted as done, and named.
+    Unsynced,
 };
 
 class CBatchRunner;
@@ -53,7 +56,8 @@ struct CBatchResult
     // Results written under a free "title-n" because their own name (or a
     // file of its title) was taken in the output folder; counted as done.
     int renamed = 0;
-    // The failed and changed items, in the order they ended.
+    // The failed and changed items, and those done but not synced, in the
+    // order they ended.
     std::vector<CBatchProblem> problems;
     int Total() const { return done + failed + skipped + cancelled; }
     bool AllDone() const { return failed == 0 && cancelled == 0; }

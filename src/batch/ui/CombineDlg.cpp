@@ -362,7 +362,8 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             text += QStringLiteral("，%1 张原图片未能删除").arg(result.notDeleted.size());
         QStringList failures;
         for (const CBatchProblem& problem : result.run.problems)
-            failures << problem.path;
+            if (problem.result != BatchItemResult::Unsynced)
+                failures << problem.path;
         Report(text, result.converted, result.failed + int(result.notDeleted.size()),
                failures + result.notDeleted);
         break;
