@@ -1,6 +1,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/FileOps.h"
 #include "platform/FileStamp.h"
+#include "platform/WriteJournal.h"
 
 #include "support/TestSupport.h"
 
@@ -264,6 +265,9 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         Then then;
         bool unsynced;
         int leftOver; // temporary files left for the sweep
+        // What "a-1.jpg" holds: a file of another program that could not get
+        // its name back, under a name no sweep takes.
+        const char* kept = nullptr;
     } rows[] = {
         {"the file's sync fails", [](const QString&) { FailNextWriteStep(WriteStep::Sync, EIO); },
          false, EIO, Then::Before, false, 0},
@@ -286,6 +290,30 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
              FailNextWriteStep(WriteStep::SwapBack, EIO);
          },
          false, ESTALE, Then::Theirs, false, 0},
+        {"... and the rename back fails too",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 FailNextWriteStep(WriteStep::SwapBack, EIO);
+                 ActBeforeNextWriteStep(WriteStep::RenameBack,
+                                        [] { FailNextWriteStep(WriteStep::RenameBack, EIO); });
+             });
+         },
+         false, ESTALE, Then::After, false, 0, "another program's"},
+        {"... and a third program puts its file under the name before the exchange back",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 ActBeforeNextWriteStep(WriteStep::SwapBack, [path] {
+                     ASSERT_TRUE(WriteFile(path + QStringLiteral(".third"), "a third program's"));
+                     ASSERT_EQ(
+                         ::rename(QFile::encodeName(path + QStringLiteral(".third")).constData(),
+                                  QFile::encodeName(path).constData()),
+                         0);
+                 });
+             });
+         },
+         false, ESTALE, Then::Theirs, false, 0, "a third program's"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -307,11 +335,21 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         EXPECT_EQ(ReadFile(path), expected);
         QStringList left = dir.Entries();
         left.removeOne(QStringLiteral("a.jpg"));
+        if (row.kept) {
+            EXPECT_TRUE(left.removeOne(QStringLiteral("a-1.jpg")));
+            EXPECT_EQ(ReadFile(dir.File("a-1.jpg")), QByteArray(row.kept));
+        }
         ASSERT_EQ(left.size(), row.leftOver) << left.join(u' ').toStdString();
         // What is left is the file replaced, under a name the sweep removes.
         for (const QString& name : left) {
             EXPECT_TRUE(IsSafeFileTempName(name));
             EXPECT_EQ(ReadFile(dir.File(name)), QByteArray("read earlier"));
         }
+        // The sweep after this process has ended removes only that.
+        SweepStaleFiles(dir.Path(), WriterId());
+        QStringList swept{QStringLiteral("a.jpg")};
+        if (row.kept)
+            swept.prepend(QStringLiteral("a-1.jpg"));
+        EXPECT_EQ(dir.Entries(), swept);
     }
 }
