@@ -158,6 +158,14 @@ bool RelinkedDestination(const QString& source, const QString& target, QByteArra
     return true;
 }
 
+// Whether the entry at path is a link holding text.
+bool IsLinkTo(const QByteArray& path, const QByteArray& text)
+{
+    QByteArray now(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.constData(), now.data(), std::size_t(now.size()));
+    return n >= 0 && now.left(n) == text;
+}
+
 // Moves a link as a new link at target holding text, then removes the old
 // one; the old one stays when anything fails.
 bool MoveLink(const QString& source, const QString& target, const QByteArray& text,
@@ -186,17 +194,18 @@ bool MoveLink(const QString& source, const QString& target, const QByteArray& te
         errno = saved;
         return false;
     }
-    if (::unlink(EncodePath(source).constData()) != 0) {
+    if (SourceDeleteFails(source) || ::unlink(EncodePath(source).constData()) != 0) {
         const int saved = errno;
         // The name goes back to what it held: the entry replaced, else
-        // nothing (the link made here, while it is still the one made).
+        // nothing (the link made here, while it is still the one made). An
+        // entry replaced that cannot take its name back over that link
+        // keeps a free name of its own: its temporary one is swept.
         if (!kept.isEmpty()) {
-            ::rename(kept.constData(), to.constData());
-        } else if (!replaces) {
-            QByteArray now(PATH_MAX, '\0');
-            const ssize_t n = ::readlink(to.constData(), now.data(), std::size_t(now.size()));
-            if (n >= 0 && now.left(n) == text)
-                ::unlink(to.constData());
+            if (!IsLinkTo(to, text) || WriteStepFails(WriteStep::RenameBack) ||
+                ::rename(kept.constData(), to.constData()) != 0)
+                KeepUnderFreeName(DecodePath(kept), target);
+        } else if (!replaces && IsLinkTo(to, text)) {
+            ::unlink(to.constData());
         }
         errno = saved;
         return false;
