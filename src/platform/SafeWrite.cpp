@@ -436,6 +436,11 @@ bool TakeUnsyncedWrite()
     return std::exchange(t_unsynced, false);
 }
 
+void SyncFolderOfLanded(const QString& path)
+{
+    SyncFolderAfterLanding(path);
+}
+
 QString KeepUnderFreeName(const QString& temp, const QString& beside)
 {
     const QFileInfo info(beside);

@@ -222,6 +222,11 @@ bool TakeUnsyncedWrite();
 // could be made).
 QString KeepUnderFreeName(const QString& temp, const QString& beside);
 
+// Syncs the folder of a file that has just taken its name by other means (a
+// rename of a finished temporary file); a folder that cannot be synced
+// leaves that write done and says so to TakeUnsyncedWrite, as for a write here.
+void SyncFolderOfLanded(const QString& path);
+
 // The steps of a safe write or copy where a test can make the next call fail.
 enum class WriteStep
 {
