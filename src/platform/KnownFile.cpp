@@ -64,8 +64,10 @@ bool GatedReplace(const CKnownFile& from, const CKnownFile& over, KnownFileState
     // right before the copy takes its place.
     if (MoveFileOver(from.path, over.path, over.stamp))
         return true;
-    if (errno == ESTALE && state)
+    if (errno == ESTALE && state) {
         *state = CheckKnownFile(over);
+        errno = ESTALE;
+    }
     return false;
 }
 

@@ -180,6 +180,12 @@ TEST(KnownFile, AReplaceAcrossFileSystemsIsDoneOrNotDoneAtEveryStep)
         {"the target's folder cannot be synced after the copy took its place",
          [](const QString&, const QString&) { FailNextWriteStep(WriteStep::SyncFolder, EIO); },
          Then::Chosen, EIO, nullptr},
+        {"the source is rewritten while it is copied",
+         [&](const QString& source, const QString&) {
+             ActBeforeNextWriteStep(WriteStep::SyncFolder,
+                                    [&, source] { replaceWith(source, "the source rewritten"); });
+         },
+         Then::Chosen, ESTALE, nullptr},
         {"the source cannot be deleted",
          [](const QString& source, const QString&) { FailSourceDeletesOf(source, EROFS); },
          Then::Chosen, EROFS, nullptr},
@@ -211,8 +217,8 @@ TEST(KnownFile, AReplaceAcrossFileSystemsIsDoneOrNotDoneAtEveryStep)
         if (row.then != Then::Moved) {
             EXPECT_EQ(error, row.error);
         }
-        EXPECT_EQ(state, row.then == Then::Theirs && row.error == ESTALE ? KnownFileState::Changed
-                                                                         : KnownFileState::Same);
+        // A refusal late in the move is told as one.
+        EXPECT_EQ(state, row.error == ESTALE ? KnownFileState::Changed : KnownFileState::Same);
         EXPECT_EQ(ReadFile(target), row.then == Then::Moved ? QByteArray("the source")
                                     : row.then == Then::Chosen
                                         ? QByteArray("the target the user chose")
