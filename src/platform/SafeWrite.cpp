@@ -593,7 +593,8 @@ bool LinkAside(const QByteArray& path, QByteArray* aside)
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (!StepFails(WriteStep::NoReplaceFlag) &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
@@ -604,7 +605,19 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
     if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (::link(from.constData(), to.constData()) != 0)
             return false;
-        ::unlink(from.constData());
+        // A file whose old name stays was not renamed: the new name made
+        // here goes again, while it still names that file.
+        if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0) {
+            const int saved = errno;
+            struct stat now
+            {
+            };
+            if (::lstat(to.constData(), &now) == 0 && now.st_dev == st.st_dev &&
+                now.st_ino == st.st_ino)
+                ::unlink(to.constData());
+            errno = saved;
+            return false;
+        }
         return true;
     }
     if (::access(to.constData(), F_OK) == 0) {

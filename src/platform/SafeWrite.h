@@ -177,7 +177,8 @@ int SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
 // sweep. False where the file system has no hard links.
 bool LinkAside(const QByteArray& path, QByteArray* aside);
 
-// Renames without replacing; false with EEXIST when the target exists.
+// Renames without replacing; false with EEXIST when the target exists. A
+// rename that cannot be made leaves the file under its old name only.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
 // The folders a run renames files between, each opened once and held until
@@ -239,8 +240,11 @@ enum class WriteStep
     SwapBack,   // giving another program's file its name back after it
     RenameBack, // the same by a plain rename, once the exchange back failed
     KeepAside,  // giving a file that is not ours a free name of its own
-    Unlink,     // removing the file a write replaced
-    Journal,    // a line of the write journal
+    // A rename onto a free name, failing here as on a file system without
+    // the flag for it (the next way is taken then).
+    NoReplaceFlag,
+    Unlink,  // removing the file a write replaced
+    Journal, // a line of the write journal
 };
 // Whether a test made this step fail now (with errno set), for the steps
 // taken outside this file (the journal's writes).

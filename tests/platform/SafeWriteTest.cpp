@@ -353,3 +353,44 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         EXPECT_EQ(dir.Entries(), swept);
     }
 }
+
+// A rename onto a free name on a file system without the flag for it (a
+// second name, then the old one goes): the file ends under one of its
+// names, never both, and a name taken is never replaced.
+TEST(SafeWrite, ARenameWithoutTheFlagLeavesOneNameOnly)
+{
+    const struct
+    {
+        const char* what;
+        WriteStep fails; // besides the flag
+        bool taken;
+        bool renamed;
+        int error;
+    } rows[] = {
+        {"onto a free name", WriteStep::Write, false, true, 0},
+        {"onto a taken name", WriteStep::Write, true, false, EEXIST},
+        {"the old name cannot be removed", WriteStep::Unlink, false, false, EROFS},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "the picture"));
+        if (row.taken)
+            ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "another picture"));
+        FailNextWriteStep(WriteStep::NoReplaceFlag, EINVAL);
+        if (row.fails != WriteStep::Write) {
+            ActBeforeNextWriteStep(row.fails, [&] { FailNextWriteStep(row.fails, row.error); });
+        }
+        EXPECT_EQ(RenameNoReplace(QFile::encodeName(dir.File("a.jpg")),
+                                  QFile::encodeName(dir.File("b.jpg"))),
+                  row.renamed);
+        if (!row.renamed) {
+            EXPECT_EQ(errno, row.error);
+        }
+        const QStringList names = row.renamed ? QStringList{"b.jpg"}
+                                  : row.taken ? QStringList({"a.jpg", "b.jpg"})
+                                              : QStringList{"a.jpg"};
+        EXPECT_EQ(dir.Entries(), names);
+        EXPECT_EQ(ReadFile(dir.File(row.renamed ? "b.jpg" : "a.jpg")), QByteArray("the picture"));
+    }
+}
