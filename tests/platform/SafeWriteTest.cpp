@@ -268,6 +268,7 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         // What "a-1.jpg" holds: a file of another program that could not get
         // its name back, under a name no sweep takes.
         const char* kept = nullptr;
+        const char* leftBytes = "read earlier"; // what the temporary files hold
     } rows[] = {
         {"the file's sync fails", [](const QString&) { FailNextWriteStep(WriteStep::Sync, EIO); },
          false, EIO, Then::Before, false, 0},
@@ -300,6 +301,19 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
              });
          },
          false, ESTALE, Then::After, false, 0, "another program's"},
+        {"... and even the rename to a free name fails: that name is a second one",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 FailNextWriteStep(WriteStep::SwapBack, EIO);
+                 ActBeforeNextWriteStep(WriteStep::RenameBack, [] {
+                     FailNextWriteStep(WriteStep::RenameBack, EIO);
+                     ActBeforeNextWriteStep(WriteStep::KeepAside,
+                                            [] { FailNextWriteStep(WriteStep::KeepAside, EIO); });
+                 });
+             });
+         },
+         false, ESTALE, Then::After, false, 1, "another program's", "another program's"},
         {"... and a third program puts its file under the name before the exchange back",
          [](const QString& path) {
              ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
@@ -343,7 +357,7 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         // What is left is the file replaced, under a name the sweep removes.
         for (const QString& name : left) {
             EXPECT_TRUE(IsSafeFileTempName(name));
-            EXPECT_EQ(ReadFile(dir.File(name)), QByteArray("read earlier"));
+            EXPECT_EQ(ReadFile(dir.File(name)), QByteArray(row.leftBytes));
         }
         // The sweep after this process has ended removes only that.
         SweepStaleFiles(dir.Path(), WriterId());
