@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -63,6 +64,14 @@ struct CBatchResult
     bool AllDone() const { return failed == 0 && cancelled == 0; }
     // Nothing failed and nothing was left alone: the run may say success.
     bool Clean() const { return failed == 0 && problems.empty(); }
+    // Every item in scope was done or had nothing to do, though some with a
+    // warning (done, but not synced): success, said with what went wrong.
+    bool NoneFailed() const
+    {
+        return failed == 0 && std::all_of(problems.begin(), problems.end(), [](const auto& p) {
+                   return p.result == BatchItemResult::Unsynced;
+               });
+    }
     void Add(const CBatchResult& other);
 };
 
