@@ -361,9 +361,13 @@ void CCombineDlg::RunOperation(WorkFunc operation)
         if (!result.notDeleted.isEmpty())
             text += QStringLiteral("，%1 张原图片未能删除").arg(result.notDeleted.size());
         QStringList failures;
-        for (const CBatchProblem& problem : result.run.problems)
+        for (const CBatchProblem& problem : result.run.problems) {
             if (problem.result != BatchItemResult::Unsynced)
                 failures << problem.path;
+            else
+                text += QStringLiteral("\n“%1”：已完成，但未能同步到磁盘，断电可能使更改丢失")
+                            .arg(problem.path.section(u'/', -1));
+        }
         Report(text, result.converted, result.failed + int(result.notDeleted.size()),
                failures + result.notDeleted);
         break;
