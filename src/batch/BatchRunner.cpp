@@ -22,6 +22,8 @@ namespace {
 
 std::atomic<int> g_processorCount{0};
 
+constexpr char kUnsyncedWhy[] = "已完成，但未能同步到磁盘，断电可能使更改丢失";
+
 std::mutex g_hostMutex;
 std::function<BatchHost()> g_hostSource;
 
@@ -99,11 +101,17 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
         else if (problem.result == BatchItemResult::LimitNotMet)
             why = "无法达到指定的文件大小，图片未改动";
         else if (problem.result == BatchItemResult::Unsynced)
-            why = "已完成，但未能同步到磁盘，断电可能使更改丢失";
+            why = kUnsyncedWhy;
         text += QStringLiteral("\n“%1”：%2")
                     .arg(problem.path.section(u'/', -1), QString::fromUtf8(why));
     }
     return text;
+}
+
+QString UnsyncedLine(const QString& path)
+{
+    return QStringLiteral("\n“%1”：%2")
+        .arg(path.section(u'/', -1), QString::fromUtf8(kUnsyncedWhy));
 }
 
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}

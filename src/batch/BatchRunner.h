@@ -82,6 +82,10 @@ struct CBatchResult
 QString BatchResultText(const CBatchResult& result, int maxLines = 10,
                         const QString& skippedWhy = {});
 
+// The line a report gives a file done whose folder could not be synced
+// after: "\n“<its name>”：" and why.
+QString UnsyncedLine(const QString& path);
+
 // The main dialog's photo list and the viewer's per-file undo store, which
 // the frame installs: a run over that list without an output folder stages an
 // undo copy of every file it changes.

@@ -365,8 +365,7 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             if (problem.result != BatchItemResult::Unsynced)
                 failures << problem.path;
             else
-                text += QStringLiteral("\n“%1”：已完成，但未能同步到磁盘，断电可能使更改丢失")
-                            .arg(problem.path.section(u'/', -1));
+                text += UnsyncedLine(problem.path);
         }
         Report(text, result.converted, result.failed + int(result.notDeleted.size()),
                failures + result.notDeleted);
@@ -390,14 +389,17 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             failures << path;
             return false;
         };
+        QStringList unsynced;
         const int adjusted =
-            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress);
+            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress, &unsynced);
         const int total = int(files.size());
         QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
                            .arg(total)
                            .arg(adjusted);
         if (adjusted < total)
             text += QStringLiteral("，%1 张图片未能调整").arg(total - adjusted);
+        for (const QString& path : unsynced)
+            text += UnsyncedLine(path);
         Report(text, adjusted, total - adjusted, failures);
         refresh();
         break;

@@ -288,3 +288,29 @@ TEST(CombineDlg, AConversionDoneButNotSyncedIsSuccessWithTheWarning)
     EXPECT_EQ(p.Files(), QStringList({"a.jpg", "a.png"}));
     CProfile::Remove(QStringLiteral("WorkFunc"));
 }
+
+// The same for a shooting time shifted in a file whose folder could not be
+// synced after the new file took its name.
+TEST(CombineDlg, AShiftDoneButNotSyncedIsSuccessWithTheWarning)
+{
+    testing_support::PictureFolder p({QStringLiteral("a.jpg")});
+    CFileUndoStore undo;
+    CombineDlgHost host;
+    host.list = &p.list;
+    host.fileUndo = &undo;
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), CCombineDlg::kShiftTime);
+    CCombineDlg dialog(nullptr, host);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QSpinBox>(&dialog, CCombineDlg::kIdDays)->setValue(1);
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [] {
+        platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    });
+    const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("1 张图片已成功调整EXIF时间"), std::string::npos) << message;
+    EXPECT_NE(message.find("“a.jpg”：已完成，但未能同步到磁盘，断电可能使更改丢失"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("操作成功"), std::string::npos) << message;
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
