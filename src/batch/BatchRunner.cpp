@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "picture/EditSnapshot.h"
 #include "picture/UndoManager.h"
+#include "platform/SafeWrite.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -20,6 +21,8 @@
 namespace {
 
 std::atomic<int> g_processorCount{0};
+
+constexpr char kUnsyncedWhy[] = "已完成，但未能同步到磁盘，断电可能使更改丢失";
 
 std::mutex g_hostMutex;
 std::function<BatchHost()> g_hostSource;
@@ -97,10 +100,18 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
             why = "已被其他程序改动，未处理";
         else if (problem.result == BatchItemResult::LimitNotMet)
             why = "无法达到指定的文件大小，图片未改动";
+        else if (problem.result == BatchItemResult::Unsynced)
+            why = kUnsyncedWhy;
         text += QStringLiteral("\n“%1”：%2")
                     .arg(problem.path.section(u'/', -1), QString::fromUtf8(why));
     }
     return text;
+}
+
+QString UnsyncedLine(const QString& path)
+{
+    return QStringLiteral("\n“%1”：%2")
+        .arg(path.section(u'/', -1), QString::fromUtf8(kUnsyncedWhy));
 }
 
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}
@@ -246,6 +257,9 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         case BatchItemResult::Changed:
             ++skipped;
             break;
+        case BatchItemResult::Unsynced:
+            ++done;
+            break;
         case BatchItemResult::Failed:
         case BatchItemResult::LimitNotMet:
             ++failed;
@@ -277,8 +291,14 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
                 return BatchItemResult::Changed;
             }
         }
-        const BatchItemResult r = m_func(path, *this, thread);
-        if (snapshot && r != BatchItemResult::Done && platform::CFileStamp::Of(path) == start)
+        // Whether the item's own writes synced their folders is asked on the
+        // thread that wrote, right after it: an earlier item's answer is not its.
+        platform::TakeUnsyncedWrite();
+        BatchItemResult r = m_func(path, *this, thread);
+        if (platform::TakeUnsyncedWrite() && r == BatchItemResult::Done)
+            r = BatchItemResult::Unsynced;
+        if (snapshot && r != BatchItemResult::Done && r != BatchItemResult::Unsynced &&
+            platform::CFileStamp::Of(path) == start)
             snapshot->Drop();
         return r;
     };

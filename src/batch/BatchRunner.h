@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -26,6 +27,9 @@ enum class BatchItemResult
     Skipped,     // nothing to do for this file (it is not counted as done or failed)
     Changed,     // another program changed the file during the run: left alone (skipped)
     LimitNotMet, // no result within the file size limit: left as it was (failed)
+    // Done, but the folder could not be synced after the file took its name
+    // (a power cut may still take the change back): counted as done, and named.
+    Unsynced,
 };
 
 class CBatchRunner;
@@ -53,12 +57,21 @@ struct CBatchResult
     // Results written under a free "title-n" because their own name (or a
     // file of its title) was taken in the output folder; counted as done.
     int renamed = 0;
-    // The failed and changed items, in the order they ended.
+    // The failed and changed items, and those done but not synced, in the
+    // order they ended.
     std::vector<CBatchProblem> problems;
     int Total() const { return done + failed + skipped + cancelled; }
     bool AllDone() const { return failed == 0 && cancelled == 0; }
     // Nothing failed and nothing was left alone: the run may say success.
     bool Clean() const { return failed == 0 && problems.empty(); }
+    // Every item in scope was done or had nothing to do, though some with a
+    // warning (done, but not synced): success, said with what went wrong.
+    bool NoneFailed() const
+    {
+        return failed == 0 && std::all_of(problems.begin(), problems.end(), [](const auto& p) {
+                   return p.result == BatchItemResult::Unsynced;
+               });
+    }
     void Add(const CBatchResult& other);
 };
 
@@ -68,6 +81,10 @@ struct CBatchResult
 // line per problem (the file's name and why), at most maxLines of them.
 QString BatchResultText(const CBatchResult& result, int maxLines = 10,
                         const QString& skippedWhy = {});
+
+// The line a report gives a file done whose folder could not be synced
+// after: "\n“<its name>”：" and why.
+QString UnsyncedLine(const QString& path);
 
 // The main dialog's photo list and the viewer's per-file undo store, which
 // the frame installs: a run over that list without an output folder stages an

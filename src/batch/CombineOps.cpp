@@ -354,15 +354,19 @@ int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool 
 int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
                    bool later, const std::function<bool(const QString&)>& snapshot,
                    const std::function<void(const QString&)>& dropSnapshot,
-                   CBatchProgress* progress)
+                   CBatchProgress* progress, QStringList* unsynced)
 {
     SetRange(progress, int(files.size()));
     int adjusted = 0;
     for (const platform::CKnownFile& file : files) {
         if (!snapshot || snapshot(file.path)) {
-            if (ShiftExifDateInFile(file.path, later, span, &file.stamp))
+            // What the file's own write left unsynced, not its undo copy's.
+            platform::TakeUnsyncedWrite();
+            if (ShiftExifDateInFile(file.path, later, span, &file.stamp)) {
                 ++adjusted;
-            else if (snapshot && dropSnapshot)
+                if (platform::TakeUnsyncedWrite() && unsynced)
+                    unsynced->append(file.path);
+            } else if (snapshot && dropSnapshot)
                 dropSnapshot(file.path);
         }
         Step(progress);

@@ -104,7 +104,9 @@ int ShiftExifTimes(const QStringList& paths, const COleDateTimeSpan& span, bool 
                    CBatchProgress* progress = nullptr);
 // The same over files as the user chose them (CBatchRunner::CollectFiles):
 // a file whose path no longer holds it is left alone and not counted.
+// unsynced, when given, receives the files adjusted whose folder could not
+// be synced after (done, and counted, but a power cut may undo them).
 int ShiftExifTimes(const std::vector<platform::CKnownFile>& files, const COleDateTimeSpan& span,
                    bool later, const std::function<bool(const QString&)>& snapshot = {},
                    const std::function<void(const QString&)>& dropSnapshot = {},
-                   CBatchProgress* progress = nullptr);
+                   CBatchProgress* progress = nullptr, QStringList* unsynced = nullptr);

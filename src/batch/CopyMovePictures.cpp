@@ -307,18 +307,23 @@ std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitSt
 // Moves back (a copy is removed) the first count files of a unit that went
 // (a step from a file to itself only sets the file there aside), and puts
 // back the files it was to replace: the unit stays whole where it
-// was, and so does the one it was to replace.
+// was, and so does the one it was to replace. A copy's name goes only while
+// it holds the copy written since writesBefore, not a file another program
+// put there meanwhile.
 void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside,
-              platform::COpenFolders& folders)
+              platform::COpenFolders& folders, quint64 writesBefore)
 {
     while (count-- > 0) {
         const platform::UnitMove& step = steps[count];
         if (step.from == step.to)
             continue;
-        if (step.copy)
-            ::unlink(platform::EncodePath(step.to).constData());
-        else
+        if (step.copy) {
+            const platform::CFileStamp now = platform::CFileStamp::Of(step.to);
+            if (now.exists && platform::WrittenStamp(step.to, writesBefore) == now)
+                ::unlink(platform::EncodePath(step.to).constData());
+        } else {
             platform::MoveFile(step.to, step.from, false, platform::MoveSource::Any, &folders);
+        }
     }
     while (aside-- > 0) {
         if (!steps[aside].kept.isEmpty())
@@ -355,6 +360,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             return false;
         }
     }
+    const quint64 writesBefore = platform::WritesSoFar();
     std::size_t aside = 0;
     for (; aside < steps.size(); ++aside) {
         const platform::UnitMove& step = steps[aside];
@@ -372,7 +378,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             m_errors.push_back({m_caption, state != platform::KnownFileState::Same
                                                ? platform::KnownFileRefusal(m_overwriting, state)
                                                : ErrorLine(step.from, step.to, errno)});
-            UndoUnit(steps, 0, aside, m_folders);
+            UndoUnit(steps, 0, aside, m_folders, writesBefore);
             return false;
         }
     }
@@ -381,7 +387,7 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
         if (steps[done].from != steps[done].to &&
             !TransferFile(steps[done], m_move, replaces, m_errors, m_caption, m_unsynced,
                           m_folders)) {
-            UndoUnit(steps, done, aside, m_folders);
+            UndoUnit(steps, done, aside, m_folders, writesBefore);
             return false;
         }
     }

@@ -355,7 +355,7 @@ BatchItemResult BatchConvertToJpegFile(const QString& path, const CBatchRunner& 
         converted = converted && platform::RenameNoReplace(platform::EncodePath(work),
                                                            platform::EncodePath(target));
         if (converted)
-            platform::SyncFolder(QFileInfo(target).path());
+            platform::SyncFolderOfLanded(target);
         else
             platform::RemoveFile(work);
     } else {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -157,6 +158,14 @@ bool RelinkedDestination(const QString& source, const QString& target, QByteArra
     return true;
 }
 
+// Whether the entry at path is a link holding text.
+bool IsLinkTo(const QByteArray& path, const QByteArray& text)
+{
+    QByteArray now(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.constData(), now.data(), std::size_t(now.size()));
+    return n >= 0 && now.left(n) == text;
+}
+
 // Moves a link as a new link at target holding text, then removes the old
 // one; the old one stays when anything fails.
 bool MoveLink(const QString& source, const QString& target, const QByteArray& text,
@@ -185,17 +194,18 @@ bool MoveLink(const QString& source, const QString& target, const QByteArray& te
         errno = saved;
         return false;
     }
-    if (::unlink(EncodePath(source).constData()) != 0) {
+    if (SourceDeleteFails(source) || ::unlink(EncodePath(source).constData()) != 0) {
         const int saved = errno;
         // The name goes back to what it held: the entry replaced, else
-        // nothing (the link made here, while it is still the one made).
+        // nothing (the link made here, while it is still the one made). An
+        // entry replaced that cannot take its name back over that link
+        // keeps a free name of its own: its temporary one is swept.
         if (!kept.isEmpty()) {
-            ::rename(kept.constData(), to.constData());
-        } else if (!replaces) {
-            QByteArray now(PATH_MAX, '\0');
-            const ssize_t n = ::readlink(to.constData(), now.data(), std::size_t(now.size()));
-            if (n >= 0 && now.left(n) == text)
-                ::unlink(to.constData());
+            if (!IsLinkTo(to, text) || WriteStepFails(WriteStep::RenameBack) ||
+                ::rename(kept.constData(), to.constData()) != 0)
+                KeepUnderFreeName(DecodePath(kept), target);
+        } else if (!replaces && IsLinkTo(to, text)) {
+            ::unlink(to.constData());
         }
         errno = saved;
         return false;
@@ -330,8 +340,38 @@ bool CopyFileOver(const QString& source, const QString& target, const CFileStamp
     return WriteCopy(in, st, out, false) && out.CommitOver(mode, expected);
 }
 
-bool MoveFile(const QString& source, const QString& target, bool replaceExisting, MoveSource known,
-              COpenFolders* folders)
+namespace {
+
+// The file a move across file systems replaced, set aside under a temporary
+// name (kept), takes its name back while that name still holds the move's
+// copy, which then goes. Should the name hold another program's file by
+// then, or the exchange fail, that file stays and the one set aside gets a
+// free name of its own, which no sweep takes.
+void PutBackReplaced(const QString& kept, const QString& target, const CFileStamp& copy)
+{
+    const QByteArray aside = EncodePath(kept);
+    const QByteArray to = EncodePath(target);
+    if (!WriteStepFails(WriteStep::SwapBack) && CFileStamp::Of(target).IsSameFileAs(copy) &&
+        ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        // The temporary name holds what the name held right before.
+        if (!CFileStamp::Of(kept).IsSameFileAs(copy))
+            KeepUnderFreeName(kept, target);
+        else if (WriteStepFails(WriteStep::Unlink) || ::unlink(aside.constData()) != 0)
+            qWarning("Cannot remove %s: %s", aside.constData(), std::strerror(errno));
+        return;
+    }
+    const QString at = KeepUnderFreeName(kept, target);
+    qWarning("%s could not take its name back; it is at %s", qPrintable(target), qPrintable(at));
+}
+
+// Across file systems a file is copied onto target's file system and takes
+// target's name (over the file expected describes only, checked right
+// before, when given); the source goes once the copy is on disk.
+bool MoveAcross(const QString& source, const QString& target, bool replaceExisting,
+                const CFileStamp* expected);
+
+bool MoveFileChecked(const QString& source, const QString& target, bool replaceExisting,
+                     MoveSource known, COpenFolders* folders, const CFileStamp* expected)
 {
     if (source.isEmpty() || target.isEmpty() || MoveFails(source, target))
         return false;
@@ -370,11 +410,24 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
     }
     if (!replaceExisting && errno == EEXIST)
         return false;
+    // Over the file expected only, checked right before the rename.
+    if (expected && !(CFileStamp::Of(target) == *expected)) {
+        errno = ESTALE;
+        return false;
+    }
     const bool renamed = replaceExisting && ::rename(from.constData(), to.constData()) == 0;
     if (renamed)
         return true;
     if (errno != EXDEV)
         return false;
+    return MoveAcross(source, target, replaceExisting, expected);
+}
+
+bool MoveAcross(const QString& source, const QString& target, bool replaceExisting,
+                const CFileStamp* expected)
+{
+    const QByteArray from = EncodePath(source);
+    const QByteArray to = EncodePath(target);
     struct stat st
     {
     };
@@ -382,52 +435,81 @@ bool MoveFile(const QString& source, const QString& target, bool replaceExisting
         errno = EXDEV;
         return false;
     }
-    // The target being replaced stays reachable under a second name until
+    // The target being replaced stays reachable under a temporary name until
     // the source is gone: a source that cannot be deleted (a read-only card)
-    // gets the old target back. Where the file system has no hard links the
-    // new copy stays in its place beside the source: one of the two is
-    // always there.
-    QByteArray kept;
-    if (replaceExisting && ::access(to.constData(), F_OK) == 0)
-        LinkAside(to, &kept);
+    // gets the old target back. Where the file system has no hard links (or
+    // no exchange) the new copy stays in its place beside the source: one of
+    // the two is always there.
+    QString kept;
     const quint64 writesBefore = WritesSoFar();
+    // The copy is on disk when it has its name; only then may the source go.
+    TakeUnsyncedWrite();
+    bool copied = false;
+    if (expected) {
+        // The copy takes the target's place in one exchange right after the
+        // check, and what it replaced waits under the copy's temporary name.
+        struct stat now
+        {
+        };
+        const int in = OpenRegularFile(source, &now);
+        CSafeFile out(target);
+        copied = in >= 0 && WriteCopy(in, now, out, false) &&
+                 out.CommitOver(now.st_mode, *expected, &kept);
+    } else {
+        QByteArray aside;
+        if (replaceExisting && ::access(to.constData(), F_OK) == 0 && LinkAside(to, &aside))
+            kept = DecodePath(aside);
+        copied = CopyFile(source, target, !replaceExisting);
+        // The second name made here goes again.
+        if (!copied && !kept.isEmpty())
+            ::unlink(aside.constData());
+    }
+    if (!copied)
+        return false;
     // The copy goes again: the target it replaced takes its name back, or
     // the copy's name goes, only while it still holds the copy made here.
     const auto takeBack = [&](int error) {
         const CFileStamp copy = WrittenStamp(target, writesBefore);
         if (!kept.isEmpty())
-            ::rename(kept.constData(), to.constData());
+            PutBackReplaced(kept, target, copy);
         else if (!replaceExisting && copy.exists && CFileStamp::Of(target) == copy)
             ::unlink(to.constData());
         SyncFolder(QFileInfo(target).absolutePath());
         errno = error;
         return false;
     };
-    // The copy is on disk when CopyFile returns; only then may the source go.
-    TakeUnsyncedWrite();
-    if (!CopyFile(source, target, !replaceExisting)) {
-        if (!kept.isEmpty())
-            ::unlink(kept.constData());
-        return false;
-    }
     // A copy whose name may not be on disk cannot stand for the source.
     if (TakeUnsyncedWrite())
         return takeBack(EIO);
     // The copy must hold every byte of the source before the source goes.
-    struct stat copied
+    struct stat copiedStat
     {
     };
-    if (::stat(to.constData(), &copied) != 0 || copied.st_size != st.st_size)
+    if (::stat(to.constData(), &copiedStat) != 0 || copiedStat.st_size != st.st_size)
         return takeBack(EIO);
     // The copy took a while: the source goes only while it is the file copied.
     if (!(CFileStamp::Of(source) == CFileStamp::FromStat(st)))
         return takeBack(ESTALE);
     if (SourceDeleteFails(source) || ::unlink(from.constData()) != 0)
         return takeBack(errno);
-    if (!kept.isEmpty())
-        ::unlink(kept.constData());
+    // What the copy replaced goes; left, it keeps a temporary name the sweep removes.
+    if (!kept.isEmpty() && ::unlink(EncodePath(kept).constData()) != 0)
+        qWarning("Cannot remove %s: %s", qPrintable(kept), std::strerror(errno));
     SyncFolder(QFileInfo(source).absolutePath());
     return true;
+}
+
+} // namespace
+
+bool MoveFile(const QString& source, const QString& target, bool replaceExisting, MoveSource known,
+              COpenFolders* folders)
+{
+    return MoveFileChecked(source, target, replaceExisting, known, folders, nullptr);
+}
+
+bool MoveFileOver(const QString& source, const QString& target, const CFileStamp& expected)
+{
+    return MoveFileChecked(source, target, true, MoveSource::Any, nullptr, &expected);
 }
 
 bool MakeWritable(const QString& path)

@@ -85,6 +85,12 @@ class COpenFolders;
 bool MoveFile(const QString& source, const QString& target, bool replaceExisting,
               MoveSource known = MoveSource::Any, COpenFolders* folders = nullptr);
 
+// The same over the file expected describes only (a file the user chose to
+// replace): checked right before the rename, or, across file systems, right
+// before the copy takes its place in one exchange; false with ESTALE when
+// target is another file by then, and target is left as it is.
+bool MoveFileOver(const QString& source, const QString& target, const CFileStamp& expected);
+
 // Test hook: every MoveFile from or to this exact path fails with errno
 // error, until ClearMoveFailures (a rename the file system refuses, which
 // permissions cannot make happen for a test run as root).

@@ -58,8 +58,17 @@ bool GatedRename(const CKnownFile& from, const QString& to, KnownFileState* stat
 
 bool GatedReplace(const CKnownFile& from, const CKnownFile& over, KnownFileState* state)
 {
-    return PassesGate(from, state) && PassesGate(over, state) &&
-           MoveFile(from.path, over.path, true);
+    if (!PassesGate(from, state) || !PassesGate(over, state))
+        return false;
+    // Across file systems the copy takes a while: over is checked once more
+    // right before the copy takes its place.
+    if (MoveFileOver(from.path, over.path, over.stamp))
+        return true;
+    if (errno == ESTALE && state) {
+        *state = CheckKnownFile(over);
+        errno = ESTALE;
+    }
+    return false;
 }
 
 bool GatedUnlink(const CKnownFile& file, KnownFileState* state)

@@ -436,6 +436,38 @@ bool TakeUnsyncedWrite()
     return std::exchange(t_unsynced, false);
 }
 
+void SyncFolderOfLanded(const QString& path)
+{
+    SyncFolderAfterLanding(path);
+}
+
+QString KeepUnderFreeName(const QString& temp, const QString& beside)
+{
+    const QFileInfo info(beside);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString title = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    const QByteArray from = EncodePath(temp);
+    for (int n = 1; n < 1000; ++n) {
+        const QString path =
+            QDir(info.absolutePath()).filePath(title + QStringLiteral("-%1").arg(n) + ext);
+        const QByteArray to = EncodePath(path);
+        if (!StepFails(WriteStep::KeepAside) && RenameNoReplace(from, to))
+            return path;
+        if (errno == EEXIST)
+            continue;
+        // A folder that takes no rename may still take a second name, which
+        // outlives the temporary one.
+        if (::link(from.constData(), to.constData()) == 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    qWarning("Cannot give %s a name of its own: %s", from.constData(), std::strerror(errno));
+    return temp;
+}
+
 bool IsSafeFileTempName(const QString& name)
 {
     if (WriterOf(name) == 0)
@@ -561,7 +593,8 @@ bool LinkAside(const QByteArray& path, QByteArray* aside)
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (!StepFails(WriteStep::NoReplaceFlag) &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
@@ -572,7 +605,19 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
     if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (::link(from.constData(), to.constData()) != 0)
             return false;
-        ::unlink(from.constData());
+        // A file whose old name stays was not renamed: the new name made
+        // here goes again, while it still names that file.
+        if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0) {
+            const int saved = errno;
+            struct stat now
+            {
+            };
+            if (::lstat(to.constData(), &now) == 0 && now.st_dev == st.st_dev &&
+                now.st_ino == st.st_ino)
+                ::unlink(to.constData());
+            errno = saved;
+            return false;
+        }
         return true;
     }
     if (::access(to.constData(), F_OK) == 0) {
@@ -679,6 +724,15 @@ public:
     }
     WrittenWitness(const WrittenWitness&) = delete;
     WrittenWitness& operator=(const WrittenWitness&) = delete;
+
+    // The file written, as it is now (whatever name it has).
+    CFileStamp Stamp() const
+    {
+        struct stat st
+        {
+        };
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? CFileStamp::FromStat(st) : CFileStamp{};
+    }
 
     // Notes the file as now named path.
     void Named(const QString& path) const
@@ -897,7 +951,7 @@ bool CSafeFile::Commit(mode_t mode, bool replace, bool sync)
     return true;
 }
 
-bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
+bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected, QString* kept)
 {
     const WrittenWitness witness(m_fd);
     if (!Finish(mode, true))
@@ -920,22 +974,28 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         if (CFileStamp::Of(m_tempPath).IsSameFileAs(expected)) {
             witness.Named(m_target);
-            // m_tempPath names the old file now: it goes, and a clean-up
-            // that fails leaves a temporary file the sweep removes.
-            if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0)
+            // m_tempPath names the old file now: it goes (or waits there for
+            // the caller), and a clean-up that fails leaves a temporary file
+            // the sweep removes.
+            if (kept)
+                *kept = m_tempPath;
+            else if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0)
                 qWarning("Cannot remove %s: %s", from.constData(), std::strerror(errno));
             m_tempPath.clear();
             Discard();
             SyncFolderAfterLanding(m_target);
             return true;
         }
-        return GiveBackAfterExchange();
+        return GiveBackAfterExchange(witness.Stamp());
     }
     if (errno != EINVAL && errno != ENOSYS) {
         Discard();
         return false;
     }
-    // A file system without the exchange: the check came right before the rename.
+    // A file system without the exchange: the check came right before the
+    // rename, and the old file goes with it (nothing is kept aside).
+    if (kept)
+        kept->clear();
     if (::rename(from.constData(), to.constData()) != 0) {
         Discard();
         return false;
@@ -946,33 +1006,40 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected)
     return true;
 }
 
-bool CSafeFile::GiveBackAfterExchange()
+bool CSafeFile::GiveBackAfterExchange(const CFileStamp& ours)
 {
-    // Another program's file came out: it gets its name back at once, and
-    // the temporary name goes only once it holds our own file again.
-    const QByteArray from = EncodePath(m_tempPath);
+    // Another program's file came out: it gets its name back at once. From
+    // here on no name is removed unless it holds our own file.
+    const QString temp = m_tempPath;
+    const QByteArray from = EncodePath(temp);
     const QByteArray to = EncodePath(m_target);
+    m_tempPath.clear();
+    Discard();
     if (!StepFails(WriteStep::SwapBack) &&
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        Discard();
+        // The temporary name holds what the name held: ours, unless another
+        // program moved it away meanwhile and put a file of its own there.
+        if (!CFileStamp::Of(temp).IsSameFileAs(ours))
+            KeepUnderFreeName(temp, m_target);
+        else if (StepFails(WriteStep::Unlink) || ::unlink(from.constData()) != 0)
+            qWarning("Cannot remove %s: %s", from.constData(), std::strerror(errno));
         errno = ESTALE;
         return false;
     }
     const int saved = errno;
-    // Our file under the name goes in favour of theirs: a plain rename back.
-    if (::rename(from.constData(), to.constData()) == 0) {
-        m_tempPath.clear();
-        Discard();
+    // Our file under the name goes in favour of theirs: a plain rename back,
+    // checked right before to be ours still.
+    if (CFileStamp::Of(m_target).IsSameFileAs(ours) && !StepFails(WriteStep::RenameBack) &&
+        ::rename(from.constData(), to.constData()) == 0) {
         SyncFolderAfterLanding(m_target);
         errno = ESTALE;
         return false;
     }
-    // Neither: their file keeps the temporary name, which is never removed
-    // as ours, and ours keeps theirs; the user is told the write failed.
+    // Neither: ours keeps the name, and theirs leaves the temporary name,
+    // which a sweep would take for ours, for a free name of its own beside it.
+    const QString at = KeepUnderFreeName(temp, m_target);
     qWarning("Cannot give %s its name back (%s); it is at %s", qPrintable(m_target),
-             std::strerror(saved), from.constData());
-    m_tempPath.clear();
-    Discard();
+             std::strerror(saved), qPrintable(at));
     errno = ESTALE;
     return false;
 }

@@ -78,16 +78,20 @@ public:
     // after a run of new files (SyncFileSystem) before it reports them done.
     bool Commit(mode_t mode, bool replace, bool sync = true);
     // Commits over the target only while it is the file expected describes
-    // (see WriteFileAtomicOver); false with ESTALE when it is not.
-    bool CommitOver(mode_t mode, const CFileStamp& expected);
+    // (see WriteFileAtomicOver); false with ESTALE when it is not. With kept,
+    // the file replaced is not removed but waits under the temporary name,
+    // which kept receives (empty where the file system has no exchange and
+    // the old file went with the rename), for the caller to remove or give
+    // back.
+    bool CommitOver(mode_t mode, const CFileStamp& expected, QString* kept = nullptr);
 
 private:
     bool GiveModeAndSync(mode_t mode, bool sync);
     bool Finish(mode_t mode, bool sync);
     bool CommitAnonymous(mode_t mode, bool replace, bool sync);
     // After an exchange that brought out another program's file than the
-    // one expected; false with ESTALE.
-    bool GiveBackAfterExchange();
+    // one expected (ours is our file as written); false with ESTALE.
+    bool GiveBackAfterExchange(const CFileStamp& ours);
     void Discard();
 
     QString m_target;
@@ -173,7 +177,8 @@ int SweepStaleFiles(const QString& folder, pid_t endedWriter = 0,
 // sweep. False where the file system has no hard links.
 bool LinkAside(const QByteArray& path, QByteArray* aside);
 
-// Renames without replacing; false with EEXIST when the target exists.
+// Renames without replacing; false with EEXIST when the target exists. A
+// rename that cannot be made leaves the file under its old name only.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
 // The folders a run renames files between, each opened once and held until
@@ -211,6 +216,18 @@ bool SyncFileSystem(const QString& path);
 // done: its caller keeps what undoes it and tells the user what went wrong.
 bool TakeUnsyncedWrite();
 
+// Gives a file that is not ours but holds one of our temporary names (which
+// a sweep removes once this process has ended) the next free "title-n" of
+// beside's name in beside's folder, or, where the folder takes no rename,
+// that name as a second name; returns where it is now (temp when neither
+// could be made).
+QString KeepUnderFreeName(const QString& temp, const QString& beside);
+
+// Syncs the folder of a file that has just taken its name by other means (a
+// rename of a finished temporary file); a folder that cannot be synced
+// leaves that write done and says so to TakeUnsyncedWrite, as for a write here.
+void SyncFolderOfLanded(const QString& path);
+
 // The steps of a safe write or copy where a test can make the next call fail.
 enum class WriteStep
 {
@@ -219,10 +236,15 @@ enum class WriteStep
     Sync,
     Rename,
     SyncFolder,
-    Exchange, // the exchange of names over a file expected (CommitOver)
-    SwapBack, // giving another program's file its name back after it
-    Unlink,   // removing the file a write replaced
-    Journal,  // a line of the write journal
+    Exchange,   // the exchange of names over a file expected (CommitOver)
+    SwapBack,   // giving another program's file its name back after it
+    RenameBack, // the same by a plain rename, once the exchange back failed
+    KeepAside,  // giving a file that is not ours a free name of its own
+    // A rename onto a free name, failing here as on a file system without
+    // the flag for it (the next way is taken then).
+    NoReplaceFlag,
+    Unlink,  // removing the file a write replaced
+    Journal, // a line of the write journal
 };
 // Whether a test made this step fail now (with errno set), for the steps
 // taken outside this file (the journal's writes).

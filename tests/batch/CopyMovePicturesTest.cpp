@@ -361,6 +361,31 @@ TEST(CopyMovePictures, AFailedFileIsReportedAndLeavesBothSides)
     EXPECT_EQ(Folders::Files(g.source), QStringList{"a.jpg"});
 }
 
+// A unit copied halfway is taken back only as far as it is the run's own:
+// a copy another program replaced in the target before the unit's next
+// file failed stays as that program put it.
+TEST(CopyMovePictures, AUnitTakenBackLeavesAnotherProgramsFileUnderACopysName)
+{
+    Folders f;
+    f.Source({"a.jpg", "a.xmp"});
+    const QString copied = f.target + QStringLiteral("/a.jpg");
+    // After the picture's copy has its name, before the sidecar's is written.
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Rename, [copied] {
+        platform::ActBeforeNextWriteStep(platform::WriteStep::Write, [copied] {
+            ASSERT_TRUE(WriteFile(copied + QStringLiteral(".new"), "another program's"));
+            ASSERT_TRUE(QFile::remove(copied));
+            ASSERT_TRUE(QFile::rename(copied + QStringLiteral(".new"), copied));
+            platform::FailNextWriteStep(platform::WriteStep::Write, EIO);
+        });
+    });
+    ScriptedOwner owner;
+    const CopyMoveSummary summary = RunOn(f, {"a.jpg"}, false, &owner);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(Folders::Files(f.source), (QStringList{"a.jpg", "a.xmp"}));
+    EXPECT_EQ(Folders::Files(f.target), QStringList{"a.jpg"});
+    EXPECT_EQ(Folders::Bytes(f.target, "a.jpg"), QByteArray("another program's"));
+}
+
 TEST(CopyMovePictures, TheScopeTakesCurrentMarkedOrAll)
 {
     Folders f;

@@ -7,6 +7,7 @@
 #include "picture/JpegQuality.h"
 #include "picture/Picture.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -17,6 +18,8 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -293,10 +296,13 @@ TEST(PictureJobs, ConvertNeverOverwritesAJpegAndRemovesOnlyWhatItMade)
         bool jpegThere;
         bool deleteOriginal;
         BatchItemResult expected;
-        const char* written; // the JPEG the job leaves, or null
+        const char* written;    // the JPEG the job leaves, or null
+        bool syncFails = false; // the folder's sync after the JPEG took its name
     };
     const Row rows[] = {
         {"alone", png, false, false, BatchItemResult::Done, "a.jpg"},
+        {"its folder not synced after", png, false, false, BatchItemResult::Unsynced, "a.jpg",
+         true},
         {"beside a.jpg", png, true, false, BatchItemResult::Done, "a(1).jpg"},
         {"deleting the original", png, false, true, BatchItemResult::Done, "a.jpg"},
         {"undecodable beside a.jpg", "not a picture", true, true, BatchItemResult::Failed, nullptr},
@@ -311,8 +317,21 @@ TEST(PictureJobs, ConvertNeverOverwritesAJpegAndRemovesOnlyWhatItMade)
         }
 
         CConvertJobStats stats(90, r.deleteOriginal);
+        if (r.syncFails) {
+            // The second folder sync: the first is the converted copy's own
+            // under its temporary name.
+            platform::ActBeforeNextWriteStep(platform::WriteStep::SyncFolder, [] {
+                platform::ActBeforeNextWriteStep(platform::WriteStep::SyncFolder, [] {
+                    platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+                });
+            });
+        }
         const CBatchResult result = RunOne(&BatchConvertToJpegFile, &stats, source);
-        const bool done = r.expected == BatchItemResult::Done;
+        const bool done = r.expected != BatchItemResult::Failed;
+        std::vector<CBatchProblem> problems;
+        if (r.expected != BatchItemResult::Done)
+            problems.push_back({source, r.expected});
+        EXPECT_EQ(result.problems, problems) << r.what;
         EXPECT_EQ(result.done, done ? 1 : 0) << r.what;
         EXPECT_EQ(stats.TotalConverted(), done ? 1u : 0u) << r.what;
         EXPECT_EQ(stats.TotalFailed(), done ? 0u : 1u) << r.what;

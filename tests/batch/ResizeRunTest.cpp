@@ -4,6 +4,7 @@
 #include "metadata/ExifInfo.h"
 #include "metadata/JpegCodec.h"
 #include "picture/UndoManager.h"
+#include "platform/SafeWrite.h"
 #include "support/PictureFolder.h"
 #include "support/TestSupport.h"
 
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+#include <thread>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -281,6 +284,51 @@ TEST(ResizeRun, AnUnreachableSizeLimitLeavesTheOriginalsAndSaysSo)
     EXPECT_NE(BatchResultText(result.totals).indexOf(QStringLiteral("无法达到指定的文件大小")), -1);
     EXPECT_TRUE(
         ResizeSummaryText(result).startsWith(QStringLiteral("批量缩放：完成 0 张，失败 3 张")));
+}
+
+// A picture written over whose file took its name, but whose folder could
+// not be synced after, is done: counted so, named with why, and its undo
+// kept. The run goes on a thread of its own, as a batch worker writes: what
+// it did not sync is that thread's, not the caller's.
+TEST(ResizeRun, APictureWrittenOverWhoseFolderIsNotSyncedIsDoneWithItsUndo)
+{
+    Folder f;
+    TempDir undoDir;
+    const QStringList names{QStringLiteral("p0.jpg"), QStringLiteral("p1.jpg")};
+    for (const QString& name : names)
+        MakeJpeg(f.Path(name), 600, 400);
+    const QByteArray before = ReadFile(f.Path(names[0]));
+    ASSERT_TRUE(f.Load());
+    CUndoManager undo(undoDir.Path());
+    SetBatchHost([&] { return BatchHost{&f.list, &undo}; });
+    ResizeRunOptions options;
+    options.longEdge = 300;
+    options.overwrite = true;
+    // The first picture's new file takes its name; the folder's sync after it fails.
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [] {
+        platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    });
+    ResizeRunResult result;
+    std::thread worker([&] { result = f.Run(options); });
+    worker.join();
+    SetBatchHost({});
+    EXPECT_FALSE(platform::TakeUnsyncedWrite());
+    EXPECT_EQ(result.totals.done, 2);
+    EXPECT_EQ(result.totals.failed, 0);
+    ASSERT_EQ(result.totals.problems.size(), 1u);
+    EXPECT_EQ(result.totals.problems[0],
+              (CBatchProblem{f.Path(names[0]), BatchItemResult::Unsynced}));
+    for (const QString& name : names)
+        EXPECT_EQ(JpegSize(f.Path(name)), QSize(300, 200)) << name.toStdString();
+    EXPECT_NE(
+        BatchResultText(result.totals)
+            .indexOf(QStringLiteral("“p0.jpg”：已完成，但未能同步到磁盘，断电可能使更改丢失")),
+        -1);
+    EXPECT_TRUE(
+        ResizeSummaryText(result).startsWith(QStringLiteral("批量缩放：完成 2 张，失败 0 张")));
+    ASSERT_TRUE(undo.CanUndo(f.Path(names[0])));
+    ASSERT_TRUE(undo.Undo(f.Path(names[0])));
+    EXPECT_EQ(ReadFile(f.Path(names[0])), before);
 }
 
 TEST(ResizeRun, OverwriteAndTheChosenFolder)

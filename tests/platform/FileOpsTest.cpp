@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 #include "platform/SafeWrite.h"
+#include "platform/WriteJournal.h"
 
 #include "support/TestSupport.h"
 
@@ -162,6 +163,40 @@ TEST(FileOps, AMovedLinkPointsAtThePictureItPointedAt)
     EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/R.jpg"))), "picture A3");
     EXPECT_EQ(QDir(dir.File(QStringLiteral("b"))).entryList(QDir::Files | QDir::System),
               QStringList({"A3.jpg", "R.jpg", "T.jpg"}));
+}
+
+// A link moved over an entry whose source cannot be removed gives that
+// entry its name back; should even that fail, the entry keeps a free name
+// of its own, never a temporary one a sweep would remove.
+TEST(FileOps, ALinkMovedOverAnEntryGivesItBackOrKeepsIt)
+{
+    for (const bool renameBackFails : {false, true}) {
+        SCOPED_TRACE(renameBackFails);
+        TempDir dir;
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("b")));
+        ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("A3.jpg")), "picture A3"));
+        ASSERT_EQ(::symlink("A3.jpg", QFile::encodeName(dir.File(QStringLiteral("S.jpg")))), 0);
+        ASSERT_TRUE(WriteFile(dir.File(QStringLiteral("b/S.jpg")), "the entry replaced"));
+        FailSourceDeletesOf(dir.File(QStringLiteral("S.jpg")), EROFS);
+        if (renameBackFails)
+            FailNextWriteStep(WriteStep::RenameBack, EIO);
+        EXPECT_FALSE(
+            MoveFile(dir.File(QStringLiteral("S.jpg")), dir.File(QStringLiteral("b/S.jpg")), true));
+        ClearMoveFailures();
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("S.jpg"))).isSymLink());
+        const QString b = dir.File(QStringLiteral("b"));
+        SweepStaleFiles(b, WriterId());
+        if (!renameBackFails) {
+            EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/S.jpg"))), "the entry replaced");
+            EXPECT_EQ(QDir(b).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                      QStringList{"S.jpg"});
+        } else {
+            EXPECT_EQ(ReadFile(dir.File(QStringLiteral("b/S-1.jpg"))), "the entry replaced");
+            EXPECT_EQ(QDir(b).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                      QStringList({"S-1.jpg", "S.jpg"}));
+        }
+    }
 }
 
 TEST(FileOps, MoveAcrossFileSystemsCopiesThenDeletes)

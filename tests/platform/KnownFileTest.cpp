@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -135,6 +137,100 @@ TEST(KnownFile, TheRememberedFilePassesAndIsFollowedToWhereItWent)
     EXPECT_EQ(ReadFile(dir.File("b.jpg")), QByteArray("picture a"));
     ASSERT_TRUE(GatedUnlink(CKnownFile::Of(dir.File("c.jpg"))));
     EXPECT_EQ(dir.Entries(), QStringList{"b.jpg"});
+}
+
+// A replace across file systems copies first, which takes a while: the
+// target is checked once more right before the copy takes its place, and
+// each later step made to fail leaves the target as the user chose it (or
+// another program's file as that program put it) and the source where it
+// was. A file set aside is given back only over the move's own copy, and
+// otherwise keeps a free name no sweep removes.
+TEST(KnownFile, AReplaceAcrossFileSystemsIsDoneOrNotDoneAtEveryStep)
+{
+    TempDir dir;
+    QTemporaryDir probe(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    if (!probe.isValid() ||
+        CFileStamp::Of(probe.path()).device == CFileStamp::Of(dir.Path()).device)
+        GTEST_SKIP() << "no second file system";
+    const auto replaceWith = [](const QString& path, const QByteArray& bytes) {
+        ASSERT_TRUE(WriteFile(path + QStringLiteral(".new"), bytes));
+        ASSERT_EQ(::rename(Native(path + QStringLiteral(".new")), Native(path)), 0);
+    };
+    enum class Then
+    {
+        Moved,  // the source's bytes at the target, the source gone
+        Chosen, // the target as the user chose it, the source where it was
+        Theirs, // another program's file at the target, the source where it was
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& source, const QString& target)> arrange;
+        Then then;
+        int error;
+        const char* keptAside; // what "t-1.jpg" holds, if anything
+    } rows[] = {
+        {"nothing in between", [](const QString&, const QString&) {}, Then::Moved, 0, nullptr},
+        {"another program replaces the target while the copy is written",
+         [&](const QString&, const QString& target) {
+             ActBeforeNextWriteStep(WriteStep::Sync,
+                                    [&, target] { replaceWith(target, "another program's"); });
+         },
+         Then::Theirs, ESTALE, nullptr},
+        {"the target's folder cannot be synced after the copy took its place",
+         [](const QString&, const QString&) { FailNextWriteStep(WriteStep::SyncFolder, EIO); },
+         Then::Chosen, EIO, nullptr},
+        {"the source is rewritten while it is copied",
+         [&](const QString& source, const QString&) {
+             ActBeforeNextWriteStep(WriteStep::SyncFolder,
+                                    [&, source] { replaceWith(source, "the source rewritten"); });
+         },
+         Then::Chosen, ESTALE, nullptr},
+        {"the source cannot be deleted",
+         [](const QString& source, const QString&) { FailSourceDeletesOf(source, EROFS); },
+         Then::Chosen, EROFS, nullptr},
+        {"... and another program puts its file at the target before it is given back",
+         [&](const QString& source, const QString& target) {
+             FailSourceDeletesOf(source, EROFS);
+             ActBeforeNextWriteStep(WriteStep::SwapBack,
+                                    [&, target] { replaceWith(target, "another program's"); });
+         },
+         Then::Theirs, EROFS, "the target the user chose"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir from;
+        QTemporaryDir to(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+        ASSERT_TRUE(to.isValid());
+        const QString source = from.File("s.jpg");
+        const QString target = to.filePath(QStringLiteral("t.jpg"));
+        ASSERT_TRUE(WriteFile(source, "the source"));
+        ASSERT_TRUE(WriteFile(target, "the target the user chose"));
+        const CKnownFile chosen = CKnownFile::Of(target);
+        row.arrange(source, target);
+        errno = 0;
+        KnownFileState state = KnownFileState::Same;
+        EXPECT_EQ(GatedReplace(CKnownFile::Of(source), chosen, &state), row.then == Then::Moved);
+        const int error = errno;
+        ClearMoveFailures();
+        TakeUnsyncedWrite();
+        if (row.then != Then::Moved) {
+            EXPECT_EQ(error, row.error);
+        }
+        // A refusal late in the move is told as one.
+        EXPECT_EQ(state, row.error == ESTALE ? KnownFileState::Changed : KnownFileState::Same);
+        EXPECT_EQ(ReadFile(target), row.then == Then::Moved ? QByteArray("the source")
+                                    : row.then == Then::Chosen
+                                        ? QByteArray("the target the user chose")
+                                        : QByteArray("another program's"));
+        EXPECT_EQ(from.Entries(), row.then == Then::Moved ? QStringList{} : QStringList{"s.jpg"});
+        QStringList left = QDir(to.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (row.keptAside) {
+            EXPECT_TRUE(left.removeOne(QStringLiteral("t-1.jpg")));
+            EXPECT_EQ(ReadFile(to.filePath(QStringLiteral("t-1.jpg"))), QByteArray(row.keptAside));
+        }
+        EXPECT_EQ(left, QStringList{"t.jpg"});
+    }
 }
 
 // A link is followed for the bytes and kept as a link; deleting it deletes

@@ -1,6 +1,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/FileOps.h"
 #include "platform/FileStamp.h"
+#include "platform/WriteJournal.h"
 
 #include "support/TestSupport.h"
 
@@ -264,6 +265,10 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         Then then;
         bool unsynced;
         int leftOver; // temporary files left for the sweep
+        // What "a-1.jpg" holds: a file of another program that could not get
+        // its name back, under a name no sweep takes.
+        const char* kept = nullptr;
+        const char* leftBytes = "read earlier"; // what the temporary files hold
     } rows[] = {
         {"the file's sync fails", [](const QString&) { FailNextWriteStep(WriteStep::Sync, EIO); },
          false, EIO, Then::Before, false, 0},
@@ -286,6 +291,43 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
              FailNextWriteStep(WriteStep::SwapBack, EIO);
          },
          false, ESTALE, Then::Theirs, false, 0},
+        {"... and the rename back fails too",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 FailNextWriteStep(WriteStep::SwapBack, EIO);
+                 ActBeforeNextWriteStep(WriteStep::RenameBack,
+                                        [] { FailNextWriteStep(WriteStep::RenameBack, EIO); });
+             });
+         },
+         false, ESTALE, Then::After, false, 0, "another program's"},
+        {"... and even the rename to a free name fails: that name is a second one",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 FailNextWriteStep(WriteStep::SwapBack, EIO);
+                 ActBeforeNextWriteStep(WriteStep::RenameBack, [] {
+                     FailNextWriteStep(WriteStep::RenameBack, EIO);
+                     ActBeforeNextWriteStep(WriteStep::KeepAside,
+                                            [] { FailNextWriteStep(WriteStep::KeepAside, EIO); });
+                 });
+             });
+         },
+         false, ESTALE, Then::After, false, 1, "another program's", "another program's"},
+        {"... and a third program puts its file under the name before the exchange back",
+         [](const QString& path) {
+             ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
+                 ReplaceBehindOurBack(path);
+                 ActBeforeNextWriteStep(WriteStep::SwapBack, [path] {
+                     ASSERT_TRUE(WriteFile(path + QStringLiteral(".third"), "a third program's"));
+                     ASSERT_EQ(
+                         ::rename(QFile::encodeName(path + QStringLiteral(".third")).constData(),
+                                  QFile::encodeName(path).constData()),
+                         0);
+                 });
+             });
+         },
+         false, ESTALE, Then::Theirs, false, 0, "a third program's"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -307,11 +349,62 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
         EXPECT_EQ(ReadFile(path), expected);
         QStringList left = dir.Entries();
         left.removeOne(QStringLiteral("a.jpg"));
+        if (row.kept) {
+            EXPECT_TRUE(left.removeOne(QStringLiteral("a-1.jpg")));
+            EXPECT_EQ(ReadFile(dir.File("a-1.jpg")), QByteArray(row.kept));
+        }
         ASSERT_EQ(left.size(), row.leftOver) << left.join(u' ').toStdString();
         // What is left is the file replaced, under a name the sweep removes.
         for (const QString& name : left) {
             EXPECT_TRUE(IsSafeFileTempName(name));
-            EXPECT_EQ(ReadFile(dir.File(name)), QByteArray("read earlier"));
+            EXPECT_EQ(ReadFile(dir.File(name)), QByteArray(row.leftBytes));
         }
+        // The sweep after this process has ended removes only that.
+        SweepStaleFiles(dir.Path(), WriterId());
+        QStringList swept{QStringLiteral("a.jpg")};
+        if (row.kept)
+            swept.prepend(QStringLiteral("a-1.jpg"));
+        EXPECT_EQ(dir.Entries(), swept);
+    }
+}
+
+// A rename onto a free name on a file system without the flag for it (a
+// second name, then the old one goes): the file ends under one of its
+// names, never both, and a name taken is never replaced.
+TEST(SafeWrite, ARenameWithoutTheFlagLeavesOneNameOnly)
+{
+    const struct
+    {
+        const char* what;
+        WriteStep fails; // besides the flag
+        bool taken;
+        bool renamed;
+        int error;
+    } rows[] = {
+        {"onto a free name", WriteStep::Write, false, true, 0},
+        {"onto a taken name", WriteStep::Write, true, false, EEXIST},
+        {"the old name cannot be removed", WriteStep::Unlink, false, false, EROFS},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "the picture"));
+        if (row.taken)
+            ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "another picture"));
+        FailNextWriteStep(WriteStep::NoReplaceFlag, EINVAL);
+        if (row.fails != WriteStep::Write) {
+            ActBeforeNextWriteStep(row.fails, [&] { FailNextWriteStep(row.fails, row.error); });
+        }
+        EXPECT_EQ(RenameNoReplace(QFile::encodeName(dir.File("a.jpg")),
+                                  QFile::encodeName(dir.File("b.jpg"))),
+                  row.renamed);
+        if (!row.renamed) {
+            EXPECT_EQ(errno, row.error);
+        }
+        const QStringList names = row.renamed ? QStringList{"b.jpg"}
+                                  : row.taken ? QStringList({"a.jpg", "b.jpg"})
+                                              : QStringList{"a.jpg"};
+        EXPECT_EQ(dir.Entries(), names);
+        EXPECT_EQ(ReadFile(dir.File(row.renamed ? "b.jpg" : "a.jpg")), QByteArray("the picture"));
     }
 }

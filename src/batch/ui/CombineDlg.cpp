@@ -361,8 +361,12 @@ void CCombineDlg::RunOperation(WorkFunc operation)
         if (!result.notDeleted.isEmpty())
             text += QStringLiteral("，%1 张原图片未能删除").arg(result.notDeleted.size());
         QStringList failures;
-        for (const CBatchProblem& problem : result.run.problems)
-            failures << problem.path;
+        for (const CBatchProblem& problem : result.run.problems) {
+            if (problem.result != BatchItemResult::Unsynced)
+                failures << problem.path;
+            else
+                text += UnsyncedLine(problem.path);
+        }
         Report(text, result.converted, result.failed + int(result.notDeleted.size()),
                failures + result.notDeleted);
         break;
@@ -385,14 +389,17 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             failures << path;
             return false;
         };
+        QStringList unsynced;
         const int adjusted =
-            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress);
+            ShiftExifTimes(files, span, m_later->isChecked(), snapshot, drop, &progress, &unsynced);
         const int total = int(files.size());
         QString text = QStringLiteral("待处理 %1 张图片，%2 张图片已成功调整EXIF时间")
                            .arg(total)
                            .arg(adjusted);
         if (adjusted < total)
             text += QStringLiteral("，%1 张图片未能调整").arg(total - adjusted);
+        for (const QString& path : unsynced)
+            text += UnsyncedLine(path);
         Report(text, adjusted, total - adjusted, failures);
         refresh();
         break;

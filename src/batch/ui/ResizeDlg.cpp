@@ -524,9 +524,9 @@ void CResizeDlg::accept()
     // A run with failures never says success: it names the pictures left as
     // they were and why.
     const bool clean = totals.Clean();
-    const QString caption = clean              ? QStringLiteral("操作成功")
-                            : totals.done == 0 ? QStringLiteral("缩放失败")
-                                               : QStringLiteral("部分图片缩放失败");
+    const QString caption = totals.NoneFailed() ? QStringLiteral("操作成功")
+                            : totals.done == 0  ? QStringLiteral("缩放失败")
+                                                : QStringLiteral("部分图片缩放失败");
     const unsigned icon = clean ? MB_ICONINFORMATION : MB_ICONWARNING;
     if (options.minimize) {
         ShowMessageDlg(this, MinimizeReportText(m_result.sizes, totals), caption, MB_OK | icon);

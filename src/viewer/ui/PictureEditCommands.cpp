@@ -309,9 +309,9 @@ bool MinimizeFileSize(CViewerContext& view)
         view.RefreshAfterEdit();
         // A run with failures never says success: it names what it left.
         const CBatchResult& totals = params.result;
-        const QString caption = totals.Clean()     ? QStringLiteral("操作成功")
-                                : totals.done == 0 ? QStringLiteral("操作失败")
-                                                   : QStringLiteral("部分图片操作失败");
+        const QString caption = totals.NoneFailed() ? QStringLiteral("操作成功")
+                                : totals.done == 0  ? QStringLiteral("操作失败")
+                                                    : QStringLiteral("部分图片操作失败");
         ShowMessageDlg(
             view.Window(),
             MinimizeReportText(

@@ -5,6 +5,7 @@
 #include "batch/FileUndoStore.h"
 #include "browser/PhotoList.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "support/ModalHelper.h"
 #include "support/PictureFolder.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,8 @@
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -257,5 +260,57 @@ TEST(CombineDlg, FailuresAreCountedAndNeverCalledSuccess)
     EXPECT_NE(message.find("操作失败"), std::string::npos) << message;
     EXPECT_EQ(message.find("操作成功"), std::string::npos) << message;
     EXPECT_NE(message.find("a.png"), std::string::npos) << message;
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+// A picture converted whose folder could not be synced after its JPEG took
+// its name is converted: success, said with that picture and what went wrong.
+TEST(CombineDlg, AConversionDoneButNotSyncedIsSuccessWithTheWarning)
+{
+    Pictures p({{16, 16}});
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), CCombineDlg::kConvert);
+    CCombineDlg dialog(nullptr, p.host);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    // The second folder sync: the first is the converted copy's own under
+    // its temporary name.
+    platform::ActBeforeNextWriteStep(platform::WriteStep::SyncFolder, [] {
+        platform::ActBeforeNextWriteStep(platform::WriteStep::SyncFolder, [] {
+            platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+        });
+    });
+    const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("1 张图片转换成功，0张图片转换失败"), std::string::npos) << message;
+    EXPECT_NE(message.find("“a.png”：已完成，但未能同步到磁盘，断电可能使更改丢失"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("操作成功"), std::string::npos) << message;
+    EXPECT_EQ(p.Files(), QStringList({"a.jpg", "a.png"}));
+    CProfile::Remove(QStringLiteral("WorkFunc"));
+}
+
+// The same for a shooting time shifted in a file whose folder could not be
+// synced after the new file took its name.
+TEST(CombineDlg, AShiftDoneButNotSyncedIsSuccessWithTheWarning)
+{
+    testing_support::PictureFolder p({QStringLiteral("a.jpg")});
+    CFileUndoStore undo;
+    CombineDlgHost host;
+    host.list = &p.list;
+    host.fileUndo = &undo;
+    CProfile::WriteInt(QStringLiteral("WorkFunc"), CCombineDlg::kShiftTime);
+    CCombineDlg dialog(nullptr, host);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QSpinBox>(&dialog, CCombineDlg::kIdDays)->setValue(1);
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [] {
+        platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    });
+    const std::string message = OkMessage(dialog);
+    EXPECT_NE(message.find("1 张图片已成功调整EXIF时间"), std::string::npos) << message;
+    EXPECT_NE(message.find("“a.jpg”：已完成，但未能同步到磁盘，断电可能使更改丢失"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("操作成功"), std::string::npos) << message;
     CProfile::Remove(QStringLiteral("WorkFunc"));
 }

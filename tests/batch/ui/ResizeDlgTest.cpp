@@ -5,6 +5,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/JpegCodec.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "support/ModalHelper.h"
 #include "support/PictureFolder.h"
 #include "support/TestSupport.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using testing_support::PictureFolder;
 using testing_support::ReadFile;
@@ -269,6 +272,29 @@ TEST(ResizeDlg, OkRunsTheResizeIntoTheDatedFolder)
             QSize(320, 240));
     EXPECT_EQ(dialog.GetProgress()->GetPos(), 2);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("ResizeX"), 0), 320);
+}
+
+// Pictures written over, one whose folder could not be synced after: the
+// run says success and names that picture with what went wrong.
+TEST(ResizeDlg, ARunDoneButNotSyncedSaysSuccessWithTheWarning)
+{
+    PictureFolder p({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    CResizeDlg dialog(nullptr, &p.list, false);
+    dialog.show();
+    Get<QRadioButton>(&dialog, kIdScopeAll)->click();
+    Get<QRadioButton>(&dialog, kIdResizeOverwrite)->click();
+    Get<QLineEdit>(&dialog, kIdResizeLongEdgeEdit)->setText("320");
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [] {
+        platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    });
+    const std::string notice = ClickForNotice(Get<QPushButton>(&dialog, IDOK));
+    EXPECT_NE(notice.find("(操作成功 |"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("完成 2 张，失败 0 张"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("“a.jpg”：已完成，但未能同步到磁盘，断电可能使更改丢失"),
+              std::string::npos)
+        << notice;
+    for (const char* name : {"a.jpg", "b.jpg"})
+        EXPECT_EQ(jpeg_codec::ImageSize(ReadFile(p.Path(QString::fromLatin1(name)))).width(), 320);
 }
 
 // A chosen folder that went away ends the run with the message; the dialog
