@@ -1269,6 +1269,13 @@ void Walk::OtherProgram()
                   0);
         m_marks[folder].erase(victim);
         m_maybeMarks[folder].insert(victim);
+        // The viewer's edit history may follow its file to the new name, or not.
+        if (const auto history = m_histories.find(path); history != m_histories.end()) {
+            History followed = history->second;
+            followed.stamp = StampOf(folder + u'/' + renamed);
+            followed.looseFloor = int(followed.states.size());
+            m_histories[folder + u'/' + renamed] = followed;
+        }
         break;
     }
     case Replace: {
