@@ -2906,6 +2906,29 @@ void Walk::Convert()
                 return;
         }
     }
+    // At times over two marked anew: the one shown and the next.
+    bool markedTwo = false;
+    if (m_shown->file == m_shown->listed && !m_shownUncertain && Pick(3) == 0 &&
+        Pictures(m_shown->folder).size() > 3) {
+        const QString folder = m_shown->folder;
+        Log(QStringLiteral("Ctrl+Shift+A, Space, Next, Space (mark two)"));
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a space")));
+        m_marks[folder].clear();
+        m_maybeMarks[folder].clear();
+        m_marks[folder][m_shown->file] = StampOf(m_shown->Path());
+        const QString first = m_shown->file;
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Next")));
+        if (!Settle(QStringLiteral("next-to-mark")))
+            return;
+        if (m_shown->folder != folder || m_shown->file != m_shown->listed ||
+            m_shown->file == first) {
+            DropMarks();
+        } else {
+            ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("space")));
+            m_marks[folder][m_shown->file] = StampOf(m_shown->Path());
+            markedTwo = true;
+        }
+    }
     const Shown shown = *m_shown;
     bool mayRefuse = true;
     const std::vector<QString> targets = ShownTargets(&mayRefuse);
@@ -2924,7 +2947,7 @@ void Walk::Convert()
         titles << TitleOf(file);
         marked << file;
     }
-    const bool overMarked = sure && !marked.isEmpty() && Pick(2) == 0;
+    const bool overMarked = sure && !marked.isEmpty() && (markedTwo || Pick(2) == 0);
     QStringList sources = overMarked ? marked : QStringList{shown.listed};
     std::sort(sources.begin(), sources.end(), ListedBefore);
     const bool deleteOriginal = Pick(2) == 0;
