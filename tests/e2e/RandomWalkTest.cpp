@@ -612,6 +612,8 @@ private:
     // What the viewer must show after the step: a file, or one of some pictures.
     QString m_mustShow;
     std::set<int> m_mustShowIds;
+    // Files (device, inode) of which the walk removed another name.
+    std::set<std::pair<quint64, quint64>> m_unlinked;
     // How often each command did what, for a run by hand.
     std::map<QString, int> m_outcomes;
 };
@@ -1070,8 +1072,11 @@ std::vector<QString> Walk::ShownTargets(bool* mayRefuse) const
         if (!(StampOf(m_shown->Path()) == m_shown->stamp))
             return {};
         // A PNG the options no longer show, the change answered "later",
-        // may be left alone as well.
-        *mayRefuse = m_shownUncertain || !IsPictureName(m_shown->listed, m_pngShown);
+        // may be left alone as well; and a file another of whose names the
+        // walk removed, which set its change time anew behind the viewer.
+        const Stamp stamp = StampOf(m_shown->Path());
+        const bool unlinked = m_unlinked.count({stamp.device, stamp.inode}) > 0;
+        *mayRefuse = m_shownUncertain || !IsPictureName(m_shown->listed, m_pngShown) || unlinked;
         return {m_shown->Path()};
     }
     // Renamed by another program: the viewer may follow it.
@@ -1950,6 +1955,15 @@ void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
         Fail(QStringLiteral("the marked pictures were neither deleted nor refused"));
         return;
     }
+    // What was refused is told in a box over the delete dialog, which goes
+    // once it is answered.
+    if (!OrvantaSession::WaitFor([&] {
+            AnswerBoxes(from);
+            return m_s.VisibleWindow(kDeleteDialog).isEmpty();
+        })) {
+        Fail(QStringLiteral("the delete dialog over the marked pictures stayed"));
+        return;
+    }
     const std::set<QString> names = Allowed(shown.folder, shown.listed);
     const Files after = Snapshot();
     m_files = after;
@@ -2597,6 +2611,14 @@ void Walk::MoveTo(bool over)
     if (restoreOver && !Failed())
         RestoreOverwritten(shown, oldUnit);
     // The target is emptied for the next move.
+    for (const auto& [path, hash] : testing_support::FileHashes(m_target)) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(m_target + u'/' + path).constData(), &st) == 0 &&
+            st.st_nlink > 1)
+            m_unlinked.insert({quint64(st.st_dev), quint64(st.st_ino)});
+    }
     QDir(m_target).removeRecursively();
     QDir().mkpath(m_target);
     ReadAfter(shown.folder, acted);
@@ -2660,7 +2682,9 @@ void Walk::Rename()
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Click(kRename, 300, 123));
-    QStringList keys;
+    // A title of no camera ("d(1)", a converted picture's) stays in the box
+    // as its detail: the name typed takes its place.
+    QStringList keys{QStringLiteral("ctrl+a")};
     for (const QChar c : name)
         keys << QString(c);
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
