@@ -520,6 +520,17 @@ private:
     // The file a check list's status line names, and how many it ticked.
     bool ReadStatus(int from, QString* file, int* checked) const;
     void ClearMarks();
+    // Another program renamed a file: the viewer's edit history may follow
+    // it to the new name, or stay behind.
+    void HistoryMayFollow(const QString& from, const QString& to)
+    {
+        if (const auto history = m_histories.find(from); history != m_histories.end()) {
+            History followed = history->second;
+            followed.stamp = StampOf(to);
+            followed.looseFloor = int(followed.states.size());
+            m_histories[to] = followed;
+        }
+    }
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -1274,13 +1285,7 @@ void Walk::OtherProgram()
                   0);
         m_marks[folder].erase(victim);
         m_maybeMarks[folder].insert(victim);
-        // The viewer's edit history may follow its file to the new name, or not.
-        if (const auto history = m_histories.find(path); history != m_histories.end()) {
-            History followed = history->second;
-            followed.stamp = StampOf(folder + u'/' + renamed);
-            followed.looseFloor = int(followed.states.size());
-            m_histories[folder + u'/' + renamed] = followed;
-        }
+        HistoryMayFollow(path, folder + u'/' + renamed);
         break;
     }
     case Replace: {
@@ -2383,6 +2388,7 @@ void Walk::DeleteWithDialog()
             ASSERT_EQ(::rename(QFile::encodeName(shown.Path()).constData(),
                                QFile::encodeName(shown.folder + u'/' + renamed).constData()),
                       0);
+            HistoryMayFollow(shown.Path(), shown.folder + u'/' + renamed);
         } else {
             Log(QStringLiteral("  meanwhile another program replaces %1").arg(shown.file));
             const QString temporary = shown.folder + QStringLiteral("/.walk-new");
