@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -54,6 +55,12 @@ const QString kComplexSelect = QStringLiteral("Orvanta 复杂选择");
 const QString kChoose = QStringLiteral("Orvanta 选择");
 const QString kRename = QStringLiteral("Orvanta 重命名");
 const QString kOptions = QStringLiteral("Orvanta 选项  工具");
+const QString kCombine = QStringLiteral("Orvanta 综合处理");
+const QString kResize = QStringLiteral("Orvanta 批量缩放");
+// The combine dialog's "删除原图片" box, right of its convert radio.
+const QPoint kDeleteOriginalBox(220, 240);
+// The long edge Ctrl+R resizes to.
+constexpr int kResizeEdge = 256;
 // The PNG box of the settings page, in the options sheet.
 const QPoint kPngBox(213, 108);
 const QString kFilterChanged = QStringLiteral("图片过滤的配置发生改变！");
@@ -387,7 +394,8 @@ public:
     // random order), "rename" (F2), "file-types" (PNG files no longer shown,
     // and shown again), "undo" (Ctrl+Z, Ctrl+Y), "restore" (Alt+Z), "links"
     // (symbolic and hard links), "selection" (the complex selection),
-    // "dialog-changes" (the folder changed while a dialog is open).
+    // "dialog-changes" (the folder changed while a dialog is open),
+    // "convert" (Ctrl+E to JPEG), "resize" (Ctrl+R over the original).
     Walk(OrvantaSession& session, quint32 seed, const QStringList& leftOut)
         : m_s(session), m_seed(seed), m_random(seed), m_leftOut(leftOut),
           m_twins(!LeftOut("twins")), m_sameTime(!LeftOut("same-time")),
@@ -492,6 +500,8 @@ private:
     void StartOn(const QString& path);
     void Rename();
     void FileTypes();
+    void Convert();
+    void ResizeShown();
 
     // Parts of steps ----------------------------------------------------------
     void UndoOrRedo(bool redo);
@@ -505,9 +515,22 @@ private:
     std::set<QString> Units(const QString& folder, const std::set<QString>& names) const;
     void AddBefore(const QString& folder, const QString& first);
     int ReplaceShown(int from);
+    QString ConvertTarget(const QString& source, const QStringList& claimed) const;
+    void RestoreOverwritten(const Shown& shown, const std::map<QString, QByteArray>& unit);
     // The file a check list's status line names, and how many it ticked.
     bool ReadStatus(int from, QString* file, int* checked) const;
     void ClearMarks();
+    // Another program renamed a file: the viewer's edit history may follow
+    // it to the new name, or stay behind.
+    void HistoryMayFollow(const QString& from, const QString& to)
+    {
+        if (const auto history = m_histories.find(from); history != m_histories.end()) {
+            History followed = history->second;
+            followed.stamp = StampOf(to);
+            followed.looseFloor = int(followed.states.size());
+            m_histories[to] = followed;
+        }
+    }
 
     // Helpers ----------------------------------------------------------------
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -600,6 +623,8 @@ private:
     // What the viewer must show after the step: a file, or one of some pictures.
     QString m_mustShow;
     std::set<int> m_mustShowIds;
+    // Files (device, inode) of which the walk removed another name.
+    std::set<std::pair<quint64, quint64>> m_unlinked;
     // How often each command did what, for a run by hand.
     std::map<QString, int> m_outcomes;
 };
@@ -698,6 +723,12 @@ void Walk::MakeFolders()
     if (m_twins) {
         ASSERT_TRUE(WritePicture(m_w, QStringLiteral("c"), false, QStringLiteral("JPG")));
         ASSERT_TRUE(walk_pictures::WriteLabelled(m_w + QStringLiteral("/PS/c.JPG"), NewId()));
+        // Twins of one title in two types that share its sidecar: a step on
+        // one leaves the sidecar with the other.
+        ASSERT_TRUE(WritePicture(m_w, QStringLiteral("d"), false));
+        ASSERT_TRUE(WritePicture(m_w, QStringLiteral("d"), false, QStringLiteral("png")));
+        ASSERT_TRUE(
+            testing_support::WriteFile(m_w + QStringLiteral("/d.xmp"), "<x:xmpmeta>d</x:xmpmeta>"));
     }
     // PNG pictures, which the options can hide and show again.
     for (const QString& name : {QStringLiteral("p"), QStringLiteral("q")}) {
@@ -730,6 +761,9 @@ void Walk::MakeFolders()
     m_s.SetProfileValue(QStringLiteral("EditFormat"), 0);
     // Camera RAW files are companions of their JPEG, not pictures of their own.
     m_s.SetProfileValue(QStringLiteral("FileTypeSupport"), 125);
+    // Ctrl+E opens on its conversion to JPEG; Ctrl+R resizes to a long edge.
+    m_s.SetProfileValue(QStringLiteral("WorkFunc"), 2);
+    m_s.SetProfileValue(QStringLiteral("ResizeX"), kResizeEdge);
     Forget(m_w);
     Forget(m_x);
     Took();
@@ -1049,8 +1083,11 @@ std::vector<QString> Walk::ShownTargets(bool* mayRefuse) const
         if (!(StampOf(m_shown->Path()) == m_shown->stamp))
             return {};
         // A PNG the options no longer show, the change answered "later",
-        // may be left alone as well.
-        *mayRefuse = m_shownUncertain || !IsPictureName(m_shown->listed, m_pngShown);
+        // may be left alone as well; and a file another of whose names the
+        // walk removed, which set its change time anew behind the viewer.
+        const Stamp stamp = StampOf(m_shown->Path());
+        const bool unlinked = m_unlinked.count({stamp.device, stamp.inode}) > 0;
+        *mayRefuse = m_shownUncertain || !IsPictureName(m_shown->listed, m_pngShown) || unlinked;
         return {m_shown->Path()};
     }
     // Renamed by another program: the viewer may follow it.
@@ -1248,6 +1285,7 @@ void Walk::OtherProgram()
                   0);
         m_marks[folder].erase(victim);
         m_maybeMarks[folder].insert(victim);
+        HistoryMayFollow(path, folder + u'/' + renamed);
         break;
     }
     case Replace: {
@@ -1749,8 +1787,11 @@ void Walk::RestoreDeleted()
         // the folder or of its "PS" holds.
         const QString folder = QFileInfo(deletion.picture).path();
         const QString title = TitleOf(QFileInfo(deletion.picture).fileName());
+        // A "PS" copy deleted with its picture comes back into "PS".
         const auto titled = [&](const QString& rel, const QString& t) -> QString {
-            return folder + u'/' + t + u'.' + ExtOf(Abs(rel));
+            const bool copy = QFileInfo(Abs(rel)).path() == folder + QStringLiteral("/PS");
+            return folder + (copy ? QStringLiteral("/PS/") : QStringLiteral("/")) + t + u'.' +
+                   ExtOf(Abs(rel));
         };
         const auto fits = [&](const QString& t) {
             if (t != title) {
@@ -1917,6 +1958,15 @@ void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
                 from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
         })) {
         Fail(QStringLiteral("the marked pictures were neither deleted nor refused"));
+        return;
+    }
+    // What was refused is told in a box over the delete dialog, which goes
+    // once it is answered.
+    if (!OrvantaSession::WaitFor([&] {
+            AnswerBoxes(from);
+            return m_s.VisibleWindow(kDeleteDialog).isEmpty();
+        })) {
+        Fail(QStringLiteral("the delete dialog over the marked pictures stayed"));
         return;
     }
     const std::set<QString> names = Allowed(shown.folder, shown.listed);
@@ -2338,6 +2388,7 @@ void Walk::DeleteWithDialog()
             ASSERT_EQ(::rename(QFile::encodeName(shown.Path()).constData(),
                                QFile::encodeName(shown.folder + u'/' + renamed).constData()),
                       0);
+            HistoryMayFollow(shown.Path(), shown.folder + u'/' + renamed);
         } else {
             Log(QStringLiteral("  meanwhile another program replaces %1").arg(shown.file));
             const QString temporary = shown.folder + QStringLiteral("/.walk-new");
@@ -2469,6 +2520,8 @@ void Walk::MoveTo(bool over)
     const QByteArray oldSide = "<x:xmpmeta>replaced</x:xmpmeta>";
     int oldId = 0;
     int oldCopyId = 0;
+    // The unit waiting there by its path in the target, hashed.
+    std::map<QString, QByteArray> oldUnit;
     if (over) {
         const bool png = ExtOf(shown.file).toLower() == QLatin1String("png");
         oldId = NewId();
@@ -2478,6 +2531,7 @@ void Walk::MoveTo(bool over)
         ASSERT_TRUE(QDir().mkpath(m_target + QStringLiteral("/PS")));
         ASSERT_TRUE(walk_pictures::WriteLabelled(m_target + QStringLiteral("/PS/") + shown.file,
                                                  oldCopyId, png));
+        oldUnit = testing_support::FileHashes(m_target);
     }
     bool mayRefuse = true;
     const std::vector<QString> targets = ShownTargets(&mayRefuse);
@@ -2541,10 +2595,12 @@ void Walk::MoveTo(bool over)
         if (acted ? !gone : !stays)
             Fail(QStringLiteral("Ctrl+M over %1 answered 覆盖 %2 part of the unit there")
                      .arg(shown.file, acted ? QStringLiteral("left") : QStringLiteral("took")));
-        // The undo store holds the unit replaced, a step the walk does not model.
-        if (acted)
-            m_deletionsKnown = false;
     }
+    // The undo store holds the unit replaced as one step: at times Alt+Z
+    // gives it back at once; else it stays a step the walk does not model.
+    const bool restoreOver = overwritten && acted && !LeftOut("restore") && Pick(3) != 0;
+    if (overwritten && acted && !restoreOver)
+        m_deletionsKnown = false;
     if (acted) {
         const QString target =
             ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
@@ -2558,7 +2614,17 @@ void Walk::MoveTo(bool over)
         m_histories.erase(target);
         m_marks[shown.folder].erase(QFileInfo(target).fileName());
     }
+    if (restoreOver && !Failed())
+        RestoreOverwritten(shown, oldUnit);
     // The target is emptied for the next move.
+    for (const auto& [path, hash] : testing_support::FileHashes(m_target)) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(m_target + u'/' + path).constData(), &st) == 0 &&
+            st.st_nlink > 1)
+            m_unlinked.insert({quint64(st.st_dev), quint64(st.st_ino)});
+    }
     QDir(m_target).removeRecursively();
     QDir().mkpath(m_target);
     ReadAfter(shown.folder, acted);
@@ -2622,7 +2688,9 @@ void Walk::Rename()
     if (Failed())
         return;
     ASSERT_TRUE(m_s.Click(kRename, 300, 123));
-    QStringList keys;
+    // A title of no camera ("d(1)", a converted picture's) stays in the box
+    // as its detail: the name typed takes its place.
+    QStringList keys{QStringLiteral("ctrl+a")};
     for (const QChar c : name)
         keys << QString(c);
     ASSERT_TRUE(m_s.Key(kRename, keys.join(u' ') + QStringLiteral(" Return")));
@@ -2730,6 +2798,393 @@ void Walk::FileTypes()
     DropMarks();
 }
 
+// Alt+Z right after a move answered "覆盖": the unit replaced comes back
+// whole in the target beside the picture moved in, under the first title
+// free for each of its files (its own is the moved picture's), and the
+// walk's folders keep their files. The viewer then shows the picture put
+// back, out of the walk's folders: a second start hands it the picture it
+// showed before.
+void Walk::RestoreOverwritten(const Shown& shown, const std::map<QString, QByteArray>& unit)
+{
+    Log(QStringLiteral("  Alt+Z (the unit replaced comes back)"));
+    const std::map<QString, QByteArray> moved = testing_support::FileHashes(m_target);
+    const QString title = TitleOf(shown.file);
+    const auto fits = [&](const QString& t) {
+        if (t != title) {
+            for (const auto& [path, hash] : moved) {
+                if (TitleOf(QFileInfo(path).fileName()) == t)
+                    return false;
+            }
+        }
+        for (const auto& [path, hash] : unit) {
+            const QString dir = QFileInfo(path).path();
+            const QString there =
+                (dir == QLatin1String(".") ? QString() : dir + u'/') + t + u'.' + ExtOf(path);
+            if (moved.count(there))
+                return false;
+        }
+        return true;
+    };
+    QString free = title;
+    for (int n = 1; !fits(free); ++n)
+        free = title + u'-' + QString::number(n);
+    std::map<QString, QByteArray> wanted = moved;
+    for (const auto& [path, hash] : unit) {
+        const QString dir = QFileInfo(path).path();
+        wanted[(dir == QLatin1String(".") ? QString() : dir + u'/') + free + u'.' + ExtOf(path)] =
+            hash;
+    }
+    const Files before = m_files;
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("alt+z")));
+    Outcome restored{QStringLiteral("restored the unit replaced as ") + free,
+                     {},
+                     false,
+                     QStringLiteral("已恢复删除的原始图片格式"),
+                     {}};
+    if (!Judge(from, before, {restored}, QStringLiteral("Alt+Z after 覆盖")))
+        return;
+    if (!OrvantaSession::WaitFor([&] { return testing_support::FileHashes(m_target) == wanted; })) {
+        QStringList names;
+        for (const auto& [path, hash] : testing_support::FileHashes(m_target))
+            names << path + (wanted.count(path) && wanted.at(path) == hash ? QString()
+                                                                           : QStringLiteral("*"));
+        Fail(QStringLiteral("Alt+Z after 覆盖 did not give back the unit replaced as %1 beside "
+                            "%2: the target holds %3 (* not as it should)")
+                 .arg(free, shown.file, names.join(u',')));
+        return;
+    }
+    const QStringList pictures = Pictures(shown.folder);
+    if (pictures.isEmpty())
+        return;
+    const QString path = shown.folder + u'/' + pictures.first();
+    const auto label = walk_pictures::ReadFileLabel(path);
+    if (!label)
+        return;
+    Log(QStringLiteral("second start: orvanta %1/%2")
+            .arg(QFileInfo(shown.folder).fileName(), pictures.first()));
+    QProcess& second = m_s.Start({path});
+    ASSERT_EQ(OrvantaSession::WaitForExit(second), 0) << "the second start did not hand over";
+    const auto shows = [&](const QImage& shot) {
+        const auto on = walk_pictures::ReadScreenLabel(shot);
+        return on && on->id == label->id;
+    };
+    if (!shows(m_s.ShotUntil(QStringLiteral("handed-back"), shows)))
+        Fail(QStringLiteral("the picture handed over after Alt+Z is not shown"));
+    DropMarks();
+}
+
+// Where converting source to JPEG puts its picture: its title's ".jpg" when
+// no file of that name in any case, nor such a "PS" copy, holds it, else the
+// first "title(n).jpg" that no file of the folder has the title of; never
+// a name the run claimed for another source.
+QString Walk::ConvertTarget(const QString& source, const QStringList& claimed) const
+{
+    const QString folder = QFileInfo(source).path();
+    const QString title = TitleOf(QFileInfo(source).fileName());
+    const auto held = [&](const QString& where, const QString& t) {
+        const QStringList names = QDir(where).entryList(QDir::AllEntries | QDir::System |
+                                                        QDir::Hidden | QDir::NoDotAndDotDot);
+        return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return TitleOf(name) == t &&
+                   ExtOf(name).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
+        });
+    };
+    const auto free = [&](const QString& t) {
+        return !held(folder, t) && !held(folder + QStringLiteral("/PS"), t) &&
+               !claimed.contains(t + QStringLiteral(".jpg"), Qt::CaseInsensitive);
+    };
+    if (free(title))
+        return folder + u'/' + title + QStringLiteral(".jpg");
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                     QDir::Hidden | QDir::NoDotAndDotDot);
+    for (int n = 1;; ++n) {
+        const QString t = title + QStringLiteral("(%1)").arg(n);
+        const bool titled = std::any_of(names.begin(), names.end(),
+                                        [&](const QString& name) { return TitleOf(name) == t; });
+        if (free(t) && !titled)
+            return folder + u'/' + t + QStringLiteral(".jpg");
+    }
+}
+
+// Ctrl+E, converting to JPEG the shown picture (at times first a letter to
+// reach a PNG) or the pictures marked, "删除原图片" ticked at random, Return:
+// each PNG becomes a JPEG of its pixels under a free name, a JPEG is
+// skipped; with the box ticked the PNG goes with its "PS" copy, its
+// sidecars staying with the JPEG (they take its title; a twin's stay with
+// the twin), one Alt+Z step each that gives it back under its own name.
+void Walk::Convert()
+{
+    if (!m_shown || LeftOut("convert"))
+        return;
+    // Mostly over a PNG: a letter goes to the next picture of its initial.
+    if (m_pngShown && !ExtOf(m_shown->listed).compare(QLatin1String("jpg"), Qt::CaseInsensitive) &&
+        Pick(4) != 0) {
+        QStringList pngs;
+        for (const QString& file : Pictures(m_shown->folder)) {
+            if (ExtOf(file).toLower() == QLatin1String("png"))
+                pngs << file;
+        }
+        // Again while it shows a JPEG of the initial.
+        const QString letter = pngs.isEmpty() ? QString() : PickOf(pngs).left(1).toLower();
+        for (int i = 0;
+             i < 3 && !letter.isEmpty() && ExtOf(m_shown->listed).toLower() != QLatin1String("png");
+             ++i) {
+            Log(QStringLiteral("key ") + letter);
+            ASSERT_TRUE(m_s.Key(kViewer, letter));
+            if (!Settle(QStringLiteral("to-png")))
+                return;
+        }
+    }
+    // At times over two marked anew: the one shown and the next.
+    bool markedTwo = false;
+    if (m_shown->file == m_shown->listed && !m_shownUncertain && Pick(3) == 0 &&
+        Pictures(m_shown->folder).size() > 3) {
+        const QString folder = m_shown->folder;
+        Log(QStringLiteral("Ctrl+Shift+A, Space, Next, Space (mark two)"));
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+shift+a space")));
+        m_marks[folder].clear();
+        m_maybeMarks[folder].clear();
+        m_marks[folder][m_shown->file] = StampOf(m_shown->Path());
+        const QString first = m_shown->file;
+        ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("Next")));
+        if (!Settle(QStringLiteral("next-to-mark")))
+            return;
+        if (m_shown->folder != folder || m_shown->file != m_shown->listed ||
+            m_shown->file == first) {
+            DropMarks();
+        } else {
+            ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("space")));
+            m_marks[folder][m_shown->file] = StampOf(m_shown->Path());
+            markedTwo = true;
+        }
+    }
+    const Shown shown = *m_shown;
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    // Only over a picture the viewer surely shows as it is.
+    if (mayRefuse || targets.size() != 1 || targets.front() != shown.Path())
+        return;
+    // The marked pictures, when every mark is sure and as marked, and no
+    // two share a title (whose claims of a name would race).
+    QStringList marked;
+    bool sure = m_maybeMarks[shown.folder].empty();
+    QStringList titles;
+    for (const auto& [file, stamp] : m_marks[shown.folder]) {
+        const QString path = shown.folder + u'/' + file;
+        sure = sure && StampOf(path) == stamp && IsPictureName(file, m_pngShown) &&
+               !titles.contains(TitleOf(file));
+        titles << TitleOf(file);
+        marked << file;
+    }
+    const bool overMarked = sure && !marked.isEmpty() && (markedTwo || Pick(2) == 0);
+    QStringList sources = overMarked ? marked : QStringList{shown.listed};
+    std::sort(sources.begin(), sources.end(), ListedBefore);
+    const bool deleteOriginal = Pick(2) == 0;
+    Log(QStringLiteral("Ctrl+E, convert %1 to JPEG%2, Return (shown: %3)")
+            .arg(overMarked ? QStringLiteral("the marked ") + sources.join(u',')
+                            : QStringLiteral("the current picture"),
+                 deleteOriginal ? QStringLiteral(", 删除原图片") : QString(), shown.Describe()));
+    Outcome converted{QStringLiteral("converted"), {}, false, {}, {}};
+    std::vector<Deletion> deletions;
+    QStringList claimed;
+    int done = 0;
+    int skipped = 0;
+    for (const QString& file : sources) {
+        const QString path = shown.folder + u'/' + file;
+        if (ExtOf(file).toLower() != QLatin1String("png")) {
+            ++skipped;
+            continue;
+        }
+        const auto label = walk_pictures::ReadFileLabel(path);
+        if (!label || !m_files.count(Rel(path)))
+            return;
+        const QString target = ConvertTarget(path, claimed);
+        claimed << QFileInfo(target).fileName();
+        ++done;
+        Change jpeg;
+        jpeg.kind = Change::Turned; // a new file: picture id at its size
+        jpeg.id = label->id;
+        jpeg.size = label->size;
+        converted.changes[Rel(target)] = jpeg;
+        if (!deleteOriginal)
+            continue;
+        Change gone;
+        gone.kind = Change::Gone;
+        Deletion deletion;
+        deletion.picture = path;
+        deletion.files[Rel(path)] = m_files.at(Rel(path));
+        converted.changes[Rel(path)] = gone;
+        const QString backup = BackupOf(shown.folder, file);
+        if (!backup.isEmpty()) {
+            deletion.files[Rel(backup)] = m_files.at(Rel(backup));
+            converted.changes[Rel(backup)] = gone;
+        }
+        // Under another title the sidecars follow the JPEG's.
+        const QString newTitle = TitleOf(QFileInfo(target).fileName());
+        if (newTitle != TitleOf(file)) {
+            for (const QString& companion : Companions(shown.folder, file, true)) {
+                Change same;
+                same.kind = Change::Bytes;
+                same.state = m_files.at(Rel(companion));
+                converted.changes[Rel(companion)] = gone;
+                converted.changes[Rel(shown.folder + u'/' + newTitle + u'.' + ExtOf(companion))] =
+                    same;
+            }
+        }
+        deletions.push_back(deletion);
+    }
+    converted.what = QStringLiteral("converted %1, skipped %2").arg(done).arg(skipped);
+    converted.says =
+        QStringLiteral("消息框：操作成功：待处理 %1 张图片，%2 张图片转换成功，0张图片转换失败")
+            .arg(sources.size())
+            .arg(done) +
+        (skipped ? QStringLiteral("，跳过 %1 张").arg(skipped) : QString());
+    const Files before = m_files;
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+e")));
+    if (AnsweredInsteadOf(from, kCombine)) {
+        Fail(QStringLiteral("Ctrl+E over %1, shown as it is, opened no dialog").arg(shown.listed));
+        return;
+    }
+    CheckNamed(from, shown.file, QStringLiteral("the convert dialog"));
+    if (Failed())
+        return;
+    ASSERT_TRUE(
+        m_s.Key(kCombine, overMarked ? QStringLiteral("ctrl+s") : QStringLiteral("ctrl+c")));
+    if (deleteOriginal) {
+        ASSERT_TRUE(m_s.Click(kCombine, kDeleteOriginalBox.x(), kDeleteOriginalBox.y()));
+    }
+    ASSERT_TRUE(m_s.Key(kCombine, QStringLiteral("Return")));
+    // More than one picture is asked for first, "no" the default.
+    if (sources.size() > 1) {
+        const QString asked = QStringLiteral("将对 %1 张图片%2").arg(sources.size());
+        const QString what = deleteOriginal ? QStringLiteral("转换为JPEG图片并删除原图片")
+                                            : QStringLiteral("转换为JPEG图片");
+        if (!OrvantaSession::WaitFor([&] {
+                return TraceSince(from, [&](const QString& line) {
+                    return line.startsWith(kMessageBox) && line.contains(asked.arg(what));
+                });
+            })) {
+            Fail(QStringLiteral("Ctrl+E over %1 pictures did not ask \"%2\"")
+                     .arg(sources.size())
+                     .arg(asked.arg(what)));
+            return;
+        }
+        Log(QStringLiteral("  the question: yes"));
+        ASSERT_TRUE(m_s.Key(kBox, QStringLiteral("shift+Tab Return")));
+        ++m_boxesAnswered;
+    }
+    const auto which = Judge(from, before, {converted}, QStringLiteral("Ctrl+E convert"));
+    // The report may come just after the files: it is answered, then the dialog goes.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        AnswerBoxes(from);
+        return m_s.VisibleWindow(kCombine).isEmpty();
+    })) << "the convert dialog stayed";
+    if (!which)
+        return;
+    for (auto it = deletions.rbegin(); it != deletions.rend(); ++it) {
+        m_histories.erase(it->picture);
+        if (m_deletionsKnown)
+            m_deletions.push_back(*it);
+    }
+    DropMarks();
+    Forget(shown.folder);
+    // The original back: by Alt+Z, or Ctrl+Z, which undoes no conversion.
+    if (!deletions.empty() && Pick(2) == 0)
+        m_next = Pick(3) == 0 ? &Walk::UndoEdit : &Walk::RestoreDeleted;
+}
+
+// Ctrl+R on the shown picture, written over its original at the long edge
+// set: the same picture at its new size, a step Ctrl+Z takes back. At times
+// another program replaces the shown picture while the dialog is open: the
+// run leaves that file as it is and says so.
+void Walk::ResizeShown()
+{
+    if (!m_shown || LeftOut("resize"))
+        return;
+    const Shown shown = *m_shown;
+    Log(QStringLiteral("Ctrl+R, current picture, over the original, Return (shown: %1)")
+            .arg(shown.Describe()));
+    bool mayRefuse = true;
+    const std::vector<QString> targets = ShownTargets(&mayRefuse);
+    const int from = TraceSize();
+    ASSERT_TRUE(m_s.Key(kViewer, QStringLiteral("ctrl+r")));
+    if (AnsweredInsteadOf(from, kResize)) {
+        Judge(from, m_files, {Refused(QStringLiteral("refused"))}, QStringLiteral("Ctrl+R"));
+        Remember(shown.folder);
+        return;
+    }
+    CheckNamed(from, shown.file, QStringLiteral("the resize dialog"));
+    if (Failed())
+        return;
+    ASSERT_TRUE(m_s.Key(kResize, QStringLiteral("ctrl+c ctrl+o")));
+    int replaced = 0;
+    if (!LeftOut("dialog-changes") && Pick(3) == 0) {
+        replaced = ReplaceShown(from);
+        Took();
+    }
+    const Files before = m_files;
+    std::vector<Outcome> outcomes;
+    std::map<QString, Stamp> stamps;
+    if (!replaced) {
+        for (const QString& target : targets) {
+            const auto label = walk_pictures::ReadFileLabel(target);
+            if (!label || !m_files.count(Rel(target)))
+                continue;
+            const QSize size = label->size;
+            const QSize to =
+                size.width() > size.height()
+                    ? QSize(
+                          kResizeEdge,
+                          int(std::floor(double(size.height()) * kResizeEdge / size.width() + 0.5)))
+                    : QSize(
+                          int(std::floor(double(size.width()) * kResizeEdge / size.height() + 0.5)),
+                          kResizeEdge);
+            Outcome resized{QStringLiteral("resized ") + Rel(target), {}, false, {}, {}};
+            // Through a link the file it leads to changes, and the link stays.
+            for (const QString& name : NamesOfFile(m_files, Rel(target))) {
+                Change change;
+                change.kind = Change::Turned; // the picture id at the new size
+                change.id = label->id;
+                change.size = to;
+                resized.changes[name] = change;
+            }
+            outcomes.push_back(resized);
+            stamps[target] = StampOf(target);
+        }
+    }
+    if (replaced || mayRefuse || outcomes.empty()) {
+        outcomes.push_back(Refused(QStringLiteral("refused")));
+        outcomes.push_back({QStringLiteral("left alone"), {}, false, {}, {}});
+    }
+    Log(QStringLiteral("  Return"));
+    ASSERT_TRUE(m_s.Key(kResize, QStringLiteral("Return")));
+    const auto which = Judge(from, before, outcomes, QStringLiteral("Ctrl+R"));
+    if (!which)
+        return;
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        AnswerBoxes(from);
+        return m_s.VisibleWindow(kResize).isEmpty();
+    })) << "the resize dialog stayed";
+    const bool acted = !outcomes[*which].changes.empty();
+    if (replaced) {
+        const QString told = QStringLiteral("“%1”：已被其他程序改动，未处理").arg(shown.listed);
+        if (!OrvantaSession::WaitFor([&] {
+                return TraceSince(from, [&](const QString& line) { return line.contains(told); });
+            }))
+            Fail(QStringLiteral("Ctrl+R over %1, replaced while the dialog was open, did not say "
+                                "\"%2\"")
+                     .arg(shown.listed, told));
+    }
+    if (acted) {
+        const QString target =
+            ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
+        RecordTurn(target, before, m_files, stamps[target]);
+    }
+    ReadAfter(shown.folder, replaced != 0);
+}
+
 void Walk::Run(int steps)
 {
     MakeFolders();
@@ -2768,6 +3223,8 @@ void Walk::Run(int steps)
         {2, &Walk::ChooseByHand},
         {4, &Walk::Rename},
         {2, &Walk::FileTypes},
+        {3, &Walk::Convert},
+        {3, &Walk::ResizeShown},
     };
     int total = 0;
     for (const Kind& kind : kinds)
