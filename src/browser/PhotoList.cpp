@@ -25,8 +25,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <future>
@@ -429,29 +427,11 @@ struct ReadAhead
     std::vector<QString> exts;
     QStringList fonts;
     CCompanionListing companions;
-    // The read waits for the interface to have shown (or for a use).
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool gateOpen = false;
-
-    void OpenGate()
-    {
-        {
-            std::lock_guard lock(gateMutex);
-            gateOpen = true;
-        }
-        gate.notify_all();
-    }
 
     void JoinAndForget()
     {
-        OpenGate();
         if (thread.joinable())
             thread.join();
-        {
-            std::lock_guard lock(gateMutex);
-            gateOpen = false;
-        }
         folder.clear();
         filter.clear();
         done = false;
@@ -487,9 +467,6 @@ struct KeptCompanions
     }
 };
 
-// The longest the read waits for the main dialog to show.
-constexpr std::chrono::milliseconds kHold{250};
-
 ReadAhead& TheReadAhead()
 {
     static ReadAhead readAhead;
@@ -504,7 +481,7 @@ KeptCompanions& TheKeptCompanions()
 
 } // namespace
 
-void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
+void Start(const QString& folder, const CExtensionSet& filter)
 {
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
@@ -515,22 +492,12 @@ void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
     r.filter = filter;
     // The folder tree asks for the start folder's sub-folders while this runs.
     listed_subfolders::Expect(folder);
-    r.thread = std::thread([&r, folder, filter, forPicture] {
+    r.thread = std::thread([&r, folder, filter] {
         FolderStamp before;
         if (!StampFolder(folder, before) || ChangedTooRecently(before)) {
             listed_subfolders::Publish(folder, nullptr, {});
             r.done = true;
             return;
-        }
-        // A start on a picture reads at once: the user's first key there
-        // (End, Page Down) needs the list, and in a big folder the listing
-        // alone takes longer than the picture's decode and paint (100,000
-        // names: some 50 ms of the kernel's reading, three times that in all
-        // in a new process), so that a read held until the paint would keep
-        // that key waiting.
-        if (!forPicture) {
-            std::unique_lock lock(r.gateMutex);
-            r.gate.wait_for(lock, kHold, [&r] { return r.gateOpen; });
         }
         CScanBytes bytes;
         QStringList subfolders;
@@ -550,7 +517,7 @@ void Start(const QString& folder, const CExtensionSet& filter, bool forPicture)
 }
 
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
-          std::vector<QString>& exts, QStringList* fontFiles, TakeWhen when)
+          std::vector<QString>& exts, QStringList* fontFiles)
 {
     ReadAhead& r = TheReadAhead();
     std::lock_guard lock(r.mutex);
@@ -563,8 +530,6 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
             r.JoinAndForget();
         return false;
     }
-    if (when == TakeWhen::Now)
-        r.OpenGate();
     if (r.thread.joinable())
         r.thread.join();
     FolderStamp now;
@@ -590,11 +555,6 @@ bool TakeCompanions(const QString& folder, const FolderStamp& now, CCompanionLis
     k.folder.clear();
     k.listing = {};
     return fit;
-}
-
-void Go()
-{
-    TheReadAhead().OpenGate();
 }
 
 void Drop()
@@ -1007,9 +967,7 @@ void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> 
         std::lock_guard lock(m_lock);
         held.set_value();
         QStringList fonts;
-        // The window that started the load shows before the folder read
-        // ahead for it is decoded and sorted.
-        const bool pictures = LoadLocked(&fonts, folder_read_ahead::TakeWhen::AfterShow);
+        const bool pictures = LoadLocked(&fonts);
         if (done)
             done(pictures, fonts);
     });
@@ -1017,7 +975,7 @@ void CPhotoList::LoadInBackground(std::function<void(bool, const QStringList&)> 
     heldNow.wait();
 }
 
-bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen when)
+bool CPhotoList::LoadLocked(QStringList* fontFiles)
 {
     m_current = 0;
     // Marks belong to their folder: a re-read keeps them by exact name,
@@ -1033,7 +991,7 @@ bool CPhotoList::LoadLocked(QStringList* fontFiles, folder_read_ahead::TakeWhen 
     // The old names go first, so that the scan reuses their memory.
     ReleaseNames(m_baseNames);
     m_exts.clear();
-    if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles, when)) {
+    if (!folder_read_ahead::Take(m_folder, m_filter, m_baseNames, m_exts, fontFiles)) {
         // The sub-folders met on the way are kept for the folder tree.
         FolderStamp before;
         const bool stamped = StampFolder(m_folder, before) && !ChangedTooRecently(before);

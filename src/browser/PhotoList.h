@@ -76,36 +76,24 @@ struct CCompanionListing
 
 // A folder's list read on a thread of its own for the start-up: the start-up
 // names the folder it opens on before the windows are made, and the photo
-// list's first load of that folder takes the result. Taken at most once. A
-// start on the main dialog lets the dialog show first: listing 100,000 names
-// beside the making of its windows slows that by a tenth, though on another
-// processor.
+// list's first load of that folder takes the result. Taken at most once.
 namespace folder_read_ahead {
 // Starts the read of the folder (the pictures the filter accepts, in the
 // photo list's order, and the font files); a read begun before is dropped
-// first. For a start on a picture, the read begins at once, beside the
-// decode of that picture; else it waits for the main dialog's show (Go).
-void Start(const QString& folder, const CExtensionSet& filter, bool forPicture = false);
-// Whether the one who takes the read needs it now, or lets the interface
-// show first.
-enum class TakeWhen
-{
-    Now,
-    AfterShow
-};
+// first. The read begins at once, beside the making of the windows or the
+// decode of the picture the start shows: the user waits for the list as much
+// as for the window, and 100,000 names take longer to read than the window to
+// show.
+void Start(const QString& folder, const CExtensionSet& filter);
 // Waits for the read and hands its result over when it is of this folder and
 // filter and the folder has not changed since it began; false otherwise.
-// Taken now, the read goes ahead at once; else it waits for Go (or a short
-// while), as it would without a taker.
 bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QString>& baseNames,
-          std::vector<QString>& exts, QStringList* fontFiles, TakeWhen when = TakeWhen::Now);
+          std::vector<QString>& exts, QStringList* fontFiles);
 // The companions that the last read taken met on its way, handed over once,
 // to the first asker, when of this folder as it still is (now: its stamp
 // now): a folder of 100,000 files is then not listed a second time, on the
 // interface's thread, right after its list comes in. False otherwise.
 bool TakeCompanions(const QString& folder, const FolderStamp& now, CCompanionListing& listing);
-// The interface has shown: the read, held meanwhile, goes ahead.
-void Go();
 // Waits for a read in progress and forgets it.
 void Drop();
 } // namespace folder_read_ahead
@@ -301,8 +289,7 @@ public:
     bool HasRawFile(int scope) const;
 
 private:
-    bool LoadLocked(QStringList* fontFiles,
-                    folder_read_ahead::TakeWhen when = folder_read_ahead::TakeWhen::Now);
+    bool LoadLocked(QStringList* fontFiles);
     bool FindEntryLocked(const QString& baseName, const QString& ext);
     int IndexOfLocked(const QString& baseName, const QString& ext) const;
     int RefreshLocked();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringList>
@@ -16,12 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <random>
 #include <span>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -414,7 +411,7 @@ TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
     EXPECT_FALSE(Take(dir.Path(), filter).taken) << "the list left the read behind";
 }
 
-TEST(FolderReadAhead, TheReadWaitsForTheWindowUnlessAPictureNeedsItNow)
+TEST(FolderReadAhead, TheReadHandsItsListAndTheSubfoldersItMet)
 {
     TempDir dir;
     ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")));
@@ -423,37 +420,14 @@ TEST(FolderReadAhead, TheReadWaitsForTheWindowUnlessAPictureNeedsItNow)
     AgeFolder(dir.Path());
     const CExtensionSet filter = {QStringLiteral("jpg")};
 
-    // The start's own load lets the window show first: the folder is not
-    // listed until then, and the load gets the list once it has shown.
-    QElapsedTimer held;
-    held.start();
     folder_read_ahead::Start(dir.Path(), filter);
-    Taken afterShow;
-    std::thread load([&] {
-        afterShow.taken =
-            folder_read_ahead::Take(dir.Path(), filter, afterShow.baseNames, afterShow.exts,
-                                    &afterShow.fonts, folder_read_ahead::TakeWhen::AfterShow);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Past a quarter of a second the read goes ahead anyway.
-    if (held.elapsed() < 200) {
-        EXPECT_TRUE(listed_subfolders::IsPending(dir.Path()));
-    }
-    folder_read_ahead::Go();
-    load.join();
+    const Taken taken = Take(dir.Path(), filter);
     EXPECT_FALSE(listed_subfolders::IsPending(dir.Path()));
-    ASSERT_TRUE(afterShow.taken);
-    EXPECT_EQ(afterShow.baseNames,
-              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_TRUE(taken.taken);
+    EXPECT_EQ(taken.baseNames, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
     QStringList subfolders;
     ASSERT_TRUE(listed_subfolders::Find(dir.Path(), subfolders));
     EXPECT_EQ(subfolders, QStringList{QStringLiteral("sub")});
-
-    // A picture opened from the command line needs the list now.
-    folder_read_ahead::Start(dir.Path(), filter);
-    const Taken now = Take(dir.Path(), filter);
-    ASSERT_TRUE(now.taken);
-    EXPECT_EQ(now.baseNames, afterShow.baseNames);
 }
 
 TEST(PhotoListBackground, AUseDuringTheReadWaitsForTheWholeList)

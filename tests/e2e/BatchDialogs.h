@@ -1,7 +1,10 @@
 #pragma once
 
 #include "e2e/OrvantaSession.h"
+#include "e2e/ProgramWindows.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -15,6 +18,7 @@
 namespace batch_dialogs {
 
 inline const QString kConflict = QStringLiteral("图片覆盖");
+inline const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 
 // The message boxes the program showed, as "caption：text".
 inline QStringList Messages(const OrvantaSession& s)
@@ -70,6 +74,28 @@ inline QString AnswerConflict(OrvantaSession& s, const QString& previous, Confli
     const QPoint at = ButtonCentre(dialog, button);
     EXPECT_TRUE(s.Click(kConflict, at.x(), at.y()));
     return id;
+}
+
+// The last target of Ctrl+M, as a returning user has it: a folder "kept"
+// beside the picture folder, with a "PS" folder in it. Empty when it could
+// not be made.
+inline QString MakeCopyTarget(OrvantaSession& s, const QString& folder)
+{
+    const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
+    if (!QDir().mkpath(target + QStringLiteral("/PS")))
+        return {};
+    s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
+    return target;
+}
+
+// Ctrl+M in the viewer, then the keys in the copy and move dialog (as
+// "ctrl+c Return": copy the current picture).
+inline void CopyOrMoveWithKeys(OrvantaSession& s, const QString& keys)
+{
+    ASSERT_TRUE(s.Key(program_windows::kViewer, QStringLiteral("ctrl+m")));
+    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
+    s.Shot(QStringLiteral("copy-move"));
+    ASSERT_TRUE(s.Key(kCopyMove, keys));
 }
 
 } // namespace batch_dialogs

@@ -13,10 +13,23 @@
 
 namespace {
 
-using program_windows::kMain;
-using program_windows::kViewer;
+using batch_dialogs::CopyOrMoveWithKeys;
+using batch_dialogs::kCopyMove;
+using program_windows::ExpectViewerAt;
 using program_windows::LeaveViewerAndQuit;
-const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
+
+// The session's picture folder with a "PS" copy of p2.jpg, the picture the
+// tests start on, and the copy target beside it (batch_dialogs::
+// MakeCopyTarget); false when they could not be made.
+bool MakeFolderWithACopyOfP2(OrvantaSession& s, QString& folder, QString& target)
+{
+    folder = s.MakePictureFolder();
+    if (folder.isEmpty())
+        return false;
+    target = batch_dialogs::MakeCopyTarget(s, folder);
+    return !target.isEmpty() && QDir().mkpath(folder + QStringLiteral("/PS")) &&
+           QFile::copy(folder + QStringLiteral("/p2.jpg"), folder + QStringLiteral("/PS/p2.jpg"));
+}
 
 } // namespace
 
@@ -26,27 +39,15 @@ TEST(EndToEnd, CtrlMMovesTheShownPictureToAnotherFolder)
 {
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
-    const QString folder = s.MakePictureFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
-    ASSERT_TRUE(QDir().mkpath(target));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
-    ASSERT_TRUE(
-        QFile::copy(folder + QStringLiteral("/p2.jpg"), folder + QStringLiteral("/PS/p2.jpg")));
+    QString folder;
+    QString target;
+    ASSERT_TRUE(MakeFolderWithACopyOfP2(s, folder, target));
     const QByteArray picture = testing_support::ReadFile(folder + QStringLiteral("/p2.jpg"));
-    s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/5"); }))
-        << s.LastBand().toStdString();
-
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
-    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
-    s.Shot(QStringLiteral("dialog"));
+    ExpectViewerAt(s, "[2/5");
     // Move is the first choice of a run; the current picture is the scope.
-    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("ctrl+c")));
-    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("Return")));
+    CopyOrMoveWithKeys(s, QStringLiteral("ctrl+c Return"));
     EXPECT_TRUE(s.WaitUntilGone(kCopyMove));
 
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -74,27 +75,18 @@ TEST(EndToEnd, CtrlMCopiesOverAPictureWithItsCompanionsAsOneUnit)
 {
     ORVANTA_START_SESSION(s);
     s.SetUpReturningUser();
-    const QString folder = s.MakePictureFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
-    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/PS")));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/PS")));
-    ASSERT_TRUE(
-        QFile::copy(folder + QStringLiteral("/p2.jpg"), folder + QStringLiteral("/PS/p2.jpg")));
+    QString folder;
+    QString target;
+    ASSERT_TRUE(MakeFolderWithACopyOfP2(s, folder, target));
     ASSERT_TRUE(testing_support::WriteFile(folder + QStringLiteral("/p2.xmp"), "new sidecar"));
     for (const char* name : {"p2.jpg", "p2.xmp", "p2.wav", "PS/p2.jpg"})
         ASSERT_TRUE(testing_support::WriteFile(target + u'/' + QString::fromLatin1(name),
                                                "old " + QByteArray(name)));
     const auto sources = testing_support::FileHashes(folder);
-    s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/5"); }))
-        << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
-    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
-    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("ctrl+c ctrl+k Return")));
+    ExpectViewerAt(s, "[2/5");
+    CopyOrMoveWithKeys(s, QStringLiteral("ctrl+c ctrl+k Return"));
     batch_dialogs::AnswerConflict(s, {}, batch_dialogs::ConflictButton::Overwrite);
     EXPECT_TRUE(s.WaitUntilGone(kCopyMove));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {

@@ -1135,6 +1135,26 @@ void CheckNextStart(OrvantaSession& s, const KillCase& kind, const QString& root
         << "a journal outlives its process's normal end";
 }
 
+// Starts the program on no picture once the killed run's folder, now at
+// root, can be reached and written: by the time the main dialog shows every
+// name there is right and check finds every file as it must be, and the
+// killed run's journal is gone. Escape ends the program normally.
+void CheckStartPutsTheFolderRight(OrvantaSession& s, const KillCase& kind, const QString& root,
+                                  const Hashes& before, qint64 killed)
+{
+    QProcess& program = s.Start({});
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
+    const auto shown = [](const QStringList& names) {
+        return names.mid(0, 10).join(u' ').toStdString();
+    };
+    EXPECT_EQ(shown(InterimNames(root, kind, before)), "");
+    EXPECT_EQ(shown(kind.check(root, before, FileHashes(root))), "");
+    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), killed)), "")
+        << "the killed run's journal";
+    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
+    EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
+}
+
 TEST_P(EndToEndKill, TheNextStartPutsEveryNameRightBeforeItShowsAnything)
 {
     const KillCase& kind = std::get<0>(GetParam());
@@ -1534,18 +1554,13 @@ TEST(EndToEndCompanions, ARecoveryThatCannotWriteKeepsItsJournalAndSaysSo)
     EXPECT_EQ(OrvantaSession::WaitForExit(locked), 0);
 
     ASSERT_TRUE(card.SetReadOnly(false));
-    QProcess& writable = s.Start({});
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    EXPECT_EQ(InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString(), "");
-    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
-    EXPECT_EQ(LeftBy(journals, killed), QStringList());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(writable), 0);
+    CheckStartPutsTheFolderRight(s, kind, root, before, killed);
 }
 
 // A numbering killed, and its folder renamed before the next start: the
 // start finds the folder by what it is, not by its old name, and puts every
-// name right there, each sidecar and copy beside its own picture.
+// name right there, each sidecar and copy beside its own picture; the
+// journal goes.
 TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
 {
     ORVANTA_START_SESSION(s);
@@ -1554,18 +1569,13 @@ TEST(EndToEndCompanions, AFolderRenamedAfterAKillIsPutRightWhereItIsNow)
     testing_support::TempDir dir;
     const QString root = dir.File(QStringLiteral("album"));
     Hashes before;
-    ASSERT_NE(StartAndKill(s, kind, root, before), 0);
+    const qint64 killed = StartAndKill(s, kind, root, before);
+    ASSERT_NE(killed, 0);
     ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
     const QString renamed = dir.File(QStringLiteral("album 2019"));
     ASSERT_TRUE(QDir().rename(root, renamed));
 
-    QProcess& again = s.Start({});
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    EXPECT_EQ(InterimNames(renamed, kind, before).mid(0, 10).join(u' ').toStdString(), "");
-    EXPECT_EQ(kind.check(renamed, before, FileHashes(renamed)).mid(0, 10).join(u' ').toStdString(),
-              "");
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(again), 0);
+    CheckStartPutsTheFolderRight(s, kind, renamed, before, killed);
 }
 
 // A numbering killed, and its folder moved far away before the next start
@@ -1605,13 +1615,7 @@ TEST(EndToEndCompanions, AFolderOutOfReachAfterAKillWaitsForItsReturn)
     EXPECT_FALSE(LeftBy(journals, killed).isEmpty()) << "a normal quit keeps it too";
 
     ASSERT_TRUE(QDir().rename(moved, root));
-    QProcess& back = s.Start({});
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty());
-    EXPECT_EQ(InterimNames(root, kind, before).mid(0, 10).join(u' ').toStdString(), "");
-    EXPECT_EQ(kind.check(root, before, FileHashes(root)).mid(0, 10).join(u' ').toStdString(), "");
-    EXPECT_EQ(LeftBy(journals, killed), QStringList());
-    ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
-    EXPECT_EQ(OrvantaSession::WaitForExit(back), 0);
+    CheckStartPutsTheFolderRight(s, kind, root, before, killed);
 }
 
 // A folder holding the interim names of a run whose writer has ended and

@@ -15,14 +15,15 @@
 
 namespace {
 
+using batch_dialogs::kCopyMove;
 using batch_dialogs::Messages;
 using batch_dialogs::SaidSomething;
+using program_windows::ExpectViewerAt;
 using program_windows::kViewer;
 using program_windows::LeaveViewerAndQuit;
 using testing_support::FileHashes;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
-const QString kCopyMove = QStringLiteral("Orvanta 文件操作");
 const QString kCombine = QStringLiteral("Orvanta 综合处理");
 const QString kMessage = QStringLiteral("Orvanta");
 // Where the combine dialog's "删除原图片" box lies in it.
@@ -45,13 +46,6 @@ Hashes Retitled(const Hashes& hashes, const QStringList& paths, const QString& f
     return moved;
 }
 
-void OpenAt(OrvantaSession& s, const char* band)
-{
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
-        << s.LastBand().toStdString();
-}
-
 } // namespace
 
 // A copy over a picture that has a sidecar and a "PS" copy, answered with
@@ -63,21 +57,18 @@ TEST(EndToEndUnits, AnOverwriteIsGivenBackWholeByAltZ)
     s.SetUpReturningUser();
     const QString folder = s.MakePictureFolder();
     ASSERT_FALSE(folder.isEmpty());
-    const QString target = QFileInfo(folder).path() + QStringLiteral("/kept");
-    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/PS")));
+    const QString target = batch_dialogs::MakeCopyTarget(s, folder);
+    ASSERT_FALSE(target.isEmpty());
     ASSERT_TRUE(
         QFile::copy(folder + QStringLiteral("/p4.jpg"), target + QStringLiteral("/p2.jpg")));
     ASSERT_TRUE(WriteFile(target + QStringLiteral("/p2.xmp"), "old sidecar"));
     ASSERT_TRUE(WriteFile(target + QStringLiteral("/PS/p2.jpg"), "old original"));
     const Hashes sources = FileHashes(folder);
     const Hashes old = FileHashes(target);
-    s.SetProfileValue(QStringLiteral("CopyPhotoDir"), target);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p2.jpg")});
-    OpenAt(s, "[2/5");
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+m")));
-    ASSERT_FALSE(s.WaitForWindow(kCopyMove).isEmpty()) << "Ctrl+M opened no dialog";
-    ASSERT_TRUE(s.Key(kCopyMove, QStringLiteral("ctrl+c ctrl+k Return")));
+    ExpectViewerAt(s, "[2/5");
+    batch_dialogs::CopyOrMoveWithKeys(s, QStringLiteral("ctrl+c ctrl+k Return"));
     batch_dialogs::AnswerConflict(s, {}, batch_dialogs::ConflictButton::Overwrite);
     EXPECT_TRUE(s.WaitUntilGone(kCopyMove));
     EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -114,7 +105,7 @@ TEST(EndToEndUnits, AltZWithTheNameTakenBringsTheUnitBackUnderOneFreeTitle)
     ASSERT_TRUE(WriteFile(folder + QStringLiteral("/p1-1.xmp"), "a sidecar left behind"));
     const Hashes before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    OpenAt(s, "[1/5");
+    ExpectViewerAt(s, "[1/5");
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
@@ -157,7 +148,7 @@ TEST(EndToEndUnits, NumberingLeavesACopyOfNoPictureAlone)
     ASSERT_TRUE(WriteFile(folder + QStringLiteral("/PS/trip-1.jpg"), "a copy of no picture"));
     const Hashes before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/img_a.jpg")});
-    OpenAt(s, "[1/2");
+    ExpectViewerAt(s, "[1/2");
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
     ASSERT_FALSE(s.WaitForWindow(kCombine).isEmpty());
     ASSERT_TRUE(s.Key(kCombine, QStringLiteral("Return")));
@@ -212,7 +203,7 @@ TEST(EndToEndUnits, ConvertDeletingTheOriginalsTakesOnlyTheirOwnFiles)
         QFile::copy(folder + QStringLiteral("/e.png"), folder + QStringLiteral("/PS/e.png")));
     const Hashes before = FileHashes(folder);
     QProcess& program = s.Start({folder + QStringLiteral("/d.jpg")});
-    OpenAt(s, "[1/3");
+    ExpectViewerAt(s, "[1/3");
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+e")));
     ASSERT_FALSE(s.WaitForWindow(kCombine).isEmpty());

@@ -47,6 +47,14 @@ inline std::string WhatTheStartShows(OrvantaSession& s, QProcess& program)
         .toStdString();
 }
 
+// The viewer is up, its band on the picture it begins with (as "[2/5").
+inline void ExpectViewerAt(const OrvantaSession& s, const char* band)
+{
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith(band); }))
+        << s.LastBand().toStdString();
+}
+
 // Starts the program on the picture and waits for the viewer to show it.
 inline QProcess& StartViewer(OrvantaSession& s, const QString& picture)
 {

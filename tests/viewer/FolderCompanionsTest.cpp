@@ -87,7 +87,7 @@ TEST(FolderCompanions, TheStartsReadHandsOverWhatAListingFinds)
     ASSERT_TRUE(AgeFile(dir.Path(), 60));
     const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
     const auto takeListRead = [&] {
-        folder_read_ahead::Start(dir.Path(), filter, true);
+        folder_read_ahead::Start(dir.Path(), filter);
         std::vector<QString> baseNames, exts;
         return folder_read_ahead::Take(dir.Path(), filter, baseNames, exts, nullptr);
     };

@@ -155,8 +155,7 @@ COrvantaApp::COrvantaApp(int argc, char** argv)
     m_commandLine = CommandLineOf(argc, argv);
     if (!QCoreApplication::instance()) {
         // The folder the program opens on is named while Qt starts; its list
-        // is read beside the start of a picture's viewer, or as soon as the
-        // main dialog has shown.
+        // is read beside the making of the windows.
         if (!IsRandDesktopCommandLine(m_commandLine) && !IsAddressCommandLine(m_commandLine))
             COrvantaDlg::ReadOpeningFolderAhead(m_commandLine);
         m_qtArgv[0] = argc > 0 ? argv[0] : const_cast<char*>("orvanta");

@@ -229,13 +229,12 @@ void COrvantaDlg::ReadOpeningFolderAhead(const QString& commandLine)
     QString folder;
     if (!commandLine.isEmpty() && ResolveOpenTarget(CommandLinePath(commandLine), filter, target))
         folder = target.folder;
-    const bool picture = !folder.isEmpty() && !target.name.isEmpty();
     if (folder.isEmpty()) {
         folder = TrimFolder(CProfile::GetString(QStringLiteral("DirSelected")));
         if (folder.isEmpty() || !platform::IsFolder(folder))
             folder = DefaultFolder();
     }
-    folder_read_ahead::Start(folder, filter, picture);
+    folder_read_ahead::Start(folder, filter);
 }
 
 void COrvantaDlg::OnInitDialog()
@@ -383,7 +382,6 @@ void COrvantaDlg::changeEvent(QEvent* event)
 
 void COrvantaDlg::showEvent(QShowEvent* event)
 {
-    folder_read_ahead::Go();
     m_showState = SW_SHOW;
     m_canBrowse = true;
     CSkinDialog::showEvent(event);
