@@ -106,29 +106,40 @@ TEST(EndToEndFolderChanges, TheFolderTreeShowsNewFoldersInOrderWithTheirArrows)
     ASSERT_EQ(rows.size(), 1u) << "the folder does not show its one sub-folder";
     ASSERT_FALSE(rows[0].arrow) << "an empty folder has an expand arrow";
 
+    // The sub-folder alone: its notice is the only change, so no new layout
+    // of the tree redraws the row; the arrow must come from the notice itself.
+    // Whether the tree took a notice of the folder after the trace's first lines.
+    const auto tookNotice = [&](const QString& path, qsizetype after) {
+        return OrvantaSession::WaitFor(
+            [&] { return s.Trace().indexOf(QStringLiteral("folder tree ") + path, after) >= 0; },
+            3 * OrvantaSession::kDeadlineMs);
+    };
+    qsizetype traced = s.Trace().size();
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/bbbb/inner")));
+    ASSERT_TRUE(tookNotice(folder + QStringLiteral("/bbbb"), traced))
+        << "the tree took no notice of the new sub-folder; trace: "
+        << s.Trace().join(u'|').toStdString();
+    EXPECT_TRUE(s.ShotShows(QStringLiteral("gained-sub-folder"), [&](const QImage& shot) {
+        rows = RowsBelowSelection(shot, tree);
+        return rows.size() == 1 && rows[0].arrow;
+    }));
+    ASSERT_EQ(rows.size(), 1u) << "the folder's one sub-folder is not shown";
+    EXPECT_TRUE(rows[0].arrow) << "the folder that gained a sub-folder has no expand arrow";
+
     // Names whose lengths tell them apart on the screen: in the tree's order
     // each is longer than the one before.
-    for (const char* name : {"cccccccccc", "a", "bbbb/inner"})
+    traced = s.Trace().size();
+    for (const char* name : {"cccccccccc", "a"})
         ASSERT_TRUE(QDir().mkdir(folder + u'/' + QString::fromLatin1(name))) << name;
-    // The notices come in the order of the changes, bbbb's last: once the
-    // tree took it, it took the folder's too, and only drawing is left.
-    ASSERT_TRUE(OrvantaSession::WaitFor(
-        [&] {
-            const QStringList trace = s.Trace();
-            return trace.contains(QStringLiteral("folder tree ") + folder) &&
-                   trace.contains(QStringLiteral("folder tree ") + folder +
-                                  QStringLiteral("/bbbb"));
-        },
-        3 * OrvantaSession::kDeadlineMs))
-        << "the tree took no notice of the new folders; trace: "
-        << s.Trace().join(u'|').toStdString();
+    ASSERT_TRUE(tookNotice(folder, traced)) << "the tree took no notice of the new folders; trace: "
+                                            << s.Trace().join(u'|').toStdString();
     EXPECT_TRUE(s.ShotShows(QStringLiteral("made-elsewhere"), [&](const QImage& shot) {
         rows = RowsBelowSelection(shot, tree);
         return rows.size() == 3 && rows[1].arrow;
     }));
     ASSERT_EQ(rows.size(), 3u) << "the new folders are not shown";
     EXPECT_FALSE(rows[0].arrow);
-    EXPECT_TRUE(rows[1].arrow) << "the folder that gained a sub-folder has no expand arrow";
+    EXPECT_TRUE(rows[1].arrow) << "the relaid tree lost the arrow of the folder with a sub-folder";
     EXPECT_FALSE(rows[2].arrow);
     EXPECT_LT(rows[0].end, rows[1].end) << "not in the tree's order";
     EXPECT_LT(rows[1].end, rows[2].end) << "not in the tree's order";

@@ -37,6 +37,16 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeView(parent)
     setUniformRowHeights(true);
 }
 
+void CFolderTreeCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    // A change may give a node its expand arrow or take it away (a folder
+    // made or removed inside it): the view takes the new answer but repaints
+    // only the item, not the arrow beside it, unless a relayout is pending.
+    viewport()->update();
+}
+
 bool CFolderTreeCtrl::IsEditingLabel() const
 {
     return state() == QAbstractItemView::EditingState;

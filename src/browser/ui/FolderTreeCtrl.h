@@ -21,6 +21,8 @@ public:
     // Ends an in-place edit typed as newName: renames the selected folder.
     // False (and a beep) when the name is refused or the rename fails.
     bool EndLabelEdit(const QString& newName);
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 Q_SIGNALS:
     // The selected folder changed (empty for a node without a path).
