@@ -1723,8 +1723,9 @@ TEST(EndToEndCompanions, ANumberingWhoseJournalFillsItsDiskPutsBackWhatItRenamed
         const QString title = Numbered("img_%1", i);
         ASSERT_TRUE(WriteFile(root + u'/' + title + ".jpg", Picture("JVC2.jpg", i)));
         ASSERT_TRUE(WriteFile(root + u'/' + title + ".xmp", "<x:xmpmeta>" + QByteArray::number(i)));
-        if (i % 5 == 0)
+        if (i % 5 == 0) {
             ASSERT_TRUE(WriteFile(root + "/PS/" + title + ".jpg", Picture("JVC2.jpg", i) + "ps"));
+        }
     }
     const Hashes before = FileHashes(root);
     const auto check = [&] {
