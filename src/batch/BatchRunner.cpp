@@ -137,6 +137,13 @@ bool CBatchRunner::IsStartFile(int nThread, const platform::CFileStamp& stamp) c
     return m_startStamps[std::size_t(nThread)] == stamp;
 }
 
+platform::CFileStamp CBatchRunner::StartFile(int nThread) const
+{
+    if (!m_checkStamps || nThread < 0 || nThread >= int(m_startStamps.size()))
+        return {};
+    return m_startStamps[std::size_t(nThread)];
+}
+
 bool CBatchRunner::IsCancelled() const
 {
     return (m_cancel && m_cancel->load()) || (m_progress && m_progress->IsCancelled());
@@ -189,7 +196,7 @@ CBatchResult CBatchRunner::Run(int scope, CPhotoList* list)
     // processing) leave the shown pictures alone: nothing to undo.
     CUndoManager* undo =
         m_outputFolder.isEmpty() && list && list == host.mainList ? host.undo : nullptr;
-    return RunFiles(CollectFiles(scope, list, m_shown), undo);
+    return RunFiles(CollectFiles(scope, list, m_shown), undo, list);
 }
 
 CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo)
@@ -204,7 +211,7 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
 }
 
 CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& files,
-                                    CUndoManager* undo)
+                                    CUndoManager* undo, CPhotoList* marks)
 {
     m_undo = undo;
     m_renamed = 0;
@@ -297,9 +304,12 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         BatchItemResult r = m_func(path, *this, thread);
         if (platform::TakeUnsyncedWrite() && r == BatchItemResult::Done)
             r = BatchItemResult::Unsynced;
-        if (snapshot && r != BatchItemResult::Done && r != BatchItemResult::Unsynced &&
-            platform::CFileStamp::Of(path) == start)
+        const bool wrote = r == BatchItemResult::Done || r == BatchItemResult::Unsynced;
+        if (snapshot && !wrote && platform::CFileStamp::Of(path) == start)
             snapshot->Drop();
+        // The user's choice now stands for the file this run made of it.
+        if (marks && m_checkStamps && wrote)
+            marks->FollowOwnWrite(path, start, platform::CFileStamp::Of(path));
         return r;
     };
 

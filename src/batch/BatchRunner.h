@@ -152,6 +152,10 @@ public:
     // file another program replaced meanwhile (it returns Changed). Always
     // true for a run into an output folder, which writes no original.
     bool IsStartFile(int nThread, const platform::CFileStamp& stamp) const;
+    // The file the worker's present item was when the run started (the
+    // user's choice), for a job whose own gate checks it; empty for a run
+    // into an output folder.
+    platform::CFileStamp StartFile(int nThread) const;
 
     // The entries of list in scope (0 all, 1 current, 2 selected), in order.
     static QStringList CollectPaths(int scope, const CPhotoList* list);
@@ -167,8 +171,10 @@ public:
     // Runs over the given paths; undo is staged when undo is not null.
     CBatchResult RunPaths(const QStringList& paths, CUndoManager* undo);
     // Runs over the given files, each left alone (Changed) unless its path
-    // still holds the file given when its turn comes.
-    CBatchResult RunFiles(const std::vector<platform::CKnownFile>& files, CUndoManager* undo);
+    // still holds the file given when its turn comes. A mark of marks that
+    // held a file the run wrote then holds the file written.
+    CBatchResult RunFiles(const std::vector<platform::CKnownFile>& files, CUndoManager* undo,
+                          CPhotoList* marks = nullptr);
 
 private:
     CBatchProgress* m_progress = nullptr;
