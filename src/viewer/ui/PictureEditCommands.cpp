@@ -140,18 +140,24 @@ EditStart StartEdit(CViewerContext& view)
 {
     // What an earlier write left unsaid is not this edit's.
     platform::TakeUnsyncedWrite();
+    platform::TakeDisplacedFile();
     return {SeenFile(view), platform::WritesSoFar()};
 }
 
 // An edit whose file took its name is done, with its undo: a mark on the
-// picture now holds the file written, and a folder that could not be
-// synced after it is said, as a power cut may still undo it.
+// picture now holds the file written, and what went wrong after it landed
+// is said (a folder not synced, which a power cut may still undo; another
+// program's file that held the name then, kept under a free name).
 void EditLanded(CViewerContext& view, const EditStart& start)
 {
     const QString& path = start.seen.path;
     ListOf(view).FollowOwnWrite(path, start.seen.stamp, platform::WrittenStamp(path, start.writes));
     if (platform::TakeUnsyncedWrite())
         Say(view, QStringLiteral("已完成，但未能同步到磁盘，断电可能使更改丢失"));
+    const QString displaced = platform::TakeDisplacedFile();
+    if (!displaced.isEmpty())
+        Say(view, QStringLiteral("已完成，但其他程序同时写入的文件已另存为 %1")
+                      .arg(platform::DisplayName(GetFileName(displaced))));
 }
 
 // The shown picture turns with its file when that is cheap: decoded at the
