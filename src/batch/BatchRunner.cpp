@@ -23,6 +23,12 @@ namespace {
 std::atomic<int> g_processorCount{0};
 
 constexpr char kUnsyncedWhy[] = "已完成，但未能同步到磁盘，断电可能使更改丢失";
+constexpr char kDisplacedWhy[] = "已完成，但其他程序同时写入的文件已另存为 %1";
+
+QString DisplacedWhy(const QString& kept)
+{
+    return QString::fromUtf8(kDisplacedWhy).arg(kept.section(u'/', -1));
+}
 
 std::mutex g_hostMutex;
 std::function<BatchHost()> g_hostSource;
@@ -95,6 +101,10 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
             text += QStringLiteral("\n……");
             break;
         }
+        if (problem.result == BatchItemResult::Displaced) {
+            text += DoneWithWarningLine(problem);
+            continue;
+        }
         const char* why = "处理失败，图片未改动";
         if (problem.result == BatchItemResult::Changed)
             why = "已被其他程序改动，未处理";
@@ -112,6 +122,14 @@ QString UnsyncedLine(const QString& path)
 {
     return QStringLiteral("\n“%1”：%2")
         .arg(path.section(u'/', -1), QString::fromUtf8(kUnsyncedWhy));
+}
+
+QString DoneWithWarningLine(const CBatchProblem& problem)
+{
+    if (problem.result != BatchItemResult::Displaced)
+        return UnsyncedLine(problem.path);
+    return QStringLiteral("\n“%1”：%2")
+        .arg(problem.path.section(u'/', -1), DisplacedWhy(problem.kept));
 }
 
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}
@@ -253,7 +271,7 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         else
             QMetaObject::invokeMethod(&relay, call, Qt::QueuedConnection);
     };
-    auto count = [&](const QString& path, BatchItemResult r) {
+    auto count = [&](const QString& path, BatchItemResult r, const QString& kept) {
         switch (r) {
         case BatchItemResult::Done:
             ++done;
@@ -265,6 +283,7 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             ++skipped;
             break;
         case BatchItemResult::Unsynced:
+        case BatchItemResult::Displaced:
             ++done;
             break;
         case BatchItemResult::Failed:
@@ -273,12 +292,12 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             break;
         }
         const std::lock_guard lock(problemsLock);
-        result.problems.push_back({path, r});
+        result.problems.push_back({path, r, kept});
     };
     // One item: the file must still be the one the run started on, its undo
     // copy (in place in the main list) comes first, and a job that wrote the
     // file keeps that copy whatever it reports.
-    auto runItem = [&](int index, int thread) {
+    auto runItem = [&](int index, int thread, QString& kept) {
         const QString& path = paths[index];
         const platform::CFileStamp start =
             m_checkStamps ? stamps[std::size_t(index)] : platform::CFileStamp{};
@@ -301,10 +320,16 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         // Whether the item's own writes synced their folders is asked on the
         // thread that wrote, right after it: an earlier item's answer is not its.
         platform::TakeUnsyncedWrite();
+        platform::TakeDisplacedFile();
         BatchItemResult r = m_func(path, *this, thread);
         if (platform::TakeUnsyncedWrite() && r == BatchItemResult::Done)
             r = BatchItemResult::Unsynced;
-        const bool wrote = r == BatchItemResult::Done || r == BatchItemResult::Unsynced;
+        kept = platform::TakeDisplacedFile();
+        if (!kept.isEmpty() && r != BatchItemResult::Failed && r != BatchItemResult::Changed &&
+            r != BatchItemResult::LimitNotMet)
+            r = BatchItemResult::Displaced;
+        const bool wrote = r == BatchItemResult::Done || r == BatchItemResult::Unsynced ||
+                           r == BatchItemResult::Displaced;
         if (snapshot && !wrote && platform::CFileStamp::Of(path) == start)
             snapshot->Drop();
         // The user's choice now stands for the file this run made of it.
@@ -324,7 +349,9 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             const QString path = paths[index];
             CBatchProgress* progress = m_progress;
             report([progress, path] { progress->SetStatus(path); }, onCaller);
-            count(path, runItem(index, thread));
+            QString kept;
+            const BatchItemResult r = runItem(index, thread, kept);
+            count(path, r, kept);
             report([progress] { progress->Step(); }, onCaller);
             if (onCaller && eventThread)
                 QCoreApplication::processEvents();
