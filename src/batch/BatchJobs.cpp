@@ -8,8 +8,6 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/xImageRAW.h"
-#include "picture/EditSnapshot.h"
-#include "picture/ImageFilter.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
