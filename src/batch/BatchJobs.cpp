@@ -8,8 +8,6 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/xImageRAW.h"
-#include "picture/EditSnapshot.h"
-#include "picture/ImageFilter.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
@@ -35,17 +33,44 @@ int AllCount(const CPhotoList* list)
     return list ? list->GetCount() : 0;
 }
 
-bool ApplyFilterAndSave(const QString& path, int effect)
+// One effect over one marked picture, which must still be the file marked.
+BatchItemResult BatchFilterFile(const QString& path, const CBatchRunner& runner, int nThread)
 {
     CPicture picture(path);
     if (picture.GetStatus() != CPicture::kLoaded || !picture.GetImage())
-        return false;
+        return BatchItemResult::Failed;
+    if (!runner.IsStartFile(nThread, picture.GetFileStamp()))
+        return BatchItemResult::Changed;
     // A TIFF file's every page, each in its own coding, or nothing.
-    if (!picture.ApplyEffect(effect, false))
-        return false;
+    if (!picture.ApplyEffect(runner.ParamsAs<CFilterJobParams>().nEffect, false))
+        return BatchItemResult::Failed;
     const std::unique_ptr<CExifInfo> info = CPictureLoader::BuildMetadata(&picture);
-    return picture.Save(EditQuality(picture), nullptr, nullptr, nullptr, {}, info.get()) ==
-           StatusOk;
+    const int status =
+        picture.Save(EditQuality(picture), nullptr, nullptr, nullptr, {}, info.get());
+    return status == StatusOk            ? BatchItemResult::Done
+           : status == StatusFileChanged ? BatchItemResult::Changed
+                                         : BatchItemResult::Failed;
+}
+
+struct UndoRedoJob
+{
+    CUndoManager* undo = nullptr;
+    bool redo = false;
+};
+
+// Sets one marked picture back or forward; the store writes only over the
+// file marked, which must be the one its last step left.
+BatchItemResult BatchUndoRedoFile(const QString& path, const CBatchRunner& runner, int nThread)
+{
+    const auto& job = runner.ParamsAs<UndoRedoJob>();
+    if (!(job.redo ? job.undo->CanRedo(path) : job.undo->CanUndo(path)))
+        return BatchItemResult::Skipped;
+    platform::KnownFileState refused = platform::KnownFileState::Same;
+    const platform::CFileStamp marked = runner.StartFile(nThread);
+    if (job.redo ? job.undo->Redo(path, marked, &refused) : job.undo->Undo(path, marked, &refused))
+        return BatchItemResult::Done;
+    return refused != platform::KnownFileState::Same ? BatchItemResult::Changed
+                                                     : BatchItemResult::Failed;
 }
 
 } // namespace
@@ -90,53 +115,27 @@ void RunMailJob(CMailJobParams& params, CBatchProgress& progress)
 
 void RunFilterJob(CFilterJobParams& params, CBatchProgress& progress, CUndoManager* undo)
 {
-    CPhotoList* list = params.pList;
     params.result = {};
-    if (!list)
+    if (!params.pList)
         return;
-    const QString name = CImageFilter::GetFilterName(params.nEffect);
-    const int count = list->GetCount();
-    for (int i = 1; i <= count; ++i) {
-        if (list->GetMark(i) == 0)
-            continue;
-        if (progress.IsCancelled()) {
-            ++params.result.cancelled;
-            continue;
-        }
-        const QString path = list->GetFilePath(i);
-        progress.SetStatus(name + QStringLiteral(": ") + path);
-        HandleEvents();
-        // No edit without its undo copy; a failed one leaves the history as it was.
-        CEditSnapshot snapshot(undo, path);
-        if (!snapshot.Failed() && ApplyFilterAndSave(path, params.nEffect)) {
-            ++params.result.done;
-        } else {
-            ++params.result.failed;
-            snapshot.Drop();
-        }
-        progress.Step();
-    }
+    CBatchRunner runner(&progress);
+    runner.SetItemFunc(&BatchFilterFile, &params);
+    params.result = runner.RunFiles(CBatchRunner::CollectFiles(SCOPE_SELECTED, params.pList), undo,
+                                    params.pList);
 }
 
 CBatchResult RunUndoRedoJob(bool redo, CPhotoList* list, CUndoManager* undo,
                             CBatchProgress& progress)
 {
-    CBatchResult result;
     if (!list || !undo)
-        return result;
-    const QString label = redo ? QStringLiteral("操作重做: ") : QStringLiteral("操作撤消: ");
-    const int count = list->GetCount();
-    for (int i = 1; i <= count; ++i) {
-        if (list->GetMark(i) == 0)
-            continue;
-        const QString path = list->GetFilePath(i);
-        progress.SetStatus(label + list->GetFileName(i));
-        HandleEvents();
-        const bool ok = redo ? undo->Redo(path) : undo->Undo(path);
-        ++(ok ? result.done : result.failed);
-        progress.Step();
-    }
-    return result;
+        return {};
+    const UndoRedoJob job{undo, redo};
+    CBatchRunner runner(&progress);
+    runner.SetItemFunc(&BatchUndoRedoFile, &job);
+    // One history, one step at a time, in the list's order.
+    runner.SetThreadLimit(1);
+    // A step back is no edit of its own: it stages no undo copy.
+    return runner.RunFiles(CBatchRunner::CollectFiles(SCOPE_SELECTED, list), nullptr, list);
 }
 
 bool HasShootingTime(const QString& path)

@@ -23,6 +23,12 @@ namespace {
 std::atomic<int> g_processorCount{0};
 
 constexpr char kUnsyncedWhy[] = "已完成，但未能同步到磁盘，断电可能使更改丢失";
+constexpr char kDisplacedWhy[] = "已完成，但其他程序同时写入的文件已另存为 %1";
+
+QString DisplacedWhy(const QString& kept)
+{
+    return QString::fromUtf8(kDisplacedWhy).arg(kept.section(u'/', -1));
+}
 
 std::mutex g_hostMutex;
 std::function<BatchHost()> g_hostSource;
@@ -95,6 +101,10 @@ QString BatchResultText(const CBatchResult& result, int maxLines, const QString&
             text += QStringLiteral("\n……");
             break;
         }
+        if (problem.result == BatchItemResult::Displaced) {
+            text += DoneWithWarningLine(problem);
+            continue;
+        }
         const char* why = "处理失败，图片未改动";
         if (problem.result == BatchItemResult::Changed)
             why = "已被其他程序改动，未处理";
@@ -112,6 +122,14 @@ QString UnsyncedLine(const QString& path)
 {
     return QStringLiteral("\n“%1”：%2")
         .arg(path.section(u'/', -1), QString::fromUtf8(kUnsyncedWhy));
+}
+
+QString DoneWithWarningLine(const CBatchProblem& problem)
+{
+    if (problem.result != BatchItemResult::Displaced)
+        return UnsyncedLine(problem.path);
+    return QStringLiteral("\n“%1”：%2")
+        .arg(problem.path.section(u'/', -1), DisplacedWhy(problem.kept));
 }
 
 CBatchRunner::CBatchRunner(CBatchProgress* progress) : m_progress(progress) {}
@@ -135,6 +153,13 @@ bool CBatchRunner::IsStartFile(int nThread, const platform::CFileStamp& stamp) c
     if (!m_checkStamps || nThread < 0 || nThread >= int(m_startStamps.size()))
         return true;
     return m_startStamps[std::size_t(nThread)] == stamp;
+}
+
+platform::CFileStamp CBatchRunner::StartFile(int nThread) const
+{
+    if (!m_checkStamps || nThread < 0 || nThread >= int(m_startStamps.size()))
+        return {};
+    return m_startStamps[std::size_t(nThread)];
 }
 
 bool CBatchRunner::IsCancelled() const
@@ -189,7 +214,7 @@ CBatchResult CBatchRunner::Run(int scope, CPhotoList* list)
     // processing) leave the shown pictures alone: nothing to undo.
     CUndoManager* undo =
         m_outputFolder.isEmpty() && list && list == host.mainList ? host.undo : nullptr;
-    return RunFiles(CollectFiles(scope, list, m_shown), undo);
+    return RunFiles(CollectFiles(scope, list, m_shown), undo, list);
 }
 
 CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo)
@@ -204,7 +229,7 @@ CBatchResult CBatchRunner::RunPaths(const QStringList& paths, CUndoManager* undo
 }
 
 CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& files,
-                                    CUndoManager* undo)
+                                    CUndoManager* undo, CPhotoList* marks)
 {
     m_undo = undo;
     m_renamed = 0;
@@ -246,7 +271,7 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         else
             QMetaObject::invokeMethod(&relay, call, Qt::QueuedConnection);
     };
-    auto count = [&](const QString& path, BatchItemResult r) {
+    auto count = [&](const QString& path, BatchItemResult r, const QString& kept) {
         switch (r) {
         case BatchItemResult::Done:
             ++done;
@@ -258,6 +283,7 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             ++skipped;
             break;
         case BatchItemResult::Unsynced:
+        case BatchItemResult::Displaced:
             ++done;
             break;
         case BatchItemResult::Failed:
@@ -266,12 +292,12 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             break;
         }
         const std::lock_guard lock(problemsLock);
-        result.problems.push_back({path, r});
+        result.problems.push_back({path, r, kept});
     };
     // One item: the file must still be the one the run started on, its undo
     // copy (in place in the main list) comes first, and a job that wrote the
     // file keeps that copy whatever it reports.
-    auto runItem = [&](int index, int thread) {
+    auto runItem = [&](int index, int thread, QString& kept) {
         const QString& path = paths[index];
         const platform::CFileStamp start =
             m_checkStamps ? stamps[std::size_t(index)] : platform::CFileStamp{};
@@ -294,12 +320,21 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
         // Whether the item's own writes synced their folders is asked on the
         // thread that wrote, right after it: an earlier item's answer is not its.
         platform::TakeUnsyncedWrite();
+        platform::TakeDisplacedFile();
         BatchItemResult r = m_func(path, *this, thread);
         if (platform::TakeUnsyncedWrite() && r == BatchItemResult::Done)
             r = BatchItemResult::Unsynced;
-        if (snapshot && r != BatchItemResult::Done && r != BatchItemResult::Unsynced &&
-            platform::CFileStamp::Of(path) == start)
+        kept = platform::TakeDisplacedFile();
+        if (!kept.isEmpty() && r != BatchItemResult::Failed && r != BatchItemResult::Changed &&
+            r != BatchItemResult::LimitNotMet)
+            r = BatchItemResult::Displaced;
+        const bool wrote = r == BatchItemResult::Done || r == BatchItemResult::Unsynced ||
+                           r == BatchItemResult::Displaced;
+        if (snapshot && !wrote && platform::CFileStamp::Of(path) == start)
             snapshot->Drop();
+        // The user's choice now stands for the file this run made of it.
+        if (marks && m_checkStamps && wrote)
+            marks->FollowOwnWrite(path, start, platform::CFileStamp::Of(path));
         return r;
     };
 
@@ -314,7 +349,9 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
             const QString path = paths[index];
             CBatchProgress* progress = m_progress;
             report([progress, path] { progress->SetStatus(path); }, onCaller);
-            count(path, runItem(index, thread));
+            QString kept;
+            const BatchItemResult r = runItem(index, thread, kept);
+            count(path, r, kept);
             report([progress] { progress->Step(); }, onCaller);
             if (onCaller && eventThread)
                 QCoreApplication::processEvents();

@@ -30,6 +30,10 @@ enum class BatchItemResult
     // Done, but the folder could not be synced after the file took its name
     // (a power cut may still take the change back): counted as done, and named.
     Unsynced,
+    // Done, but another program's file that held the name as the result took
+    // it could get its name back neither way: that file is kept under a free
+    // name (the problem's kept); counted as done, and named.
+    Displaced,
 };
 
 class CBatchRunner;
@@ -44,7 +48,13 @@ struct CBatchProblem
 {
     QString path;
     BatchItemResult result = BatchItemResult::Failed;
+    QString kept = {}; // Displaced: where the other program's file is now
     bool operator==(const CBatchProblem&) const = default;
+    // Done, with what went wrong after (Unsynced, Displaced).
+    bool DoneWithWarning() const
+    {
+        return result == BatchItemResult::Unsynced || result == BatchItemResult::Displaced;
+    }
 };
 
 // What a run did: every item in scope is in exactly one of the counts.
@@ -68,9 +78,8 @@ struct CBatchResult
     // warning (done, but not synced): success, said with what went wrong.
     bool NoneFailed() const
     {
-        return failed == 0 && std::all_of(problems.begin(), problems.end(), [](const auto& p) {
-                   return p.result == BatchItemResult::Unsynced;
-               });
+        return failed == 0 && std::all_of(problems.begin(), problems.end(),
+                                          [](const auto& p) { return p.DoneWithWarning(); });
     }
     void Add(const CBatchResult& other);
 };
@@ -85,6 +94,9 @@ QString BatchResultText(const CBatchResult& result, int maxLines = 10,
 // The line a report gives a file done whose folder could not be synced
 // after: "\n“<its name>”：" and why.
 QString UnsyncedLine(const QString& path);
+// The line a report gives a problem that is done with a warning (Unsynced,
+// Displaced): "\n“<its name>”：" and what went wrong.
+QString DoneWithWarningLine(const CBatchProblem& problem);
 
 // The main dialog's photo list and the viewer's per-file undo store, which
 // the frame installs: a run over that list without an output folder stages an
@@ -152,6 +164,10 @@ public:
     // file another program replaced meanwhile (it returns Changed). Always
     // true for a run into an output folder, which writes no original.
     bool IsStartFile(int nThread, const platform::CFileStamp& stamp) const;
+    // The file the worker's present item was when the run started (the
+    // user's choice), for a job whose own gate checks it; empty for a run
+    // into an output folder.
+    platform::CFileStamp StartFile(int nThread) const;
 
     // The entries of list in scope (0 all, 1 current, 2 selected), in order.
     static QStringList CollectPaths(int scope, const CPhotoList* list);
@@ -167,8 +183,10 @@ public:
     // Runs over the given paths; undo is staged when undo is not null.
     CBatchResult RunPaths(const QStringList& paths, CUndoManager* undo);
     // Runs over the given files, each left alone (Changed) unless its path
-    // still holds the file given when its turn comes.
-    CBatchResult RunFiles(const std::vector<platform::CKnownFile>& files, CUndoManager* undo);
+    // still holds the file given when its turn comes. A mark of marks that
+    // held a file the run wrote then holds the file written.
+    CBatchResult RunFiles(const std::vector<platform::CKnownFile>& files, CUndoManager* undo,
+                          CPhotoList* marks = nullptr);
 
 private:
     CBatchProgress* m_progress = nullptr;

@@ -7,6 +7,7 @@
 #include "browser/PhotoList.h"
 #include "picture/PictureLoader.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "platform/NativePath.h"
 #include "platform/SafeWrite.h"
 #include "platform/WriteJournal.h"
@@ -308,10 +309,13 @@ std::vector<platform::UnitMove> CTransfer::JournalSteps(const std::vector<UnitSt
 // (a step from a file to itself only sets the file there aside), and puts
 // back the files it was to replace: the unit stays whole where it
 // was, and so does the one it was to replace. A copy's name goes only while
-// it holds the copy written since writesBefore, not a file another program
-// put there meanwhile.
-void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, std::size_t aside,
-              platform::COpenFolders& folders, quint64 writesBefore)
+// it holds the copy written since writesBefore, and a moved file goes back
+// only while its new name holds the file that went (landed): a file another
+// program put there meanwhile stays, and is listed in errors.
+void UndoUnit(const std::vector<platform::UnitMove>& steps,
+              const std::vector<platform::CFileStamp>& landed, std::size_t count, std::size_t aside,
+              platform::COpenFolders& folders, quint64 writesBefore, FileOpErrors& errors,
+              const QString& caption)
 {
     while (count-- > 0) {
         const platform::UnitMove& step = steps[count];
@@ -321,15 +325,33 @@ void UndoUnit(const std::vector<platform::UnitMove>& steps, std::size_t count, s
             const platform::CFileStamp now = platform::CFileStamp::Of(step.to);
             if (now.exists && platform::WrittenStamp(step.to, writesBefore) == now)
                 ::unlink(platform::EncodePath(step.to).constData());
-        } else {
-            platform::MoveFile(step.to, step.from, false, platform::MoveSource::Any, &folders);
+            continue;
         }
+        const platform::CKnownFile went{step.to, landed[count]};
+        const platform::KnownFileState state = platform::CheckKnownFile(went);
+        if (state != platform::KnownFileState::Same) {
+            errors.push_back({caption, platform::KnownFileRefusal(went, state)});
+            continue;
+        }
+        platform::MoveFile(step.to, step.from, false, platform::MoveSource::Any, &folders);
     }
     while (aside-- > 0) {
         if (!steps[aside].kept.isEmpty())
             platform::MoveFile(steps[aside].kept, steps[aside].to, false, platform::MoveSource::Any,
                                &folders);
     }
+}
+
+// The file a move put at to: the file that was at its source (before), or
+// the copy this process wrote since writesBefore across file systems; empty
+// when neither holds the name now.
+platform::CFileStamp LandedFile(const QString& to, const platform::CFileStamp& before,
+                                quint64 writesBefore)
+{
+    const platform::CFileStamp now = platform::CFileStamp::Of(to);
+    if (now.exists && (now.IsSameFileAs(before) || platform::WrittenStamp(to, writesBefore) == now))
+        return now;
+    return {};
 }
 
 // The files of one unit across, the picture first, journalled before the
@@ -378,18 +400,23 @@ bool CTransfer::TransferUnit(const std::vector<UnitStep>& unit)
             m_errors.push_back({m_caption, state != platform::KnownFileState::Same
                                                ? platform::KnownFileRefusal(m_overwriting, state)
                                                : ErrorLine(step.from, step.to, errno)});
-            UndoUnit(steps, 0, aside, m_folders, writesBefore);
+            UndoUnit(steps, {}, 0, aside, m_folders, writesBefore, m_errors, m_caption);
             return false;
         }
     }
+    // Each file as it arrived, which alone may be moved back.
+    std::vector<platform::CFileStamp> landed(steps.size());
     std::size_t done = 0;
     for (; done < steps.size(); ++done) {
-        if (steps[done].from != steps[done].to &&
-            !TransferFile(steps[done], m_move, replaces, m_errors, m_caption, m_unsynced,
-                          m_folders)) {
-            UndoUnit(steps, done, aside, m_folders, writesBefore);
+        const platform::UnitMove& step = steps[done];
+        if (step.from == step.to)
+            continue;
+        const platform::CFileStamp before = platform::CFileStamp::Of(step.from);
+        if (!TransferFile(step, m_move, replaces, m_errors, m_caption, m_unsynced, m_folders)) {
+            UndoUnit(steps, landed, done, aside, m_folders, writesBefore, m_errors, m_caption);
             return false;
         }
+        landed[done] = LandedFile(step.to, before, writesBefore);
     }
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         if (!it->kept.isEmpty())

@@ -701,6 +701,18 @@ std::vector<platform::CKnownFile> CPhotoList::GetMarkedFiles() const
     return files;
 }
 
+void CPhotoList::FollowOwnWrite(const QString& path, const platform::CFileStamp& before,
+                                const platform::CFileStamp& after)
+{
+    std::lock_guard lock(m_lock);
+    const QString name = path.section(u'/', -1);
+    const auto marked = m_markedFiles.find(name);
+    if (marked == m_markedFiles.end() || JoinFolderPath(m_folder, name) != path ||
+        !(*marked == before))
+        return;
+    *marked = after;
+}
+
 void CPhotoList::SetBaseName(int index, const QString& baseName)
 {
     std::lock_guard lock(m_lock);

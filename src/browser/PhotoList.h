@@ -149,6 +149,11 @@ public:
     platform::CKnownFile GetMarkedFile(int index) const;
     // Every marked entry's file as it was when marked, in list order.
     std::vector<platform::CKnownFile> GetMarkedFiles() const;
+    // The program itself wrote the file at path: a mark that held the file
+    // as it was before now holds the file written, so a later step on the
+    // marks acts on it.
+    void FollowOwnWrite(const QString& path, const platform::CFileStamp& before,
+                        const platform::CFileStamp& after);
     // The entry's file was renamed to baseName (its extension stays).
     void SetBaseName(int index, const QString& baseName);
     int GetCurrent() const;

@@ -97,8 +97,22 @@ std::map<QString, int> g_moveFailures;
 
 // True, with errno set, when a test asked moves from or to one of the paths
 // to fail.
+std::map<QString, std::function<void()>> g_moveActs;
+
 bool MoveFails(const QString& source, const QString& target)
 {
+    std::function<void()> act;
+    {
+        const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+        for (const QString& path : {source, target}) {
+            if (const auto found = g_moveActs.find(path); !act && found != g_moveActs.end()) {
+                act = std::move(found->second);
+                g_moveActs.erase(found);
+            }
+        }
+    }
+    if (act)
+        act();
     const std::lock_guard<std::mutex> hold(g_moveFailureLock);
     if (g_moveFailures.empty())
         return false;
@@ -229,9 +243,16 @@ void FailMovesInvolving(const QString& path, int error)
     g_moveFailures[path] = error;
 }
 
+void ActBeforeMoveInvolving(const QString& path, std::function<void()> act)
+{
+    const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_moveActs[path] = std::move(act);
+}
+
 void ClearMoveFailures()
 {
     const std::lock_guard<std::mutex> hold(g_moveFailureLock);
+    g_moveActs.clear();
     g_moveFailures.clear();
     g_deleteFailures.clear();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // File primitives with the behaviour the program expects of its file system:
 // copies that replace a target only when complete, moves across file systems,
@@ -95,6 +96,9 @@ bool MoveFileOver(const QString& source, const QString& target, const CFileStamp
 // error, until ClearMoveFailures (a rename the file system refuses, which
 // permissions cannot make happen for a test run as root).
 void FailMovesInvolving(const QString& path, int error);
+// Test hook: the next MoveFile from or to this exact path runs act first
+// (another program acting between two moves of a run).
+void ActBeforeMoveInvolving(const QString& path, std::function<void()> act);
 // Test hook: a move across file systems from this source cannot delete it
 // (a read-only card), until ClearMoveFailures.
 void FailSourceDeletesOf(const QString& path, int error);

@@ -39,6 +39,7 @@ std::atomic<int> g_actStep{-1};
 std::mutex g_actMutex;
 std::function<void()> g_act;
 thread_local bool t_unsynced = false;
+thread_local QString t_displaced;
 
 // Runs what a test asked to happen right before this step; then true, with
 // errno set, when a test asked this step to fail.
@@ -434,6 +435,11 @@ bool WriteStepFails(WriteStep step)
 bool TakeUnsyncedWrite()
 {
     return std::exchange(t_unsynced, false);
+}
+
+QString TakeDisplacedFile()
+{
+    return std::exchange(t_displaced, QString());
 }
 
 void SyncFolderOfLanded(const QString& path)
@@ -986,7 +992,13 @@ bool CSafeFile::CommitOver(mode_t mode, const CFileStamp& expected, QString* kep
             SyncFolderAfterLanding(m_target);
             return true;
         }
-        return GiveBackAfterExchange(witness.Stamp());
+        if (!GiveBackAfterExchange(witness.Stamp()))
+            return false;
+        // Nothing of the file expected is kept: another program's took its place.
+        witness.Named(m_target);
+        if (kept)
+            kept->clear();
+        return true;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         Discard();
@@ -1036,12 +1048,14 @@ bool CSafeFile::GiveBackAfterExchange(const CFileStamp& ours)
         return false;
     }
     // Neither: ours keeps the name, and theirs leaves the temporary name,
-    // which a sweep would take for ours, for a free name of its own beside it.
+    // which a sweep would take for ours, for a free name of its own beside
+    // it. The write has landed: it is done, and says where theirs went.
     const QString at = KeepUnderFreeName(temp, m_target);
     qWarning("Cannot give %s its name back (%s); it is at %s", qPrintable(m_target),
              std::strerror(saved), qPrintable(at));
-    errno = ESTALE;
-    return false;
+    t_displaced = at;
+    SyncFolderAfterLanding(m_target);
+    return true;
 }
 
 void CSafeFile::Discard()

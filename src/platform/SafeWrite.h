@@ -90,7 +90,9 @@ private:
     bool Finish(mode_t mode, bool sync);
     bool CommitAnonymous(mode_t mode, bool replace, bool sync);
     // After an exchange that brought out another program's file than the
-    // one expected (ours is our file as written); false with ESTALE.
+    // one expected (ours is our file as written): false with ESTALE once
+    // that file has its name back; true when ours keeps the name and theirs
+    // a free name of its own (TakeDisplacedFile).
     bool GiveBackAfterExchange(const CFileStamp& ours);
     void Discard();
 
@@ -215,6 +217,13 @@ bool SyncFileSystem(const QString& path);
 // cut might still take back); cleared by asking. The write itself counts as
 // done: its caller keeps what undoes it and tells the user what went wrong.
 bool TakeUnsyncedWrite();
+
+// Where the last write of this thread that took its name over another
+// program's file (put there right before, in place of the file expected)
+// left that file, when the name could not be given back to it: a free
+// "title-n" beside it; empty when none; cleared by asking. The write itself
+// counts as done: its caller keeps what undoes it and names that file.
+QString TakeDisplacedFile();
 
 // Gives a file that is not ours but holds one of our temporary names (which
 // a sweep removes once this process has ended) the next free "title-n" of

@@ -1,7 +1,10 @@
 #include "batch/BatchRunner.h"
+#include "batch/BatchJobs.h"
 #include "batch/BatchProgress.h"
 #include "browser/PhotoList.h"
+#include "picture/ImageFilter.h"
 #include "picture/UndoManager.h"
+#include "platform/SafeWrite.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -10,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -349,4 +354,53 @@ TEST(BatchRunner, AFileReplacedDuringTheRunIsLeftAloneAndNamed)
     g_replaced = paths.back();
     runner.SetOutputFolder(dir.Path());
     EXPECT_EQ(runner.RunPaths(paths, nullptr).done, 6);
+}
+
+// A filter over a marked picture whose file takes its name over another
+// program's file that can get its name back neither way: the filter is
+// done there, keeps its undo, and the report names where that file went.
+TEST(BatchRunner, AResultOverAFileThatCannotGetItsNameBackIsDoneAndNamed)
+{
+    TempDir dir;
+    TempDir undoDir;
+    for (const char* n : {"a.jpg", "b.jpg"})
+        ASSERT_TRUE(QFile::copy(testing_support::DataPath(QStringLiteral("canon-ixus.jpg")),
+                                dir.File(QString::fromLatin1(n))));
+    CPhotoList list;
+    list.SetPictureFilter();
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    const QString b = dir.File(QStringLiteral("b.jpg"));
+    list.SetMark(2, 1);
+    const QByteArray before = testing_support::ReadFile(b);
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [b] {
+        ASSERT_TRUE(WriteFile(b + QStringLiteral(".theirs"), "another program's"));
+        ASSERT_EQ(::rename(QFile::encodeName(b + QStringLiteral(".theirs")).constData(),
+                           QFile::encodeName(b).constData()),
+                  0);
+        platform::FailNextWriteStep(platform::WriteStep::SwapBack, EIO);
+        platform::ActBeforeNextWriteStep(platform::WriteStep::RenameBack, [] {
+            platform::FailNextWriteStep(platform::WriteStep::RenameBack, EIO);
+        });
+    });
+    CUndoManager undo(undoDir.Path());
+    CFilterJobParams params;
+    params.pList = &list;
+    params.nEffect = CImageFilter::Grey;
+    RecordingProgress progress;
+    RunFilterJob(params, progress, &undo);
+    const QString kept = dir.File(QStringLiteral("b-1.jpg"));
+    EXPECT_EQ(params.result.done, 1);
+    ASSERT_EQ(params.result.problems.size(), 1u);
+    EXPECT_EQ(params.result.problems[0], (CBatchProblem{b, BatchItemResult::Displaced, kept}));
+    EXPECT_TRUE(params.result.NoneFailed());
+    EXPECT_TRUE(
+        BatchResultText(params.result)
+            .contains(QStringLiteral("“b.jpg”：已完成，但其他程序同时写入的文件已另存为 b-1.jpg")))
+        << BatchResultText(params.result).toStdString();
+    EXPECT_EQ(testing_support::ReadFile(kept), QByteArray("another program's"));
+    EXPECT_NE(testing_support::ReadFile(b), before);
+    ASSERT_TRUE(undo.CanUndo(b));
+    ASSERT_TRUE(undo.Undo(b));
+    EXPECT_EQ(testing_support::ReadFile(b), before);
 }

@@ -3,6 +3,7 @@
 #include "batch/PictureDelete.h"
 #include "browser/PhotoList.h"
 #include "platform/FileOps.h"
+#include "platform/KnownFile.h"
 #include "platform/SafeWrite.h"
 #include "support/ScratchMount.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <random>
@@ -384,6 +386,37 @@ TEST(CopyMovePictures, AUnitTakenBackLeavesAnotherProgramsFileUnderACopysName)
     EXPECT_EQ(Folders::Files(f.source), (QStringList{"a.jpg", "a.xmp"}));
     EXPECT_EQ(Folders::Files(f.target), QStringList{"a.jpg"});
     EXPECT_EQ(Folders::Bytes(f.target, "a.jpg"), QByteArray("another program's"));
+}
+
+// A unit moved halfway goes back only as far as its new names hold the
+// files that went: a file another program put under the picture's new name
+// before the sidecar's move failed stays there, and is named.
+TEST(CopyMovePictures, AUnitMovedBackLeavesAnotherProgramsFileUnderAMovedName)
+{
+    Folders f;
+    f.Source({"a.jpg", "a.xmp"});
+    const QString moved = f.target + QStringLiteral("/a.jpg");
+    const QString sidecar = f.source + QStringLiteral("/a.xmp");
+    platform::ActBeforeMoveInvolving(sidecar, [moved, sidecar] {
+        ASSERT_TRUE(WriteFile(moved + QStringLiteral(".new"), "another program's"));
+        ASSERT_EQ(::rename(QFile::encodeName(moved + QStringLiteral(".new")).constData(),
+                           QFile::encodeName(moved).constData()),
+                  0);
+        platform::FailMovesInvolving(sidecar, EACCES);
+    });
+    ScriptedOwner owner;
+    const CopyMoveSummary summary = RunOn(f, {"a.jpg"}, true, &owner);
+    platform::ClearMoveFailures();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(Folders::Files(f.source), QStringList{"a.xmp"});
+    EXPECT_EQ(Folders::Files(f.target), QStringList{"a.jpg"});
+    EXPECT_EQ(Folders::Bytes(f.target, "a.jpg"), QByteArray("another program's"));
+    QStringList said;
+    for (const auto& error : summary.errors)
+        said << error.text;
+    EXPECT_TRUE(said.join(u'|').contains(
+        platform::KnownFileRefusal({moved, {}}, platform::KnownFileState::Changed)))
+        << said.join(u'|').toStdString();
 }
 
 TEST(CopyMovePictures, TheScopeTakesCurrentMarkedOrAll)

@@ -132,6 +132,71 @@ TEST(EndToEndChosenFile, MarkedPicturesReplacedByAnotherProgramAreLeftAlone)
     s.Shot(QStringLiteral("after"));
 }
 
+// auto-1, auto-2 and auto-3 are marked; another program then writes its own
+// file over auto-2. Alt+S over the marked pictures filters auto-1 and auto-3
+// and names auto-2, left as the other program wrote it. The marks now hold
+// the files the filter wrote: Ctrl+Z over them takes back auto-3's filter,
+// and names auto-1, which another program replaced after the filter, and
+// auto-2, both left as that program put them.
+TEST(EndToEndChosenFile, ABatchFilterAndItsUndoLeaveMarkedPicturesAnotherProgramReplaced)
+{
+    ORVANTA_START_SESSION(s);
+    s.SetUpReturningUser();
+    const QString folder = s.HomeFile(QStringLiteral("photos/w"));
+    QDir().mkpath(folder);
+    const auto at = [&](const char* name) -> QString {
+        return folder + u'/' + QLatin1String(name);
+    };
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(WriteFile(folder + QStringLiteral("/auto-%1.jpg").arg(i), Picture(88 + 8 * i)));
+    const auto original = FileHashes(folder);
+    QProcess& program = s.Start({at("auto-1.jpg")});
+    ASSERT_TRUE(program_windows::ViewerShowsAPicture(s))
+        << program_windows::WhatTheStartShows(s, program);
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("space Next space Next space")));
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[3/4"); }))
+        << s.LastBand().toStdString();
+
+    PutInItsPlace(at("auto-2.jpg"), Picture(300));
+    const QByteArray theirs = ReadFile(at("auto-2.jpg"));
+    int from = int(s.Trace().size());
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+s")));
+    ASSERT_TRUE(TraceHas(s, from, QStringLiteral("当前目录下共有3张选中图片")))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kBox, QStringLiteral("Return")));
+    ASSERT_TRUE(s.WaitUntilGone(kBox));
+    from = int(s.Trace().size());
+    AnswerBox(s, from, QStringLiteral("“auto-2.jpg”：已被其他程序改动，未处理"));
+    EXPECT_TRUE(
+        TraceHas(s, from, QStringLiteral("部分图片操作失败：完成 2 张，失败 0 张，跳过 1 张")))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    EXPECT_EQ(ReadFile(at("auto-2.jpg")), theirs);
+    const auto filtered = FileHashes(folder);
+    EXPECT_NE(filtered.at(QStringLiteral("auto-1.jpg")), original.at(QStringLiteral("auto-1.jpg")));
+    EXPECT_NE(filtered.at(QStringLiteral("auto-3.jpg")), original.at(QStringLiteral("auto-3.jpg")));
+    EXPECT_EQ(filtered.at(QStringLiteral("auto-4.jpg")), original.at(QStringLiteral("auto-4.jpg")));
+
+    PutInItsPlace(at("auto-1.jpg"), Picture(316));
+    const QByteArray theirsToo = ReadFile(at("auto-1.jpg"));
+    from = int(s.Trace().size());
+    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(TraceHas(s, from, QStringLiteral("当前目录下共有3张选中图片")))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    ASSERT_TRUE(s.Key(kBox, QStringLiteral("Return")));
+    ASSERT_TRUE(s.WaitUntilGone(kBox));
+    from = int(s.Trace().size());
+    AnswerBox(s, from, QStringLiteral("“auto-1.jpg”：已被其他程序改动，未处理"));
+    EXPECT_TRUE(TraceHas(s, from, QStringLiteral("“auto-2.jpg”：已被其他程序改动，未处理")));
+    EXPECT_TRUE(
+        TraceHas(s, from, QStringLiteral("部分图片操作失败：完成 1 张，失败 0 张，跳过 2 张")))
+        << s.Trace().mid(from).join(u'|').toStdString();
+    EXPECT_EQ(ReadFile(at("auto-1.jpg")), theirsToo);
+    EXPECT_EQ(ReadFile(at("auto-2.jpg")), theirs);
+    const auto undone = FileHashes(folder);
+    EXPECT_EQ(undone.at(QStringLiteral("auto-3.jpg")), original.at(QStringLiteral("auto-3.jpg")));
+    s.Shot(QStringLiteral("after"));
+}
+
 // Ctrl+E (the shooting time, "当前图片") and Ctrl+R (resized over the
 // original) while another program replaces the shown picture: the dialog's
 // run leaves that program's file as it is and does not say it succeeded.

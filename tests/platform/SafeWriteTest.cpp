@@ -246,7 +246,8 @@ TEST(SafeWrite, AWriteIsRememberedAsTheFileItWroteNotWhatHoldsTheNameLater)
 
 // A checked replace, each of its steps made to fail in turn, and another
 // program acting between the check and the exchange: the file is as before
-// (false, nothing of ours left) or as after (true), never a third thing,
+// (false, nothing of ours left) or as after (true, another program's file
+// that could not get its name back kept beside it), never a third thing,
 // and no file but the program's own is ever removed.
 TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
 {
@@ -300,7 +301,7 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
                                         [] { FailNextWriteStep(WriteStep::RenameBack, EIO); });
              });
          },
-         false, ESTALE, Then::After, false, 0, "another program's"},
+         true, 0, Then::After, false, 0, "another program's"},
         {"... and even the rename to a free name fails: that name is a second one",
          [](const QString& path) {
              ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
@@ -313,7 +314,7 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
                  });
              });
          },
-         false, ESTALE, Then::After, false, 1, "another program's", "another program's"},
+         true, 0, Then::After, false, 1, "another program's", "another program's"},
         {"... and a third program puts its file under the name before the exchange back",
          [](const QString& path) {
              ActBeforeNextWriteStep(WriteStep::Exchange, [path] {
@@ -343,6 +344,8 @@ TEST(SafeWrite, ACheckedReplaceIsDoneOrNotDoneAtEveryStep)
             EXPECT_EQ(errno, row.error);
         }
         EXPECT_EQ(TakeUnsyncedWrite(), row.unsynced);
+        // Ours landed over another program's file: done, naming where that went.
+        EXPECT_EQ(TakeDisplacedFile(), row.written && row.kept ? dir.File("a-1.jpg") : QString());
         const QByteArray expected = row.then == Then::Before  ? QByteArray("read earlier")
                                     : row.then == Then::After ? QByteArray("edited")
                                                               : QByteArray("another program's");

@@ -144,9 +144,12 @@ void CBatchProgressDlg::RunJob()
         m_result = params->result.AllDone();
         break;
     }
-    case BatchJobKind::JobFilter:
-        RunFilterJob(*static_cast<CFilterJobParams*>(m_params), *this, host.undo);
+    case BatchJobKind::JobFilter: {
+        auto* params = static_cast<CFilterJobParams*>(m_params);
+        RunFilterJob(*params, *this, host.undo);
+        m_runResult = params->result;
         break;
+    }
     case BatchJobKind::JobUndo:
     case BatchJobKind::JobRedo:
         m_runResult =

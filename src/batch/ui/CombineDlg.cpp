@@ -362,10 +362,10 @@ void CCombineDlg::RunOperation(WorkFunc operation)
             text += QStringLiteral("，%1 张原图片未能删除").arg(result.notDeleted.size());
         QStringList failures;
         for (const CBatchProblem& problem : result.run.problems) {
-            if (problem.result != BatchItemResult::Unsynced)
+            if (!problem.DoneWithWarning())
                 failures << problem.path;
             else
-                text += UnsyncedLine(problem.path);
+                text += DoneWithWarningLine(problem);
         }
         Report(text, result.converted, result.failed + int(result.notDeleted.size()),
                failures + result.notDeleted);

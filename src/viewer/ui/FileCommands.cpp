@@ -21,6 +21,7 @@
 #include "platform/NativePath.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/SafeWrite.h"
 #include "viewer/FileCommandRules.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ui/RenameCommands.h"
@@ -229,7 +230,12 @@ bool UndoDelete(CViewerContext& view)
     // The names the files came back under: a name another file took
     // meanwhile keeps it, and the companion came back beside it.
     QStringList cameBack;
+    // What an earlier write left unsaid is not this restore's.
+    platform::TakeUnsyncedWrite();
     const QString restored = store.Undo(&cameBack);
+    // Files back under their names are back, though a power cut may still
+    // take them: the restore is done, and says so.
+    const bool unsynced = platform::TakeUnsyncedWrite();
     if (restored.isEmpty()) {
         Say(view, QStringLiteral("恢复操作失败！"));
         return false;
@@ -246,6 +252,8 @@ bool UndoDelete(CViewerContext& view)
         OpenInHost(view, restored);
     Say(view, picture ? QStringLiteral("已恢复删除的原始图片格式")
                       : QStringLiteral("已恢复：") + names.join(QStringLiteral(", ")));
+    if (unsynced)
+        Say(view, QStringLiteral("已完成，但未能同步到磁盘，断电可能使更改丢失"));
     return true;
 }
 

@@ -81,15 +81,32 @@ bool ConfirmBatch(CViewerContext& view, const QString& rawRefusal, const QString
                           MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
-// Runs one of the progress dialog's jobs with the viewer's panels put aside.
-template <class... Args> void RunProgress(CViewerContext& view, Args... args)
+// Runs one of the progress dialog's jobs with the viewer's panels put
+// aside; what the run did over the pictures (an empty result for the jobs
+// that report otherwise).
+template <class... Args> CBatchResult RunProgress(CViewerContext& view, Args... args)
 {
     view.HidePanels();
+    CBatchResult result;
     {
         CBatchProgressDlg dialog(view.Window(), args...);
         dialog.DoModal();
+        result = dialog.GetRunResult();
     }
     view.RestorePanels();
+    return result;
+}
+
+// A run over the marked pictures that left some as they were, or did some
+// without syncing them, names them and says why; a clean run says nothing.
+void ReportRun(CViewerContext& view, const CBatchResult& totals)
+{
+    if (totals.Clean())
+        return;
+    const QString caption = totals.NoneFailed() ? QStringLiteral("操作成功")
+                            : totals.done == 0  ? QStringLiteral("操作失败")
+                                                : QStringLiteral("部分图片操作失败");
+    ShowMessageDlg(view.Window(), BatchResultText(totals), caption, MB_OK | MB_ICONWARNING);
 }
 
 bool AutoUprightOf(CViewerContext& view)
@@ -106,20 +123,41 @@ bool AutoUprightOf(CViewerContext& view)
 // told and nothing changes.
 bool SnapshotTaken(CViewerContext& view, const CEditSnapshot& snapshot)
 {
-    // What an earlier write left unsaid is not this edit's.
-    platform::TakeUnsyncedWrite();
     if (!snapshot.Failed())
         return true;
     Say(view, kSnapshotFailed);
     return false;
 }
 
-// An edit whose file took its name is done, with its undo; a folder that
-// could not be synced after it is said, as a power cut may still undo it.
-void SayWhenUnsynced(CViewerContext& view)
+// The shown picture as an edit of it starts, and the writes made so far.
+struct EditStart
 {
+    platform::CKnownFile seen;
+    quint64 writes = 0;
+};
+
+EditStart StartEdit(CViewerContext& view)
+{
+    // What an earlier write left unsaid is not this edit's.
+    platform::TakeUnsyncedWrite();
+    platform::TakeDisplacedFile();
+    return {SeenFile(view), platform::WritesSoFar()};
+}
+
+// An edit whose file took its name is done, with its undo: a mark on the
+// picture now holds the file written, and what went wrong after it landed
+// is said (a folder not synced, which a power cut may still undo; another
+// program's file that held the name then, kept under a free name).
+void EditLanded(CViewerContext& view, const EditStart& start)
+{
+    const QString& path = start.seen.path;
+    ListOf(view).FollowOwnWrite(path, start.seen.stamp, platform::WrittenStamp(path, start.writes));
     if (platform::TakeUnsyncedWrite())
         Say(view, QStringLiteral("已完成，但未能同步到磁盘，断电可能使更改丢失"));
+    const QString displaced = platform::TakeDisplacedFile();
+    if (!displaced.isEmpty())
+        Say(view, QStringLiteral("已完成，但其他程序同时写入的文件已另存为 %1")
+                      .arg(platform::DisplayName(GetFileName(displaced))));
 }
 
 // The shown picture turns with its file when that is cheap: decoded at the
@@ -147,6 +185,7 @@ bool RotatePicture(CViewerContext& view, int angle)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
+    const EditStart start = StartEdit(view);
     // The turn starts from the bytes the shown picture was decoded from (they
     // are checked to be the file's still), so the file is not read and
     // decoded once more; only a turn that cannot be lossless decodes it whole.
@@ -170,7 +209,7 @@ bool RotatePicture(CViewerContext& view, int angle)
         // The user expects a turn that loses nothing: say when it could not.
         if (out.reencoded)
             Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
-        SayWhenUnsynced(view);
+        EditLanded(view, start);
         return true;
     }
     view.ResumeFileWatch(watched);
@@ -195,8 +234,9 @@ bool SaveUprightCommand(CViewerContext& view)
                 QStringLiteral("所选择的图片处理列表中包含原始图片(RAW)，不支持自动翻转操作！"),
                 QStringLiteral("你确认将它们全部进行自动翻转吗？")))
             return false;
-        RunProgress(view, BatchJobKind::JobAutoRotate);
+        const CBatchResult totals = RunProgress(view, BatchJobKind::JobAutoRotate);
         view.RefreshAfterEdit();
+        ReportRun(view, totals);
         return true;
     }
     const QString path = view.GetFullPath();
@@ -208,6 +248,7 @@ bool SaveUprightCommand(CViewerContext& view)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
+    const EditStart start = StartEdit(view);
     // The picture as shown turns losslessly from the bytes it was decoded
     // from; the full picture is decoded only for a turn that re-encodes.
     CPicture* picture = view.ShownPicture();
@@ -231,6 +272,7 @@ bool SaveUprightCommand(CViewerContext& view)
         // user expects a turn that loses nothing.
         if (reencoded)
             Say(view, QStringLiteral("无法无损翻转，已重新压缩保存"));
+        EditLanded(view, start);
         return true;
     }
     snapshot.Drop();
@@ -257,8 +299,9 @@ bool ApplyFilter(CViewerContext& view, int effect)
         CFilterJobParams params;
         params.pList = &ListOf(view);
         params.nEffect = effect;
-        RunProgress(view, &params);
+        const CBatchResult totals = RunProgress(view, &params);
         view.RefreshAfterEdit();
+        ReportRun(view, totals);
         return true;
     }
     const QString path = view.GetFullPath();
@@ -267,6 +310,7 @@ bool ApplyFilter(CViewerContext& view, int effect)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
+    const EditStart start = StartEdit(view);
     view.ShowBandNotice(CImageFilter::GetFilterName(effect) + QStringLiteral("，请稍候……"));
     // The effect says itself when the picture's format cannot be filtered.
     QPointer<QWidget> guard(view.Window());
@@ -279,7 +323,7 @@ bool ApplyFilter(CViewerContext& view, int effect)
     CImageFilter::SetFailureNotifier({});
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
-        SayWhenUnsynced(view);
+        EditLanded(view, start);
         return true;
     }
     snapshot.Drop();
@@ -325,12 +369,13 @@ bool MinimizeFileSize(CViewerContext& view)
     CEditSnapshot snapshot(&view.GetUndoManager(), path);
     if (!SnapshotTaken(view, snapshot))
         return false;
+    const EditStart start = StartEdit(view);
     view.ShowBandNotice(QStringLiteral("图片压缩，请稍候……"));
     const EditOutcome out = MinimizePictureFile(path, view.GetMetadata(), SeenFile(view).stamp);
     if (out.result == EditOutcome::Done) {
         view.RefreshAfterEdit();
         Say(view, QString::asprintf("%.2fK -> %.2fK", out.oldSize / 1024.0, out.newSize / 1024.0));
-        SayWhenUnsynced(view);
+        EditLanded(view, start);
         return true;
     }
     snapshot.Drop();
@@ -357,8 +402,10 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
                           redo ? QStringLiteral("你确认将它们都重做吗？")
                                : QStringLiteral("你确认将它们的操作都撤消吗？")))
             return false;
-        RunProgress(view, redo ? BatchJobKind::JobRedo : BatchJobKind::JobUndo);
+        const CBatchResult totals =
+            RunProgress(view, redo ? BatchJobKind::JobRedo : BatchJobKind::JobUndo);
         view.RefreshAfterEdit();
+        ReportRun(view, totals);
         return true;
     }
     CUndoManager& undo = view.GetUndoManager();
@@ -370,9 +417,9 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
     }
     // The store writes only over the file its last step left (after another
     // program's edit, the file shown), checked as the new file takes its place.
-    const platform::CFileStamp seen = SeenFile(view).stamp;
+    const EditStart start = StartEdit(view);
+    const platform::CFileStamp seen = start.seen.stamp;
     platform::KnownFileState refused = platform::KnownFileState::Same;
-    platform::TakeUnsyncedWrite();
     if (!(redo ? undo.Redo(path, seen, &refused) : undo.Undo(path, seen, &refused))) {
         if (refused != platform::KnownFileState::Same) {
             RefuseOtherFile(view, path, refused);
@@ -382,7 +429,7 @@ bool UndoOrRedo(CViewerContext& view, bool redo)
         return false;
     }
     view.RefreshAfterEdit();
-    SayWhenUnsynced(view);
+    EditLanded(view, start);
     return true;
 }
 

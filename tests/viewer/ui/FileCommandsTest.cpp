@@ -4,6 +4,7 @@
 #include "base/ui/MessageDlg.h"
 #include "batch/ui/DeleteDlg.h"
 #include "platform/Profile.h"
+#include "platform/SafeWrite.h"
 #include "support/FakeViewerContext.h"
 #include "support/FakeViewerHost.h"
 #include "support/ModalHelper.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using testing_support::DataPath;
 using testing_support::ReadFile;
@@ -165,6 +168,39 @@ TEST(FileCommands, AltDeleteTakesTheCompanionsAndAltZBringsThemBack)
     v.Show(QStringLiteral("IMG_2.jpg"));
     v.Key(Qt::Key_Delete, Qt::AltModifier);
     EXPECT_EQ(v.Message(), QStringLiteral("没有删除对应的原始图片"));
+}
+
+// Alt+Z whose files are back under their names but whose folder could not
+// be synced after: the restore is done (its step is gone) and says so, with
+// what went wrong.
+TEST(FileCommands, AnAltZRestoreWhoseFolderCannotBeSyncedIsDoneAndSaysSo)
+{
+    TempDir dir;
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("canon-ixus.jpg")),
+                            dir.File(QStringLiteral("IMG_1.jpg"))));
+    WriteFile(dir.File(QStringLiteral("IMG_1.xmp")), "<xmp/>");
+    testing_support::CFakeViewerHost host;
+    host.SetOpensViewer(false);
+    ASSERT_TRUE(host.OpenFolder(dir.Path(), QStringLiteral("IMG_1"), QStringLiteral("jpg"),
+                                CViewerHost::kOpenAsIs));
+    testing_support::CFakeViewerContext context(&host, dir.File(QStringLiteral("IMG_1.jpg")));
+    ASSERT_TRUE(DeleteCompanionFiles(context));
+    ASSERT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("IMG_1.xmp"))));
+
+    platform::FailNextWriteStep(platform::WriteStep::SyncFolder, EIO);
+    context.messages.clear();
+    EXPECT_TRUE(UndoDelete(context));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("IMG_1.xmp"))), QByteArray("<xmp/>"));
+    EXPECT_EQ(context.messages,
+              (QStringList{QStringLiteral("已恢复：IMG_1.xmp"),
+                           QStringLiteral("已完成，但未能同步到磁盘，断电可能使更改丢失")}));
+    EXPECT_FALSE(context.GetFileUndoStore().CanUndo());
+
+    // The next step's report is its own.
+    ASSERT_TRUE(DeleteCompanionFiles(context));
+    context.messages.clear();
+    EXPECT_TRUE(UndoDelete(context));
+    EXPECT_EQ(context.messages, QStringList{QStringLiteral("已恢复：IMG_1.xmp")});
 }
 
 TEST(FileCommands, AltDDuplicatesUnderTheNextNumber)

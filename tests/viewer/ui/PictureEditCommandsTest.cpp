@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 using testing_support::DataPath;
@@ -354,6 +355,38 @@ TEST(PictureEditCommands, EditsThatFailLeaveTheFileAndNothingToUndo)
     EXPECT_EQ(f.Message(), QStringLiteral("本图片编码格式暂不支持滤镜处理"));
     EXPECT_EQ(ReadFile(f.Path("dog.gif")), gif);
     EXPECT_FALSE(f.CanUndo("dog.gif"));
+}
+
+// Another program puts its file under the picture's name as the filter's
+// file takes it, and that file can get its name back neither by the
+// exchange back nor by a rename: the filter's file keeps the name, so the
+// filter is done, keeps its undo and names where the other file went.
+TEST(PictureEditCommands, AnEditOverAFileThatCannotGetItsNameBackIsDoneAndNamesIt)
+{
+    EditFixture f;
+    const QString apple = f.Path("apple.jpg");
+    const QByteArray before = ReadFile(apple);
+    platform::ActBeforeNextWriteStep(platform::WriteStep::Exchange, [apple] {
+        const QString theirs = apple + QStringLiteral(".theirs");
+        ASSERT_TRUE(WriteFile(theirs, "another program's"));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(apple).constData()),
+            0);
+        platform::FailNextWriteStep(platform::WriteStep::SwapBack, EIO);
+        platform::ActBeforeNextWriteStep(platform::WriteStep::RenameBack, [] {
+            platform::FailNextWriteStep(platform::WriteStep::RenameBack, EIO);
+        });
+    });
+    f.Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(f.Message(), QStringLiteral("已完成，但其他程序同时写入的文件已另存为 apple-1.jpg"));
+    EXPECT_EQ(ReadFile(f.Path("apple-1.jpg")), QByteArray("another program's"));
+    const QByteArray filtered = ReadFile(apple);
+    EXPECT_NE(filtered, before);
+    EXPECT_FALSE(QImage::fromData(filtered).isNull());
+    ASSERT_TRUE(f.CanUndo("apple.jpg"));
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(apple), before);
+    EXPECT_EQ(ReadFile(f.Path("apple-1.jpg")), QByteArray("another program's"));
 }
 
 TEST(PictureEditCommands, MinimizeShrinksOrSaysTheFileIsMinimal)
