@@ -8,6 +8,7 @@
 #include "browser/PhotoList.h"
 #include "metadata/ExifInfo.h"
 #include "metadata/xImageRAW.h"
+#include "picture/ImageFilter.h"
 #include "picture/Picture.h"
 #include "picture/PictureLoader.h"
 #include "picture/UndoManager.h"
@@ -120,6 +121,7 @@ void RunFilterJob(CFilterJobParams& params, CBatchProgress& progress, CUndoManag
         return;
     CBatchRunner runner(&progress);
     runner.SetItemFunc(&BatchFilterFile, &params);
+    runner.SetStatusPrefix(CImageFilter::GetFilterName(params.nEffect) + QStringLiteral(": "));
     params.result = runner.RunFiles(CBatchRunner::CollectFiles(SCOPE_SELECTED, params.pList), undo,
                                     params.pList);
 }
@@ -132,6 +134,7 @@ CBatchResult RunUndoRedoJob(bool redo, CPhotoList* list, CUndoManager* undo,
     const UndoRedoJob job{undo, redo};
     CBatchRunner runner(&progress);
     runner.SetItemFunc(&BatchUndoRedoFile, &job);
+    runner.SetStatusPrefix(redo ? QStringLiteral("操作重做: ") : QStringLiteral("操作撤消: "));
     // One history, one step at a time, in the list's order.
     runner.SetThreadLimit(1);
     // A step back is no edit of its own: it stages no undo copy.

@@ -348,7 +348,9 @@ CBatchResult CBatchRunner::RunFiles(const std::vector<platform::CKnownFile>& fil
                 break;
             const QString path = paths[index];
             CBatchProgress* progress = m_progress;
-            report([progress, path] { progress->SetStatus(path); }, onCaller);
+            // A string of its own: the call may run after this item's path is gone.
+            const QString status = m_statusPrefix + path;
+            report([progress, status] { progress->SetStatus(status); }, onCaller);
             QString kept;
             const BatchItemResult r = runItem(index, thread, kept);
             count(path, r, kept);

@@ -136,6 +136,8 @@ public:
         m_params = params;
     }
     void SetOutputFolder(const QString& folder) { m_outputFolder = folder; }
+    // Put before each path the progress shows (what the run does, "操作撤消: ").
+    void SetStatusPrefix(const QString& prefix) { m_statusPrefix = prefix; }
     // A further stop flag beside the progress object's (tests, callers without a dialog).
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // At most this many threads (0: as many as BatchThreadCount gives).
@@ -193,6 +195,7 @@ private:
     BatchItemFunc m_func = nullptr;
     const void* m_params = nullptr;
     QString m_outputFolder;
+    QString m_statusPrefix;
     const std::atomic<bool>* m_cancel = nullptr;
     CUndoManager* m_undo = nullptr;
     int m_threadLimit = 0;

@@ -389,6 +389,10 @@ TEST(BatchRunner, AResultOverAFileThatCannotGetItsNameBackIsDoneAndNamed)
     params.nEffect = CImageFilter::Grey;
     RecordingProgress progress;
     RunFilterJob(params, progress, &undo);
+    // The progress tells the effect before each path.
+    EXPECT_TRUE(progress.statuses.contains(CImageFilter::GetFilterName(CImageFilter::Grey) +
+                                           QStringLiteral(": ") + b))
+        << progress.statuses.join(u'|').toStdString();
     const QString kept = dir.File(QStringLiteral("b-1.jpg"));
     EXPECT_EQ(params.result.done, 1);
     ASSERT_EQ(params.result.problems.size(), 1u);

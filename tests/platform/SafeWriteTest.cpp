@@ -392,8 +392,9 @@ TEST(SafeWrite, ARenameWithoutTheFlagLeavesOneNameOnly)
         SCOPED_TRACE(row.what);
         TempDir dir;
         ASSERT_TRUE(WriteFile(dir.File("a.jpg"), "the picture"));
-        if (row.taken)
+        if (row.taken) {
             ASSERT_TRUE(WriteFile(dir.File("b.jpg"), "another picture"));
+        }
         FailNextWriteStep(WriteStep::NoReplaceFlag, EINVAL);
         if (row.fails != WriteStep::Write) {
             ActBeforeNextWriteStep(row.fails, [&] { FailNextWriteStep(row.fails, row.error); });
