@@ -1486,6 +1486,9 @@ void Walk::SecondStart()
     };
     if (!shows(m_s.ShotUntil(QStringLiteral("handed-over"), shows)))
         Fail(QStringLiteral("the picture handed over is not shown"));
+    // Its folder was read afresh with the file types shown now, a change
+    // answered "later" too.
+    Forget(folder);
     DropMarks();
 }
 
@@ -2084,14 +2087,34 @@ bool Walk::ReadStatus(int from, QString* file, int* checked) const
     if (checked)
         *checked = match.captured(2).toInt();
     if (file) {
-        // Names that read alike show their extension; others only their title.
+        // Names that read alike show their extension; others only their
+        // title, which one file of the list the status counts has: a PNG on
+        // disk that the list leaves out is not it.
         const QString name = match.captured(3).trimmed();
         *file = name;
         if (m_shown && !Taken(m_shown->folder + u'/' + name)) {
-            for (const QString& listed : PictureFiles(m_shown->folder, true)) {
-                if (TitleOf(listed) == name)
-                    *file = listed;
+            const int count = match.captured(1).toInt();
+            const auto held = m_listings.find(m_shown->folder);
+            QStringList titled;
+            if (held != m_listings.end()) {
+                for (auto listing = held->second.rbegin(); listing != held->second.rend();
+                     ++listing) {
+                    if (int(listing->size()) != count)
+                        continue;
+                    for (const Entry& entry : *listing) {
+                        if (TitleOf(entry.file) == name && !titled.contains(entry.file))
+                            titled << entry.file;
+                    }
+                }
             }
+            for (const bool png : {m_pngShown, true}) {
+                for (const QString& listed : PictureFiles(m_shown->folder, png)) {
+                    if (titled.isEmpty() && TitleOf(listed) == name)
+                        titled << listed;
+                }
+            }
+            if (!titled.isEmpty())
+                *file = titled.front();
         }
     }
     return true;
