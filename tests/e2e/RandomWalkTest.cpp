@@ -762,11 +762,43 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
                 return Shown{folder, entry.file, entry.file, label->id, {}};
         }
     }
-    *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4")
+    // A name listed may hold other bytes than when its folder was read: a
+    // file written through another name (a link in another folder) too.
+    std::map<QString, std::optional<walk_pictures::Label>> now;
+    for (const auto& [folder, listings] : m_listings) {
+        for (const Listing& listing : listings) {
+            if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
+                continue;
+            const Entry& entry = listing[size_t(band->index - 1)];
+            const QString path = folder + u'/' + entry.file;
+            if (!now.count(path))
+                now[path] = walk_pictures::ReadFileLabel(path);
+            const auto& here = now[path];
+            if (here && here->id == label->id && here->size == band->size)
+                return Shown{folder, entry.file, entry.file, label->id, {}};
+        }
+    }
+    // What the lists the program may hold have at the band's place, to tell
+    // a stale picture from a list the walk does not know.
+    QStringList held;
+    for (const auto& [folder, listings] : m_listings) {
+        for (const Listing& listing : listings) {
+            if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
+                continue;
+            const Entry& entry = listing[size_t(band->index - 1)];
+            held << QStringLiteral("%1/%2 (picture %3, %4x%5)")
+                        .arg(QFileInfo(folder).fileName(), entry.file)
+                        .arg(entry.label.id)
+                        .arg(entry.label.size.width())
+                        .arg(entry.label.size.height());
+        }
+    }
+    *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4; the lists "
+                          "the program may hold have there: %5")
                .arg(label->id)
                .arg(label->size.width())
                .arg(label->size.height())
-               .arg(bandText);
+               .arg(bandText, held.isEmpty() ? QStringLiteral("none") : held.join(u','));
     return std::nullopt;
 }
 
