@@ -2174,9 +2174,10 @@ void Walk::JumpDialog()
     const int typed = TraceSize();
     ASSERT_TRUE(m_s.Key(kJump, letter));
     // The letter takes the next picture whose name begins with it, when
-    // there is another one: the status names it.
+    // there is another one: the status names it. A list read before the
+    // options hid PNG files still lists them.
     const QString folder = m_shown ? m_shown->folder : m_w;
-    const QStringList pictures = Pictures(folder);
+    const QStringList pictures = PictureFiles(folder, true);
     const bool another = std::any_of(pictures.begin(), pictures.end(), [&](const QString& file) {
         return file != chosen && file.startsWith(letter, Qt::CaseInsensitive);
     });
@@ -2189,10 +2190,16 @@ void Walk::JumpDialog()
     Log(QStringLiteral("  the dialog chose ") + chosen);
     const QString path = folder + u'/' + chosen;
     int stays = m_shown ? m_shown->id : 0;
+    // The folder read again meanwhile takes the file types shown now: a PNG
+    // they hide, shown or chosen, is no longer in the list.
+    bool reread = false;
     if (!cancel && m_shown && !LeftOut("dialog-changes") && Pick(2) == 0) {
         AddBefore(folder, chosen);
         if (const int id = ReplaceShown(from))
             stays = id;
+        reread = true;
+        if (!IsPictureName(m_shown->listed, m_pngShown))
+            stays = 0;
         // At times the picture chosen goes, or is renamed.
         if (m_shown->Path() != path && Pick(3) == 0) {
             Log(QStringLiteral("  meanwhile another program removes %1").arg(chosen));
@@ -2222,17 +2229,19 @@ void Walk::JumpDialog()
         if (told(kUnchosen) && !chosen.isEmpty())
             Fail(
                 QStringLiteral("the jump dialog chose %1, yet says nothing is chosen").arg(chosen));
-        if (unfound && Taken(path))
+        if (unfound && Taken(path) && (IsPictureName(chosen, m_pngShown) || !reread))
             Fail(QStringLiteral("the jump dialog did not find %1, which is there").arg(chosen));
         Log(QStringLiteral("  Escape"));
         ASSERT_TRUE(m_s.Key(kJump, QStringLiteral("Escape")));
         ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
     }
     const auto now = walk_pictures::ReadFileLabel(path);
-    if (cancel || none || !now)
-        m_mustShowIds.insert(stays);
-    else
+    if (cancel || none || !now) {
+        if (stays)
+            m_mustShowIds.insert(stays);
+    } else {
         m_mustShowIds.insert(now->id);
+    }
 }
 
 QString TickedNames(const std::map<QString, Stamp>& ticked)
