@@ -495,6 +495,7 @@ private:
 
     // Parts of steps ----------------------------------------------------------
     void UndoOrRedo(bool redo);
+    void FollowHistory(const QString& from, const QString& to);
     void DeleteMarked(int from, const Shown& shown, const Files& before,
                       const std::set<QString>& unit, const std::set<QString>& replacedMarks);
     void TurnOutcomes(const QString& target, std::vector<Outcome>* outcomes) const;
@@ -1280,6 +1281,7 @@ void Walk::OtherProgram()
                   0);
         m_marks[folder].erase(victim);
         m_maybeMarks[folder].insert(victim);
+        FollowHistory(path, folder + u'/' + renamed);
         break;
     }
     case Replace: {
@@ -1738,6 +1740,20 @@ void Walk::UndoOrRedo(bool redo)
         history.stamp = StampOf(target);
     }
     Remember(shown.folder);
+}
+
+// A file renamed keeps its edit history: the program finds it again by the
+// file under its new name, whoever renamed it.
+void Walk::FollowHistory(const QString& from, const QString& to)
+{
+    const auto found = m_histories.find(from);
+    if (found == m_histories.end())
+        return;
+    History history = found->second;
+    m_histories.erase(found);
+    const Stamp now = StampOf(to);
+    history.stamp = history.stamp.IsSameFileAs(now) ? now : Stamp{};
+    m_histories[to] = history;
 }
 
 // Alt+Z puts back the files of the newest deletion where they were, or
@@ -2710,15 +2726,7 @@ void Walk::Rename()
             ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
         const QString to =
             renamedTo[size_t(std::find(targets.begin(), targets.end(), target) - targets.begin())];
-        // The program follows its own rename: the history goes with the file.
-        const auto found = m_histories.find(target);
-        if (found != m_histories.end()) {
-            History history = found->second;
-            m_histories.erase(found);
-            const Stamp now = StampOf(to);
-            history.stamp = history.stamp.IsSameFileAs(now) ? now : Stamp{};
-            m_histories[to] = history;
-        }
+        FollowHistory(target, to);
         // Marks by name: the renamed picture's may follow it or not.
         if (m_marks[shown.folder].erase(QFileInfo(target).fileName()))
             m_maybeMarks[shown.folder].insert(QFileInfo(to).fileName());
