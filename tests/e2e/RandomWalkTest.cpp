@@ -752,10 +752,20 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
         *why = QStringLiteral("the band reads no place: ") + bandText;
         return std::nullopt;
     }
+    // Both folders may hold the same picture at the same place (links to one
+    // file): the folder of the picture painted last comes first.
+    const QString painted = LastSince(
+        0, [](const QString& line) { return line.startsWith(QLatin1String("painted ")); });
+    const QString paintedIn = QFileInfo(painted.mid(8)).path();
+    std::vector<std::pair<QString, const std::vector<Listing>*>> folders;
+    for (const auto& [folder, listings] : m_listings) {
+        const auto at = folder == paintedIn ? folders.begin() : folders.end();
+        folders.insert(at, {folder, &listings});
+    }
     // The oldest listing first: a file another program renamed since may
     // still be held under its old name; Settle finds the name it has now.
-    for (const auto& [folder, listings] : m_listings) {
-        for (const Listing& listing : listings) {
+    for (const auto& [folder, listings] : folders) {
+        for (const Listing& listing : *listings) {
             if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
                 continue;
             const Entry& entry = listing[size_t(band->index - 1)];
@@ -766,8 +776,8 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
     // A name listed may hold other bytes than when its folder was read: a
     // file written through another name (a link in another folder) too.
     std::map<QString, std::optional<walk_pictures::Label>> now;
-    for (const auto& [folder, listings] : m_listings) {
-        for (const Listing& listing : listings) {
+    for (const auto& [folder, listings] : folders) {
+        for (const Listing& listing : *listings) {
             if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
                 continue;
             const Entry& entry = listing[size_t(band->index - 1)];
