@@ -1972,14 +1972,17 @@ void Walk::DeleteAtOnce()
 void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
                         const std::set<QString>& unit, const std::set<QString>& replacedMarks)
 {
-    AnswerBoxes(from);
     if (!OrvantaSession::WaitFor([&] {
+            AnswerBoxes(from);
             return TraceSince(
                 from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
         })) {
         Fail(QStringLiteral("the marked pictures were neither deleted nor refused"));
         return;
     }
+    // A box that names the pictures left is answered too: the viewer reads
+    // the folder again behind it.
+    AnswerBoxes(from);
     const std::set<QString> names = Allowed(shown.folder, shown.listed);
     const Files after = Snapshot();
     m_files = after;
