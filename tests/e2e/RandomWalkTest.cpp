@@ -505,6 +505,7 @@ private:
 
     // Parts of steps ----------------------------------------------------------
     void UndoOrRedo(bool redo);
+    void FollowHistory(const QString& from, const QString& to);
     void DeleteMarked(int from, const Shown& shown, const Files& before,
                       const std::set<QString>& unit, const std::set<QString>& replacedMarks);
     void TurnOutcomes(const QString& target, std::vector<Outcome>* outcomes) const;
@@ -785,10 +786,20 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
         *why = QStringLiteral("the band reads no place: ") + bandText;
         return std::nullopt;
     }
+    // Both folders may hold the same picture at the same place (links to one
+    // file): the folder of the picture painted last comes first.
+    const QString painted = LastSince(
+        0, [](const QString& line) { return line.startsWith(QLatin1String("painted ")); });
+    const QString paintedIn = QFileInfo(painted.mid(8)).path();
+    std::vector<std::pair<QString, const std::vector<Listing>*>> folders;
+    for (const auto& [folder, listings] : m_listings) {
+        const auto at = folder == paintedIn ? folders.begin() : folders.end();
+        folders.insert(at, {folder, &listings});
+    }
     // The oldest listing first: a file another program renamed since may
     // still be held under its old name; Settle finds the name it has now.
-    for (const auto& [folder, listings] : m_listings) {
-        for (const Listing& listing : listings) {
+    for (const auto& [folder, listings] : folders) {
+        for (const Listing& listing : *listings) {
             if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
                 continue;
             const Entry& entry = listing[size_t(band->index - 1)];
@@ -796,11 +807,43 @@ std::optional<Shown> Walk::Agreeing(const QImage& shot, QString* why) const
                 return Shown{folder, entry.file, entry.file, label->id, {}};
         }
     }
-    *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4")
+    // A name listed may hold other bytes than when its folder was read: a
+    // file written through another name (a link in another folder) too.
+    std::map<QString, std::optional<walk_pictures::Label>> now;
+    for (const auto& [folder, listings] : folders) {
+        for (const Listing& listing : *listings) {
+            if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
+                continue;
+            const Entry& entry = listing[size_t(band->index - 1)];
+            const QString path = folder + u'/' + entry.file;
+            if (!now.count(path))
+                now[path] = walk_pictures::ReadFileLabel(path);
+            const auto& here = now[path];
+            if (here && here->id == label->id && here->size == band->size)
+                return Shown{folder, entry.file, entry.file, label->id, {}};
+        }
+    }
+    // What the lists the program may hold have at the band's place, to tell
+    // a stale picture from a list the walk does not know.
+    QStringList held;
+    for (const auto& [folder, listings] : m_listings) {
+        for (const Listing& listing : listings) {
+            if (int(listing.size()) != band->count || band->index < 1 || band->index > band->count)
+                continue;
+            const Entry& entry = listing[size_t(band->index - 1)];
+            held << QStringLiteral("%1/%2 (picture %3, %4x%5)")
+                        .arg(QFileInfo(folder).fileName(), entry.file)
+                        .arg(entry.label.id)
+                        .arg(entry.label.size.width())
+                        .arg(entry.label.size.height());
+        }
+    }
+    *why = QStringLiteral("the screen shows picture %1 (%2x%3), the band reads %4; the lists "
+                          "the program may hold have there: %5")
                .arg(label->id)
                .arg(label->size.width())
                .arg(label->size.height())
-               .arg(bandText);
+               .arg(bandText, held.isEmpty() ? QStringLiteral("none") : held.join(u','));
     return std::nullopt;
 }
 
@@ -1524,6 +1567,9 @@ void Walk::SecondStart()
     };
     if (!shows(m_s.ShotUntil(QStringLiteral("handed-over"), shows)))
         Fail(QStringLiteral("the picture handed over is not shown"));
+    // Its folder was read afresh with the file types shown now, a change
+    // answered "later" too.
+    Forget(folder);
     DropMarks();
 }
 
@@ -1743,6 +1789,20 @@ void Walk::UndoOrRedo(bool redo)
     Remember(shown.folder);
 }
 
+// A file renamed keeps its edit history: the program finds it again by the
+// file under its new name, whoever renamed it.
+void Walk::FollowHistory(const QString& from, const QString& to)
+{
+    const auto found = m_histories.find(from);
+    if (found == m_histories.end())
+        return;
+    History history = found->second;
+    m_histories.erase(found);
+    const Stamp now = StampOf(to);
+    history.stamp = history.stamp.IsSameFileAs(now) ? now : Stamp{};
+    m_histories[to] = history;
+}
+
 // Alt+Z puts back the files of the newest deletion where they were, or
 // beside them under a free name when another file took the place, and the
 // viewer shows the picture put back.
@@ -1952,8 +2012,8 @@ void Walk::DeleteAtOnce()
 void Walk::DeleteMarked(int from, const Shown& shown, const Files& before,
                         const std::set<QString>& unit, const std::set<QString>& replacedMarks)
 {
-    AnswerBoxes(from);
     if (!OrvantaSession::WaitFor([&] {
+            AnswerBoxes(from);
             return TraceSince(
                 from, [](const QString& line) { return line == kDeleted || IsRefusal(line); });
         })) {
@@ -2134,14 +2194,34 @@ bool Walk::ReadStatus(int from, QString* file, int* checked) const
     if (checked)
         *checked = match.captured(2).toInt();
     if (file) {
-        // Names that read alike show their extension; others only their title.
+        // Names that read alike show their extension; others only their
+        // title, which one file of the list the status counts has: a PNG on
+        // disk that the list leaves out is not it.
         const QString name = match.captured(3).trimmed();
         *file = name;
         if (m_shown && !Taken(m_shown->folder + u'/' + name)) {
-            for (const QString& listed : PictureFiles(m_shown->folder, true)) {
-                if (TitleOf(listed) == name)
-                    *file = listed;
+            const int count = match.captured(1).toInt();
+            const auto held = m_listings.find(m_shown->folder);
+            QStringList titled;
+            if (held != m_listings.end()) {
+                for (auto listing = held->second.rbegin(); listing != held->second.rend();
+                     ++listing) {
+                    if (int(listing->size()) != count)
+                        continue;
+                    for (const Entry& entry : *listing) {
+                        if (TitleOf(entry.file) == name && !titled.contains(entry.file))
+                            titled << entry.file;
+                    }
+                }
             }
+            for (const bool png : {m_pngShown, true}) {
+                for (const QString& listed : PictureFiles(m_shown->folder, png)) {
+                    if (titled.isEmpty() && TitleOf(listed) == name)
+                        titled << listed;
+                }
+            }
+            if (!titled.isEmpty())
+                *file = titled.front();
         }
     }
     return true;
@@ -2169,9 +2249,10 @@ void Walk::JumpDialog()
     const int typed = TraceSize();
     ASSERT_TRUE(m_s.Key(kJump, letter));
     // The letter takes the next picture whose name begins with it, when
-    // there is another one: the status names it.
+    // there is another one: the status names it. A list read before the
+    // options hid PNG files still lists them.
     const QString folder = m_shown ? m_shown->folder : m_w;
-    const QStringList pictures = Pictures(folder);
+    const QStringList pictures = PictureFiles(folder, true);
     const bool another = std::any_of(pictures.begin(), pictures.end(), [&](const QString& file) {
         return file != chosen && file.startsWith(letter, Qt::CaseInsensitive);
     });
@@ -2184,10 +2265,16 @@ void Walk::JumpDialog()
     Log(QStringLiteral("  the dialog chose ") + chosen);
     const QString path = folder + u'/' + chosen;
     int stays = m_shown ? m_shown->id : 0;
+    // The folder read again meanwhile takes the file types shown now: a PNG
+    // they hide, shown or chosen, is no longer in the list.
+    bool reread = false;
     if (!cancel && m_shown && !LeftOut("dialog-changes") && Pick(2) == 0) {
         AddBefore(folder, chosen);
         if (const int id = ReplaceShown(from))
             stays = id;
+        reread = true;
+        if (!IsPictureName(m_shown->listed, m_pngShown))
+            stays = 0;
         // At times the picture chosen goes, or is renamed.
         if (m_shown->Path() != path && Pick(3) == 0) {
             Log(QStringLiteral("  meanwhile another program removes %1").arg(chosen));
@@ -2217,17 +2304,19 @@ void Walk::JumpDialog()
         if (told(kUnchosen) && !chosen.isEmpty())
             Fail(
                 QStringLiteral("the jump dialog chose %1, yet says nothing is chosen").arg(chosen));
-        if (unfound && Taken(path))
+        if (unfound && Taken(path) && (IsPictureName(chosen, m_pngShown) || !reread))
             Fail(QStringLiteral("the jump dialog did not find %1, which is there").arg(chosen));
         Log(QStringLiteral("  Escape"));
         ASSERT_TRUE(m_s.Key(kJump, QStringLiteral("Escape")));
         ASSERT_TRUE(m_s.WaitUntilGone(kJump)) << "the jump dialog stayed";
     }
     const auto now = walk_pictures::ReadFileLabel(path);
-    if (cancel || none || !now)
-        m_mustShowIds.insert(stays);
-    else
+    if (cancel || none || !now) {
+        if (stays)
+            m_mustShowIds.insert(stays);
+    } else {
         m_mustShowIds.insert(now->id);
+    }
 }
 
 QString TickedNames(const std::map<QString, Stamp>& ticked)
@@ -2714,15 +2803,7 @@ void Walk::Rename()
             ActedOn(targets, outcomes[*which], [&](const QString& t) { return Rel(t); });
         const QString to =
             renamedTo[size_t(std::find(targets.begin(), targets.end(), target) - targets.begin())];
-        // The program follows its own rename: the history goes with the file.
-        const auto found = m_histories.find(target);
-        if (found != m_histories.end()) {
-            History history = found->second;
-            m_histories.erase(found);
-            const Stamp now = StampOf(to);
-            history.stamp = history.stamp.IsSameFileAs(now) ? now : Stamp{};
-            m_histories[to] = history;
-        }
+        FollowHistory(target, to);
         // Marks by name: the renamed picture's may follow it or not.
         if (m_marks[shown.folder].erase(QFileInfo(target).fileName()))
             m_maybeMarks[shown.folder].insert(QFileInfo(to).fileName());
