@@ -121,6 +121,20 @@ void Delete(Unit& u, const QString& name, bool companions, bool copy = true)
               DeleteOutcome::Done);
 }
 
+// The folder converted to JPEG with the originals deleted: one picture
+// converted, into jpeg, and no original left behind.
+std::function<void(Unit&)> ConvertDeleting(const char* jpeg)
+{
+    return [jpeg](Unit& u) {
+        ASSERT_TRUE(u.f.Load());
+        const ConvertResult result =
+            ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
+        EXPECT_EQ(result.converted, 1);
+        EXPECT_TRUE(result.notDeleted.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(u.f.Path(QString::fromUtf8(jpeg))));
+    };
+}
+
 struct Row
 {
     const char* what;
@@ -221,68 +235,35 @@ TEST(PictureUnit, EveryRoadTakesAndGivesBackWholeUnitsOnly)
          false},
         {"convert deleting the original: a twin's sidecar stays with it",
          {"m/d.png", "m/d.jpg", "m/d.xmp"},
-         [](Unit& u) {
-             ASSERT_TRUE(u.f.Load());
-             const ConvertResult result =
-                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
-             EXPECT_EQ(result.converted, 1);
-             EXPECT_TRUE(result.notDeleted.isEmpty());
-             EXPECT_TRUE(QFileInfo::exists(u.f.Path("d(1).jpg")));
-         },
+         ConvertDeleting("d(1).jpg"),
          {"m/d.png", "m/d(1).png", "m/d(1).xmp"},
          {"m/d.jpg", "m/d.xmp"},
          {},
          {}},
         {"convert deleting the original beside a twin: each keeps its own PS copy",
          {"m/d.png", "m/PS/d.png", "m/d.jpg", "m/PS/d.jpg", "m/d.xmp"},
-         [](Unit& u) {
-             ASSERT_TRUE(u.f.Load());
-             const ConvertResult result =
-                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
-             EXPECT_EQ(result.converted, 1);
-             EXPECT_TRUE(result.notDeleted.isEmpty());
-             EXPECT_TRUE(QFileInfo::exists(u.f.Path("d(1).jpg")));
-         },
+         ConvertDeleting("d(1).jpg"),
          {"m/d.png", "m/PS/d.png", "m/d(1).png", "m/PS/d(1).png", "m/d(1).xmp", "m/PS/d(1).jpg"},
          {"m/d.jpg", "m/PS/d.jpg", "m/d.xmp"},
          {},
          {}},
         {"convert deleting the original beside a copy of no picture left in PS",
          {"m/d.png", "m/d.jpg", "m/PS/d(1).png"},
-         [](Unit& u) {
-             ASSERT_TRUE(u.f.Load());
-             const ConvertResult result =
-                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
-             EXPECT_EQ(result.converted, 1);
-             EXPECT_TRUE(result.notDeleted.isEmpty());
-             EXPECT_TRUE(QFileInfo::exists(u.f.Path("d(2).jpg")));
-         },
+         ConvertDeleting("d(2).jpg"),
          {"m/d.png", "m/d(1).jpg", "m/d(1).png", "m/d(2).png"},
          {"m/d.jpg", "m/PS/d(1).png"},
          {},
          {}},
         {"convert beside a copy of no picture left in PS",
          {"m/f.png", "m/PS/f.jpg"},
-         [](Unit& u) {
-             ASSERT_TRUE(u.f.Load());
-             EXPECT_EQ(ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr).converted,
-                       1);
-             EXPECT_TRUE(QFileInfo::exists(u.f.Path("f(1).jpg")));
-         },
+         ConvertDeleting("f(1).jpg"),
          {"m/f.png", "m/f.jpg"},
          {"m/PS/f.jpg"},
          {},
          {}},
         {"convert deleting the original: its PS copy goes with it",
          {"m/e.png", "m/PS/e.png", "m/e.xmp"},
-         [](Unit& u) {
-             ASSERT_TRUE(u.f.Load());
-             const ConvertResult result =
-                 ConvertListToJpeg(u.f.list, SCOPE_ALL, 80, true, &u.undo, nullptr);
-             EXPECT_EQ(result.converted, 1);
-             EXPECT_TRUE(result.notDeleted.isEmpty());
-             EXPECT_TRUE(QFileInfo::exists(u.f.Path("e.jpg")));
-         },
+         ConvertDeleting("e.jpg"),
          {"m/e.png", "m/PS/e.png"},
          {"m/e.xmp"},
          {},

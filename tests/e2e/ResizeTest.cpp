@@ -72,6 +72,17 @@ QRect BarArea(const QRect& dialog)
                  dialog.height() * 3 / 10);
 }
 
+// Waits for the viewer and a band that tells band, then opens the resize
+// dialog with keys (Ctrl+R, after Ctrl+A for the marked pictures).
+void OpenResizeDialog(const OrvantaSession& s, const QString& band, const QString& keys)
+{
+    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains(band); }))
+        << s.LastBand().toStdString();
+    ASSERT_TRUE(s.Key(kViewer, keys));
+    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+}
+
 } // namespace
 
 // The marked pictures go to the stored long edge into a new dated folder
@@ -86,12 +97,8 @@ TEST(EndToEnd, CtrlRResizesTheMarkedPicturesIntoANewFolder)
     s.SetProfileValue(QStringLiteral("ResizeX"), 160);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
-        << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
-    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_NO_FATAL_FAILURE(
+        OpenResizeDialog(s, QStringLiteral("[1/5"), QStringLiteral("ctrl+a ctrl+r")));
     s.Shot(QStringLiteral("dialog"));
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
     EXPECT_TRUE(s.WaitUntilGone(kResizeDialog));
@@ -133,11 +140,8 @@ TEST(EndToEnd, CtrlRWritesTheShownPictureOverWithTheSignatureStrip)
     s.SetProfileValue(QStringLiteral("ResizeLogoInfo"), QStringLiteral("Orvanta e2e"));
 
     QProcess& program = s.Start({camera});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().contains("COOLPIX"); }))
-        << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
-    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_NO_FATAL_FAILURE(
+        OpenResizeDialog(s, QStringLiteral("COOLPIX"), QStringLiteral("ctrl+r")));
     // The shown picture, written over.
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("ctrl+c ctrl+o")));
     s.Shot(QStringLiteral("dialog-overwrite"));
@@ -174,12 +178,8 @@ TEST(EndToEnd, CtrlRIntoThePicturesOwnFolderWritesThemOverAndCtrlZGivesEachBack)
     const std::map<QString, QByteArray> before = testing_support::FileHashes(folder);
 
     QProcess& program = s.Start({folder + QStringLiteral("/p1.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/5"); }))
-        << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
-    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_NO_FATAL_FAILURE(
+        OpenResizeDialog(s, QStringLiteral("[1/5"), QStringLiteral("ctrl+a ctrl+r")));
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("ctrl+p")));
     s.Shot(QStringLiteral("dialog-own-folder"));
     ASSERT_TRUE(s.Key(kResizeDialog, QStringLiteral("Return")));
@@ -223,11 +223,7 @@ TEST(EndToEnd, CtrlROnlyShrinkCountsThePicturesItLeftAsSkipped)
     s.SetProfileValue(QStringLiteral("ResizeX"), 800);
 
     QProcess& program = s.Start({folder + QStringLiteral("/a-big.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }))
-        << s.LastBand().toStdString();
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
-    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_NO_FATAL_FAILURE(OpenResizeDialog(s, QStringLiteral("[1/3"), QStringLiteral("ctrl+r")));
     // "所有图片：共3张 (&A)", "仅缩小" ticked as the dialog starts, a new folder.
     // Qt clicks a button pressed by its letter a moment after the key, as it
     // comes up: Return waits until the bar counts the three pictures, as a
@@ -267,10 +263,7 @@ TEST(EndToEnd, TheResizeBarFollowsTheChosenScope)
     const QString folder = MakeMixedFolder(s);
     ASSERT_FALSE(folder.isEmpty());
     QProcess& program = s.Start({folder + QStringLiteral("/a-big.jpg")});
-    ASSERT_FALSE(s.WaitForWindow(kViewer).isEmpty());
-    EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[1/3"); }));
-    ASSERT_TRUE(s.Key(kViewer, QStringLiteral("ctrl+r")));
-    ASSERT_FALSE(s.WaitForWindow(kResizeDialog).isEmpty()) << "Ctrl+R opened no dialog";
+    ASSERT_NO_FATAL_FAILURE(OpenResizeDialog(s, QStringLiteral("[1/3"), QStringLiteral("ctrl+r")));
     const QRect dialog = s.WindowGeometry(kResizeDialog);
     ASSERT_FALSE(dialog.isEmpty());
     const QImage current = s.Shot(QStringLiteral("scope-current"));
