@@ -1888,9 +1888,11 @@ void Walk::RestoreDeleted()
         return;
     m_deletions.pop_back();
     const QString folder = QFileInfo(picture).path();
-    Forget(folder);
-    // The main window shows the picture put back, when its type is shown.
-    if (IsPictureName(QFileInfo(picture).fileName(), m_pngShown))
+    // The main window shows the picture put back, when its type is shown,
+    // reading its folder again; else the lists it holds stay as they were.
+    const bool listed = IsPictureName(QFileInfo(picture).fileName(), m_pngShown);
+    ReadAfter(folder, listed);
+    if (listed)
         m_mustShow = picture;
     DropMarks();
 }
