@@ -1019,13 +1019,17 @@ pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pi
     return started ? pid : 0;
 }
 
-// What a killed process of that id left in a folder, by name.
+// What a killed process of that id left in a folder, by name. Its files
+// carry the id as their first number ("<id>-<start>.journal", "<id>.lock",
+// ".~ov<id>-…"); the id's digits elsewhere (the start time in the next
+// start's own journal, a longer id) name another process's file.
 QStringList LeftBy(const QString& folder, qint64 pid)
 {
+    static const QRegularExpression firstNumber(QStringLiteral("^[^0-9]*([0-9]+)"));
     QStringList names;
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                       QDir::System | QDir::NoDotAndDotDot))
-        if (name.contains(QString::number(pid)))
+        if (firstNumber.match(name).captured(1) == QString::number(pid))
             names << name;
     return names;
 }
