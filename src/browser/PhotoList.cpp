@@ -419,7 +419,6 @@ struct ReadAhead
     std::thread thread;
     QString folder;
     CExtensionSet filter;
-    std::atomic<bool> done{false}; // the thread has ended its work
     // Written by the thread, read after it was joined.
     bool trusted = false;
     FolderStamp stamp;
@@ -434,7 +433,6 @@ struct ReadAhead
             thread.join();
         folder.clear();
         filter.clear();
-        done = false;
         trusted = false;
         baseNames = {};
         exts = {};
@@ -496,7 +494,6 @@ void Start(const QString& folder, const CExtensionSet& filter)
         FolderStamp before;
         if (!StampFolder(folder, before) || ChangedTooRecently(before)) {
             listed_subfolders::Publish(folder, nullptr, {});
-            r.done = true;
             return;
         }
         CScanBytes bytes;
@@ -512,7 +509,6 @@ void Start(const QString& folder, const CExtensionSet& filter)
         FolderStamp after;
         r.trusted = StampFolder(folder, after) && after == before;
         r.stamp = before;
-        r.done = true;
     });
 }
 
@@ -523,13 +519,11 @@ bool Take(const QString& folder, const CExtensionSet& filter, std::vector<QStrin
     std::lock_guard lock(r.mutex);
     if (r.folder.isEmpty())
         return false;
-    // Another list, or another folder first: the read stays for its own list
-    // while it runs, and its memory goes once it is done.
-    if (r.folder != folder || r.filter != filter) {
-        if (r.done)
-            r.JoinAndForget();
+    // Another list, or another folder first: the read stays for its own list,
+    // whether or not it has ended by then; dropping it only when it had ended
+    // would make the start's own list read the folder again or not by chance.
+    if (r.folder != folder || r.filter != filter)
         return false;
-    }
     if (r.thread.joinable())
         r.thread.join();
     FolderStamp now;

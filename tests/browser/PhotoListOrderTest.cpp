@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -369,10 +370,17 @@ TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
     AgeFolder(dir.Path());
     const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
 
+    // Another folder or filter first: nothing, and the read stays for its
+    // own, asked while the read runs or after it has ended.
+    for (const int pause : {0, 200}) {
+        SCOPED_TRACE(pause);
+        folder_read_ahead::Start(dir.Path(), filter);
+        QThread::msleep(pause);
+        EXPECT_FALSE(Take(dir.Path() + QStringLiteral("/.."), filter).taken);
+        EXPECT_FALSE(Take(dir.Path(), {QStringLiteral("jpg")}).taken);
+        EXPECT_TRUE(Take(dir.Path(), filter).taken);
+    }
     folder_read_ahead::Start(dir.Path(), filter);
-    // Another folder or filter first: nothing, and the read stays for its own.
-    EXPECT_FALSE(Take(dir.Path() + QStringLiteral("/.."), filter).taken);
-    EXPECT_FALSE(Take(dir.Path(), {QStringLiteral("jpg")}).taken);
     const Taken taken = Take(dir.Path(), filter);
     ASSERT_TRUE(taken.taken);
     EXPECT_EQ(taken.fonts, QStringList{QStringLiteral("a.ttf")});

@@ -27,24 +27,31 @@ inline bool ViewerShowsAPicture(const OrvantaSession& s)
            OrvantaSession::WaitFor([&] { return !s.LastBand().isEmpty(); });
 }
 
-// What a start that showed no picture left, for a failure message: whether
-// the program still runs, which of its windows are up, and its trace; a
+// What the program shows, for a failure message: whether it still runs,
+// which of its windows are up and which one has the keyboard, and its trace.
+inline std::string WhatTheWindowsShow(const OrvantaSession& s, QProcess& program)
+{
+    program.waitForFinished(0);
+    const auto shown = [&](const QString& title) {
+        const QString id = s.VisibleWindow(title);
+        return id.isEmpty() ? QStringLiteral("not shown") : QStringLiteral("shown as %1").arg(id);
+    };
+    return QStringLiteral("the program %1; the viewer %2, the main dialog %3, dialogs \"%4\", "
+                          "the keyboard on %5; its trace \"%6\"")
+        .arg(program.state() == QProcess::NotRunning
+                 ? QStringLiteral("ended with %1").arg(program.exitCode())
+                 : QStringLiteral("runs"),
+             shown(kViewer), shown(kMain), s.ModalTitles().join(u'|'), s.FocusedWindow(),
+             s.Trace().join(u'|'))
+        .toStdString();
+}
+
+// What a start that showed no picture left, for a failure message; a
 // screenshot is kept.
 inline std::string WhatTheStartShows(OrvantaSession& s, QProcess& program)
 {
     s.Shot(QStringLiteral("no-picture"));
-    program.waitForFinished(0);
-    const auto shown = [&](const QString& title) {
-        return s.VisibleWindow(title).isEmpty() ? QStringLiteral("not shown")
-                                                : QStringLiteral("shown");
-    };
-    return QStringLiteral("the program %1; the viewer %2, the main dialog %3, dialogs \"%4\"; "
-                          "its trace \"%5\"")
-        .arg(program.state() == QProcess::NotRunning
-                 ? QStringLiteral("ended with %1").arg(program.exitCode())
-                 : QStringLiteral("runs"),
-             shown(kViewer), shown(kMain), s.ModalTitles().join(u'|'), s.Trace().join(u'|'))
-        .toStdString();
+    return WhatTheWindowsShow(s, program);
 }
 
 // The viewer is up, its band on the picture it begins with (as "[2/5").
@@ -85,7 +92,8 @@ inline void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return (modal = s.ModalTitles()).isEmpty(); }))
         << "a dialog stays open: " << modal.join(u'|').toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty()) << "the main dialog did not come back";
+    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty())
+        << "the main dialog did not come back: " << WhatTheWindowsShow(s, program);
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
