@@ -63,9 +63,12 @@ int CUndoManager::FindLocked(const QString& path) const
     if (now.exists) {
         for (int i = 0; i < count; ++i) {
             UndoRecord& record = m_history[std::size_t(i)];
-            if (record.file.path == path || !record.landed ||
-                !record.file.stamp.IsSameFileAs(now) ||
-                platform::CheckKnownFile(record.file) == platform::KnownFileState::Same)
+            if (record.file.path == path || !record.landed || !record.file.stamp.IsSameFileAs(now))
+                continue;
+            // A second name (another program's hard link) gives the file a
+            // new change time too, but the file is still where the user
+            // edited it: its history stays with that name.
+            if (platform::CFileStamp::Of(record.file.path).IsSameFileAs(record.file.stamp))
                 continue;
             // Renamed or moved: the new name gave the file a new change time.
             record.file = {path, now};

@@ -450,3 +450,26 @@ TEST(UndoManager, AHistoryFollowsItsFileAndNeverPassesToTheNextUnderItsName)
     EXPECT_EQ(ReadFile(dir.File("kept/a.jpg")), "before");
     EXPECT_EQ(ReadFile(a), "picture b");
 }
+
+// Another program gives an edited picture a second name (a hard link): the
+// history stays with the name the user edited, and the second name has
+// nothing to undo, so the file under it is never set back apart from the
+// first.
+TEST(UndoManager, ASecondNameOfTheFileLeavesTheHistoryWithTheFirst)
+{
+    TempDir dir, temp;
+    const QString a = dir.File("a.jpg");
+    const QString linked = dir.File("c.jpg");
+    ASSERT_TRUE(WriteFile(a, "before"));
+    CUndoManager undo(temp.Path());
+    Edit(undo, a, "edited");
+    // Past the tick of the change time, so that the link shows in it.
+    ASSERT_TRUE(WaitPastChangeTime(a));
+    ASSERT_EQ(::link(Native(a).constData(), Native(linked).constData()), 0);
+
+    EXPECT_FALSE(undo.CanUndo(linked));
+    EXPECT_FALSE(undo.Undo(linked));
+    EXPECT_EQ(ReadFile(linked), "edited");
+    EXPECT_EQ(undo.KnownFile(a).path, a);
+    EXPECT_TRUE(undo.CanUndo(a));
+}
