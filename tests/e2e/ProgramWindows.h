@@ -54,6 +54,18 @@ inline std::string WhatTheStartShows(OrvantaSession& s, QProcess& program)
     return WhatTheWindowsShow(s, program);
 }
 
+// Whether the program comes to a key sent now to the window of that title:
+// it traces the fence key, Pause, when it comes to it, and keeps it for
+// itself. For a failure message, it tells a key that went astray from a
+// program that takes no key at all.
+inline bool TakesAKey(const OrvantaSession& s, const QString& title)
+{
+    const auto fences = [&] { return s.Trace().count(QStringLiteral("input handled")); };
+    const qsizetype before = fences();
+    return s.Key(title, QStringLiteral("Pause")) &&
+           OrvantaSession::WaitFor([&] { return fences() > before; });
+}
+
 // The viewer is up, its band on the picture it begins with (as "[2/5").
 inline void ExpectViewerAt(const OrvantaSession& s, const char* band)
 {
@@ -92,8 +104,13 @@ inline void LeaveViewerAndQuit(const OrvantaSession& s, QProcess& program)
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return (modal = s.ModalTitles()).isEmpty(); }))
         << "a dialog stays open: " << modal.join(u'|').toStdString();
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("Escape")));
-    ASSERT_FALSE(s.WaitForWindow(kMain).isEmpty())
-        << "the main dialog did not come back: " << WhatTheWindowsShow(s, program);
+    if (s.WaitForWindow(kMain).isEmpty()) {
+        // What shows first: the fence key moves the keyboard to the viewer.
+        const std::string shown = WhatTheWindowsShow(s, program);
+        FAIL() << "the main dialog did not come back: " << shown
+               << "; a key sent to the viewer after that was "
+               << (TakesAKey(s, kViewer) ? "taken" : "not taken");
+    }
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
