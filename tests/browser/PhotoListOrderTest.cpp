@@ -389,6 +389,38 @@ TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
     EXPECT_FALSE(Take(dir.Path(), filter).taken) << "taken twice";
 }
 
+// The names go to their decoding a block of some thousands at a time while
+// the scan goes on: a folder of several blocks, the last one part full,
+// comes out whole and in the list's own order.
+TEST(FolderReadAhead, AFolderOfManyBlocksOfNamesIsTakenAsTheListReadsIt)
+{
+    TempDir dir;
+    for (int i = 1; i <= 9001; ++i) {
+        const QString name = i % 3 == 0
+                                 ? QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'))
+                             : i % 3 == 1 ? QStringLiteral("旅行 %1.jpg").arg(i)
+                                          : QStringLiteral("p%1.png").arg(i);
+        ASSERT_TRUE(WriteFile(dir.File(name), {}));
+    }
+    ASSERT_TRUE(WriteFile(dir.File("notes.txt"), {}));
+    AgeFolder(dir.Path());
+    const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
+
+    folder_read_ahead::Start(dir.Path(), filter);
+    const Taken taken = Take(dir.Path(), filter);
+    ASSERT_TRUE(taken.taken);
+    CPhotoList list;
+    list.SetExtensionFilter(filter);
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 9001);
+    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        ASSERT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i)) << i;
+        ASSERT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i)) << i;
+    }
+}
+
 TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
 {
     TempDir dir;
