@@ -374,16 +374,20 @@ struct CNameBlock
 };
 
 // Decodes the scan's names on a thread of its own, a block at a time, while
-// the scan reads on: the scan's time goes mostly to the system's listing,
-// the decoding's to taking memory for the names, and the two overlap.
+// the scan reads on, and adds each to the sorter, which makes its sort key
+// then: the scan's time goes mostly to the system's listing, the decoding's
+// to taking memory for the names and making their keys, and the two overlap.
 class CNameDecoder
 {
 public:
     // Decodes into names (emptied first), in the order the blocks come.
-    CNameDecoder(std::vector<QString>& names, size_t estimate) : m_names(names)
+    CNameDecoder(std::vector<QString>& names, CNaturalSorter& sorter, size_t estimate)
+        : m_names(names), m_sorter(sorter)
     {
         m_names.clear();
         ReserveHuge(m_names, estimate);
+        m_sorter.ClearAdded();
+        m_sorter.Reserve(estimate);
         m_thread = std::thread([this] { Run(); });
     }
     ~CNameDecoder() { Finish(); }
@@ -430,18 +434,21 @@ private:
             }
             if (!block) {
                 m_names.clear();
+                m_sorter.ClearAdded();
                 continue;
             }
             const QByteArrayView bytes(block->bytes);
             std::uint32_t begin = 0;
             for (const std::uint32_t end : block->ends) {
                 m_names.push_back(platform::DecodePath(bytes.sliced(begin, end - begin)));
+                m_sorter.Add(m_names.back());
                 begin = end;
             }
         }
     }
 
     std::vector<QString>& m_names;
+    CNaturalSorter& m_sorter;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     // A block of names, or none where the scan started over.
@@ -576,15 +583,15 @@ void Start(const QString& folder, const CExtensionSet& filter)
             return;
         }
         CScanList scanned;
+        CNaturalSorter sorter;
         QStringList subfolders;
         const size_t estimate = EntriesForFolder(folder);
-        CNameDecoder decoder(scanned.baseNames, estimate);
+        CNameDecoder decoder(scanned.baseNames, sorter, estimate);
         const bool typesListed = ScanFolderEntryBlocks(
             folder, &filter, &r.fonts, decoder, scanned.exts, &subfolders, r.companions, estimate);
         // The tree need not wait for the sort.
         listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
         decoder.Finish();
-        CNaturalSorter sorter;
         SortScanList(scanned, sorter, r.baseNames, r.exts);
         FolderStamp after;
         r.trusted = StampFolder(folder, after) && after == before;

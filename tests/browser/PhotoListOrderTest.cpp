@@ -58,6 +58,20 @@ QStringList Ordered(const std::vector<QString>& names, NaturalOrderPath* path)
     return ordered;
 }
 
+// The same with the first `added` names added to the sorter ahead, as a
+// folder's read adds them while it goes on.
+QStringList OrderedAdded(const std::vector<QString>& names, size_t added, NaturalOrderPath* path)
+{
+    CNaturalSorter sorter;
+    sorter.Reserve(added);
+    for (size_t i = 0; i < added; ++i)
+        sorter.Add(names[i]);
+    QStringList ordered;
+    for (std::uint32_t i : sorter.Order(names, path))
+        ordered << names[i];
+    return ordered;
+}
+
 } // namespace
 
 TEST(NaturalOrder, MatchesTheTreeOrderOverAwkwardNames)
@@ -124,8 +138,15 @@ TEST(NaturalOrder, MatchesTheTreeOrderOverAwkwardNames)
         std::mt19937 random(7);
         for (int round = 0; round < 4; ++round) {
             NaturalOrderPath path{};
-            EXPECT_EQ(Ordered(names, &path), TreeOrder(names));
+            const QStringList expected = TreeOrder(names);
+            EXPECT_EQ(Ordered(names, &path), expected);
             EXPECT_EQ(path, c.path);
+            // Keys made as the names are added, or (some added, not all) anew.
+            for (const size_t added : {names.size(), names.size() / 2}) {
+                NaturalOrderPath addedPath{};
+                EXPECT_EQ(OrderedAdded(names, added, &addedPath), expected) << added << " added";
+                EXPECT_EQ(addedPath, c.path) << added << " added";
+            }
             std::shuffle(names.begin(), names.end(), random);
         }
     }
