@@ -193,9 +193,9 @@ struct CNaturalSorter::Buffers
         starts.assign(1, 0);
     }
 
-    void Reserve(size_t names, size_t units_)
+    void Reserve(size_t names, size_t unitCount)
     {
-        ReserveHuge(units, units_);
+        ReserveHuge(units, unitCount);
         ReserveHuge(starts, names + 1);
     }
 
