@@ -165,12 +165,14 @@ void OrderByComparison(std::span<const QString> names, std::vector<std::uint32_t
 } // namespace
 
 // The keys of all names one after another in one buffer, and the sort's
-// arrays, kept for the next sort.
+// arrays, kept for the next sort. A key is made as its name is added, its
+// texts standing as their segments' numbers; once every name is in, the
+// texts are ranked and each key's numbers become places.
 struct CNaturalSorter::Buffers
 {
-    std::vector<std::uint32_t> segmentIds;
+    CSegmentTable table;
     std::vector<char32_t> units;
-    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> starts{0};
     std::vector<char32_t> cased;
     std::vector<char32_t> zeros;
     std::vector<SortItem> items;
@@ -182,23 +184,24 @@ struct CNaturalSorter::Buffers
         return {units.data() + starts[i], starts[i + 1] - starts[i]};
     }
 
-    void CollectSegments(std::span<const QString> names, CSegmentTable& table)
+    size_t Added() const { return starts.size() - 1; }
+
+    void Clear()
     {
-        segmentIds.clear();
-        ReserveHuge(segmentIds, names.size() * 2);
-        for (const QString& name : names) {
-            for (qsizetype at = 0; at < name.size();) {
-                const qsizetype end = RunEnd(name, at);
-                if (!IsDigit(name[at])) {
-                    segmentIds.push_back(
-                        table.Add(QStringView(name).mid(at, end - at), end < name.size()));
-                }
-                at = end;
-            }
-        }
+        table = {};
+        units.clear();
+        starts.assign(1, 0);
     }
 
-    void AddKey(QStringView name, const CSegmentTable& table, const std::uint32_t*& nextId)
+    void Reserve(size_t names, size_t unitCount)
+    {
+        ReserveHuge(units, unitCount);
+        ReserveHuge(starts, names + 1);
+    }
+
+    // A text stands as kTextAfterDigits and its segment's number in the
+    // first part, and as that number in the second, until PlaceTexts.
+    void AddKey(QStringView name)
     {
         cased.clear();
         zeros.clear();
@@ -211,10 +214,10 @@ struct CNaturalSorter::Buffers
                 AddNumber(name.mid(first, end - first));
                 zeros.push_back(static_cast<char32_t>(first - at + 1));
             } else {
-                const Segment& segment = table[*nextId++];
-                units.push_back(segment.kind);
-                units.push_back(segment.caselessPlace);
-                cased.push_back(segment.place);
+                const std::uint32_t id = table.Add(name.mid(at, end - at), end < name.size());
+                units.push_back(kTextAfterDigits);
+                units.push_back(id);
+                cased.push_back(id);
             }
             at = end;
         }
@@ -223,6 +226,28 @@ struct CNaturalSorter::Buffers
         units.push_back(kEnd);
         units.insert(units.end(), zeros.begin(), zeros.end());
         starts.push_back(static_cast<std::uint32_t>(units.size()));
+    }
+
+    // Puts the texts' places where their numbers stand in key i.
+    void PlaceTexts(std::uint32_t i)
+    {
+        char32_t* unit = units.data() + starts[i];
+        size_t texts = 0;
+        while (*unit != kEnd) {
+            if (*unit == kDigits) {
+                const char32_t digits = unit[1];
+                unit += 2 + (digits <= 9 ? 1 : digits <= 18 ? 2 : digits);
+                continue;
+            }
+            const Segment& segment = table[unit[1]];
+            unit[0] = segment.kind;
+            unit[1] = segment.caselessPlace;
+            unit += 2;
+            ++texts;
+        }
+        ++unit;
+        for (size_t t = 0; t < texts; ++t, ++unit)
+            *unit = table[*unit].place;
     }
 
     // Items whose heads are alike (a picture and its RAW twin, mostly) follow
@@ -312,31 +337,44 @@ CNaturalSorter::CNaturalSorter() : m_buffers(std::make_unique<Buffers>()) {}
 
 CNaturalSorter::~CNaturalSorter() = default;
 
+void CNaturalSorter::Reserve(std::size_t names)
+{
+    // A camera's name takes some ten units; more comes in as needed.
+    m_buffers->Reserve(names, names * 16);
+}
+
+void CNaturalSorter::Add(QStringView name)
+{
+    m_buffers->AddKey(name);
+}
+
+void CNaturalSorter::ClearAdded()
+{
+    m_buffers->Clear();
+}
+
 const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString> names,
                                                         NaturalOrderPath* path)
 {
     Buffers& b = *m_buffers;
-    CSegmentTable table;
-    b.CollectSegments(names, table);
-    table.Rank();
-    // No key grows beyond five units a character and two more: the buffer
-    // is taken once, and only the part the keys fill is ever touched.
-    size_t bound = 0;
-    for (const QString& name : names)
-        bound += 5 * static_cast<size_t>(name.size()) + 2;
-    b.units.clear();
-    ReserveHuge(b.units, bound);
-    b.starts.clear();
-    ReserveHuge(b.starts, names.size() + 1);
-    b.starts.push_back(0);
+    if (b.Added() != names.size()) {
+        b.Clear();
+        // No key grows beyond five units a character and two more: the buffer
+        // is taken once, and only the part the keys fill is ever touched.
+        size_t bound = 0;
+        for (const QString& name : names)
+            bound += 5 * static_cast<size_t>(name.size()) + 2;
+        b.Reserve(names.size(), bound);
+        for (const QString& name : names)
+            b.AddKey(name);
+    }
+    b.table.Rank();
     ReserveHuge(b.items, names.size());
     b.items.resize(names.size());
-    const std::uint32_t* nextId = b.segmentIds.data();
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        b.AddKey(names[i], table, nextId);
-        const std::u32string_view key = b.Key(i);
+        b.PlaceTexts(i);
         SortItem& item = b.items[i];
-        item.SetHead(key);
+        item.SetHead(b.Key(i));
         item.position = i;
     }
 
@@ -367,11 +405,13 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
             if (path)
                 *path = NaturalOrderPath::Comparison;
             OrderByComparison(names, b.order);
+            b.Clear();
             return b.order;
         }
     }
     if (path)
         *path = NaturalOrderPath::Keys;
+    b.Clear();
     return b.order;
 }
 

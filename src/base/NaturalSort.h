@@ -39,6 +39,15 @@ public:
     CNaturalSorter(const CNaturalSorter&) = delete;
     CNaturalSorter& operator=(const CNaturalSorter&) = delete;
 
+    // The names may be added one by one ahead of Order, as they are read
+    // (by one thread at a time): their keys are made then, and Order has less
+    // left to do. Order takes the keys added when they are as many as its
+    // names (which must be the names added, in their order, unchanged since),
+    // else makes them all anew; either way it leaves none added.
+    void Reserve(std::size_t names);
+    void Add(QStringView name);
+    void ClearAdded();
+
     // The positions of the names in order; valid until the next call.
     const std::vector<std::uint32_t>& Order(std::span<const QString> names,
                                             NaturalOrderPath* path = nullptr);

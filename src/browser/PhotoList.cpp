@@ -25,8 +25,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -358,59 +360,140 @@ bool FolderHasPictures(const QString& folder, const CExtensionSet& filter)
 namespace folder_read_ahead {
 namespace {
 
-// The picture files of a folder scan with their base names as the listing
-// gave them, one after another in one block of memory (each ends where
-// `ends` says): however many names, the scan takes memory in a few blocks
-// rather than one piece per name, which on a thread of its own would take
-// the process's memory map for writing at every page the heap grows by and
-// hold up the interface thread's own use of memory meanwhile.
-struct CScanBytes
+// A block of the picture files' base names as the listing gave them, one
+// after another (each ends where `ends` says): however many names, the scan
+// takes memory a block at a time rather than one piece per name, which on a
+// thread of its own would take the process's memory map for writing at every
+// page the heap grows by and hold up the interface thread's own use of
+// memory meanwhile.
+struct CNameBlock
 {
-    QByteArray baseNames;
+    static constexpr size_t kNames = 4096;
+    QByteArray bytes;
     std::vector<std::uint32_t> ends;
-    std::vector<QString> exts;
 };
 
-// ScanFolderEntries with the names kept as bytes, and the companions met.
-bool ScanFolderEntryBytes(const QString& folder, const CExtensionSet* filter,
-                          QStringList* fontFiles, CScanBytes& scanned, QStringList* subfolders,
-                          CCompanionListing& companions)
+// Decodes the scan's names on a thread of its own, a block at a time, while
+// the scan reads on, and adds each to the sorter, which makes its sort key
+// then: the scan's time goes mostly to the system's listing, the decoding's
+// to taking memory for the names and making their keys, and the two overlap.
+class CNameDecoder
 {
-    scanned = {};
-    const size_t estimate = folder.isEmpty() ? 0 : EntriesForFolder(folder);
-    // A folder's size counts its names' bytes and more.
-    ReserveHuge(scanned.baseNames, estimate * 16);
-    ReserveHuge(scanned.ends, estimate);
-    ReserveHuge(scanned.exts, estimate);
-    return ScanFolderWith(
+public:
+    // Decodes into names (emptied first), in the order the blocks come.
+    CNameDecoder(std::vector<QString>& names, CNaturalSorter& sorter, size_t estimate)
+        : m_names(names), m_sorter(sorter)
+    {
+        m_names.clear();
+        ReserveHuge(m_names, estimate);
+        m_sorter.ClearAdded();
+        m_sorter.Reserve(estimate);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CNameDecoder() { Finish(); }
+    CNameDecoder(const CNameDecoder&) = delete;
+    CNameDecoder& operator=(const CNameDecoder&) = delete;
+
+    void Hand(CNameBlock block) { Post(std::move(block)); }
+    // The scan starts over: the names decoded so far go.
+    void Restart() { Post(std::nullopt); }
+
+    // Returns once every block handed is decoded.
+    void Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void Post(std::optional<CNameBlock> block)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_blocks.push_back(std::move(block));
+        }
+        m_ready.notify_one();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            std::optional<CNameBlock> block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_blocks.empty() || m_finished; });
+                if (m_blocks.empty())
+                    return;
+                block = std::move(m_blocks.front());
+                m_blocks.pop_front();
+            }
+            if (!block) {
+                m_names.clear();
+                m_sorter.ClearAdded();
+                continue;
+            }
+            const QByteArrayView bytes(block->bytes);
+            std::uint32_t begin = 0;
+            for (const std::uint32_t end : block->ends) {
+                m_names.push_back(platform::DecodePath(bytes.sliced(begin, end - begin)));
+                m_sorter.Add(m_names.back());
+                begin = end;
+            }
+        }
+    }
+
+    std::vector<QString>& m_names;
+    CNaturalSorter& m_sorter;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    // A block of names, or none where the scan started over.
+    std::deque<std::optional<CNameBlock>> m_blocks;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// ScanFolderEntries with the names handed to a decoder a block at a time,
+// and the companions met; the extensions go to exts.
+bool ScanFolderEntryBlocks(const QString& folder, const CExtensionSet* filter,
+                           QStringList* fontFiles, CNameDecoder& decoder,
+                           std::vector<QString>& exts, QStringList* subfolders,
+                           CCompanionListing& companions, size_t estimate)
+{
+    exts.clear();
+    ReserveHuge(exts, estimate);
+    CNameBlock block;
+    const auto startBlock = [&block] {
+        block = {};
+        // Room for names of 16 bytes on the average; longer ones grow it.
+        block.bytes.reserve(CNameBlock::kNames * 16);
+        block.ends.reserve(CNameBlock::kNames);
+    };
+    startBlock();
+    const bool typesListed = ScanFolderWith(
         folder, filter, fontFiles, subfolders,
         [&](QByteArrayView baseName, const QString& ext) {
-            scanned.baseNames.append(baseName);
-            scanned.ends.push_back(static_cast<std::uint32_t>(scanned.baseNames.size()));
-            scanned.exts.push_back(ext);
+            block.bytes.append(baseName);
+            block.ends.push_back(static_cast<std::uint32_t>(block.bytes.size()));
+            exts.push_back(ext);
+            if (block.ends.size() == CNameBlock::kNames) {
+                decoder.Hand(std::move(block));
+                startBlock();
+            }
         },
         [&] {
-            scanned.baseNames.clear();
-            scanned.ends.clear();
-            scanned.exts.clear();
+            startBlock();
+            exts.clear();
+            decoder.Restart();
         },
         &companions);
-}
-
-// Decodes the names into the list (emptied first) and empties the bytes.
-void DecodeScanBytes(CScanBytes& bytes, CScanList& scanned)
-{
-    scanned.baseNames.clear();
-    scanned.exts.clear();
-    ReserveHuge(scanned.baseNames, bytes.ends.size());
-    std::uint32_t begin = 0;
-    for (const std::uint32_t end : bytes.ends) {
-        scanned.baseNames.push_back(
-            platform::DecodePath(QByteArrayView(bytes.baseNames).sliced(begin, end - begin)));
-        begin = end;
-    }
-    scanned.exts = std::move(bytes.exts);
-    bytes = {};
+    if (!block.ends.empty())
+        decoder.Hand(std::move(block));
+    return typesListed;
 }
 
 struct ReadAhead
@@ -496,15 +579,16 @@ void Start(const QString& folder, const CExtensionSet& filter)
             listed_subfolders::Publish(folder, nullptr, {});
             return;
         }
-        CScanBytes bytes;
+        CScanList scanned;
+        CNaturalSorter sorter;
         QStringList subfolders;
-        const bool typesListed =
-            ScanFolderEntryBytes(folder, &filter, &r.fonts, bytes, &subfolders, r.companions);
+        const size_t estimate = EntriesForFolder(folder);
+        CNameDecoder decoder(scanned.baseNames, sorter, estimate);
+        const bool typesListed = ScanFolderEntryBlocks(
+            folder, &filter, &r.fonts, decoder, scanned.exts, &subfolders, r.companions, estimate);
         // The tree need not wait for the sort.
         listed_subfolders::Publish(folder, typesListed ? &before : nullptr, std::move(subfolders));
-        CScanList scanned;
-        DecodeScanBytes(bytes, scanned);
-        CNaturalSorter sorter;
+        decoder.Finish();
         SortScanList(scanned, sorter, r.baseNames, r.exts);
         FolderStamp after;
         r.trusted = StampFolder(folder, after) && after == before;

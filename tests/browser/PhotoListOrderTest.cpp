@@ -59,6 +59,20 @@ QStringList Ordered(const std::vector<QString>& names, NaturalOrderPath* path)
     return ordered;
 }
 
+// The same with the first `added` names added to the sorter ahead, as a
+// folder's read adds them while it goes on.
+QStringList OrderedAdded(const std::vector<QString>& names, size_t added, NaturalOrderPath* path)
+{
+    CNaturalSorter sorter;
+    sorter.Reserve(added);
+    for (size_t i = 0; i < added; ++i)
+        sorter.Add(names[i]);
+    QStringList ordered;
+    for (std::uint32_t i : sorter.Order(names, path))
+        ordered << names[i];
+    return ordered;
+}
+
 } // namespace
 
 TEST(NaturalOrder, MatchesTheTreeOrderOverAwkwardNames)
@@ -125,8 +139,15 @@ TEST(NaturalOrder, MatchesTheTreeOrderOverAwkwardNames)
         std::mt19937 random(7);
         for (int round = 0; round < 4; ++round) {
             NaturalOrderPath path{};
-            EXPECT_EQ(Ordered(names, &path), TreeOrder(names));
+            const QStringList expected = TreeOrder(names);
+            EXPECT_EQ(Ordered(names, &path), expected);
             EXPECT_EQ(path, c.path);
+            // Keys made as the names are added, or (some added, not all) anew.
+            for (const size_t added : {names.size(), names.size() / 2}) {
+                NaturalOrderPath addedPath{};
+                EXPECT_EQ(OrderedAdded(names, added, &addedPath), expected) << added << " added";
+                EXPECT_EQ(addedPath, c.path) << added << " added";
+            }
             std::shuffle(names.begin(), names.end(), random);
         }
     }
@@ -395,6 +416,38 @@ TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
         EXPECT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i));
     }
     EXPECT_FALSE(Take(dir.Path(), filter).taken) << "taken twice";
+}
+
+// The names go to their decoding a block of some thousands at a time while
+// the scan goes on: a folder of several blocks, the last one part full,
+// comes out whole and in the list's own order.
+TEST(FolderReadAhead, AFolderOfManyBlocksOfNamesIsTakenAsTheListReadsIt)
+{
+    TempDir dir;
+    for (int i = 1; i <= 9001; ++i) {
+        const QString name = i % 3 == 0
+                                 ? QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'))
+                             : i % 3 == 1 ? QStringLiteral("旅行 %1.jpg").arg(i)
+                                          : QStringLiteral("p%1.png").arg(i);
+        ASSERT_TRUE(WriteFile(dir.File(name), {}));
+    }
+    ASSERT_TRUE(WriteFile(dir.File("notes.txt"), {}));
+    AgeFolder(dir.Path());
+    const CExtensionSet filter = {QStringLiteral("jpg"), QStringLiteral("png")};
+
+    folder_read_ahead::Start(dir.Path(), filter);
+    const Taken taken = Take(dir.Path(), filter);
+    ASSERT_TRUE(taken.taken);
+    CPhotoList list;
+    list.SetExtensionFilter(filter);
+    list.WatchFolder(dir.Path());
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 9001);
+    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        ASSERT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i)) << i;
+        ASSERT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i)) << i;
+    }
 }
 
 TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
