@@ -366,6 +366,24 @@ Taken Take(const QString& folder, const CExtensionSet& filter)
     return t;
 }
 
+// The read taken holds exactly what the photo list's own read of the folder
+// gives, name by name; count, when given, is how many that must be.
+void ExpectTheListsOwnRead(const QString& folder, const CExtensionSet& filter, const Taken& taken,
+                           int count = -1)
+{
+    CPhotoList list;
+    list.SetExtensionFilter(filter);
+    list.WatchFolder(folder);
+    ASSERT_TRUE(list.Load());
+    if (count >= 0)
+        ASSERT_EQ(list.GetCount(), count);
+    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
+    for (int i = 1; i <= list.GetCount(); ++i) {
+        ASSERT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i)) << i;
+        ASSERT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i)) << i;
+    }
+}
+
 } // namespace
 
 TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
@@ -405,16 +423,7 @@ TEST(FolderReadAhead, AnUnchangedFolderIsTakenOnceAsTheListReadsIt)
     const Taken taken = Take(dir.Path(), filter);
     ASSERT_TRUE(taken.taken);
     EXPECT_EQ(taken.fonts, QStringList{QStringLiteral("a.ttf")});
-    // Exactly what the photo list's own read gives.
-    CPhotoList list;
-    list.SetExtensionFilter(filter);
-    list.WatchFolder(dir.Path());
-    ASSERT_TRUE(list.Load());
-    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
-    for (int i = 1; i <= list.GetCount(); ++i) {
-        EXPECT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i));
-        EXPECT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i));
-    }
+    ExpectTheListsOwnRead(dir.Path(), filter, taken);
     EXPECT_FALSE(Take(dir.Path(), filter).taken) << "taken twice";
 }
 
@@ -438,16 +447,7 @@ TEST(FolderReadAhead, AFolderOfManyBlocksOfNamesIsTakenAsTheListReadsIt)
     folder_read_ahead::Start(dir.Path(), filter);
     const Taken taken = Take(dir.Path(), filter);
     ASSERT_TRUE(taken.taken);
-    CPhotoList list;
-    list.SetExtensionFilter(filter);
-    list.WatchFolder(dir.Path());
-    ASSERT_TRUE(list.Load());
-    ASSERT_EQ(list.GetCount(), 9001);
-    ASSERT_EQ(taken.baseNames.size(), size_t(list.GetCount()));
-    for (int i = 1; i <= list.GetCount(); ++i) {
-        ASSERT_EQ(taken.baseNames[size_t(i - 1)], list.GetBaseName(i)) << i;
-        ASSERT_EQ(taken.exts[size_t(i - 1)], list.GetExt(i)) << i;
-    }
+    ExpectTheListsOwnRead(dir.Path(), filter, taken, 9001);
 }
 
 TEST(FolderReadAhead, AFolderChangedAfterOrJustBeforeTheReadIsReadAgain)
