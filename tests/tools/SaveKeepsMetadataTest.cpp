@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -508,8 +509,12 @@ QString OrientationOf(const QString& path)
 // the saves is what it showed before, turned by the angles asked. A picture
 // of whole blocks turns losslessly (its pixels only move); one that is not
 // keeps a mirror in its orientation, and only what has no mirror to keep is
-// encoded anew.
-TEST(SaveKeepsMetadata, EveryOrientationTurnsAsReadersShowIt)
+// encoded anew. One picture a test: each runs some 120 exiftool processes.
+class EveryOrientation : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(EveryOrientation, TurnsAsReadersShowIt)
 {
     ASSERT_TRUE(ToolsRun()) << "exiftool and exiv2 are part of the set-up";
     struct Sequence
@@ -526,60 +531,71 @@ TEST(SaveKeepsMetadata, EveryOrientationTurnsAsReadersShowIt)
         {{"upright"}, 0},
         {{"right", "upright"}, 90},
     };
-    // 64 x 48 of 16 x 16 blocks, 71 x 47 of no whole number of them, and a
-    // TIFF file whose samples always move losslessly.
-    const char* const pictures[] = {"orientation6.jpg", "NikonD70.jpg", "olympus-note.tif"};
-    for (const char* picture : pictures) {
-        const bool wholeBlocks = QLatin1String(picture) != QLatin1String("NikonD70.jpg");
-        const QString suffix = u'.' + QFileInfo(QLatin1String(picture)).suffix();
-        for (int orientation = 1; orientation <= 8; ++orientation) {
-            testing_support::TempDir dir;
-            const QString model = dir.Copy(testing_support::DataPath(picture), "model" + suffix);
-            ::Run(QStringLiteral("exiftool"),
-                  {"-q", "-overwrite_original", "-n",
-                   QStringLiteral("-IFD0:Orientation=%1").arg(orientation), model});
-            ASSERT_EQ(OrientationOf(model), QString::number(orientation));
-            const QImage before = ShownPixels(model);
-            for (const Sequence& s : sequences) {
-                SCOPED_TRACE(QStringLiteral("%1 orientation %2: %3")
-                                 .arg(QLatin1String(picture))
-                                 .arg(orientation)
-                                 .arg(s.kinds.join(u' '))
-                                 .toStdString());
-                const QString copy = dir.Copy(model, s.kinds.join(u'-') + suffix);
-                bool reencoded = false;
-                for (const QString& kind : s.kinds) {
-                    // A turn of what a mirror shows keeps the mirror losslessly:
-                    // in the pixels where they allow it, else in the orientation.
-                    const QString now = OrientationOf(copy);
-                    const bool mirrored = now == QLatin1String("2") || now == QLatin1String("4") ||
-                                          now == QLatin1String("5") || now == QLatin1String("7");
-                    const QByteArray said = ::Run(
-                        QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), {kind, copy});
-                    EXPECT_TRUE(said.contains("\tdone") || (kind == QLatin1String("upright") &&
-                                                            said.contains("upright already")))
-                        << said.toStdString();
-                    const bool stepReencoded = said.contains("re-encoded");
-                    if (mirrored && kind != QLatin1String("upright"))
-                        EXPECT_FALSE(stepReencoded)
-                            << kind.toStdString() << " from " << now.toStdString();
-                    reencoded = reencoded || stepReencoded;
+    const char* const picture = GetParam();
+    const bool wholeBlocks = QLatin1String(picture) != QLatin1String("NikonD70.jpg");
+    const QString suffix = u'.' + QFileInfo(QLatin1String(picture)).suffix();
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        testing_support::TempDir dir;
+        const QString model = dir.Copy(testing_support::DataPath(picture), "model" + suffix);
+        ::Run(QStringLiteral("exiftool"),
+              {"-q", "-overwrite_original", "-n",
+               QStringLiteral("-IFD0:Orientation=%1").arg(orientation), model});
+        ASSERT_EQ(OrientationOf(model), QString::number(orientation));
+        const QImage before = ShownPixels(model);
+        for (const Sequence& s : sequences) {
+            SCOPED_TRACE(QStringLiteral("%1 orientation %2: %3")
+                             .arg(QLatin1String(picture))
+                             .arg(orientation)
+                             .arg(s.kinds.join(u' '))
+                             .toStdString());
+            const QString copy = dir.Copy(model, s.kinds.join(u'-') + suffix);
+            bool reencoded = false;
+            for (const QString& kind : s.kinds) {
+                // A turn of what a mirror shows keeps the mirror losslessly:
+                // in the pixels where they allow it, else in the orientation.
+                const QString now = OrientationOf(copy);
+                const bool mirrored = now == QLatin1String("2") || now == QLatin1String("4") ||
+                                      now == QLatin1String("5") || now == QLatin1String("7");
+                const QByteArray said =
+                    ::Run(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-save"), {kind, copy});
+                EXPECT_TRUE(said.contains("\tdone") ||
+                            (kind == QLatin1String("upright") && said.contains("upright already")))
+                    << said.toStdString();
+                const bool stepReencoded = said.contains("re-encoded");
+                if (mirrored && kind != QLatin1String("upright")) {
+                    EXPECT_FALSE(stepReencoded)
+                        << kind.toStdString() << " from " << now.toStdString();
                 }
-                const QImage expected =
-                    before.transformed(QTransform().rotate(s.angle), Qt::FastTransformation);
-                const QImage after = ShownPixels(copy);
-                ASSERT_EQ(after.size(), expected.size());
-                // Moved DCT blocks decode within a step of chroma rounding; a
-                // new encoding within what JPEG loses.
-                EXPECT_LE(LargestDifference(after, expected), reencoded ? 48 : 3);
-                if (wholeBlocks)
-                    EXPECT_FALSE(reencoded);
-                if (s.kinds.contains(QStringLiteral("upright")))
-                    EXPECT_EQ(OrientationOf(copy), QStringLiteral("1"));
+                reencoded = reencoded || stepReencoded;
+            }
+            const QImage expected =
+                before.transformed(QTransform().rotate(s.angle), Qt::FastTransformation);
+            const QImage after = ShownPixels(copy);
+            ASSERT_EQ(after.size(), expected.size());
+            // Moved DCT blocks decode within a step of chroma rounding; a
+            // new encoding within what JPEG loses.
+            EXPECT_LE(LargestDifference(after, expected), reencoded ? 48 : 3);
+            if (wholeBlocks) {
+                EXPECT_FALSE(reencoded);
+            }
+            if (s.kinds.contains(QStringLiteral("upright"))) {
+                EXPECT_EQ(OrientationOf(copy), QStringLiteral("1"));
             }
         }
     }
 }
+
+// 64 x 48 of 16 x 16 blocks, 71 x 47 of no whole number of them, and a
+// TIFF file whose samples always move losslessly.
+INSTANTIATE_TEST_SUITE_P(SaveKeepsMetadata, EveryOrientation,
+                         testing::Values("orientation6.jpg", "NikonD70.jpg", "olympus-note.tif"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // Two other readers agree on a mirrored picture turned: exiftool names the
 // orientation kept, ImageMagick's auto-orient shows what Qt's reader shows.
