@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include <sys/mman.h>
 
 // A list read from a folder of 100,000 names fills some megabytes at once,
@@ -25,3 +29,56 @@ template <typename Vector> void ReserveHuge(Vector& vector, std::size_t n)
     vector.reserve(n);
     AdviseHugePages(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
 }
+
+// An allocator for large buffers of the program's own: one of a megabyte or
+// more is mapped on its own, from the start of a huge page, and asked for in
+// huge pages from its first byte to its last. (A buffer from malloc has
+// malloc's header in its first page, written before any advice can come: the
+// first 2 MB of it never get a huge page.)
+template <typename T> struct HugePageAllocator
+{
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U> HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kWorthIt)
+            return std::allocator<T>().allocate(n);
+        // Mapped a huge page longer, so that a huge page's start lies within
+        // the first; the rest is given back.
+        const std::size_t length = Mapped(bytes);
+        void* mapped = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t start = (first + kHuge - 1) & ~(kHuge - 1);
+        if (start > first)
+            ::munmap(mapped, start - first);
+        if (const std::uintptr_t tail = first + kHuge - start)
+            ::munmap(reinterpret_cast<void*>(start + length), tail);
+        ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+        return reinterpret_cast<T*>(start);
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kWorthIt)
+            std::allocator<T>().deallocate(p, n);
+        else
+            ::munmap(p, Mapped(bytes));
+    }
+
+    friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) { return true; }
+
+private:
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    static constexpr std::size_t kWorthIt = std::size_t(1) << 20;
+    static std::size_t Mapped(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+};
+
+template <typename T> using HugeVector = std::vector<T, HugePageAllocator<T>>;

@@ -148,7 +148,7 @@ struct SortItem
 
 // Every name list of the program was once ordered by a tree of names,
 // inserted one by one in the folder's order.
-void OrderByComparison(std::span<const QString> names, std::vector<std::uint32_t>& order)
+void OrderByComparison(std::span<const QString> names, HugeVector<std::uint32_t>& order)
 {
     struct Less
     {
@@ -171,13 +171,13 @@ void OrderByComparison(std::span<const QString> names, std::vector<std::uint32_t
 struct CNaturalSorter::Buffers
 {
     CSegmentTable table;
-    std::vector<char32_t> units;
-    std::vector<std::uint32_t> starts{0};
+    HugeVector<char32_t> units;
+    HugeVector<std::uint32_t> starts{0};
     std::vector<char32_t> cased;
     std::vector<char32_t> zeros;
-    std::vector<SortItem> items;
+    HugeVector<SortItem> items;
     std::vector<std::uint32_t> runs;
-    std::vector<std::uint32_t> order;
+    HugeVector<std::uint32_t> order;
 
     std::u32string_view Key(std::uint32_t i) const
     {
@@ -195,8 +195,8 @@ struct CNaturalSorter::Buffers
 
     void Reserve(size_t names, size_t unitCount)
     {
-        ReserveHuge(units, unitCount);
-        ReserveHuge(starts, names + 1);
+        units.reserve(unitCount);
+        starts.reserve(names + 1);
     }
 
     // A text stands as kTextAfterDigits and its segment's number in the
@@ -353,8 +353,8 @@ void CNaturalSorter::ClearAdded()
     m_buffers->Clear();
 }
 
-const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString> names,
-                                                        NaturalOrderPath* path)
+std::span<const std::uint32_t> CNaturalSorter::Order(std::span<const QString> names,
+                                                     NaturalOrderPath* path)
 {
     Buffers& b = *m_buffers;
     if (b.Added() != names.size()) {
@@ -369,7 +369,6 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
             b.AddKey(name);
     }
     b.table.Rank();
-    ReserveHuge(b.items, names.size());
     b.items.resize(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         b.PlaceTexts(i);
@@ -391,7 +390,6 @@ const std::vector<std::uint32_t>& CNaturalSorter::Order(std::span<const QString>
         return x.position < y.position;
     });
     b.OrderHeadsAlike(names);
-    ReserveHuge(b.order, b.items.size());
     b.order.resize(b.items.size());
     std::transform(b.items.begin(), b.items.end(), b.order.begin(),
                    [](const SortItem& item) { return item.position; });
@@ -429,6 +427,6 @@ void PrefetchNameAhead(std::span<const QString> names, std::span<const std::uint
 std::vector<std::size_t> NaturalOrder(std::span<const QString> names, NaturalOrderPath* path)
 {
     CNaturalSorter sorter;
-    const std::vector<std::uint32_t>& order = sorter.Order(names, path);
+    const std::span<const std::uint32_t> order = sorter.Order(names, path);
     return {order.begin(), order.end()};
 }

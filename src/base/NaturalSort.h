@@ -49,8 +49,8 @@ public:
     void ClearAdded();
 
     // The positions of the names in order; valid until the next call.
-    const std::vector<std::uint32_t>& Order(std::span<const QString> names,
-                                            NaturalOrderPath* path = nullptr);
+    std::span<const std::uint32_t> Order(std::span<const QString> names,
+                                         NaturalOrderPath* path = nullptr);
 
 private:
     struct Buffers;

@@ -281,7 +281,7 @@ bool ScanFolderEntries(const QString& folder, const CExtensionSet* filter, QStri
 void SortScanList(CScanList& scanned, CNaturalSorter& sorter, std::vector<QString>& baseNames,
                   std::vector<QString>& exts)
 {
-    const std::vector<std::uint32_t>& order = sorter.Order(scanned.baseNames);
+    const std::span<const std::uint32_t> order = sorter.Order(scanned.baseNames);
     std::vector<QString>& names = scanned.baseNames;
     std::vector<QString>& nameExts = scanned.exts;
     // The files are put in order where they lie, one cycle of the order at a
