@@ -46,6 +46,15 @@ Hashes Retitled(const Hashes& hashes, const QStringList& paths, const QString& f
     return moved;
 }
 
+// The files as names and the start of their hashes, for a failure's message.
+std::string Listing(const Hashes& hashes)
+{
+    QStringList files;
+    for (const auto& [path, hash] : hashes)
+        files << path + u':' + QString::fromLatin1(hash.toHex().left(8));
+    return files.join(u' ').toStdString();
+}
+
 } // namespace
 
 // A copy over a picture that has a sidecar and a "PS" copy, answered with
@@ -122,7 +131,9 @@ TEST(EndToEndUnits, AltZWithTheNameTakenBringsTheUnitBackUnderOneFreeTitle)
     for (const auto& [path, hash] : Retitled(before, {"p1.jpg", "p1.xmp", "p1.wav"}, "p1", "p1-2"))
         wanted[path] = hash;
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return FileHashes(folder) == wanted; }))
-        << "the unit did not come back whole under p1-2";
+        << "the unit did not come back whole under p1-2\nwanted: " << Listing(wanted)
+        << "\nfound:  " << Listing(FileHashes(folder))
+        << "\ntrace: " << s.Trace().join(u'|').toStdString();
     // The viewer shows the picture put back: p1-2.jpg, second after p1.jpg.
     EXPECT_TRUE(OrvantaSession::WaitFor([&] { return s.LastBand().startsWith("[2/6"); }))
         << s.LastBand().toStdString();
