@@ -413,8 +413,15 @@ TEST(EndToEndEditHistory, AltZNeverWritesOverAFileThatTookACompanionsName)
     ASSERT_TRUE(BandShows(s, 71, QStringLiteral("png")));
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+Delete")));
-    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return !QFileInfo::exists(sidecar); }))
-        << TraceText(s);
+    // Another program comes once the deletion has said it is done, not while
+    // the sidecar is on its way out under an interim name.
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] {
+        const QStringList trace = s.Trace();
+        return std::any_of(trace.begin(), trace.end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("已删除原始图片类型："));
+        });
+    })) << TraceText(s);
+    ASSERT_FALSE(QFileInfo::exists(sidecar));
     ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta>theirs</x:xmpmeta>"));
     const QByteArray theirs = FileHash(sidecar);
 

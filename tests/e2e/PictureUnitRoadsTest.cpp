@@ -117,14 +117,21 @@ TEST(EndToEndUnits, AltZWithTheNameTakenBringsTheUnitBackUnderOneFreeTitle)
     ExpectViewerAt(s, "[1/5");
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("shift+Delete")));
+    // The other program comes once the deletion has said it is done: the
+    // unit leaves its names first, and its files are still on their way out
+    // under the program's interim names until then.
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
         return !QFileInfo::exists(folder + QStringLiteral("/p1.jpg")) &&
                !QFileInfo::exists(folder + QStringLiteral("/p1.xmp")) &&
-               !QFileInfo::exists(folder + QStringLiteral("/p1.wav"));
-    }));
+               !QFileInfo::exists(folder + QStringLiteral("/p1.wav")) &&
+               SaidSomething(s, QStringLiteral("已删除，正在刷新……"));
+    })) << s.Trace().join(u'|').toStdString();
     ASSERT_TRUE(
         QFile::copy(folder + QStringLiteral("/p3.jpg"), folder + QStringLiteral("/p1.jpg")));
     const Hashes taken = FileHashes(folder);
+    for (const auto& [path, hash] : taken)
+        EXPECT_FALSE(path.startsWith(QStringLiteral(".~ov")))
+            << "left after the deletion: " << path.toStdString();
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
     Hashes wanted = taken;
