@@ -30,11 +30,39 @@ template <typename Vector> void ReserveHuge(Vector& vector, std::size_t n)
     AdviseHugePages(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
 }
 
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// The bytes rounded up to whole huge pages.
+constexpr std::size_t WholeHugePages(std::size_t bytes)
+{
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+// Maps length bytes (whole huge pages) of memory of their own, starting on a
+// huge page and asked for in huge pages: mapped a huge page longer, the rest
+// given back. Throws std::bad_alloc; munmap(memory, length) gives it back.
+inline void* MapHugePages(std::size_t length)
+{
+    void* mapped = ::mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (first + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (start > first)
+        ::munmap(mapped, start - first);
+    if (const std::uintptr_t tail = first + kHugePageBytes - start)
+        ::munmap(reinterpret_cast<void*>(start + length), tail);
+    void* memory = reinterpret_cast<void*>(start);
+    ::madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+}
+
 // An allocator for large buffers of the program's own: one of a megabyte or
-// more is mapped on its own, from the start of a huge page, and asked for in
-// huge pages from its first byte to its last. (A buffer from malloc has
-// malloc's header in its first page, written before any advice can come: the
-// first 2 MB of it never get a huge page.)
+// more is mapped on its own (MapHugePages), in huge pages from its first
+// byte to its last. (A buffer from malloc has malloc's header in its first
+// page, written before any advice can come: the first 2 MB of it never get a
+// huge page.)
 template <typename T> struct HugePageAllocator
 {
     using value_type = T;
@@ -47,21 +75,7 @@ template <typename T> struct HugePageAllocator
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kWorthIt)
             return std::allocator<T>().allocate(n);
-        // Mapped a huge page longer, so that a huge page's start lies within
-        // the first; the rest is given back.
-        const std::size_t length = Mapped(bytes);
-        void* mapped = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto first = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t start = (first + kHuge - 1) & ~(kHuge - 1);
-        if (start > first)
-            ::munmap(mapped, start - first);
-        if (const std::uintptr_t tail = first + kHuge - start)
-            ::munmap(reinterpret_cast<void*>(start + length), tail);
-        ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-        return reinterpret_cast<T*>(start);
+        return static_cast<T*>(MapHugePages(WholeHugePages(bytes)));
     }
 
     void deallocate(T* p, std::size_t n) noexcept
@@ -70,15 +84,13 @@ template <typename T> struct HugePageAllocator
         if (bytes < kWorthIt)
             std::allocator<T>().deallocate(p, n);
         else
-            ::munmap(p, Mapped(bytes));
+            ::munmap(p, WholeHugePages(bytes));
     }
 
     friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) { return true; }
 
 private:
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
     static constexpr std::size_t kWorthIt = std::size_t(1) << 20;
-    static std::size_t Mapped(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 };
 
 template <typename T> using HugeVector = std::vector<T, HugePageAllocator<T>>;

@@ -1,5 +1,6 @@
 #include "metadata/xImageRAW.h"
 
+#include "base/HugePages.h"
 #include "metadata/RawFileStream.h"
 #include "metadata/RawMetadataWalk.h"
 #include "platform/Gbk.h"
@@ -30,8 +31,7 @@ void IgnoreMemoryError(void*, const char*, const char*) {}
 // every byte of three quarters of a megabyte, and in a virtual machine its
 // two hundred small pages cost some 0.65 ms of a dump of one RAW file, one
 // huge page some 0.4 ms.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kDecoderBytes = (sizeof(LibRaw) + kHugePage - 1) / kHugePage * kHugePage;
+constexpr std::size_t kDecoderBytes = WholeHugePages(sizeof(LibRaw));
 
 struct DecoderDelete
 {
@@ -43,22 +43,9 @@ struct DecoderDelete
 };
 using DecoderPtr = std::unique_ptr<LibRaw, DecoderDelete>;
 
-// kDecoderBytes starting on a huge page: mapped a huge page longer, the
-// rest given back.
 void* MapDecoderMemory()
 {
-    void* mapped = ::mmap(nullptr, kDecoderBytes + kHugePage, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned != start)
-        ::munmap(mapped, aligned - start);
-    if (const std::uintptr_t tail = start + kHugePage - aligned)
-        ::munmap(reinterpret_cast<void*>(aligned + kDecoderBytes), tail);
-    void* memory = reinterpret_cast<void*>(aligned);
-    ::madvise(memory, kDecoderBytes, MADV_HUGEPAGE);
+    void* memory = MapHugePages(kDecoderBytes);
 #ifdef MADV_POPULATE_WRITE
     // An older system faults the pages in one by one as the constructor
     // clears them.
