@@ -8,6 +8,8 @@
 
 #include <sys/mman.h>
 
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
 // A list read from a folder of 100,000 names fills some megabytes at once,
 // and each page of them costs a fault on its first use: thousands of faults,
 // most of the read's time where faults are dear (in a virtual machine), unless
@@ -15,7 +17,7 @@
 // a buffer not yet touched; a system that gives none changes nothing.
 inline void AdviseHugePages(const void* data, std::size_t bytes)
 {
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    constexpr std::uintptr_t kHuge = kHugePageBytes;
     const auto first = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t end = (first + bytes) & ~(kHuge - 1);
@@ -29,8 +31,6 @@ template <typename Vector> void ReserveHuge(Vector& vector, std::size_t n)
     vector.reserve(n);
     AdviseHugePages(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
 }
-
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
 // The bytes rounded up to whole huge pages.
 constexpr std::size_t WholeHugePages(std::size_t bytes)

@@ -5,12 +5,6 @@
 #include <cstdint>
 #include <numeric>
 
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-
-} // namespace
-
 // A buffer grown one element at a time, past a megabyte and on: each growth
 // takes a new buffer and gives the old one back, the small ones from malloc,
 // the large ones mapped on their own from the start of a huge page, and every
@@ -25,7 +19,7 @@ TEST(HugePageAllocator, AGrowingBufferKeepsItsElementsAndLargeOnesStartOnAHugePa
         values.push_back(i);
         if (values.capacity() != room && values.capacity() * sizeof(std::uint32_t) >= (1u << 20)) {
             ++large;
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % kHugePage, 0u)
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % kHugePageBytes, 0u)
                 << values.capacity() << " elements";
         }
     }
@@ -39,7 +33,8 @@ TEST(HugePageAllocator, AGrowingBufferKeepsItsElementsAndLargeOnesStartOnAHugePa
         HugeVector<std::uint32_t> buffer(count, 7);
         EXPECT_EQ(buffer.front() + buffer.back(), 14u);
         if (count * sizeof(std::uint32_t) >= (1u << 20)) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % kHugePage, 0u) << count;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % kHugePageBytes, 0u)
+                << count;
         }
     }
 }

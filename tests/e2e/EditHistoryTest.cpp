@@ -6,6 +6,7 @@
 // the shown picture. Every picture carries its number in its pixels and has
 // a size of its own (e2e/WalkPictures.h), and every file is hashed before
 // and after.
+#include "e2e/BatchDialogs.h"
 #include "e2e/OrvantaSession.h"
 #include "e2e/ProgramWindows.h"
 #include "e2e/WalkPictures.h"
@@ -416,10 +417,7 @@ TEST(EndToEndEditHistory, AltZNeverWritesOverAFileThatTookACompanionsName)
     // Another program comes once the deletion has said it is done, not while
     // the sidecar is on its way out under an interim name.
     ASSERT_TRUE(OrvantaSession::WaitFor([&] {
-        const QStringList trace = s.Trace();
-        return std::any_of(trace.begin(), trace.end(), [](const QString& line) {
-            return line.startsWith(QStringLiteral("已删除原始图片类型："));
-        });
+        return batch_dialogs::SaidSomething(s, QStringLiteral("已删除原始图片类型："));
     })) << TraceText(s);
     ASSERT_FALSE(QFileInfo::exists(sidecar));
     ASSERT_TRUE(testing_support::WriteFile(sidecar, "<x:xmpmeta>theirs</x:xmpmeta>"));
