@@ -6,10 +6,10 @@
 // a process on its own Xvfb. On folders of 1,000, 10,000 and 100,000
 // pictures against the same start on an empty folder (goal: within 1.15x at
 // 100,000), with the growth of the start per tenfold more pictures, timed from
-// the process start to what the user waits for: the main dialog shown with
-// the folder's list read and in its hands, both of which the program traces
-// to ORVANTA_TRACE_FILE ("shown", then "listed <folder>", the list being read
-// after the show). And on a picture among 100,000 against the same picture alone in its
+// the process start to what the user waits for: the main dialog on screen
+// with the folder's list read and in its hands, both of which the program
+// traces to ORVANTA_TRACE_FILE ("dialog painted", its first paint done, and
+// "listed <folder>", in either order: a key pressed then finds both). And on a picture among 100,000 against the same picture alone in its
 // folder (goal: within 1.15x), timed to the viewer's first paint of it, which
 // the program traces too. The list's own growth from 10,000 to 100,000
 // pictures, in the same rounds (goal: no worse than n log n). And the first
@@ -248,8 +248,9 @@ public:
 
     // Seconds from the start of orvanta on the folder (or picture) to the
     // first line of its trace that begins with awaited, or with each of
-    // several: "shown", the main dialog's first show, "listed ", its list of
-    // the folder read, or "painted ", the viewer's first picture on screen;
+    // several: "shown", the main dialog's first show, "dialog painted", its
+    // first paint done, "listed ", its list of the folder read, or
+    // "painted ", the viewer's first picture on screen;
     // a negative value when they did not all come within 30 s.
     double TimeStart(const QString& folder, const QList<QByteArray>& awaited)
     {
@@ -401,10 +402,12 @@ std::string StartCounter(int pictures)
     return "start/" + std::to_string(pictures) + "_ms";
 }
 
-// The start on a folder: the main dialog shown with the folder's list.
+// The start on a folder: the main dialog on screen with the folder's list.
+// The list may come before the first paint or during it; either way a key
+// waits for both, in the empty folder as in the large one.
 double TimeStartOnFolder(StartWorld& world, int pictures)
 {
-    return world.TimeStart(Folder(pictures), {"shown", "listed "});
+    return world.TimeStart(Folder(pictures), {"dialog painted", "listed "});
 }
 
 // One iteration starts the program once on each folder, the empty one and

@@ -47,7 +47,8 @@ void StartupThreadProc()
 }
 
 // Tests only (the trace file of base/TextTrace.h): traces when the main
-// dialog shows ("shown"), what it receives from second starts
+// dialog shows ("shown") and when its first paint is done ("dialog
+// painted"), what it receives from second starts
 // ("WM_MAIN_SHOW <path>"), which picture the viewer holds when the dialog
 // hides for it ("viewer <path>"), each picture the viewer has painted first
 // ("painted <path>") and the fence key, Pause, which it takes for itself
@@ -81,6 +82,11 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             Log(QStringLiteral("shown"));
+        } else if (event->type() == QEvent::Paint && m_shown && !m_dialogPainted) {
+            // Logged once the whole window is drawn, its children too.
+            m_dialogPainted = true;
+            QMetaObject::invokeMethod(
+                this, [] { Log(QStringLiteral("dialog painted")); }, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Hide) {
             // The dialog hides before the viewer shows and decodes.
             LogViewerSoon(100);
@@ -133,6 +139,7 @@ private:
 
     COrvantaDlg* m_dialog;
     bool m_shown = false;
+    bool m_dialogPainted = false;
     QString m_painted;
 };
 
