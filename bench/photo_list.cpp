@@ -9,9 +9,10 @@
 // the process start to what the user waits for: the main dialog on screen
 // with the folder's list read and in its hands, both of which the program
 // traces to ORVANTA_TRACE_FILE ("dialog painted", its first paint done, and
-// "listed <folder>", in either order: a key pressed then finds both). And on a picture among 100,000 against the same picture alone in its
-// folder (goal: within 1.15x), timed to the viewer's first paint of it, which
-// the program traces too. The list's own growth from 10,000 to 100,000
+// "listed <folder>", in either order: a key pressed then finds both). And on
+// a picture among 100,000 against the same picture alone in its folder (goal:
+// within 1.15x), timed to the viewer's first paint of it, which the program
+// traces too. The list's own growth from 10,000 to 100,000
 // pictures, in the same rounds (goal: no worse than n log n). And the first
 // End and the first Page Down pressed (xdotool) right after the start on a
 // picture has painted it, while the folder's list is read, timed from the key

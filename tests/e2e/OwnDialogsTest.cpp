@@ -211,6 +211,12 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
                       QStringLiteral("r"), QStringLiteral("Return")}));
     EXPECT_TRUE(s.WaitUntilGone(kFileDialog));
     s.Shot(QStringLiteral("program-chosen"));
+    // The window manager hands the keys back once the chooser is gone; keys
+    // typed before that land on whichever window it held them for.
+    const QString sheet = s.VisibleWindow(kSheet);
+    ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.FocusedWindow() == sheet; }))
+        << "the options sheet did not get the keys back; they are with "
+        << s.FocusedWindow().toStdString();
     // Enter on the program button would open its chooser again: back to the
     // tabs, where Enter is the sheet's OK.
     ASSERT_TRUE(Keys(s, kSheet, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
