@@ -10,6 +10,13 @@
 
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
+// The bytes rounded up to whole huge pages; of an address, the first huge
+// page's start at or after it.
+constexpr std::size_t WholeHugePages(std::size_t bytes)
+{
+    return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
 // A list read from a folder of 100,000 names fills some megabytes at once,
 // and each page of them costs a fault on its first use: thousands of faults,
 // most of the read's time where faults are dear (in a virtual machine), unless
@@ -17,10 +24,9 @@ constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // a buffer not yet touched; a system that gives none changes nothing.
 inline void AdviseHugePages(const void* data, std::size_t bytes)
 {
-    constexpr std::uintptr_t kHuge = kHugePageBytes;
     const auto first = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (first + bytes) & ~(kHuge - 1);
+    const std::uintptr_t begin = WholeHugePages(first);
+    const std::uintptr_t end = (first + bytes) & ~(kHugePageBytes - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
@@ -30,12 +36,6 @@ template <typename Vector> void ReserveHuge(Vector& vector, std::size_t n)
 {
     vector.reserve(n);
     AdviseHugePages(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
-}
-
-// The bytes rounded up to whole huge pages.
-constexpr std::size_t WholeHugePages(std::size_t bytes)
-{
-    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
 // Maps length bytes (whole huge pages) of memory of their own, starting on a
@@ -48,7 +48,7 @@ inline void* MapHugePages(std::size_t length)
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto first = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t start = (first + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t start = WholeHugePages(first);
     if (start > first)
         ::munmap(mapped, start - first);
     if (const std::uintptr_t tail = first + kHugePageBytes - start)

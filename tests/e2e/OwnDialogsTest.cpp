@@ -214,6 +214,7 @@ TEST(EndToEndOwnDialogs, TheEditorProgramIsChosenInTheFolderOfTheCurrentOne)
     // The window manager hands the keys back once the chooser is gone; keys
     // typed before that land on whichever window it held them for.
     const QString sheet = s.VisibleWindow(kSheet);
+    ASSERT_FALSE(sheet.isEmpty()) << "the options sheet closed with the chooser";
     ASSERT_TRUE(OrvantaSession::WaitFor([&] { return s.FocusedWindow() == sheet; }))
         << "the options sheet did not get the keys back; they are with "
         << s.FocusedWindow().toStdString();

@@ -130,7 +130,7 @@ TEST(EndToEndUnits, AltZWithTheNameTakenBringsTheUnitBackUnderOneFreeTitle)
         QFile::copy(folder + QStringLiteral("/p3.jpg"), folder + QStringLiteral("/p1.jpg")));
     const Hashes taken = FileHashes(folder);
     for (const auto& [path, hash] : taken)
-        EXPECT_FALSE(path.startsWith(QStringLiteral(".~ov")))
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith(QStringLiteral(".~ov")))
             << "left after the deletion: " << path.toStdString();
 
     ASSERT_TRUE(s.Key(kViewer, QStringLiteral("alt+z")));
