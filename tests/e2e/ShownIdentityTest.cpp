@@ -20,6 +20,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 namespace {
@@ -565,13 +566,23 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
         << s.Trace().mid(from).join(u'|').toStdString();
     ASSERT_TRUE(s.Key(QStringLiteral("Orvanta"), QStringLiteral("Return")));
     ASSERT_FALSE(s.WaitForWindow(kDeleteDialog).isEmpty()) << "the deletion showed no dialog";
-    // Typed once the dialog has the keys; a dialog that ended first takes
-    // no Escape at all.
-    if (!s.VisibleWindow(kDeleteDialog).isEmpty() &&
-        !s.Key(kDeleteDialog, QStringLiteral("Escape"))) {
+    // Typed once the dialog has the keys, with the fence key behind it; a
+    // dialog that ended first takes no Escape at all. One that ends between
+    // the two leaves the Escape to the window the keys go to next: the
+    // viewer, which it closes, as it would a user's.
+    const auto fences = [&] { return s.Trace().count(QStringLiteral("input handled")); };
+    const qsizetype fencesBefore = fences();
+    const bool typed = !s.VisibleWindow(kDeleteDialog).isEmpty() &&
+                       s.Key(kDeleteDialog, QStringLiteral("Escape Pause"));
+    if (!typed) {
         EXPECT_TRUE(s.VisibleWindow(kDeleteDialog).isEmpty()) << "Escape missed the open dialog";
     }
     ASSERT_TRUE(s.WaitUntilGone(kDeleteDialog));
+    // Once the program came to the fence, it came to the Escape before it.
+    // Keys typed in the moment no window had them, or that waited out the
+    // deletion for a dialog that then closed, never come at all.
+    if (typed && !OrvantaSession::WaitFor([&] { return fences() > fencesBefore; }))
+        std::cerr << "the keys typed as the dialog ended came to no window\n";
     s.Shot(QStringLiteral("after-escape"));
 
     // Deleted: both marked pictures went and the nearest unmarked one is
@@ -581,6 +592,17 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
     if (deleted) {
         OnlyThoseWent(before, album.folder, {name(3), name(4)});
         EXPECT_SHOWS(s, labels, at(5), 3, 3);
+        // The Escape that closed the viewer: the main dialog's Enter opens it
+        // again, on the list's picture, which must be the one it showed.
+        if (s.VisibleWindow(kViewer).isEmpty()) {
+            const qsizetype reopened = s.Trace().size();
+            ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
+            EXPECT_TRUE(OrvantaSession::WaitFor([&] {
+                return s.Trace().mid(reopened).contains(QStringLiteral("viewer ") + at(5));
+            })) << "Enter in the main dialog did not show auto-5: "
+                << s.Trace().mid(reopened).join(u'|').toStdString();
+            EXPECT_SHOWS(s, labels, at(5), 3, 3);
+        }
     } else {
         OnlyThoseWent(before, album.folder, {});
         EXPECT_SHOWS(s, labels, at(3), 3, 5);
