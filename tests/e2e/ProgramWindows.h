@@ -54,16 +54,22 @@ inline std::string WhatTheStartShows(OrvantaSession& s, QProcess& program)
     return WhatTheWindowsShow(s, program);
 }
 
+// How many fence keys (Pause) the program has come to so far: it traces one
+// once every key typed before it has been handled.
+inline qsizetype FencesHandled(const OrvantaSession& s)
+{
+    return s.Trace().count(QStringLiteral("input handled"));
+}
+
 // Whether the program comes to a key sent now to the window of that title:
 // it traces the fence key, Pause, when it comes to it, and keeps it for
 // itself. For a failure message, it tells a key that went astray from a
 // program that takes no key at all.
 inline bool TakesAKey(const OrvantaSession& s, const QString& title)
 {
-    const auto fences = [&] { return s.Trace().count(QStringLiteral("input handled")); };
-    const qsizetype before = fences();
+    const qsizetype before = FencesHandled(s);
     return s.Key(title, QStringLiteral("Pause")) &&
-           OrvantaSession::WaitFor([&] { return fences() > before; });
+           OrvantaSession::WaitFor([&] { return FencesHandled(s) > before; });
 }
 
 // The viewer is up, its band on the picture it begins with (as "[2/5").

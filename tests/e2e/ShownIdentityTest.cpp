@@ -20,7 +20,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 
 namespace {
@@ -570,8 +569,7 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
     // dialog that ended first takes no Escape at all. One that ends between
     // the two leaves the Escape to the window the keys go to next: the
     // viewer, which it closes, as it would a user's.
-    const auto fences = [&] { return s.Trace().count(QStringLiteral("input handled")); };
-    const qsizetype fencesBefore = fences();
+    const qsizetype fencesBefore = program_windows::FencesHandled(s);
     const bool typed = !s.VisibleWindow(kDeleteDialog).isEmpty() &&
                        s.Key(kDeleteDialog, QStringLiteral("Escape Pause"));
     if (!typed) {
@@ -580,9 +578,11 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
     ASSERT_TRUE(s.WaitUntilGone(kDeleteDialog));
     // Once the program came to the fence, it came to the Escape before it.
     // Keys typed in the moment no window had them, or that waited out the
-    // deletion for a dialog that then closed, never come at all.
-    if (typed && !OrvantaSession::WaitFor([&] { return fences() > fencesBefore; }))
-        std::cerr << "the keys typed as the dialog ended came to no window\n";
+    // deletion for a dialog that then closed, never come at all; those that
+    // cancelled the dialog or closed the viewer did come.
+    const bool fenced = typed && OrvantaSession::WaitFor([&] {
+                            return program_windows::FencesHandled(s) > fencesBefore;
+                        });
     s.Shot(QStringLiteral("after-escape"));
 
     // Deleted: both marked pictures went and the nearest unmarked one is
@@ -595,6 +595,7 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
         // The Escape that closed the viewer: the main dialog's Enter opens it
         // again, on the list's picture, which must be the one it showed.
         if (s.VisibleWindow(kViewer).isEmpty()) {
+            EXPECT_TRUE(fenced) << "the viewer closed without the Escape typed";
             const qsizetype reopened = s.Trace().size();
             ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
             EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -604,6 +605,8 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
             EXPECT_SHOWS(s, labels, at(5), 3, 3);
         }
     } else {
+        EXPECT_TRUE(fenced) << "the dialog was cancelled, yet the program never came to the key "
+                               "typed behind the Escape";
         OnlyThoseWent(before, album.folder, {});
         EXPECT_SHOWS(s, labels, at(3), 3, 5);
     }
