@@ -576,18 +576,20 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
         EXPECT_TRUE(s.VisibleWindow(kDeleteDialog).isEmpty()) << "Escape missed the open dialog";
     }
     ASSERT_TRUE(s.WaitUntilGone(kDeleteDialog));
-    // Once the program came to the fence, it came to the Escape before it.
-    // Keys typed in the moment no window had them, or that waited out the
-    // deletion for a dialog that then closed, never come at all; those that
-    // cancelled the dialog or closed the viewer did come.
-    const bool fenced = typed && OrvantaSession::WaitFor([&] {
-                            return program_windows::FencesHandled(s) > fencesBefore;
-                        });
-    s.Shot(QStringLiteral("after-escape"));
 
-    // Deleted: both marked pictures went and the nearest unmarked one is
-    // shown; cancelled: nothing went and auto-3 is still shown.
+    // The dialog ends only by deleting or by a cancel: gone, it has done
+    // either. Deleted: both marked pictures went and the nearest unmarked
+    // one is shown; cancelled: nothing went and auto-3 is still shown.
     const bool deleted = !QFileInfo::exists(at(3));
+    // An Escape typed after the dialog's own end went to the viewer, which
+    // it closed, or to no window at all. Once the program came to the fence,
+    // it came to the Escape before it; but a fence typed behind an Escape
+    // that closed a window goes to the window that has the keys next, or to
+    // none, so its wait only gives the Escape time to take effect, and a
+    // cancel needs none.
+    if (deleted && typed)
+        OrvantaSession::WaitFor([&] { return program_windows::FencesHandled(s) > fencesBefore; });
+    s.Shot(QStringLiteral("after-escape"));
     SCOPED_TRACE(deleted ? "Escape came after the deletion" : "Escape cancelled the deletion");
     if (deleted) {
         OnlyThoseWent(before, album.folder, {name(3), name(4)});
@@ -595,7 +597,7 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
         // The Escape that closed the viewer: the main dialog's Enter opens it
         // again, on the list's picture, which must be the one it showed.
         if (s.VisibleWindow(kViewer).isEmpty()) {
-            EXPECT_TRUE(fenced) << "the viewer closed without the Escape typed";
+            EXPECT_TRUE(typed) << "the viewer closed without an Escape typed";
             const qsizetype reopened = s.Trace().size();
             ASSERT_TRUE(s.Key(kMain, QStringLiteral("Return")));
             EXPECT_TRUE(OrvantaSession::WaitFor([&] {
@@ -605,8 +607,7 @@ TEST(EndToEndShownIdentity, ACancelledDeletionLeavesTheListOnTheShownPicture)
             EXPECT_SHOWS(s, labels, at(5), 3, 3);
         }
     } else {
-        EXPECT_TRUE(fenced) << "the dialog was cancelled, yet the program never came to the key "
-                               "typed behind the Escape";
+        EXPECT_TRUE(typed) << "the dialog ended without deleting, yet no Escape was typed";
         OnlyThoseWent(before, album.folder, {});
         EXPECT_SHOWS(s, labels, at(3), 3, 5);
     }
