@@ -161,12 +161,15 @@ COrvantaApp::COrvantaApp(int argc, char** argv)
     m_unrecovered = RecoveryNoticeText(platform::RecoverEndedWrites());
     m_commandLine = CommandLineOf(argc, argv);
     if (!QCoreApplication::instance()) {
-        // The folder the program opens on is named while Qt starts; its list
-        // is read beside the making of the windows.
-        if (!IsRandDesktopCommandLine(m_commandLine) && !IsAddressCommandLine(m_commandLine))
-            COrvantaDlg::ReadOpeningFolderAhead(m_commandLine);
         m_qtArgv[0] = argc > 0 ? argv[0] : const_cast<char*>("orvanta");
         m_ownApp = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
+        // The list of the folder the program opens on is read beside the
+        // making of the windows, but only once Qt has started: while it
+        // starts it maps its libraries, plug-ins and fonts, and each change
+        // to the memory map then has to reach the reader's processor too,
+        // which slowed the start on a large folder more than the read gained.
+        if (!IsRandDesktopCommandLine(m_commandLine) && !IsAddressCommandLine(m_commandLine))
+            COrvantaDlg::ReadOpeningFolderAhead(m_commandLine);
     }
     InstallQtTranslations();
     // The main dialog hides while the viewer shows; closing the viewer then
