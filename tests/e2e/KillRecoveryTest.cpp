@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -968,8 +969,14 @@ bool StopWhole(pid_t pid)
     QElapsedTimer waited;
     waited.start();
     while (!Stopped(pid)) {
-        if (!Runs(pid) || waited.elapsed() > OrvantaSession::kDeadlineMs)
+        if (!Runs(pid))
             return false;
+        if (waited.elapsed() > OrvantaSession::kDeadlineMs) {
+            std::cout << "the program did not stop within " << OrvantaSession::kDeadlineMs
+                      << " ms; the states of its threads: " << ThreadStates(pid).toStdString()
+                      << std::endl;
+            return false;
+        }
         QThread::usleep(100);
     }
     return true;
@@ -1006,6 +1013,9 @@ bool KillMidRun(pid_t pid, const QString& root, const KillCase& kind, const Hash
 // session ends. Its id; 0 when it did not start.
 pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pidFile)
 {
+    // An earlier attempt's id is not this start's.
+    if (QFile::exists(pidFile) && !QFile::remove(pidFile))
+        return 0;
     if (!s.StartHelper(QStringLiteral("/bin/sh"),
                        {QStringLiteral("-c"),
                         QStringLiteral("\"$0\" \"$2\" & echo $! > \"$1\"; exec sleep 100000"),
@@ -1076,6 +1086,19 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
             << "the killed program did not end";
         UnmountUnder(root);
         QDir(root).removeRecursively();
+        // The attempt's journal and temporary files go with its folder: the
+        // folder made again in its place is another one, and every next start
+        // would wait for the one the journal names, and say so.
+        for (const QString& folder :
+             {s.HomeFile(QStringLiteral("state/Orvanta/journal")),
+              s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid()))}) {
+            for (const QString& name : LeftBy(folder, killed)) {
+                const QString path = folder + u'/' + name;
+                EXPECT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively()
+                                                    : QFile::remove(path))
+                    << path.toStdString();
+            }
+        }
     }
     ADD_FAILURE() << "the run ended before it was seen in its middle, " << kAttempts << " times";
     return 0;
