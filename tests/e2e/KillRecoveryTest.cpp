@@ -1079,6 +1079,13 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
             return 0;
         if (KillMidRun(killed, root, kind, before, moment))
             return killed;
+        // The program stays open after its run: one that ended is a fault,
+        // never a run to start over.
+        if (!Runs(killed)) {
+            ADD_FAILURE() << "the program ended by itself during its run (state "
+                          << (StateOf(killed) ? StateOf(killed) : '-') << ")";
+            return 0;
+        }
         std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
                   << attempt << std::endl;
         ::kill(killed, SIGKILL);
