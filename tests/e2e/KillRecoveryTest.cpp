@@ -1029,6 +1029,17 @@ pid_t StartUnreaped(OrvantaSession& s, const QString& picture, const QString& pi
     return started ? pid : 0;
 }
 
+// Where the program keeps its runs' journals, and its private temporary folder.
+QString JournalFolder(const OrvantaSession& s)
+{
+    return s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+}
+
+QString PrivateTemporaryFolder(const OrvantaSession& s)
+{
+    return s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid()));
+}
+
 // What a killed process of that id left in a folder, by name. Its files
 // carry the id as their first number ("<id>-<start>.journal", "<id>.lock",
 // ".~ov<id>-…"); the id's digits elsewhere (the start time in the next
@@ -1082,8 +1093,9 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
         // The program stays open after its run: one that ended is a fault,
         // never a run to start over.
         if (!Runs(killed)) {
+            const char state = StateOf(killed);
             ADD_FAILURE() << "the program ended by itself during its run (state "
-                          << (StateOf(killed) ? StateOf(killed) : '-') << ")";
+                          << (state ? state : '-') << ")";
             return 0;
         }
         std::cout << kind.name << ": the run ended before it was seen in its middle, attempt "
@@ -1096,9 +1108,7 @@ qint64 StartAndKill(OrvantaSession& s, const KillCase& kind, const QString& root
         // The attempt's journal and temporary files go with its folder: the
         // folder made again in its place is another one, and every next start
         // would wait for the one the journal names, and say so.
-        for (const QString& folder :
-             {s.HomeFile(QStringLiteral("state/Orvanta/journal")),
-              s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid()))}) {
+        for (const QString& folder : {JournalFolder(s), PrivateTemporaryFolder(s)}) {
             for (const QString& name : LeftBy(folder, killed)) {
                 const QString path = folder + u'/' + name;
                 EXPECT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively()
@@ -1156,16 +1166,14 @@ void CheckNextStart(OrvantaSession& s, const KillCase& kind, const QString& root
     QStringList interim = InterimNames(root, kind, before);
     interim.removeIf([&](const QString& path) { return strangers.count(path) > 0; });
     EXPECT_EQ(shown(interim), "");
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid())), killed)),
-              "")
+    EXPECT_EQ(shown(LeftBy(PrivateTemporaryFolder(s), killed)), "")
         << "the private temporary folder";
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), killed)), "")
-        << "the killed run's journal";
+    EXPECT_EQ(shown(LeftBy(JournalFolder(s), killed)), "") << "the killed run's journal";
     EXPECT_EQ(shown(check(FileHashes(root))), "");
 
     const qint64 restarted = again.processId();
     program_windows::LeaveViewerAndQuit(s, again);
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), restarted)), "")
+    EXPECT_EQ(shown(LeftBy(JournalFolder(s), restarted)), "")
         << "a journal outlives its process's normal end";
 }
 
@@ -1183,8 +1191,7 @@ void CheckStartPutsTheFolderRight(OrvantaSession& s, const KillCase& kind, const
     };
     EXPECT_EQ(shown(InterimNames(root, kind, before)), "");
     EXPECT_EQ(shown(kind.check(root, before, FileHashes(root))), "");
-    EXPECT_EQ(shown(LeftBy(s.HomeFile(QStringLiteral("state/Orvanta/journal")), killed)), "")
-        << "the killed run's journal";
+    EXPECT_EQ(shown(LeftBy(JournalFolder(s), killed)), "") << "the killed run's journal";
     ASSERT_TRUE(s.Key(kMain, QStringLiteral("Escape")));
     EXPECT_EQ(OrvantaSession::WaitForExit(program), 0);
 }
@@ -1384,7 +1391,7 @@ TEST(EndToEndKilledDownload, TheNextStartRemovesItFromThePrivateFolder)
     testing_support::HttpReply silent;
     silent.mode = testing_support::HttpReply::Mode::Silent;
     server.SetDefaultReply(silent);
-    const QString privateFolder = s.HomeFile(QStringLiteral("tmp/orvanta-%1").arg(::getuid()));
+    const QString privateFolder = PrivateTemporaryFolder(s);
     const auto downloads = [&] {
         return QDir(privateFolder).entryList({QStringLiteral("~web*")}, QDir::Files | QDir::Hidden);
     };
@@ -1566,7 +1573,7 @@ TEST(EndToEndCompanions, ARecoveryThatCannotWriteKeepsItsJournalAndSaysSo)
     s.SetUpReturningUser();
     const KillCase kind = Numbering();
     const QString root = card.File(QStringLiteral("album"));
-    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    const QString journals = JournalFolder(s);
     Hashes before;
     const qint64 killed = StartAndKill(s, kind, root, before);
     ASSERT_NE(killed, 0);
@@ -1624,7 +1631,7 @@ TEST(EndToEndCompanions, AFolderOutOfReachAfterAKillWaitsForItsReturn)
     testing_support::TempDir dir;
     testing_support::TempDir away;
     const QString root = dir.File(QStringLiteral("album"));
-    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    const QString journals = JournalFolder(s);
     Hashes before;
     const qint64 killed = StartAndKill(s, kind, root, before);
     ASSERT_NE(killed, 0);
@@ -1719,7 +1726,7 @@ TEST(EndToEndCompanions, AFolderOfAKilledRunWithoutJournalIsPutRightWhenOpened)
     Hashes before;
     ASSERT_NE(StartAndKill(s, kind, root, before), 0);
     ASSERT_FALSE(InterimNames(root, kind, before).isEmpty());
-    ASSERT_TRUE(QDir(s.HomeFile(QStringLiteral("state/Orvanta/journal"))).removeRecursively());
+    ASSERT_TRUE(QDir(JournalFolder(s)).removeRecursively());
     QString shown;
     for (const QString& path : FilesUnder(root))
         if (shown.isEmpty() && path.endsWith(QLatin1String(".jpg")) && !path.startsWith(u'.') &&
@@ -1825,7 +1832,7 @@ TEST(EndToEndCompanions, AStrangersFileUnderAMovesNewNameIsNotTaken)
         return false;
     };
     testing_support::TempDir dir;
-    const QString journals = s.HomeFile(QStringLiteral("state/Orvanta/journal"));
+    const QString journals = JournalFolder(s);
     QString root;
     Hashes before;
     QString title;
